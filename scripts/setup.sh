@@ -67,6 +67,7 @@ PACKAGES=(
     libsquish-dev                             # the S3TC reference decoder and encoder of the 3D core's tests and bench/render3d, never linked into the core
     coturn                                    # the TURN relay on 127.0.0.1 the peer-to-peer relay client is tested against (net/p2p/group), run as a program
     libavcodec-dev libavutil-dev              # the Sorenson H.263 and VP6 decoders' oracle in their tests and bench/video's peer, never linked into the codecs; the host's media decoder stand-in (platform/linux/decoder) decodes AVC and AAC with it
+    libavformat-dev                           # the stand-in device media player (platform/linux/decoder/HostVideoPlayer) opens files, local http and playlists with it for stage video and video textures
     libswscale-dev                            # bench/stream's peer converting stream pictures from YUV to RGB
     imagemagick                               # -auto-orient, the reference the picture orientation of media/library is checked against, run as a program
 )

@@ -11,8 +11,10 @@
 //              a sample every millisecond, samples are flushed in batches
 //   profiler   no sampler, the CPU profiler running
 //
-// and reports each way's time over "off", and "vs_profiler": the sampler's
-// overhead (sampling - off) over the profiler's (profiler - off).
+// and reports each way's time over "off", "sampling_vs_profiler" (the loop's
+// time under the sampler over its time under the profiler), and
+// "vs_profiler": the sampler's overhead (sampling - off) over the
+// profiler's (profiler - off), which is noisy while both are a few percent.
 #include <benchmark/benchmark.h>
 
 #include <gperftools/profiler.h>
@@ -104,7 +106,12 @@ void BM_ScriptLoopSamplerVsCpuProfiler(benchmark::State& state)
             telemetry::TelemetrySampler sampler(core);
             core.sampler = &sampler;
             sampler.start(&stream);
-            sampling += secondsOf(core, n, sum);
+            // The samples taken are written out too: the sampler would flush
+            // them within the second.
+            const auto start = Clock::now();
+            sum += fib(core, n);
+            sampler.flush();
+            sampling += std::chrono::duration<double>(Clock::now() - start).count();
             sampler.stop();
             core.sampler = nullptr;
         }
@@ -113,11 +120,14 @@ void BM_ScriptLoopSamplerVsCpuProfiler(benchmark::State& state)
         ProfilerStop();
     }
     std::remove(profile.c_str());
+    // What the sampler wrote reaches the transport when the stream flushes.
+    stream.flush();
     benchmark::DoNotOptimize(sum);
     if (off <= 0)
         return;
     state.counters["sampling"] = sampling / off;
     state.counters["profiler"] = profiler / off;
+    state.counters["sampling_vs_profiler"] = profiler > 0 ? sampling / profiler : 0;
     state.counters["vs_profiler"] = profiler > off ? (sampling - off) / (profiler - off) : 0;
     state.counters["sent_bytes"] = double(transport.bytes);
 }

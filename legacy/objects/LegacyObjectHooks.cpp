@@ -93,6 +93,23 @@ bool LegacyScriptObject::addNativeProperties(
     return true;
 }
 
+bool LegacyScriptObject::addNativeGetters(
+    const char* const* names, LegacyNativeDispatcher dispatcher, uint32_t firstId, uint32_t setterId)
+{
+    CorePlayer* owner = player();
+    LegacyScriptObject* proto = getProtoObject();
+    if (!owner || !proto || (proto->m_flags & kNativePropertiesAdded))
+        return false;
+    proto->m_flags |= kNativePropertiesAdded;
+    SecurityContext* saved = owner->currentSecurityContext();
+    owner->setCurrentSecurityContext(proto->getSecurityContextPtr());
+    uint32_t id = firstId;
+    for (const char* const* name = names; *name; ++name, ++id)
+        proto->addNativePropertyByName(*name, dispatcher, id, setterId, 0);
+    owner->setCurrentSecurityContext(saved);
+    return true;
+}
+
 bool LegacyScriptObject::watch(ScriptAtom name, ScriptAtom callback, ScriptAtom userData, bool caseSensitive)
 {
     name = name.resolved();

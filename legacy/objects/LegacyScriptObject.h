@@ -51,6 +51,8 @@ enum LegacyObjectKind : uint8_t {
     kKindDate = 8,
     kKindXML = 10,
     kKindXMLNode = 11,
+    kKindCamera = 12,
+    kKindMicrophone = 13,
     kKindNetConnection = 15,
     kKindSharedObject = 19,
     kKindSharedObjectData = 20,
@@ -186,6 +188,10 @@ public:
     // On the prototype, once: a property per name of the null-terminated
     // list, with getter and setter ids firstId + 2i and firstId + 2i + 1.
     bool addNativeProperties(const char* const* names, LegacyNativeDispatcher dispatcher, uint32_t firstId);
+    // The same with read-only properties: getter id firstId + i, and every
+    // write reaching the one setterId.
+    bool addNativeGetters(
+        const char* const* names, LegacyNativeDispatcher dispatcher, uint32_t firstId, uint32_t setterId);
     bool watch(ScriptAtom name, ScriptAtom callback, ScriptAtom userData, bool caseSensitive);
     bool unwatch(ScriptAtom name);
     HookRecord* findWatch(ScriptAtom name);

@@ -6,6 +6,7 @@
 
 #include "media/capture/CameraFrameSource.h"
 #include "media/capture/CoreCamera.h"
+#include "media/capture/LegacyCaptureNatives.h"
 #include "media/video/frames/VideoDecoders.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"
@@ -27,11 +28,13 @@ CameraInstance::CameraInstance(CorePlayer* player, CoreCamera* device, bool isDe
     : VHgc::GCRoot(player->gc(), nullptr, 0)
     , m_player(player)
     , m_device(device)
+    , m_legacyRoot(player->gc(), &m_legacyCamera, sizeof(m_legacyCamera))
     , m_isDefault(isDefault)
     , m_domain(domain)
     , m_refs(1, nullptr)
 {
     permissionType = PermissionManager::Camera;
+    m_legacyCamera = legacycapture::makeCameraObject(player, this);
     // A new source holds no reference; this one is the instance's.
     m_frameSource = new CameraFrameSource(player);
     m_frameSource->addRef();
@@ -50,6 +53,8 @@ CameraInstance::~CameraInstance()
         m_frameSource->release();
     if (m_localEncoder)
         m_localEncoder->release();
+    legacycapture::releaseCaptureObject(m_legacyCamera);
+    m_legacyCamera = nullptr;
     m_refs.clear();
     setMemory(nullptr, 0);
 }
@@ -132,6 +137,8 @@ bool CameraInstance::activityWanted() const
 {
     if (m_device->motionLevel() == 100)
         return false;
+    if (legacycapture::hasOnActivity(m_legacyCamera))
+        return true;
     tvmplus::EventDispatcherObject* camera = scriptCamera();
     return camera && camera->hasEventListener(camera->core()->newStringLatin1("activity"));
 }
@@ -265,6 +272,10 @@ void CameraInstance::updateActivity(bool active)
     }
     if (was == m_active)
         return;
+    if (legacycapture::isLegacyContent(m_player)) {
+        legacycapture::callOnActivity(m_player, m_legacyCamera, m_active);
+        return;
+    }
     if (tvmplus::EventDispatcherObject* camera = scriptCamera())
         camera->dispatchActivityEvent(camera->core()->newStringLatin1("activity"), false, false, m_active);
 }

@@ -25,6 +25,7 @@
 
 class CoreCamera;
 class CorePlayer;
+class LegacyScriptObject;
 class VideoFrameSource;
 
 namespace VHgc {
@@ -58,6 +59,9 @@ public:
 
     CoreCamera* device() const { return m_device; }
     CorePlayer* player() const { return m_player; }
+    // The legacy Camera object (kind 12) standing for this instance, held
+    // while it lives.
+    LegacyScriptObject* legacyObject() const { return m_legacyCamera; }
     bool isDefault() const { return m_isDefault; }
     const void* domain() const { return m_domain; }
     int32_t activityLevel() const { return m_activityLevel; }
@@ -87,6 +91,9 @@ private:
 
     CorePlayer* m_player;
     CoreCamera* m_device;
+    LegacyScriptObject* m_legacyCamera = nullptr;
+    // Its count keeps it from a reap; a root keeps it from the sweep.
+    VHgc::GCRoot m_legacyRoot;
     bool m_isDefault;
     const void* m_domain;
     // [0]: the script Camera (or null), then one per attached Video.

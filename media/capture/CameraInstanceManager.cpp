@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 
+#include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/ScriptAtom.h"
 #include "media/capture/PlatformCameraManager.h"
 #include "player/core/legacy/StringRep16.h"
@@ -168,4 +169,13 @@ bool CameraInstanceManager::owns(const CameraInstance* instance) const
 {
     return std::any_of(
         m_instances.begin(), m_instances.end(), [instance](const auto& i) { return i.get() == instance; });
+}
+
+CameraInstance* CameraInstanceManager::findByScriptAtom(ScriptAtom value) const
+{
+    value = value.resolved();
+    if (!value.isObject() || value.objectValue()->kind() != kKindCamera)
+        return nullptr;
+    auto* instance = static_cast<CameraInstance*>(value.objectValue()->nativeData());
+    return instance && owns(instance) ? instance : nullptr;
 }

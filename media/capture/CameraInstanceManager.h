@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "legacy/objects/ScriptAtom.h"
 #include "media/capture/CameraInstance.h"
 #include "player/core/CorePlayer.h"
 
@@ -39,6 +40,8 @@ public:
     void clear(CorePlayer& player) override;
 
     bool owns(const CameraInstance* instance) const;
+    // The instance whose legacy Camera object the value holds, or null.
+    CameraInstance* findByScriptAtom(ScriptAtom value) const;
     const std::vector<std::unique_ptr<CameraInstance>>& instances() const { return m_instances; }
 
 private:

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "media/capture/EnhancedMicrophoneManager.h"
 #include "media/sound/G711.h"
 #include "media/sound/NellyCodec.h"
 
@@ -322,6 +323,16 @@ bool CoreMicrophone::captureBlock()
     bool ready = false;
     if (!m_input->read(m_block.data(), &ready))
         return false;
+    // The enhanced mode flipped under a running input: the input of the
+    // new mode takes over while someone still listens.
+    EnhancedMicrophoneManager& enhanced = EnhancedMicrophoneManager::instance();
+    if (!enhanced.hold() && m_input->isEnhanced() != enhanced.active()) {
+        if (!anyInstanceWantsData())
+            return false;
+        std::lock_guard guard(m_formatLock);
+        releaseInput();
+        return applyFormat();
+    }
     if (!ready)
         return true;
     {
@@ -468,6 +479,13 @@ void CoreMicrophone::updateThread(bool removing)
         m_stop = false;
         m_thread = std::thread(&CoreMicrophone::captureLoop, this);
     }
+}
+
+bool CoreMicrophone::anyInstanceWantsData()
+{
+    std::lock_guard guard(m_lock);
+    return std::any_of(m_sinks.begin(), m_sinks.end(),
+        [](const MicrophoneSink* sink) { return sink->demand() > 0 || sink->wantsSampleData(); });
 }
 
 void CoreMicrophone::closeInstances()

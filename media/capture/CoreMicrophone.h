@@ -119,6 +119,8 @@ public:
     void updateThread(bool removing);
     // Every consumer is closed (another device took the shared input).
     void closeInstances();
+    // Whether an open consumer still takes messages or samples.
+    bool anyInstanceWantsData();
     // Where the inputs come from (set once the device is made).
     void setInputs(InputMaker inputs) { m_inputs = std::move(inputs); }
     bool threadRunning() const { return m_thread.joinable(); }

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <set>
 
+#include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/ScriptAtom.h"
+#include "media/capture/LegacyCaptureNatives.h"
 #include "media/capture/MicrophoneDeviceList.h"
 #include "media/sound/StreamAudioPlayer.h"
 #include "player/core/legacy/StringRep16.h"
@@ -30,11 +32,13 @@ MicrophoneInstance::MicrophoneInstance(
     : VHgc::GCRoot(player->gc(), nullptr, 0)
     , m_player(player)
     , m_device(device)
+    , m_legacyRoot(player->gc(), &m_legacyMicrophone, sizeof(m_legacyMicrophone))
     , m_isDefault(isDefault)
     , m_domain(domain)
     , m_refs(1, nullptr)
 {
     permissionType = PermissionManager::Microphone;
+    m_legacyMicrophone = legacycapture::makeMicrophoneObject(player, this);
     refsChanged();
     m_device->addSink(this);
 }
@@ -48,6 +52,8 @@ MicrophoneInstance::~MicrophoneInstance()
     m_wantsSampleData = false;
     m_device->removeSink(this);
     m_device->updateThread(false);
+    legacycapture::releaseCaptureObject(m_legacyMicrophone);
+    m_legacyMicrophone = nullptr;
     m_refs.clear();
     setMemory(nullptr, 0);
 }
@@ -180,8 +186,12 @@ void MicrophoneInstance::close()
 void MicrophoneInstance::dispatchEvents()
 {
     MicrophoneEvents* events = scriptMicrophone();
-    if (m_activityPending.exchange(false) && events)
-        events->activity(!m_device->silent());
+    if (m_activityPending.exchange(false)) {
+        if (legacycapture::isLegacyContent(m_player))
+            legacycapture::callOnActivity(m_player, m_legacyMicrophone, !m_device->silent());
+        else if (events)
+            events->activity(!m_device->silent());
+    }
     if (m_closed && !m_unavailableReported) {
         m_unavailableReported = true;
         if (events && m_player->currentQMVVersion() > 11)
@@ -256,6 +266,29 @@ int32_t MicrophoneInstanceManager::defaultMicrophoneIndex()
             if (list.nameOf(i) == stored)
                 return i;
     return list.defaultIndex();
+}
+
+int32_t MicrophoneInstanceManager::deviceCount()
+{
+    return MicrophoneDeviceList::instance().count();
+}
+
+std::string MicrophoneInstanceManager::nameOf(int32_t index)
+{
+    return MicrophoneDeviceList::instance().nameOf(index == -1 ? defaultMicrophoneIndex() : index);
+}
+
+MicrophoneInstance* MicrophoneInstanceManager::findByScriptAtom(ScriptAtom value)
+{
+    value = value.resolved();
+    if (!value.isObject() || value.objectValue()->kind() != kKindMicrophone)
+        return nullptr;
+    auto* wanted = static_cast<MicrophoneInstance*>(value.objectValue()->nativeData());
+    std::lock_guard guard(m_lock);
+    for (const auto& instance : m_instances)
+        if (instance.get() == wanted)
+            return wanted;
+    return nullptr;
 }
 
 MicrophoneInstance* MicrophoneInstanceManager::getMicrophone(int32_t index, const void* domain)

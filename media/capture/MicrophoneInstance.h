@@ -19,12 +19,16 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "legacy/objects/ScriptAtom.h"
 #include "media/capture/CoreMicrophone.h"
 #include "platform/ios/sensors/PermissionManager.h"
 #include "player/core/CorePlayer.h"
 #include "runtime/gc/GCRoot.h"
+
+class LegacyScriptObject;
 
 namespace VHgc {
 class GCWeakRef;
@@ -44,6 +48,8 @@ public:
     virtual void sampleData(const int16_t* samples, size_t count, double position) = 0;
     virtual void unavailable() = 0;
     virtual void permissionStatus(int32_t status) = 0;
+    // Legacy code named a codec outside the four.
+    virtual void codecUnknown() { }
 };
 
 class MicrophoneInstance final : public VHgc::GCRoot, public MicrophoneSink, public PermissionRequester {
@@ -77,6 +83,9 @@ public:
     void requestPermission();
 
     CoreMicrophone* device() const { return m_device; }
+    // The legacy Microphone object (kind 13) standing for this instance,
+    // held while it lives.
+    LegacyScriptObject* legacyObject() const { return m_legacyMicrophone; }
     bool isDefault() const { return m_isDefault; }
     const void* domain() const { return m_domain; }
     bool closed() const { return m_closed; }
@@ -99,6 +108,9 @@ private:
 
     CorePlayer* m_player;
     CoreMicrophone* m_device;
+    LegacyScriptObject* m_legacyMicrophone = nullptr;
+    // Its count keeps it from a reap; a root keeps it from the sweep.
+    VHgc::GCRoot m_legacyRoot;
     bool m_isDefault;
     const void* m_domain;
     // [0]: the script Microphone (or null); its events side is m_events.
@@ -128,6 +140,11 @@ public:
     // the content that asks; null outside the device list.
     MicrophoneInstance* getMicrophone(int32_t index, const void* domain);
     int32_t defaultMicrophoneIndex();
+    // The devices' count and names (-1: the default's).
+    int32_t deviceCount();
+    std::string nameOf(int32_t index);
+    // The instance whose legacy Microphone object the value holds, or null.
+    MicrophoneInstance* findByScriptAtom(ScriptAtom value);
     bool updateAll(CorePlayer& player) override;
     void clear(CorePlayer& player) override;
     // Every instance gets an empty message and is marked closed.

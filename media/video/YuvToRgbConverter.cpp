@@ -91,6 +91,11 @@ void YuvToRgbConverter::setMatrix(YuvToRgbConverter* converter, int32_t matrix, 
     converter->m_greenFromCr64 = nearest(gCr * 64.0);
     converter->m_greenFromCb64 = nearest(gCb * 64.0);
     converter->m_chromaOffset = 128;
+    converter->m_lumaFactor = uint16_t(nearest(ky * 8192.0));
+    converter->m_redFactor = int16_t(nearest(rCr * 8192.0));
+    converter->m_greenCrFactor = int16_t(-nearest(gCr * 8192.0));
+    converter->m_greenCbFactor = int16_t(-nearest(gCb * 8192.0));
+    converter->m_blueFactor = int16_t(nearest(bCb * 8192.0));
 }
 
 uint32_t YuvToRgbConverter::toArgbClipped(uint32_t sum)

@@ -45,6 +45,21 @@ public:
     // Premultiplied: alpha 0 gives 0, every channel is limited to alpha.
     uint32_t toArgb(uint8_t y, uint8_t cb, uint8_t cr, uint8_t alpha) const;
 
+    // A whole 4:2:0 picture (chroma at half width and height, rounded up)
+    // into 0xAARRGGBB pixels with A = 0xFF, outStride pixels apart, in
+    // fixed point rather than through the tables: luma and each chroma
+    // term carry five fraction bits and are rounded once, at the sum. The
+    // vector paths (AVX2, then SSE2, as the processor has them) run the
+    // same integer steps as the scalar one, so all give the same bytes.
+    void convertPicture(const uint8_t* y, int32_t yStride, const uint8_t* u, int32_t uStride,
+        const uint8_t* v, int32_t vStride, int32_t width, int32_t height, uint32_t* out,
+        int32_t outStride) const;
+    // The widest path convertPicture may use: 0 scalar, 1 SSE2, 2 AVX2
+    // (the processor's best at start). A higher level than the processor
+    // has is lowered to it; answers the level now in force.
+    static int32_t setVectorLevel(int32_t level);
+    static int32_t vectorLevel();
+
     int32_t matrix() const { return m_matrix; }
     bool fullRange() const { return m_fullRange; }
     int32_t lumaOffset() const { return m_lumaOffset; }
@@ -65,6 +80,13 @@ private:
     int32_t m_greenFromCr64 = 0;
     int32_t m_greenFromCb64 = 0;
     int32_t m_chromaOffset = 128;
+    // The picture conversion's factors, 13 fraction bits: luma, red from
+    // Cr, green from Cr and Cb (negative), blue from Cb.
+    uint16_t m_lumaFactor = 0;
+    int16_t m_redFactor = 0;
+    int16_t m_greenCrFactor = 0;
+    int16_t m_greenCbFactor = 0;
+    int16_t m_blueFactor = 0;
     int32_t m_matrix = -1;
     bool m_fullRange = false;
 };

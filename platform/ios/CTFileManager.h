@@ -169,6 +169,9 @@ public:
     std::unique_ptr<CTFile> openForAppend(const VexaFileString& path, int mode);
     // A new scratch file, removed when it is closed.
     std::unique_ptr<CTFile> openTempFile();
+    // The scratch file a media reader spools a download into: a new
+    // temporary file, readable and writable, deleted when it is closed.
+    std::unique_ptr<CTFile> openScratchFile() { return openTempFile(); }
     // 0 missing, 3 readable and writable, 2 readable, 1 exists otherwise.
     int getAccess(const VexaFileString& path);
     bool isDirectory(const VexaFileString& path);

@@ -2,10 +2,14 @@
 #include "platform/linux/HostHooks.h"
 
 #include "media/sound/SilentSoundMix.h"
+#include "media/stagevideo/StageVideoPlayback.h"
 #include "media/stream/decode/SoundCodecDecoder.h"
 #include "media/stream/decode/YUVPlanes.h"
+#include "media/stream/file/mp4/Mp4ContainerReader.h"
 #include "media/stream/netstream/NetStream.h"
+#include "media/stream/netstream/natives/NetStreamObject.h"
 #include "media/video/frames/VideoFrameSource.h"
+#include "media/video/natives/VideoObject.h"
 #include "net/access/security/sockets/PolicySocket.h"
 #include "net/mediaserver/transport/VxpadDiscovery.h"
 #include "platform/api/WindowObject.h"
@@ -38,6 +42,8 @@
 #include "platform/linux/SoftwareVideoRows.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "platform/linux/decoder/HostMediaDecoder.h"
+#include "platform/linux/decoder/HostVideoPlayer.h"
+#include "platform/linux/tests/extensionscript/HostExtensionSymbols.h"
 #include "player/core/vm/PlayerWorkerIsolate.h"
 #include "player/input/StageVideoHooks.h"
 #include "player/platformlib/ScriptSupport.h"
@@ -68,6 +74,7 @@
 #include "text/engine/natives/TextLineDrawing.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -179,6 +186,21 @@ void installMediaPlaneHooks()
     setMediaPlaneHooks(hooks);
 }
 
+// A Video attached to a script NetStream finds the stream it shows.
+void installVideoStreamLookup()
+{
+    tvmplus::VideoObject::setStreamLookup([](tvmplus::ScriptObject* object) -> NetStream* {
+        auto* stream = dynamic_cast<tvmplus::NetStreamObject*>(object);
+        return stream ? stream->stream() : nullptr;
+    });
+}
+
+// The file player reads MP4-family files through the box parser.
+void installMp4ContainerReader()
+{
+    setMp4ContainerFactory(&makeMp4ContainerReader);
+}
+
 void installHostMediaDecoder()
 {
     StageVideoHooks hooks = stageVideoHooks();
@@ -234,11 +256,25 @@ void installDragManagerFactory()
 }
 
 // SharedObject.preventBackup reads and sets the folders' backup mark.
-// The packaged extensions' entry points, and the bundle's switch that
-// names them after their extension's id.
+// The packaged extensions' entry points (the game's, then the host's test
+// extension's), and the bundle's switch that names them after their
+// extension's id.
+const VREStaticSymbol* programExtensionSymbols()
+{
+    static const std::vector<VREStaticSymbol> table = [] {
+        std::vector<VREStaticSymbol> rows;
+        for (const VREStaticSymbol* list : { staticExtensionSymbols, hostExtensionSymbols })
+            for (const VREStaticSymbol* row = list; row->name; ++row)
+                rows.push_back(*row);
+        rows.push_back({ nullptr, nullptr });
+        return rows;
+    }();
+    return table.data();
+}
+
 void installExtensionSymbols()
 {
-    extensions::setStaticExtensionSymbols(staticExtensionSymbols);
+    extensions::setStaticExtensionSymbols(programExtensionSymbols());
     extensions::setHideExtensionSymbolsSource([] {
         const CTAppDescriptor* descriptor = CTAppDescriptor::active();
         const CTAppDescriptor::Value* value = descriptor ? descriptor->value("CTHideZneSymbols") : nullptr;
@@ -318,6 +354,12 @@ const HostHook kHooks[] = {
     // The stand-in hardware decoder the view hands streams.
     { "StageVideoHooks::createDecoder", "platform/linux", &installHostMediaDecoder },
     { "setMediaPlaneHooks", "render/gpu/device/display", &installMediaPlaneHooks },
+    // Streams a StageVideo shows play on the stand-in device media player.
+    { "installStageVideoPlayback", "media/stagevideo", &installStageVideoPlayback },
+    { "HostVideoPlayer::install", "platform/linux/decoder", &HostVideoPlayer::install },
+    // A stream's pictures on the Videos attached to it.
+    { "VideoObject::setStreamLookup", "media/stream", &installVideoStreamLookup },
+    { "setMp4ContainerFactory", "media/stream/file/mp4", &installMp4ContainerReader },
     // The stand-in photo album and pickers serve CameraRoll and CameraUI.
     { "installHostMediaLibrary", "platform/linux", &installHostMediaLibrary },
 };

@@ -1,6 +1,7 @@
 // platform/linux/HostSession.cpp
 #include "platform/linux/HostSession.h"
 
+#include "media/stagevideo/CTStageVideoView.h"
 #include "platform/api/extensions/host/NativeExtension.h"
 
 #include "platform/linux/HostCamera.h"
@@ -691,12 +692,27 @@ bool HostSession::writeScreenPng(const std::string& path) const
     // The window's background is black.
     ScreenCompositor screen(width, height, 0xFF000000u);
     const std::vector<uint32_t>& stage = shown.presentedImage();
+    const double scale = StageViewPan::shared().screenScale();
+    // The device player's video views lie behind the stage, each showing
+    // its player's picture of now at its frame (points at the screen's
+    // scale); the stage is transparent where they show.
+    if (DisplayList* list = m_player->mainDisplayList())
+        for (const CTVideoView* video : CTStageVideoView::videoViewsOf(&list->view())) {
+            if (video->hidden || !video->player)
+                continue;
+            const std::shared_ptr<const DeviceVideoPlayer::Picture> picture = video->player->currentPicture();
+            const ScreenCompositor::Frame frame { int32_t(std::lround(video->frame.x * scale)),
+                int32_t(std::lround(video->frame.y * scale)),
+                int32_t(std::lround(video->frame.width * scale)),
+                int32_t(std::lround(video->frame.height * scale)) };
+            if (picture)
+                screen.drawImageView({ picture->pixels.data(), picture->width, picture->height }, frame, 0);
+        }
     if (!stage.empty())
         screen.drawStageLayer({ stage.data(), shown.presentedWidth(), shown.presentedHeight() }, 1, 0, 0);
     // The native text views over the stage, oldest below, each drawn into a
     // picture of its frame (points at the screen's scale): a secure view's
     // text shows only as bullets.
-    const double scale = StageViewPan::shared().screenScale();
     for (NativeTextView* native : NativeTextView::views()) {
         if (!native->superview || native->hidden)
             continue;

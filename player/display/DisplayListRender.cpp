@@ -22,6 +22,7 @@
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "player/input/StageVideoList.h"
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 #include "render/bitmap/core/IGPUCompositing.h"
@@ -443,6 +444,20 @@ void DisplayList::updateAndPaint(
             if (clear || background)
                 surface->fillRect(area, background ? 0xFF000000u | (clearColor & 0xFFFFFFu) : 0);
         }
+        // The stage videos that show on a plane behind the stage: their
+        // rectangles are painted again over transparent black, so that the
+        // plane shows through wherever the tree leaves it uncovered.
+        std::vector<SRECT> holes;
+        if (m_view)
+            for (const StageVideoEntry* e = m_view->stageVideo().head; e; e = e->next) {
+                const SRECT& r = e->pixelRect;
+                if (!e->shown || r.isEmpty() || update.isEmpty())
+                    continue;
+                const SRECT hole { std::max(r.xmin, update.xmin), std::min(r.xmax, update.xmax),
+                    std::max(r.ymin, update.ymin), std::min(r.ymax, update.ymax) };
+                if (hole.xmin < hole.xmax && hole.ymin < hole.ymax)
+                    holes.push_back(hole);
+            }
         if (frame && raster) {
             // 5. Attach the raster to the surface and clip it to the rectangles.
             const int32_t scale = target.rasterScale();
@@ -487,6 +502,21 @@ void DisplayList::updateAndPaint(
             }
             if (background)
                 frame->releaseBackground(raster);
+            if (!holes.empty() && m_top && !(m_player && m_player->abortFlag())) {
+                const int32_t scale = target.rasterScale();
+                for (const SRECT& hole : holes) {
+                    frame->attach(raster, surface, &hole, scale);
+                    frame->reset(raster);
+                    frame->setClipRects(raster, &hole, 1);
+                    frame->setBackground(raster, 0, true);
+                    TransformState stage;
+                    stage.matrix = m_stageMatrix;
+                    stage.colorTransform = rootColorTransform;
+                    m_top->renderTree(raster, stage, 0, nullptr, false);
+                    frame->paint(raster);
+                    frame->releaseBackground(raster);
+                }
+            }
             frame->attach(raster, nullptr, nullptr, 0);
         }
         // Only the changed pieces go to the display: the rest of the

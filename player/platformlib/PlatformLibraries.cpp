@@ -3,14 +3,17 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/PlatformBlock.h"
+#include "legacy/objects/LegacyInterfaceTexts.h"
 #include "legacy/objects/bitmap/LegacyBitmapNatives.h"
 #include "legacy/objects/text/LegacyTextNatives.h"
+#include "media/capture/natives/CameraObject.h"
+#include "media/stagevideo/StageVideoObject.h"
 #include "media/stream/netstream/natives/NetStreamObject.h"
-#include "media/video/natives/StageVideoObject.h"
 #include "net/access/sockets/natives/LegacyXMLSocketNatives.h"
 #include "net/mediaserver/local/LegacyLocalConnection.h"
 #include "net/mediaserver/natives/ScriptAwareSession.h"
 #include "net/mediaserver/p2p/RtmfpTransport.h"
+#include "net/mediaserver/p2p/natives/NetGroupObject.h"
 #include "platform/api/EditCommands.h"
 #include "platform/api/sql/natives/SqlResponder.h"
 #include "platform/api/webview/ExternalInterfaceGlobalData.h"
@@ -77,6 +80,7 @@ void installPlatformLibraries()
     installBitmapData();
     installLegacyBitmapNatives();
     installLegacyTextNatives();
+    installLegacyInterfaceTexts();
     installFilterObjects();
     installStageVideoObjects();
     installStage3D();
@@ -94,6 +98,8 @@ void installPlatformLibraries()
     installRtmfpTransport();
     sqlnatives::registerResponderCalls({ &sqlResponderObject, &callSqlResponder });
     NetStreamObject::install();
+    installCaptureNatives();
+    NetGroupObject::install();
 }
 
 } // namespace tvmplus

@@ -66,14 +66,15 @@ const struct {
     int bodyFrame, mouth;
 } kMouths[] = { { 323, 1 }, { 328, 15 }, { 333, 16 }, { 338, 15 } };
 
-// Where a caption's frame number stands: a cell of screen pixels, left of
-// the body's outline (walking) or on the screen (the order scene).
+// Where a caption's frame number stands, inside its part's art: a cell of
+// screen pixels, from the body's outline's left edge (walking) or on the
+// screen (the order scene, the face beside the order's bubble).
 struct Cell {
     int x, y, w, h;
 };
-constexpr Cell kBackShoeDigit = { 117, 415, 7, 12 };
-constexpr Cell kFrontShoeDigit = { 101, 415, 7, 12 };
-constexpr Cell kMouthDigits = { 842, 178, 28, 20 };
+constexpr Cell kBackShoeDigit = { 24, 422, 7, 6 };
+constexpr Cell kFrontShoeDigit = { 8, 422, 7, 6 };
+constexpr Cell kMouthDigits = { 614, 186, 18, 12 };
 // The body's outline (customerMC's stand-in box) at this screen row.
 constexpr uint32_t kOutline = 0x9C8064u;
 constexpr int kOutlineRow = 380;
@@ -150,7 +151,7 @@ TEST(CustomerBodyProgramTest, IvysShoesStepAsSheWalksInAndHerMouthMovesAsSheOrde
     }
     EXPECT_EQ(run.output.find("Error #"), std::string::npos) << run.output;
 
-    // The walk: each shoe's caption number, beside the body's moving outline.
+    // The walk: each shoe's caption number, inside the shoe, which moves with the body's outline.
     const std::string frames = dir + "/run-frames";
     std::vector<Seen> back, front;
     for (int frame = kWalkFrom; frame <= kWalkTo; frame += kPngEvery) {

@@ -4,6 +4,7 @@ Run from game/: python3 -m unittest discover -s content/tests -p "test_*.py"
 """
 
 import os
+import re
 import sys
 import tempfile
 import unittest
@@ -212,9 +213,9 @@ class ExtraTables(unittest.TestCase):
         # The rows of a part table, and the rows they are built from, lie
         # over one another: none shows its name, one frame or a fill a
         # frame, a layer (its grey art tells it) or not, but a posed part
-        # (one fill on each of its frames), which only its caption tells
-        # apart. The figure that holds them is named once; a box that shows
-        # a layer names itself.
+        # (one fill on each of its frames) shows its frame, which only its
+        # caption tells apart, inside its art. The figure that holds them is
+        # named once; a box that shows a layer names itself.
         parts = self.table("parts.tsv", [
             "fig_tint\t1\t-\t-\t0,0,4,4\t#808080\t1",
             "fig_foot\t3\t-\t-\t0,0,20,8\t#AB9652\t1",
@@ -229,7 +230,17 @@ class ExtraTables(unittest.TestCase):
         self.assertEqual(status, 0)
         with open(out + ".qmvd") as m:
             runs = [line.split('"')[1] for line in m if line.startswith("  run ")]
-        self.assertEqual(runs, ["fig_foot 1", "fig_foot 2", "fig_foot 3", "figu", "coatMC"])
+        self.assertEqual(runs, ["1", "2", "3", "figu", "coatMC"])
+        # A posed part's frame lies inside its own art (20 x 8 units, in twips).
+        with open(out + ".qmvd") as m:
+            movie = m.read().splitlines()
+        bounds = {line.split()[1]: [int(v) for v in line.split("bounds=")[1].split(",")]
+                  for line in movie if line.startswith("text ")}
+        places = [re.match(r"  place 2 id=(\d+) at=(-?\d+),(-?\d+)$", line) for line in movie]
+        for place in [p for p in places if p][:3]:  # the foot's frames, its row the first that shows one
+            left, top, right, bottom = bounds[place.group(1)]
+            x, y = int(place.group(2)), int(place.group(3))
+            self.assertTrue(0 <= x + left and x + right <= 400 and 0 <= y + top and y + bottom <= 160, place.group(0))
 
     def test_a_bare_row_shows_its_art_without_a_caption(self):
         # No caption on any frame, filled or outlined, where the plain row
@@ -323,6 +334,25 @@ class ExtraTables(unittest.TestCase):
         self.assertEqual(movie.count(" move at="), 3)
         for cell in ("c:1-2", "b:3-2", "b:1-7", "b:x"):
             self.assertEqual(self.scripted(cell)[0], 1, cell)
+
+    def test_a_figure_names_itself_on_its_torso(self):
+        # A figure (an outlined timeline class holding a body) is named on
+        # its torso, from the body holder across to as far from the other
+        # edge and down to its hands: off its face, where its eyes' and
+        # mouth's frames lie, and clear of a figure standing close beside it.
+        self.table("figMC.tsv", ["#frame\teyes\tthen", "2\t\tstop"])
+        self.table("figMC-holders.tsv", ["eyes\t22,14", "body\t20,40", "fronthand\t4,76", "backhand\t38,76"])
+        self.table("figMC-labels.tsv", ["2\twave"])
+        status, (movie, _, _) = self.run_tool([self.table("s.tsv", [
+            "figMC\t2\t@figMC-labels.tsv\t-\t0,0,60,130\tline:#806040\t@figMC.tsv"])])
+        self.assertEqual(status, 0)
+        lines = movie.splitlines()
+        self.assertEqual([line.split('"')[1] for line in lines if line.startswith("  run ")], ["figM 1"])  # cut to the torso's width
+        left, top, right, bottom = (int(v) for v in
+                                    [line for line in lines if line.startswith("text ")][0].split("bounds=")[1].split(","))
+        x, y = (int(v) for v in [line for line in lines if line.startswith("  place 2 ")][0].split("at=")[1].split(","))
+        self.assertTrue(20 * 20 <= x + left and x + right <= 40 * 20, (x, left, right))
+        self.assertTrue(40 * 20 <= y + top and y + bottom <= 76 * 20, (y, top, bottom))
 
     def test_pixel_bitmaps_keep_their_pixels(self):
         pixels = self.table("px.txt", ["bitmap keyed 3 2", "#010203 #040506 #070809", "#FFFFFF #000000 #123456"])

@@ -7,10 +7,8 @@
 #include "game/core/tests/DayEndFixture.h"
 #include "runtime/vm/core/Random.h"
 
-#include <algorithm>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -237,24 +235,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, ControlsOnStageTest,
             + std::to_string(shape.width) + "x" + std::to_string(shape.height);
     });
 
-// The screens that show a figure, whose posed parts (eyes, mouth, shoes,
-// hands: one fill on every frame) and garment layers keep their names, the
-// only thing that tells a pose or a layer in a frame's pixels; those lie
-// over one another as the parts do.
-std::vector<int> screensWithoutFigures()
-{
-    constexpr std::string_view kFigures[] = { "panelStats", "parade", "panelSettings", "panelChefEditor",
-        "chefEditor", "miniGameHost", "hotshot", "skeeball", "fashion", "slider", "chili", "mess", "pitching",
-        "hiring", "pause", "results" };
-    std::vector<int> kept;
-    for (size_t i = 0; i < screens().size(); ++i)
-        if (std::find(std::begin(kFigures), std::end(kFigures), screens()[i].name) == std::end(kFigures))
-            kept.push_back(int(i));
-    return kept;
-}
-
 INSTANTIATE_TEST_SUITE_P(Screens, CaptionsApartTest,
-    ::testing::Combine(::testing::ValuesIn(screensWithoutFigures()), ::testing::Values(0)),
+    ::testing::Combine(::testing::Range(0, int(screens().size())), ::testing::Values(0)),
     [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
         return std::string(screens()[size_t(std::get<0>(info.param))].name);
     });

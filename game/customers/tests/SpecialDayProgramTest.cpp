@@ -38,7 +38,7 @@ constexpr int kAlbertosBubble = 700, kZuzasBubble = 1200, kTicketHung = 1220;
 // The ticket's logo (the stand-in art of specials_neapolitan_logo), and the
 // same in the order scene's bubble while it shows (to 1240).
 constexpr int kLogoX = 1000, kLogoY = 240;
-constexpr int kBubbleLogoX = 800, kBubbleLogoY = 80, kBubbleGone = 1240;
+constexpr int kBubbleLogoX = 640, kBubbleLogoY = 80, kBubbleGone = 1240;
 constexpr uint32_t kLogo = 0xF8D8A8;
 // The special button (the control's grey), pressed on 560; the tray over
 // the counter from that frame until the press on 640 sends it away (gone

@@ -348,7 +348,7 @@ TEST_F(MiniGameProgramTest, TheMenusSkeeballIsWonItsPrizeRevealedAndSkipLeadsToT
         { host(92), 300, 230, 0xFFFFFFu, "Verovev speaks" },
         { host(92), 180, 565, 0x505050u, "no star earned yet" },
         { host(202), 587, 140, 0x4050B0u, "the skeeball board's prize hole" },
-        { host(262), 568, 320, 0xFFF8E0u, "the prize revealed" },
+        { host(262), 400, 240, 0xFFF8E0u, "the prize revealed" },
         { host(262), 180, 565, 0xC07830u, "one bronze star" },
         { host(492), 568, 320, 0xF8F0E0u, "the next day's panel" },
         { host(552), 940, 585, 0x3060D0u, "the street's day ribbon" },
@@ -410,7 +410,7 @@ TEST_F(MiniGameProgramTest, TheMenusBattingGameStrikesTheBatterOutForItsPrize)
             EXPECT_EQ(rgbAt(m_frames, c.frame, 136 + 45 * i, 30), c.lights[i]) << i;
     }
     // The reveal: the prize and one bronze star.
-    EXPECT_EQ(rgbAt(m_frames, game(500), 568, 320), 0xFFF8E0u);
+    EXPECT_EQ(rgbAt(m_frames, game(500), 400, 240), 0xFFF8E0u);
     EXPECT_EQ(rgbAt(m_frames, game(500), 180, 565), 0xC07830u);
     // The slot: the ticket spent, the batting game's prize count and the
     // prize among the clothes.
@@ -479,7 +479,7 @@ TEST_F(MiniGameProgramTest, TheMenusSliderIsWonBySwipesToTheGoal)
         { game(130), 875, 522, 0x406080u, "the wall under the goal" },
         { game(130), 957, 440, 0x406080u, "the wall right of the goal" },
         { game(170), 845, 413, kBall, "the ball on the goal" },
-        { game(230), 568, 320, 0xFFF8E0u, "the prize revealed" },
+        { game(230), 400, 240, 0xFFF8E0u, "the prize revealed" },
         { game(230), 180, 565, 0xC07830u, "one bronze star" },
     });
     expectSlotHolds({ 0, 0, 0, 1, 0, 0, 0 }, "tint_tshirt_splatter");
@@ -543,7 +543,7 @@ TEST_F(MiniGameProgramTest, TheMenusPipesAreTurnedAndFillTheBowl)
     expectSeen({
         { game(90), 150, 625, 0x402010u, "the bowl empty" },
         { game(150), 150, 625, 0xC01810u, "the bowl filled" },
-        { game(210), 568, 320, 0xFFF8E0u, "the prize revealed" },
+        { game(210), 400, 240, 0xFFF8E0u, "the prize revealed" },
         { game(210), 180, 565, 0xC07830u, "one bronze star" },
     });
     expectSlotHolds({ 0, 0, 0, 0, 1, 0, 0 }, "furni_easter_table_small");
@@ -569,18 +569,19 @@ TEST_F(MiniGameProgramTest, TheMenusFashionIsWonByTheOutfitRemembered)
         "]   Clicked Thumb: 0\n", "]   Clicked Thumb: 4\n", "]   Clicked Thumb: 8\n", "]   CLICKED DONE\n",
         "]   Num Correct: 3/3 (0 Wrong)\n", "]   Regular Prize\n", "]   Saved.\n",
         "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
-    // The thumbnails picked turn green, the others stay; the match shows
-    // "yes", then the prize is revealed.
+    // The thumbnails picked turn green, the others stay (each seen at its
+    // top right corner, clear of the garment's art); the match shows "yes", then
+    // the prize is revealed.
     constexpr uint32_t kOff = 0xF0F0F0, kOn = 0xA0E0A0;
     expectSeen({
-        { game(290), 635, 150, kOff, "no thumbnail picked yet" },
-        { game(320), 635, 150, kOn, "thumbnail 0 picked" },
-        { game(320), 755, 270, kOn, "thumbnail 4 picked" },
-        { game(320), 875, 390, kOn, "thumbnail 8 picked" },
-        { game(320), 635, 270, kOff, "thumbnail 1 left" },
-        { game(320), 755, 150, kOff, "thumbnail 3 left" },
+        { game(290), 640, 125, kOff, "no thumbnail picked yet" },
+        { game(320), 640, 125, kOn, "thumbnail 0 picked" },
+        { game(320), 760, 245, kOn, "thumbnail 4 picked" },
+        { game(320), 880, 365, kOn, "thumbnail 8 picked" },
+        { game(320), 640, 245, kOff, "thumbnail 1 left" },
+        { game(320), 760, 125, kOff, "thumbnail 3 left" },
         { game(390), 568, 320, 0x60E060u, "the match's \"yes\"" },
-        { game(470), 568, 320, 0xFFF8E0u, "the prize revealed" },
+        { game(470), 400, 240, 0xFFF8E0u, "the prize revealed" },
         { game(470), 180, 565, 0xC07830u, "one bronze star" },
     });
     expectSlotHolds({ 0, 0, 1, 0, 0, 0, 0 }, "furni_bigtop_gumball_caramelapple");
@@ -606,7 +607,7 @@ TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheHostWhoseSkeeballIsWonAndSkipp
         { at(92), 300, 230, 0xFFFFFFu, "Verovev speaks" },
         { at(92), 180, 565, 0x505050u, "no star earned yet" },
         { at(202), 587, 140, 0x4050B0u, "the skeeball board's prize hole" },
-        { at(262), 568, 320, 0xFFF8E0u, "the prize revealed" },
+        { at(262), 400, 240, 0xFFF8E0u, "the prize revealed" },
         { at(262), 180, 565, 0xC07830u, "one bronze star" },
         { at(492), 568, 320, 0xF8F0E0u, "the between-days panel" },
     };
@@ -689,7 +690,7 @@ TEST_F(MiniGameProgramTest, APlayedDaysEndOpensThePipesOnTheNextDay)
     const std::vector<Seen> seen = {
         { game(90), 150, 625, 0x402010u, "the bowl empty" },
         { game(170), 150, 625, 0xC07010u, "the bowl filled" },
-        { game(210), 568, 320, 0xFFF8E0u, "the prize revealed" },
+        { game(210), 400, 240, 0xFFF8E0u, "the prize revealed" },
         { game(210), 180, 565, 0xC07830u, "one bronze star" },
     };
     playDayWriting(in, game(210), seen);
@@ -720,7 +721,7 @@ TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheMazeOnTheNextDay)
     const std::vector<Seen> seen = {
         { game(130), 845, 113, 0xF0F0F0u, "the ball come to rest right of the maze's top" },
         { game(170), 845, 413, 0xF0F0F0u, "the ball on the goal" },
-        { game(230), 568, 320, 0xFFF8E0u, "the prize revealed" },
+        { game(230), 400, 240, 0xFFF8E0u, "the prize revealed" },
         { game(230), 180, 565, 0xC07830u, "one bronze star" },
     };
     playDayWriting(in, game(230), seen);
@@ -745,7 +746,7 @@ TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheMessOnTheNextDay)
         { game(50), 433, 273, 0x7878A0u, "object 40 in the scene" },
         { game(50), 433, 453, 0xA848A0u, "object 64 in the scene" },
         { game(50), 583, 273, 0x7C74A0u, "object 42 in the scene" },
-        { game(170), 568, 320, 0xFFF8E0u, "the prize revealed" },
+        { game(170), 400, 240, 0xFFF8E0u, "the prize revealed" },
         { game(170), 180, 565, 0xC07830u, "one bronze star" },
     };
     playDayWriting(in, game(170), seen);
@@ -776,7 +777,7 @@ TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheBattingGameOnTheNextDay)
         { game(536), { kOn, kOn, kOn } } };
     std::vector<Seen> seen = {
         { game(536), 568, 252, 0x60E060u, "out" },
-        { game(590), 568, 320, 0xFFF8E0u, "the prize revealed" },
+        { game(590), 400, 240, 0xFFF8E0u, "the prize revealed" },
         { game(590), 180, 565, 0xC07830u, "one bronze star" },
     };
     for (const auto& at : strikes)
@@ -813,14 +814,14 @@ TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheDressUpGameOnTheNextDay)
     in.tap(game(330), 932, 522); // Done
     constexpr uint32_t kOff = 0xF0F0F0, kOn = 0xA0E0A0;
     const std::vector<Seen> seen = {
-        { game(290), 635, 390, kOff, "no thumbnail picked yet" },
-        { game(320), 635, 390, kOn, "thumbnail 2 picked" },
-        { game(320), 755, 270, kOn, "thumbnail 4 picked" },
-        { game(320), 875, 390, kOn, "thumbnail 8 picked" },
-        { game(320), 635, 150, kOff, "thumbnail 0 left" },
-        { game(320), 875, 270, kOff, "thumbnail 7 left" },
+        { game(290), 640, 365, kOff, "no thumbnail picked yet" },
+        { game(320), 640, 365, kOn, "thumbnail 2 picked" },
+        { game(320), 760, 245, kOn, "thumbnail 4 picked" },
+        { game(320), 880, 365, kOn, "thumbnail 8 picked" },
+        { game(320), 640, 125, kOff, "thumbnail 0 left" },
+        { game(320), 880, 245, kOff, "thumbnail 7 left" },
         { game(390), 568, 320, 0x60E060u, "the match's \"yes\"" },
-        { game(470), 568, 320, 0xFFF8E0u, "the prize revealed" },
+        { game(470), 400, 240, 0xFFF8E0u, "the prize revealed" },
         { game(470), 180, 565, 0xC07830u, "one bronze star" },
     };
     playDayWriting(in, game(470), seen);

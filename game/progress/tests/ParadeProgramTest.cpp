@@ -70,10 +70,10 @@ Figure leaderOn(const PngImage& image)
     return f;
 }
 
-// The street's walkers as they pass a strip of columns 40 pixels wide: a
-// walker moves 40 pixels each 10 frames, so that each of them shows one
-// whole side of its outline in the strip on one frame of every tenth. The
-// float and the figures riding it are left out.
+// The sides of the street's walkers as they pass a strip of columns 40
+// pixels wide: a walker moves 40 pixels each 10 frames, so that each of its
+// outline's two sides shows whole in the strip on one frame of every tenth.
+// The float and the figures riding it are left out.
 int walkersPassing(const PngImage& image, int fromX, int leftOutFrom, int leftOutTo)
 {
     int passing = 0;
@@ -209,7 +209,7 @@ TEST_F(ParadeProgramTest, TheParadeWalksItsGroupsAndTheGoldSetsAndEndsReadyAgain
     // the gold closer alone, then the three gold sets of 5, 5 and 2. A group
     // follows once the one before is well along the street, so that its
     // walkers pass the strip some 300 frames after the last group's.
-    std::vector<std::vector<int>> groups; // the frames each walker passes on
+    std::vector<std::vector<int>> groups; // the frames each walker's sides pass on
     int floatFrom = -1, chef = 0;
     for (int frame = kStart; frame <= kEnded; frame += 10) {
         PngImage image;
@@ -226,8 +226,10 @@ TEST_F(ParadeProgramTest, TheParadeWalksItsGroupsAndTheGoldSetsAndEndsReadyAgain
     }
     ASSERT_EQ(groups.size(), 5u);
     std::vector<size_t> sizes;
-    for (const auto& group : groups)
-        sizes.push_back(group.size());
+    for (const auto& group : groups) {
+        EXPECT_EQ(group.size() % 2, 0u) << "a walker seen by one side on " << group.front();
+        sizes.push_back(group.size() / 2);
+    }
     EXPECT_EQ(sizes, (std::vector<size_t> { 1, 1, 5, 5, 2 }));
     EXPECT_LT(groups[0].back(), floatFrom);
     EXPECT_LT(floatFrom, groups[1].front());

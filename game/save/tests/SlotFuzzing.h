@@ -30,6 +30,7 @@
 #include "player/core/PlayerEntry.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/fuzz/KeptAllocations.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "runtime/builtins/sharedobjects/natives/BoundSharedObject.h"
@@ -52,34 +53,12 @@
 #include <string>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VH_SLOT_FUZZ_LEAK_CHECKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VH_SLOT_FUZZ_LEAK_CHECKS 1
-#endif
-#endif
-#ifdef VH_SLOT_FUZZ_LEAK_CHECKS
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace tvmplus::slotfuzz {
 
 // What the boot allocates and keeps is the game's, not an input's: most
 // of it is held only from the collector's heap, which the leak checker
 // does not read, so it would read as leaked at an input's leak check.
-struct BootAllocations {
-#ifdef VH_SLOT_FUZZ_LEAK_CHECKS
-    BootAllocations()
-    {
-        __lsan_disable();
-    }
-    ~BootAllocations()
-    {
-        __lsan_enable();
-    }
-#endif
-};
+struct BootAllocations : fuzz::KeptAllocations { };
 
 inline std::string& dataFolder()
 {

@@ -204,11 +204,12 @@ TEST_F(StationsProgramTest, TheCounterTakesTwoOrdersAndTheTicketButtonSwapsTheHa
             "]   Clicked Ticket 2\n", "[[CHECK FOR CONTEXTUAL TRAINING -- from ticket swap = true]]",
             "]   Remove Context Training: null\n" });
     const std::string frames = r.frames();
-    // The lobby's wall, and the bubble over the first customer's feet.
+    // The lobby's wall, the bubble over the first customer and her shoe
+    // below it.
     EXPECT_EQ(rgbAt(frames, 500, 300, 100), 0xE0C8E8u);
     EXPECT_EQ(rgbAt(frames, 500, 200, 330), 0xFFFFFFu);
-    EXPECT_EQ(rgbAt(frames, 500, 260, 420), 0x615C57u);
-    EXPECT_EQ(rgbAt(frames, 340, 260, 420), 0xF0E0D0u); // nobody there yet
+    EXPECT_EQ(rgbAt(frames, 500, 245, 425), 0x81A23Cu);
+    EXPECT_EQ(rgbAt(frames, 340, 245, 425), 0xF0E0D0u); // nobody there yet
     // The hanger (the ticket at the right edge) and the rail's tabs (the
     // hanging ticket's tab hangs lower): ticket 1 alone on the hanger, then
     // ticket 2 there and ticket 1 on the rail, then ticket 1 back.
@@ -260,10 +261,14 @@ TEST_F(StationsProgramTest, TheCounterTakesTwoOrdersAndTheTicketButtonSwapsTheHa
         EXPECT_EQ(rgbAt(frames, take + each.shownAfter - 10, 1060, each.y), kPaper) << each.panel;
         EXPECT_EQ(rgbAt(frames, take + each.shownAfter, 1060, each.y), each.rgb) << each.panel;
     }
-    constexpr uint32_t kBubbleCookie = 0x806040, kAlbertoSkin = 0xA1CB4B;
+    // The bubble's cookie beside Alberto's face, which shows throughout.
+    constexpr uint32_t kBubbleCookie = 0x806040, kAlbertoSkin = 0xA1CB4B, kWall = 0xE0C8E8;
     EXPECT_EQ(rgbAt(frames, take + 10, 630, 155), kAlbertoSkin);
-    EXPECT_EQ(rgbAt(frames, take + 20, 630, 155), kBubbleCookie);
-    EXPECT_EQ(rgbAt(frames, take + 190, 630, 155), kBubbleCookie);
+    EXPECT_EQ(rgbAt(frames, take + 10, 470, 155), kWall);
+    EXPECT_EQ(rgbAt(frames, take + 20, 470, 155), kBubbleCookie);
+    EXPECT_EQ(rgbAt(frames, take + 190, 470, 155), kBubbleCookie);
+    EXPECT_EQ(rgbAt(frames, take + 190, 630, 155), kAlbertoSkin);
+    EXPECT_EQ(rgbAt(frames, take + 200, 470, 155), kWall);
     EXPECT_EQ(rgbAt(frames, take + 200, 630, 155), kAlbertoSkin);
     EXPECT_EQ(rgbAt(frames, take + 220, 630, 155), kLobby);
     EXPECT_EQ(rgbAt(frames, take + 220, 200, 550), kLobby); // the scene's counter gone
@@ -393,11 +398,11 @@ TEST_F(StationsProgramTest, TheFirstOrderIsMadeThroughEveryStationAndServed)
     EXPECT_EQ(rgbAt(frames, served, 380, 520), 0xECD0A4u);
     EXPECT_EQ(rgbAt(frames, served, 398, 525), 0x803018u);
     // The total's panel with its 44, and each grade's text in its field,
-    // clear of the display's top panel (to y 58).
-    EXPECT_EQ(rgbAt(frames, served, 600, 180), 0xFFF2A8u);
-    EXPECT_GT(darkPixelsIn(frames, served, 492, 168, 36, 24), 20);
+    // clear of the display's top panel (to y 58) and below Alberto's face.
+    EXPECT_EQ(rgbAt(frames, served, 600, 324), 0xFFF2A8u);
+    EXPECT_GT(darkPixelsIn(frames, served, 492, 312, 36, 24), 20);
     for (const int x : { 254, 376, 506, 628 })
-        EXPECT_GT(darkPixelsIn(frames, served, x, 104, 90, 22), 20) << x;
+        EXPECT_GT(darkPixelsIn(frames, served, x, 248, 90, 22), 20) << x;
     // Back at the counter the scene is gone.
     EXPECT_EQ(rgbAt(frames, kCounterAgain, 378, 460), 0xF0E0D0u);
     expectPaintedAsWhole(kStations, kCounterAgain);

@@ -11,8 +11,10 @@ tinted), mouths "worker_mouth_" + class + "_1" and the freckle patterns
 "worker_freckles_1" to "_12". Eyes show an expression a frame (16), mouths
 a mouth shape a frame (21); every frame stops. The eyebrows, mouths and
 freckles show no caption (bare bounds): they lie over one another on a face
-a few units wide. The eyes keep theirs, whose frame numbers are what shows
-a blink in a screenshot.
+a few units wide. The four eye clips always stand on one frame (they blink
+together) and lie over one another: the left eye keeps its caption, its
+frame number; the right eye and the whites show none, the whites' tone a
+frame telling the blink where the figure is too small for the number.
 """
 
 import argparse
@@ -42,13 +44,17 @@ def rows():
         "# Written by game/workers/art/make_face_art.py; edit the tool, not this file.",
         "worker_eyebrow\t1\t-\tinside=clip@0,-4,8,2\tbare:0,-4,8,2\tline:#808080\t-",
     ]
+    # The whites, open on frame 1, greyer a step each later frame: what
+    # tells a blink on a figure drawn too small for any number to read.
+    whites = "/".join(f"#{v:02X}{v:02X}{v:02X}" for v in range(0xF0, 0xF0 - 8 * EYE_FRAMES, -8))
     for side in ("L", "R"):
-        out.append(f"worker_eyes_{side}_base\t{EYE_FRAMES}\t-\t-\t{EYE}\t#F0F0F0\t{every_frame(EYE_FRAMES)}")
+        out.append(f"worker_eyes_{side}_base\t{EYE_FRAMES}\t-\t-\tbare:{EYE}\t{whites}\t{every_frame(EYE_FRAMES)}")
     for cls in EYE_CLASSES:
         for side in ("L", "R"):
             for shape in range(1, EYE_SHAPES + 1):
+                bounds = EYE if side == "L" else "bare:" + EYE
                 out.append(f"worker_eyes_{cls}_{side}_{shape}\t{EYE_FRAMES}\t-\thair=use:worker_eyebrow@0,0,8,2"
-                           f"\t{EYE}\tline:#303030\t{every_frame(EYE_FRAMES)}")
+                           f"\t{bounds}\tline:#303030\t{every_frame(EYE_FRAMES)}")
     for cls in MOUTH_CLASSES:
         out.append(f"worker_mouth_{cls}_1\t{MOUTH_FRAMES}\t-\t-\tbare:0,0,16,8\t#C06060\t{every_frame(MOUTH_FRAMES)}")
     for n in range(1, FRECKLES + 1):

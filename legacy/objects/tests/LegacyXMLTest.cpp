@@ -4,12 +4,16 @@
 // older content calls them.
 #include "legacy/objects/tests/LegacyFixture.h"
 
+#include "legacy/objects/LegacyInterfaceTexts.h"
 #include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/LegacyXMLDocument.h"
 #include "legacy/objects/NativeDispatcherTable.h"
 #include "legacy/objects/TessicStack.h"
+#include "platform/ios/descriptor/UITextTable.h"
 #include "player/core/net/URLRequest.h"
 
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -80,6 +84,50 @@ protected:
         return value.typeCode() == kAtomTypeNull ? "<null>" : text(value);
     }
 };
+
+// The interface texts as a legacy document give what the table's own walk
+// of the tokens gives: later entries and vals win, a val whose first child
+// is an element gives nothing, a str without a name and elements outside an
+// asf are passed over; a broken document gives no table.
+TEST_F(LegacyXMLTest, InterfaceTextsReadAsADocumentFollowTheTablesRules)
+{
+    struct BareTable : InterfaceTextTable {
+        bool locateResource(std::string&) override { return false; }
+        bool resourceInfo(const std::string&, int64_t&) override { return false; }
+        bool readResource(const std::string&, char*, size_t, size_t&) override { return false; }
+    };
+    const std::map<std::string, std::string> expected { { "EDIT__COPY", "Kopieren" },
+        { "EDIT__CUT", "Cut" } };
+    const char* documents[] = {
+        "<?xml version=\"1.0\"?><asf><str name=\"EDIT__COPY\"><val>Copy</val><val>Kopieren</val></str>"
+        "<str><val>nameless</val></str><str name=\"EDIT__CUT\"><val>Cut</val><val><b/>x</val></str></asf>"
+        "<other><str name=\"EDIT__PASTE\"><val>Paste</val></str></other>",
+        "<asf><str name=\"EDIT__COPY\"><val>Copy</val></str></asf><asf><str name=\"EDIT__COPY\">"
+        "<val>Kopieren</val></str><str name=\"EDIT__CUT\"><val>Cut</val></str></asf>",
+    };
+    for (const char* document : documents) {
+        SCOPED_TRACE(document);
+        std::map<std::string, std::string> read;
+        ASSERT_TRUE(readLegacyInterfaceTexts(player(), document, read));
+        EXPECT_EQ(read, expected);
+        BareTable bare;
+        ASSERT_TRUE(bare.loadBytes(document, std::strlen(document)));
+        for (const auto& [key, value] : expected)
+            EXPECT_EQ(bare.lookup(key), value) << key;
+        EXPECT_EQ(bare.lookup("EDIT__PASTE"), "");
+    }
+    std::map<std::string, std::string> none;
+    EXPECT_FALSE(readLegacyInterfaceTexts(player(), "<asf><str name=\"A\"><val>a</val></asf>", none));
+
+    // Registered, the table reads its file through the document when it is
+    // asked with a player.
+    installLegacyInterfaceTexts();
+    BareTable table;
+    const std::string marked = "\xEF\xBB\xBF" + std::string(documents[1]);
+    ASSERT_TRUE(table.loadBytes(marked.data(), marked.size(), player()));
+    EXPECT_EQ(table.lookup("EDIT__COPY"), "Kopieren");
+    setInterfaceTextDocumentReader(nullptr);
+}
 
 TEST_F(LegacyXMLTest, TreeOperationsKeepBothTreesWhole)
 {

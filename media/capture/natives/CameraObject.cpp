@@ -11,9 +11,13 @@
 #include "gen/platform/Camera.h"
 #include "media/capture/CameraInstanceManager.h"
 #include "media/capture/CoreCamera.h"
+#include "media/capture/LegacyCaptureNatives.h"
+#include "media/capture/natives/MicrophoneObject.h"
 #include "net/access/SecurityContext.h"
+#include "net/access/bridge/LegacyValueConversion.h"
 #include "platform/ios/sensors/PermissionManager.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/vm/BitmapDataHooks.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -22,6 +26,7 @@
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
@@ -32,6 +37,7 @@ namespace {
 
 constexpr int32_t kPermissionErrorClass = 158; // vexa.errors.PermissionError
 constexpr int32_t kPermissionRequired = 3800;
+constexpr int32_t kInvalidBitmapData = 2015;
 
 std::atomic<CameraDeviceManagerFactory> g_factory { nullptr };
 
@@ -60,6 +66,29 @@ const void* callerDomain(PlayerToplevel* toplevel)
 void registerCameraDeviceManager(CameraDeviceManagerFactory factory)
 {
     g_factory.store(factory, std::memory_order_release);
+}
+
+namespace {
+
+LegacyScriptObject* legacyObjectOf(ScriptObject* object)
+{
+    if (auto* camera = dynamic_cast<CameraObject*>(object)) {
+        CameraInstance* instance = camera->findInstance();
+        return instance ? instance->legacyObject() : nullptr;
+    }
+    if (auto* microphone = dynamic_cast<MicrophoneObject*>(object)) {
+        MicrophoneInstance* instance = microphone->instance();
+        return instance ? instance->legacyObject() : nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void installCaptureNatives()
+{
+    legacycapture::install();
+    registerLegacyObjectOf(&legacyObjectOf);
 }
 
 // --- CameraObject -------------------------------------------------------------------
@@ -244,21 +273,17 @@ void CameraObject::requestPermission()
         instance->requestPermission();
 }
 
-void CameraObject::copyToByteArray(ScriptObject* rect, ByteArrayObject* destination)
+bool CameraObject::readPixels(ScriptObject* rect, std::vector<uint32_t>& pixels)
 {
-    permissionCheck();
-    auto* top = static_cast<PlayerToplevel*>(toplevel());
-    top->checkNull(rect, "rect");
-    top->checkNull(destination, "destination");
     CoreCamera* device = findCore();
     if (!device || !device->platform())
-        return;
+        return false;
     std::lock_guard guard(device->lock());
     const CoreCamera::Ticket read = device->lockBuffer(false, device->front());
     if (!read.acquired)
-        return;
+        return false;
     const uint8_t* front = device->buffer(read.index);
-    // 2. The rectangle clipped to the capture.
+    // The rectangle clipped to the capture.
     const SRECT r = rectangleToIntegerRect(rect);
     CaptureRect clip;
     clip.left = std::max(r.xmin, 0);
@@ -268,27 +293,94 @@ void CameraObject::copyToByteArray(ScriptObject* rect, ByteArrayObject* destinat
     if (r.xmin == 0x7FFFFFF || clip.right <= clip.left || clip.bottom <= clip.top)
         clip = CaptureRect {};
     const uint64_t n = uint64_t(clip.right - clip.left) * uint64_t(clip.bottom - clip.top);
-    // 3. Within 32-bit positions only.
-    const uint64_t position = destination->getPosition();
-    if (front && position + 4 * n <= 0xFFFFFFFFull && n > 0) {
-        if (destination->getLength() < position + 4 * n)
-            destination->setLength(uint32_t(position + 4 * n));
-        std::vector<uint32_t> pixels(n);
+    // Past 32-bit positions the copy could not be stored anywhere.
+    if (front && n > 0 && n <= 0x3FFFFFFFull) {
+        pixels.resize(size_t(n));
         device->platform()->copyPixels(front, clip, pixels.data());
-        const bool little = destination->stream().isLittleEndian();
-        uint8_t* out = destination->store().getBuffer() + position;
-        for (uint32_t word : pixels) {
-            const uint8_t bytes[4]
-                = { uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word) };
-            if (little)
-                std::memcpy(out, &word, 4);
-            else
-                std::memcpy(out, bytes, 4);
-            out += 4;
-        }
-        destination->setPosition(uint32_t(position + 4 * n));
     }
     device->unlockBuffer(read);
+    return front != nullptr;
+}
+
+void CameraObject::copyToByteArray(ScriptObject* rect, ByteArrayObject* destination)
+{
+    permissionCheck();
+    auto* top = static_cast<PlayerToplevel*>(toplevel());
+    top->checkNull(rect, "rect");
+    top->checkNull(destination, "destination");
+    std::vector<uint32_t> pixels;
+    if (!readPixels(rect, pixels) || pixels.empty())
+        return;
+    const uint64_t n = pixels.size();
+    // Within 32-bit positions only.
+    const uint64_t position = destination->getPosition();
+    if (position + 4 * n > 0xFFFFFFFFull)
+        return;
+    if (destination->getLength() < position + 4 * n)
+        destination->setLength(uint32_t(position + 4 * n));
+    const bool little = destination->stream().isLittleEndian();
+    uint8_t* out = destination->store().getBuffer() + position;
+    for (uint32_t word : pixels) {
+        const uint8_t bytes[4]
+            = { uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word) };
+        if (little)
+            std::memcpy(out, &word, 4);
+        else
+            std::memcpy(out, bytes, 4);
+        out += 4;
+    }
+    destination->setPosition(uint32_t(position + 4 * n));
+}
+
+void CameraObject::copyToVector(ScriptObject* rect, ScriptObject* destination)
+{
+    permissionCheck();
+    auto* top = static_cast<PlayerToplevel*>(toplevel());
+    top->checkNull(rect, "rect");
+    top->checkNull(destination, "destination");
+    auto* vector = dynamic_cast<UIntVectorObject*>(destination);
+    std::vector<uint32_t> pixels;
+    if (!vector || !readPixels(rect, pixels) || pixels.empty())
+        return;
+    // Through the length setter, so a fixed vector refuses as it would
+    // for script.
+    if (vector->getLength() < pixels.size())
+        vector->setLength(uint32_t(pixels.size()));
+    for (size_t i = 0; i < pixels.size(); ++i)
+        vector->store(uint32_t(i), pixels[i]);
+}
+
+void CameraObject::drawToBitmapData(BitmapDataObject* destination)
+{
+    permissionCheck();
+    static_cast<PlayerToplevel*>(toplevel())->checkNull(destination, "destination");
+    CoreCamera* device = findCore();
+    if (!device || !device->platform())
+        return;
+    std::lock_guard guard(device->lock());
+    const CoreCamera::Ticket read = device->lockBuffer(false, device->front());
+    if (!read.acquired)
+        return;
+    struct Drawing {
+        PlatformCamera* platform;
+        const uint8_t* front;
+    } drawing { device->platform(), device->buffer(read.index) };
+    bool drawn = true;
+    if (drawing.front) {
+        const BitmapDataHooks* hooks = BitmapDataHooks::get();
+        drawn = hooks && hooks->drawInto
+            && hooks->drawInto(
+                destination, device->width(), device->height(),
+                [](void* context, uint32_t* pixels, int32_t width, int32_t height, int32_t rowBytes) {
+                    auto* d = static_cast<Drawing*>(context);
+                    d->platform->drawFrame(d->front, pixels, width, height, rowBytes);
+                },
+                &drawing);
+    }
+    device->unlockBuffer(read);
+    // A BitmapData whose pixels are gone (disposed).
+    if (!drawn)
+        toplevel()->throwArgumentError(kInvalidBitmapData);
 }
 
 // --- CameraClass ---------------------------------------------------------------------

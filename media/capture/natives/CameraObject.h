@@ -13,7 +13,9 @@
 // 3800).
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -24,6 +26,7 @@ class CoreCamera;
 namespace tvmplus {
 
 class ArrayObject;
+class BitmapDataObject;
 class ByteArrayObject;
 
 class CameraDeviceManager {
@@ -35,6 +38,10 @@ public:
 using CameraDeviceManagerFactory = std::unique_ptr<CameraDeviceManager> (*)();
 // Any thread, before the first Camera class is made; null withdraws it.
 void registerCameraDeviceManager(CameraDeviceManagerFactory factory);
+
+// At start-up: the legacy Camera and Microphone rows, and the legacy
+// objects the value conversions give for script Cameras and Microphones.
+void installCaptureNatives();
 
 class CameraObject final : public EventDispatcherObject {
 public:
@@ -64,6 +71,8 @@ public:
     int32_t getWidth();
     void requestPermission();
     void copyToByteArray(ScriptObject* rect, ByteArrayObject* destination);
+    void drawToBitmapData(BitmapDataObject* destination);
+    void copyToVector(ScriptObject* rect, ScriptObject* destination);
 
     // The instance this Camera stands for (null once the player cleared
     // its instances).
@@ -73,6 +82,10 @@ public:
 
 private:
     void permissionCheck();
+    // The newest picture's pixels in rect, clipped to the capture, as
+    // 0xFFRRGGBB words; false without a device, its platform half or a
+    // picture.
+    bool readPixels(ScriptObject* rect, std::vector<uint32_t>& pixels);
 
     CameraInstance* m_instance = nullptr;
 };

@@ -169,8 +169,13 @@ void MicrophoneObject::setCodec(String* codec)
     permissionCheck();
     static_cast<PlayerToplevel*>(toplevel())->checkNull(codec, "codecString");
     if (m_device && m_device->setCodec(StringUtf8Copy(codec).c_str()) != 0)
-        dispatchErrorEvent(core()->newStringLatin1("error"), false, false,
-            core()->newStringLatin1("The codec string was unknown."), 0);
+        codecUnknown();
+}
+
+void MicrophoneObject::codecUnknown()
+{
+    dispatchErrorEvent(core()->newStringLatin1("error"), false, false,
+        core()->newStringLatin1("The codec string was unknown."), 0);
 }
 
 int32_t MicrophoneObject::getEncodeQuality()

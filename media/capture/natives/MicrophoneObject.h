@@ -84,6 +84,7 @@ public:
     void sampleData(const int16_t* samples, size_t count, double position) override;
     void unavailable() override;
     void permissionStatus(int32_t status) override;
+    void codecUnknown() override;
 
 private:
     void permissionCheck();

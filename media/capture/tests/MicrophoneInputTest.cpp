@@ -329,5 +329,50 @@ TEST_F(MicrophoneInputTest, TheSharedInputServesOneDeviceAtATime)
     b->removeSink(&heardB);
 }
 
+TEST_F(MicrophoneInputTest, AnEnhancedModeFlipReopensTheRunningInputWhileSomeoneListens)
+{
+    EnhancedMicrophoneManager& manager = EnhancedMicrophoneManager::instance();
+    int plainInputs = 0;
+    int sharedSources = 0;
+    CoreMicrophone device(0, "Scripted", 50, false, nullptr, testClock);
+    device.setInputs([&] {
+        return manager.acquireInput(
+            &device,
+            [&] {
+                ++plainInputs;
+                return std::make_unique<AudioQueueMicrophoneInput>(std::make_unique<ScriptedSource>());
+            },
+            [&] {
+                ++sharedSources;
+                return std::make_unique<ScriptedSource>();
+            });
+    });
+    Listener heard;
+    device.addSink(&heard);
+    ASSERT_TRUE(device.beginCapture());
+    EXPECT_EQ(plainInputs, 1);
+
+    // Asked for under the running plain input: the next block reopens on
+    // the shared one, and back again when the request is withdrawn.
+    ASSERT_TRUE(manager.setEnhanced(true, 21));
+    EXPECT_TRUE(device.captureBlock());
+    EXPECT_EQ(manager.holder(), &device);
+    EXPECT_EQ(sharedSources, 1);
+    EXPECT_TRUE(device.captureBlock()) << "settled: no second reopen";
+    EXPECT_EQ(manager.holder(), &device);
+    ASSERT_TRUE(manager.setEnhanced(false, 21));
+    EXPECT_TRUE(device.captureBlock());
+    EXPECT_EQ(plainInputs, 2);
+    EXPECT_EQ(manager.holder(), nullptr);
+
+    // With nobody listening the loop ends instead.
+    device.removeSink(&heard);
+    EXPECT_FALSE(device.anyInstanceWantsData());
+    ASSERT_TRUE(manager.setEnhanced(true, 21));
+    EXPECT_FALSE(device.captureBlock());
+    EXPECT_EQ(plainInputs, 2);
+    device.endCapture();
+}
+
 } // namespace
 } // namespace microphoneinput

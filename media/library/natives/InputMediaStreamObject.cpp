@@ -131,7 +131,8 @@ void InputMediaStreamReader::close()
     Lock hold(m_lock);
     if (m_notOpen)
         return;
-    m_stopRequested = true;
+    // Only a running worker has something to stop.
+    m_stopRequested = m_workerRunning.load();
     m_wake.notify_all();
     updateKeepAlive();
     m_notOpen = true;
@@ -192,15 +193,21 @@ void InputMediaStreamReader::postNotification()
 
 void InputMediaStreamReader::threadMain()
 {
+    // The worker leaves the running state under the lock, with its last
+    // notification posted: a close that takes the lock afterwards knows it
+    // has nothing to stop (a stop asked of no worker would keep the stream
+    // alive for good).
     struct Ended {
         InputMediaStreamReader* self;
         ~Ended() { self->m_workerRunning = false; }
     } ended { this };
+    auto end = [this] { m_workerRunning = false; };
     if (!m_source) {
         Lock hold(m_lock);
         m_loading = false;
         m_failed = true;
         postNotification();
+        end();
         return;
     }
     // Encoding takes its time: outside the lock.
@@ -209,6 +216,7 @@ void InputMediaStreamReader::threadMain()
         m_loading = false;
         m_failed = true;
         postNotification();
+        end();
         return;
     }
     Lock hold(m_lock);
@@ -220,6 +228,7 @@ void InputMediaStreamReader::threadMain()
             m_stopRequested = false;
             m_stopped = true;
             postNotification();
+            end();
             return;
         }
         if (m_available >= m_total) {
@@ -227,6 +236,7 @@ void InputMediaStreamReader::threadMain()
             m_progressPending = true;
             m_completePending = true;
             postNotification();
+            end();
             return;
         }
         if (m_progressPending) {
@@ -248,6 +258,7 @@ void InputMediaStreamReader::threadMain()
             m_available = m_total;
             m_completePending = true;
             postNotification();
+            end();
             return;
         }
         m_available = uint32_t(next);

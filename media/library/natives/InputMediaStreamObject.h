@@ -73,6 +73,8 @@ public:
     void setTotal(uint32_t total);
 
     bool isWorking() const override { return m_workerRunning.load(); }
+    // Whether the reader keeps its stream alive: work or events to come.
+    bool holdsStream() const { return m_keepAlive != nullptr; }
     // Closed (a failure, the player's objects closing): the stream object
     // lets go of the reader, which the registry then deletes.
     void onClose() override;

@@ -1,6 +1,12 @@
 // media/stream/decode/NetStreamBuffer.cpp
 #include "media/stream/decode/NetStreamBuffer.h"
+#include "media/sound/CSoundChannel.h"
+#include "media/sound/SilentSoundMix.h"
+#include "media/sound/SoundFormat.h"
+#include "media/sound/SoundMix.h"
+#include "media/stream/decode/AudioFormatFlags.h"
 #include "media/stream/decode/MediaDecoder.h"
+#include "player/core/base/CriticalSectionLocker.h"
 
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "platform/ios/ThreadEvent.h"
@@ -1043,4 +1049,85 @@ int32_t NetStreamBuffer::findStepTarget(int frames)
         if (beyond(time) && --count == 0)
             return time;
     return -1;
+}
+
+// --- The stream's sound on the mixer ------------------------------------------------------
+
+namespace {
+
+// The samples a stream block offers the mixer at a time: more than any
+// mixing pass takes, so the mixer asks the stream itself (through the
+// channel's decoder) rather than for new blocks.
+constexpr int32_t kOutputBlockSamples = 0x100000;
+
+bool feedStreamOutput(CSoundChannel* channel)
+{
+    if (channel->ended)
+        return false;
+    channel->available = channel->sound ? channel->sound->sampleCount : 0;
+    return true;
+}
+
+} // namespace
+
+bool NetStreamBuffer::startAudioOutput(CorePlayer* player, const void* owner, StreamAudioSource* source,
+    const AudioFormatRecord& format, int32_t version)
+{
+    stopAudioOutput();
+    if (!source || format.rate <= 0)
+        return false;
+    const uint8_t flags = audioFlagsFor(format.rate, int32_t(bytesPerSampleOf(format)), format.channels);
+    auto sound = std::make_unique<SoundDefinition>();
+    sound->format = soundformat::kCodecRawLittleEndian << 4 | flags;
+    sound->sampleCount = kOutputBlockSamples;
+    sound->complete = false;
+    auto* channel = new CSoundChannel(player, owner);
+    channel->sound = sound.get();
+    channel->feed = &feedStreamOutput;
+    channel->netStream = source;
+    channel->decoder = std::make_unique<StreamAudioDecoder>(source);
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        m_outputSound = std::move(sound);
+        m_deliveredSamples = 0;
+        setSoundChannel(channel, flags);
+        m_buffering = false;
+    }
+    if (processSoundMix().addChannel(channel, version))
+        return true;
+    // Refused: no channel, the stream keeps its own clock.
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    setSoundChannel(nullptr, 0);
+    channel->release();
+    m_outputSound.reset();
+    return false;
+}
+
+void NetStreamBuffer::stopAudioOutput()
+{
+    CSoundChannel* channel = nullptr;
+    std::unique_ptr<SoundDefinition> sound;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        channel = m_soundChannel;
+        sound = std::move(m_outputSound);
+        m_soundChannel = nullptr;
+    }
+    if (!channel)
+        return;
+    // The purge runs under the mixer's lock, so no mixing pass reads the
+    // channel once stop returns.
+    channel->stop();
+    channel->release();
+}
+
+void NetStreamBuffer::enableTimeScaling(int32_t divisor)
+{
+    CSoundChannel* channel = m_soundChannel;
+    if (!channel)
+        return;
+    CriticalSectionLocker hold(&processSoundMix().lock());
+    if (divisor > 0 && !channel->timeScaler)
+        channel->timeScaler = std::make_unique<TimeScaleAdjuster>();
+    channel->catchUpDivisor = divisor;
 }

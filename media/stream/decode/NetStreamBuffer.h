@@ -18,6 +18,10 @@
 // queue's); every operation takes it, it is recursive.
 #pragma once
 
+#include "media/sound/SoundDefinition.h"
+#include "media/stream/decode/MediaDecoder.h"
+#include "media/stream/decode/StreamAudioDecoder.h"
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -26,6 +30,7 @@
 #include <vector>
 
 class CSoundChannel;
+class CorePlayer;
 class MediaMessageBuffer;
 class ThreadEvent;
 
@@ -89,6 +94,12 @@ public:
     enum Kind : int { kAudio = 0, kVideo = 1, kOther = 2, kAggregate = 3, kKindCount = 4 };
     static constexpr uint32_t kNothingPending = 0xFFFFFFFF;
     using Message = std::shared_ptr<MediaMessageBuffer>;
+
+    NetStreamBuffer() = default;
+    // The sound output goes with the buffer.
+    ~NetStreamBuffer() { stopAudioOutput(); }
+    NetStreamBuffer(const NetStreamBuffer&) = delete;
+    NetStreamBuffer& operator=(const NetStreamBuffer&) = delete;
 
     static int kindOf(const MediaMessageBuffer& message);
     // Payload classes the buffer and the codec checks share.
@@ -189,6 +200,22 @@ public:
     }
     CSoundChannel* soundChannel() const { return m_soundChannel; }
     uint8_t audioFormat() const { return m_audioFormat; }
+    // The stream's sound on the mixer: a streamed channel for player whose
+    // StreamAudioDecoder pulls PCM of format from source, added to the
+    // process's SoundMix with the content version (any channel made before
+    // goes first). False, with no channel kept, when the mixer refuses it:
+    // the stream then plays on its own clock. Takes the mixer's lock, so
+    // it is called with none of the stream's locks held; the mixer pulls
+    // with its lock held and then takes the stream's.
+    bool startAudioOutput(CorePlayer* player, const void* owner, StreamAudioSource* source,
+        const AudioFormatRecord& format, int32_t version);
+    // Takes the channel out of the mixer and lets it go (under the same
+    // lock rule); after it returns the mixer no longer reads the source.
+    void stopAudioOutput();
+    // A stream catching up on a full buffer plays its sound faster: the
+    // channel gets a time-scaling stage at the catch-up interval (16, 32
+    // or 64 ms), or plain playout again at 0.
+    void enableTimeScaling(int32_t divisor);
     // Playback position in ms after one catch-up tick.
     int32_t playbackTime();
     // The interval at which a clock-driven stream gains 1 ms (0: none).
@@ -201,6 +228,10 @@ public:
     void notePause() { m_pauseNotify = true; }
     void noteUnpause() { m_unpauseNotify = true; }
     void notePlayStart(bool withStop);
+    bool playStopNotify() const { return m_playStopNotify; }
+    // The server stopped a recorded stream: its next Play.Start goes
+    // together with a Play.Stop.
+    void setPlayStopNotify(bool on) { m_playStopNotify = on; }
     // Posts what is pending, at most once per 100 ms of player clock.
     void postNotifications();
     bool hasBeenFull() const { return m_hasBeenFull; }
@@ -276,6 +307,9 @@ private:
     bool m_posted = false;
     int32_t m_deliveredSamples = 0;
     CSoundChannel* m_soundChannel = nullptr;
+    // The record the output's channel plays from (its format), kept while
+    // the channel is.
+    std::unique_ptr<SoundDefinition> m_outputSound;
     uint8_t m_audioFormat = 0;
     double m_lastPositionMs = 0;
     int32_t m_lastPositionClock = 0;

@@ -60,6 +60,12 @@ bool SoftwareVideoDecoder::setRenderFlags(uint8_t flags)
     return true;
 }
 
+SoftwareVideoDecoder::~SoftwareVideoDecoder()
+{
+    if (!m_pending.empty())
+        SoftwareVideoDecoder::releaseFrame(m_pending);
+}
+
 void SoftwareVideoDecoder::seek(int32_t ms)
 {
     if (m_ready)

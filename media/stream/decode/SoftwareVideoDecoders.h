@@ -42,6 +42,8 @@ protected:
         : m_source(source)
     {
     }
+    // A picture still held goes back to the host.
+    ~SoftwareVideoDecoder() override;
     virtual bool decodeFrame(MediaSample& sample, DecodedFrame& frame) = 0;
     virtual bool acceptsCodec() = 0;
     // The picture copied into a planar image of the host: false when

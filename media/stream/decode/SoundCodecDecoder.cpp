@@ -130,10 +130,12 @@ void SoundCodecDecoder::setup()
     switch (format) {
     case 4:
         m_format.rate = 22050;
+        m_speechStretch = true;
         workUnits = 8192;
         break;
     case 5:
         m_format.rate = 11025;
+        m_speechStretch = true;
         workUnits = 8192;
         break;
     case 6:
@@ -262,7 +264,7 @@ bool SoundCodecDecoder::readAudio(AudioReadRequest& request)
             int32_t got = 0;
             if (m_input.dataLength == 0) {
                 // A lost message: the codec's concealment stands in.
-                got = std::max(m_decoder->decodeConcealing(out, want), 0);
+                got = std::clamp(m_decoder->decodeConcealing(out, want), 0, want);
             } else {
                 while (got < want) {
                     const int32_t step = std::min(want - got, m_decoder->mostPerCall());
@@ -276,7 +278,8 @@ bool SoundCodecDecoder::readAudio(AudioReadRequest& request)
                 releaseHeld();
                 return true;
             }
-            if (soundFormat() != 6)
+            // The room asked for above holds the stretched run.
+            if (m_speechStretch)
                 got = stretchSpeech(reinterpret_cast<int16_t*>(out), got);
             m_workAvailable = got * m_bytesPerFrame;
         }

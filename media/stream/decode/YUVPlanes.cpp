@@ -160,20 +160,8 @@ bool YUVPlanes::convertToArgb(uint32_t* destination, int32_t stride)
     YuvToRgbConverter* table = converter();
     if (!table || m_planeKind == kEmpty || !planes[0] || !planes[1] || !planes[2])
         return false;
-    for (int32_t row = 0; row < height; ++row) {
-        const uint8_t* y = planes[0] + int64_t(row) * pitches[0];
-        const uint8_t* u = planes[1] + int64_t(row / 2) * pitches[1];
-        const uint8_t* v = planes[2] + int64_t(row / 2) * pitches[2];
-        uint32_t* out = destination + int64_t(row) * stride;
-        int32_t x = 0;
-        for (; x + 1 < width; x += 2) {
-            uint32_t chroma = table->chromaOf(u[x / 2], v[x / 2]);
-            out[x] = table->toArgb(y[x], chroma);
-            out[x + 1] = table->toArgb(y[x + 1], chroma);
-        }
-        if (x < width)
-            out[x] = table->toArgb(y[x], u[x / 2], v[x / 2]);
-    }
+    table->convertPicture(planes[0], pitches[0], planes[1], pitches[1], planes[2], pitches[2], width, height,
+        destination, stride);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // media/stream/netstream/NetStream.cpp
 #include "media/stream/netstream/NetStream.h"
+#include "media/stream/netstream/NetStreamDisplays.h"
 
 #include "legacy/objects/AuxiliaryData.h"
 #include "legacy/objects/LegacyMemberRecord.h"
@@ -7,6 +8,7 @@
 #include "legacy/objects/RCScriptAtom.h"
 #include "legacy/objects/TessicStack.h"
 #include "media/stream/netstream/NetStreamComponents.h"
+#include "media/stream/netstream/NetStreamProgressive.h"
 #include "media/stream/netstream/StreamController.h"
 #include "net/mediaserver/ScriptBridgedZmf0Writer.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
@@ -102,12 +104,16 @@ NetStream::NetStream(CorePlayer* player, NetConnection* connection, SecurityCont
     m_playBuffer.setOwner(this);
     NetStreamComponents::add(this);
     m_publishClock.setElapsedSource([this] { return playerMillis(); });
+    // The publish queue keeps the connection's time (its player's clock).
+    m_publishQueue.setClock([this] { return playerMillis(); });
 }
 
 NetStream::~NetStream()
 {
     m_destroying = true;
     NetStreamComponents::remove(this);
+    // The file playback's thread reaches the stream until it has stopped.
+    m_progressive.reset();
     detachFromConnection();
     releaseDecoding();
 }
@@ -364,7 +370,28 @@ void NetStream::setReliable(int which, bool on)
 
 bool NetStream::sendCommand(const char* name, uint32_t transaction, const ScriptAtom* values, int32_t count)
 {
-    MediaMessageQueue* queue = m_channels[kDataChannel].get();
+    if (!m_player)
+        return false;
+    std::vector<RCScriptAtom> all(size_t(count) + 3);
+    for (RCScriptAtom& value : all)
+        value.word = ScriptAtom::undefined().word;
+    all[0].setString(m_player, name, 0);
+    all[1].setNumber(m_player, double(transaction));
+    all[2].setNull();
+    for (int32_t i = 0; i < count; ++i)
+        all[size_t(i) + 3].assign(values[i]);
+    const bool sent
+        = postValues(all.data(), int32_t(all.size()), true, kDataChannel, uint32_t(m_player->clock()));
+    for (RCScriptAtom& value : all)
+        value.release();
+    return sent;
+}
+
+bool NetStream::postValues(
+    const ScriptAtom* values, int32_t count, bool command, int channel, uint32_t timestamp)
+{
+    MediaMessageQueue* queue
+        = channel >= 0 && channel < kChannelCount ? m_channels[size_t(channel)].get() : nullptr;
     if (!queue || !m_player || !m_connection)
         return false;
     NetStreamOwner* owner = ownerObject();
@@ -376,24 +403,14 @@ bool NetStream::sendCommand(const char* name, uint32_t transaction, const Script
     const bool switched = owner && owner->ownerObjectEncoding() >= 3;
     if (switched)
         writer->buffer().writeU8(0);
-    RCScriptAtom head[3];
-    for (RCScriptAtom& value : head)
-        value.word = ScriptAtom::undefined().word;
-    head[0].setString(m_player, name, 0);
-    head[1].setNumber(m_player, double(transaction));
-    head[2].setNull();
     bool ok = true;
-    for (const RCScriptAtom& value : head)
-        ok = ok && writer->writeValue(value, false);
     for (int32_t i = 0; ok && i < count; ++i)
         ok = writer->writeValue(values[i], false);
-    for (RCScriptAtom& value : head)
-        value.release();
     tvmplus::BigEndianWriter& out = writer->buffer();
     if (!ok || out.error())
         return false;
-    return queue->post(switched ? kCommandTypeSwitched : kCommandType, out.data(), uint32_t(out.size()),
-        uint32_t(m_player->clock()));
+    const uint8_t type = command ? (switched ? kCommandTypeSwitched : kCommandType) : (switched ? 15 : 18);
+    return queue->post(type, out.data(), uint32_t(out.size()), timestamp);
 }
 
 bool NetStream::notifyStatus(const char* code, const char* level, const char* description,

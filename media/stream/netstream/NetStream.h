@@ -29,6 +29,7 @@
 #include "media/stream/decode/ReplayQueue.h"
 #include "media/stream/decode/StreamAudioDecoder.h"
 #include "media/stream/decode/StreamDecoderClient.h"
+#include "media/stream/decode/StreamSideQueues.h"
 #include "media/stream/decode/VideoOutputHost.h"
 #include "media/stream/netstream/BandwidthMeter.h"
 #include "media/stream/netstream/PublishClock.h"
@@ -46,11 +47,16 @@
 #include <thread>
 #include <vector>
 
+class AppendState;
 class CorePlayer;
+class FilePlayback;
 class LegacyScriptObject;
+struct NetStreamProgressive;
 class MediaMessageBuffer;
 class MediaMessageQueue;
 class NetStream;
+class SObject;
+class StreamDisplays;
 class NetConnection;
 class SecurityContext;
 class StreamController;
@@ -74,6 +80,13 @@ public:
     // The client's (else the owner's own) handler name with the values;
     // true when it ran.
     virtual bool callClientHandler(const char* name, const ScriptAtom* values, int32_t count) = 0;
+    // A client method a peer or server calls, with its answer in result
+    // (the caller releases it); true when it was found and ran.
+    virtual bool callClientMethod(
+        const char* name, const ScriptAtom* values, int32_t count, ScriptAtom* result)
+    {
+        return callClientHandler(name, values, count);
+    }
     // A "mediaTypeData" NetDataEvent {handler, args} stamped seconds, when
     // someone listens.
     virtual void dispatchDataEvent(
@@ -217,6 +230,10 @@ public:
     // Sends a command message on the data channel: name, transaction,
     // null, then the values. False when it did not go.
     bool sendCommand(const char* name, uint32_t transaction, const ScriptAtom* values, int32_t count);
+    // values ZMF0-encoded as one message on channel: a command (20, or 17
+    // for encoding 3) or a data message (18, or 15). False when it did not
+    // go.
+    bool postValues(const ScriptAtom* values, int32_t count, bool command, int channel, uint32_t timestamp);
     // The message queue of channel (none once the connection is gone).
     MediaMessageQueue* channel(int index) const { return m_channels[size_t(index)].get(); }
     StreamController* controller() const { return m_controller.get(); }
@@ -284,7 +301,11 @@ public:
     LegacyScriptObject* legacyPeer() const { return m_legacyPeer; }
     void setLegacyPeer(LegacyScriptObject* peer) { m_legacyPeer = peer; }
     SecurityContext* securityContext() const { return m_securityContext; }
-    void setStreamIndex(uint32_t index) { m_streamIndex = index; }
+    void setStreamIndex(uint32_t index)
+    {
+        m_streamIndex = index;
+        m_publishQueue.setStreamId(index);
+    }
     int32_t direction() const { return m_direction; }
     void setDirection(int32_t direction) { m_direction = direction; }
     bool appendMode() const { return m_appendMode; }
@@ -353,6 +374,16 @@ public:
         m_displayAttached = attached;
         m_displayInTree = inDisplayTree;
     }
+    // The Videos that show this stream's pictures, newest first. Each is
+    // held weakly (a Video that goes away drops out) with the call that
+    // finds its display node, which the Video's own layer owns.
+    using DisplayNodeOf = SObject* (*)(const void* display);
+    void attachDisplay(void* display, DisplayNodeOf nodeOf);
+    void detachDisplay(const void* display);
+    int32_t displayCount() const;
+    // The current picture onto every attached Video's node; false when
+    // there is no picture or no node to draw on.
+    bool drawCurrentFrame();
     bool keepsPicture() const { return m_keepsPicture; }
     bool decoderRestartPending() const { return m_decoderRestart; }
     // The next update starts the decoders afresh.
@@ -392,6 +423,101 @@ public:
     void setAudioSampleAccess(bool on) { m_audioSampleAccess = on; }
     bool videoSampleAccess() const { return m_videoSampleAccess; }
     void setVideoSampleAccess(bool on) { m_videoSampleAccess = on; }
+
+    // --- Command messages, peer subscribers and publishing ---------------------------
+    // One command message (type 20, or 17 with a leading 0 byte) addressed
+    // to the stream.
+    void onCommandMessage(const MediaMessageBuffer& message);
+    // message to channel: a direct publisher copies it to each subscriber
+    // that wants it; any other stream queues it (or hands it to its publish
+    // queue when it comes from a publisher that buffers).
+    void sendMessage(std::shared_ptr<MediaMessageBuffer> message, int channel, bool fromPublisher);
+    // A subscribing peer's "play" (values: name, transaction, command
+    // object, then the play arguments) and its "closeStream".
+    void onPeerPlay(const ScriptAtom* values, int32_t count);
+    void onPeerCloseStream();
+    // "|RtmpSampleAccess" with the two grants, to the remote side.
+    void sendSampleAccess();
+    // The sample-access grants, then the stream-begin user control message.
+    void sendStreamBegin();
+    // Subscribers attached to this direct publisher.
+    int32_t peerStreamCount();
+    // The publisher's reliability flags (bits 1 audio, 2 video, 4 data) to
+    // each subscriber that has not set its own.
+    void propagateReliability(int which);
+    // The publish paths of a direct or group publisher: name is the
+    // argument (none for unpublish).
+    void publishDirect(const std::string* name);
+    void publishToGroup(const std::string* name);
+    const std::string& playedName() const { return m_playedName; }
+    void setPlayedName(std::string name) { m_playedName = std::move(name); }
+    bool receivesAudio() const { return m_receiveAudio; }
+    bool receivesVideo() const { return m_receiveVideo; }
+    bool pausedByPeer() const { return m_pausedByPeer; }
+    bool awaitsVideoKeyframe() const { return m_awaitVideoKeyframe; }
+    double publishStartTime() const { return m_publishStartTime; }
+    void setPublishStartTime(double seconds) { m_publishStartTime = seconds; }
+    double peerJoinTime() const { return m_peerJoinTime; }
+    // The direct publisher this peer stream is attached to (0: none).
+    uint64_t attachedPublisher() const { return m_attachedPublisher; }
+    uint64_t serial() const { return m_serial; }
+    void setPublishedName(std::string name) { m_publishedName = std::move(name); }
+    // The group service's handle of the stream (0: it joined no group).
+    void setMulticastHandle(uint64_t handle) { m_multicastHandle = handle; }
+
+    // --- Server seek and pause ---------------------------------------------------------
+    // The presentation timing starts over (full: the kept replay samples
+    // go too); the decoder stays.
+    void resetPresentationTiming(bool full);
+    // A seek the server serves: the feeder stops, the decoder is to seek
+    // and the position waits for the first new frame.
+    void beginServerSeek();
+    // The stream starts playing from a seek or an unpause while idle.
+    void resetForPlaying();
+    // A seek inside the play buffer to ms: the decoder seeks there and
+    // the position waits for its frame.
+    void seekDecoderTo(int32_t ms);
+    // The decoder pauses (pausing) or resumes, the position freezes or
+    // starts over (bufferFlushed).
+    void applyPauseChange(bool pausing, bool bufferFlushed);
+    // The feeder restarts when it has a decoder to feed.
+    void restartFeeder();
+    // The newest timestamp the play buffer holds, or -1.
+    int64_t newestBufferedTime();
+    PublishQueue& publishQueue() { return m_publishQueue; }
+    DirectPlayQueue& directQueue() { return m_queues.direct; }
+    // The streams of the connection, in list order.
+    std::vector<NetStream*> connectionStreams() const;
+
+    // --- Statistics ------------------------------------------------------------------
+    // A picture shown (true) or a pass without one (false).
+    void noteFrame(bool shown);
+    void setTimeFromClock(bool countFrame);
+    void countMessageBytes(uint32_t bytes, uint8_t type);
+    void noteBufferEvent(uint16_t code);
+    double currentBytesPerSecond(int type) const;
+    double byteCount(int type) const;
+    double maxBytesPerSecond() const;
+    double playbackBytesPerSecond() const;
+    double bufferByteLength(int kind, bool withDecoder);
+    double bufferSeconds(int kind, bool withDecoder);
+    double lossRate(int type) const;
+    void setLossRate(int type, double value);
+    // The summary line's name of a video codec id.
+    static const char* qosCodecName(int32_t codec);
+    // The summary line (empty while no rendering rate was noted).
+    std::string qosSummary() const;
+    // Writes the line to category log 1 when the log mask allows it and
+    // starts the rendering rate over; true when a line went.
+    bool logQoSSummary();
+    void setRenderMode(int32_t mode) { m_currentRenderMode = mode; }
+    void setOnStageVideo(bool on) { m_onStageVideo = on; }
+    void setDetectedVideoCodec(int32_t codec) { m_detectedVideoCodec = codec; }
+    void setVideoSize(int32_t width, int32_t height)
+    {
+        m_videoWidth = width;
+        m_videoHeight = height;
+    }
 
     // --- Decoding: start, the feeder thread and the update ---------------------------
     // Bits of the decode option word.
@@ -433,6 +559,25 @@ public:
     void setStepTarget(int32_t ms, bool stepping);
     // Playback begins: decoding is to start at the next update.
     void requestDecoderStart();
+
+    // --- Progressive playback and data generation (NetStreamProgressive.cpp) --------
+    FilePlayback* filePlayback() const;
+    // A new file playback object (the old one's reference goes).
+    FilePlayback* createFilePlayback(int32_t contentVersion);
+    // Lets go of the file playback object.
+    void cancelLoads();
+    // The network tick of the file playback object (or its metadata
+    // preload), and a close its thread asked for.
+    void tickFilePlayback();
+    void enterDataGeneration();
+    // The next appended tag continues from the last time pushed; an empty
+    // audio message marks the reset.
+    void resetAppendedData(bool needHeader = false);
+    void appendBytes(const uint8_t* bytes, size_t length);
+    // "resetBegin", "resetSeek" or "endSequence" (the native checks).
+    void appendBytesAction(const std::string& action);
+    AppendState* appendState();
+    void wakeFeeder();
 
     // --- Message intake and playback control ---------------------------------------
     // A received or read message into the play buffer; wake signals the
@@ -557,6 +702,8 @@ protected:
 
 private:
     void updateSoundOwner();
+    NetStreamProgressive& progressive();
+    std::unique_ptr<NetStreamProgressive> m_progressive;
 
     bool m_appendMode = false;
     uint32_t m_progressiveBufferTime = kDefaultProgressiveBufferTime;
@@ -624,6 +771,9 @@ private:
     bool endReached() const;
     bool fedLocally() const;
     void releaseCurrentFrame();
+    // The play buffer's sound output for the stream's audio format, or
+    // none without audio; a refused channel leaves the stream on its clock.
+    void startSoundOutput();
     void chooseStartTime();
     void appendPending(MediaSample* sample);
     void pushPending();
@@ -703,6 +853,7 @@ private:
     bool m_clockRunning = false;
     int32_t m_lastAudioReadClock = 0;
     DecodedFrame m_currentFrame;
+    std::unique_ptr<StreamDisplays> m_displays;
     float m_decoderFrameRate = 0;
     int32_t m_audioBytesQueued = 0;
     int32_t m_videoBytesQueued = 0;
@@ -716,6 +867,33 @@ private:
     int64_t m_pendingTransitionOffset = -1;
     StreamQueueMarks m_queues;
     PublishClock m_publishClock;
+
+    // Peer subscribers and publishing.
+    static uint64_t nextSerial();
+    uint64_t m_serial = nextSerial();
+    std::recursive_mutex m_reliabilityLock;
+    std::string m_playedName;
+    bool m_receiveAudio = true;
+    bool m_receiveVideo = true;
+    bool m_pausedByPeer = false;
+    bool m_awaitVideoKeyframe = false;
+    double m_publishStartTime = 0;
+    double m_peerJoinTime = 0;
+    uint64_t m_attachedPublisher = 0;
+    PublishQueue m_publishQueue;
+    void attachPeer(NetStream* peer);
+    void detachPeer(NetStream* peer, bool toUnconnected);
+    void deliverCallAnswer(uint32_t transaction, bool ran, ScriptAtom result);
+
+    // The frame-rate window and the summary line's rendering rate.
+    mutable std::recursive_mutex m_fpsLock;
+    int32_t m_fpsCount = 0;
+    std::array<int32_t, 16> m_fpsRing {};
+    int32_t m_fpsOldest = 0;
+    int32_t m_fpsNewest = 0;
+    double m_renderingFpsSum = 0;
+    int32_t m_renderingFpsCount = 0;
+    bool m_onStageVideo = false;
 
     // The data path.
     RCScriptAtom storedCopy(const std::vector<uint8_t>& copy, const char* name);

@@ -23,8 +23,12 @@ void NetStream::close(bool force)
 {
     VHgc::TelemetrySpan span(CorePlayer::telemetryOf(m_player), ".network.close");
     m_closeDeferred = false;
+    logQoSSummary();
     if (m_controller)
         m_controller->sendCloseCommands(force);
+    // The file playback goes (its thread stops once no status holds it).
+    cancelLoads();
+    m_appendMode = false;
     // With a display that shows the stream the decoders stay, so its last
     // picture remains; forced, or with nothing to show it on, they go.
     const bool dropDecoders
@@ -100,10 +104,12 @@ void NetStream::setQueueBufferTimes(uint32_t ms, bool flush)
         m_playBuffer.setBufferTime(ms);
     }
     m_queues.setPublishBufferTime(ms);
+    m_publishQueue.setBufferTime(ms);
     if (ms == 0 || flush) {
         m_playBuffer.flush(false, false);
         m_queues.flushPlayBuffer();
         m_queues.resetPublishQueue();
+        m_publishQueue.reset();
     }
     if (m_direction == kPlaying)
         m_queues.setDirectActive(ms == 0);
@@ -120,7 +126,7 @@ double NetStream::bufferLength() const
 {
     switch (m_direction) {
     case kPublishing:
-        return m_queues.publishLength;
+        return m_publishQueue.length();
     case kPlaying:
         if (m_queues.playBufferTime != 0) {
             std::lock_guard<std::recursive_mutex> hold(m_queues.queueLock);
@@ -130,8 +136,7 @@ double NetStream::bufferLength() const
             return m_queues.playBufferLength;
         }
         if (m_queues.isDirectActive()) {
-            std::lock_guard<std::recursive_mutex> hold(m_queues.directLock);
-            return m_queues.directLength;
+            return m_queues.directLength();
         }
         return 0;
     default:

@@ -85,13 +85,7 @@ int32_t NetStream::bufferedMediaDuration()
 {
     if (m_queues.isDirectActive()) {
         Hold direct(m_queues.directLock);
-        auto span = [&](int kind) -> int32_t {
-            const auto& q = m_queues.directMessages[kind];
-            if (q.empty())
-                return 0;
-            const int32_t d = int32_t(q.back()->timestamp()) - int32_t(q.front()->timestamp());
-            return d == 0 ? 1 : std::max(d, 0);
-        };
+        auto span = [&](int kind) { return int32_t(m_queues.direct.queueDuration(kind)); };
         return std::max(span(NetStreamBuffer::kVideo), span(NetStreamBuffer::kAudio));
     }
     return int32_t(std::max(m_playBuffer.queueDuration(NetStreamBuffer::kVideo),

@@ -64,6 +64,14 @@ bool NetStreamComponents::serviceAll(CorePlayer& player)
             if (std::find(live.begin(), live.end(), stream) == live.end())
                 continue;
         }
+        // The file playback's statuses may run script code too.
+        if (stream->filePlayback() || stream->appendMode()) {
+            stream->tickFilePlayback();
+            std::lock_guard<std::mutex> hold(listLock());
+            const auto& live = liveStreams();
+            if (std::find(live.begin(), live.end(), stream) == live.end())
+                continue;
+        }
         shown |= stream->update();
     }
     return shown;

@@ -26,7 +26,6 @@ namespace {
 constexpr uint8_t kDataType = 18;
 constexpr uint8_t kDataTypeSwitched = 15;
 constexpr uint8_t kCommandMessageType = 20;
-constexpr uint8_t kCommandMessageTypeSwitched = 17;
 constexpr int kMaxDataValues = 64;
 constexpr int kDataMessagesPerPass = 17;
 constexpr int kDataQueueKind = 2;
@@ -137,21 +136,7 @@ int NetStream::processCommandMessages()
         if (!message)
             break;
         ++taken;
-        const uint8_t* payload = message->payload();
-        uint32_t length = message->dataSize();
-        if (message->type() == kCommandMessageTypeSwitched) {
-            if (length < 1 || payload[0] != 0)
-                continue;
-            ++payload;
-            --length;
-        }
-        DataValues read(*this, payload, length);
-        // The server's status of this stream: its info object as it came.
-        if (read.count >= 4 && read.textAt(m_player, 0) == "onStatus" && read.at(3).isObject()) {
-            const ScriptAtom info = read.at(3);
-            SecurityContextScope scope(m_player, m_securityContext);
-            notifyStatus(nullptr, nullptr, nullptr, nullptr, &info, false);
-        }
+        onCommandMessage(*message);
     }
     return taken;
 }

@@ -344,6 +344,7 @@ void NetStream::failPlayback()
 
 void NetStream::releaseDecoding()
 {
+    m_playBuffer.stopAudioOutput();
     stopFeeder();
     std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
     for (MediaSample* sample : m_pending)

@@ -217,15 +217,15 @@ void info(LegacyNativeCall& call, NetStream* stream)
         { "dataByteCount", count(NetStream::kDataMeter) },
         { "droppedFrames", stream ? stream->droppedFrames() : 0.0 },
         { "playbackBytesPerSecond", playback },
-        { "audioBufferByteLength", 0 },
-        { "videoBufferByteLength", 0 },
-        { "dataBufferByteLength", 0 },
-        { "audioBufferLength", 0 },
-        { "videoBufferLength", 0 },
-        { "dataBufferLength", 0 },
+        { "audioBufferByteLength", stream ? stream->bufferByteLength(0, true) : 0.0 },
+        { "videoBufferByteLength", stream ? stream->bufferByteLength(1, true) : 0.0 },
+        { "dataBufferByteLength", stream ? stream->bufferByteLength(2, true) : 0.0 },
+        { "audioBufferLength", stream ? stream->bufferSeconds(0, true) : 0.0 },
+        { "videoBufferLength", stream ? stream->bufferSeconds(1, true) : 0.0 },
+        { "dataBufferLength", stream ? stream->bufferSeconds(2, true) : 0.0 },
         { "SRTT", 0 },
-        { "audioLossRate", stream ? stream->audioLossFallback() : 0.0 },
-        { "videoLossRate", stream ? stream->videoLossFallback() : 0.0 },
+        { "audioLossRate", stream ? stream->lossRate(8) : 0.0 },
+        { "videoLossRate", stream ? stream->lossRate(9) : 0.0 },
     };
     for (const auto& [name, value] : members)
         object->setNumberByName(name, value);

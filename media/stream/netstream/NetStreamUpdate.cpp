@@ -5,7 +5,9 @@
 // completion.
 #include "media/sound/CSoundChannel.h"
 #include "media/stream/netstream/NetStream.h"
+#include "media/stream/netstream/StreamController.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
+#include "player/core/CorePlayer.h"
 
 #include <cmath>
 
@@ -126,8 +128,24 @@ int32_t NetStream::readAudioForChannel(uint8_t* buffer, int32_t frames)
     return 0;
 }
 
+void NetStream::startSoundOutput()
+{
+    if (!hasAudio() || m_codecs.audioFormat.rate <= 0) {
+        m_playBuffer.stopAudioOutput();
+        return;
+    }
+    const int32_t version = m_player ? m_player->currentQMVVersion() : 0;
+    if (m_playBuffer.startAudioOutput(m_player, m_securityContext, this, m_codecs.audioFormat, version))
+        return;
+    // The mixer refused the channel: the stream plays on without sound, on
+    // its own clock.
+    std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
+    m_codecs.audioCodec = kNoCodec;
+}
+
 void NetStream::resetPresentation()
 {
+    m_playBuffer.stopAudioOutput();
     releaseCurrentFrame();
     if (m_decoder) {
         m_decoder->release();
@@ -152,6 +170,12 @@ bool NetStream::update()
     // What the play buffer collected since the last pass (Buffer.Full and
     // Empty, the in-buffer seek's and step's notices), outside every lock.
     m_playBuffer.postNotifications();
+    // A paused stream that holds too much asks the server to pause.
+    if (m_controller)
+        m_controller->checkPausedBuffer();
+    // The publishing side's Buffer.Empty and Buffer.Full.
+    if (m_direction == kPublishing && m_publishQueue.isBuffered())
+        m_publishQueue.postNotifications([this](const char* code) { notifyStatus(code, "status"); });
     // What the decoder asked for: a replay of the kept samples.
     if (m_decoderClient.replayNeededFlag) {
         if (m_decoder && (m_decodeOptions & kReplayQueueOn) && m_replayQueue.byteTotal() > 0) {
@@ -227,10 +251,14 @@ bool NetStream::update()
         m_decoderClient.audioFormatChangedFlag = false;
     }
     const bool readyToRun = endReached() || !m_playBuffer.isBuffering() || m_playBuffer.bufferTime() == 0;
+    // The sound output starts with the clock, once the stream's locks are
+    // let go: the mixer's lock comes before them.
+    bool startOutput = false;
     if (m_timeFrozen && m_frozenTimeMs >= 0) {
         m_feederEvent.signal();
         m_time = m_frozenTimeMs / 1000.0;
         if (!paused() && m_decoderClient.presentationAllowed && readyToRun) {
+            startOutput = true;
             m_playBuffer.startIfReady();
             startClock(m_frozenTimeMs);
             m_timeFrozen = false;
@@ -239,6 +267,12 @@ bool NetStream::update()
                 m_decoder->resume();
                 m_endSignalled = false;
                 m_decoderClient.drainedFlag = false;
+                m_decoderPaused = false;
+            } else if (m_decoderPaused) {
+                // A software decoder paused while the buffer filled plays
+                // on with the clock; left paused, the sound output would
+                // read nothing from it for good.
+                m_decoder->resume();
                 m_decoderPaused = false;
             }
         }
@@ -271,6 +305,12 @@ bool NetStream::update()
         m_currentRenderMode = mode;
     }
     decoderHold.unlock();
+    if (startOutput)
+        startSoundOutput();
+    // A stream catching up on a full buffer speeds its sound up.
+    if (m_playBuffer.soundChannel())
+        if (const int32_t interval = m_playBuffer.catchUpInterval(); interval > 0)
+            m_playBuffer.enableTimeScaling(interval);
     bool shown = false;
     if (m_codecs.decodingMode == kModeHardware) {
         m_time = currentTimeMs() / 1000.0;
@@ -307,7 +347,11 @@ bool NetStream::update()
             m_needFirstFrame = true;
         }
         shown = presentFrame(int32_t(m_time * 1000), false);
+        if (shown)
+            drawCurrentFrame();
     }
+    // The frame-rate window counts each picture shown and decays without.
+    noteFrame(shown);
     m_newFrameShown = false;
     if (m_stepSeekComplete) {
         const std::string description

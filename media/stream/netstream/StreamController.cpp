@@ -5,14 +5,20 @@
 #include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/RCScriptAtom.h"
+#include "media/stream/decode/AppendState.h"
+#include "media/stream/file/FilePlayback.h"
 #include "media/stream/netstream/NetStream.h"
 #include "media/stream/netstream/NetStreamNatives.h"
+#include "net/access/UrlResolution.h"
+#include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/NetConnection.h"
+#include "platform/ios/CTFileManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
 #include "runtime/gc/SystemAlloc.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -214,6 +220,8 @@ bool RtmpStreamController::play(LegacyNativeCall& call)
         queues.setDirectStarted(false);
         stream->resetPipeline(false, false);
         stream->markDecoderRestart();
+        // Decoding starts afresh once the play's media is buffered.
+        stream->requestDecoderStart();
         queues.emptyDirectQueue();
     }
     if (!stream->paused())
@@ -254,25 +262,257 @@ bool RtmpStreamController::play(LegacyNativeCall& call)
     return false;
 }
 
+// The call's responder gets the connection's next transaction number;
+// without one the command goes with 0.
+static uint32_t transactionOf(NetStream* stream, const LegacyNativeCall& call)
+{
+    NetConnection* connection = stream->connection();
+    const ScriptAtom responder = argument(call, 2);
+    return connection && responder.isObject() ? connection->addPendingCall(responder) : 0;
+}
+
 bool RtmpStreamController::seek(LegacyNativeCall& call)
 {
+    NetStream* stream = m_stream;
+    if (stream->direction() == NetStream::kPublishing)
+        return false;
+    if (stream->direction() != NetStream::kPlaying) {
+        m_localPause = false;
+        stream->resetForPlaying();
+        return false;
+    }
     const ScriptAtom target = argument(call, 3);
-    if (target.isNumeric() && target.numberValue() >= 0)
-        m_stream->reportSeekStart(uint32_t(std::min(target.numberValue(), 4294967295.0)));
+    if (stream->queues().isDirectActive()) {
+        if (call.argumentCount < 4 || !target.isNumeric())
+            return false;
+        stream->reportSeekStart(uint32_t(std::clamp(target.numberValue(), 0.0, 4294967295.0)));
+        stream->beginServerSeek();
+        stream->setResumeAfterFlush(true);
+        stream->queues().setDirectStarted(false);
+        stream->queues().emptyDirectQueue();
+        m_bufferFlushed = false;
+        stream->restartFeeder();
+        return false;
+    }
+    if (stream->bufferTime() == 0) {
+        if (stream->decoder())
+            return true;
+        m_localPause = false;
+        stream->resetForPlaying();
+        return false;
+    }
+    if (target.isNumeric()) {
+        const uint32_t t = uint32_t(std::clamp(target.numberValue(), 0.0, 4294967295.0));
+        stream->reportSeekStart(t);
+        const double now = stream->time() * 1000;
+        const int64_t newest = stream->newestBufferedTime();
+        MediaMessageBuffer* kept = stream->playBuffer().keptHead();
+        const bool inBuffer = (t > now && int64_t(t) < newest) || (t < now && kept && kept->timestamp() <= t)
+            || double(t) == now;
+        if (inBuffer) {
+            stream->stopFeeder();
+            stream->setStepTarget(int32_t(std::min<uint32_t>(t, INT32_MAX)), false);
+            if (stream->trySeekInBuffer(int32_t(std::min<uint32_t>(t, INT32_MAX)), now <= t)) {
+                stream->seekDecoderTo(int32_t(std::max(0.0, std::round(target.numberValue()))));
+                m_bufferFlushed = false;
+                sendSeek(call, true);
+                stream->restartFeeder();
+                return true;
+            }
+        }
+    }
+    // The server serves the seek: what is buffered goes.
+    stream->beginServerSeek();
+    m_localPause = false;
+    if (!stream->onNullConnection() && m_localPausePending && stream->paused())
+        sendPause(false);
+    stream->playBuffer().flush(false, false);
+    stream->queues().flushPlayBuffer();
+    stream->setResumeAfterFlush(true);
+    m_bufferFlushed = false;
+    stream->restartFeeder();
+    if (target.isNumeric())
+        stream->queues().writeLastVideoTime(
+            int32_t(std::clamp(target.numberValue(), -2147483648.0, 2147483647.0)));
+    stream->setDirection(NetStream::kPlaying);
     return false;
 }
 
 bool RtmpStreamController::pause(LegacyNativeCall& call)
 {
-    if (call.argumentCount > 3 && isBoolean(call.arguments[3]))
-        m_stream->setPaused(call.arguments[3].resolved().word == kAtomTrue);
-    return false;
+    NetStream* stream = m_stream;
+    const bool old = stream->paused();
+    const ScriptAtom flag = argument(call, 3);
+    const bool paused = call.argumentCount > 3 && isBoolean(flag) ? flag.word == kAtomTrue : !old;
+    stream->setPaused(paused);
+    const bool changed = paused != old;
+    if (stream->direction() == NetStream::kIdle) {
+        if (!paused) {
+            m_localPause = false;
+            stream->resetForPlaying();
+        }
+        return false;
+    }
+    if (stream->direction() != NetStream::kPlaying)
+        return false;
+    stream->stopFeeder();
+    bool sent = false;
+    NetStreamBuffer& buffer = stream->playBuffer();
+    const bool direct = stream->bufferTime() == 0;
+    const bool live = !direct && !buffer.recorded();
+    if (direct || live) {
+        // The dispatcher sends the call itself.
+        if (changed) {
+            if (direct) {
+                m_bufferFlushed = true;
+                stream->queues().emptyDirectQueue();
+            } else if (paused) {
+                m_bufferFlushed = true;
+                buffer.flush(false, false);
+                stream->queues().flushPlayBuffer();
+                stream->setResumeAfterFlush(true);
+            }
+        }
+    } else {
+        const bool local = stream->onNullConnection();
+        if (!changed && !paused) {
+            m_localPause = true;
+            stream->setResumeAfterFlush(true);
+        }
+        if (changed && paused)
+            buffer.flush(false, true);
+        if (paused && !old)
+            m_localPause = true;
+        if (paused && !local) {
+            buffer.notePause();
+            const double limit = std::max(600000.0, 2.0 * buffer.bufferTime());
+            if (stream->bufferLength() > limit) {
+                // Too much to hold while paused: the server pauses and the
+                // buffer starts over.
+                m_bufferFlushed = true;
+                buffer.flush(false, false);
+                stream->queues().flushPlayBuffer();
+                stream->setResumeAfterFlush(true);
+                const int32_t extra = std::max(0, call.argumentCount - 3);
+                stream->sendCommand("pause", transactionOf(stream, call), call.arguments + 3, extra);
+                {
+                    std::lock_guard<std::recursive_mutex> hold(stream->queues().queueLock);
+                    ++stream->queues().pauseNotifications;
+                }
+                m_localPausePending = false;
+            } else {
+                sendPauseRaw(call, true);
+                if (!old)
+                    m_localPausePending = true;
+            }
+        } else if (m_localPausePending && buffer.recorded() && !local) {
+            if (m_localPause) {
+                buffer.flush(false, true);
+                stream->setResumeAfterFlush(false);
+            } else {
+                buffer.flush(false, false);
+                stream->queues().flushPlayBuffer();
+                m_bufferFlushed = true;
+            }
+            buffer.noteUnpause();
+            buffer.notePlayStart(false);
+            sendPauseRaw(call, false);
+        } else {
+            buffer.noteUnpause();
+            if (m_localPause && changed)
+                buffer.notePlayStart(false);
+            RCScriptAtom values[2];
+            values[0].word = values[1].word = ScriptAtom::undefined().word;
+            values[0].setBoolean(false);
+            values[1].setNumber(m_player, double(stream->queues().readLastVideoTime()));
+            stream->sendCommand("pause", transactionOf(stream, call), values, 2);
+            values[1].release();
+            stream->setResumeAfterFlush(true);
+            m_localPausePending = false;
+        }
+        sent = true;
+    }
+    if (changed)
+        stream->applyPauseChange(paused, m_bufferFlushed);
+    m_bufferFlushed = false;
+    stream->restartFeeder();
+    return sent;
 }
 
-bool RtmpStreamController::publish(LegacyNativeCall&)
+void RtmpStreamController::checkPausedBuffer()
 {
-    m_stream->setDirection(NetStream::kPublishing);
-    return false;
+    NetStream* stream = m_stream;
+    if (stream->bufferTime() == 0)
+        return;
+    const uint32_t twice = 2 * stream->playBuffer().bufferTime();
+    const uint32_t limit = std::min(std::max<uint32_t>(60000, twice), stream->maxPauseBufferTime());
+    const bool held = stream->paused() || stream->stepTarget() != -1;
+    if (held && m_localPausePending && stream->bufferLength() >= limit)
+        sendPause(false);
+}
+
+void RtmpStreamController::setTransmit(bool on)
+{
+    NetStream* stream = m_stream;
+    if (stream->farPeerIsGroup() || m_transmitStopped == !on)
+        return;
+    std::lock_guard<std::recursive_mutex> hold(stream->queues().queueLock);
+    m_transmitStopped = !on;
+    stream->setResumeAfterFlush(true);
+    RCScriptAtom values[2];
+    values[0].word = values[1].word = ScriptAtom::undefined().word;
+    values[0].setBoolean(stream->paused() || stream->stepTarget() != -1);
+    values[1].setNumber(m_player, double(stream->queues().lastVideoTime));
+    stream->sendCommand(on ? "startTransmit" : "stopTransmit", 0, values, 2);
+    values[1].release();
+}
+
+void RtmpStreamController::sendSeek(LegacyNativeCall& call, bool raw)
+{
+    if (m_stream->isDirectPublisher())
+        return;
+    const int32_t extra = std::max(0, call.argumentCount - 3);
+    m_stream->sendCommand(raw ? "seekRaw" : "seek", transactionOf(m_stream, call), call.arguments + 3, extra);
+}
+
+void RtmpStreamController::sendPauseRaw(LegacyNativeCall& call, bool paused)
+{
+    RCScriptAtom values[2];
+    values[0].word = values[1].word = ScriptAtom::undefined().word;
+    values[0].setBoolean(paused);
+    // Whole seconds: the server resumes a raw pause at a second's start.
+    values[1].setNumber(m_player, std::trunc(m_stream->time()) * 1000);
+    m_stream->sendCommand("pauseRaw", transactionOf(m_stream, call), values, 2);
+    values[1].release();
+}
+
+bool RtmpStreamController::publish(LegacyNativeCall& call)
+{
+    NetStream* stream = m_stream;
+    // A subscriber of another peer has nothing to publish to.
+    if (!stream->farPeerId().empty() && !stream->farPeerIsGroup()) {
+        stream->notifyStatus("NetStream.Publish.Failed", "error");
+        return true;
+    }
+    if (stream->direction() == NetStream::kPlaying)
+        stream->close();
+    const ScriptAtom name = argument(call, 3);
+    const bool unpublish = call.argumentCount > 3 && isBoolean(name) && name.word == kAtomFalse;
+    stream->setDirection(unpublish ? NetStream::kIdle : NetStream::kPublishing);
+    stream->setQueueBufferTimes(stream->bufferTime(), true);
+    stream->setPublishStartTime(stream->publishClock().timestamp(stream->playerMillis()) / 1000.0);
+    stream->setPaused(false);
+    stream->setTime(0);
+    const bool group = stream->farPeerIsGroup();
+    if (!stream->isDirectPublisher() && !group)
+        return false;
+    const std::string text = name.isText() ? textOf(m_player, name) : "";
+    const std::string* given = unpublish ? nullptr : &text;
+    if (stream->isDirectPublisher())
+        stream->publishDirect(given);
+    else
+        stream->publishToGroup(given);
+    return true;
 }
 
 void RtmpStreamController::resetFlags(bool clearLocalPause)
@@ -304,19 +544,154 @@ void RtmpStreamController::sendPause(bool force)
     m_localPausePending = false;
 }
 
+namespace {
+NativeVideoPlaybackHooks g_nativePlayback;
+} // namespace
+
+void setNativeVideoPlaybackHooks(const NativeVideoPlaybackHooks& hooks)
+{
+    g_nativePlayback = hooks;
+}
+
+const NativeVideoPlaybackHooks& nativeVideoPlaybackHooks()
+{
+    return g_nativePlayback;
+}
+
 ProgressiveStreamController::ProgressiveStreamController(NetStream* stream)
     : m_stream(stream)
 {
 }
 
+ProgressiveStreamController::~ProgressiveStreamController()
+{
+    if (g_nativePlayback.stop)
+        g_nativePlayback.stop(m_stream, true);
+}
+
+bool ProgressiveStreamController::sendCloseCommands(bool)
+{
+    if (m_nativePlayback && g_nativePlayback.stop)
+        g_nativePlayback.stop(m_stream, false);
+    m_nativePlayback = false;
+    return false;
+}
+
+bool ProgressiveStreamController::isNativeVideoName(const std::string& name)
+{
+    std::string text = name.substr(0, name.find('?'));
+    std::transform(
+        text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (text.size() > 5 && text.compare(text.size() - 5, 5, ".m3u8") == 0)
+        return true;
+    if (text.size() <= 4)
+        return false;
+    static constexpr const char kExtensions[] = ".mov.m4v.mp4.v4v.3gp.3g2.m4a";
+    const std::string last = text.substr(text.size() - 4);
+    for (size_t at = 0; at + 4 <= sizeof kExtensions - 1; at += 4)
+        if (last.compare(0, 4, kExtensions + at, 4) == 0)
+            return true;
+    return false;
+}
+
+bool ProgressiveStreamController::isScriptFunctionUrl(const std::string& url)
+{
+    size_t at = 0;
+    while (at < url.size() && std::isspace(static_cast<unsigned char>(url[at])))
+        ++at;
+    return url.size() - at >= 11 && VexaString::stringsEqualNoCase(url.substr(at, 11).c_str(), "asfunction:");
+}
+
+namespace {
+
+// The scheme kind and local path of a file playback source for url.
+FilePlaybackSource sourceOf(CorePlayer* player, const std::string& url)
+{
+    FilePlaybackSource source;
+    source.url = url;
+    const UrlResolution resolution(url.c_str(), nullptr, false);
+    source.schemeKind = resolution.schemeKind();
+    if (source.schemeKind == UrlResolution::kFile || source.schemeKind == UrlResolution::kNetworkFile) {
+        VexaFileString path;
+        if (player && player->getFileManager() && player->getFileManager()->urlToPath(url, path))
+            source.localPath = path.utf8();
+        else
+            source.localPath = url.rfind("file://", 0) == 0 ? url.substr(7) : url;
+    }
+    return source;
+}
+
+} // namespace
+
 bool ProgressiveStreamController::play(LegacyNativeCall& call)
 {
     completeDeferredClose(m_stream);
+    if (call.argumentCount < 4)
+        return false;
+    CorePlayer* player = m_stream->player();
+    const int version = player ? player->currentQMVVersion() : 15;
+    const ScriptAtom name = argument(call, 3);
+    const bool isName = name.isText();
+    if (!isName && !(name.typeCode() == kAtomTypeNull && version >= 10))
+        return false;
+    bool startNonzero = true;
+    if (call.argumentCount > 4 && argument(call, 4).isNumeric())
+        startNonzero = argument(call, 4).numberValue() != 0;
+
+    m_stream->cancelLoads();
+    m_stream->lockHardwareDecoderSetting();
+    m_stream->requestDecoderStart();
+    m_stream->resetPipeline(false, false);
+    // A native video name on a stream a stage video shows plays on the
+    // device's player (which resolves the name itself); every other name
+    // plays through the file player.
+    const std::string text = isName ? textOf(player, name) : std::string();
+    m_nativePlayback
+        = isName && isNativeVideoName(text) && g_nativePlayback.play && g_nativePlayback.play(m_stream, text);
+    FilePlayback* playback = nullptr;
+    if (isName && !m_nativePlayback)
+        playback = m_stream->createFilePlayback(version);
+    if (!isName)
+        m_stream->enterDataGeneration();
+
+    m_stream->setBufferTime(std::max(m_stream->progressiveBufferTime(), m_stream->bufferTime()));
     m_stream->setDirection(NetStream::kPlaying);
-    m_stream->setResourceName(call.argumentCount >= 4 && call.arguments[3].resolved().isText()
-            ? textOf(m_stream->player(), call.arguments[3].resolved())
-            : "");
-    return true;
+    m_stream->setQueueBufferTimes(m_stream->bufferTime(), true);
+    m_stream->playBuffer().flush(false, false);
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_stream->playBuffer().lock());
+        m_stream->playBuffer().setRecorded(true);
+    }
+    if (playback)
+        playback->clearQueue();
+    m_stream->freezeTime(-1);
+
+    call.result = ScriptAtom::boolean(true);
+    if (!isName)
+        return false;
+    // The name as the script gave it; the file player gets the URL.
+    m_stream->setResourceName(text);
+    std::string url = text;
+    if (player) {
+        const UrlResolution resolved
+            = player->resolveURLWithBase(text.c_str(), player->currentSecurityContext());
+        if (resolved.isValid() && !resolved.text().empty())
+            url = resolved.text();
+    }
+    if (isScriptFunctionUrl(url) || isScriptFunctionUrl(text)) {
+        call.result = ScriptAtom::boolean(false);
+        m_stream->cancelLoads();
+        return false;
+    }
+    if (playback && !playback->open(sourceOf(player, url))) {
+        call.result = ScriptAtom::boolean(false);
+        return false;
+    }
+    // A download's bytes come through the player's URL streams, which do
+    // not deliver to a stream yet: only local files play.
+    (void)startNonzero;
+    m_stream->setPaused(false);
+    return false;
 }
 
 bool ProgressiveStreamController::seek(LegacyNativeCall& call)
@@ -324,19 +699,69 @@ bool ProgressiveStreamController::seek(LegacyNativeCall& call)
     const ScriptAtom target = argument(call, 3);
     if (!target.isNumeric())
         return true;
-    const double ms = target.numberValue();
-    if (!(ms >= 0)) {
-        m_stream->notifyStatus("NetStream.Seek.Failed", "status");
+    const double offset = target.numberValue();
+    const int32_t h = int32_t(std::lround(offset));
+    if (FilePlayback* playback = m_stream->filePlayback()) {
+        if (m_stream->direction() != NetStream::kPlaying)
+            return true;
+        if (h < 0 || m_seekCount > 9) {
+            m_stream->notifyStatus("NetStream.Seek.Failed", "status");
+            return true;
+        }
+        ++m_seekCount;
+        m_stream->playBuffer().flush(false, false);
+        playback->clearQueue();
+        playback->requestSeek(h);
+        playback->setShowFirstFrame(true);
+        m_stream->freezeTime(h);
+        playback->wake();
+        m_stream->reportSeekStart(uint32_t(h));
         return true;
     }
-    // Script code hears of the seek after the call that asked for it.
-    m_stream->postStatus("NetStream.Seek.Notify", "status", "seekPoint", ms / 1000.0);
+    // The device's player reports its own seek.
+    if (m_nativePlayback && g_nativePlayback.seek) {
+        if (h < 0)
+            m_stream->notifyStatus("NetStream.Seek.Failed", "status");
+        else
+            g_nativePlayback.seek(m_stream, int32_t(std::min(offset, 2147483647.0)));
+        return true;
+    }
+    // Without a file player the seek is the appended data's (a stream
+    // that never played hears of it too, as it always has).
+    if (!m_nativePlayback) {
+        if (m_stream->appendMode() && h >= 0) {
+            m_stream->playBuffer().flush(false, false);
+            if (AppendState* append = m_stream->appendState())
+                append->rebaseTimes();
+            m_stream->freezeTime(h);
+        }
+        if (AppendState* append = m_stream->appendState())
+            append->setSeeking(true);
+        // Script code hears of the seek after the call that asked for it.
+        m_stream->postStatus("NetStream.Seek.Notify", "status", "seekPoint", offset / 1000.0);
+    }
+    if (h >= 0)
+        m_stream->reportSeekStart(uint32_t(h));
     return true;
 }
 
 bool ProgressiveStreamController::pause(LegacyNativeCall& call)
 {
-    if (call.argumentCount > 3 && call.arguments[3].resolved().typeCode() == kAtomTypeBoolean)
-        m_stream->setPaused(call.arguments[3].resolved().word == kAtomTrue);
+    if (m_stream->direction() != NetStream::kPlaying)
+        return true;
+    const ScriptAtom wanted = argument(call, 3);
+    const bool same = isBoolean(wanted) && (wanted.word == kAtomTrue) == m_stream->paused();
+    if (!same)
+        m_stream->setPaused(!m_stream->paused());
+    if (m_nativePlayback && g_nativePlayback.pause)
+        g_nativePlayback.pause(m_stream, m_stream->paused());
+    CorePlayer* player = m_stream->player();
+    const int version = player ? player->currentQMVVersion() : 15;
+    if (version > 11 || m_nativePlayback || m_stream->appendMode()) {
+        if (m_stream->paused())
+            m_stream->notifyStatus("NetStream.Pause.Notify", "status", "Pausing");
+        else
+            m_stream->notifyStatus("NetStream.Unpause.Notify", "status", "Unpausing");
+    }
     return true;
 }

@@ -16,12 +16,27 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CorePlayer;
 class NetStream;
 class RtmpStreamController;
 class ProgressiveStreamController;
 struct LegacyNativeCall;
+
+// What a stream on a null connection asks of the device's own player,
+// which sits above this target: to play the URL on the stage video the
+// stream is attached to (false: the stream is not shown there), and the
+// pause, seek and stop of that playback (destroy: the stream goes). The
+// stage video registers them at start-up; until then nothing plays there.
+struct NativeVideoPlaybackHooks {
+    bool (*play)(NetStream* stream, const std::string& url) = nullptr;
+    void (*pause)(NetStream* stream, bool paused) = nullptr;
+    void (*seek)(NetStream* stream, int32_t milliseconds) = nullptr;
+    void (*stop)(NetStream* stream, bool destroy) = nullptr;
+};
+void setNativeVideoPlaybackHooks(const NativeVideoPlaybackHooks& hooks);
+const NativeVideoPlaybackHooks& nativeVideoPlaybackHooks();
 
 class StreamController {
 public:
@@ -57,6 +72,14 @@ public:
     bool pause(LegacyNativeCall& call) override;
     bool publish(LegacyNativeCall& call) override;
     void resetFlags(bool clearLocalPause) override;
+    void checkPausedBuffer() override;
+    void setTransmit(bool on) override;
+    // "seek" (or "seekRaw" after a seek served from the buffer) with the
+    // call's arguments.
+    void sendSeek(LegacyNativeCall& call, bool raw);
+    // "pauseRaw" with paused and the stream time in whole seconds.
+    void sendPauseRaw(LegacyNativeCall& call, bool paused);
+    bool transmitStopped() const { return m_transmitStopped; }
     RtmpStreamController* asRtmp() override { return this; }
     // The server's "pause" a local pause still owes (force: send it in
     // any case).
@@ -79,15 +102,35 @@ private:
 class ProgressiveStreamController final : public StreamController {
 public:
     explicit ProgressiveStreamController(NetStream* stream);
+    ~ProgressiveStreamController() override;
+    // A string names a file or URL: a native video name on a stream a stage
+    // video shows plays on the device's player, any other through the file
+    // player; null (content of version 10 and later) enters data
+    // generation. The result (false for a refused URL) travels in the call
+    // record.
     bool play(LegacyNativeCall& call) override;
     bool play2(LegacyNativeCall&) override { return true; }
-    // An accepted seek is told after the current operation, with the
-    // point it went to.
+    // At most ten seeks between two stream updates; the file player seeks
+    // on its thread, data generation tells the script after the call.
     bool seek(LegacyNativeCall& call) override;
     bool pause(LegacyNativeCall& call) override;
-    bool publish(LegacyNativeCall&) override { return true; }
+    bool publish(LegacyNativeCall&) override { return false; }
+    // A close stops the device's player.
+    bool sendCloseCommands(bool force) override;
     ProgressiveStreamController* asProgressive() override { return this; }
+    // Every stream update: the seeks of the next frame may come.
+    void checkPausedBuffer() override { m_seekCount = 0; }
+
+    // The name (its query cut) ends in a native video extension or, longer
+    // than five characters, in ".m3u8"; case is ignored.
+    static bool isNativeVideoName(const std::string& name);
+    // A URL of the "asfunction:" scheme (after leading blanks, any case).
+    static bool isScriptFunctionUrl(const std::string& url);
+    bool nativePlayback() const { return m_nativePlayback; }
+    int32_t seekCount() const { return m_seekCount; }
 
 private:
     NetStream* m_stream;
+    bool m_nativePlayback = false;
+    int32_t m_seekCount = 0;
 };

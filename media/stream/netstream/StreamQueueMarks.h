@@ -8,6 +8,8 @@
 // stream's NetStreamBuffer.
 #pragma once
 
+#include "media/stream/decode/StreamSideQueues.h"
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -33,37 +35,32 @@ struct StreamQueueMarks {
     mutable std::recursive_mutex directLock;
     bool directStarted = false;
     bool directActive = false;
-    uint32_t directLength = 0;
     bool directWaitKeyframe = false;
     int32_t directLastInsert = 0;
     // Its messages by kind (0 audio, 1 video, 2 data, 3 type 23), each in
-    // arrival order.
-    std::deque<std::shared_ptr<MediaMessageBuffer>> directMessages[4];
-    void insertDirect(std::shared_ptr<MediaMessageBuffer> message, int kind)
+    // time order; directLock is taken before the queue's own lock.
+    DirectPlayQueue direct;
+    void insertDirect(std::shared_ptr<MediaMessageBuffer> message, int /*kind*/, int32_t now = 0)
     {
         std::lock_guard<std::recursive_mutex> hold(directLock);
-        directMessages[kind].push_back(std::move(message));
+        direct.insert(std::move(message), now);
     }
     std::vector<std::shared_ptr<MediaMessageBuffer>> takeDirect(int kind)
     {
         std::lock_guard<std::recursive_mutex> hold(directLock);
-        std::vector<std::shared_ptr<MediaMessageBuffer>> all(
-            directMessages[kind].begin(), directMessages[kind].end());
-        directMessages[kind].clear();
-        return all;
+        auto all = direct.takeAll(kind);
+        return { all.begin(), all.end() };
     }
     void clearDirectMessages()
     {
         std::lock_guard<std::recursive_mutex> hold(directLock);
-        for (auto& queue : directMessages)
-            queue.clear();
+        direct.clear();
     }
 
     // The publish queue: 0 stays 0, any other time is at least 500 ms,
     // below which its pacing cannot smooth a burst.
     static constexpr uint32_t kMinPublishBufferTime = 500;
     uint32_t publishBufferTime = 0;
-    uint32_t publishLength = 0;
     uint32_t publishResets = 0;
 
     void setPublishBufferTime(uint32_t ms)
@@ -86,11 +83,7 @@ struct StreamQueueMarks {
         playBufferLength = 0;
         ++playBufferFlushes;
     }
-    void resetPublishQueue()
-    {
-        publishLength = 0;
-        ++publishResets;
-    }
+    void resetPublishQueue() { ++publishResets; }
     void setDirectStarted(bool on)
     {
         std::lock_guard<std::recursive_mutex> hold(directLock);
@@ -109,8 +102,11 @@ struct StreamQueueMarks {
     void emptyDirectQueue()
     {
         std::lock_guard<std::recursive_mutex> hold(directLock);
-        directLength = 0;
-        for (auto& queue : directMessages)
-            queue.clear();
+        direct.clear();
+    }
+    uint32_t directLength() const
+    {
+        std::lock_guard<std::recursive_mutex> hold(directLock);
+        return direct.length();
     }
 };

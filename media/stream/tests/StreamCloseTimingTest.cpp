@@ -2,6 +2,7 @@
 // picture a displayed stream keeps, the settings it returns to), the
 // queues' buffer times, the buffer length of each direction and the clock
 // of outgoing timestamps.
+#include "media/stream/decode/tests/StreamTestMessages.h"
 #include "media/stream/netstream/PublishClock.h"
 #include "media/stream/tests/StreamFixture.h"
 
@@ -101,8 +102,13 @@ TEST_F(StreamCloseTimingTest, BufferLengthIsWhatTheDirectionBuffers)
 {
     ::NetStream* stream = newNative();
     stream->queues().playBufferLength = 1200;
-    stream->queues().publishLength = 300;
-    stream->queues().directLength = 40;
+    // 300 ms of video wait to be published, 40 ms of audio to be played.
+    stream->setStreamIndex(1);
+    stream->publishQueue().setBufferTime(1000);
+    for (uint32_t t : { 0u, 300u })
+        stream->publishQueue().enqueue(streamtests::message(9, t, { 0x12 }));
+    for (uint32_t t : { 10u, 50u })
+        stream->queues().insertDirect(streamtests::message(8, t, { 0x2E }), 0);
     EXPECT_EQ(stream->bufferLength(), 0);
     stream->setDirection(::NetStream::kPublishing);
     EXPECT_EQ(stream->bufferLength(), 300);

@@ -4,6 +4,7 @@
 // NetDataEvent by content version, the stored metadata "info" reads and
 // the format byte of the newer form.
 #include "media/stream/tests/StreamFixture.h"
+#include "media/stream/tests/StreamZmf0Bytes.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 
 #include <cstring>
@@ -11,54 +12,7 @@
 namespace tvmplus::player_vm_test {
 namespace {
 
-// ZMF0 values.
-using Bytes = std::vector<uint8_t>;
-Bytes zstr(const std::string& s)
-{
-    Bytes out = { 2, uint8_t(s.size() >> 8), uint8_t(s.size()) };
-    out.insert(out.end(), s.begin(), s.end());
-    return out;
-}
-Bytes num(double value)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &value, 8);
-    Bytes out = { 0 };
-    for (int i = 7; i >= 0; --i)
-        out.push_back(uint8_t(bits >> (8 * i)));
-    return out;
-}
-Bytes flag(bool on)
-{
-    return { 1, uint8_t(on ? 1 : 0) };
-}
-Bytes object(const std::vector<std::pair<std::string, Bytes>>& members)
-{
-    Bytes out = { 3 };
-    for (const auto& [name, value] : members) {
-        out.push_back(uint8_t(name.size() >> 8));
-        out.push_back(uint8_t(name.size()));
-        out.insert(out.end(), name.begin(), name.end());
-        out.insert(out.end(), value.begin(), value.end());
-    }
-    out.insert(out.end(), { 0, 0, 9 });
-    return out;
-}
-Bytes values(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-MediaMessageBuffer* message(const Bytes& payload, uint32_t timestamp = 0, uint8_t type = 18)
-{
-    auto* m = new MediaMessageBuffer(uint32_t(payload.size()));
-    m->setType(type);
-    m->setTimestamp(timestamp);
-    m->append(payload.data(), uint32_t(payload.size()));
-    return m;
-}
+using namespace streamzmf;
 
 // The owner of a stream as the data path sees it: handlers and data
 // events logged, the content version as set.

@@ -4,6 +4,7 @@
 #include "gen/platform/Video.h"
 #include "media/capture/CameraInstance.h"
 #include "media/capture/natives/CameraObject.h"
+#include "media/stream/netstream/NetStream.h"
 #include "net/access/SecurityContext.h"
 #include "platform/ios/sensors/PermissionManager.h"
 #include "player/core/CorePlayer.h"
@@ -13,6 +14,7 @@
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
+#include "render/bitmap/core/SBitmapCore.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
@@ -35,7 +37,29 @@ constexpr int32_t kFirstDetachedVersion = 10;
 constexpr uint8_t kSmoothingBit = 0x01;
 constexpr uint8_t kDeblockingMask = 0x0E;
 
+VideoObject::StreamLookup g_streamLookup = nullptr;
+
+SObject* nodeOfVideo(const void* video)
+{
+    return static_cast<const VideoObject*>(video)->node();
+}
+
 } // namespace
+
+void VideoObject::setStreamLookup(StreamLookup lookup)
+{
+    g_streamLookup = lookup;
+}
+
+VideoObject::StreamLookup VideoObject::streamLookup()
+{
+    return g_streamLookup;
+}
+
+::NetStream* VideoObject::shownStream() const
+{
+    return !m_sourceIsCamera && m_source && g_streamLookup ? g_streamLookup(m_source) : nullptr;
+}
 
 VideoObject::VideoObject(VTable* vtable, ScriptObject* delegate)
     : DisplayObjectObject(vtable, delegate)
@@ -55,11 +79,16 @@ void VideoObject::storeSource(ScriptObject* source, bool camera)
     if (m_sourceIsCamera && m_source)
         if (CameraInstance* instance = static_cast<CameraObject*>(m_source)->findInstance())
             instance->detachDisplay(this);
+    // So does the stream shown until now.
+    if (::NetStream* stream = shownStream())
+        stream->detachDisplay(this);
     gc()->writeBarrier(this, &m_source, source);
     m_sourceIsCamera = camera && source;
     if (m_sourceIsCamera)
         if (CameraInstance* instance = static_cast<CameraObject*>(source)->findInstance())
             instance->attachDisplay(this);
+    if (::NetStream* stream = shownStream())
+        stream->attachDisplay(this, &nodeOfVideo);
 }
 
 void VideoObject::createNode(int32_t width, int32_t height)
@@ -180,6 +209,11 @@ void VideoObject::clear()
 {
     // Only a Video showing a NetStream drops its picture; a camera's or a
     // timeline's picture stays.
+    if (!shownStream() || !node())
+        return;
+    if (SBitmapCore* core = node()->videoCoreIfAny())
+        core->releasePixels(true);
+    node()->invalidate();
 }
 
 void VideoObject::attachNetStream(Atom stream)

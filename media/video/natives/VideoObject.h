@@ -7,11 +7,15 @@
 // character is a video character: bits 1 to 3 of its flags are the
 // deblocking setting the decoders read, bit 0 the smoothing the renderers
 // read. The source given to attachNetStream or attachCamera is kept (and
-// traced) whatever it attaches.
+// traced) whatever it attaches. A stream's pictures are drawn by the
+// stream itself once the Video is attached to it; the layer that owns the
+// script NetStream registers how its native stream is found.
 #pragma once
 
 #include "player/display/natives/DisplayObjectObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
+
+class NetStream;
 
 namespace tvmplus {
 
@@ -50,9 +54,16 @@ public:
     int32_t requestedHeight() const { return m_height; }
     ScriptObject* attachedSource() const { return m_source; }
 
+    // The native stream of a script NetStream; null for any other object.
+    using StreamLookup = ::NetStream* (*)(ScriptObject* object);
+    static void setStreamLookup(StreamLookup lookup);
+    static StreamLookup streamLookup();
+
 private:
     void createNode(int32_t width, int32_t height);
     void storeSource(ScriptObject* source, bool camera = false);
+    // The native stream this Video shows, or null.
+    ::NetStream* shownStream() const;
 
     ScriptObject* m_source = nullptr;
     bool m_sourceIsCamera = false;

@@ -2,6 +2,7 @@
 #include "net/access/bridge/LegacyValueConversion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -108,6 +109,17 @@ Atom newDate(PlayerToplevel* toplevel, LegacyScriptObject* legacy)
 
 using namespace legacyconversion;
 
+namespace {
+
+std::atomic<LegacyObjectOf> g_legacyObjectOf { nullptr };
+
+} // namespace
+
+void registerLegacyObjectOf(LegacyObjectOf finder)
+{
+    g_legacyObjectOf.store(finder, std::memory_order_release);
+}
+
 ScriptAtom convertTvmAtomToScriptAtom(PlayerToplevel* toplevel, Atom value, ConversionVisitedTable* visited)
 {
     TvmCore* core = toplevel->core();
@@ -135,6 +147,9 @@ ScriptAtom convertTvmAtomToScriptAtom(PlayerToplevel* toplevel, Atom value, Conv
             LegacyScriptObject* peer = bridged ? bridged->peer() : nullptr;
             return peer ? ScriptAtom::object(peer) : ScriptAtom::undefined();
         }
+        if (LegacyObjectOf finder = g_legacyObjectOf.load(std::memory_order_acquire))
+            if (LegacyScriptObject* own = finder(object))
+                return ScriptAtom::object(own);
         LegacyScriptObject* wrapper = player->newLegacyObject(0);
         wrapper->setBridgedValue(uint64_t(value));
         return ScriptAtom::object(wrapper);

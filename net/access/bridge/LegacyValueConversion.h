@@ -29,6 +29,7 @@
 namespace tvmplus {
 
 class PlayerToplevel;
+class ScriptObject;
 
 // The objects one top-level conversion has converted: the source's address
 // to the word of its converted value (a legacy object or a script atom).
@@ -49,6 +50,12 @@ public:
 private:
     VHgc::PointerHashTable m_table;
 };
+
+// The legacy object a script object of a class above the bridge stands
+// for (a Camera's or a Microphone's), or null; at most one, registered at
+// start-up by those classes.
+using LegacyObjectOf = LegacyScriptObject* (*)(ScriptObject* object);
+void registerLegacyObjectOf(LegacyObjectOf finder);
 
 // Script value to legacy value: a deep copy with a table, else a wrap.
 ScriptAtom convertTvmAtomToScriptAtom(PlayerToplevel* toplevel, Atom value, ConversionVisitedTable* visited);

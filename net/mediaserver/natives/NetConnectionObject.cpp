@@ -8,7 +8,9 @@
 #include "net/access/SecurityContext.h"
 #include "net/access/UrlResolution.h"
 #include "net/mediaserver/protocol/NetConnection.h"
+#include "net/mediaserver/protocol/NetConnectionIO.h"
 #include "net/mediaserver/protocol/NetConnectionNatives.h"
+#include "net/mediaserver/protocol/PeerToPeerTransport.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
 #include "player/core/vm/PlatformNativeClasses.h"
@@ -103,7 +105,13 @@ bool NetConnectionObject::gcTrace(VHgc::GC* gc, size_t cursor)
 
 bool NetConnectionObject::peerTransportReady() const
 {
-    return m_session && m_session->state == kSessionConnected && m_session->peerToPeer;
+    if (m_session)
+        return m_session->state == kSessionConnected && m_session->peerToPeer;
+    // The session's own peer-to-peer glue: open and server connected (a
+    // serverless connection is at once).
+    NetConnectionIO* io = m_mediaSession ? m_mediaSession->connectionIO() : nullptr;
+    PeerToPeerTransport* glue = io ? io->peerToPeer() : nullptr;
+    return glue && glue->peerToPeerReady();
 }
 
 } // namespace tvmplus

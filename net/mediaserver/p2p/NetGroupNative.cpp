@@ -1,10 +1,18 @@
 // net/mediaserver/p2p/NetGroupNative.cpp
 #include "net/mediaserver/p2p/NetGroupNative.h"
 
+#include "net/mediaserver/p2p/BytesToHex.h"
 #include "net/mediaserver/p2p/NetGroupCalls.h"
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
 #include "net/mediaserver/protocol/PeerToPeerTransport.h"
+#include "net/p2p/group/P2PGroupHandle.h"
+#include "net/p2p/overlay/P2POverlay.h"
+
+#include <algorithm>
+
+using p2p::P2PGroupHandle;
+using p2p::P2POverlay;
 
 NetGroupNative::NetGroupNative(NetConnection* session)
     : m_session(session)
@@ -17,6 +25,7 @@ NetGroupNative::~NetGroupNative()
 {
     // A group collected with its peer says nothing: no script runs in a
     // collection.
+    m_dying = true;
     closeNow(false);
     if (m_session)
         m_session->removeGroup(this);
@@ -34,6 +43,10 @@ void NetGroupNative::join(const char* specifier, bool peerToPeerDisabled)
         return;
     m_specifier = specifier;
     m_notGroupSpecifier = !netGroupIsGroupSpecifier(specifier);
+    // The marker's letter counts in either case; the library reads it in
+    // upper case only, so the join names the group as "G:".
+    if (!m_notGroupSpecifier)
+        m_specifier[0] = 'G';
     auto queue = [this](const char* code, const char* level) {
         auto record = std::make_unique<NetEventRecord>();
         record->kind = NetEventRecord::kGroupConnect;
@@ -92,6 +105,134 @@ std::string NetGroupNative::localCoverage(bool to)
     return glue->localCoverage(m_handle, to);
 }
 
+bool NetGroupNative::withHandle(const std::function<void(void* handle)>& call)
+{
+    PeerToPeerTransport* glue = transport();
+    return m_handle && glue && glue->withGroup(m_handle, call);
+}
+
+namespace {
+
+// The overlay of a joined group's handle, or null while it has none.
+P2POverlay* overlayOf(void* handle)
+{
+    return static_cast<P2PGroupHandle*>(handle)->overlay();
+}
+
+} // namespace
+
+bool NetGroupNative::receiveModeNearest()
+{
+    bool nearest = false;
+    withHandle([&](void* handle) {
+        if (P2POverlay* overlay = overlayOf(handle))
+            nearest = overlay->nearestMode();
+    });
+    return nearest;
+}
+
+void NetGroupNative::setReceiveModeNearest(bool nearest)
+{
+    withHandle([&](void* handle) {
+        if (P2POverlay* overlay = overlayOf(handle))
+            overlay->setNearestMode(nearest);
+    });
+}
+
+double NetGroupNative::estimatedMemberCount()
+{
+    double count = 0;
+    withHandle([&](void* handle) {
+        if (P2POverlay* overlay = overlayOf(handle))
+            count = overlay->estimatedMemberCount();
+    });
+    return count;
+}
+
+uint32_t NetGroupNative::neighborCount()
+{
+    uint32_t count = 0;
+    withHandle([&](void* handle) {
+        if (P2POverlay* overlay = overlayOf(handle))
+            count = overlay->neighbourCount();
+    });
+    return count;
+}
+
+int32_t NetGroupNative::replicationStrategy()
+{
+    if (!m_handle)
+        return -1;
+    int32_t strategy = 0;
+    withHandle([&](void* handle) {
+        if (P2POverlay* overlay = overlayOf(handle))
+            strategy = int32_t(overlay->strategy());
+    });
+    return strategy;
+}
+
+void NetGroupNative::setReplicationStrategy(int32_t strategy)
+{
+    if (strategy < 0)
+        return;
+    withHandle([&](void* handle) {
+        if (P2POverlay* overlay = overlayOf(handle))
+            overlay->setStrategy(uint32_t(strategy));
+    });
+}
+
+void NetGroupNative::updateObjects(bool want, bool add, uint64_t first, uint64_t last)
+{
+    withHandle([&](void* handle) {
+        auto* group = static_cast<P2PGroupHandle*>(handle);
+        if (want)
+            group->updateWantRanges(first, last, add);
+        else
+            group->updateHaveRanges(first, last, add);
+    });
+}
+
+void NetGroupNative::writeRequestedObject(int32_t request, const std::vector<uint8_t>& bytes)
+{
+    withHandle([&](void* handle) {
+        static_cast<P2PGroupHandle*>(handle)->writeRequestedObject(
+            request, bytes.data(), uint32_t(bytes.size()));
+    });
+}
+
+void NetGroupNative::denyRequestedObject(int32_t request)
+{
+    withHandle([&](void* handle) { static_cast<P2PGroupHandle*>(handle)->denyRequestedObject(request); });
+}
+
+bool NetGroupNative::addPeer(const std::string& peerId, bool mark)
+{
+    bool added = false;
+    withHandle(
+        [&](void* handle) { added = static_cast<P2PGroupHandle*>(handle)->addPeer(peerId.c_str(), mark); });
+    return added;
+}
+
+std::string NetGroupNative::groupAddressOfPeer(const std::string& peerId)
+{
+    std::string text;
+    withHandle([&](void* handle) {
+        uint8_t address[32] = {};
+        if (static_cast<P2PGroupHandle*>(handle)->groupAddressOfPeer(peerId.c_str(), address))
+            text = bytesToHex(address, sizeof address);
+    });
+    return text;
+}
+
+void NetGroupNative::rates(double out[8])
+{
+    std::fill(out, out + 8, 0.0);
+    withHandle([&](void* handle) {
+        if (P2POverlay* overlay = overlayOf(handle))
+            overlay->statistics(out);
+    });
+}
+
 void NetGroupNative::close()
 {
     if (m_inStatus) {
@@ -117,6 +258,8 @@ void NetGroupNative::closeNow(bool report)
     // Events still queued for this group are for a group that is gone.
     if (m_session)
         m_session->eventQueue().dropFor(static_cast<NetGroupHooks*>(this));
+    if (!m_dying)
+        closed();
 }
 
 std::string NetGroupNative::messageIdOf(const NetEventRecord& record)

@@ -18,6 +18,7 @@
 #include "net/mediaserver/protocol/NetGroupHooks.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,31 @@ public:
     std::string sendToNeighbor(const std::vector<uint8_t>& message, const char* mode);
     std::string sendToNearest(const std::vector<uint8_t>& message, const std::string& groupAddress);
     std::string localCoverage(bool to);
+    // The receive mode (true "nearest"); false without a group, whose
+    // setter does nothing.
+    bool receiveModeNearest();
+    void setReceiveModeNearest(bool nearest);
+    double estimatedMemberCount();
+    uint32_t neighborCount();
+    // -1 without a joined group; the preset 0 when the connection is not
+    // open; else the library's strategy.
+    int32_t replicationStrategy();
+    void setReplicationStrategy(int32_t strategy);
+    // The index range added to (add) or taken from the have set, or the
+    // want set when want is set.
+    void updateObjects(bool want, bool add, uint64_t first, uint64_t last);
+    void writeRequestedObject(int32_t request, const std::vector<uint8_t>& bytes);
+    void denyRequestedObject(int32_t request);
+    // The peer introduced as a neighbour, marked as a hint when mark is
+    // set; false when the library refused it or without a group.
+    bool addPeer(const std::string& peerId, bool mark);
+    // The peer's 32-byte group address as 64 hex digits; empty when the
+    // text is no peer id or without a group.
+    std::string groupAddressOfPeer(const std::string& peerId);
+    // The group's eight traffic rates in bytes per second (posting send
+    // data and control, posting receive data and control, routing send and
+    // receive, replication send and receive); all 0 without a group.
+    void rates(double out[8]);
     // Now, or at the next network tick while a status is being delivered.
     void close();
 
@@ -70,9 +96,15 @@ protected:
     virtual void deliverStatus(const NetEventRecord& record) { (void)record; }
     // A status of the connection naming this group (join and close).
     virtual void connectionStatus(const char* code, const char* level) { (void)code, (void)level; }
+    // The group has closed (after its report, if any); not called from
+    // the destructor.
+    virtual void closed() { }
 
 private:
     PeerToPeerTransport* transport() const;
+    // Runs call with the library's group handle on the connection's own
+    // thread; false when there is no joined group or open connection.
+    bool withHandle(const std::function<void(void* handle)>& call);
     // report: the connection's "NetGroup.Connect.Closed" naming the group.
     void closeNow(bool report);
 
@@ -83,4 +115,5 @@ private:
     bool m_inStatus = false;
     bool m_closeRequested = false;
     bool m_closed = false;
+    bool m_dying = false;
 };

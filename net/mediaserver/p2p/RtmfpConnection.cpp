@@ -771,6 +771,18 @@ std::string RtmfpConnection::localCoverage(P2PGroupHandle* handle, bool to)
     return text;
 }
 
+bool RtmfpConnection::withGroup(P2PGroupHandle* handle, const std::function<void(P2PGroupHandle*)>& call)
+{
+    bool ran = false;
+    callOnIoThread([&] {
+        if (!m_handles.count(handle))
+            return;
+        call(handle);
+        ran = true;
+    });
+    return ran;
+}
+
 void RtmfpConnection::GroupEvents::deliver(RtmfpGroupEvent& event)
 {
     if (m_connection->m_owner)

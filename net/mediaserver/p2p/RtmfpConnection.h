@@ -153,6 +153,9 @@ public:
         p2p::P2PGroupHandle* handle, const std::vector<uint8_t>& bytes, const std::string& groupAddress);
     int32_t sendToNeighbor(p2p::P2PGroupHandle* handle, const std::vector<uint8_t>& bytes, int32_t mode);
     std::string localCoverage(p2p::P2PGroupHandle* handle, bool to);
+    // Runs call with handle on the I/O thread while it is a group this
+    // connection joined and has not left; false (nothing ran) otherwise.
+    bool withGroup(p2p::P2PGroupHandle* handle, const std::function<void(p2p::P2PGroupHandle*)>& call);
     p2p::P2PGroupManager* groupManager() const { return m_groups; }
 
     int state() const { return m_state.load(std::memory_order_acquire); }

@@ -43,6 +43,10 @@ public:
     {
         return m_connection.localCoverage(groupHandle(handle), to);
     }
+    bool withGroup(void* handle, const std::function<void(void* handle)>& call) override
+    {
+        return m_connection.withGroup(groupHandle(handle), [&](p2p::P2PGroupHandle* group) { call(group); });
+    }
     bool peerToPeerReady() override
     {
         return m_connection.state() == RtmfpConnection::kOpen && m_connection.serverConnected();

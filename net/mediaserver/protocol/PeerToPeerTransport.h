@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,14 @@ public:
     {
         (void)handle, (void)to;
         return std::string();
+    }
+    // Runs call with the handle on the connection's own thread while the
+    // handle is a joined group there (the glue's library objects stay on
+    // that thread); false, nothing run, otherwise.
+    virtual bool withGroup(void* handle, const std::function<void(void* handle)>& call)
+    {
+        (void)handle, (void)call;
+        return false;
     }
     // Open and server connected (a serverless connection is at once).
     virtual bool peerToPeerReady() { return false; }

@@ -102,18 +102,29 @@ bool readEntries(const std::string& text, std::map<std::string, std::string>& ou
     return open.empty();
 }
 
+InterfaceTextDocumentReader& documentReader()
+{
+    static InterfaceTextDocumentReader reader = nullptr;
+    return reader;
+}
+
 } // namespace uitexttable
 
-const std::string& InterfaceTextTable::lookup(const std::string& key)
+void setInterfaceTextDocumentReader(InterfaceTextDocumentReader reader)
+{
+    uitexttable::documentReader() = reader;
+}
+
+const std::string& InterfaceTextTable::lookup(const std::string& key, CorePlayer* player)
 {
     static const std::string kNone;
     if (!m_loaded)
-        load();
+        load(player);
     const auto found = m_texts.find(key);
     return found == m_texts.end() ? kNone : found->second;
 }
 
-void InterfaceTextTable::load()
+void InterfaceTextTable::load(CorePlayer* player)
 {
     std::string path;
     if (!locateResource(path))
@@ -127,10 +138,10 @@ void InterfaceTextTable::load()
     size_t read = 0;
     if (size > 0 && (!readResource(path, bytes.data(), size_t(size), read) || read != size_t(size)))
         read = 0;
-    loadBytes(bytes.data(), read);
+    loadBytes(bytes.data(), read, player);
 }
 
-bool InterfaceTextTable::loadBytes(const char* bytes, size_t length)
+bool InterfaceTextTable::loadBytes(const char* bytes, size_t length, CorePlayer* player)
 {
     // Two zero bytes end a text or UTF-16 units; a third ends the units of
     // an odd length too, whose last unit takes the first zero.
@@ -139,7 +150,10 @@ bool InterfaceTextTable::loadBytes(const char* bytes, size_t length)
     const std::string text = uitexttable::asUtf8(ended, length);
     std::map<std::string, std::string> texts;
     // An empty text is no document.
-    if (text.find('<') == std::string::npos || !uitexttable::readEntries(text, texts))
+    if (text.find('<') == std::string::npos)
+        return false;
+    const InterfaceTextDocumentReader reader = uitexttable::documentReader();
+    if (!(reader && player ? reader(player, text, texts) : uitexttable::readEntries(text, texts)))
         return false;
     m_texts = std::move(texts);
     m_loaded = true;
@@ -204,8 +218,8 @@ void releaseUITextTable()
     uitexttable::processTable().reset();
 }
 
-const std::string& uiText(const char* key)
+const std::string& uiText(const char* key, CorePlayer* player)
 {
     static const std::string kNone;
-    return key ? uiTextTable().lookup(key) : kNone;
+    return key ? uiTextTable().lookup(key, player) : kNone;
 }

@@ -22,17 +22,29 @@
 #include <map>
 #include <string>
 
+class CorePlayer;
+
+// Reads the file's text (UTF-8) as a legacy XML document of player and
+// fills out with its entries; false when it is no well-formed document. The
+// legacy objects register it at start-up; without one (a table read with no
+// player, as its own tests and fuzz target do) the table walks the
+// tokenizer's tokens itself, by the same rules.
+using InterfaceTextDocumentReader
+    = bool (*)(CorePlayer* player, const std::string& text, std::map<std::string, std::string>& out);
+void setInterfaceTextDocumentReader(InterfaceTextDocumentReader reader);
+
 class InterfaceTextTable {
 public:
     virtual ~InterfaceTextTable() = default;
 
-    // The text of key; "" for a key the table does not hold.
-    const std::string& lookup(const std::string& key);
+    // The text of key; "" for a key the table does not hold. The first
+    // look-up reads the file as a document of player, when there is one.
+    const std::string& lookup(const std::string& key, CorePlayer* player = nullptr);
     bool loaded() const { return m_loaded; }
 
     // Fills the table from a file's bytes; false (the table unchanged and
     // still unloaded) when they are not an XML document.
-    bool loadBytes(const char* bytes, size_t length);
+    bool loadBytes(const char* bytes, size_t length, CorePlayer* player = nullptr);
 
 protected:
     // Where the file is; false when there is none.
@@ -44,7 +56,7 @@ protected:
     virtual bool readResource(const std::string& path, char* buffer, size_t capacity, size_t& read) = 0;
 
 private:
-    void load();
+    void load(CorePlayer* player);
 
     std::map<std::string, std::string> m_texts;
     bool m_loaded = false;
@@ -65,4 +77,4 @@ InterfaceTextTable& uiTextTable();
 // bundle is read afresh.
 void releaseUITextTable();
 // The process table's text of key; "" for a null key or one it lacks.
-const std::string& uiText(const char* key);
+const std::string& uiText(const char* key, CorePlayer* player = nullptr);

@@ -2,9 +2,9 @@
 // tests/rollscript/HostCameraRoll.decl) played by the main program asks for
 // the photos permission, which the scripted user grants, saves a drawn
 // bitmap into the album, and has the scripted user pick it back; the
-// picture's bytes come through the promise's stream and load as an image.
-// The album holds the JPEG, and each frame equals the same run repainted
-// whole.
+// picture's bytes come through the promise's stream and load as an image
+// the stage shows. The album holds the JPEG, and each frame equals the same
+// run repainted whole.
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
@@ -55,8 +55,26 @@ TEST(CameraRollProgramTest, ASavedBitmapIsPickedBackAndShown)
     EXPECT_EQ(uint8_t(jpeg[0]), 0xFF);
     EXPECT_EQ(uint8_t(jpeg[1]), 0xD8);
 
-    // The picked bytes are the picture's: they load as a 64 x 48 image.
+    // The picked bytes are the picture's: they load as a 64 x 48 image,
+    // which the last frame shows at the stage's corner: the blue field, the
+    // orange block and the green bar, each within a JPEG's rounding.
     EXPECT_NE(run.output.find("shown 64 48\n"), std::string::npos) << run.output;
+    const std::shared_ptr<const PngImage> last = decodedPng(framePath(dir + "/dirty", kFrames));
+    ASSERT_TRUE(last);
+    auto near = [](uint32_t rgb, uint32_t want) {
+        for (int shift : { 16, 8, 0 })
+            if (std::abs(int(rgb >> shift & 0xFF) - int(want >> shift & 0xFF)) > 24)
+                return false;
+        return true;
+    };
+    const struct {
+        int x, y;
+        uint32_t rgb;
+    } spots[] = { { 48, 16, 0x2050C0 }, { 20, 16, 0xF08020 }, { 32, 36, 0x30C040 }, { 4, 44, 0x2050C0 } };
+    for (const auto& spot : spots) {
+        const uint32_t rgb = pixelsIn(*last, spot.x, spot.y, 1, 1).at(0) & 0xFFFFFF;
+        EXPECT_TRUE(near(rgb, spot.rgb)) << spot.x << "," << spot.y << " " << std::hex << rgb;
+    }
     EXPECT_EQ(framesDifferingFromWhole(dir + "/dirty", dir + "/whole", kFrames), "");
     std::filesystem::remove_all(dir);
 }

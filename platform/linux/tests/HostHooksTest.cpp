@@ -6,6 +6,9 @@
 // filled once the session is made.
 #include "platform/linux/HostHooks.h"
 #include "media/library/MediaLibraryBackend.h"
+#include "media/stagevideo/DeviceVideoPlayer.h"
+#include "media/stream/file/FilePlayback.h"
+#include "media/stream/netstream/StreamController.h"
 #include "net/access/security/sockets/PolicySocket.h"
 #include "net/access/url/Zarn_PlayerURLAdapter.h"
 #include "net/mediaserver/transport/VxpadDiscovery.h"
@@ -17,6 +20,7 @@
 #include "platform/linux/HostSession.h"
 
 #include "media/sound/SilentSoundMix.h"
+#include "media/video/natives/VideoObject.h"
 #include "platform/api/WindowObject.h"
 #include "platform/api/files/AsyncTaskRunner.h"
 #include "platform/ios/CTFileManager.h"
@@ -91,6 +95,8 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "installCachedSurfaces", [] { return CachedSurfaceHooks::installed() != nullptr; } },
     { "installStageVideoPlanes", [] { return stageVideoHooks().planeCount != nullptr; } },
     { "StageVideoHooks::createDecoder", [] { return stageVideoHooks().createDecoder != nullptr; } },
+    { "installStageVideoPlayback", [] { return nativeVideoPlaybackHooks().play != nullptr; } },
+    { "HostVideoPlayer::install", [] { return makeDeviceVideoPlayer("file:/clip.mp4") != nullptr; } },
     { "installHostMediaLibrary",
         [] {
             return hostMediaLibrary() && medialibrary::mediaLibraryBackend().get() == hostMediaLibrary();
@@ -100,6 +106,8 @@ const std::map<std::string, std::function<bool()>> kFilled = {
             return mediaPlaneHooks().fillYUVMatrix != nullptr
                 && mediaPlaneHooks().streamShowsVideo != nullptr;
         } },
+    { "VideoObject::setStreamLookup", [] { return tvmplus::VideoObject::streamLookup() != nullptr; } },
+    { "setMp4ContainerFactory", [] { return mp4ContainerFactory() != nullptr; } },
     { "registerSoftwareVideoRowConverter", [] { return softwareVideoRowConverter() != nullptr; } },
     { "installFilterListReader", [] { return filterListHooks() && filterRecordReaders(); } },
     { "installBitmapDefinitions", [] { return bitmapCoreFactory() != nullptr; } },
@@ -144,7 +152,10 @@ const std::map<std::string, std::function<bool()>> kFilled = {
             return VxpadDiscovery::destinationOverride() == (host ? host : "");
         } },
     { "setStaticExtensionSymbols",
-        [] { return extensions::findStaticExtensionSymbol("LetterboxInitializer") != nullptr; } },
+        [] {
+            return extensions::findStaticExtensionSymbol("LetterboxInitializer") != nullptr
+                && extensions::findStaticExtensionSymbol("HostStatusInitializer") != nullptr;
+        } },
     { "PolicySocketConnector::install", [] { return PolicyFileManager::connector() != nullptr; } },
     { "installHostCameras", [] { return PlatformCameraManager::instance().backend() != nullptr; } },
     { "installHostMicrophones", [] { return MicrophoneDeviceList::instance().backend() != nullptr; } },
@@ -166,6 +177,7 @@ const std::map<std::string, const char*> kRunWithin = {
     { "installBitmapData", "installPlatformLibraries" },
     { "installLegacyBitmapNatives", "installPlatformLibraries" },
     { "installLegacyTextNatives", "installPlatformLibraries" },
+    { "installLegacyInterfaceTexts", "installPlatformLibraries" },
     { "legacyxmlsocket::install", "installPlatformLibraries" },
     { "installExternalInterface", "installPlatformLibraries" },
     { "localconnection::install", "installPlatformLibraries" },
@@ -174,6 +186,10 @@ const std::map<std::string, const char*> kRunWithin = {
     { "netconnectionnatives::install", "ScriptAwareSession::install" },
     { "NetStreamObject::install", "installPlatformLibraries" },
     { "netstreamnatives::install", "NetStreamObject::install" },
+    { "installCaptureNatives", "installPlatformLibraries" },
+    { "legacycapture::install", "installCaptureNatives" },
+    { "NetGroupObject::install", "installPlatformLibraries" },
+    { "netgroupnatives::install", "NetGroupObject::install" },
     { "installShaderFill", "installPlatformLibraries" },
     { "installShaderBlend", "installPlatformLibraries" },
     { "SimpleButtonObject::installHooks", "installPlatformLibraries" },

@@ -4,7 +4,10 @@
 // would: through TXnative of the legacy global object, with a version-8
 // movie showing a field. A format made bold, 200 points and centred is
 // applied to the field: it shows at 127 points, centred, and every frame
-// paints as its whole repaint.
+// paints as its whole repaint, and as the same field of newer content
+// given the same format by script.
+#include "gen/platform/PlatformBlock.h"
+#include "gen/platform/TextField.h"
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/NativeDispatcherTable.h"
@@ -12,10 +15,17 @@
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/linux/HostSession.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/SObject.h"
+#include "player/display/natives/StageObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/gc/SystemAlloc.h"
+#include "runtime/vm/exec/MethodFrame.h"
 #include "text/classic/ECharFormat.h"
 #include "text/classic/EParaFormat.h"
 #include "text/classic/RichEdit.h"
@@ -178,6 +188,38 @@ TEST_F(LegacyTextProgramTest, AFormatBoldLargeAndCentredShowsOnTheField)
     const int32_t middle = (after[0] + after[1]) / 2;
     EXPECT_NEAR(middle, 10 + 190, 12) << "centred in the field";
     format->decrementRef();
+
+    // The same field of newer content, given the format the legacy field
+    // shows (bold, 127 points, "center": newer fields take sizes past 127
+    // as they are) through a TextFormat by script, paints the same frame.
+    m_session.reset();
+    m_session = std::make_unique<HostSession>();
+    ASSERT_TRUE(m_session->open(VH_NEWER_TEXT_MOVIE, nullptr)) << m_session->error();
+    m_session->runFrame();
+    using namespace tvmplus;
+    ASSERT_NE(player()->vmBinding(), nullptr);
+    PlayerTvmCore* core = PlayerTvmCore::of(player()->vmBinding()->vmCore());
+    auto* stage = dynamic_cast<StageObject*>(core->stage());
+    ASSERT_NE(stage, nullptr);
+    auto* toplevel = static_cast<PlayerToplevel*>(stage->toplevel());
+    CodeContextFrameGuard frame(core, toplevel->codeContext());
+    SObject* newerNode = fieldNode();
+    ASSERT_NE(newerNode, nullptr);
+    ASSERT_NE(newerNode->scriptObject(), nullptr);
+    Atom none[1] = { kNullObjectAtom };
+    const Atom newerFormat = toplevel->platformClass(platformlib::classes::TextFormat)->construct(0, none);
+    toplevel->setPublicProperty(newerFormat, core->internStringLatin1("bold"), kTrueAtom);
+    toplevel->setPublicProperty(newerFormat, core->internStringLatin1("size"), intToAtom(127));
+    toplevel->setPublicProperty(
+        newerFormat, core->internStringLatin1("align"), core->internStringLatin1("center")->toAtom());
+    callByDispatchId(
+        toplevel, newerNode->scriptObject(), platformlib::TextFieldDispatch::setTextFormat, newerFormat);
+    const std::vector<uint32_t> newer = playAndCheckRepaints(2);
+    ASSERT_EQ(newer.size(), image.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < newer.size(); ++i)
+        differing += (newer[i] & 0xFFFFFFu) != (image[i] & 0xFFFFFFu);
+    EXPECT_EQ(differing, 0u);
 }
 
 } // namespace legacytextprogram

@@ -6,6 +6,7 @@
 // table no value is a BitmapData.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 class BitmapDataCore;
@@ -14,6 +15,7 @@ class SBitmapCore;
 
 namespace tvmplus {
 
+class BitmapDataObject;
 class PlayerToplevel;
 class ScriptObject;
 
@@ -31,6 +33,14 @@ struct BitmapDataHooks {
     // as long as it shows it (the movie may let go of the character first).
     ScriptObject* (*newBitmapDataShowing)(
         PlayerToplevel* toplevel, CorePlayer* player, const std::shared_ptr<SBitmapCore>& bitmap);
+
+    // Draws into a BitmapData's own pixels: its changes committed, its
+    // pixels locked for draw (32-bit words, rows top first, rowBytes
+    // apart), then (0, 0) to (width, height), clipped to the bitmap,
+    // marked changed. False, drawing nothing, when it has no pixels.
+    using DrawPixels
+        = void (*)(void* context, uint32_t* pixels, int32_t width, int32_t height, int32_t rowBytes);
+    bool (*drawInto)(BitmapDataObject* bitmap, int32_t width, int32_t height, DrawPixels draw, void* context);
 
     static const BitmapDataHooks* get();
     static void install(const BitmapDataHooks* hooks);

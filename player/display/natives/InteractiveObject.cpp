@@ -354,7 +354,7 @@ String* InteractiveObject::_getEditString(String* key)
     if (!key)
         return core->newStringLatin1("");
     StringUtf8Copy text(key);
-    return core->newStringUTF8OrEmpty(uiText(text.c_str()).c_str());
+    return core->newStringUTF8OrEmpty(uiText(text.c_str(), corePlayer()).c_str());
 }
 
 void InteractiveObject::_doCommand(String* command)

@@ -57,6 +57,27 @@ BitmapDataCore* toBitmapData(tvmplus::ScriptObject* object)
     return bitmapData && !bitmapData->isDisposed() ? bitmapData->bitmapCore() : nullptr;
 }
 
+bool drawInto(tvmplus::BitmapDataObject* bitmapData, int32_t width, int32_t height,
+    tvmplus::BitmapDataHooks::DrawPixels draw, void* context)
+{
+    BitmapDataCore* core = bitmapData && !bitmapData->isDisposed() ? bitmapData->bitmapCore() : nullptr;
+    if (!core)
+        return false;
+    core->commitChanges();
+    if (!core->hasPixels())
+        return false;
+    core->lockBits(true);
+    uint8_t* pixels = core->getPixelBuffer();
+    if (pixels)
+        draw(context, reinterpret_cast<uint32_t*>(pixels), core->getWidth(), core->getHeight(),
+            core->rowBytes());
+    core->unlockBits();
+    if (!pixels)
+        return false;
+    core->markChanged({ 0, std::min(width, core->getWidth()), 0, std::min(height, core->getHeight()) }, true);
+    return true;
+}
+
 SBitmapCore* bitmapOf(tvmplus::ScriptObject* object, bool* hasPixels)
 {
     tvmplus::BitmapDataObject* bitmapData = asBitmapData(object);
@@ -167,7 +188,7 @@ void installBitmapData()
     static const BitmapUserHooks users { countsUsers, addUser, removeUser, commitChanges };
     BitmapUserHooks::install(&users);
     static const tvmplus::BitmapDataHooks objects { toBitmapData, bitmapOf, newBitmapDataOver,
-        newBitmapDataShowing };
+        newBitmapDataShowing, drawInto };
     tvmplus::BitmapDataHooks::install(&objects);
     graphics::setBitmapResolver(resolveBitmapFill);
     tvmplus::FilterBitmapHooks maps;

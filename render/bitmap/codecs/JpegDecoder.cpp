@@ -345,8 +345,30 @@ void JpegDecoder::clear(JpegDecoder* decoder)
     std::memset(static_cast<void*>(decoder), 0, sizeof(JpegDecoder));
 }
 
+namespace {
+
+// Image data in a movie's bitmap records, and the movie made for an image a
+// Loader loads, may begin with an end-of-image marker and a second start
+// of image (0xFF 0xD9 0xFF 0xD8) ahead of the stream's own start: the
+// library refuses a stream that does not open with its start marker, so
+// the pair is stepped over.
+void skipLeadingEndOfImage(StreamReader* reader)
+{
+    static constexpr uint8_t kLeadingPair[4] = { 0xFF, 0xD9, 0xFF, 0xD8 };
+    const int32_t start = reader->position();
+    const bool hadError = reader->error();
+    uint8_t head[4];
+    if (reader->readBytes(head, 4) != 4 || std::memcmp(head, kLeadingPair, 4) != 0)
+        reader->setPosition(start);
+    if (!hadError)
+        reader->clearError();
+}
+
+} // namespace
+
 bool jpegOpen(JpegDecoder* d, StreamReader* reader, bool* badHuffman)
 {
+    skipLeadingEndOfImage(reader);
     jpeg_decompress_struct& info = d->decompress;
     info.err = silentJumpingErrors(&d->error);
     if (!callCreate(d))
@@ -368,6 +390,7 @@ bool jpegOpen(JpegDecoder* d, StreamReader* reader, bool* badHuffman)
 
 void jpegSetSource(JpegDecoder* d, StreamReader* reader)
 {
+    skipLeadingEndOfImage(reader);
     d->reader = reader;
     d->source.bytes_in_buffer = 0;
     d->source.next_input_byte = nullptr;

@@ -7,12 +7,15 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/PlatformBlock.h"
+#include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/ScriptAtom.h"
 #include "media/capture/CameraInstanceManager.h"
 #include "media/capture/CoreCamera.h"
+#include "media/capture/LegacyCaptureNatives.h"
 #include "media/capture/PlatformCameraManager.h"
 #include "media/video/frames/VideoFrameSource.h"
 #include "media/video/natives/VideoObject.h"
+#include "net/access/bridge/LegacyValueConversion.h"
 #include "platform/ios/sensors/MediaAuthorization.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
@@ -20,9 +23,13 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/SObject.h"
 #include "player/display/natives/tests/DisplayObjectsFixture.h"
+#include "player/movie/ScriptPlayer.h"
+#include "render/bitmap/bitmapdata/tests/BitmapDataFixture.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/SystemAlloc.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
@@ -36,6 +43,8 @@ namespace {
 namespace classes = platformlib::classes;
 
 int64_t g_now = 1000;
+// What legacy "onActivity" handlers heard.
+std::vector<bool> g_heard;
 
 // The pixel of the test picture at (x, y): each channel tells a position.
 uint32_t pictureAt(int32_t x, int32_t y)
@@ -178,6 +187,33 @@ protected:
         if (instance->device()->capturing())
             instance->device()->frameArrived(false);
         return instance->update();
+    }
+
+    // A legacy native call of the Camera class on self.
+    ScriptAtom legacy(uint32_t id, LegacyScriptObject* self, std::vector<ScriptAtom> arguments = {})
+    {
+        LegacyNativeCall call;
+        call.player = player();
+        call.methodId = id;
+        call.thisValue = self ? ScriptAtom::object(self) : ScriptAtom::undefined();
+        call.argumentCount = int32_t(arguments.size());
+        call.arguments = arguments.data();
+        legacycapture::cameraNativeDispatch(call);
+        return call.result;
+    }
+    ScriptAtom number(double value) { return player()->newNumberAtom(value); }
+    ScriptAtom text(const char* value)
+    {
+        ScriptAtom made = ScriptAtom::undefined();
+        made.setString(player(), value, 8);
+        return made;
+    }
+    std::string textOf(ScriptAtom value)
+    {
+        char* bytes = player()->valueToNewCString(value);
+        std::string result = bytes ? bytes : "";
+        VHgc::systemFree(bytes);
+        return result;
     }
 
     CodeContextFrameGuard frame;
@@ -341,6 +377,143 @@ TEST_F(CameraObjectTest, LoopbackShowsTheEncodedPicture)
     camera->setLoopback(false);
     step(instance);
     EXPECT_EQ(instance->frameSource()->codecId(0), 0) << "the raw source is back";
+}
+
+TEST_F(CameraObjectTest, TheLegacyCameraReadsAndSetsItsInstancesDevice)
+{
+    grant();
+    CameraObject* camera = hold(cameraClass()->getCamera(nullptr));
+    CameraInstance* instance = camera->findInstance();
+    LegacyScriptObject* own = instance->legacyObject();
+    ASSERT_NE(own, nullptr);
+    // Held by the instance alone, it outlives a full collection.
+    player()->gc()->collect(false);
+    EXPECT_EQ(own->kind(), kKindCamera);
+    EXPECT_EQ(own->nativeData(), instance);
+    // Handed to legacy code, the script Camera is its instance's object.
+    const ScriptAtom converted = convertTvmAtomToScriptAtom(toplevel, camera->toAtom(), nullptr);
+    ASSERT_TRUE(converted.isObject());
+    EXPECT_EQ(converted.objectValue(), own);
+
+    // get: the default camera once per domain; by name; none past the list.
+    const ScriptAtom byDefault = legacy(legacycapture::kCameraGet, nullptr, { ScriptAtom::undefined() });
+    ASSERT_TRUE(byDefault.isObject());
+    EXPECT_EQ(legacy(legacycapture::kCameraGet, nullptr).objectValue(), byDefault.objectValue());
+    const ScriptAtom back = legacy(legacycapture::kCameraGet, nullptr, { text("1") });
+    ASSERT_TRUE(back.isObject());
+    EXPECT_EQ(textOf(legacy(legacycapture::kCameraName, back.objectValue())), "Back");
+    EXPECT_EQ(legacy(legacycapture::kCameraGet, nullptr, { text("7") }).word, ScriptAtom::null().word);
+    const ScriptAtom names = legacy(legacycapture::kCameraNames, nullptr);
+    ASSERT_TRUE(names.isObject());
+    EXPECT_EQ(names.objectValue()->getLength(), 2);
+
+    LegacyScriptObject* cam = byDefault.objectValue();
+    legacy(legacycapture::kCameraSetQuality, cam, { number(-5), number(50.5) });
+    legacy(legacycapture::kCameraSetKeyFrameInterval, cam, { number(400) });
+    legacy(legacycapture::kCameraSetMotionLevel, cam, { number(150) });
+    legacy(legacycapture::kCameraSetLoopback, cam, { number(1) });
+    legacy(legacycapture::kCameraSetMode, cam, { number(320), number(240) }) /* needs three */;
+    // Numbers rounded half away from zero; the level and interval clamped;
+    // no timeout asks for the default.
+    const struct {
+        uint32_t id;
+        double value;
+    } numbers[] = {
+        { legacycapture::kCameraKeyFrameInterval, 300 },
+        { legacycapture::kCameraBandwidth, 0 },
+        { legacycapture::kCameraMotionLevel, 100 },
+        { legacycapture::kCameraMotionTimeout, 2000 },
+        { legacycapture::kCameraQuality, 51 },
+        { legacycapture::kCameraWidth, 160 },
+        { legacycapture::kCameraHeight, 120 },
+        { legacycapture::kCameraFps, 15 },
+        { legacycapture::kCameraActivityLevel, -1 },
+    };
+    for (const auto& n : numbers)
+        EXPECT_EQ(player()->valueToNumber(legacy(n.id, cam), false), n.value) << n.id;
+    EXPECT_EQ(legacy(legacycapture::kCameraLoopback, cam).word, ScriptAtom::boolean(true).word);
+    EXPECT_EQ(legacy(legacycapture::kCameraMuted, cam).word, ScriptAtom::boolean(false).word);
+    EXPECT_TRUE(legacy(legacycapture::kCameraNativeModes, cam).isUndefined());
+    EXPECT_EQ(textOf(legacy(legacycapture::kCameraName, cam)), "Front");
+    EXPECT_EQ(textOf(legacy(legacycapture::kCameraIndex, cam)), "0");
+    legacy(legacycapture::kCameraSetMode, cam, { number(80), number(60), number(7.6) });
+    EXPECT_EQ(player()->valueToNumber(legacy(legacycapture::kCameraWidth, cam), false), 80);
+    EXPECT_EQ(player()->valueToNumber(legacy(legacycapture::kCameraFps, cam), false), 7.6) << "unrounded";
+
+    // Any other receiver reaches no device.
+    LegacyScriptObject* plain = player()->newLegacyObject(0);
+    EXPECT_TRUE(legacy(legacycapture::kCameraWidth, plain).isUndefined());
+    legacy(legacycapture::kCameraSetKeyFrameInterval, plain, { number(4) });
+    EXPECT_EQ(instance->device()->keyFrameInterval(), 300);
+}
+
+TEST_F(CameraObjectTest, TheNewestPictureDrawsIntoABitmapDataAndCopiesIntoAVector)
+{
+    player()->mainDisplayList()->view().setClient(std::make_unique<MemorySurfaceClient>());
+    CameraObject* camera = hold(cameraClass()->getCamera(nullptr));
+    ClassClosure* bitmaps = platformClass(classes::BitmapData);
+    Atom argv[5] = { bitmaps->toAtom(), core()->intToAtom(160), core()->intToAtom(120), kTrueAtom,
+        core()->uintToAtom(0xFF0000FFu) };
+    auto* bitmap
+        = hold(static_cast<BitmapDataObject*>(atomPointer<ScriptObject>(bitmaps->construct(4, argv))));
+    auto* vectors = static_cast<VectorClass*>(toplevel->getBuiltinClass(builtinlib::classes::Vector));
+    auto* vector = hold(static_cast<UIntVectorObject*>(
+        vectors->newTypedVector(toplevel->getBuiltinClass(builtinlib::classes::uint), 1)));
+    std::string message;
+    EXPECT_EQ(raised([&] { camera->drawToBitmapData(bitmap); }, &message), 3800);
+    EXPECT_EQ(raised([&] { camera->copyToVector(rect(0, 0, 2, 2), vector); }, &message), 3800);
+    grant();
+    EXPECT_EQ(raised([&] { camera->drawToBitmapData(nullptr); }, &message), 2007);
+    EXPECT_EQ(raised([&] { camera->copyToVector(rect(0, 0, 2, 2), nullptr); }, &message), 2007);
+    // No picture yet: nothing changes.
+    camera->drawToBitmapData(bitmap);
+    EXPECT_EQ(bitmap->bitmapCore()->getPixel32(3, 2), 0xFF0000FFu);
+    VideoObject* shown = video();
+    shown->attachCamera(camera);
+    step(camera->findInstance());
+    ASSERT_TRUE(step(camera->findInstance()));
+
+    camera->drawToBitmapData(bitmap);
+    EXPECT_EQ(bitmap->bitmapCore()->getPixel32(3, 2), pictureAt(3, 2)) << "upright";
+    EXPECT_EQ(bitmap->bitmapCore()->getPixel32(159, 119), pictureAt(159, 119));
+
+    // Three by two from (10, 20): the vector grows to six, row by row.
+    camera->copyToVector(rect(10, 20, 3, 2), vector);
+    ASSERT_EQ(vector->getLength(), 6u);
+    EXPECT_EQ(vector->element(0), pictureAt(10, 20));
+    EXPECT_EQ(vector->element(5), pictureAt(12, 21));
+    camera->copyToVector(rect(500, 500, 2, 2), vector);
+    EXPECT_EQ(vector->getLength(), 6u) << "a rectangle outside copies nothing";
+
+    bitmap->dispose();
+    EXPECT_EQ(raised([&] { camera->drawToBitmapData(bitmap); }, &message), 2015);
+    shown->attachCamera(nullptr);
+}
+
+TEST_F(CameraObjectTest, LegacyContentHearsActivityThroughOnActivity)
+{
+    player()->rootMovie()->setTX3(false);
+    CameraInstance* instance = CameraInstanceManager::of(player()).getCamera(nullptr, nullptr);
+    ASSERT_NE(instance, nullptr);
+    g_heard.clear();
+    LegacyScriptObject* handler = player()->newLegacyObject(0);
+    handler->setNativeFunction([](LegacyNativeCall& call) {
+        g_heard.push_back(
+            call.argumentCount == 1 && call.player->valueToBoolean(call.arguments[0].resolved()));
+    });
+    instance->legacyObject()->setMemberByName("onActivity", ScriptAtom::object(handler), 0);
+    // Any motion at all is activity.
+    instance->device()->setMotionLevel(0, 2000);
+    VideoObject* shown = video();
+    instance->attachDisplay(shown);
+    step(instance);
+    step(instance);
+    step(instance);
+    EXPECT_EQ(g_heard, std::vector<bool> { true }) << "once, as it starts";
+    // Shown nowhere, the device goes and the active state ends with it.
+    instance->detachDisplay(shown);
+    EXPECT_EQ(g_heard, (std::vector<bool> { true, false }));
+    player()->rootMovie()->setTX3(true);
 }
 
 } // namespace

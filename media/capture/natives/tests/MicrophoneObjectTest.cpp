@@ -5,18 +5,24 @@
 #include "media/capture/natives/MicrophoneObject.h"
 
 #include "gen/platform/PlatformBlock.h"
+#include "legacy/objects/LegacyScriptObject.h"
 #include "media/capture/EnhancedMicrophoneManager.h"
+#include "media/capture/LegacyCaptureNatives.h"
 #include "media/capture/MicrophoneDeviceList.h"
 #include "media/capture/MicrophoneInstance.h"
+#include "net/access/bridge/LegacyValueConversion.h"
 #include "platform/ios/sensors/MediaAuthorization.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/natives/tests/DisplayObjectsFixture.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/SystemAlloc.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
 #include <string>
+#include <vector>
 
 namespace tvmplus::player_vm_test {
 namespace {
@@ -57,6 +63,33 @@ protected:
         mediaauthorization::resetDevice();
     }
     MicrophoneClass* type() { return static_cast<MicrophoneClass*>(platformClass(classes::Microphone)); }
+    // A legacy native call of the Microphone class on self.
+    ScriptAtom legacy(uint32_t id, LegacyScriptObject* self, std::vector<ScriptAtom> arguments = {})
+    {
+        LegacyNativeCall call;
+        call.player = player();
+        call.methodId = id;
+        call.thisValue = self ? ScriptAtom::object(self) : ScriptAtom::undefined();
+        call.argumentCount = int32_t(arguments.size());
+        call.arguments = arguments.data();
+        legacycapture::microphoneNativeDispatch(call);
+        return call.result;
+    }
+    ScriptAtom number(double value) { return player()->newNumberAtom(value); }
+    ScriptAtom text(const char* value)
+    {
+        ScriptAtom made = ScriptAtom::undefined();
+        made.setString(player(), value, 8);
+        return made;
+    }
+    std::string textOf(ScriptAtom value)
+    {
+        char* bytes = player()->valueToNewCString(value);
+        std::string result = bytes ? bytes : "";
+        VHgc::systemFree(bytes);
+        return result;
+    }
+    double numberOf(ScriptAtom value) { return player()->valueToNumber(value, false); }
 
     CodeContextFrameGuard frame;
 };
@@ -150,6 +183,68 @@ TEST_F(MicrophoneObjectTest, TheEnhancedMicrophoneIsForNewerContentAndClosesTheP
     player()->lowerApiLevel(20);
     EXPECT_EQ(type()->getEnhancedMicrophone(0), nullptr);
     manager.reset();
+}
+
+TEST_F(MicrophoneObjectTest, TheLegacyMicrophoneReadsAndSetsItsDevice)
+{
+    EXPECT_EQ(legacy(legacycapture::kMicrophoneGet, nullptr, { number(5) }).word, ScriptAtom::null().word)
+        << "two microphones: no index 5";
+    const ScriptAtom got = legacy(legacycapture::kMicrophoneGet, nullptr, { ScriptAtom::undefined() });
+    ASSERT_TRUE(got.isObject());
+    LegacyScriptObject* mic = got.objectValue();
+    // Held by the instance alone, it outlives a full collection.
+    player()->gc()->collect(false);
+    EXPECT_EQ(mic->kind(), kKindMicrophone);
+    EXPECT_EQ(legacy(legacycapture::kMicrophoneGet, nullptr).objectValue(), mic) << "one default per domain";
+    const ScriptAtom names = legacy(legacycapture::kMicrophoneNames, nullptr);
+    ASSERT_TRUE(names.isObject());
+    EXPECT_EQ(names.objectValue()->getLength(), 2);
+
+    // The defaults, as legacy code reads them.
+    EXPECT_EQ(numberOf(legacy(legacycapture::kMicrophoneIndex, mic)), 1) << "the list's default";
+    EXPECT_EQ(textOf(legacy(legacycapture::kMicrophoneName, mic)), "Headset");
+    EXPECT_EQ(numberOf(legacy(legacycapture::kMicrophoneActivityLevel, mic)), -1);
+    EXPECT_EQ(legacy(legacycapture::kMicrophoneMuted, mic).word, ScriptAtom::boolean(false).word);
+
+    // Each setter, then the getters it shows in; numbers rounded half away
+    // from zero.
+    legacy(legacycapture::kMicrophoneSetSilenceLevel, mic, { number(150) });
+    EXPECT_EQ(numberOf(legacy(legacycapture::kMicrophoneSilenceLevel, mic)), 100);
+    EXPECT_EQ(numberOf(legacy(legacycapture::kMicrophoneSilenceTimeout, mic)), 2000);
+    legacy(legacycapture::kMicrophoneSetSilenceLevel, mic, { number(5), number(-7) });
+    EXPECT_EQ(numberOf(legacy(legacycapture::kMicrophoneSilenceLevel, mic)), 5);
+    EXPECT_EQ(numberOf(legacy(legacycapture::kMicrophoneSilenceTimeout, mic)), 0);
+    legacy(legacycapture::kMicrophoneSetRate, mic, { number(8.5) });
+    EXPECT_EQ(numberOf(legacy(legacycapture::kMicrophoneRate, mic)), 11) << "9 gives 11 kHz";
+    legacy(legacycapture::kMicrophoneSetGain, mic, { number(100) });
+    EXPECT_EQ(numberOf(legacy(legacycapture::kMicrophoneGain, mic)), 100);
+    legacy(legacycapture::kMicrophoneSetEchoSuppression, mic, { ScriptAtom::boolean(true) });
+    EXPECT_EQ(numberOf(legacy(legacycapture::kMicrophoneUseEchoSuppression, mic)), 1);
+    legacy(legacycapture::kMicrophoneSetFramesPerPacket, mic, { number(20) });
+    EXPECT_EQ(numberOf(legacy(legacycapture::kMicrophoneFramesPerPacket, mic)), 2)
+        << "ignored for Nellymoser";
+    legacy(legacycapture::kMicrophoneSetCodec, mic, { text("SPEEX") });
+    EXPECT_EQ(textOf(legacy(legacycapture::kMicrophoneCodec, mic)), "speex");
+    EXPECT_EQ(numberOf(legacy(legacycapture::kMicrophoneRate, mic)), 16);
+    legacy(legacycapture::kMicrophoneSetFramesPerPacket, mic, { number(20) });
+    legacy(legacycapture::kMicrophoneSetEncodeQuality, mic, { number(12.5) });
+    EXPECT_EQ(numberOf(legacy(legacycapture::kMicrophoneFramesPerPacket, mic)), 8);
+    EXPECT_EQ(numberOf(legacy(legacycapture::kMicrophoneEncodeQuality, mic)), 10);
+    // Without a script Microphone an unknown codec changes nothing and
+    // raises nothing; a number is no codec name at all.
+    legacy(legacycapture::kMicrophoneSetCodec, mic, { text("mp3") });
+    legacy(legacycapture::kMicrophoneSetCodec, mic, { number(7) });
+    EXPECT_EQ(textOf(legacy(legacycapture::kMicrophoneCodec, mic)), "speex");
+
+    // A script Microphone handed to legacy code is its instance's object.
+    MicrophoneObject* script = hold(type()->getMicrophone(0));
+    ASSERT_NE(script, nullptr);
+    const ScriptAtom converted = convertTvmAtomToScriptAtom(toplevel, script->toAtom(), nullptr);
+    ASSERT_TRUE(converted.isObject());
+    EXPECT_EQ(converted.objectValue(), script->instance()->legacyObject());
+    EXPECT_EQ(numberOf(legacy(legacycapture::kMicrophoneIndex, converted.objectValue())), 0);
+    // Another object reaches no device.
+    EXPECT_TRUE(legacy(legacycapture::kMicrophoneRate, player()->newLegacyObject(0)).isUndefined());
 }
 
 } // namespace

@@ -6,10 +6,12 @@
 // arrived or a count above the data's size is a fault.
 #include "media/library/MediaBuffer.h"
 #include "media/library/natives/InputMediaStreamObject.h"
+#include "net/access/ASyncManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/fuzz/KeptAllocations.h"
 #include "player/core/vm/fuzz/PlayerFuzzCore.h"
 #include "player/platformlib/PlatformLibraries.h"
 #include "runtime/vm/core/CountedRefs.h"
@@ -67,9 +69,19 @@ void pass(CorePlayer* player)
 
 } // namespace
 
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // What lives for the whole run is made on first use (the media classes,
+    // the asynchronous readers' worker): one input made of an open, passes,
+    // a read and a close makes it here, so that no input seems to leave
+    // memory behind; and the checker, which does not see the collected heap
+    // that refers to it, does not count it.
+    const fuzz::KeptAllocations kept;
     host();
+    static const uint8_t kWarmUp[] = { 7, 0, 5, 5, 6, 0x0A, 1, 5, 'w', 'a', 'r', 'm' };
+    LLVMFuzzerTestOneInput(kWarmUp, sizeof kWarmUp);
     return 0;
 }
 
@@ -141,5 +153,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     pass(h.player.get());
     releaseCounted(stream);
+    // The stream and its reader live in system memory their objects free
+    // when collected: collect now, so that the leak checker sees only what
+    // this input truly left behind.
+    h.gc->collect(false, true);
+    // The collected stream left its reader finished: the player's frame
+    // deletes such readers (and joins their workers); so does each input.
+    if (ASyncManager* objects = h.player->networkObjects())
+        objects->reapFinished(h.player.get());
     return 0;
 }

@@ -230,6 +230,25 @@ TEST_F(MediaLibraryNativesTest, ClosingDuringDeliveryEndsWithClose)
     EXPECT_EQ(heard, std::vector<std::string>({ "progress:8192/100000", "close" }));
 }
 
+// A close that comes after the worker finished, before its last events are
+// handled, asks nothing of a worker: once the events are out the reader no
+// longer keeps the stream alive (it kept it for good).
+TEST_F(MediaLibraryNativesTest, AStreamClosedAfterItsWorkerEndedIsLetGo)
+{
+    InputMediaStreamObject* stream = streamOver(std::make_unique<BytesSource>(counting(10)));
+    hear(stream, { "progress", "complete", "close" });
+    stream->open();
+    for (int i = 0; i < 2000 && stream->reader()->isWorking(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(stream->reader()->isWorking());
+    stream->close();
+    pump([&] { return heardLast("complete"); });
+    for (int i = 0; i < 5; ++i)
+        pump();
+    EXPECT_EQ(heard, std::vector<std::string>({ "progress:10/10", "complete" }));
+    EXPECT_FALSE(stream->reader()->holdsStream());
+}
+
 // --- Camera roll ----------------------------------------------------------------------------
 
 TEST_F(MediaLibraryNativesTest, OnlyApplicationContentMakesACameraRollOrItsOptions)

@@ -20,6 +20,7 @@
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/SystemAlloc.h"
@@ -513,6 +514,7 @@ void NetStreamObject::appendBytesAction(String* action)
     const std::string text = utf8(action);
     if (text != "resetBegin" && text != "resetSeek" && text != "endSequence")
         playerToplevel()->raiseBuiltinError(builtinlib::classes::TypeError, kInvalidParameter);
+    native->appendBytesAction(text);
 }
 
 void NetStreamObject::appendBytes(ByteArrayObject* bytes)
@@ -520,6 +522,10 @@ void NetStreamObject::appendBytes(ByteArrayObject* bytes)
     ::NetStream* native = requireStream();
     if (!native->appendMode() || !bytes)
         playerToplevel()->raiseBuiltinError(builtinlib::classes::TypeError, kInvalidParameter);
+    // A copy: a push may run script code that changes the array.
+    const uint8_t* data = bytes->store().readableBuffer();
+    const std::vector<uint8_t> copy(data, data + bytes->getLength());
+    native->appendBytes(copy.data(), copy.size());
 }
 
 // --- The owner of the native stream ------------------------------------------------------

@@ -166,7 +166,7 @@ TEST_F(NetStreamPlaybackTest, ZeroBufferTimeMovesEverythingQueuedIntoTheDirectQu
     EXPECT_TRUE(stream->timeFrozen());
     auto times = [&](int kind) {
         std::vector<uint32_t> out;
-        for (const auto& m : stream->queues().directMessages[kind])
+        for (const auto& m : stream->queues().takeDirect(kind))
             out.push_back(m->timestamp());
         return out;
     };

@@ -7,6 +7,7 @@
 #include "media/capture/natives/CameraObject.h"
 #include "platform/ios/sensors/MediaAuthorization.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/SObject.h"
 #include "player/display/natives/tests/DisplayObjectsFixture.h"
 #include "player/movie/CharacterDefinition.h"

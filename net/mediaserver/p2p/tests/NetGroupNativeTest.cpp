@@ -123,12 +123,12 @@ TEST_F(NetGroupNativeTest, TwoSessionsJoinAGroupAndAPostArrivesWithItsId)
     RecordingGroup groupB(&b);
     RecordingGroup disabled(&a);
     RecordingGroup notAGroup(&a);
-    RecordingGroup refused(&a);
+    RecordingGroup lowerCase(&a);
     disabled.join(specifier.c_str(), true);
     notAGroup.join("H:0100", false);
-    // The library takes the marker in upper case only: a lower-case one
-    // goes to its join, which refuses it.
-    refused.join(("g" + specifier.substr(1)).c_str(), false);
+    // A lower-case marker counts as a group specifier: it joins the same
+    // group (the library reads the marker in upper case only).
+    lowerCase.join(("g" + specifier.substr(1)).c_str(), false);
     groupA.join(specifier.c_str(), false);
     groupB.join(specifier.c_str(), false);
     a.deliverQueuedEvents();
@@ -136,7 +136,7 @@ TEST_F(NetGroupNativeTest, TwoSessionsJoinAGroupAndAPostArrivesWithItsId)
     EXPECT_TRUE(disabled.connection.empty());
     EXPECT_FALSE(disabled.joined());
     EXPECT_EQ(notAGroup.connection, (std::vector<std::string> { "NetGroup.Connect.Failed error" }));
-    EXPECT_EQ(refused.connection, (std::vector<std::string> { "NetGroup.Connect.Failed error" }));
+    EXPECT_EQ(lowerCase.connection, (std::vector<std::string> { "NetGroup.Connect.Success status" }));
     EXPECT_EQ(groupA.connection, (std::vector<std::string> { "NetGroup.Connect.Success status" }));
     EXPECT_EQ(groupB.connection, (std::vector<std::string> { "NetGroup.Connect.Success status" }));
 

@@ -18,7 +18,7 @@
 // the client's own answers not at all). Each line of the script is an action
 // run once the handshake is done:
 //   chunksize N | window N | bandwidth N TYPE | ping T
-//   usercontrol EVENT STREAM [VALUE] | send TYPE STREAM HEX
+//   usercontrol EVENT STREAM [VALUE] | send TYPE STREAM HEX [TIME]
 //   sendsize TYPE STREAM LENGTH | raw HEX | sleep MS | close
 //   expect TYPE              read until a message of TYPE arrived
 //   expect-command NAME      read until command NAME arrived, unanswered
@@ -709,11 +709,12 @@ void runScript(const std::vector<std::string>& lines)
         } else if (verb == "send" || verb == "sendsize") {
             uint32_t type = 0, stream = 0;
             std::string data;
-            words >> type >> stream >> data;
+            uint32_t time = 0;
+            words >> type >> stream >> data >> time;
             std::vector<uint8_t> p = verb == "send"
                 ? unhex(data)
                 : std::vector<uint8_t>(std::strtoul(data.c_str(), nullptr, 10), 0x5A);
-            sendMessage(type == 20 || type == 17 ? 3 : 5, uint8_t(type), stream, 0, p);
+            sendMessage(type == 20 || type == 17 ? 3 : 5, uint8_t(type), stream, time, p);
         } else if (verb == "raw") {
             std::string data;
             words >> data;

@@ -32,6 +32,7 @@
 #include "gen/hostscript/HostMovieLoader.h"
 #include "gen/hostscript/HostNameEntry.h"
 #include "gen/hostscript/HostNetConnection.h"
+#include "gen/hostscript/HostNetGroup.h"
 #include "gen/hostscript/HostNetStream.h"
 #include "gen/hostscript/HostNetwork.h"
 #include "gen/hostscript/HostPolicyLoader.h"
@@ -47,6 +48,7 @@
 #include "gen/hostscript/HostSockets.h"
 #include "gen/hostscript/HostSound.h"
 #include "gen/hostscript/HostStreamPlay2.h"
+#include "gen/hostscript/HostStreamVideo.h"
 #include "gen/hostscript/HostTelemetryClips.h"
 #include "gen/hostscript/HostThrowingButton.h"
 #include "gen/hostscript/HostTicker.h"
@@ -83,6 +85,7 @@
 #include "gen/platform/GameInputEvent.h"
 #include "gen/platform/Geolocation.h"
 #include "gen/platform/Graphics.h"
+#include "gen/platform/GroupSpecifier.h"
 #include "gen/platform/IMEEvent.h"
 #include "gen/platform/InteractiveObject.h"
 #include "gen/platform/KeyboardEvent.h"
@@ -101,6 +104,7 @@
 #include "gen/platform/NativeWindowDisplayStateEvent.h"
 #include "gen/platform/NativeWindowInitOptions.h"
 #include "gen/platform/NetConnection.h"
+#include "gen/platform/NetGroup.h"
 #include "gen/platform/NetStream.h"
 #include "gen/platform/NetStreamPlayOptions.h"
 #include "gen/platform/PermissionEvent.h"
@@ -134,6 +138,7 @@
 #include "gen/platform/URLRequest.h"
 #include "gen/platform/UncaughtErrorEvent.h"
 #include "gen/platform/VSCommand.h"
+#include "gen/platform/Video.h"
 #include "gen/platform/Worker.h"
 #include "gen/platform/WorkerDomain.h"
 #include "gen/platform/XMLSocket.h"
@@ -146,6 +151,7 @@
 #include "net/access/sockets/natives/ServerSocketObject.h"
 #include "net/access/sockets/natives/SocketObject.h"
 #include "net/mediaserver/natives/NetConnectionObject.h"
+#include "net/mediaserver/p2p/natives/NetGroupObject.h"
 #include "platform/api/ApplicationObject.h"
 #include "platform/api/MenuObject.h"
 #include "platform/api/ScreenObject.h"
@@ -3884,6 +3890,269 @@ void HostNetStream_onAudio(MovieClipObject* self, Atom value, MethodEnv*)
 void HostNetStream_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     trace(self, { text(self, "HostNetStream"), typeOf(e) });
+    exitApplication(self);
+}
+
+// --- HostNetGroup ---------------------------------------------------------------------
+
+namespace {
+
+using platformlib::NetGroupDispatch;
+
+// A copy of value as a script string (text() borrows its literal).
+Atom copied(ScriptObject* self, const std::string& value)
+{
+    return self->core()->newStringUTF8OrEmpty(value.c_str())->toAtom();
+}
+
+// The text value of a member of object (empty when it is none).
+std::string memberText(ScriptObject* self, Atom object, const char* name)
+{
+    if (!atomIsObject(object))
+        return std::string();
+    const Atom value = self->toplevel()->getPublicProperty(object, self->core()->internStringLatin1(name));
+    return atomIsString(value) ? std::string(StringUtf8Copy(atomPointer<String>(value)).c_str())
+                               : std::string();
+}
+
+Atom newNetGroup(Toplevel* toplevel, Atom connection, Atom groupspec)
+{
+    Atom args[3] = { kUndefinedAtom, connection, groupspec };
+    return platformlib::NetGroup_new<ClassClosure>(toplevel, 2, args);
+}
+
+// The line "HostNetGroup <role> <what> <values>".
+void traceGroup(MovieClipObject* self, const char* what, std::initializer_list<Atom> values)
+{
+    hostscriptlib::HostNetGroupSlotsAccess<> fields(self);
+    std::vector<Atom> line = { text(self, "HostNetGroup"),
+        fields.role() ? fields.role()->toAtom() : text(self, "?"), text(self, what) };
+    line.insert(line.end(), values.begin(), values.end());
+    PackageFunctions::trace(self->toplevel(), line.data(), uint32_t(line.size()));
+}
+
+// A group specifier named "parlour-lan" with posting and IP multicast
+// member updates on the movie's address.
+Atom lanGroupspec(MovieClipObject* self)
+{
+    Toplevel* toplevel = self->toplevel();
+    Atom args[2] = { kUndefinedAtom, text(self, "parlour-lan") };
+    auto* spec = atomPointer<ScriptObject>(platformlib::GroupSpecifier_new<ClassClosure>(toplevel, 1, args));
+    callByDispatchId(toplevel, spec, platformlib::GroupSpecifierDispatch::postingEnabled_set, kTrueAtom);
+    callByDispatchId(
+        toplevel, spec, platformlib::GroupSpecifierDispatch::ipMulticastMemberUpdatesEnabled_set, kTrueAtom);
+    hostscriptlib::HostNetGroupSlotsAccess<> fields(self);
+    callByDispatchId(toplevel, spec, platformlib::GroupSpecifierDispatch::addIPMulticastAddress,
+        fields.address()->toAtom());
+    return callByDispatchId(toplevel, spec, platformlib::GroupSpecifierDispatch::groupspecWithAuthorizations);
+}
+
+// work, or the errorID of what it threw, as a line of the trace.
+void traceGroupError(
+    MovieClipObject* self, const char* what, MethodEnv* env, const std::function<void()>& work)
+{
+    BodyScope s(env);
+    const Atom caught = s.tryCatch(work);
+    traceGroup(self, what, { caught == kUndefinedAtom ? text(self, "ok") : s.get(caught, "errorID") });
+}
+
+} // namespace
+
+// public function HostNetGroup()
+void HostNetGroup_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    hostscriptlib::HostNetGroupSlotsAccess<>(self).setConfigLoader(
+        loadPortFile(self, "netgroup.txt", "onConfig"));
+}
+
+// public function onConfig(e:Event):void
+void HostNetGroup_onConfig(MovieClipObject* self, EventObject*, MethodEnv* env)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostNetGroupSlotsAccess<> fields(self);
+    const std::string config = memberText(self, fields.configLoader()->toAtom(), "data");
+    const size_t blank = config.find(' ');
+    fields.setRole(self->core()->newStringUTF8OrEmpty(config.substr(0, blank).c_str()));
+    const size_t end = config.find_first_of("\r\n", blank);
+    fields.setAddress(self->core()->newStringUTF8OrEmpty(
+        blank == std::string::npos ? "" : config.substr(blank + 1, end - blank - 1).c_str()));
+    // The constructor's refusals: no connection, one not connected, one
+    // connected without a peer-to-peer session.
+    const Atom spec = text(self, "G:0103");
+    traceGroupError(self, "null connection", env, [&] { newNetGroup(toplevel, kNullObjectAtom, spec); });
+    const Atom idle = newNetConnection(toplevel);
+    traceGroupError(self, "unconnected", env, [&] { newNetGroup(toplevel, idle, spec); });
+    callByDispatchId(toplevel, atomPointer<ScriptObject>(idle), platformlib::NetConnectionDispatch::connect,
+        kNullObjectAtom);
+    traceGroupError(self, "null server", env, [&] { newNetGroup(toplevel, idle, spec); });
+    auto* connection = atomPointer<ScriptObject>(newNetConnection(toplevel));
+    fields.setConnection(static_cast<NetConnectionObject*>(connection));
+    listen(connection, "netStatus", method(self, "onStatus"));
+    listen(connection, "asyncError", method(self, "onError"));
+    callByDispatchId(toplevel, connection, platformlib::NetConnectionDispatch::connect, text(self, "rtmfp:"));
+}
+
+// public function onStatus(e:NetStatusEvent):void
+void HostNetGroup_onStatus(MovieClipObject* self, EventObject* e, MethodEnv* env)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostNetGroupSlotsAccess<> fields(self);
+    const Atom info = toplevel->getPublicProperty(e->toAtom(), self->core()->internStringLatin1("info"));
+    const std::string code = memberText(self, info, "code");
+    const bool namesGroup = atomIsObject(info) && fields.group()
+        && toplevel->getPublicProperty(info, self->core()->internStringLatin1("group"))
+            == fields.group()->toAtom();
+    traceGroup(
+        self, "connection", { copied(self, code), namesGroup ? text(self, "this group") : text(self, "-") });
+    ScriptObject* connection = fields.connection();
+    if (code == "NetConnection.Connect.Success" && fields.group()) {
+        // Connected again: the group's own session is gone.
+        traceGroupError(self, "coverage after reconnect", env,
+            [&] { callByDispatchId(toplevel, fields.group(), NetGroupDispatch::localCoverageFrom_get); });
+        exitApplication(self);
+    } else if (code == "NetConnection.Connect.Success") {
+        auto* group
+            = atomPointer<ScriptObject>(newNetGroup(toplevel, connection->toAtom(), lanGroupspec(self)));
+        fields.setGroup(static_cast<NetGroupObject*>(group));
+        listen(group, "netStatus", method(self, "onGroupStatus"));
+    } else if (code == "NetGroup.Connect.Closed") {
+        callByDispatchId(toplevel, connection, platformlib::NetConnectionDispatch::close);
+    } else if (code == "NetConnection.Connect.Closed" && fields.group()) {
+        // A connection connects again only once its close is over: on the
+        // next frame.
+        listen(self, "enterFrame", method(self, "onFrame"));
+    }
+}
+
+// public function onGroupStatus(e:NetStatusEvent):void
+void HostNetGroup_onGroupStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostNetGroupSlotsAccess<> fields(self);
+    const Atom info = toplevel->getPublicProperty(e->toAtom(), self->core()->internStringLatin1("info"));
+    const std::string code = memberText(self, info, "code");
+    ScriptObject* group = fields.group();
+    const bool poster = fields.role() && fields.role()->equalsLatin1("post");
+    if (code == "NetGroup.Posting.Notify") {
+        traceGroup(self, "group",
+            { copied(self, code), copied(self, memberText(self, info, "message")),
+                copied(self, memberText(self, info, "messageID")) });
+        if (!poster)
+            callByDispatchId(toplevel, group, NetGroupDispatch::close);
+        return;
+    }
+    traceGroup(self, "group", { copied(self, code) });
+    if (code == "NetGroup.Neighbor.Connect" && poster && !fields.posted()) {
+        fields.setPosted(true);
+        const Atom message = text(self, "a scoop of pistachio");
+        traceGroup(self, "posted", { callByDispatchId(toplevel, group, NetGroupDispatch::post, message) });
+        traceGroup(
+            self, "posted again", { callByDispatchId(toplevel, group, NetGroupDispatch::post, message) });
+        traceGroup(self, "wrong case",
+            { callByDispatchId(
+                toplevel, group, NetGroupDispatch::sendToNeighbor, message, text(self, "NextIncreasing")) });
+    } else if (code == "NetGroup.Neighbor.Disconnect" && poster) {
+        exitApplication(self);
+    }
+}
+
+// public function onFrame(e:Event):void
+void HostNetGroup_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostNetGroupSlotsAccess<> fields(self);
+    if (fields.reconnected())
+        return;
+    fields.setReconnected(true);
+    callByDispatchId(self->toplevel(), fields.connection(), platformlib::NetConnectionDispatch::connect,
+        text(self, "rtmfp:"));
+}
+
+// public function onError(e:Event):void
+void HostNetGroup_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    traceGroup(self, "error", { typeOf(e) });
+    exitApplication(self);
+}
+
+// --- HostStreamVideo ------------------------------------------------------------------
+
+// public function HostStreamVideo()
+void HostStreamVideo_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    auto* server = atomPointer<ScriptObject>(newNetConnection(toplevel));
+    hostscriptlib::HostStreamVideoSlotsAccess<>(self).setConnection(
+        static_cast<NetConnectionObject*>(server));
+    callByDispatchId(toplevel, server, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
+    hostscriptlib::HostStreamVideoSlotsAccess<>(self).setPortLoader(
+        loadPortFile(self, "stream-video-port.txt"));
+}
+
+// public function onPort(e:Event):void
+void HostStreamVideo_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostStreamVideoSlotsAccess<> fields(self);
+    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
+    ScriptObject* connection = fields.connection();
+    listen(connection, "netStatus", method(self, "onStatus"));
+    listen(connection, "asyncError", method(self, "onError"));
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
+    callByDispatchId(
+        self->toplevel(), connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+}
+
+// public function onStatus(e:NetStatusEvent):void
+void HostStreamVideo_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostStreamVideo connection"), code });
+    if (!atomIsString(code)
+        || self->core()->internString(self->core()->atomToString(code))
+            != self->core()->internStringLatin1("NetConnection.Connect.Success"))
+        return;
+    hostscriptlib::HostStreamVideoSlotsAccess<> fields(self);
+    const Atom stream = newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom);
+    auto* streamObject = atomPointer<ScriptObject>(stream);
+    fields.setStream(static_cast<NetStreamObject*>(streamObject));
+    listen(streamObject, "netStatus", method(self, "onStreamStatus"));
+    callByDispatchId(
+        toplevel, streamObject, NetStreamDispatch::bufferTime_set, self->core()->doubleToAtom(0.5));
+    // The echo's answer comes after the answer of "createStream".
+    Atom responderArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
+    const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
+    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
+        text(self, "echo"), responder, text(self, "stream"));
+}
+
+// public function onEcho(value:Object):void
+void HostStreamVideo_onEcho(MovieClipObject* self, Atom, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostStreamVideoSlotsAccess<> fields(self);
+    Atom args[3] = { kUndefinedAtom, intToAtom(320), intToAtom(240) };
+    auto* video = atomPointer<ScriptObject>(platformlib::Video_new<ClassClosure>(toplevel, 2, args));
+    callByDispatchId(
+        toplevel, video, platformlib::DisplayObjectDispatch::x_set, self->core()->doubleToAtom(10));
+    callByDispatchId(
+        toplevel, video, platformlib::DisplayObjectDispatch::y_set, self->core()->doubleToAtom(10));
+    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, video->toAtom());
+    callByDispatchId(toplevel, video, platformlib::VideoDispatch::attachNetStream, fields.stream()->toAtom());
+    callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::play, text(self, "scoops"));
+}
+
+// public function onStreamStatus(e:NetStatusEvent):void
+void HostStreamVideo_onStreamStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostStreamVideo status"), statusCodeOf(self, e) });
+}
+
+// public function onError(e:Event):void
+void HostStreamVideo_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostStreamVideo"), typeOf(e) });
     exitApplication(self);
 }
 

@@ -316,6 +316,30 @@ TEST(JpegDecoder, HeaderSizesTheCoreWithoutPixels)
     jpegClose(decoder.get());
 }
 
+// Bitmap records and the movies made for loaded images may put an end of
+// image and a second start of image ahead of the stream: the same picture
+// decodes, and the reader ends after the image as before.
+TEST(JpegDecoder, AnEndOfImageAheadOfTheStreamIsSteppedOver)
+{
+    JpegImageSpec spec;
+    spec.width = 23;
+    spec.height = 17;
+    const std::vector<uint8_t> file = writeJpegWithOracle(spec);
+    std::vector<uint8_t> prefixed { 0xFF, 0xD9, 0xFF, 0xD8 };
+    prefixed.insert(prefixed.end(), file.begin(), file.end());
+    SBitmapCore plain, stepped;
+    const Result direct = decode(file, plain, 1);
+    const Result result = decode(prefixed, stepped, 1);
+    ASSERT_TRUE(direct.ok);
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(pixelsOf(stepped), pixelsOf(plain));
+    EXPECT_EQ(result.position, direct.position + 4);
+    // Only that pair is stepped over: an end of image alone still fails.
+    const std::vector<uint8_t> endOnly { 0xFF, 0xD9, 0x00, 0x00, 0xFF, 0xD8 };
+    SBitmapCore none;
+    EXPECT_FALSE(decode(endOnly, none, 1).ok);
+}
+
 // The reader never stands outside its data: the end marker made up for a
 // stream cut short is not given back, and an APPn segment that runs past
 // the data is not skipped.

@@ -237,6 +237,27 @@ TEST_F(ExtensionContextTest, PackagesWithAndWithoutALibraryMovie)
 
 // --- Contexts -----------------------------------------------------------------------------------
 
+// A worker's player neither makes contexts nor reads their directories, and
+// what it refused leaves the root player's contexts as they were.
+TEST_F(ExtensionContextTest, OutsideTheRootPlayerContextsAndDirectoriesRaise3731)
+{
+    CorePlayer mainPlayer(core()->gc());
+    player()->setPrimordialPlayer(&mainPlayer);
+    std::string message;
+    EXPECT_EQ(raised([&] { create("test.ext"); }, &message), 3731);
+    EXPECT_NE(message.find("This feature is not available within this context."), std::string::npos)
+        << message;
+    EXPECT_EQ(raised([&] {
+        staticCall(platformlib::ExtensionContextDispatch::class_getExtensionDirectory_,
+            { str("test.ext")->toAtom() });
+    }),
+        3731);
+    player()->setPrimordialPlayer(nullptr);
+    ExtensionContextObject* context = create("test.ext");
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(call(context, "twice"), intToAtom(1));
+}
+
 TEST_F(ExtensionContextTest, UnknownIdsAndFunctions)
 {
     EXPECT_EQ(create("test.missing"), nullptr);

@@ -1,8 +1,8 @@
-// media/video/natives/tests/StageVideoObjectTest.cpp: the view makes one
+// media/stagevideo/tests/StageVideoObjectTest.cpp: the view makes one
 // StageVideo per stage video it offers, sharing its entry; the viewport,
 // pan, zoom and depth setters check their values, store them only when
 // they change and ask the view to lay the planes out again.
-#include "media/video/natives/StageVideoObject.h"
+#include "media/stagevideo/StageVideoObject.h"
 #include "gen/platform/PlatformBlock.h"
 #include "gen/platform/Point.h"
 #include "gen/platform/Rectangle.h"

@@ -1,0 +1,202 @@
+// Stage video end to end: the main program plays the stage-video movie
+// (HostStageVideo, tests/stagevideoscript/HostStageVideo.decl), whose
+// StageVideo shows a stream of an H.264 clip beside the movie (made by the
+// ffmpeg CLI) on the stand-in device player's plane, behind the stage and
+// its half-transparent bar. The script pauses the clip at 1.2 seconds,
+// its frame 30: the screen shows libavcodec's picture of that frame (in
+// our own colour conversion) in the viewport, under the stage's shapes;
+// the stage's frame equals its whole repaint; the trace holds the status
+// codes and "renderState" in order.
+#include "media/video/PixelTarget.h"
+#include "media/video/VideoCodecContext.h"
+#include "media/video/YuvToRgbConverter.h"
+#include "platform/linux/tests/ProgramFrames.h"
+#include "platform/linux/tests/ProgramRun.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace linuxhost::stagevideoprogram {
+namespace {
+
+constexpr int kFrame = 30;
+constexpr int32_t kVideoX = 40, kVideoY = 20, kVideoWidth = 160, kVideoHeight = 120;
+// The bar: 200 x 40 at (20, 60), red at alpha 0x80.
+constexpr int32_t kBarY = 60, kBarHeight = 40;
+// Our conversion of libavcodec's planes against the player's of the same
+// planes: the same code, so only the screen's nearest-pixel sampling and
+// the bar's blend may round apart.
+constexpr int kTolerance = 3;
+
+// libavcodec's picture of frame index of a file, converted to 0xAARRGGBB.
+std::vector<uint32_t> referencePicture(const std::string& path, int index, int32_t& width, int32_t& height)
+{
+    std::vector<uint32_t> out;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0)
+        return out;
+    avformat_find_stream_info(format, nullptr);
+    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodec* decoder
+        = stream >= 0 ? avcodec_find_decoder(format->streams[stream]->codecpar->codec_id) : nullptr;
+    AVCodecContext* codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    if (codec && avcodec_parameters_to_context(codec, format->streams[stream]->codecpar) >= 0
+        && avcodec_open2(codec, decoder, nullptr) == 0) {
+        int seen = 0;
+        const auto take = [&] {
+            while (out.empty() && avcodec_receive_frame(codec, frame) == 0) {
+                if (seen++ == index) {
+                    width = frame->width;
+                    height = frame->height;
+                    out.resize(size_t(width) * size_t(height));
+                    PicturePlanes planes;
+                    planes.y = frame->data[0];
+                    planes.u = frame->data[1];
+                    planes.v = frame->data[2];
+                    VideoCodecContext handle;
+                    handle.converter = YuvToRgbConverter::create(0, false);
+                    handle.width = width;
+                    handle.height = height;
+                    handle.planes = &planes;
+                    handle.lumaStride = frame->linesize[0];
+                    handle.chromaStride = frame->linesize[1];
+                    PixelTarget target;
+                    target.width = uint32_t(width);
+                    target.rows = uint32_t(height);
+                    target.rowBytes = width * 4;
+                    target.pixels = reinterpret_cast<uint8_t*>(out.data());
+                    codecConvertPicture(&handle, &target);
+                    YuvToRgbConverter::destroy(handle.converter);
+                }
+                av_frame_unref(frame);
+            }
+        };
+        while (out.empty() && av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == stream && avcodec_send_packet(codec, packet) == 0)
+                take();
+            av_packet_unref(packet);
+        }
+        avcodec_send_packet(codec, nullptr);
+        take();
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+    return out;
+}
+
+int channelDifference(uint32_t a, uint32_t b)
+{
+    int most = 0;
+    for (int shift : { 0, 8, 16 })
+        most = std::max(most, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+    return most;
+}
+
+// The red bar at alpha 0x80 over an opaque colour.
+uint32_t underBar(uint32_t colour)
+{
+    const uint32_t alpha = 0x80;
+    uint32_t out = 0;
+    for (int shift : { 0, 8, 16 }) {
+        const uint32_t bar = shift == 16 ? 0xFF : 0;
+        const uint32_t below = colour >> shift & 0xFF;
+        out |= ((bar * alpha + below * (255 - alpha) + 127) / 255) << shift;
+    }
+    return out;
+}
+
+std::string traceLines(const std::string& output)
+{
+    std::istringstream in(output);
+    std::string line, out;
+    while (std::getline(in, line))
+        for (const char* prefix :
+            { "stageVideos", "colorSpaces", "status", "renderState", "video", "availability" })
+            if (line.rfind(prefix, 0) == 0) {
+                out += line + "\n";
+                break;
+            }
+    return out;
+}
+
+TEST(StageVideoProgramTest, AStreamOnTheStageVideoShowsItsPictureUnderTheStage)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-stage-video-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    // The movie and its clip, side by side: "app:/" is the movie's folder.
+    std::filesystem::copy_file(VH_STAGE_VIDEO_MOVIE, dir + "/stage-video.qmv");
+    const std::string clip = dir + "/clip.mp4";
+    const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25 -t 2 -c:v libx264 "
+                             "-preset fast -pix_fmt yuv420p "
+        + clip;
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--frames " + std::to_string(kFrame) + " --out " + dir + "/out --screen-png " + dir + "/screen"
+            + wholeBeside(dir + "/whole") + " " + dir + "/stage-video.qmv");
+    ASSERT_EQ(run.status, 0) << run.output;
+    // A file the application lacks is not found; the clip's size comes,
+    // then its start; a seek past its end is refused, one inside it told.
+    EXPECT_EQ(traceLines(run.output),
+        "stageVideos 1\n"
+        "colorSpaces 9 true\n"
+        "status NetStream.Play.StreamNotFound error\n"
+        "availability available\n"
+        "status NetStream.Video.DimensionChange status\n"
+        "renderState accelerated Unknown null\n"
+        "status NetStream.Play.Start status\n"
+        "video 160 120\n"
+        "status NetStream.Seek.InvalidTime error\n"
+        "status NetStream.Seek.Notify status\n"
+        "status NetStream.Buffer.Full status\n")
+        << run.output;
+    // The stage, with its hole for the video, equals its whole repaint.
+    EXPECT_EQ(framesDifferingFromWhole(dir + "/out", dir + "/whole", kFrame), "");
+    // The screen: frame 30 of the clip in the viewport, under the bar.
+    int32_t width = 0, height = 0;
+    const std::vector<uint32_t> picture = referencePicture(clip, kFrame, width, height);
+    ASSERT_EQ(width, kVideoWidth);
+    ASSERT_EQ(height, kVideoHeight);
+    char name[32];
+    std::snprintf(name, sizeof name, "/screen-%04d.png", kFrame);
+    const std::shared_ptr<const PngImage> screen = decodedPng(dir + "/screen" + name);
+    ASSERT_TRUE(screen);
+    int worst = 0;
+    std::string worstAt;
+    for (int32_t y = 0; y < kVideoHeight; ++y)
+        for (int32_t x = 0; x < kVideoWidth; ++x) {
+            const uint32_t video = picture[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF;
+            const int32_t row = kVideoY + y;
+            const bool barred = row >= kBarY && row < kBarY + kBarHeight;
+            const uint32_t expected = barred ? underBar(video) : video;
+            const int d = channelDifference(rgbAt(*screen, kVideoX + x, kVideoY + y), expected);
+            if (d > worst) {
+                worst = d;
+                worstAt = std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+    EXPECT_LE(worst, kTolerance) << worstAt;
+    // Outside the viewport the stage's own colours: white, the blue square.
+    EXPECT_EQ(rgbAt(*screen, 5, 5), 0xFFFFFFu);
+    EXPECT_EQ(rgbAt(*screen, 220, 140), 0x003366u);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace linuxhost::stagevideoprogram

@@ -1,0 +1,236 @@
+// A stream on a Video end to end: the ffmpeg CLI writes a tagged-media
+// file of Sorenson 320 x 240 pictures and Nellymoser sound (a 440 Hz
+// tone); the media-server peer (a process of its own on 127.0.0.1) sends
+// its tags on the stream the movie plays (HostStreamVideo,
+// tests/script/HostScript.decl), with their timestamps. The main program
+// draws the stream's pictures on the Video: late in the run the Video's
+// rectangle shows one of libavcodec's pictures of the same bytes through
+// our colour conversion, within the decoders' bound; every frame equals
+// its whole repaint. The file `--wav` writes holds the stream's tone at
+// the strength libavcodec's decode of the same packets has, where it
+// sounds (the headless run's stepped clock still leaves gaps of silence
+// between the stretches the decoder had ready).
+#include "media/video/YuvToRgbConverter.h"
+#include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
+#include "platform/linux/tests/ProgramFrames.h"
+#include "platform/linux/tests/ProgramRun.h"
+#include "platform/linux/tests/ProgramSound.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace linuxhost::streamvideoprogram {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int32_t kWidth = 320, kHeight = 240;
+constexpr int32_t kLeft = 10, kTop = 10;
+constexpr int kFrames = 40;
+constexpr double kToneHz = 440;
+
+struct Tag {
+    uint8_t type;
+    uint32_t time;
+    Bytes body;
+};
+
+// The audio and video tags of a tagged-media file, in file order.
+std::vector<Tag> tagsOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const Bytes all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<Tag> tags;
+    for (size_t at = 13; at + 11 <= all.size();) {
+        const size_t size = size_t(all[at + 1]) << 16 | size_t(all[at + 2]) << 8 | all[at + 3];
+        if (at + 11 + size > all.size())
+            break;
+        const uint32_t time = uint32_t(all[at + 4]) << 16 | uint32_t(all[at + 5]) << 8 | all[at + 6]
+            | uint32_t(all[at + 7]) << 24;
+        if ((all[at] == 8 || all[at] == 9) && size > 1)
+            tags.push_back(
+                { all[at], time, Bytes(all.begin() + long(at + 11), all.begin() + long(at + 11 + size)) });
+        at += 11 + size + 4;
+    }
+    return tags;
+}
+
+std::string hex(const Bytes& bytes)
+{
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+// libavcodec's decoder of one codec, fed one packet at a time.
+class AvDecoder {
+public:
+    explicit AvDecoder(AVCodecID id, int rate = 0)
+        : m_codec(avcodec_find_decoder(id))
+        , m_context(avcodec_alloc_context3(m_codec))
+    {
+        if (m_context && rate) {
+            m_context->sample_rate = rate;
+            av_channel_layout_default(&m_context->ch_layout, 1);
+        }
+        m_ready = m_codec && m_context && avcodec_open2(m_context, m_codec, nullptr) == 0;
+    }
+    ~AvDecoder()
+    {
+        av_frame_free(&m_frame);
+        av_packet_free(&m_packet);
+        avcodec_free_context(&m_context);
+    }
+    const AVFrame* decode(const Bytes& bytes)
+    {
+        Bytes padded = bytes;
+        padded.resize(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        m_packet->data = padded.data();
+        m_packet->size = int(bytes.size());
+        if (!m_ready || avcodec_send_packet(m_context, m_packet) != 0
+            || avcodec_receive_frame(m_context, m_frame) != 0)
+            return nullptr;
+        return m_frame;
+    }
+
+private:
+    const AVCodec* m_codec;
+    AVCodecContext* m_context;
+    AVPacket* m_packet = av_packet_alloc();
+    AVFrame* m_frame = av_frame_alloc();
+    bool m_ready = false;
+};
+
+// The peak signal-to-noise ratio of the Video's rectangle in a frame
+// against a picture, over the three colour channels.
+double rectanglePsnr(const std::string& png, const std::vector<uint32_t>& picture)
+{
+    const auto image = decodedPng(png);
+    if (!image)
+        return 0;
+    const std::vector<uint32_t> shown = pixelsIn(*image, kLeft, kTop, kWidth, kHeight);
+    if (shown.size() != picture.size())
+        return 0;
+    double squares = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (int shift : { 0, 8, 16 }) {
+            const int d = int((shown[i] >> shift) & 0xFF) - int((picture[i] >> shift) & 0xFF);
+            squares += double(d * d);
+        }
+    return squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * 3.0 * double(shown.size()) / squares);
+}
+
+TEST(StreamVideoProgramTest, AStreamsPicturesShowOnAVideoAndItsSoundIsMixed)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-stream-video-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string media = dir + "/scoops.flv";
+    const std::string make
+        = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=10 -f lavfi -i "
+          "sine=frequency=440:sample_rate=22050 -t 6 -c:v flv1 -g 10 -q:v 3 -c:a nellymoser "
+          "-ar 22050 -ac 1 "
+        + media;
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::vector<Tag> tags = tagsOf(media);
+    ASSERT_GT(tags.size(), 60u);
+
+    // What libavcodec makes of the same packets: every picture through our
+    // colour conversion, and the sound's tone strength.
+    std::vector<std::vector<uint32_t>> pictures;
+    std::vector<int16_t> sound;
+    {
+        AvDecoder video(AV_CODEC_ID_FLV1);
+        AvDecoder audio(AV_CODEC_ID_NELLYMOSER, 22050);
+        YuvToRgbConverter* converter = YuvToRgbConverter::create(0, false);
+        for (const Tag& tag : tags) {
+            const Bytes payload(tag.body.begin() + 1, tag.body.end());
+            if (tag.type == 9) {
+                const AVFrame* f = video.decode(payload);
+                ASSERT_TRUE(f && f->width == kWidth && f->height == kHeight);
+                std::vector<uint32_t> picture(size_t(kWidth * kHeight));
+                converter->convertPicture(f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
+                    f->linesize[2], kWidth, kHeight, picture.data(), kWidth);
+                pictures.push_back(std::move(picture));
+            } else if (const AVFrame* f = audio.decode(payload)) {
+                const auto* samples = reinterpret_cast<const float*>(f->data[0]);
+                for (int i = 0; i < f->nb_samples; ++i)
+                    sound.push_back(int16_t(std::clamp(samples[i] * 32767.0f, -32768.0f, 32767.0f)));
+            }
+        }
+        YuvToRgbConverter::destroy(converter);
+    }
+    ASSERT_GT(pictures.size(), 40u);
+    ASSERT_GT(sound.size(), 22050u);
+
+    std::ostringstream script;
+    script << "await-command play\nusercontrol 0 1\nusercontrol 4 1\n";
+    for (const Tag& tag : tags)
+        script << "send " << int(tag.type) << " 1 " << hex(tag.body) << " " << tag.time << "\n";
+    script << "sleep 10000\n";
+    mediaserver_peer::PeerProcess peer(script.str());
+    ASSERT_NE(peer.port(), 0);
+    std::filesystem::copy_file(VH_STREAM_VIDEO_MOVIE, dir + "/stream-video.qmv");
+    std::ofstream(dir + "/stream-video-port.txt") << peer.port();
+    const std::string wav = dir + "/out.wav";
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--frames " + std::to_string(kFrames) + wholeBeside(dir + "/whole") + " --out " + dir
+            + "/dirty --wav " + wav + " " + dir + "/stream-video.qmv");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("HostStreamVideo connection NetConnection.Connect.Success"), std::string::npos)
+        << run.output;
+
+    // The last frames show a picture of the stream, each the one of
+    // libavcodec's it is nearest to, well within the bound of the
+    // decoders' last bits.
+    for (int frame : { kFrames - 5, kFrames }) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const std::string png = framePath(dir + "/dirty", frame);
+        double best = 0;
+        for (const auto& picture : pictures)
+            best = std::max(best, rectanglePsnr(png, picture));
+        EXPECT_GE(best, 36.0) << run.output;
+    }
+    EXPECT_EQ(framesDifferingFromWhole(dir + "/dirty", dir + "/whole", kFrames), "");
+
+    // The tone as strong in the mix as in libavcodec's decode (mono at
+    // 22.05 kHz: read at its own rate), where the stream sounds.
+    const std::vector<int16_t> left = wavLeftChannel(wav);
+    ASSERT_GT(left.size(), size_t(kWavRate));
+    double heard = 0;
+    for (double from = 0; from + 100 < 1000.0 * double(left.size()) / kWavRate; from += 25)
+        heard = std::max(heard, toneLevel(left, kToneHz, from, from + 100));
+    std::vector<int16_t> doubled;
+    for (int16_t s : sound) {
+        doubled.push_back(s);
+        doubled.push_back(s);
+    }
+    const double decoded = toneLevel(doubled, kToneHz, 1000, 1100);
+    EXPECT_GT(decoded, 0.05);
+    EXPECT_NEAR(heard, decoded, decoded * 0.25) << run.output;
+    // Kept for a look when something failed.
+    if (!HasFailure())
+        std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace linuxhost::streamvideoprogram

@@ -1,0 +1,144 @@
+// platform/linux/tests/stagevideoscript/HostStageVideoBodies.cpp: the
+// bodies of the stage-video movie's script (HostStageVideo.decl), written
+// as its compiled code would run: every call to the platform goes through
+// the VM's dispatch.
+#include "gen/hoststagevideo/HostStageVideo.h"
+#include "gen/hoststagevideo/HoststagevideoEntries.h"
+#include "gen/platform/DisplayObject.h"
+#include "gen/platform/EventDispatcher.h"
+#include "gen/platform/NetConnection.h"
+#include "gen/platform/NetStream.h"
+#include "gen/platform/Rectangle.h"
+#include "gen/platform/Stage.h"
+#include "gen/platform/StageVideo.h"
+#include "media/stream/netstream/natives/NetStreamObject.h"
+#include "net/mediaserver/natives/NetConnectionObject.h"
+#include "player/core/vm/PackageFunctions.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/exec/BodyScope.h"
+#include "runtime/vm/exec/GeneratedCodeSupport.h"
+
+namespace tvmplus {
+
+namespace {
+
+// The values stay on the stack, where the collector sees them.
+void trace(ScriptObject* self, std::initializer_list<Atom> values)
+{
+    PackageFunctions::trace(self->toplevel(), values.begin(), uint32_t(values.size()));
+}
+
+Atom text(ScriptObject* self, const char* value)
+{
+    return self->core()->internStringLatin1(value)->toAtom();
+}
+
+Atom property(ScriptObject* self, Atom object, const char* name)
+{
+    return self->toplevel()->getPublicProperty(object, self->core()->internStringLatin1(name));
+}
+
+void setProperty(ScriptObject* self, const char* name, Atom value)
+{
+    self->toplevel()->setPublicProperty(self->toAtom(), self->core()->internStringLatin1(name), value);
+}
+
+void listen(ScriptObject* self, Atom target, const char* type, const char* handler)
+{
+    callByDispatchId(self->toplevel(), atomPointer<ScriptObject>(target),
+        platformlib::EventDispatcherDispatch::addEventListener, text(self, type),
+        property(self, self->toAtom(), handler));
+}
+
+} // namespace
+
+// public function HostStageVideo()
+void HostStageVideo_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    BodyScope s(env);
+    Toplevel* toplevel = s.toplevel();
+    // new NetConnection(); connect(null); new NetStream(connection)
+    Atom none[1] = { kUndefinedAtom };
+    const Atom connection = platformlib::NetConnection_new(toplevel, 0, none);
+    setProperty(self, "connection", connection);
+    callByDispatchId(toplevel, atomPointer<ScriptObject>(connection),
+        platformlib::NetConnectionDispatch::connect, kNullObjectAtom);
+    Atom streamArgs[2] = { kUndefinedAtom, connection };
+    const Atom stream = platformlib::NetStream_new(toplevel, 1, streamArgs);
+    setProperty(self, "stream", stream);
+    listen(self, stream, "netStatus", "onStatus");
+    // stage.stageVideos[0]
+    const Atom stage = callByDispatchId(toplevel, self, platformlib::DisplayObjectDispatch::stage_get);
+    if (!atomIsObject(stage))
+        return;
+    // Listening for the availability makes the platform's stage videos.
+    listen(self, stage, "stageVideoAvailability", "onAvailability");
+    const Atom videos = callByDispatchId(
+        toplevel, atomPointer<ScriptObject>(stage), platformlib::StageDispatch::stageVideos_get);
+    trace(self, { text(self, "stageVideos"), property(self, videos, "length") });
+    const Atom video = toplevel->getPublicProperty(videos, self->core()->internStringLatin1("0"));
+    if (!atomIsObject(video))
+        return;
+    setProperty(self, "video", video);
+    auto* shown = atomPointer<ScriptObject>(video);
+    listen(self, video, "renderState", "onRenderState");
+    Atom rect[5] = { kUndefinedAtom, intToAtom(40), intToAtom(20), intToAtom(160), intToAtom(120) };
+    callByDispatchId(toplevel, shown, platformlib::StageVideoDispatch::viewPort_set,
+        platformlib::Rectangle_new(toplevel, 4, rect));
+    callByDispatchId(toplevel, shown, platformlib::StageVideoDispatch::attachNetStream, stream);
+    callByDispatchId(toplevel, shown, platformlib::StageVideoDispatch::attachNetStream, stream);
+    const Atom spaces = callByDispatchId(toplevel, shown, platformlib::StageVideoDispatch::colorSpaces_get);
+    trace(self,
+        { text(self, "colorSpaces"), property(self, spaces, "length"),
+            spaces == callByDispatchId(toplevel, shown, platformlib::StageVideoDispatch::colorSpaces_get)
+                ? kTrueAtom
+                : kFalseAtom });
+    auto* played = atomPointer<ScriptObject>(stream);
+    callByDispatchId(toplevel, played, platformlib::NetStreamDispatch::play, text(self, "app:/missing.mp4"));
+    callByDispatchId(toplevel, played, platformlib::NetStreamDispatch::play, text(self, "  APP:/clip.mp4"));
+}
+
+// public function onStatus(e:Event):void
+void HostStageVideo_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom info = property(self, e->toAtom(), "info");
+    const Atom code = property(self, info, "code");
+    trace(self, { text(self, "status"), code, property(self, info, "level") });
+    if (property(self, self->toAtom(), "started") == kTrueAtom)
+        return;
+    const Atom start = text(self, "NetStream.Play.Start");
+    if (code != start)
+        return;
+    setProperty(self, "started", kTrueAtom);
+    auto* stream = atomPointer<ScriptObject>(property(self, self->toAtom(), "stream"));
+    auto* video = atomPointer<ScriptObject>(property(self, self->toAtom(), "video"));
+    trace(self,
+        { text(self, "video"),
+            callByDispatchId(toplevel, video, platformlib::StageVideoDispatch::videoWidth_get),
+            callByDispatchId(toplevel, video, platformlib::StageVideoDispatch::videoHeight_get) });
+    callByDispatchId(toplevel, stream, platformlib::NetStreamDispatch::seek, self->core()->doubleToAtom(100));
+    callByDispatchId(toplevel, stream, platformlib::NetStreamDispatch::pause);
+    callByDispatchId(toplevel, stream, platformlib::NetStreamDispatch::seek, self->core()->doubleToAtom(1.2));
+}
+
+// public function onAvailability(e:Event):void
+void HostStageVideo_onAvailability(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "availability"), property(self, e->toAtom(), "availability") });
+}
+
+// public function onRenderState(e:Event):void
+void HostStageVideo_onRenderState(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self,
+        { text(self, "renderState"), property(self, e->toAtom(), "status"),
+            property(self, e->toAtom(), "colorSpace"), property(self, e->toAtom(), "codecInfo") });
+}
+
+} // namespace tvmplus
