@@ -73,8 +73,8 @@ size_t movieBoxEnd(const std::vector<uint8_t>& file)
 {
     size_t at = 0;
     while (at + 8 <= file.size()) {
-        const size_t size = size_t(file[at]) << 24 | size_t(file[at + 1]) << 16 | size_t(file[at + 2]) << 8
-            | file[at + 3];
+        const size_t size
+            = size_t(file[at]) << 24 | size_t(file[at + 1]) << 16 | size_t(file[at + 2]) << 8 | file[at + 3];
         if (std::equal(file.begin() + long(at) + 4, file.begin() + long(at) + 8, "moov"))
             return at + size;
         if (size < 8)
@@ -166,13 +166,15 @@ TEST_F(Mp4FilePlaybackTest, ALocalFilePlaysItsTextAndSeeksToASyncSampleOrFailsPa
     const std::vector<uint8_t> file = fixture("faststart.mp4");
     const std::string root = CTFileManager::makeSessionRoot();
     const std::string path = root + "/faststart.mp4";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), long(file.size()));
     playback->open({ "file://" + path, 2, path });
     settle();
     playback->tick();
     EXPECT_EQ(count("NetStream.Play.Start"), 1);
     auto messages = drain();
-    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](auto& m) { return hasText(*m, "onTextData"); }));
+    EXPECT_TRUE(
+        std::any_of(messages.begin(), messages.end(), [](auto& m) { return hasText(*m, "onTextData"); }));
     EXPECT_TRUE(playback->flags() & FilePlayback::kEndOfData);
 
     // GOPs of 7 pictures at 10 fps: 1.5 s resumes at the sync picture of
@@ -185,9 +187,8 @@ TEST_F(Mp4FilePlaybackTest, ALocalFilePlaysItsTextAndSeeksToASyncSampleOrFailsPa
     auto after = drain();
     ASSERT_GE(after.size(), 3u);
     auto configAt = [&](uint8_t type, uint8_t second) {
-        return std::find_if(after.begin(), after.end(), [&](auto& m) {
-            return m->type() == type && m->dataSize() > 1 && m->payload()[1] == second;
-        });
+        return std::find_if(after.begin(), after.end(),
+            [&](auto& m) { return m->type() == type && m->dataSize() > 1 && m->payload()[1] == second; });
     };
     auto avc = configAt(9, 0x00);
     auto aac = configAt(8, 0x00);
