@@ -178,6 +178,8 @@ TEST_F(ClothingThumbsTest, HairTakesTheWorkersColourUnlessAnotherIsGiven)
         "");
 }
 
+constexpr double kTwoTwips = 0.1 + 1e-9;
+
 TEST_F(ClothingThumbsTest, APictureFillsItsBoxAlongTheLongerSideAndTheBitmapIsCentred)
 {
     ASSERT_EQ(inGame([&] {
@@ -187,17 +189,19 @@ TEST_F(ClothingThumbsTest, APictureFillsItsBoxAlongTheLongerSideAndTheBitmapIsCe
             const Atom fitted = ask(
                 "generateClothingThumb", { text(g.tag), text("male"), num(0), num(0), num(64), num(48) });
             const double w = numberOf(fitted, "width"), h = numberOf(fitted, "height");
-            EXPECT_NEAR(w > h ? w : h, w > h ? 64 : 48, 0.05) << g.tag;
+            // Bounds are whole twips at each nested level of the form, so
+            // the measured side may round two twips past the box.
+            EXPECT_NEAR(w > h ? w : h, w > h ? 64 : 48, kTwoTwips) << g.tag;
         }
 
         // Pushed inside the box about the form's origin, then the centre added.
         const Atom placed = ask(
             "generateClothingThumb", { text(shirt.tag), text("male"), num(100), num(50), num(64), num(64) });
         const Atom b = game::call(m_t, placed, "getBounds", { get(m_clothing, "gameObj") });
-        EXPECT_GE(numberOf(b, "x"), 100 - 32 - 1e-6);
-        EXPECT_LE(numberOf(b, "x") + numberOf(b, "width"), 100 + 32 + 1e-6);
-        EXPECT_GE(numberOf(b, "y"), 50 - 32 - 1e-6);
-        EXPECT_LE(numberOf(b, "y") + numberOf(b, "height"), 50 + 32 + 1e-6);
+        EXPECT_GE(numberOf(b, "x"), 100 - 32 - kTwoTwips);
+        EXPECT_LE(numberOf(b, "x") + numberOf(b, "width"), 100 + 32 + kTwoTwips);
+        EXPECT_GE(numberOf(b, "y"), 50 - 32 - kTwoTwips);
+        EXPECT_LE(numberOf(b, "y") + numberOf(b, "height"), 50 + 32 + kTwoTwips);
 
         // At upscale 1.6 the bitmap has the fitted size times 1.6, rounded,
         // shown at the fitted size about the centre.

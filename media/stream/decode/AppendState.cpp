@@ -4,6 +4,7 @@
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -170,12 +171,14 @@ bool AppendState::parseOne()
     auto message = m_current->readTag();
     if (!message)
         return false;
-    const int32_t ts = int32_t(message->timestamp());
+    // Timestamps are the data's own: the differences are taken wide and
+    // kept within what a timestamp holds.
+    const int64_t ts = int32_t(message->timestamp());
     if (m_firstTag) {
-        m_timeOffset = ts - m_baseTime;
+        m_timeOffset = int32_t(std::clamp<int64_t>(ts - m_baseTime, INT32_MIN, INT32_MAX));
         m_firstTag = false;
     }
-    const int32_t retimed = std::max(0, ts - m_timeOffset);
+    const int32_t retimed = int32_t(std::clamp<int64_t>(ts - m_timeOffset, 0, INT32_MAX));
     m_lastTime = uint32_t(retimed);
     if (m_timeOffset != 0)
         message->setTimestamp(uint32_t(retimed));

@@ -152,7 +152,8 @@ TEST(StageVideoProgramTest, AStreamOnTheStageVideoShowsItsPictureUnderTheStage)
             + wholeBeside(dir + "/whole") + " " + dir + "/stage-video.qmv");
     ASSERT_EQ(run.status, 0) << run.output;
     // A file the application lacks is not found; the clip's size comes,
-    // then its start; a seek past its end is refused, one inside it told.
+    // then its start; a seek past its end is refused, the pause and then a
+    // seek inside it told.
     EXPECT_EQ(traceLines(run.output),
         "stageVideos 1\n"
         "colorSpaces 9 true\n"
@@ -163,6 +164,7 @@ TEST(StageVideoProgramTest, AStreamOnTheStageVideoShowsItsPictureUnderTheStage)
         "status NetStream.Play.Start status\n"
         "video 160 120\n"
         "status NetStream.Seek.InvalidTime error\n"
+        "status NetStream.Pause.Notify status\n"
         "status NetStream.Seek.Notify status\n"
         "status NetStream.Buffer.Full status\n")
         << run.output;

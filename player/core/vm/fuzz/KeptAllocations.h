@@ -28,6 +28,8 @@ struct KeptAllocations {
     {
         __lsan_enable();
     }
+#else
+    KeptAllocations() = default;
 #endif
     KeptAllocations(const KeptAllocations&) = delete;
     KeptAllocations& operator=(const KeptAllocations&) = delete;
