@@ -82,7 +82,7 @@ std::string traced(const std::string& output, const std::string& prefix)
     return "<none>";
 }
 
-TEST(FileStreamVideoProgramTest, AnMp4FilesPicturesSoundAndDataPlayOnAVideo)
+TEST(FileStreamVideoProgramTest, AnMp4FilesStatusesAndDataMessagesReachItsClientOnAVideo)
 {
     const std::string dir = std::filesystem::temp_directory_path().string() + "/vh-file-stream-video-"
         + std::to_string(getpid());
