@@ -5,6 +5,7 @@
 #include "media/stagevideo/StageVideoPlayback.h"
 #include "media/stream/decode/SoundCodecDecoder.h"
 #include "media/stream/decode/YUVPlanes.h"
+#include "media/stream/file/mp4/Mp4ContainerReader.h"
 #include "media/stream/netstream/NetStream.h"
 #include "media/stream/netstream/natives/NetStreamObject.h"
 #include "media/video/frames/VideoFrameSource.h"
@@ -194,6 +195,12 @@ void installVideoStreamLookup()
     });
 }
 
+// The file player reads MP4-family files through the box parser.
+void installMp4ContainerReader()
+{
+    setMp4ContainerFactory(&makeMp4ContainerReader);
+}
+
 void installHostMediaDecoder()
 {
     StageVideoHooks hooks = stageVideoHooks();
@@ -352,6 +359,7 @@ const HostHook kHooks[] = {
     { "HostVideoPlayer::install", "platform/linux/decoder", &HostVideoPlayer::install },
     // A stream's pictures on the Videos attached to it.
     { "VideoObject::setStreamLookup", "media/stream", &installVideoStreamLookup },
+    { "setMp4ContainerFactory", "media/stream/file/mp4", &installMp4ContainerReader },
     // The stand-in photo album and pickers serve CameraRoll and CameraUI.
     { "installHostMediaLibrary", "platform/linux", &installHostMediaLibrary },
 };

@@ -10,6 +10,7 @@
 #include "media/stream/netstream/NetStream.h"
 #include "media/stream/netstream/NetStreamNatives.h"
 #include "net/access/UrlResolution.h"
+#include "net/access/url/LocalFilePath.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "platform/ios/CTFileManager.h"
@@ -617,6 +618,20 @@ FilePlaybackSource sourceOf(CorePlayer* player, const std::string& url)
             source.localPath = path.utf8();
         else
             source.localPath = url.rfind("file://", 0) == 0 ? url.substr(7) : url;
+    } else if ((source.schemeKind == UrlResolution::kApp || source.schemeKind == UrlResolution::kAppStorage)
+        && player && player->getFileManager()) {
+        // A name relative to a packaged movie resolves to "app:/": the
+        // file in the application's (or its storage) folder plays as a
+        // local file. A path that climbs out of the folder names none.
+        VexaFileString bundle, storage;
+        CTFileManager* files = player->getFileManager();
+        files->getBundleDirectory(bundle);
+        files->getApplicationSupportDirectory(storage);
+        const std::string path = localFilePath(resolution, bundle.utf8(), storage.utf8());
+        if (!path.empty()) {
+            source.schemeKind = UrlResolution::kFile;
+            source.localPath = path;
+        }
     }
     return source;
 }

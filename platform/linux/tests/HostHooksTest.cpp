@@ -7,6 +7,7 @@
 #include "platform/linux/HostHooks.h"
 #include "media/library/MediaLibraryBackend.h"
 #include "media/stagevideo/DeviceVideoPlayer.h"
+#include "media/stream/file/FilePlayback.h"
 #include "media/stream/netstream/StreamController.h"
 #include "net/access/security/sockets/PolicySocket.h"
 #include "net/access/url/Zarn_PlayerURLAdapter.h"
@@ -106,6 +107,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
                 && mediaPlaneHooks().streamShowsVideo != nullptr;
         } },
     { "VideoObject::setStreamLookup", [] { return tvmplus::VideoObject::streamLookup() != nullptr; } },
+    { "setMp4ContainerFactory", [] { return mp4ContainerFactory() != nullptr; } },
     { "registerSoftwareVideoRowConverter", [] { return softwareVideoRowConverter() != nullptr; } },
     { "installFilterListReader", [] { return filterListHooks() && filterRecordReaders(); } },
     { "installBitmapDefinitions", [] { return bitmapCoreFactory() != nullptr; } },

@@ -19,6 +19,7 @@
 #include "gen/hostscript/HostFileLoader.h"
 #include "gen/hostscript/HostFilePromise.h"
 #include "gen/hostscript/HostFileReferences.h"
+#include "gen/hostscript/HostFileStreamVideo.h"
 #include "gen/hostscript/HostFileStreams.h"
 #include "gen/hostscript/HostFiles.h"
 #include "gen/hostscript/HostGestures.h"
@@ -4572,6 +4573,73 @@ void HostStreamServer_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     trace(self, { text(self, "HostStreamServer"), typeOf(e) });
     exitApplication(self);
+}
+
+// --- HostFileStreamVideo --------------------------------------------------------------
+
+// public function HostFileStreamVideo()
+void HostFileStreamVideo_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostFileStreamVideoSlotsAccess<> fields(self);
+    auto* connection
+        = static_cast<NetConnectionObject*>(atomPointer<ScriptObject>(newNetConnection(toplevel)));
+    fields.setConnection(connection);
+    callByDispatchId(toplevel, connection, platformlib::NetConnectionDispatch::connect, kNullObjectAtom);
+    const Atom stream = newNetStream(toplevel, connection->toAtom(), kUndefinedAtom);
+    auto* streamObject = atomPointer<ScriptObject>(stream);
+    fields.setStream(static_cast<NetStreamObject*>(streamObject));
+    listen(streamObject, "netStatus", method(self, "onStreamStatus"));
+    callByDispatchId(toplevel, streamObject, NetStreamDispatch::client_set, self->toAtom());
+    callByDispatchId(
+        toplevel, streamObject, NetStreamDispatch::bufferTime_set, self->core()->doubleToAtom(0.5));
+    Atom args[3] = { kUndefinedAtom, intToAtom(160), intToAtom(120) };
+    auto* video = atomPointer<ScriptObject>(platformlib::Video_new<ClassClosure>(toplevel, 2, args));
+    callByDispatchId(
+        toplevel, video, platformlib::DisplayObjectDispatch::x_set, self->core()->doubleToAtom(10));
+    callByDispatchId(
+        toplevel, video, platformlib::DisplayObjectDispatch::y_set, self->core()->doubleToAtom(10));
+    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, video->toAtom());
+    callByDispatchId(toplevel, video, platformlib::VideoDispatch::attachNetStream, stream);
+    callByDispatchId(toplevel, streamObject, NetStreamDispatch::play, text(self, "faststart.mp4"));
+}
+
+// public function onStreamStatus(e:NetStatusEvent):void
+void HostFileStreamVideo_onStreamStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostFileStreamVideo status"), statusCodeOf(self, e) });
+}
+
+namespace {
+
+Atom memberOf(ScriptObject* self, Atom info, const char* name)
+{
+    return atomIsObject(info)
+        ? self->toplevel()->getPublicProperty(info, self->core()->internStringLatin1(name))
+        : kUndefinedAtom;
+}
+
+} // namespace
+
+// public function onMetaData(info:Object):void
+void HostFileStreamVideo_onMetaData(MovieClipObject* self, Atom info, MethodEnv*)
+{
+    trace(self,
+        { text(self, "HostFileStreamVideo onMetaData"), memberOf(self, info, "duration"),
+            memberOf(self, info, "width"), memberOf(self, info, "height") });
+}
+
+// public function onTextData(info:Object):void
+void HostFileStreamVideo_onTextData(MovieClipObject* self, Atom info, MethodEnv*)
+{
+    trace(self, { text(self, "HostFileStreamVideo onTextData"), memberOf(self, info, "text") });
+}
+
+// public function onXMPData(info:Object):void
+void HostFileStreamVideo_onXMPData(MovieClipObject* self, Atom info, MethodEnv*)
+{
+    trace(self, { text(self, "HostFileStreamVideo onXMPData"), atomIsObject(info) ? kTrueAtom : kFalseAtom });
 }
 
 // --- HostStreamPlay2 ------------------------------------------------------------------
