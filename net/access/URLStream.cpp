@@ -8,10 +8,6 @@ URLStream::URLStream() = default;
 
 URLStream::~URLStream()
 {
-    if (void* listener = loadListener; listener && releaseLoadListener) {
-        loadListener = nullptr;
-        releaseLoadListener(listener);
-    }
     VHgc::RCObject::releaseField(&m_target.object);
 }
 
