@@ -93,9 +93,11 @@ TEST_F(TunnelFixture, SessionRequestsCarrySequenceNumbersFromZero)
     startReader();
     ASSERT_EQ(tunnel.send("/send", kBytes, 3), 3);
     ASSERT_TRUE(waitFor([&] { return receivedText() == "abc"; }));
-    // The reply read to its end, the reader asks for idle polls.
+    // The reply read to its end, the reader asks for idle polls; an idle
+    // poll goes out once no reply is current or waiting (on a loaded
+    // machine the reader may still hold the last one when it asks).
     ASSERT_TRUE(waitFor([&] { return owner.pollsAsked.load() > 0; }));
-    EXPECT_EQ(tunnel.sendIdle(), 1);
+    EXPECT_TRUE(waitFor([&] { return tunnel.sendIdle() == 1; }));
     stopReader();
     tunnel.close();
     EXPECT_FALSE(tunnel.isOpen());
