@@ -165,54 +165,89 @@ private:
     pid_t m_pid = -1;
 };
 
-TEST(SocketsProgramTest, AMoviesStreamXMLDatagramAndSecureSocketsTalkToPeersAndHearThemClose)
-{
-    const std::string dir
-        = std::filesystem::temp_directory_path().string() + "/vh-sockets-" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    EchoPeer peer(dir + "/peer.log");
-    ASSERT_NE(peer.port(), 0);
-    std::filesystem::copy_file(VH_SOCKETS_MOVIE, dir + "/sockets.qmv");
-    std::ofstream(dir + "/sockets-port.txt") << peer.port();
-    TestCertificates certificates("IP:127.0.0.1");
-    ASSERT_TRUE(certificates.made());
-    TlsPeer tlsPeer(TLS_ECHO_PEER_PATH, certificates.certificate(), certificates.key(),
-        { "--log", dir + "/tls-peer.log" });
-    ASSERT_NE(tlsPeer.port(), 0);
-    std::ofstream(dir + "/sockets-tls-port.txt") << tlsPeer.port();
-
-    // The movie ends the run once every socket has ended; the program's
-    // certificate store is the test's authority alone.
-    const ProgramRun run
-        = runProgramAt(("SSL_CERT_FILE='" + certificates.authority() + "' " VH_PARLOUR).c_str(),
+// The sockets movie played once by the main program against the echo peer
+// and the TLS peer: its run, and what each peer logged. Every test reads
+// the same run; the folder goes with the process.
+struct SocketsRun {
+    SocketsRun()
+        : dir(std::filesystem::temp_directory_path().string() + "/vh-sockets-" + std::to_string(getpid()))
+    {
+        std::filesystem::create_directories(dir);
+        EchoPeer peer(dir + "/peer.log");
+        std::filesystem::copy_file(VH_SOCKETS_MOVIE, dir + "/sockets.qmv");
+        std::ofstream(dir + "/sockets-port.txt") << peer.port();
+        TestCertificates certificates("IP:127.0.0.1");
+        TlsPeer tlsPeer(TLS_ECHO_PEER_PATH, certificates.certificate(), certificates.key(),
+            { "--log", dir + "/tls-peer.log" });
+        std::ofstream(dir + "/sockets-tls-port.txt") << tlsPeer.port();
+        started = peer.port() != 0 && certificates.made() && tlsPeer.port() != 0;
+        if (!started)
+            return;
+        // The movie ends the run once every socket has ended; the program's
+        // certificate store is the test's authority alone.
+        run = runProgramAt(("SSL_CERT_FILE='" + certificates.authority() + "' " VH_PARLOUR).c_str(),
             "--frames 100000 --png-every 0 " + dir + "/sockets.qmv");
+        std::ifstream log(dir + "/peer.log");
+        std::stringstream lines;
+        lines << log.rdbuf();
+        peerLines = lines.str();
+        // "sundae upload", as the TLS peer read it: logged when it hears the
+        // close, which may come just after the program's end.
+        for (int i = 0; i < 300 && tlsLines.empty(); ++i) {
+            std::ifstream tlsLog(dir + "/tls-peer.log");
+            tlsLines.assign(std::istreambuf_iterator<char>(tlsLog), std::istreambuf_iterator<char>());
+            if (tlsLines.empty())
+                ::usleep(10000);
+        }
+    }
+    ~SocketsRun() { std::filesystem::remove_all(dir); }
+
+    std::string dir;
+    bool started = false;
+    ProgramRun run;
+    std::string peerLines;
+    std::string tlsLines;
+};
+
+const SocketsRun& socketsRun()
+{
+    static const SocketsRun made;
+    return made;
+}
+
+// What the stream, XML and datagram sockets trace, and what the echo peer
+// read of them: "hello" and 2027 big-endian; "scoop" and its zero byte.
+constexpr const char* kPlainLines[] = { "Socket connect\n", "Socket echo hello 2027\n", "Socket close\n",
+    "XMLSocket connect\n", "XMLSocket data scoop\n", "XMLSocket close\n", "DatagramSocket data cone\n" };
+constexpr const char* kPeerLines[] = { "68656c6c6f000007eb\n", "73636f6f7000\n", "udp 636f6e65\n" };
+
+void expectThePlainSocketsTalkedAndClosed(const SocketsRun& sockets)
+{
+    ASSERT_TRUE(sockets.started);
+    const ProgramRun& run = sockets.run;
     ASSERT_EQ(run.status, 0) << run.output;
-    for (const char* line :
-        { "Socket connect\n", "Socket echo hello 2027\n", "Socket close\n", "XMLSocket connect\n",
-            "XMLSocket data scoop\n", "XMLSocket close\n", "DatagramSocket data cone\n",
-            "SecureSocket connect trusted\n", "SecureSocket echo sundae upload\n" })
+    for (const char* line : kPlainLines)
         EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
     EXPECT_EQ(run.output.find("HostSockets ioError"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("HostSockets securityError"), std::string::npos) << run.output;
+    for (const char* line : kPeerLines)
+        EXPECT_NE(sockets.peerLines.find(line), std::string::npos) << sockets.peerLines;
+}
 
-    std::ifstream log(dir + "/peer.log");
-    std::stringstream lines;
-    lines << log.rdbuf();
-    // "hello" and 2027 big-endian; "scoop" and its zero byte.
-    EXPECT_NE(lines.str().find("68656c6c6f000007eb\n"), std::string::npos) << lines.str();
-    EXPECT_NE(lines.str().find("73636f6f7000\n"), std::string::npos) << lines.str();
-    EXPECT_NE(lines.str().find("udp 636f6e65\n"), std::string::npos) << lines.str();
-    // "sundae upload", as the TLS peer read it: logged when it hears the
-    // close, which may come just after the program's end.
-    std::string tlsLines;
-    for (int i = 0; i < 300 && tlsLines.empty(); ++i) {
-        std::ifstream tlsLog(dir + "/tls-peer.log");
-        tlsLines.assign(std::istreambuf_iterator<char>(tlsLog), std::istreambuf_iterator<char>());
-        if (tlsLines.empty())
-            ::usleep(10000);
-    }
-    EXPECT_EQ(tlsLines, "tls 73756e6461652075706c6f6164\n");
-    std::filesystem::remove_all(dir);
+TEST(SocketsProgramTest, AMoviesStreamXMLDatagramAndSecureSocketsTalkToPeersAndHearThemClose)
+{
+    const SocketsRun& sockets = socketsRun();
+    expectThePlainSocketsTalkedAndClosed(sockets);
+    for (const char* line : { "SecureSocket connect trusted\n", "SecureSocket echo sundae upload\n" })
+        EXPECT_NE(sockets.run.output.find(line), std::string::npos) << line << sockets.run.output;
+    EXPECT_EQ(sockets.tlsLines, "tls 73756e6461652075706c6f6164\n");
+}
+
+// The stream, XML and datagram sockets of the same run, under the name the
+// test had before the secure socket joined it.
+TEST(SocketsProgramTest, AMoviesStreamXMLAndDatagramSocketsTalkToAPeerAndHearItClose)
+{
+    expectThePlainSocketsTalkedAndClosed(socketsRun());
 }
 
 } // namespace

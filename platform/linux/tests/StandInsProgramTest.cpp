@@ -20,8 +20,9 @@ namespace {
 
 constexpr int kFrames = 3;
 
-// The stand-in classes' movie played by the main program: its trace, and
-// its frames' folder beside their whole repaints (removed with the run).
+// The stand-in classes' movie played once by the main program: its trace,
+// and its frames' folder beside their whole repaints (removed with the
+// process). Every test reads the same run.
 struct StandInsRun {
     StandInsRun()
         : dir(std::filesystem::temp_directory_path().string() + "/vh-stand-ins-" + std::to_string(getpid()))
@@ -37,38 +38,61 @@ struct StandInsRun {
     ProgramRun run;
 };
 
-TEST(StandInsProgramTest, ContentFindsNoAccessibilityAidAndNoPrinter)
+const StandInsRun& standInsRun()
 {
-    const StandInsRun standIns;
-    const ProgramRun& run = standIns.run;
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("accessibility false\n"
-                              "printing false\n"
-                              "start vexa.errors::IOError Error #2055: The print job could not be started.\n"
-                              "role 43\n"
-                              "state Error Error #2144: AccessibilityImplementation.get_accState() must be "
-                              "overridden from its default.\n"),
-        std::string::npos)
-        << run.output;
+    static const StandInsRun made;
+    return made;
+}
+
+// What the script traces of the accessibility aid and the printer, then of
+// the page that hosts no player.
+const std::string kAidAndPrinterLines
+    = "accessibility false\n"
+      "printing false\n"
+      "start vexa.errors::IOError Error #2055: The print job could not be started.\n"
+      "role 43\n"
+      "state Error Error #2144: AccessibilityImplementation.get_accState() must be "
+      "overridden from its default.\n";
+const std::string kHostPageLines
+    = "external false\n"
+      "call Error Error #2067: The ExternalInterface is not available in this container. "
+      "ExternalInterface requires Internet Explorer ActiveX, Firefox, Mozilla 1.7.5 and "
+      "greater, or other browsers that support NPRuntime.\n";
+
+// The timeline's rectangle shows, and every frame equals its whole repaint.
+void expectTheFramesShowTheRectangle(const StandInsRun& standIns)
+{
     const std::string frames = standIns.dir + "/dirty";
     EXPECT_GT(darkPixelsIn(frames, 1, 20, 20, 40, 30), 0) << "the rectangle";
     EXPECT_EQ(framesDifferingFromWhole(frames, standIns.dir + "/whole", kFrames), "");
 }
 
+TEST(StandInsProgramTest, ContentFindsNoAccessibilityAidAndNoPrinter)
+{
+    const StandInsRun& standIns = standInsRun();
+    const ProgramRun& run = standIns.run;
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(kAidAndPrinterLines), std::string::npos) << run.output;
+    expectTheFramesShowTheRectangle(standIns);
+}
+
 // After those lines: no page hosts the player, and a call to one refuses.
 TEST(StandInsProgramTest, ContentFindsNoHostPage)
 {
-    const StandInsRun standIns;
+    const ProgramRun& run = standInsRun().run;
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("overridden from its default.\n" + kHostPageLines), std::string::npos)
+        << run.output;
+}
+
+// The whole trace in its order, under the name the test had before.
+TEST(StandInsProgramTest, ContentFindsNoAccessibilityAidNoPrinterAndNoHostPage)
+{
+    const StandInsRun& standIns = standInsRun();
     const ProgramRun& run = standIns.run;
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(
-        run.output.find("overridden from its default.\n"
-                        "external false\n"
-                        "call Error Error #2067: The ExternalInterface is not available in this container. "
-                        "ExternalInterface requires Internet Explorer ActiveX, Firefox, Mozilla 1.7.5 and "
-                        "greater, or other browsers that support NPRuntime.\n"),
-        std::string::npos)
-        << run.output;
+    EXPECT_NE(run.output.find(kAidAndPrinterLines + kHostPageLines), std::string::npos) << run.output;
+    expectTheFramesShowTheRectangle(standIns);
 }
 
 } // namespace

@@ -33,6 +33,8 @@ extern "C" {
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -296,28 +298,59 @@ uint32_t over(uint32_t picture)
     return out;
 }
 
-class VideoStreamProgramTest : public ::testing::TestWithParam<Stream> { };
+// A stream's placed-stream movie played once by the main program: its
+// decoded pictures, the run and its frames' folder, kept for every test of
+// the stream in this process (the folder goes when the process ends).
+struct PlacedRun {
+    explicit PlacedRun(const Stream& stream)
+        : frames(framesOf(stream))
+        , dir(std::filesystem::temp_directory_path().string() + "/vh-video-stream-" + stream.name + "-"
+              + std::to_string(getpid()))
+    {
+        if (int(frames.payloads.size()) != kFrames)
+            return;
+        std::filesystem::create_directories(dir);
+        const std::string moviePath = writeMovie(dir, movieWith(stream, frames.payloads));
+        run = runProgramAt(VH_PARLOUR,
+            "--frames " + std::to_string(kFrames) + wholeBeside(dir + "/whole") + " --out " + dir + "/dirty "
+                + moviePath);
+    }
+    ~PlacedRun() { std::filesystem::remove_all(dir); }
 
-TEST_P(VideoStreamProgramTest, PlacedStreamsShowLibavcodecsPicturesFrameByFrame)
+    Frames frames;
+    std::string dir;
+    ProgramRun run;
+};
+
+const PlacedRun& placedRun(const Stream& stream)
 {
-    const Stream& stream = GetParam();
-    const Frames frames = framesOf(stream);
+    static std::map<std::string, std::unique_ptr<PlacedRun>> runs;
+    std::unique_ptr<PlacedRun>& kept = runs[stream.name];
+    if (!kept)
+        kept = std::make_unique<PlacedRun>(stream);
+    return *kept;
+}
+
+// Every frame of the stream placed on the stage shows the picture the
+// fixture decodes to at its place over the stage's colour, and equals its
+// whole repaint.
+void expectPlacedStreamShowsItsPictures(const Stream& stream)
+{
+    const PlacedRun& placed = placedRun(stream);
+    const Frames& frames = placed.frames;
     ASSERT_EQ(int(frames.payloads.size()), kFrames) << "the fixture was not read or not decoded";
     EXPECT_GE(frames.leastPlanePsnr, 48.0);
-    const std::string dir = std::filesystem::temp_directory_path().string() + "/vh-video-stream-"
-        + stream.name + "-" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    const std::string moviePath = writeMovie(dir, movieWith(stream, frames.payloads));
-
-    const ProgramRun run = runProgramAt(VH_PARLOUR,
-        "--frames " + std::to_string(kFrames) + wholeBeside(dir + "/whole") + " --out " + dir + "/dirty "
-            + moviePath);
+    const std::string& dir = placed.dir;
+    const ProgramRun& run = placed.run;
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string shots = dir + "/dirty";
 
     for (int frame = 0; frame < kFrames; ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame));
         const Picture& picture = frames.pictures[size_t(frame)];
+        // Decoded once for the frame's pixels.
+        const std::shared_ptr<const PngImage> shot = decodedPng(framePath(shots, frame + 1));
+        ASSERT_TRUE(shot);
         // The part of the picture inside the stage.
         const int32_t width = std::min(stream.width, kStageWidth - kLeft);
         const int32_t height = std::min(stream.height, kStageHeight - kTop);
@@ -329,7 +362,7 @@ TEST_P(VideoStreamProgramTest, PlacedStreamsShowLibavcodecsPicturesFrameByFrame)
         for (int32_t y = 0; y < height; ++y)
             for (int32_t x = 0; x < width; ++x) {
                 const uint32_t want = over(picture[size_t(y) * size_t(stream.width) + size_t(x)]);
-                const uint32_t got = rgbAt(shots, frame + 1, kLeft + x, kTop + y);
+                const uint32_t got = rgbAt(*shot, kLeft + x, kTop + y);
                 bool same = true;
                 for (int shift = 0; shift < 24; shift += 8) {
                     const int g = int(got >> shift & 0xFF), w = int(want >> shift & 0xFF);
@@ -340,15 +373,27 @@ TEST_P(VideoStreamProgramTest, PlacedStreamsShowLibavcodecsPicturesFrameByFrame)
                     ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << got << " want "
                                   << want;
             }
-        EXPECT_EQ(rgbAt(shots, frame + 1, kLeft - 1, kTop), kBackground);
+        EXPECT_EQ(rgbAt(*shot, kLeft - 1, kTop), kBackground);
         if (stream.width < kStageWidth / 2) {
-            EXPECT_EQ(rgbAt(shots, frame + 1, kLeft + stream.width, kTop + stream.height), kBackground);
+            EXPECT_EQ(rgbAt(*shot, kLeft + stream.width, kTop + stream.height), kBackground);
             // The turned placement's centre shows the picture, not the stage.
-            EXPECT_NE(rgbAt(shots, frame + 1, 215, 77), kBackground);
+            EXPECT_NE(rgbAt(*shot, 215, 77), kBackground);
         }
     }
     EXPECT_EQ(framesDifferingFromWhole(shots, dir + "/whole", kFrames), "");
-    std::filesystem::remove_all(dir);
+}
+
+class VideoStreamProgramTest : public ::testing::TestWithParam<Stream> { };
+
+TEST_P(VideoStreamProgramTest, PlacedStreamsShowLibavcodecsPicturesFrameByFrame)
+{
+    expectPlacedStreamShowsItsPictures(GetParam());
+}
+
+// The same run and checks, under the name the test had before.
+TEST_P(VideoStreamProgramTest, PlacedStreamsShowTheDecodersPicturesFrameByFrame)
+{
+    expectPlacedStreamShowsItsPictures(GetParam());
 }
 
 // 100 x 75 Sorenson and the small screen video go into the node's bitmap;
