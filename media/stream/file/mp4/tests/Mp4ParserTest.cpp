@@ -165,13 +165,13 @@ TEST(Mp4Parser, MovieBoxAfterTheMediaDataCompletesOnlyWhenWhole)
 
 TEST(Mp4Parser, BoxStructureCases)
 {
-    TrackSpec twoSizes = avcTrack();
+    TrackLayout twoSizes = avcTrack();
     twoSizes.extraStbl = box("stsz", full({ 30, 5 }));
-    TrackSpec twoMdhd = avcTrack();
+    TrackLayout twoMdhd = avcTrack();
     twoMdhd.extraMdia = box("mdhd", cat({ full({ 0, 0, 1000, 500 }), { 0, 0, 0, 0 } }));
-    TrackSpec noStts = avcTrack();
+    TrackLayout noStts = avcTrack();
     noStts.stts = false;
-    TrackSpec noStss = avcTrack();
+    TrackLayout noStss = avcTrack();
     noStss.syncs.clear();
     Bytes mvhd = box("mvhd", cat({ full({ 0, 0, 600, 0 }), Bytes(80) }));
 
@@ -213,7 +213,7 @@ TEST(Mp4Parser, BoxStructureCases)
     EXPECT_TRUE(paddedParser.parse(paddedSource, &kGo, int64_t(padded.size()), -1));
 
     // A 65th track: false, not malformed.
-    std::vector<TrackSpec> many(65, aacTrack(1));
+    std::vector<TrackLayout> many(65, aacTrack(1));
     Bytes crowded = movie(many);
     Mp4MemorySource crowdedSource(crowded);
     Mp4Parser crowdedParser;
@@ -221,7 +221,7 @@ TEST(Mp4Parser, BoxStructureCases)
     EXPECT_FALSE(crowdedParser.malformed());
 
     // No usable track: no samples, and the file player's status.
-    TrackSpec unknown = avcTrack();
+    TrackLayout unknown = avcTrack();
     unknown.entries = { visualEntry("mp4v", 64, 48) };
     Bytes empty = movie({ unknown });
     Mp4MemorySource emptySource(empty);
@@ -233,15 +233,15 @@ TEST(Mp4Parser, BoxStructureCases)
 TEST(Mp4SampleSequence, TracksDescriptionsAndCaps)
 {
     // An "esds" inside an intermediate box is found by the byte search.
-    TrackSpec wrapped = aacTrack();
+    TrackLayout wrapped = aacTrack();
     wrapped.entries
         = { audioEntry("mp4a", box("wave", cat({ box("frma", { 'm', 'p', '4', 'a' }), esds() }))) };
     // Alternating descriptions put a configuration before each change.
-    TrackSpec alternating = avcTrack(4);
+    TrackLayout alternating = avcTrack(4);
     alternating.entries = { visualEntry("avc1", 64, 48, avcC(66)), visualEntry("avc1", 64, 48, avcC(77)) };
     alternating.chunkDescriptions = { 1, 2, 2, 1 };
     // VP6 sync samples have frame type 2.
-    TrackSpec vp6 = avcTrack(4);
+    TrackLayout vp6 = avcTrack(4);
     vp6.entries = { visualEntry("VP6F", 64, 48) };
     vp6.syncs = { 1, 3 };
     // A quarter turn: the display height is the stored width, the display
@@ -282,7 +282,7 @@ TEST(Mp4SampleSequence, TracksDescriptionsAndCaps)
     EXPECT_LT(vp6Parser.tracks()[0].displayWidth, 0);
 
     // With the length unknown, no sample is larger than 16 MiB.
-    TrackSpec huge = aacTrack(2);
+    TrackLayout huge = aacTrack(2);
     Bytes hugeFile = movie({ huge });
     // Raise the first sample size in the table past the cap.
     for (size_t i = 0; i + 8 < hugeFile.size(); ++i) {

@@ -131,7 +131,7 @@ inline Bytes audioEntry(const char* format, const Bytes& children)
     return box(format, out);
 }
 
-struct TrackSpec {
+struct TrackLayout {
     std::string handler = "vide";
     std::vector<Bytes> entries; // sample entries
     uint32_t timescale = 1000;
@@ -147,27 +147,27 @@ struct TrackSpec {
     Bytes extraTrak;
 };
 
-inline Bytes track(const TrackSpec& spec, int64_t& dataOffset, bool wide = false)
+inline Bytes track(const TrackLayout& layout, int64_t& dataOffset, bool wide = false)
 {
     Bytes tkhd = full({ 0, 0, 1, 0, 0, 0, 0, 0, 0 });
-    for (int32_t value : spec.matrix)
+    for (int32_t value : layout.matrix)
         put(tkhd, uint32_t(value), 4);
     put(tkhd, 0, 8);
-    Bytes mdhd = full({ 0, 0, spec.timescale, uint32_t(spec.sizes.size()) * spec.delta });
+    Bytes mdhd = full({ 0, 0, layout.timescale, uint32_t(layout.sizes.size()) * layout.delta });
     put(mdhd, 0x15C7, 2);
     put(mdhd, 0, 2);
-    Bytes stsd = full({ uint32_t(spec.entries.size()) });
-    for (const Bytes& entry : spec.entries)
+    Bytes stsd = full({ uint32_t(layout.entries.size()) });
+    for (const Bytes& entry : layout.entries)
         put(stsd, entry);
-    uint32_t samples = uint32_t(spec.sizes.size());
-    Bytes stts = full({ 1, samples, spec.delta });
+    uint32_t samples = uint32_t(layout.sizes.size());
+    Bytes stts = full({ 1, samples, layout.delta });
     // One sample per chunk; a new run wherever the description changes.
     Bytes runs;
     uint32_t runCount = 0;
     for (uint32_t chunk = 0; chunk < samples; ++chunk) {
-        uint32_t description = spec.chunkDescriptions.empty() ? 1 : spec.chunkDescriptions[chunk];
+        uint32_t description = layout.chunkDescriptions.empty() ? 1 : layout.chunkDescriptions[chunk];
         uint32_t previous
-            = chunk == 0 ? 0 : (spec.chunkDescriptions.empty() ? 1 : spec.chunkDescriptions[chunk - 1]);
+            = chunk == 0 ? 0 : (layout.chunkDescriptions.empty() ? 1 : layout.chunkDescriptions[chunk - 1]);
         if (chunk == 0 || description != previous) {
             put(runs, chunk + 1, 4);
             put(runs, 1, 4);
@@ -180,36 +180,36 @@ inline Bytes track(const TrackSpec& spec, int64_t& dataOffset, bool wide = false
     Bytes stsz = full({ 0, samples });
     Bytes stco = full({ samples });
     Bytes co64 = full({ samples });
-    for (uint32_t size : spec.sizes) {
+    for (uint32_t size : layout.sizes) {
         put(stsz, size, 4);
         put(stco, uint64_t(dataOffset), 4);
         put(co64, uint64_t(dataOffset), 8);
         dataOffset += size;
     }
     Bytes stbl = box("stsd", stsd);
-    if (spec.stts)
+    if (layout.stts)
         put(stbl, box("stts", stts));
     put(stbl, box("stsc", stsc));
     put(stbl, box("stsz", stsz));
     put(stbl, wide ? box("co64", co64) : box("stco", stco));
-    if (!spec.syncs.empty()) {
-        Bytes stss = full({ uint32_t(spec.syncs.size()) });
-        for (uint32_t sync : spec.syncs)
+    if (!layout.syncs.empty()) {
+        Bytes stss = full({ uint32_t(layout.syncs.size()) });
+        for (uint32_t sync : layout.syncs)
             put(stss, sync, 4);
         put(stbl, box("stss", stss));
     }
-    put(stbl, spec.extraStbl);
+    put(stbl, layout.extraStbl);
     Bytes hdlr = full({ 0 });
-    putCode(hdlr, spec.handler.c_str());
+    putCode(hdlr, layout.handler.c_str());
     put(hdlr, 0, 13);
     Bytes mdia
-        = cat({ box("mdhd", mdhd), box("hdlr", hdlr), box("minf", box("stbl", stbl)), spec.extraMdia });
-    return box("trak", cat({ box("tkhd", tkhd), box("mdia", mdia), spec.extraTrak }));
+        = cat({ box("mdhd", mdhd), box("hdlr", hdlr), box("minf", box("stbl", stbl)), layout.extraMdia });
+    return box("trak", cat({ box("tkhd", tkhd), box("mdia", mdia), layout.extraTrak }));
 }
 
 // ftyp, mdat of the samples' bytes (each sample filled with its track
 // number), then the movie box with extraMoov, then what follows.
-inline Bytes movie(const std::vector<TrackSpec>& tracks, const Bytes& extraMoov = {},
+inline Bytes movie(const std::vector<TrackLayout>& tracks, const Bytes& extraMoov = {},
     const Bytes& afterMoov = {}, bool wide = false)
 {
     Bytes ftyp = box("ftyp", { 'i', 's', 'o', 'm', 0, 0, 2, 0, 'i', 's', 'o', 'm' });
@@ -224,28 +224,28 @@ inline Bytes movie(const std::vector<TrackSpec>& tracks, const Bytes& extraMoov 
         put(mvhd, 0, 80);
         return mvhd;
     }());
-    for (const TrackSpec& spec : tracks)
-        put(moov, track(spec, offset, wide));
+    for (const TrackLayout& layout : tracks)
+        put(moov, track(layout, offset, wide));
     put(moov, extraMoov);
     return cat({ ftyp, mdat, box("moov", moov), afterMoov });
 }
 
-inline TrackSpec avcTrack(uint32_t samples = 5)
+inline TrackLayout avcTrack(uint32_t samples = 5)
 {
-    TrackSpec spec;
-    spec.entries = { visualEntry("avc1", 64, 48, avcC()) };
-    spec.sizes.assign(samples, 30);
-    spec.syncs = { 1, 4 };
-    return spec;
+    TrackLayout layout;
+    layout.entries = { visualEntry("avc1", 64, 48, avcC()) };
+    layout.sizes.assign(samples, 30);
+    layout.syncs = { 1, 4 };
+    return layout;
 }
 
-inline TrackSpec aacTrack(uint32_t samples = 5)
+inline TrackLayout aacTrack(uint32_t samples = 5)
 {
-    TrackSpec spec;
-    spec.handler = "soun";
-    spec.entries = { audioEntry("mp4a", esds()) };
-    spec.sizes.assign(samples, 20);
-    return spec;
+    TrackLayout layout;
+    layout.handler = "soun";
+    layout.entries = { audioEntry("mp4a", esds()) };
+    layout.sizes.assign(samples, 20);
+    return layout;
 }
 
 } // namespace mp4test
