@@ -15,6 +15,7 @@
 #include "legacy/objects/RCScriptAtom.h"
 #include "media/stream/netstream/NetStream.h"
 #include "media/stream/netstream/StreamController.h"
+#include "media/stream/netstream/StreamMessageValues.h"
 #include "net/mediaserver/ScriptBridgedZmf0Reader.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
@@ -36,49 +37,10 @@ namespace {
 using Hold = std::lock_guard<std::recursive_mutex>;
 
 constexpr uint8_t kCommandSwitchedType = 17;
-constexpr int kMaxCommandValues = 64;
 // Group publishers give the group service at most this much of a name.
 constexpr size_t kGroupNameLimit = 64;
 
 std::atomic<uint64_t> g_nextSerial { 1 };
-
-// The ZMF0 values of a command, at most 64: values past the 64th stay
-// unread, a failure keeps what was read before it.
-struct CommandValues {
-    RCScriptAtom values[kMaxCommandValues];
-    int32_t count = 0;
-
-    CommandValues(NetStream& stream, const uint8_t* payload, uint32_t length)
-    {
-        CorePlayer* player = stream.player();
-        if (!player || length > uint32_t(INT32_MAX))
-            return;
-        NetStreamOwner* owner = stream.ownerObject();
-        std::unique_ptr<tvmplus::Zmf0Writer> reader;
-        if (tvmplus::ScriptObject* context = owner ? owner->scriptContext() : nullptr)
-            reader = std::make_unique<tvmplus::ScriptBridgedZmf0Reader>(
-                context, payload, int32_t(length), player, false);
-        else
-            reader = std::make_unique<tvmplus::Zmf0Writer>(payload, int32_t(length), player, false);
-        while (count < kMaxCommandValues && reader->buffer().remaining() > 0) {
-            ScriptAtom value = ScriptAtom::undefined();
-            if (!reader->readValue(value, false) || reader->buffer().error())
-                break;
-            values[count].word = ScriptAtom::undefined().word;
-            values[count].assign(value);
-            ++count;
-        }
-    }
-    ~CommandValues()
-    {
-        for (int32_t i = 0; i < count; ++i)
-            values[i].release();
-    }
-    CommandValues(const CommandValues&) = delete;
-    CommandValues& operator=(const CommandValues&) = delete;
-
-    ScriptAtom at(int32_t i) const { return i < count ? values[i].resolved() : ScriptAtom::undefined(); }
-};
 
 std::string commandText(CorePlayer* player, ScriptAtom value)
 {
@@ -147,7 +109,7 @@ void NetStream::onCommandMessage(const MediaMessageBuffer& message)
     if (!m_player)
         return;
     SecurityContextScope scope(m_player, m_securityContext);
-    CommandValues read(*this, payload, length);
+    StreamMessageValues read(*this, payload, length);
     if (read.count < 3 || !read.at(0).isText())
         return;
     const std::string name = commandText(m_player, read.at(0));
@@ -260,14 +222,14 @@ void NetStream::onCommandMessage(const MediaMessageBuffer& message)
         return;
     }
     if (commandIs(name, "play")) {
-        ScriptAtom all[kMaxCommandValues];
+        ScriptAtom all[StreamMessageValues::kMax];
         for (int32_t i = 0; i < read.count; ++i)
             all[i] = read.at(i);
         onPeerPlay(all, read.count);
         return;
     }
     // A method of the client.
-    ScriptAtom args[kMaxCommandValues];
+    ScriptAtom args[StreamMessageValues::kMax];
     const int32_t argc = std::max(read.count - 3, 0);
     for (int32_t i = 0; i < argc; ++i)
         args[i] = read.at(i + 3);

@@ -7,6 +7,7 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/RCScriptAtom.h"
 #include "media/stream/netstream/NetStream.h"
+#include "media/stream/netstream/StreamMessageValues.h"
 #include "net/mediaserver/ScriptBridgedZmf0Reader.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr uint8_t kDataType = 18;
 constexpr uint8_t kDataTypeSwitched = 15;
 constexpr uint8_t kCommandMessageType = 20;
-constexpr int kMaxDataValues = 64;
 constexpr int kDataMessagesPerPass = 17;
 constexpr int kDataQueueKind = 2;
 // Without sound read for this long the data no longer waits for it.
@@ -39,54 +39,6 @@ bool containsBytes(const uint8_t* bytes, uint32_t length, const char* text)
         return false;
     return std::search(bytes, bytes + length, text, text + n) != bytes + length;
 }
-
-// The ZMF0 values of a payload, at most 64; a failure after the first
-// keeps what was read.
-struct DataValues {
-    RCScriptAtom values[kMaxDataValues];
-    int32_t count = 0;
-
-    DataValues(NetStream& stream, const uint8_t* payload, uint32_t length)
-    {
-        CorePlayer* player = stream.player();
-        if (!player || length > uint32_t(INT32_MAX))
-            return;
-        NetStreamOwner* owner = stream.ownerObject();
-        std::unique_ptr<tvmplus::Zmf0Writer> reader;
-        if (tvmplus::ScriptObject* context = owner ? owner->scriptContext() : nullptr)
-            reader = std::make_unique<tvmplus::ScriptBridgedZmf0Reader>(
-                context, payload, int32_t(length), player, false);
-        else
-            reader = std::make_unique<tvmplus::Zmf0Writer>(payload, int32_t(length), player, false);
-        while (count < kMaxDataValues && reader->buffer().remaining() > 0) {
-            ScriptAtom value = ScriptAtom::undefined();
-            if (!reader->readValue(value, false) || reader->buffer().error())
-                break;
-            values[count].word = ScriptAtom::undefined().word;
-            values[count].assign(value);
-            ++count;
-        }
-    }
-    ~DataValues()
-    {
-        for (int32_t i = 0; i < count; ++i)
-            values[i].release();
-    }
-    DataValues(const DataValues&) = delete;
-    DataValues& operator=(const DataValues&) = delete;
-
-    ScriptAtom at(int32_t i) const { return i < count ? values[i].resolved() : ScriptAtom::undefined(); }
-    std::string textAt(CorePlayer* player, int32_t i) const
-    {
-        const ScriptAtom value = at(i);
-        if (!player || !value.isText())
-            return "";
-        char* text = player->valueToNewCString(value);
-        std::string out = text ? text : "";
-        VHgc::systemFree(text);
-        return out;
-    }
-};
 
 bool isExcluded(const char* name, const char* const* excluded)
 {
@@ -269,7 +221,7 @@ void NetStream::dispatchDataMessage(
     if (!m_player)
         return;
     SecurityContextScope scope(m_player, m_securityContext);
-    DataValues read(*this, payload, length);
+    StreamMessageValues read(*this, payload, length);
     if (read.count == 0 || !read.at(0).isText())
         return;
     const std::string name = read.textAt(m_player, 0);
@@ -306,7 +258,7 @@ void NetStream::dispatchDataMessage(
 
 void NetStream::readVideoMetadata(const uint8_t* payload, uint32_t length)
 {
-    DataValues read(*this, payload, length);
+    StreamMessageValues read(*this, payload, length);
     if (read.count < 2 || read.textAt(m_player, 0) != "onMetaData" || !read.at(1).isObject())
         return;
     LegacyScriptObject* data = read.at(1).objectValue();
@@ -381,7 +333,7 @@ RCScriptAtom NetStream::storedCopy(const std::vector<uint8_t>& copy, const char*
     out.word = ScriptAtom::null().word;
     if (copy.empty() || !ownerObject())
         return out;
-    DataValues read(*this, copy.data(), uint32_t(copy.size()));
+    StreamMessageValues read(*this, copy.data(), uint32_t(copy.size()));
     if (read.count == 2 && VexaString::stringsEqualNoCase(read.textAt(m_player, 0).c_str(), name))
         out.assign(read.at(1));
     return out;

@@ -1,0 +1,49 @@
+// media/stream/netstream/StreamMessageValues.cpp
+#include "media/stream/netstream/StreamMessageValues.h"
+
+#include "media/stream/netstream/NetStream.h"
+#include "net/mediaserver/ScriptBridgedZmf0Reader.h"
+#include "player/core/CorePlayer.h"
+#include "runtime/builtins/sharedobjects/Zmf0Writer.h"
+#include "runtime/gc/SystemAlloc.h"
+
+#include <memory>
+
+StreamMessageValues::StreamMessageValues(NetStream& stream, const uint8_t* payload, uint32_t length)
+{
+    CorePlayer* player = stream.player();
+    if (!player || length > uint32_t(INT32_MAX))
+        return;
+    NetStreamOwner* owner = stream.ownerObject();
+    std::unique_ptr<tvmplus::Zmf0Writer> reader;
+    if (tvmplus::ScriptObject* context = owner ? owner->scriptContext() : nullptr)
+        reader = std::make_unique<tvmplus::ScriptBridgedZmf0Reader>(
+            context, payload, int32_t(length), player, false);
+    else
+        reader = std::make_unique<tvmplus::Zmf0Writer>(payload, int32_t(length), player, false);
+    while (count < kMax && reader->buffer().remaining() > 0) {
+        ScriptAtom value = ScriptAtom::undefined();
+        if (!reader->readValue(value, false) || reader->buffer().error())
+            break;
+        values[count].word = ScriptAtom::undefined().word;
+        values[count].assign(value);
+        ++count;
+    }
+}
+
+StreamMessageValues::~StreamMessageValues()
+{
+    for (int32_t i = 0; i < count; ++i)
+        values[i].release();
+}
+
+std::string StreamMessageValues::textAt(CorePlayer* player, int32_t i) const
+{
+    const ScriptAtom value = at(i);
+    if (!player || !value.isText())
+        return "";
+    char* text = player->valueToNewCString(value);
+    std::string out = text ? text : "";
+    VHgc::systemFree(text);
+    return out;
+}
