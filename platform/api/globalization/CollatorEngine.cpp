@@ -142,8 +142,8 @@ int CollatorEngine::compare(CollatorEngine* engine, const char16_t* text1, int32
         *status = kIllegalArgumentError;
         return 0;
     }
-    return compareCut(engine, text1, lengthToFirstNul(text1, length1), text2, lengthToFirstNul(text2, length2),
-        status);
+    return compareCut(
+        engine, text1, lengthToFirstNul(text1, length1), text2, lengthToFirstNul(text2, length2), status);
 }
 
 int CollatorEngine::compareCut(CollatorEngine* engine, const char16_t* text1, int32_t length1,

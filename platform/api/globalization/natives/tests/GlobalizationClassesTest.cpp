@@ -203,8 +203,10 @@ TEST_F(GlobalizationClassesTest, CollatorModesFlagsAndOrder)
                 withNul[size_t(nul)] = 0;
             String* cutText = core()->newStringUTF16(withNul.data(), length);
             ASSERT_FALSE(cutText->isWide());
-            EXPECT_EQ(sorting->compare(cutText, core()->newStringUTF16(text.data(), nul)), 0) << length << " " << nul;
-            EXPECT_EQ(sorting->compare(cutText, core()->newStringUTF16(text.data(), length)), nul < length ? -1 : 0)
+            EXPECT_EQ(sorting->compare(cutText, core()->newStringUTF16(text.data(), nul)), 0)
+                << length << " " << nul;
+            EXPECT_EQ(
+                sorting->compare(cutText, core()->newStringUTF16(text.data(), length)), nul < length ? -1 : 0)
                 << length << " " << nul;
         }
 
