@@ -108,7 +108,12 @@ SecurityContext* CorePlayer::clipRootSecurityContext(ScriptThread* thread)
 {
     ScriptPlayer* movie = thread ? thread->movie() : nullptr;
     LegacyScriptObject* root = movie ? clipScriptObject(movie) : nullptr;
-    return root ? root->getSecurityContextPtr() : m_currentContext;
+    if (!root)
+        return m_currentContext;
+    // A root object made while no code ran has no sandbox of its own: the
+    // movie's is the clip's.
+    SecurityContext* context = root->getSecurityContextPtr();
+    return context ? context : movie->securityContext();
 }
 
 int CorePlayer::clipMovieVersion(ScriptThread* thread)
@@ -159,8 +164,13 @@ LegacyScriptObject* CorePlayer::clipObject(ScriptThread* thread)
     if (!object) {
         object = LegacyScriptObject::create(this, 4);
         object->initAsClipObject(thread, this);
+        // A movie's own root takes the movie's sandbox: made while no
+        // code runs, it would otherwise have none, and nothing of its
+        // movie could reach it.
+        ScriptPlayer* movie = thread->movie();
+        SecurityContext* own = movie == thread ? movie->securityContext() : nullptr;
         setClipScriptObject(thread, object);
-        object->setSecurityContext(clipRootSecurityContext(thread));
+        object->setSecurityContext(own ? own : clipRootSecurityContext(thread));
     }
     return object;
 }
