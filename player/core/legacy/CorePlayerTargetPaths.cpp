@@ -108,12 +108,7 @@ SecurityContext* CorePlayer::clipRootSecurityContext(ScriptThread* thread)
 {
     ScriptPlayer* movie = thread ? thread->movie() : nullptr;
     LegacyScriptObject* root = movie ? clipScriptObject(movie) : nullptr;
-    if (!root)
-        return m_currentContext;
-    // A root object made while no code ran has no sandbox of its own: the
-    // movie's is the clip's.
-    SecurityContext* context = root->getSecurityContextPtr();
-    return context ? context : movie->securityContext();
+    return root ? root->getSecurityContextPtr() : m_currentContext;
 }
 
 int CorePlayer::clipMovieVersion(ScriptThread* thread)
