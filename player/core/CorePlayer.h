@@ -2433,6 +2433,12 @@ private:
     std::vector<std::unique_ptr<ScriptPlayer>> m_pendingLevels;
     ScriptPlayer* targetMovieForStream(URLStream* stream);
     void dropClosedLoad(URLStream* stream);
+    // A legacy load's listener hears event with the target clip (and, by
+    // the event, the status or the byte counts); at the load's end it
+    // hears "onLoadComplete", its record going to the loaded movie, or
+    // "onLoadError", and the stream lets it go.
+    void notifyLoadListener(URLStream* stream, const char* event, double first = 0, double second = 0);
+    void endLoadListener(URLStream* stream, bool success);
     std::vector<PreloadedMovie> m_preloadedMovies;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> m_extensionLibraries;
     std::unique_ptr<URLStreamQueue> m_streamQueue;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace VHgc {
 class GCRoot;
@@ -24,12 +25,21 @@ class SecurityContext;
 class ScriptThread;
 
 // Told when a load cannot even start (operation 2 of the notification).
+// A listener that its load owns hears the load's events through its
+// object and is ended (loadEnded) once they are over or the load goes.
 class LoadListener {
 public:
     virtual ~LoadListener() = default;
     virtual void loadNotStarted() = 0;
     // The listener's script object, which gets "onLoadError"; null when none.
     virtual LegacyScriptObject* listenerObject() { return nullptr; }
+    // The target the load was asked for, as the loaded movie keeps it.
+    virtual std::string loadTargetPath() const { return {}; }
+    virtual bool ownedByLoad() const { return false; }
+    virtual void loadEnded() { }
+    // "onLoadStart" and "onLoadComplete" were sent.
+    bool started = false;
+    bool completed = false;
 };
 
 class URLRequest {
