@@ -6,6 +6,7 @@
 #include "media/stream/decode/SoundCodecDecoder.h"
 #include "media/stream/decode/YUVPlanes.h"
 #include "media/stream/netstream/NetStream.h"
+#include "media/stream/netstream/NetStreamProgressive.h"
 #include "media/stream/netstream/natives/NetStreamObject.h"
 #include "media/video/frames/VideoFrameSource.h"
 #include "media/video/natives/VideoObject.h"
@@ -194,6 +195,11 @@ void installVideoStreamLookup()
     });
 }
 
+void installProgressiveVideoSink()
+{
+    ProgressiveVideoLoader::setSinkFactory(&progressiveVideoSinkFor);
+}
+
 void installHostMediaDecoder()
 {
     StageVideoHooks hooks = stageVideoHooks();
@@ -352,6 +358,8 @@ const HostHook kHooks[] = {
     { "HostVideoPlayer::install", "platform/linux/decoder", &HostVideoPlayer::install },
     // A stream's pictures on the Videos attached to it.
     { "VideoObject::setStreamLookup", "media/stream", &installVideoStreamLookup },
+    // A progressive play's download feeds the stream's file player.
+    { "ProgressiveVideoLoader::setSinkFactory", "media/stream", &installProgressiveVideoSink },
     // The stand-in photo album and pickers serve CameraRoll and CameraUI.
     { "installHostMediaLibrary", "platform/linux", &installHostMediaLibrary },
 };

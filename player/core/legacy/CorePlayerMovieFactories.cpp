@@ -46,9 +46,11 @@ DebugSymbolsLoader* CorePlayer::newClipBoundMovie(ScriptPlayer* target)
     return keep(m_loadingMovies, std::make_unique<DebugSymbolsLoader>(this, target, nullptr));
 }
 
-ProgressiveVideoLoader* CorePlayer::newVariableMovie()
+ProgressiveVideoLoader* CorePlayer::newVariableMovie(VHgc::RCObject* target)
 {
-    return keep(m_loadingMovies, std::make_unique<ProgressiveVideoLoader>(this, nullptr));
+    const ProgressiveVideoLoader::SinkFactory factory = ProgressiveVideoLoader::sinkFactory();
+    std::unique_ptr<ProgressiveVideoLoader::Sink> sink = factory && target ? factory(target) : nullptr;
+    return keep(m_loadingMovies, std::make_unique<ProgressiveVideoLoader>(this, std::move(sink)));
 }
 
 ResponseSink* CorePlayer::newFlaggedMovie(uint8_t mode)
