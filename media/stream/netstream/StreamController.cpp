@@ -615,7 +615,16 @@ FilePlaybackSource sourceOf(CorePlayer* player, const std::string& url)
     source.url = url;
     const UrlResolution resolution(url.c_str(), nullptr, false);
     source.schemeKind = resolution.schemeKind();
-    if (source.schemeKind == UrlResolution::kFile || source.schemeKind == UrlResolution::kNetworkFile) {
+    if (source.schemeKind == UrlResolution::kApp || source.schemeKind == UrlResolution::kAppStorage) {
+        // The application's folders: the player's own mapping gives the
+        // file, which then plays as a local one.
+        std::string path;
+        if (player && player->vmBinding() && player->vmBinding()->mapUrl(url.c_str(), path)) {
+            source.schemeKind = UrlResolution::kFile;
+            source.localPath = path;
+        }
+    } else if (source.schemeKind == UrlResolution::kFile
+        || source.schemeKind == UrlResolution::kNetworkFile) {
         VexaFileString path;
         if (player && player->getFileManager() && player->getFileManager()->urlToPath(url, path))
             source.localPath = path.utf8();

@@ -36,6 +36,7 @@
 #include "gen/hostscript/HostNetStream.h"
 #include "gen/hostscript/HostNetwork.h"
 #include "gen/hostscript/HostPolicyLoader.h"
+#include "gen/hostscript/HostProgressiveVideo.h"
 #include "gen/hostscript/HostPush.h"
 #include "gen/hostscript/HostRate.h"
 #include "gen/hostscript/HostRemoting.h"
@@ -49,7 +50,6 @@
 #include "gen/hostscript/HostSound.h"
 #include "gen/hostscript/HostStreamPlay2.h"
 #include "gen/hostscript/HostStreamVideo.h"
-#include "gen/hostscript/HostProgressiveVideo.h"
 #include "gen/hostscript/HostTelemetryClips.h"
 #include "gen/hostscript/HostThrowingButton.h"
 #include "gen/hostscript/HostTicker.h"
@@ -4173,10 +4173,11 @@ void HostProgressiveVideo_onSource(MovieClipObject* self, EventObject*, MethodEn
     Toplevel* toplevel = self->toplevel();
     auto* core = self->core();
     hostscriptlib::HostProgressiveVideoSlotsAccess<> fields(self);
-    const Atom source = toplevel->getPublicProperty(fields.sourceLoader()->toAtom(), core->internStringLatin1("data"));
+    const Atom source
+        = toplevel->getPublicProperty(fields.sourceLoader()->toAtom(), core->internStringLatin1("data"));
     const Atom local = newNetConnection(toplevel);
-    callByDispatchId(
-        toplevel, atomPointer<ScriptObject>(local), platformlib::NetConnectionDispatch::connect, kNullObjectAtom);
+    callByDispatchId(toplevel, atomPointer<ScriptObject>(local), platformlib::NetConnectionDispatch::connect,
+        kNullObjectAtom);
     auto* stream = atomPointer<ScriptObject>(newNetStream(toplevel, local, kUndefinedAtom));
     fields.setStream(static_cast<NetStreamObject*>(stream));
     listen(stream, "netStatus", method(self, "onStreamStatus"));
@@ -4198,7 +4199,8 @@ void HostProgressiveVideo_onSource(MovieClipObject* self, EventObject*, MethodEn
     fields.setBytesLoader(static_cast<URLLoaderObject*>(loader));
     listen(loader, "complete", method(self, "onBytes"));
     listen(loader, "ioError", method(self, "onError"));
-    callByDispatchId(toplevel, loader, platformlib::URLLoaderDispatch::load, requestFor(self, "clip.vqv")->toAtom());
+    callByDispatchId(
+        toplevel, loader, platformlib::URLLoaderDispatch::load, requestFor(self, "clip.vqv")->toAtom());
 }
 
 // public function onBytes(e:Event):void
@@ -4206,8 +4208,8 @@ void HostProgressiveVideo_onBytes(MovieClipObject* self, EventObject*, MethodEnv
 {
     Toplevel* toplevel = self->toplevel();
     hostscriptlib::HostProgressiveVideoSlotsAccess<> fields(self);
-    const Atom bytes
-        = toplevel->getPublicProperty(fields.bytesLoader()->toAtom(), self->core()->internStringLatin1("data"));
+    const Atom bytes = toplevel->getPublicProperty(
+        fields.bytesLoader()->toAtom(), self->core()->internStringLatin1("data"));
     callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::play, kNullObjectAtom);
     callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::appendBytes, bytes);
 }
