@@ -571,7 +571,8 @@ public:
     FilePlayback* filePlayback() const;
     // A new file playback object (the old one's reference goes).
     FilePlayback* createFilePlayback(int32_t contentVersion);
-    // Lets go of the file playback object.
+    // Cancels the stream's downloads, then lets go of the file playback
+    // object.
     void cancelLoads();
     // The network tick of the file playback object (or its metadata
     // preload), and a close its thread asked for.

@@ -341,8 +341,9 @@ void CorePlayer::startRequestLoad(URLRequest* request, bool /*variables*/, Secur
 {
     URLStream* stream = processURLRequest(request, request->flags, true);
     // A media-server call over HTTP travels at once on the URL stream
-    // provider: its reply goes to the call's batch, not to a movie.
-    if (stream && (request->flags & URLRequest::kRemotingCall))
+    // provider: its reply goes to the call's batch, not to a movie; so does
+    // a stream's progressive download, whose bytes go to its file player.
+    if (stream && (request->flags & (URLRequest::kRemotingCall | URLRequest::kProgressiveVideo)))
         startOwnURLStream(stream, false);
 }
 
