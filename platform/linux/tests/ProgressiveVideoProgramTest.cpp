@@ -1,13 +1,14 @@
 // A progressive stream on a Video end to end: the ffmpeg CLI encodes
-// Sorenson 320 x 240 pictures and MP3 sound (a 440 Hz tone); the movie
-// tool's VQV writer puts its tags into a VQV file. The main program plays
-// that file on a stream of a null connection (HostProgressiveVideo,
-// tests/script/HostScript.decl) three ways: from the movie's folder, from
-// an HTTP server on 127.0.0.1, and appended as bytes. Each time frame 30
-// shows one of libavcodec's pictures of the same packets through our
-// colour conversion in the Video's rectangle, every frame equals its whole
-// repaint, and the stream reports its start, its full buffer and its stop.
-// (The stream's MP3 does not reach the mix yet: see docs/waits.md.)
+// Sorenson 320 x 240 pictures and MP3 sound (a 440 Hz tone, mono at
+// 22.05 kHz); the movie tool's VQV writer puts its tags into a VQV file.
+// The main program plays that file on a stream of a null connection
+// (HostProgressiveVideo, tests/script/HostScript.decl) three ways: from
+// the movie's folder, from an HTTP server on 127.0.0.1, and appended as
+// bytes. Each time frame 30 shows one of libavcodec's pictures of the same
+// packets through our colour conversion in the Video's rectangle, every
+// frame equals its whole repaint, the file `--wav` writes holds the tone
+// as strong as libavcodec's decode of the same packets where the stream
+// sounds, and the stream reports its start, its full buffer and its stop.
 #include "media/video/YuvToRgbConverter.h"
 #include "net/access/url/tests/LoopbackHttpServer.h"
 #include "platform/linux/tests/ProgramFrames.h"
@@ -40,6 +41,7 @@ constexpr int32_t kWidth = 320, kHeight = 240;
 constexpr int32_t kLeft = 10, kTop = 10;
 constexpr int kFrames = 70;
 constexpr int kShownFrame = 30;
+constexpr int kToneHz = 440;
 
 struct Tag {
     uint8_t type;
@@ -145,8 +147,8 @@ protected:
         const std::string media = s_dir + "/encoded.flv";
         const std::string make
             = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=10 -f lavfi -i "
-              "sine=frequency=440:sample_rate=44100 -t 3 -c:v flv1 -g 10 -q:v 3 -c:a libmp3lame "
-              "-ar 44100 -ac 1 -b:a 64k "
+              "sine=frequency=440:sample_rate=22050 -t 3 -c:v flv1 -g 10 -q:v 3 -c:a libmp3lame "
+              "-ar 22050 -ac 1 -b:a 32k "
             + media;
         ASSERT_EQ(std::system(make.c_str()), 0);
         const std::vector<Tag> tags = tagsOf(media);
@@ -154,6 +156,7 @@ protected:
         qmvwriter::VqvWriter writer;
         writer.metaData({ { "duration", 3 }, { "width", kWidth }, { "height", kHeight } });
         AvDecoder video(AV_CODEC_ID_FLV1);
+        AvDecoder audio(AV_CODEC_ID_MP3);
         YuvToRgbConverter* converter = YuvToRgbConverter::create(0, false);
         for (const Tag& tag : tags) {
             writer.tag(tag.type, tag.time, tag.body);
@@ -165,6 +168,13 @@ protected:
                 converter->convertPicture(f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
                     f->linesize[2], kWidth, kHeight, picture.data(), kWidth);
                 s_pictures.push_back(std::move(picture));
+            } else if (const AVFrame* f = audio.decode(payload)) {
+                // Mono at 22.05 kHz, each sample twice: read at the mix's rate.
+                ASSERT_EQ(f->format, AV_SAMPLE_FMT_FLTP);
+                const auto* samples = reinterpret_cast<const float*>(f->data[0]);
+                for (int i = 0; i < f->nb_samples; ++i)
+                    s_sound.insert(
+                        s_sound.end(), 2, int16_t(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767)));
             }
         }
         YuvToRgbConverter::destroy(converter);
@@ -196,7 +206,16 @@ protected:
         EXPECT_GE(best, 36.0) << run.output;
         EXPECT_EQ(framesDifferingFromWhole(out, out + "-whole", kFrames), "");
 
-        EXPECT_GT(wavLeftChannel(wav).size(), size_t(kWavRate)) << run.output;
+        // The tone as strong in the mix as in libavcodec's decode, where
+        // the stream sounds.
+        const std::vector<int16_t> left = wavLeftChannel(wav);
+        EXPECT_GT(left.size(), size_t(kWavRate)) << run.output;
+        double heard = 0;
+        for (double from = 0; from + 100 < 1000.0 * double(left.size()) / kWavRate; from += 25)
+            heard = std::max(heard, toneLevel(left, kToneHz, from, from + 100));
+        const double decoded = toneLevel(s_sound, kToneHz, 1000, 1100);
+        EXPECT_GT(decoded, 0.05);
+        EXPECT_NEAR(heard, decoded, decoded * 0.25) << run.output;
         if (HasFailure())
             s_keep = true;
         return statusCodes(run.output);
@@ -205,6 +224,7 @@ protected:
     static inline std::string s_dir;
     static inline std::string s_clip;
     static inline std::vector<std::vector<uint32_t>> s_pictures;
+    static inline std::vector<int16_t> s_sound;
     static inline bool s_keep = false;
 };
 
