@@ -702,6 +702,15 @@ bool ProgressiveStreamController::play(LegacyNativeCall& call)
         m_stream->cancelLoads();
         return false;
     }
+    // The content's sandbox decides which URLs it may play (a data load).
+    // Without a running context (a call from outside any movie's code)
+    // there is nothing to check against.
+    SecurityContext* context = player ? player->currentSecurityContext() : nullptr;
+    m_stream->setPlayRefused(context && player->checkURLScheme(url.c_str(), context, 1, false) != 1);
+    if (m_stream->playRefused()) {
+        call.result = ScriptAtom::boolean(false);
+        return false;
+    }
     const FilePlaybackSource source = sourceOf(player, url);
     if (playback && !playback->open(source)) {
         call.result = ScriptAtom::boolean(false);

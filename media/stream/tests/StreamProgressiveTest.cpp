@@ -149,6 +149,29 @@ TEST_F(StreamProgressiveTest, AScriptFunctionUrlLoadsNothingAndAnswersFalse)
     EXPECT_EQ(stream->filePlayback(), nullptr);
 }
 
+TEST_F(StreamProgressiveTest, AUrlTheContentsSandboxRefusesLoadsNothingAndAnswersFalse)
+{
+    player()->setRootMovieVersion(11);
+    VqvFile file;
+    for (int i = 0; i < 5; ++i)
+        file.audio(uint32_t(i * 40)).video(uint32_t(i * 40), i == 0);
+    const std::string local = "file://" + writeFile(file.bytes);
+    // A movie from the network may not read local files; it may load from
+    // the network.
+    runAsMovieAt("http://127.0.0.1:8080/game.qmv");
+    ::NetStream* stream = localStream();
+    EXPECT_EQ(play(stream, { legacyText(local.c_str()) }).word, ScriptAtom::boolean(false).word);
+    EXPECT_TRUE(stream->playRefused());
+    pump(stream, 20);
+    EXPECT_EQ(count("NetStream.Play.Start"), 0);
+    EXPECT_EQ(count("NetStream.Play.StreamNotFound"), 0);
+    EXPECT_EQ(
+        play(stream, { legacyText("http://127.0.0.1:8080/clip.vqv") }).word, ScriptAtom::boolean(true).word);
+    EXPECT_FALSE(stream->playRefused());
+    stream->cancelLoads();
+    player()->setCurrentSecurityContext(nullptr);
+}
+
 TEST_F(StreamProgressiveTest, ALocalVqvFilePlaysAndTheEleventhSeekOfAFrameFails)
 {
     player()->setRootMovieVersion(11);

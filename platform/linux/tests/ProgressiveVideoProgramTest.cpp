@@ -39,6 +39,9 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr int32_t kWidth = 320, kHeight = 240;
 constexpr int32_t kLeft = 10, kTop = 10;
+// The clip is 2 s long; the stream's clock runs slower than the movie's
+// while its sound has gaps under the stepped clock, so the 7 s of the run
+// leave room for its end.
 constexpr int kFrames = 70;
 constexpr int kShownFrame = 30;
 constexpr int kToneHz = 440;
@@ -147,14 +150,14 @@ protected:
         const std::string media = s_dir + "/encoded.flv";
         const std::string make
             = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=10 -f lavfi -i "
-              "sine=frequency=440:sample_rate=22050 -t 3 -c:v flv1 -g 10 -q:v 3 -c:a libmp3lame "
+              "sine=frequency=440:sample_rate=22050 -t 2 -c:v flv1 -g 10 -q:v 3 -c:a libmp3lame "
               "-ar 22050 -ac 1 -b:a 32k "
             + media;
         ASSERT_EQ(std::system(make.c_str()), 0);
         const std::vector<Tag> tags = tagsOf(media);
         ASSERT_GT(tags.size(), 30u);
         qmvwriter::VqvWriter writer;
-        writer.metaData({ { "duration", 3 }, { "width", kWidth }, { "height", kHeight } });
+        writer.metaData({ { "duration", 2 }, { "width", kWidth }, { "height", kHeight } });
         AvDecoder video(AV_CODEC_ID_FLV1);
         AvDecoder audio(AV_CODEC_ID_MP3);
         YuvToRgbConverter* converter = YuvToRgbConverter::create(0, false);
