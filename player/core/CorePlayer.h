@@ -2169,7 +2169,8 @@ public:
     // reader is the debugger session; the session waits for the movie until
     // the load ends. False when the load could not start.
     bool requestDebugSymbols(ScriptPlayer* movie, const std::string& url);
-    ProgressiveVideoLoader* newVariableMovie();
+    // The receiver is the one the stream's layer gives for target.
+    ProgressiveVideoLoader* newVariableMovie(VHgc::RCObject* target = nullptr);
     ResponseSink* newFlaggedMovie(uint8_t mode);
     PolicyFileLoader* newSelfMovie();
     // A plain movie that takes clip's place (player/display/CorePlayerDuplicates.cpp):
@@ -2189,6 +2190,10 @@ public:
     void notifyLoadedMovies();
     // A movie that goes leaves the streams that fed it.
     void forgetStreamConsumer(const URLStreamConsumer* consumer);
+    // A stream plays something else or closes: its progressive video
+    // downloads still queued are dropped, those under way cancelled (their
+    // receivers hear nothing more).
+    void cancelProgressiveLoads(VHgc::RCObject* target);
     // Unloads every level: those behind the root movie go, the root movie is
     // reset (and, unless the player closes, a fresh one takes its place when
     // it had content), then the pending levels and the loads' movies go.

@@ -345,6 +345,9 @@ public:
     const std::string& publishedName() const { return m_publishedName; }
     const std::string& resourceName() const { return m_resourceName; }
     void setResourceName(std::string name) { m_resourceName = std::move(name); }
+    // The last progressive play named a URL its content may not use.
+    bool playRefused() const { return m_playRefused; }
+    void setPlayRefused(bool refused) { m_playRefused = refused; }
     const std::string& uri() const { return m_uri; }
     void setUri(std::string uri) { m_uri = std::move(uri); }
     bool useHardwareDecoder() const { return m_useHardwareDecoder; }
@@ -571,7 +574,8 @@ public:
     FilePlayback* filePlayback() const;
     // A new file playback object (the old one's reference goes).
     FilePlayback* createFilePlayback(int32_t contentVersion);
-    // Lets go of the file playback object.
+    // Cancels the stream's downloads, then lets go of the file playback
+    // object.
     void cancelLoads();
     // The network tick of the file playback object (or its metadata
     // preload), and a close its thread asked for.
@@ -757,6 +761,7 @@ private:
     std::vector<uint8_t> m_metaDataCopy;
     std::vector<uint8_t> m_xmpDataCopy;
     std::string m_resourceName;
+    bool m_playRefused = false;
     std::string m_uri;
     bool m_useHardwareDecoder = true;
     bool m_hardwareDecoderSettable = true;

@@ -286,6 +286,8 @@ URLStream* CorePlayer::openLoadStream(
     stream->headers = request->headers() ? request->headers() : "";
     stream->method = request->method;
     stream->flags = uint32_t(flags);
+    if (flags & URLRequest::kProgressiveVideo)
+        stream->requestKind = URLStream::kProgressiveVideo;
     stream->version = context && context->qmvVersion() > 0 ? context->qmvVersion() : currentQMVVersion();
     stream->streamFlag = streamFlag;
     stream->userAgent = kUserAgent;

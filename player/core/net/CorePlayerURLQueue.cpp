@@ -346,11 +346,13 @@ void CorePlayer::startRequestLoad(URLRequest* request, bool /*variables*/, Secur
     if (LoadListener* listener = std::exchange(request->loadListener, nullptr); listener && !stream)
         listener->loadNotStarted();
     // The load travels at once on the URL stream provider: a media-server
-    // call's reply goes to the call's batch, a level's, clip's or object's
-    // data to the movie made for it. A legacy Sound's URL load (an object's
-    // with the sound bit) stays unsent: no timeline takes a sound's data.
+    // call's reply goes to the call's batch, a stream's progressive download
+    // to its file player, a level's, clip's or object's data to the movie
+    // made for it. A legacy Sound's URL load (an object's with the sound
+    // bit) stays unsent: no timeline takes a sound's data.
+    const bool ownRoad = request->flags & (URLRequest::kRemotingCall | URLRequest::kProgressiveVideo);
     const bool soundLoad = request->targetObject() && (request->flags & URLRequest::kImport);
-    if (stream && !stream->transport && !soundLoad)
+    if (stream && (ownRoad || (!stream->transport && !soundLoad)))
         startOwnURLStream(stream, false);
 }
 

@@ -50,6 +50,10 @@ public:
     static constexpr int32_t kVariables = 0x80;
     static constexpr int32_t kImport = 0x100;
     static constexpr int32_t kRemotingCall = 0x200;
+    // A stream's progressive video download; with kFromStart too the play
+    // asked for its start (a start argument of 0).
+    static constexpr int32_t kProgressiveVideo = 0x4000;
+    static constexpr int32_t kFromStart = 0x8000;
 
     // Zeroed, then privileged from the player's privileged-context test.
     explicit URLRequest(CorePlayer* player);

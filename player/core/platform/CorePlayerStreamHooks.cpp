@@ -77,7 +77,7 @@ ScriptPlayer* CorePlayer::targetMovieForStream(URLStream* stream)
     case URLStream::kResponseSinkQuiet:
         return newFlaggedMovie(1);
     case URLStream::kProgressiveVideo:
-        return newVariableMovie();
+        return newVariableMovie(stream->targetObject());
     default:
         break;
     }
@@ -242,6 +242,43 @@ void CorePlayer::forgetStreamConsumer(const URLStreamConsumer* consumer)
     for (const std::unique_ptr<URLStream>& stream : m_urlStreams)
         if (stream->consumer == consumer)
             stream->consumer = nullptr;
+}
+
+void CorePlayer::cancelProgressiveLoads(VHgc::RCObject* target)
+{
+    if (!target)
+        return;
+    // Queued ones first: a later step would otherwise start them for the
+    // stream's next play.
+    URLRequest* kept = nullptr;
+    URLRequest* tail = nullptr;
+    for (URLRequest* request = m_requestHead; request;) {
+        URLRequest* next = request->next;
+        request->next = nullptr;
+        if ((request->flags & URLRequest::kProgressiveVideo) && request->targetObject() == target)
+            delete request;
+        else {
+            (tail ? tail->next : kept) = request;
+            tail = request;
+        }
+        request = next;
+    }
+    m_requestHead = kept;
+    m_requestTail = tail;
+    for (const std::unique_ptr<URLStream>& stream : m_urlStreams) {
+        if (stream->requestKind != URLStream::kProgressiveVideo || stream->targetObject() != target
+            || stream->completed())
+            continue;
+        // The transport goes first, so no report of it arrives after this.
+        stream->transport.reset();
+        stream->failed = true;
+        if (auto* loader = static_cast<ProgressiveVideoLoader*>(movieOf(stream.get()))) {
+            loader->dropSink();
+            loader->setClosed(true);
+        }
+        stream->complete(-1);
+        dropClosedLoad(stream.get());
+    }
 }
 
 bool CorePlayer::runFileTransport(URLStream* stream, size_t chunk)

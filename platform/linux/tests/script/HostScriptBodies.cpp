@@ -37,6 +37,7 @@
 #include "gen/hostscript/HostNetStream.h"
 #include "gen/hostscript/HostNetwork.h"
 #include "gen/hostscript/HostPolicyLoader.h"
+#include "gen/hostscript/HostProgressiveVideo.h"
 #include "gen/hostscript/HostPush.h"
 #include "gen/hostscript/HostRate.h"
 #include "gen/hostscript/HostRemoting.h"
@@ -4640,6 +4641,82 @@ void HostFileStreamVideo_onTextData(MovieClipObject* self, Atom info, MethodEnv*
 void HostFileStreamVideo_onXMPData(MovieClipObject* self, Atom info, MethodEnv*)
 {
     trace(self, { text(self, "HostFileStreamVideo onXMPData"), atomIsObject(info) ? kTrueAtom : kFalseAtom });
+}
+
+// --- HostProgressiveVideo -------------------------------------------------------------
+
+// public function HostProgressiveVideo()
+void HostProgressiveVideo_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    hostscriptlib::HostProgressiveVideoSlotsAccess<>(self).setSourceLoader(
+        loadPortFile(self, "progressive-video-source.txt", "onSource"));
+}
+
+// public function onSource(e:Event):void
+void HostProgressiveVideo_onSource(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto* core = self->core();
+    hostscriptlib::HostProgressiveVideoSlotsAccess<> fields(self);
+    const Atom source
+        = toplevel->getPublicProperty(fields.sourceLoader()->toAtom(), core->internStringLatin1("data"));
+    const Atom local = newNetConnection(toplevel);
+    callByDispatchId(toplevel, atomPointer<ScriptObject>(local), platformlib::NetConnectionDispatch::connect,
+        kNullObjectAtom);
+    auto* stream = atomPointer<ScriptObject>(newNetStream(toplevel, local, kUndefinedAtom));
+    fields.setStream(static_cast<NetStreamObject*>(stream));
+    listen(stream, "netStatus", method(self, "onStreamStatus"));
+    listen(stream, "asyncError", method(self, "onAsyncError"));
+    Atom args[3] = { kUndefinedAtom, intToAtom(320), intToAtom(240) };
+    auto* video = atomPointer<ScriptObject>(platformlib::Video_new<ClassClosure>(toplevel, 2, args));
+    callByDispatchId(toplevel, video, platformlib::DisplayObjectDispatch::x_set, core->doubleToAtom(10));
+    callByDispatchId(toplevel, video, platformlib::DisplayObjectDispatch::y_set, core->doubleToAtom(10));
+    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, video->toAtom());
+    callByDispatchId(toplevel, video, platformlib::VideoDispatch::attachNetStream, stream->toAtom());
+    if (core->internString(core->atomToString(source)) != core->internStringLatin1("append")) {
+        callByDispatchId(toplevel, stream, NetStreamDispatch::play, source);
+        return;
+    }
+    Atom noArgs[2] = { kUndefinedAtom, kNullObjectAtom };
+    auto* loader = atomPointer<ScriptObject>(platformlib::URLLoader_new<ClassClosure>(toplevel, 0, noArgs));
+    platformlib::URLLoaderSlotsAccess<>(static_cast<URLLoaderObject*>(loader))
+        .setDataFormat(core->internStringLatin1("binary"));
+    fields.setBytesLoader(static_cast<URLLoaderObject*>(loader));
+    listen(loader, "complete", method(self, "onBytes"));
+    listen(loader, "ioError", method(self, "onError"));
+    callByDispatchId(
+        toplevel, loader, platformlib::URLLoaderDispatch::load, requestFor(self, "clip.vqv")->toAtom());
+}
+
+// public function onBytes(e:Event):void
+void HostProgressiveVideo_onBytes(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostProgressiveVideoSlotsAccess<> fields(self);
+    const Atom bytes = toplevel->getPublicProperty(
+        fields.bytesLoader()->toAtom(), self->core()->internStringLatin1("data"));
+    callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::play, kNullObjectAtom);
+    callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::appendBytes, bytes);
+}
+
+// public function onStreamStatus(e:NetStatusEvent):void
+void HostProgressiveVideo_onStreamStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostProgressiveVideo status"), statusCodeOf(self, e) });
+}
+
+// public function onAsyncError(e:Event):void
+void HostProgressiveVideo_onAsyncError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostProgressiveVideo"), typeOf(e) });
+}
+
+// public function onError(e:Event):void
+void HostProgressiveVideo_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostProgressiveVideo"), typeOf(e) });
+    exitApplication(self);
 }
 
 // --- HostStreamPlay2 ------------------------------------------------------------------
