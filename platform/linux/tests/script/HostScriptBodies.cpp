@@ -51,6 +51,7 @@
 #include "gen/hostscript/HostStage3DFile.h"
 #include "gen/hostscript/HostStage3DTextures.h"
 #include "gen/hostscript/HostStreamPlay2.h"
+#include "gen/hostscript/HostStreamMicrophone.h"
 #include "gen/hostscript/HostStreamServer.h"
 #include "gen/hostscript/HostStreamVideo.h"
 #include "gen/hostscript/HostTelemetryClips.h"
@@ -109,6 +110,7 @@
 #include "gen/platform/NativeWindowInitOptions.h"
 #include "gen/platform/NetConnection.h"
 #include "gen/platform/NetGroup.h"
+#include "gen/platform/Microphone.h"
 #include "gen/platform/NetStream.h"
 #include "gen/platform/NetStreamPlayOptions.h"
 #include "gen/platform/PermissionEvent.h"
@@ -147,6 +149,7 @@
 #include "gen/platform/WorkerDomain.h"
 #include "gen/platform/XMLSocket.h"
 #include "legacy/objects/LegacyScriptObject.h"
+#include "media/capture/natives/MicrophoneObject.h"
 #include "media/sound/natives/SoundObject.h"
 #include "media/sound/natives/SoundTransformObject.h"
 #include "media/stream/netstream/natives/NetStreamObject.h"
@@ -4572,6 +4575,95 @@ void HostStreamServer_onPublishStatus(MovieClipObject* self, EventObject* e, Met
 void HostStreamServer_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     trace(self, { text(self, "HostStreamServer"), typeOf(e) });
+    exitApplication(self);
+}
+
+// --- HostStreamMicrophone -------------------------------------------------------------
+
+// public function HostStreamMicrophone()
+void HostStreamMicrophone_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostStreamMicrophoneSlotsAccess<> fields(self);
+    fields.setConnection(static_cast<NetConnectionObject*>(atomPointer<ScriptObject>(newNetConnection(toplevel))));
+    callByDispatchId(
+        toplevel, fields.connection(), platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
+    fields.setPortLoader(loadPortFile(self, "stream-microphone-port.txt"));
+}
+
+// public function onPort(e:Event):void
+void HostStreamMicrophone_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom microphone = callByDispatchId(
+        toplevel, platformlib::Microphone_class<ClassClosure>(toplevel), platformlib::MicrophoneDispatch::class_getMicrophone);
+    if (!atomIsObject(microphone)) {
+        trace(self, { text(self, "HostStreamMicrophone no microphone") });
+        return;
+    }
+    auto* device = atomPointer<ScriptObject>(microphone);
+    hostscriptlib::HostStreamMicrophoneSlotsAccess<>(self).setMicrophone(static_cast<MicrophoneObject*>(device));
+    listen(device, "permissionStatus", method(self, "onPermission"));
+    callByDispatchId(toplevel, device, platformlib::MicrophoneDispatch::requestPermission);
+}
+
+// public function onPermission(e:Event):void
+void HostStreamMicrophone_onPermission(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostStreamMicrophoneSlotsAccess<> fields(self);
+    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
+    ScriptObject* connection = fields.connection();
+    listen(connection, "netStatus", method(self, "onStatus"));
+    listen(connection, "asyncError", method(self, "onError"));
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
+    callByDispatchId(toplevel, connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+}
+
+// public function onStatus(e:NetStatusEvent):void
+void HostStreamMicrophone_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostStreamMicrophone connection"), code });
+    if (!codeIs(self, code, "NetConnection.Connect.Success"))
+        return;
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostStreamMicrophoneSlotsAccess<> fields(self);
+    auto* stream
+        = atomPointer<ScriptObject>(newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom));
+    fields.setStream(static_cast<NetStreamObject*>(stream));
+    listen(stream, "netStatus", method(self, "onPublishStatus"));
+    callByDispatchId(toplevel, stream, NetStreamDispatch::attachAudio, fields.microphone()->toAtom());
+    callByDispatchId(toplevel, stream, NetStreamDispatch::publish, text(self, "mic"));
+}
+
+// public function onPublishStatus(e:NetStatusEvent):void
+void HostStreamMicrophone_onPublishStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostStreamMicrophone publisher"), code });
+    if (codeIs(self, code, "NetStream.Publish.Start"))
+        listen(self, "enterFrame", method(self, "onFrame"));
+}
+
+// public function onFrame(e:Event):void
+void HostStreamMicrophone_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostStreamMicrophoneSlotsAccess<> fields(self);
+    fields.setFrames(fields.frames() + 1);
+    if (fields.frames() != 30)
+        return;
+    callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::attachAudio, kNullObjectAtom);
+    callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::close);
+    trace(self, { text(self, "HostStreamMicrophone closed") });
+}
+
+// public function onError(e:Event):void
+void HostStreamMicrophone_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostStreamMicrophone"), typeOf(e) });
     exitApplication(self);
 }
 
