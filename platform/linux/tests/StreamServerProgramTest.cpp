@@ -297,7 +297,7 @@ double shareAt(const std::vector<float>& samples, double frequency, int rate)
     return total > 0 ? 2 * power / (double(samples.size()) * total) : 0;
 }
 
-TEST(StreamServerProgramTest, APublishedMicrophoneReachesThePeerAsItsCodecsSound)
+TEST(StreamServerProgramTest, APublishedMicrophoneAndCameraReachThePeerAsTheirCodecsSoundAndPictures)
 {
     constexpr int kRate = 8000;
     // (A tone on a band edge, such as 500 Hz, the codec itself codes
@@ -328,7 +328,7 @@ TEST(StreamServerProgramTest, APublishedMicrophoneReachesThePeerAsItsCodecsSound
         wav.write(reinterpret_cast<const char*>(tone.data()), std::streamsize(dataBytes));
     }
     setenv("VH_MICROPHONE_WAV", (dir + "/tone.wav").c_str(), 1);
-    std::ofstream(dir + "/input.txt") << "3 permission microphone granted\n";
+    std::ofstream(dir + "/input.txt") << "3 permission microphone granted\n3 permission camera granted\n";
 
     std::vector<std::string> lines;
     ProgramRun run;
@@ -385,6 +385,43 @@ TEST(StreamServerProgramTest, APublishedMicrophoneReachesThePeerAsItsCodecsSound
     const double rms = std::sqrt(squares / double(steady.size()));
     EXPECT_NEAR(rms, kAmplitude / std::sqrt(2.0), kAmplitude / std::sqrt(2.0) * 0.15);
     EXPECT_GT(shareAt(steady, kTone, kRate), 0.9);
+
+    // The camera's pictures on the same stream: Sorenson, a key picture
+    // first, in timestamp order, each decoding (libavcodec) at the
+    // capture's size.
+    const std::vector<Tag> pictures = videoTagsOf(dir + "/received.vqv");
+    ASSERT_GE(pictures.size(), 10u) << "three seconds at the player's ten frames a second";
+    EXPECT_EQ(pictures.front().body[0], 0x12) << "a key picture of codec 2";
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_FLV1);
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    ASSERT_EQ(avcodec_open2(context, codec, nullptr), 0);
+    int decodedPictures = 0;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_EQ(pictures[i].body[0] & 0x0F, 2) << "picture " << i;
+        if (i > 0) {
+            EXPECT_LE(pictures[i - 1].time, pictures[i].time) << "picture " << i;
+        }
+        Bytes padded(pictures[i].body.begin() + 1, pictures[i].body.end());
+        const int size = int(padded.size());
+        padded.resize(padded.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        packet->data = padded.data();
+        packet->size = size;
+        ASSERT_EQ(avcodec_send_packet(context, packet), 0) << "picture " << i;
+        if (avcodec_receive_frame(context, frame) == 0) {
+            EXPECT_EQ(frame->width, 160) << "picture " << i;
+            EXPECT_EQ(frame->height, 120) << "picture " << i;
+            ++decodedPictures;
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    // libavcodec takes the first inter picture after the stream's first
+    // key picture without giving it back (it asks for more); every other
+    // picture comes out.
+    EXPECT_GE(decodedPictures, int(pictures.size()) - 1);
     if (!HasFailure())
         std::filesystem::remove_all(dir);
 }

@@ -68,6 +68,7 @@
 #include "gen/platform/Bitmap.h"
 #include "gen/platform/BitmapData.h"
 #include "gen/platform/BrowserInvokeEvent.h"
+#include "gen/platform/Camera.h"
 #include "gen/platform/Capabilities.h"
 #include "gen/platform/Clipboard.h"
 #include "gen/platform/ColorTransform.h"
@@ -149,6 +150,7 @@
 #include "gen/platform/WorkerDomain.h"
 #include "gen/platform/XMLSocket.h"
 #include "legacy/objects/LegacyScriptObject.h"
+#include "media/capture/natives/CameraObject.h"
 #include "media/capture/natives/MicrophoneObject.h"
 #include "media/sound/natives/SoundObject.h"
 #include "media/sound/natives/SoundTransformObject.h"
@@ -4596,16 +4598,21 @@ void HostStreamMicrophone_construct(MovieClipObject* self, MethodEnv* env)
 void HostStreamMicrophone_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
 {
     Toplevel* toplevel = self->toplevel();
-    const Atom microphone = callByDispatchId(
-        toplevel, platformlib::Microphone_class<ClassClosure>(toplevel), platformlib::MicrophoneDispatch::class_getMicrophone);
-    if (!atomIsObject(microphone)) {
-        trace(self, { text(self, "HostStreamMicrophone no microphone") });
+    hostscriptlib::HostStreamMicrophoneSlotsAccess<> fields(self);
+    const Atom microphone = callByDispatchId(toplevel, platformlib::Microphone_class<ClassClosure>(toplevel),
+        platformlib::MicrophoneDispatch::class_getMicrophone);
+    const Atom camera = callByDispatchId(
+        toplevel, platformlib::Camera_class<ClassClosure>(toplevel), platformlib::CameraDispatch::class_getCamera);
+    if (!atomIsObject(microphone) || !atomIsObject(camera)) {
+        trace(self, { text(self, "HostStreamMicrophone no microphone or camera") });
         return;
     }
-    auto* device = atomPointer<ScriptObject>(microphone);
-    hostscriptlib::HostStreamMicrophoneSlotsAccess<>(self).setMicrophone(static_cast<MicrophoneObject*>(device));
-    listen(device, "permissionStatus", method(self, "onPermission"));
-    callByDispatchId(toplevel, device, platformlib::MicrophoneDispatch::requestPermission);
+    fields.setMicrophone(static_cast<MicrophoneObject*>(atomPointer<ScriptObject>(microphone)));
+    fields.setCamera(static_cast<CameraObject*>(atomPointer<ScriptObject>(camera)));
+    for (ScriptObject* device : { static_cast<ScriptObject*>(fields.microphone()), static_cast<ScriptObject*>(fields.camera()) })
+        listen(device, "permissionStatus", method(self, "onPermission"));
+    callByDispatchId(toplevel, fields.microphone(), platformlib::MicrophoneDispatch::requestPermission);
+    callByDispatchId(toplevel, fields.camera(), platformlib::CameraDispatch::requestPermission);
 }
 
 // public function onPermission(e:Event):void
@@ -4613,6 +4620,13 @@ void HostStreamMicrophone_onPermission(MovieClipObject* self, EventObject*, Meth
 {
     Toplevel* toplevel = self->toplevel();
     hostscriptlib::HostStreamMicrophoneSlotsAccess<> fields(self);
+    fields.setGranted(fields.granted() + 1);
+    if (fields.granted() != 2)
+        return;
+    callByDispatchId(toplevel, fields.camera(), platformlib::CameraDispatch::setMode, intToAtom(160),
+        intToAtom(120), self->core()->doubleToAtom(15));
+    callByDispatchId(
+        toplevel, fields.camera(), platformlib::CameraDispatch::setQuality, intToAtom(0), intToAtom(90));
     const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
     ScriptObject* connection = fields.connection();
     listen(connection, "netStatus", method(self, "onStatus"));
@@ -4635,6 +4649,7 @@ void HostStreamMicrophone_onStatus(MovieClipObject* self, EventObject* e, Method
     fields.setStream(static_cast<NetStreamObject*>(stream));
     listen(stream, "netStatus", method(self, "onPublishStatus"));
     callByDispatchId(toplevel, stream, NetStreamDispatch::attachAudio, fields.microphone()->toAtom());
+    callByDispatchId(toplevel, stream, NetStreamDispatch::attachCamera, fields.camera()->toAtom());
     callByDispatchId(toplevel, stream, NetStreamDispatch::publish, text(self, "mic"));
 }
 
@@ -4656,6 +4671,7 @@ void HostStreamMicrophone_onFrame(MovieClipObject* self, EventObject*, MethodEnv
     if (fields.frames() != 30)
         return;
     callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::attachAudio, kNullObjectAtom);
+    callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::attachCamera, kNullObjectAtom);
     callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::close);
     trace(self, { text(self, "HostStreamMicrophone closed") });
 }
