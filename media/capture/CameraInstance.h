@@ -18,8 +18,8 @@
 #include <memory>
 #include <vector>
 
-#include "media/video/FrameRateHistory.h"
 #include "media/stream/netstream/PublishSources.h"
+#include "media/video/FrameRateHistory.h"
 #include "media/video/frames/SorensonVideoEncoder.h"
 #include "platform/ios/sensors/PermissionManager.h"
 #include "runtime/gc/GCRoot.h"

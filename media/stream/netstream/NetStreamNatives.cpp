@@ -276,7 +276,8 @@ void attachAudio(LegacyNativeCall& call, NetStream* stream)
     bool endSound = false;
     if (connection && value.isObject()) {
         const PublishSourceFinders finders = publishSourceFinders();
-        StreamPublishSource* microphone = finders.microphone ? finders.microphone(call.player, value) : nullptr;
+        StreamPublishSource* microphone
+            = finders.microphone ? finders.microphone(call.player, value) : nullptr;
         if (microphone && microphone != stream->attachedMicrophone()) {
             StreamPublishSource* old = stream->attachedMicrophone();
             if (old)

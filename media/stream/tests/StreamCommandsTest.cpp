@@ -425,7 +425,10 @@ TEST_F(StreamCommandsTest, SendGoesOnlyWhilePublishing)
 class RecordingSource final : public StreamPublishSource {
 public:
     void addSubscriber(::NetStream* stream) override { calls.push_back(stream ? "add" : "add null"); }
-    void removeSubscriber(::NetStream* stream) override { calls.push_back(stream ? "remove" : "remove null"); }
+    void removeSubscriber(::NetStream* stream) override
+    {
+        calls.push_back(stream ? "remove" : "remove null");
+    }
     std::vector<std::string> calls;
 };
 
@@ -434,7 +437,8 @@ LegacyScriptObject* g_microphoneAObject = nullptr;
 LegacyScriptObject* g_microphoneBObject = nullptr;
 LegacyScriptObject* g_cameraObject = nullptr;
 
-StreamPublishSource* sourceOf(ScriptAtom value, std::initializer_list<std::pair<LegacyScriptObject*, RecordingSource*>> known)
+StreamPublishSource* sourceOf(
+    ScriptAtom value, std::initializer_list<std::pair<LegacyScriptObject*, RecordingSource*>> known)
 {
     value = value.resolved();
     for (const auto& [object, source] : known)
@@ -458,10 +462,12 @@ TEST_F(StreamCommandsTest, AttachedSourcesFollowTheRegistryAndTheSoundKeepsItsSp
     const PublishSourceFinders saved = publishSourceFinders();
     PublishSourceFinders finders;
     finders.microphone = [](CorePlayer*, ScriptAtom value) {
-        return sourceOf(value, { { g_microphoneAObject, &g_microphoneA }, { g_microphoneBObject, &g_microphoneB } });
+        return sourceOf(
+            value, { { g_microphoneAObject, &g_microphoneA }, { g_microphoneBObject, &g_microphoneB } });
     };
-    finders.camera
-        = [](CorePlayer*, ScriptAtom value) { return sourceOf(value, { { g_cameraObject, &g_camera } }); };
+    finders.camera = [](CorePlayer*, ScriptAtom value) {
+        return sourceOf(value, { { g_cameraObject, &g_camera } });
+    };
     setPublishSourceFinders(finders);
 
     mediaserver_peer::PeerProcess server("expect-command connect\nanswer\n");

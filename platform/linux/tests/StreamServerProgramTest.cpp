@@ -303,8 +303,8 @@ TEST(StreamServerProgramTest, APublishedMicrophoneAndCameraReachThePeerAsTheirCo
     // (A tone on a band edge, such as 500 Hz, the codec itself codes
     // weaker; 440 Hz is inside a band.)
     constexpr double kTone = 440, kAmplitude = 8000;
-    const std::string dir
-        = std::filesystem::temp_directory_path().string() + "/vh-stream-microphone-" + std::to_string(getpid());
+    const std::string dir = std::filesystem::temp_directory_path().string() + "/vh-stream-microphone-"
+        + std::to_string(getpid());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     // The stand-in microphone's input: one second of the tone, which it

@@ -33,8 +33,8 @@
 // new stream id, or with --refuse-streams an "_error" ("NetStream.Failed").
 // --record-to writes every audio and video message that arrives, as it
 // came and by its timestamp, to a VQV file (flushed tag by tag, so the file
-// is whole at any moment), and answers "publish" with Publish.Start. --reflect sends every audio, video and data
-// message back as it came;
+// is whole at any moment), and answers "publish" with Publish.Start. --reflect sends every audio, video and
+// data message back as it came;
 // --count sends one data message back on stream 1 once that many bytes of
 // video arrived. --raw-echo skips the protocol and echoes bytes, --raw-sink
 // reads that many bytes and sends one back (the peers of a bare copy).
@@ -100,11 +100,12 @@ void recordTag(uint8_t type, uint32_t timestamp, const std::vector<uint8_t>& pay
     if (!g_recording)
         return;
     const uint32_t size = uint32_t(payload.size());
-    const uint8_t head[11] = { type, uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size),
-        uint8_t(timestamp >> 16), uint8_t(timestamp >> 8), uint8_t(timestamp), uint8_t(timestamp >> 24), 0, 0,
-        0 };
+    const uint8_t head[11]
+        = { type, uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size), uint8_t(timestamp >> 16),
+              uint8_t(timestamp >> 8), uint8_t(timestamp), uint8_t(timestamp >> 24), 0, 0, 0 };
     const uint32_t whole = size + 11;
-    const uint8_t tail[4] = { uint8_t(whole >> 24), uint8_t(whole >> 16), uint8_t(whole >> 8), uint8_t(whole) };
+    const uint8_t tail[4]
+        = { uint8_t(whole >> 24), uint8_t(whole >> 16), uint8_t(whole >> 8), uint8_t(whole) };
     std::fwrite(head, 1, sizeof head, g_recording);
     if (!payload.empty())
         std::fwrite(payload.data(), 1, payload.size(), g_recording);

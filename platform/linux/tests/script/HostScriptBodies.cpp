@@ -50,8 +50,8 @@
 #include "gen/hostscript/HostSound.h"
 #include "gen/hostscript/HostStage3DFile.h"
 #include "gen/hostscript/HostStage3DTextures.h"
-#include "gen/hostscript/HostStreamPlay2.h"
 #include "gen/hostscript/HostStreamMicrophone.h"
+#include "gen/hostscript/HostStreamPlay2.h"
 #include "gen/hostscript/HostStreamServer.h"
 #include "gen/hostscript/HostStreamVideo.h"
 #include "gen/hostscript/HostTelemetryClips.h"
@@ -99,6 +99,7 @@
 #include "gen/platform/LoaderContext.h"
 #include "gen/platform/LoaderInfo.h"
 #include "gen/platform/Matrix.h"
+#include "gen/platform/Microphone.h"
 #include "gen/platform/MouseEvent.h"
 #include "gen/platform/MovieClip.h"
 #include "gen/platform/Multitouch.h"
@@ -111,7 +112,6 @@
 #include "gen/platform/NativeWindowInitOptions.h"
 #include "gen/platform/NetConnection.h"
 #include "gen/platform/NetGroup.h"
-#include "gen/platform/Microphone.h"
 #include "gen/platform/NetStream.h"
 #include "gen/platform/NetStreamPlayOptions.h"
 #include "gen/platform/PermissionEvent.h"
@@ -4588,7 +4588,8 @@ void HostStreamMicrophone_construct(MovieClipObject* self, MethodEnv* env)
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* toplevel = self->toplevel();
     hostscriptlib::HostStreamMicrophoneSlotsAccess<> fields(self);
-    fields.setConnection(static_cast<NetConnectionObject*>(atomPointer<ScriptObject>(newNetConnection(toplevel))));
+    fields.setConnection(
+        static_cast<NetConnectionObject*>(atomPointer<ScriptObject>(newNetConnection(toplevel))));
     callByDispatchId(
         toplevel, fields.connection(), platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
     fields.setPortLoader(loadPortFile(self, "stream-microphone-port.txt"));
@@ -4601,15 +4602,16 @@ void HostStreamMicrophone_onPort(MovieClipObject* self, EventObject*, MethodEnv*
     hostscriptlib::HostStreamMicrophoneSlotsAccess<> fields(self);
     const Atom microphone = callByDispatchId(toplevel, platformlib::Microphone_class<ClassClosure>(toplevel),
         platformlib::MicrophoneDispatch::class_getMicrophone);
-    const Atom camera = callByDispatchId(
-        toplevel, platformlib::Camera_class<ClassClosure>(toplevel), platformlib::CameraDispatch::class_getCamera);
+    const Atom camera = callByDispatchId(toplevel, platformlib::Camera_class<ClassClosure>(toplevel),
+        platformlib::CameraDispatch::class_getCamera);
     if (!atomIsObject(microphone) || !atomIsObject(camera)) {
         trace(self, { text(self, "HostStreamMicrophone no microphone or camera") });
         return;
     }
     fields.setMicrophone(static_cast<MicrophoneObject*>(atomPointer<ScriptObject>(microphone)));
     fields.setCamera(static_cast<CameraObject*>(atomPointer<ScriptObject>(camera)));
-    for (ScriptObject* device : { static_cast<ScriptObject*>(fields.microphone()), static_cast<ScriptObject*>(fields.camera()) })
+    for (ScriptObject* device :
+        { static_cast<ScriptObject*>(fields.microphone()), static_cast<ScriptObject*>(fields.camera()) })
         listen(device, "permissionStatus", method(self, "onPermission"));
     callByDispatchId(toplevel, fields.microphone(), platformlib::MicrophoneDispatch::requestPermission);
     callByDispatchId(toplevel, fields.camera(), platformlib::CameraDispatch::requestPermission);
@@ -4632,7 +4634,8 @@ void HostStreamMicrophone_onPermission(MovieClipObject* self, EventObject*, Meth
     listen(connection, "netStatus", method(self, "onStatus"));
     listen(connection, "asyncError", method(self, "onError"));
     const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
-    callByDispatchId(toplevel, connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+    callByDispatchId(
+        toplevel, connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
 }
 
 // public function onStatus(e:NetStatusEvent):void
