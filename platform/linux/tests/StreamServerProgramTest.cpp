@@ -418,9 +418,9 @@ TEST(StreamServerProgramTest, APublishedMicrophoneAndCameraReachThePeerAsTheirCo
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&context);
-    // libavcodec takes the first inter picture after the stream's first
-    // key picture without giving it back (it asks for more); every other
-    // picture comes out.
+    // libavcodec skips a disposable inter picture while it holds no
+    // earlier reference than the one key picture (so a disposable picture
+    // right after the stream's first); every other picture comes out.
     EXPECT_GE(decodedPictures, int(pictures.size()) - 1);
     if (!HasFailure())
         std::filesystem::remove_all(dir);
