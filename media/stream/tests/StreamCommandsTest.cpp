@@ -537,6 +537,38 @@ TEST_F(StreamCommandsTest, AttachedSourcesFollowTheRegistryAndTheSoundKeepsItsSp
     setPublishSourceFinders(saved);
 }
 
+// The script class's step hands the stream, the name, the responder's
+// place and then the frame count: the count is the fourth value, and the
+// target found is written back there.
+TEST_F(StreamCommandsTest, StepTakesItsFrameCountFromTheFourthValue)
+{
+    mediaserver_peer::PeerProcess server("expect-command connect\nanswer\n");
+    ASSERT_GT(server.port(), 0);
+    NetConnectionObject* connection = connectTo(server);
+    ::NetStream* stream = streamOn(connection)->stream();
+    ASSERT_TRUE(stream && stream->legacyPeer());
+    connection->mediaSession()->setCapabilities(connection->mediaSession()->capabilities() | 0x40);
+    stream->setInBufferSeek(true);
+    stream->setBufferTime(3000);
+    ASSERT_TRUE(stream->inBufferSeekActive());
+    stream->playBuffer().keepPlayed(*streamtests::message(8, 0, { 0xAF, 1, 0x21 }));
+    stream->playBuffer().keepPlayed(*streamtests::message(8, 40, { 0xAF, 1, 0x21 }));
+    stream->playBuffer().push(streamtests::message(8, 80, { 0xAF, 1, 0x21 }));
+    stream->setTime(0.04);
+    std::vector<ScriptAtom> args
+        = { ScriptAtom::object(stream->legacyPeer()), legacyText("step"), ScriptAtom::null(), number(1) };
+    LegacyNativeCall record;
+    record.player = player();
+    record.argumentCount = int32_t(args.size());
+    record.arguments = args.data();
+    record.thisValue = ScriptAtom::object(stream->legacyPeer());
+    record.methodId = netstreamnatives::kStep;
+    netstreamnatives::dispatch(record);
+    EXPECT_EQ(stream->stepTarget(), 80);
+    EXPECT_EQ(player()->valueToNumber(args[3], false), 80);
+    stream->stopFeeder();
+}
+
 TEST_F(StreamCommandsTest, FrameRateWindowSummaryLineAndLossRates)
 {
     static int32_t now = 0;
