@@ -153,8 +153,8 @@ ScriptObject* SQLStatementObject::getResult()
 Atom SQLStatementObject::newResult(Atom rows, double rowsAffected, bool complete, double rowID)
 {
     auto* player = static_cast<PlayerTvmCore*>(core());
-    Atom argv[5] = { kNullObjectAtom, rows, player->doubleToAtom(rowsAffected), complete ? kTrueAtom : kFalseAtom,
-        player->doubleToAtom(rowID) };
+    Atom argv[5] = { kNullObjectAtom, rows, player->doubleToAtom(rowsAffected),
+        complete ? kTrueAtom : kFalseAtom, player->doubleToAtom(rowID) };
     return platformlib::SQLResult_new(toplevel(), 4, argv);
 }
 
