@@ -253,10 +253,14 @@ TEST_F(RemoteDebugProgramTest, ThePlayerHaltsOnABreakpointOfTheMoviesScript)
     const std::vector<std::string> lines = host.log();
     const std::string all = joined(lines) + "--- player:\n" + run.output;
     EXPECT_EQ(run.output.find("Uncompiled Tessic: "), std::string::npos) << all;
-    // The module the breakpoint names, with its source.
-    const size_t module = indexOf(lines, "message 14 ");
-    ASSERT_LT(module, lines.size()) << all;
-    EXPECT_EQ(lines[module].rfind("message 14 209 1 \"DebugLines.as\" \"package {\\n", 0), 0u) << all;
+    // The movie's module the breakpoint names, with its source, and the
+    // end of its description.
+    const size_t count = indexOf(lines, "message 20 ");
+    ASSERT_LT(count + 4, lines.size()) << all;
+    EXPECT_EQ(lines[count], "message 20 8 1 0") << all;
+    EXPECT_EQ(lines[count + 1].rfind("message 14 209 1 \"DebugLines.as\" \"package {\\n", 0), 0u) << all;
+    EXPECT_EQ(lines[count + 3], "message 15 0") << all;
+    EXPECT_EQ(lines[count + 4], "message 23 0") << all;
     const size_t set = indexOf(lines, "sent 17");
     const size_t taken = indexOf(lines, "message 19 ", set);
     ASSERT_LT(taken, lines.size()) << all;
