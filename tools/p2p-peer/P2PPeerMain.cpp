@@ -5,7 +5,9 @@
 //   p2p-peer --port-file F --log L [--lossy SEED] [--loss PERCENT]
 //            [--port P] [--connect PORT] [--seconds N]
 // Without --connect it is a server: the rendezvous that answers every
-// hello asking for a server, logging each peer as its session opens. With
+// hello asking for a server, logging its own peer id ("id HEX") and each
+// peer as its session opens, and answering the NetConnection commands of
+// a client's control flow (P2PPeerCommands.h). With
 // --connect it opens a flow to the server at that port and ends, with
 // status 0, once its session is open (status 1 when N seconds pass first,
 // 10 by default). The bound port is written to F once the socket is bound;
@@ -21,6 +23,7 @@
 #include "net/p2p/P2PSendFlow.h"
 #include "net/p2p/P2PSession.h"
 #include "runtime/gc/GCHeap.h"
+#include "tools/p2p-peer/P2PPeerCommands.h"
 #include "tools/p2p-peer/P2PPeerGroup.h"
 #include "tools/p2p-peer/P2PPeerHost.h"
 
@@ -118,6 +121,8 @@ int main(int argc, char** argv)
         // The glue's settings.
         instance.setGiveUpTime(45000);
         instance.setKeepaliveInterval(20000);
+        if (log && !connect)
+            fprintf(log, "id %s\n", host.peerIdHex().c_str());
         if (portFile) {
             std::ofstream out(std::string(portFile) + ".part");
             out << host.port() << "\n";
@@ -155,6 +160,7 @@ int main(int argc, char** argv)
         while (!g_stop && status == 0) {
             const uint32_t wait = instance.setTimerNotifications(false);
             host.turn(int(member && wait > 10 ? 10 : wait));
+            host.commands().poll();
             if (member)
                 member->poll(host.now());
             if (connect) {

@@ -191,8 +191,11 @@ bool RtmfpConnection::openServerFlow()
     discriminator.setAncillaryData(reinterpret_cast<const uint8_t*>(m_url.data()), uint32_t(m_url.size()));
     P2PFlowDescriptor* metadata = P2PFlowDescriptor::connection(1, 0);
     const RtmfpClassFlowSettings settings = rtmfpClassFlowSettings(kRtmfpData, true);
-    P2PSendFlow* flow = m_instance->openFlow(pointers.data(), uint32_t(pointers.size()), 0, &discriminator,
-        metadata, settings.sendBufferLimit, settings.priority, nullptr);
+    // The library's limit is a byte count: "unlimited" (0 in the class
+    // table) is the largest one, else the flow could never send.
+    const uint32_t limit = settings.sendBufferLimit ? settings.sendBufferLimit : UINT32_MAX;
+    P2PSendFlow* flow = m_instance->openFlow(
+        pointers.data(), uint32_t(pointers.size()), 0, &discriminator, metadata, limit, settings.priority, nullptr);
     p2pRelease(metadata);
     if (!flow)
         return false;
@@ -512,6 +515,15 @@ void RtmfpConnection::onNetConnectionConnected()
     m_serverConnected.store(true, std::memory_order_release);
     if (m_owner)
         m_owner->onRtmfpPeerInfoWanted();
+}
+
+void RtmfpConnection::serverAccepted()
+{
+    if (state() != kOpen || m_serverless)
+        return;
+    // Set here so that a group made in the success handler finds it.
+    m_serverConnected.store(true, std::memory_order_release);
+    postCommand([this] { onNetConnectionConnected(); });
 }
 
 std::vector<uint8_t> RtmfpConnection::peerInfoCommand(uint32_t objectEncoding, uint8_t* messageType) const
