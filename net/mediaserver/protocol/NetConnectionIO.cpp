@@ -917,5 +917,5 @@ void NetConnectionIO::requestIdlePoll()
         std::lock_guard<std::recursive_mutex> hold(m_objectLock);
         m_pollWanted = true;
     }
-    m_sendEvent.signal();
+    signalSend();
 }
