@@ -5,9 +5,12 @@
 #include "net/p2p/P2PRecvFlow.h"
 #include "net/p2p/P2PSendFlow.h"
 #include "net/p2p/base/P2PFlowDescriptor.h"
+#include "net/p2p/crypto/P2PCertificate.h"
+#include "net/p2p/crypto/P2PEndpointDiscriminator.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace p2p {
 
@@ -187,6 +190,13 @@ P2PPeerCommands::~P2PPeerCommands()
 
 void P2PPeerCommands::close()
 {
+    for (auto& [group, members] : m_members)
+        for (Member& member : members)
+            if (member.introductions) {
+                member.introductions->close();
+                member.introductions->release();
+            }
+    m_members.clear();
     for (auto& [flow, returned] : m_returns) {
         returned->close();
         returned->release();
@@ -228,9 +238,67 @@ bool P2PPeerCommands::answer(P2PRecvFlow* flow, uint8_t type, const std::vector<
     return returned->write(message.data(), uint32_t(message.size())) == 1;
 }
 
+void P2PPeerCommands::onFlowOpened(P2PRecvFlow* flow)
+{
+    const P2PFlowDescriptor* metadata = flow->metadata();
+    if (metadata && metadata->kind() == P2PFlowDescriptor::kGroupControl && m_log)
+        fprintf(m_log, "control flow GC opened\n");
+}
+
+bool P2PPeerCommands::introduce(P2PSendFlow* to, const std::vector<uint8_t>& peerId)
+{
+    std::vector<uint8_t> message = { 0x0B };
+    message.insert(message.end(), peerId.begin(), peerId.end());
+    return to && to->write(message.data(), uint32_t(message.size())) == 1;
+}
+
+void P2PPeerCommands::groupControl(P2PRecvFlow* flow, const uint8_t* bytes, uint32_t length)
+{
+    // 0x01, then the option: its length 33, type 0x15 and the identifier.
+    constexpr uint32_t kNaming = 3 + 32;
+    if (length < kNaming || bytes[0] != 0x01 || bytes[1] != 33 || bytes[2] != 0x15)
+        return;
+    const std::vector<uint8_t> group(bytes + 3, bytes + kNaming);
+    std::vector<Member>& members = m_members[group];
+    for (const Member& member : members)
+        if (member.control == flow)
+            return;
+    // The member's peer id: its session's certificate.
+    std::vector<uint8_t> peerId;
+    P2PEndpointDiscriminator far;
+    const auto* certificate = static_cast<const P2PCertificate*>(flow->farIdentity());
+    const char* hex = certificate && far.setFromCertificate(certificate) ? far.peerIdHex() : nullptr;
+    for (size_t i = 0; hex && hex[i] && hex[i + 1]; i += 2)
+        peerId.push_back(uint8_t(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+    if (peerId.empty())
+        return;
+    P2PFlowDescriptor descriptor;
+    descriptor.setKind(P2PFlowDescriptor::kGroupControl);
+    P2PSendFlow* introductions
+        = m_instance->openFlowOnSession(flow, &descriptor, kReturnQueue, kReturnPriority, nullptr);
+    if (introductions && !introductions->associateAsReturnFlow(flow)) {
+        introductions->close();
+        introductions->release();
+        introductions = nullptr;
+    }
+    if (introductions)
+        introductions->setKind(P2PFlowDescriptor::kGroupControl);
+    for (const Member& member : members) {
+        introduce(introductions, member.peerId);
+        introduce(member.introductions, peerId);
+    }
+    members.push_back({ flow, introductions, peerId });
+    if (m_log)
+        fprintf(m_log, "group member %zu\n", members.size());
+}
+
 void P2PPeerCommands::onMessage(P2PRecvFlow* flow, const uint8_t* bytes, uint32_t length)
 {
     const P2PFlowDescriptor* metadata = flow->metadata();
+    if (metadata && metadata->kind() == P2PFlowDescriptor::kGroupControl) {
+        groupControl(flow, bytes, length);
+        return;
+    }
     if (!metadata || metadata->kind() != P2PFlowDescriptor::kConnection || length < kFlowHeader)
         return;
     const uint8_t type = bytes[0];
@@ -332,6 +400,16 @@ void P2PPeerCommands::poll()
 
 void P2PPeerCommands::onFlowEnded(P2PRecvFlow* flow)
 {
+    for (auto& [group, members] : m_members)
+        for (auto at = members.begin(); at != members.end(); ++at)
+            if (at->control == flow) {
+                if (at->introductions) {
+                    at->introductions->close();
+                    at->introductions->release();
+                }
+                members.erase(at);
+                break;
+            }
     m_refusing.erase(std::remove(m_refusing.begin(), m_refusing.end(), flow), m_refusing.end());
     m_introduced.erase(flow);
     m_held.erase(flow);

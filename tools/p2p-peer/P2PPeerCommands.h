@@ -18,6 +18,14 @@
 //     its clients by the addresses they tell it, so a call is answered
 //     only once its flow's peer information came (held until then).
 // A malformed message is logged "bad command" and not answered.
+//
+// Group control flows ("GC", metadata kind 2) that a member opens toward
+// the server are logged "control flow GC opened"; their first message
+// names the group (0x01, then option 0x15 with the 32-byte group
+// identifier), logged "group member N" with the member's count. The server
+// answers on a group control flow of its own back to that member and
+// introduces the members to each other: to the new one each earlier
+// member's peer id after 0x0B, to each earlier one the new member's.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +47,8 @@ public:
     P2PPeerCommands(const P2PPeerCommands&) = delete;
     P2PPeerCommands& operator=(const P2PPeerCommands&) = delete;
 
+    // A flow a client opened (after it was accepted).
+    void onFlowOpened(P2PRecvFlow* flow);
     // One delivered message of flow; messages of other types pass by.
     void onMessage(P2PRecvFlow* flow, const uint8_t* bytes, uint32_t length);
     void onFlowEnded(P2PRecvFlow* flow);
@@ -52,7 +62,14 @@ public:
     static bool splitValues(const uint8_t* bytes, size_t length, std::vector<size_t>* ends);
 
 private:
+    struct Member {
+        P2PRecvFlow* control;
+        P2PSendFlow* introductions;
+        std::vector<uint8_t> peerId;
+    };
     bool answer(P2PRecvFlow* flow, uint8_t type, const std::vector<uint8_t>& body);
+    void groupControl(P2PRecvFlow* flow, const uint8_t* bytes, uint32_t length);
+    static bool introduce(P2PSendFlow* to, const std::vector<uint8_t>& peerId);
 
     P2PInstance* m_instance;
     FILE* m_log;
@@ -62,6 +79,8 @@ private:
     std::map<P2PRecvFlow*, bool> m_introduced;
     std::map<P2PRecvFlow*, std::vector<std::vector<uint8_t>>> m_held;
     std::vector<P2PRecvFlow*> m_refusing;
+    // The members of each group, by group identifier.
+    std::map<std::vector<uint8_t>, std::vector<Member>> m_members;
 };
 
 } // namespace p2p

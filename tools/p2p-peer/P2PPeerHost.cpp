@@ -78,6 +78,8 @@ void P2PPeerDelegate::onIncomingFlow(P2PRecvFlow* flow)
     flow->accept(kCapacity, nullptr, P2PRecvFlow::kInOrder);
     if (m_log)
         fprintf(m_log, "flow %llu\n", static_cast<unsigned long long>(flow->peerFlowId()));
+    if (m_commands)
+        m_commands->onFlowOpened(flow);
 }
 
 void P2PPeerDelegate::onFlowMessage(

@@ -608,6 +608,10 @@ void RtmfpConnection::onIncomingFlow(P2PRecvFlow* flow)
 {
     const P2PFlowDescriptor* metadata = flow->metadata();
     uint64_t streamId = 0;
+    // The server's flows toward a group belong to that group.
+    if (metadata && metadata->kind() != P2PFlowDescriptor::kConnection && m_groups
+        && m_groups->offerServerFlow(flow))
+        return;
     if (!metadata || metadata->kind() != P2PFlowDescriptor::kConnection || !metadata->identifier(&streamId))
         return;
     P2PSendFlow* answered = flow->associatedFlow();
