@@ -194,8 +194,8 @@ bool RtmfpConnection::openServerFlow()
     // The library's limit is a byte count: "unlimited" (0 in the class
     // table) is the largest one, else the flow could never send.
     const uint32_t limit = settings.sendBufferLimit ? settings.sendBufferLimit : UINT32_MAX;
-    P2PSendFlow* flow = m_instance->openFlow(
-        pointers.data(), uint32_t(pointers.size()), 0, &discriminator, metadata, limit, settings.priority, nullptr);
+    P2PSendFlow* flow = m_instance->openFlow(pointers.data(), uint32_t(pointers.size()), 0, &discriminator,
+        metadata, limit, settings.priority, nullptr);
     p2pRelease(metadata);
     if (!flow)
         return false;

@@ -165,8 +165,8 @@ TEST(MediaServerProgramTest, AMovieConnectsToAPeerToPeerServerAndAnApplicationRe
     // the session told the server its addresses) and the close.
     const std::string accepted = play("parlour");
     const std::vector<std::string> lines = movieLines(accepted);
-    const std::vector<std::string> wanted = { "status NetConnection.Connect.Success", "echo cone",
-        "status NetConnection.Connect.Closed" };
+    const std::vector<std::string> wanted
+        = { "status NetConnection.Connect.Success", "echo cone", "status NetConnection.Connect.Closed" };
     std::vector<std::string> got;
     std::string ids;
     for (const std::string& line : lines) {
@@ -190,7 +190,8 @@ TEST(MediaServerProgramTest, AMovieConnectsToAPeerToPeerServerAndAnApplicationRe
         if (line.rfind("status ", 0) == 0)
             got.push_back(line);
     EXPECT_EQ(got,
-        (std::vector<std::string> { "status NetConnection.Connect.Rejected", "status NetConnection.Connect.Failed" }))
+        (std::vector<std::string> {
+            "status NetConnection.Connect.Rejected", "status NetConnection.Connect.Failed" }))
         << refused;
     server.stop();
     const std::vector<std::string> log = server.log();

@@ -297,7 +297,8 @@ TEST_F(RtmfpConnectionGlue, TheServersGroupControlFlowIntroducesTheOtherMember)
         ASSERT_NE(handles[i], nullptr);
     }
     const std::string second = connections[1].getNearId();
-    std::vector<uint8_t> identity = { uint8_t(second.size() / 2 + 1), p2p::P2PEndpointDiscriminator::kPeerId };
+    std::vector<uint8_t> identity
+        = { uint8_t(second.size() / 2 + 1), p2p::P2PEndpointDiscriminator::kPeerId };
     for (size_t i = 0; i + 1 < second.size(); i += 2)
         identity.push_back(uint8_t(std::stoi(second.substr(i, 2), nullptr, 16)));
     EXPECT_TRUE(until([&] {
@@ -312,8 +313,8 @@ TEST_F(RtmfpConnectionGlue, TheServersGroupControlFlowIntroducesTheOtherMember)
         running[i].reset();
     }
     server.stop();
-    EXPECT_TRUE(p2p::inOrder(
-        server.log(), { "control flow GC opened", "group member 1", "control flow GC opened", "group member 2" }))
+    EXPECT_TRUE(p2p::inOrder(server.log(),
+        { "control flow GC opened", "group member 1", "control flow GC opened", "group member 2" }))
         << p2p::joined(server.log());
 }
 

@@ -3842,8 +3842,10 @@ void HostNetConnection_onStatus(MovieClipObject* self, EventObject* e, MethodEnv
     if (fields.peerToPeer())
         trace(self,
             { text(self, "HostNetConnection ids"),
-                callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::nearID_get),
-                callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::farID_get) });
+                callByDispatchId(
+                    toplevel, fields.connection(), platformlib::NetConnectionDispatch::nearID_get),
+                callByDispatchId(
+                    toplevel, fields.connection(), platformlib::NetConnectionDispatch::farID_get) });
     trace(self,
         { text(self, "HostNetConnection proxy"),
             callByDispatchId(
