@@ -6,6 +6,7 @@
 #include "net/p2p/P2PRecvFlow.h"
 #include "net/p2p/P2PSession.h"
 #include "net/p2p/P2PWire.h"
+#include "net/p2p/base/P2PFlowDescriptor.h"
 #include "net/p2p/base/P2PVarint.h"
 #include "net/p2p/crypto/P2PCryptoAdapter.h"
 #include "net/p2p/crypto/P2PEndpointDiscriminator.h"
@@ -75,6 +76,12 @@ std::string text(const sockaddr_in& address)
 
 void P2PPeerDelegate::onIncomingFlow(P2PRecvFlow* flow)
 {
+    const P2PFlowDescriptor* metadata = flow->metadata();
+    if (m_refuseGroupControl && metadata && metadata->kind() == P2PFlowDescriptor::kGroupControl) {
+        if (m_log)
+            fprintf(m_log, "control flow GC refused\n");
+        return;
+    }
     flow->accept(kCapacity, nullptr, P2PRecvFlow::kInOrder);
     if (m_log)
         fprintf(m_log, "flow %llu\n", static_cast<unsigned long long>(flow->peerFlowId()));

@@ -56,10 +56,13 @@ public:
     static uint32_t hash(const uint8_t* bytes, uint32_t length);
     // The server's answers to the commands its clients send.
     void setCommands(P2PPeerCommands* commands) { m_commands = commands; }
+    // Leaves the group control flows clients open unaccepted (refused).
+    void setRefuseGroupControl(bool refuse) { m_refuseGroupControl = refuse; }
 
 private:
     FILE* m_log;
     P2PPeerCommands* m_commands = nullptr;
+    bool m_refuseGroupControl = false;
     uint64_t m_messages = 0;
 };
 
@@ -86,6 +89,7 @@ public:
     // work and timers and sends.
     void turn(int waitMs);
     P2PInstance& instance() { return *m_instance; }
+    P2PPeerDelegate& delegate() { return m_delegate; }
     P2PPeerCommands& commands() { return *m_commands; }
     bool closed() const { return m_closed; }
     // Sessions open now.

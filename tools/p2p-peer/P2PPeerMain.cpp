@@ -4,6 +4,7 @@
 // over UDP on 127.0.0.1.
 //   p2p-peer --port-file F --log L [--lossy SEED] [--loss PERCENT]
 //            [--port P] [--connect PORT] [--seconds N]
+//            [--refuse-group-control 1]
 // Without --connect it is a server: the rendezvous that answers every
 // hello asking for a server, logging its own peer id ("id HEX") and each
 // peer as its session opens, and answering the NetConnection commands of
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
     long seconds = 10;
     long lossy = -1;
     long loss = 20;
+    bool refuseGroupControl = false;
     p2p::P2PPeerGroup::Settings group;
     const char* idFile = nullptr;
     auto range = [](const char* text, int64_t* first, int64_t* last) {
@@ -80,6 +82,8 @@ int main(int argc, char** argv)
             lossy = atol(argv[i + 1]);
         else if (option == "--loss")
             loss = atol(argv[i + 1]);
+        else if (option == "--refuse-group-control")
+            refuseGroupControl = atoi(argv[i + 1]) != 0;
         else if (option == "--group")
             group.group = argv[i + 1];
         else if (option == "--id-file")
@@ -115,6 +119,7 @@ int main(int argc, char** argv)
             fprintf(stderr, "p2p-peer: cannot bind 127.0.0.1:%d\n", port);
             return 2;
         }
+        host.delegate().setRefuseGroupControl(refuseGroupControl);
         if (lossy >= 0)
             host.setLossy(uint32_t(lossy), uint32_t(loss < 0 ? 0 : loss));
         p2p::P2PInstance& instance = host.instance();

@@ -22,6 +22,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -677,6 +678,10 @@ bool RtmfpConnection::onFlowWritable(P2PSendFlow* flow, void*)
 
 void RtmfpConnection::onSendFlowClosed(P2PSendFlow* flow, void*, uint32_t)
 {
+    // Only the flows of the list are this object's to release: a group's
+    // flow to the server (its control channel) is the group's, and ends
+    // here too when the server refuses it.
+    const bool ours = std::find(m_flows.begin(), m_flows.end(), flow) != m_flows.end();
     m_flows.remove(flow);
     if (flow == m_serverFlow) {
         m_serverFlow = nullptr;
@@ -684,7 +689,8 @@ void RtmfpConnection::onSendFlowClosed(P2PSendFlow* flow, void*, uint32_t)
         if (m_owner)
             m_owner->onRtmfpServerFlowLost();
     }
-    p2pRelease(flow);
+    if (ours)
+        p2pRelease(flow);
 }
 
 // Groups.

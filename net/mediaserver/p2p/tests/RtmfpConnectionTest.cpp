@@ -264,6 +264,38 @@ TEST_F(RtmfpConnectionGlue, AServerPeerOpensTheSessionAndGivesTheFarId)
     EXPECT_TRUE(p2p::inOrder(server.log(), { "recv initiator hello", "send responder hello" }));
 }
 
+// A server that refuses a group's control flow ends the group's flow, which
+// stays the group's: leaving and closing release it once.
+TEST_F(RtmfpConnectionGlue, AServerRefusingTheGroupsControlFlowLeavesItToTheGroup)
+{
+    p2p::PeerProcess server({ "--refuse-group-control", "1" });
+    ASSERT_GT(server.port(), 0);
+    const uint16_t port = uint16_t(server.port());
+    Owner owner;
+    RtmfpConnection connection;
+    connection.attach(&owner, {});
+    {
+        Running running(connection, "127.0.0.1", port, "rtmfp://127.0.0.1:" + std::to_string(port) + "/app");
+        ASSERT_TRUE(running.connected);
+        for (int i = 0; i < 1000 && connection.getFarId().empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        connection.serverAccepted();
+        for (int i = 0; i < 1000 && owner.peerInfoWanted == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        p2p::P2PGroupHandle* handle = connection.joinGroup("G:0100010c", nullptr);
+        ASSERT_NE(handle, nullptr);
+        // The refusal comes back before the server's log says so.
+        for (int i = 0; i < 1000 && !p2p::inOrder(server.log(), { "control flow GC refused" }); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        connection.leaveGroup(handle);
+        connection.close();
+    }
+    EXPECT_EQ(connection.state(), RtmfpConnection::kClosed);
+    server.stop();
+    EXPECT_TRUE(p2p::inOrder(server.log(), { "control flow GC refused" })) << p2p::joined(server.log());
+}
+
 // Members of one group meet through the server: each names the group on a
 // group control flow, and the server's control flow back introduces the
 // other (0x0B and its peer id), whom the group then knows at the server's
