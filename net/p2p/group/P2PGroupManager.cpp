@@ -4,6 +4,7 @@
 #include "net/p2p/P2PFlow.h"
 #include "net/p2p/P2PInstance.h"
 #include "net/p2p/P2PRecvFlow.h"
+#include "net/p2p/P2PSendFlow.h"
 #include "net/p2p/base/P2PBuffer.h"
 #include "net/p2p/crypto/P2PCryptoAdapter.h"
 #include "net/p2p/group/P2PGroup.h"
