@@ -3810,7 +3810,7 @@ void HostNetConnection_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
     callByDispatchId(toplevel, connection, platformlib::NetConnectionDispatch::client_set, self->toAtom());
     // A port, or a URL and the proxy type to reach it with.
     std::string url = data.c_str();
-    if (url.rfind("rtmp", 0) == 0) {
+    if (url.rfind("rtmp", 0) == 0 || url.rfind("rtmfp", 0) == 0) {
         const size_t space = url.find(' ');
         if (space != std::string::npos) {
             std::string type = url.substr(space + 1);
@@ -3819,7 +3819,8 @@ void HostNetConnection_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
             callByDispatchId(toplevel, connection, platformlib::NetConnectionDispatch::proxyType_set,
                 text(self, type.c_str()));
         }
-        url = url.substr(0, space);
+        url = url.substr(0, std::min(space, url.find_first_of("\r\n")));
+        fields.setPeerToPeer(url.rfind("rtmfp:", 0) == 0);
     } else {
         const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
         url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
@@ -3833,12 +3834,24 @@ void HostNetConnection_onStatus(MovieClipObject* self, EventObject* e, MethodEnv
 {
     const Atom code = statusCodeOf(self, e);
     trace(self, { text(self, "HostNetConnection status"), code });
-    if (!atomIsString(code)
-        || self->core()->internString(self->core()->atomToString(code))
-            != self->core()->internStringLatin1("NetConnection.Connect.Success"))
+    hostscriptlib::HostNetConnectionSlotsAccess<> fields(self);
+    const auto is = [&](const char* name) {
+        return atomIsString(code)
+            && self->core()->internString(self->core()->atomToString(code))
+            == self->core()->internStringLatin1(name);
+    };
+    if (fields.peerToPeer() && is("NetConnection.Connect.Failed"))
+        exitApplication(self);
+    if (!is("NetConnection.Connect.Success"))
         return;
     Toplevel* toplevel = self->toplevel();
-    hostscriptlib::HostNetConnectionSlotsAccess<> fields(self);
+    if (fields.peerToPeer())
+        trace(self,
+            { text(self, "HostNetConnection ids"),
+                callByDispatchId(
+                    toplevel, fields.connection(), platformlib::NetConnectionDispatch::nearID_get),
+                callByDispatchId(
+                    toplevel, fields.connection(), platformlib::NetConnectionDispatch::farID_get) });
     trace(self,
         { text(self, "HostNetConnection proxy"),
             callByDispatchId(
@@ -3853,6 +3866,9 @@ void HostNetConnection_onStatus(MovieClipObject* self, EventObject* e, MethodEnv
 void HostNetConnection_onEcho(MovieClipObject* self, Atom value, MethodEnv*)
 {
     trace(self, { text(self, "HostNetConnection echo"), value });
+    hostscriptlib::HostNetConnectionSlotsAccess<> fields(self);
+    if (fields.peerToPeer())
+        callByDispatchId(self->toplevel(), fields.connection(), platformlib::NetConnectionDispatch::close);
     exitApplication(self);
 }
 
