@@ -166,4 +166,36 @@ TEST(StageVideoLayoutTest, APlaneDecoderIsToldWhereAndWhatOnlyWhenEitherChanged)
     g_log = nullptr;
 }
 
+// The decode loop tells the StageVideo showing a hardware-decoded stream
+// once per change of its path: accelerated, colour space unknown.
+TEST(StageVideoLayoutTest, AHardwareStreamsDecodeLoopTellsItsStageVideoOncePerChange)
+{
+    PlaneDecoderLog log;
+    g_log = &log;
+    static std::vector<std::pair<int32_t, int32_t>> told;
+    static bool shown = true;
+    told.clear();
+    NetStream::setStageVideoRenderState([](NetStream*, int32_t status, int32_t colourSpace) {
+        if (shown)
+            told.push_back({ status, colourSpace });
+        return shown;
+    });
+    std::unique_ptr<QuietStream> stream = avcStream(true);
+    ASSERT_NE(stream->hardwareDecoder(), nullptr);
+    stream->update();
+    stream->update();
+    EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>> { { 2, 5 } }));
+    // No StageVideo shows it: the change waits for one that does.
+    shown = false;
+    stream->videoDimensionChanged(320, 240);
+    stream->update();
+    shown = true;
+    stream->update();
+    EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>> { { 2, 5 }, { 2, 5 } }));
+    NetStream::setStageVideoRenderState(nullptr);
+    stream.reset();
+    setNetStreamDecoderFactory({});
+    g_log = nullptr;
+}
+
 } // namespace
