@@ -566,11 +566,12 @@ void DisplayList::paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const
     if (!hooks->beginFrame(renderer, surface, rects, count, clearColor, scale))
         return;
     // The stage videos that show on a plane behind the stage: the frame's
-    // clear covered them with the background, so their parts of the
-    // painted rectangles go back to transparent black before the tree
-    // draws over them. Each rectangle on its own: their union may hold
-    // pixels this frame does not paint again.
-    if (g && clearColor != 0 && m_view)
+    // clear covered them with the background (or kept what was drawn
+    // there), so their parts of the painted rectangles go back to
+    // transparent black before the tree draws over them. Each rectangle
+    // on its own: their union may hold pixels this frame does not paint
+    // again.
+    if (g && m_view)
         for (const StageVideoEntry* e = m_view->stageVideo().head; e; e = e->next) {
             if (!e->shown || e->pixelRect.isEmpty())
                 continue;

@@ -9,6 +9,7 @@
 #include "player/display/RenderTarget.h"
 #include "player/input/StageVideoList.h"
 #include "player/input/View.h"
+#include "render/bitmap/core/PixelSurface.h"
 #include "render/gpu/device/GLHelpers.h"
 #include "render/gpu/device/display/StagePlane.h"
 #include "render/software/surfaces/DisplayGPULock.h"
