@@ -6,7 +6,7 @@
 // its frame 30: the screen shows libavcodec's picture of that frame (in
 // our own colour conversion) in the viewport, under the stage's shapes;
 // the stage's frame equals its whole repaint; the trace holds the status
-// codes and "renderState" in order. In GPU mode too the stage is
+// codes and "renderState" in order. In the GL modes too the stage is
 // transparent over the playing video.
 #include "media/video/PixelTarget.h"
 #include "media/video/VideoCodecContext.h"
@@ -138,8 +138,9 @@ std::string traceLines(const std::string& output)
 }
 
 // Plays the movie in renderMode (none: the software default) and checks
-// the trace, the stage's frames and the screen's picture.
-void playsUnderTheStage(const char* renderMode)
+// the trace, the stage's frames against their whole repaints (when the
+// mode can paint one beside) and the screen's picture.
+void playsUnderTheStage(const char* renderMode, bool wholeRepaints = true)
 {
     const std::string dir = std::filesystem::temp_directory_path().string() + "/vh-stage-video-"
         + (renderMode ? renderMode : "cpu") + "-" + std::to_string(getpid());
@@ -161,7 +162,8 @@ void playsUnderTheStage(const char* renderMode)
     ASSERT_EQ(std::system(make.c_str()), 0);
     const ProgramRun run = runProgramAt(VH_PARLOUR,
         "--frames " + std::to_string(kFrame) + descriptor + " --out " + dir + "/out --screen-png " + dir
-            + "/screen" + wholeBeside(dir + "/whole") + " " + dir + "/stage-video.qmv");
+            + "/screen" + (wholeRepaints ? wholeBeside(dir + "/whole") : "") + " " + dir
+            + "/stage-video.qmv");
     ASSERT_EQ(run.status, 0) << run.output;
     // A file the application lacks is not found; the clip's size comes,
     // then its start; a seek past its end is refused, the pause and then a
@@ -181,7 +183,9 @@ void playsUnderTheStage(const char* renderMode)
         "status NetStream.Buffer.Full status\n")
         << run.output;
     // The stage, with its hole for the video, equals its whole repaint.
-    EXPECT_EQ(framesDifferingFromWhole(dir + "/out", dir + "/whole", kFrame), "");
+    if (wholeRepaints) {
+        EXPECT_EQ(framesDifferingFromWhole(dir + "/out", dir + "/whole", kFrame), "");
+    }
     // The screen: frame 30 of the clip in the viewport, under the bar.
     int32_t width = 0, height = 0;
     const std::vector<uint32_t> picture = referencePicture(clip, kFrame, width, height);
@@ -218,12 +222,19 @@ TEST(StageVideoProgramTest, AStreamOnTheStageVideoShowsItsPictureUnderTheStage)
 }
 
 // The GPU frame clears the video's part of what it paints back to
-// transparent before the stage's shapes draw over it.
-TEST(StageVideoProgramTest, OnTheGPUTooTheStageIsTransparentOverThePlayingVideo)
+// transparent before the stage's shapes draw over it; direct mode's screen
+// keeps the holes of its software frame (it paints no whole repaint
+// beside).
+TEST(StageVideoProgramTest, OnTheGLModesTooTheStageIsTransparentOverThePlayingVideo)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
-    playsUnderTheStage("gpu");
+    {
+        SCOPED_TRACE("gpu");
+        playsUnderTheStage("gpu");
+    }
+    SCOPED_TRACE("direct");
+    playsUnderTheStage("direct", false);
 }
 
 } // namespace
