@@ -38,6 +38,7 @@
 #include "net/mediaserver/protocol/NetStreamHooks.h"
 #include "platform/ios/ThreadEvent.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -605,6 +606,21 @@ public:
     bool presentFrame(int32_t timeMs, bool hardwareTarget);
     void videoDimensionChanged(int32_t width, int32_t height);
     MediaDecoder* currentVideoDecoder();
+    // The decoder when it decodes in hardware; null otherwise.
+    MediaDecoder* hardwareDecoder() const
+    {
+        return m_codecs.decodingMode == kModeHardware ? m_decoder : nullptr;
+    }
+    // The destination last handed to the hardware decoder (x, y, width,
+    // height); its first word is -1 while none is current, as after a
+    // change of the video's size.
+    const int32_t* displayRect() const { return m_displayRect; }
+    void setDisplayRect(const int32_t rect[4]) { std::copy(rect, rect + 4, m_displayRect); }
+    // Where a stream a StageVideo shows tells it that its decoding path
+    // changed (status, colour space); false when no StageVideo shows it.
+    using StageVideoRenderState = bool (*)(NetStream* stream, int32_t status, int32_t colourSpace);
+    static void setStageVideoRenderState(StageVideoRenderState report);
+    bool tellStageVideo(int32_t status, int32_t colourSpace);
     int32_t currentTimeMs();
     // Gives back the frame, lets go of the decoder and reports
     // "NetStream.Play.Failed" then "NetStream.Play.Stop".
@@ -892,6 +908,7 @@ private:
     bool m_playCompleteReleased = false;
     bool m_newFrameShown = false;
     bool m_renderStateChanged = false;
+    int32_t m_displayRect[4] = { -1, 0, 0, 0 };
     bool m_videoActive = false;
     int32_t m_currentRenderMode = 0;
     int32_t m_playheadMs = 0;
