@@ -390,8 +390,8 @@ public:
     // handed to sink as 32-bit BGRA rows, with its colour-space index (the
     // matrix 0 to 3, 5 for another; 16 added for full range). Held weakly as the
     // Videos are; detachDisplay ends it.
-    using PictureSink = void (*)(
-        void* display, const uint8_t* pixels, int32_t rowBytes, int32_t width, int32_t height, int32_t colourSpace);
+    using PictureSink = void (*)(void* display, const uint8_t* pixels, int32_t rowBytes, int32_t width,
+        int32_t height, int32_t colourSpace);
     void attachPictureSink(void* display, PictureSink sink);
     void detachDisplay(const void* display);
     int32_t displayCount() const;

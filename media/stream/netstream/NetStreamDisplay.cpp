@@ -129,9 +129,11 @@ bool NetStream::drawCurrentFrame()
             }
             // The matrices 0 to 3 are the index's own; full range adds 16.
             const int32_t matrix = m_currentFrame.colourSpace;
-            const int32_t space = (matrix >= 0 && matrix <= 3 ? matrix : 5) + (m_currentFrame.fullRange ? 16 : 0);
+            const int32_t space
+                = (matrix >= 0 && matrix <= 3 ? matrix : 5) + (m_currentFrame.fullRange ? 16 : 0);
             if (void* display = entry.ref->get())
-                entry.sink(display, reinterpret_cast<const uint8_t*>(pixels.data()), width * 4, width, height, space);
+                entry.sink(display, reinterpret_cast<const uint8_t*>(pixels.data()), width * 4, width, height,
+                    space);
             drawn = true;
             continue;
         }

@@ -31,7 +31,6 @@ constexpr const char* kStatusNames[3] = { "unavailable", "software", "accelerate
 
 } // namespace videotexture
 
-
 TextureVideo3DObject::~TextureVideo3DObject()
 {
     // The stream holds this texture weakly: a texture the collector takes
@@ -135,12 +134,14 @@ void TextureVideo3DObject::attachCamera(CameraObject* camera)
         m_resource.get()->attached = false;
 }
 
+// An attached stream answers its decoded size, brought up to date first
+// while it is still 0.
 int32_t TextureVideo3DObject::getVideoWidth()
 {
     if (::NetStream* stream = attachedStream()) {
-        if (stream->videoWidth() == 0)
+        if (stream->codecs().videoWidth == 0)
             stream->currentVideoDecoder();
-        return stream->videoWidth();
+        return stream->codecs().videoWidth;
     }
     VideoTextureResource* r = m_resource.get();
     return r ? int32_t(r->videoWidth) : 0;
@@ -149,9 +150,9 @@ int32_t TextureVideo3DObject::getVideoWidth()
 int32_t TextureVideo3DObject::getVideoHeight()
 {
     if (::NetStream* stream = attachedStream()) {
-        if (stream->videoHeight() == 0)
+        if (stream->codecs().videoHeight == 0)
             stream->currentVideoDecoder();
-        return stream->videoHeight();
+        return stream->codecs().videoHeight;
     }
     VideoTextureResource* r = m_resource.get();
     return r ? int32_t(r->videoHeight) : 0;
@@ -176,7 +177,8 @@ void TextureVideo3DObject::dispatchRenderState(int32_t statusCode, int32_t colou
         if (::NetStream* stream = attachedStream())
             if (MediaDecoder* decoder = stream->currentVideoDecoder())
                 haveCodec = decoder->getCodecName(codec) && !codec.empty();
-    const char* status = statusCode == 1 || statusCode == 2 ? videotexture::kStatusNames[statusCode] : videotexture::kStatusNames[0];
+    const char* status = statusCode == 1 || statusCode == 2 ? videotexture::kStatusNames[statusCode]
+                                                            : videotexture::kStatusNames[0];
     auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
     ClassClosure* eventClass = toplevel->platformClass(platformlib::classes::VideoTextureEvent);
     Atom argv[6] = { eventClass->toAtom(), type->toAtom(), kFalseAtom, kFalseAtom,
@@ -184,7 +186,8 @@ void TextureVideo3DObject::dispatchRenderState(int32_t statusCode, int32_t colou
         core()->internStringLatin1(StageVideoObject::colorSpaceName(colourSpaceIndex))->toAtom() };
     auto* event = atomPointer<EventObject>(eventClass->construct(5, argv));
     if (haveCodec)
-        platformlib::VideoTextureEventSlotsAccess<>(event).setCodecInfo(core()->newStringUTF8OrEmpty(codec.c_str()));
+        platformlib::VideoTextureEventSlotsAccess<>(event).setCodecInfo(
+            core()->newStringUTF8OrEmpty(codec.c_str()));
     dispatchEventFunction(event);
 }
 

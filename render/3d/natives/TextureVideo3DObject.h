@@ -65,8 +65,8 @@ private:
     ::NetStream* attachedStream() const;
     void requireLiveResource();
     void detachSource();
-    static void takePicture(
-        void* self, const uint8_t* pixels, int32_t rowBytes, int32_t width, int32_t height, int32_t colourSpace);
+    static void takePicture(void* self, const uint8_t* pixels, int32_t rowBytes, int32_t width,
+        int32_t height, int32_t colourSpace);
 
     ResourceHolder<VideoTextureResource> m_resource;
     ScriptObject* m_source = nullptr;

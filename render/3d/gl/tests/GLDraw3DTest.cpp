@@ -299,9 +299,9 @@ TEST(GLDraw3DTest, AVideoTextureSamplesTheNewestPictureAtEachDraw)
     EXPECT_FALSE(video->prepareRenderTarget(1, 0, 0, 0, 0));
     // The whole buffer, its corners sampling (0, 0) at the top left to
     // (1, 1) at the bottom right.
-    std::vector<std::array<double, 7>> quad = { { -1, 1, 0.5, 0, 0, 0, 0 }, { 1, 1, 0.5, 1, 0, 0, 0 },
-        { 1, -1, 0.5, 1, 1, 0, 0 }, { -1, 1, 0.5, 0, 0, 0, 0 }, { 1, -1, 0.5, 1, 1, 0, 0 },
-        { -1, -1, 0.5, 0, 1, 0, 0 } };
+    std::vector<std::array<double, 7>> quad
+        = { { -1, 1, 0.5, 0, 0, 0, 0 }, { 1, 1, 0.5, 1, 0, 0, 0 }, { 1, -1, 0.5, 1, 1, 0, 0 },
+              { -1, 1, 0.5, 0, 0, 0, 0 }, { 1, -1, 0.5, 1, 1, 0, 0 }, { -1, -1, 0.5, 0, 1, 0, 0 } };
     IndexBuffer3DResource* ib = s.triangles(quad);
     ASSERT_TRUE(c.setProgram(sampled));
     ASSERT_TRUE(c.setTextureAt(0, video, nullptr));
@@ -316,8 +316,7 @@ TEST(GLDraw3DTest, AVideoTextureSamplesTheNewestPictureAtEachDraw)
     EXPECT_FALSE(video->hasFrame());
     EXPECT_EQ(Scene::at(drawn(), 32, 32)[3], 255);
     // 2 x 2 BGRA: blue, green / red, white.
-    const uint8_t square[16]
-        = { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255 };
+    const uint8_t square[16] = { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255 };
     ASSERT_TRUE(video->deliverFrame(square, 8, 2, 2));
     EXPECT_TRUE(video->takeFrameUpdated());
     EXPECT_FALSE(video->takeFrameUpdated()) << "once a picture";
@@ -328,11 +327,13 @@ TEST(GLDraw3DTest, AVideoTextureSamplesTheNewestPictureAtEachDraw)
     EXPECT_EQ(Scene::at(rows, 50, 50), (Pixel { 255, 255, 255, 255 }));
     EXPECT_EQ(video->videoWidth, 2u);
     // A picture of another size, 4 x 1, rows 20 bytes apart.
-    const uint8_t strip[20] = { 0, 0, 0, 255, 80, 80, 80, 255, 160, 160, 160, 255, 240, 240, 240, 255, 9, 9, 9, 9 };
+    const uint8_t strip[20]
+        = { 0, 0, 0, 255, 80, 80, 80, 255, 160, 160, 160, 255, 240, 240, 240, 255, 9, 9, 9, 9 };
     ASSERT_TRUE(video->deliverFrame(strip, 20, 4, 1));
     rows = drawn();
     for (int32_t i = 0; i < 4; ++i)
-        EXPECT_EQ(Scene::at(rows, 8 + 16 * i, 40), (Pixel { uint8_t(80 * i), uint8_t(80 * i), uint8_t(80 * i), 255 }))
+        EXPECT_EQ(Scene::at(rows, 8 + 16 * i, 40),
+            (Pixel { uint8_t(80 * i), uint8_t(80 * i), uint8_t(80 * i), 255 }))
             << i;
     EXPECT_EQ(video->videoWidth, 4u);
     EXPECT_EQ(video->videoHeight, 1u);
