@@ -179,11 +179,12 @@ void TextureVideo3DObject::dispatchRenderState(int32_t statusCode, int32_t colou
                 haveCodec = decoder->getCodecName(codec) && !codec.empty();
     const char* status = statusCode == 1 || statusCode == 2 ? videotexture::kStatusNames[statusCode]
                                                             : videotexture::kStatusNames[0];
+    const char* space = StageVideoObject::colorSpaceName(colourSpaceIndex);
     auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
     ClassClosure* eventClass = toplevel->platformClass(platformlib::classes::VideoTextureEvent);
     Atom argv[6] = { eventClass->toAtom(), type->toAtom(), kFalseAtom, kFalseAtom,
         core()->internStringLatin1(status)->toAtom(),
-        core()->internStringLatin1(StageVideoObject::colorSpaceName(colourSpaceIndex))->toAtom() };
+        core()->internStringLatin1(space ? space : "Unknown")->toAtom() };
     auto* event = atomPointer<EventObject>(eventClass->construct(5, argv));
     if (haveCodec)
         platformlib::VideoTextureEventSlotsAccess<>(event).setCodecInfo(
