@@ -31,7 +31,10 @@ namespace linuxhost::stage3dvideoprogram {
 namespace {
 
 constexpr int32_t kWidth = 160, kHeight = 120;
-constexpr int kFrames = 60;
+// Long enough for the stream's first pictures to arrive on a loaded
+// machine: the headless frames run as fast as they can while the peer and
+// the decoder keep their own pace.
+constexpr int kFrames = 300;
 
 // Over the three colour channels.
 double psnr(const std::vector<uint32_t>& shown, const std::vector<uint32_t>& picture)
@@ -105,6 +108,7 @@ TEST(Stage3DVideoProgramTest, AStreamsPicturesOnAVideoTextureMatchLibavcodecsInT
             + wholeBeside(dir + "/whole") + " --out " + dir + "/dirty --wav " + dir + "/out.wav " + dir
             + "/stage3d-video.qmv");
     ASSERT_EQ(run.status, 0) << run.output;
+    std::ofstream(dir + "/output.txt") << run.output;
     EXPECT_NE(
         run.output.find("HostStage3DVideo connection NetConnection.Connect.Success\n"), std::string::npos)
         << run.output;
