@@ -677,12 +677,18 @@ bool GLVideoTexture3D::updateFrame(bool* switched)
         return false;
     }
     m_framePending = false;
-    // BGRA to the RGBA GL takes everywhere.
-    std::vector<uint8_t> rgba(m_frame);
+    // BGRA to the RGBA GL takes everywhere, into a buffer kept from frame
+    // to frame, so a source may deliver again while GL takes this one.
+    std::vector<uint8_t>& rgba = m_upload;
+    rgba.resize(m_frame.size());
+    for (size_t i = 0; i + 3 < m_frame.size(); i += 4) {
+        rgba[i] = m_frame[i + 2];
+        rgba[i + 1] = m_frame[i + 1];
+        rgba[i + 2] = m_frame[i];
+        rgba[i + 3] = m_frame[i + 3];
+    }
     const int32_t w = m_frameWidth, h = m_frameHeight;
     frameLock.rawUnlock();
-    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
-        std::swap(rgba[i], rgba[i + 2]);
     drainGLErrors();
     gl().glActiveTexture(GL_TEXTURE0);
     if (!glObject.mainName) {

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class GLContext3D;
 
@@ -156,6 +157,7 @@ public:
 
 private:
     GLContext3D* glContext() const;
+    std::vector<uint8_t> m_upload;
     int32_t m_textureWidth = 0;
     int32_t m_textureHeight = 0;
 };
