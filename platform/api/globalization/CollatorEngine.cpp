@@ -142,8 +142,20 @@ int CollatorEngine::compare(CollatorEngine* engine, const char16_t* text1, int32
         *status = kIllegalArgumentError;
         return 0;
     }
-    length1 = lengthToFirstNul(text1, length1);
-    length2 = lengthToFirstNul(text2, length2);
+    return compareCut(
+        engine, text1, lengthToFirstNul(text1, length1), text2, lengthToFirstNul(text2, length2), status);
+}
+
+int CollatorEngine::compareCut(CollatorEngine* engine, const char16_t* text1, int32_t length1,
+    const char16_t* text2, int32_t length2, LocaleStatus* status)
+{
+    if (!status)
+        return 0;
+    *status = kNoError;
+    if (!engine || !text1 || !text2) {
+        *status = kIllegalArgumentError;
+        return 0;
+    }
     // The empty text sorts first whatever the locale and options.
     if (length1 == 0 || length2 == 0) {
         if (length1 == length2)

@@ -43,6 +43,10 @@ struct CollatorEngine {
     // before any other.
     static int compare(CollatorEngine* engine, const char16_t* text1, int32_t length1, const char16_t* text2,
         int32_t length2, LocaleStatus* status);
+    // `compare` for texts their caller has already cut at their first
+    // U+0000: a sort reading narrow Strings finds the cut while it widens.
+    static int compareCut(CollatorEngine* engine, const char16_t* text1, int32_t length1,
+        const char16_t* text2, int32_t length2, LocaleStatus* status);
     static bool equals(CollatorEngine* engine, const char16_t* text1, int32_t length1, const char16_t* text2,
         int32_t length2, LocaleStatus* status);
 

@@ -10,7 +10,12 @@
 #include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 
+#include <cstring>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tvmplus {
 
@@ -21,10 +26,53 @@ namespace {
 constexpr int32_t kSortingText = 368;
 constexpr int32_t kMatchingText = 369;
 
-// A String's UTF-16 units for one comparison. Sorting compares every
-// String many times, so a copy on the collector's heap per comparison
-// would cost more than the comparison: wide Strings are read in place and
-// short narrow ones widened on the stack; only long narrow ones are copied.
+// Widens narrow text into `out` sixteen bytes at a time and answers its
+// length up to the first U+0000, so a comparison reads each byte once.
+int32_t widenToFirstNul(const uint8_t* bytes, int32_t length, char16_t* out)
+{
+    int32_t at = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 16 <= length; at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 8), _mm_unpackhi_epi8(chunk, zero));
+        if (const unsigned nuls = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero))))
+            return at + __builtin_ctz(nuls);
+    }
+    if (at + 8 <= length) {
+        // One eight-byte load: gathering a short tail into a block first
+        // would stall the block's load behind the tail's small stores.
+        uint64_t word;
+        std::memcpy(&word, bytes + at, sizeof word);
+        const __m128i chunk = _mm_cvtsi64_si128(int64_t(word));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(chunk, zero));
+        if (const unsigned nuls = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero))) & 0xFFu)
+            return at + __builtin_ctz(nuls);
+        at += 8;
+    }
+#endif
+    for (; at < length; ++at) {
+        if (bytes[at] == 0)
+            return at;
+        out[at] = bytes[at];
+    }
+    return length;
+}
+
+int32_t lengthToFirstNul(const char16_t* units, int32_t length)
+{
+    for (int32_t i = 0; i < length; ++i)
+        if (units[i] == 0)
+            return i;
+    return length;
+}
+
+// A String's UTF-16 units for one comparison, cut at the first U+0000.
+// Sorting compares every String many times, so a copy on the collector's
+// heap per comparison would cost more than the comparison: wide Strings
+// are read in place and short narrow ones widened on the stack; only long
+// narrow ones are copied.
 class CompareUnits {
 public:
     explicit CompareUnits(const String* s)
@@ -32,17 +80,14 @@ public:
         const int32_t length = s->length();
         if (s->isWide()) {
             m_units = static_cast<const char16_t*>(s->chars());
-            m_length = length;
+            m_length = lengthToFirstNul(m_units, length);
         } else if (length <= kInline) {
-            const auto* bytes = static_cast<const uint8_t*>(s->chars());
-            for (int32_t i = 0; i < length; ++i)
-                m_inline[i] = bytes[i];
+            m_length = widenToFirstNul(static_cast<const uint8_t*>(s->chars()), length, m_inline);
             m_units = m_inline;
-            m_length = length;
         } else {
             m_copy.emplace(s);
             m_units = m_copy->units();
-            m_length = m_copy->length();
+            m_length = lengthToFirstNul(m_units, m_copy->length());
         }
     }
     const char16_t* units() const { return m_units; }
@@ -108,7 +153,7 @@ int32_t CollatorObject::compare(String* string1, String* string2)
     top->checkNull(string2, "string2");
     const CompareUnits text1(string1);
     const CompareUnits text2(string2);
-    return CollatorEngine::compare(
+    return CollatorEngine::compareCut(
         m_engine, text1.units(), text1.length(), text2.units(), text2.length(), &m_status);
 }
 

@@ -191,6 +191,24 @@ TEST_F(GlobalizationClassesTest, CollatorModesFlagsAndOrder)
     EXPECT_EQ(sorting->compare(str(""), str("")), 0);
     String* cut = core()->newStringUTF16(u"ab\0zz", 5);
     EXPECT_EQ(sorting->compare(cut, str("ab")), 0);
+    // Narrow texts short and long (read in blocks, or copied past the
+    // stack's room) are cut at a NUL wherever it stands.
+    for (int32_t length : { 1, 7, 8, 9, 15, 16, 17, 31, 40, 300 })
+        for (int32_t nul : { 0, length / 2, length - 1, length }) {
+            std::u16string text;
+            for (int32_t i = 0; i < length; ++i)
+                text.push_back(char16_t(u'a' + i % 26));
+            std::u16string withNul = text;
+            if (nul < length)
+                withNul[size_t(nul)] = 0;
+            String* cutText = core()->newStringUTF16(withNul.data(), length);
+            ASSERT_FALSE(cutText->isWide());
+            EXPECT_EQ(sorting->compare(cutText, core()->newStringUTF16(text.data(), nul)), 0)
+                << length << " " << nul;
+            EXPECT_EQ(
+                sorting->compare(cutText, core()->newStringUTF16(text.data(), length)), nul < length ? -1 : 0)
+                << length << " " << nul;
+        }
 
     // An equal mode made at run time is accepted; any other is refused.
     EXPECT_NE(make<CollatorObject>(platformlib::classes::Collator,
