@@ -391,6 +391,13 @@ public:
     // finds its display node, which the Video's own layer owns.
     using DisplayNodeOf = SObject* (*)(const void* display);
     void attachDisplay(void* display, DisplayNodeOf nodeOf);
+    // A display without a node (a video texture): each shown picture is
+    // handed to sink as 32-bit BGRA rows, with its colour-space index (the
+    // matrix 0 to 3, 5 for another; 16 added for full range). Held weakly as the
+    // Videos are; detachDisplay ends it.
+    using PictureSink = void (*)(void* display, const uint8_t* pixels, int32_t rowBytes, int32_t width,
+        int32_t height, int32_t colourSpace);
+    void attachPictureSink(void* display, PictureSink sink);
     void detachDisplay(const void* display);
     int32_t displayCount() const;
     // The current picture onto every attached Video's node; false when
