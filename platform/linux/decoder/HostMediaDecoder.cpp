@@ -73,7 +73,7 @@ bool HostMediaDecoder::getCapabilities(VideoOutputHost*, DecoderCapabilities& ca
     return true;
 }
 
-bool HostMediaDecoder::configure(CodecRecord& codecs, AudioFormatRecord&)
+bool HostMediaDecoder::configure(CodecRecord& codecs, AudioFormatRecord& output)
 {
     const bool videoOk = codecs.videoCodec == kCodecAvc || codecs.videoCodec == kNoCodec;
     const bool audioOk = codecs.audioCodec == kFormatAac || codecs.audioCodec == kNoCodec;
@@ -88,6 +88,11 @@ bool HostMediaDecoder::configure(CodecRecord& codecs, AudioFormatRecord&)
         return false;
     std::lock_guard<std::mutex> hold(m_lock);
     m_client = codecs.client;
+    // It times its own pictures (getFrame hands out the one due): the
+    // threaded decoder asks it directly rather than pooling them in
+    // decode order.
+    if (codecs.videoCodec == kCodecAvc)
+        output.outputFlags |= 1;
     m_videoCodec = codecs.videoCodec;
     m_audioCodec = codecs.audioCodec;
     if (!m_thread.joinable()) {
