@@ -93,6 +93,10 @@ bool HostMediaDecoder::configure(CodecRecord& codecs, AudioFormatRecord& output)
     // decode order.
     if (codecs.videoCodec == kCodecAvc)
         output.outputFlags |= 1;
+    // The sound goes out in the channels its reader was set up for (the
+    // sound byte of AAC always says stereo, whatever the stream holds).
+    if (codecs.audioCodec == kFormatAac)
+        m_outputChannels = std::clamp<int>(output.channels, 0, 2);
     m_videoCodec = codecs.videoCodec;
     m_audioCodec = codecs.audioCodec;
     if (!m_thread.joinable()) {
@@ -353,7 +357,8 @@ void HostMediaDecoder::receiveSound()
     while (avcodec_receive_frame(m_audio, m_frame) == 0) {
         const AVFrame& f = *m_frame;
         const int channels = f.ch_layout.nb_channels;
-        std::vector<uint8_t> pcm(size_t(f.nb_samples) * size_t(channels) * 2);
+        const int outputs = m_outputChannels ? m_outputChannels : channels;
+        std::vector<uint8_t> pcm(size_t(f.nb_samples) * size_t(outputs) * 2);
         auto sampleAt = [&](int channel, int i) -> float {
             switch (f.format) {
             case AV_SAMPLE_FMT_FLTP:
@@ -370,9 +375,20 @@ void HostMediaDecoder::receiveSound()
             }
         };
         size_t at = 0;
+        // One channel out of several is their mean; one in feeds every out.
+        auto outputAt = [&](int channel, int i) -> float {
+            if (outputs == channels)
+                return sampleAt(channel, i);
+            if (outputs > 1)
+                return sampleAt(std::min(channel, channels - 1), i);
+            float sum = 0;
+            for (int c = 0; c < channels; ++c)
+                sum += sampleAt(c, i);
+            return channels ? sum / float(channels) : 0;
+        };
         for (int i = 0; i < f.nb_samples; ++i)
-            for (int c = 0; c < channels; ++c) {
-                const float v = std::clamp(sampleAt(c, i) * 32768.0f, -32768.0f, 32767.0f);
+            for (int c = 0; c < outputs; ++c) {
+                const float v = std::clamp(outputAt(c, i) * 32768.0f, -32768.0f, 32767.0f);
                 const int16_t s = int16_t(std::lrintf(v));
                 pcm[at++] = uint8_t(s & 0xFF);
                 pcm[at++] = uint8_t(uint16_t(s) >> 8);
@@ -386,7 +402,7 @@ void HostMediaDecoder::receiveSound()
         if (m_pcm.empty())
             m_pcmTime = int32_t(time);
         m_rate = rate;
-        m_channels = channels;
+        m_channels = outputs;
         m_pcm.insert(m_pcm.end(), pcm.begin(), pcm.end());
     }
 }

@@ -96,6 +96,8 @@ private:
     bool m_fullRange = false;
     int m_rate = 0;
     int m_channels = 0;
+    // The channels readAudio hands out; 0: as decoded.
+    int m_outputChannels = 0;
     DecoderClient* m_client = nullptr;
     int32_t m_audioCodec = kNoCodec;
     int32_t m_videoCodec = kNoCodec;

@@ -228,8 +228,7 @@ TEST(FileStreamVideoProgramTest, AnMp4FilesStatusesAndDataMessagesReachItsClient
     EXPECT_NE(traced(run.output, "HostFileStreamVideo onTextData"), "<none>") << run.output;
     EXPECT_EQ(traced(run.output, "HostFileStreamVideo onXMPData "), "true") << run.output;
 
-    // The stream's pictures and sound wait on the decode start's target
-    // (docs/waits.md): the frames are the stage's, each its whole repaint.
+    // Every frame, the stream's pictures in it, is its whole repaint.
     EXPECT_EQ(framesDifferingFromWhole(dir + "/dirty", dir + "/whole", kFrames), "");
     if (!HasFailure())
         std::filesystem::remove_all(dir);

@@ -238,6 +238,42 @@ TEST_F(HostMediaDecoderTest, TheSoundEqualsTheCliDecodeOfTheSameFile)
     EXPECT_EQ(differing, 0u);
 }
 
+// A reader set up for stereo (what the AAC sound byte says) gets the mono
+// stream's every sample in both channels, at the stream's own pace.
+TEST_F(HostMediaDecoderTest, MonoSoundFillsBothChannelsOfAStereoReader)
+{
+    decoder->release();
+    decoder = HostMediaDecoder::create();
+    AudioFormatRecord stereo = codecs.audioFormat;
+    stereo.channels = 2;
+    ASSERT_TRUE(decoder->configure(codecs, stereo));
+    pushAll(8);
+    const std::vector<uint8_t> reference = readFile(dir / "movie.pcm");
+    std::vector<uint8_t> decoded;
+    uint8_t buffer[4092];
+    AudioReadRequest request { buffer, int32_t(sizeof buffer), 0, 0 };
+    int32_t lastTime = -1;
+    while (decoder->readAudio(request)) {
+        EXPECT_EQ(request.bytesDelivered % 4, 0);
+        EXPECT_GT(request.mediaTime, lastTime);
+        lastTime = request.mediaTime;
+        decoded.insert(decoded.end(), buffer, buffer + request.bytesDelivered);
+        request.bytesDelivered = 0;
+    }
+    ASSERT_EQ(decoded.size(), 2 * reference.size());
+    size_t differing = 0;
+    for (size_t i = 0; i + 1 < reference.size(); i += 2) {
+        const int mono = int16_t(reference[i] | reference[i + 1] << 8);
+        for (size_t channel = 0; channel < 2; ++channel) {
+            const size_t at = 2 * i + 2 * channel;
+            differing += std::abs(int16_t(decoded[at] | decoded[at + 1] << 8) - mono) > 1;
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+    // Over a second and a half of 44.1 kHz sound: the clock moved by it.
+    EXPECT_GE(lastTime, 1000);
+}
+
 TEST_F(HostMediaDecoderTest, ABrokenPictureIsReportedAndASeekDropsWhatWasDecoded)
 {
     for (const Tag& tag : tags)
