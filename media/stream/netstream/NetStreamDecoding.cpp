@@ -6,8 +6,8 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
-#include "player/movie/CharacterDefinition.h"
 #include "player/input/View.h"
+#include "player/movie/CharacterDefinition.h"
 
 #include <cstring>
 #include <typeinfo>

@@ -146,7 +146,8 @@ Decoded decodedByLibav(const std::string& path)
     };
     while (av_read_frame(format, packet) == 0) {
         for (int k = 0; k < 2; ++k)
-            if (contexts[k] && packet->stream_index == indexes[k] && avcodec_send_packet(contexts[k], packet) == 0)
+            if (contexts[k] && packet->stream_index == indexes[k]
+                && avcodec_send_packet(contexts[k], packet) == 0)
                 receive(k);
         av_packet_unref(packet);
     }
