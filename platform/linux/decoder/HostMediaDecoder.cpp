@@ -4,6 +4,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libswresample/swresample.h>
 }
 
 #include <pthread.h>
@@ -59,6 +60,7 @@ HostMediaDecoder::~HostMediaDecoder()
         sample->release();
     avcodec_free_context(&m_video);
     avcodec_free_context(&m_audio);
+    swr_free(&m_resampler);
     av_frame_free(&m_frame);
     av_packet_free(&m_packet);
 }
@@ -93,10 +95,13 @@ bool HostMediaDecoder::configure(CodecRecord& codecs, AudioFormatRecord& output)
     // decode order.
     if (codecs.videoCodec == kCodecAvc)
         output.outputFlags |= 1;
-    // The sound goes out in the channels its reader was set up for (the
-    // sound byte of AAC always says stereo, whatever the stream holds).
-    if (codecs.audioCodec == kFormatAac)
+    // The sound goes out in the channels and at the rate its reader was
+    // set up for (the sound byte of AAC always says 44.1 kHz stereo,
+    // whatever the stream holds).
+    if (codecs.audioCodec == kFormatAac) {
         m_outputChannels = std::clamp<int>(output.channels, 0, 2);
+        m_outputRate = std::max<int>(output.rate, 0);
+    }
     m_videoCodec = codecs.videoCodec;
     m_audioCodec = codecs.audioCodec;
     if (!m_thread.joinable()) {
@@ -220,6 +225,8 @@ void HostMediaDecoder::run()
                 avcodec_flush_buffers(m_video);
             if (m_audio)
                 avcodec_flush_buffers(m_audio);
+            // What the resampler holds belongs before the seek.
+            swr_free(&m_resampler);
         }
         decodeSample(sample);
         sample->release();
@@ -394,8 +401,12 @@ void HostMediaDecoder::receiveSound()
                 pcm[at++] = uint8_t(uint16_t(s) >> 8);
             }
         const int64_t time = f.pts;
-        const int rate = f.sample_rate;
+        int rate = f.sample_rate;
         av_frame_unref(m_frame);
+        if (m_outputRate > 0 && rate > 0 && rate != m_outputRate) {
+            resample(pcm, outputs, rate);
+            rate = m_outputRate;
+        }
         std::lock_guard<std::mutex> hold(m_lock);
         if (m_decodingGeneration != m_generation)
             continue;
@@ -405,6 +416,34 @@ void HostMediaDecoder::receiveSound()
         m_channels = outputs;
         m_pcm.insert(m_pcm.end(), pcm.begin(), pcm.end());
     }
+}
+
+void HostMediaDecoder::resample(std::vector<uint8_t>& pcm, int channels, int rate)
+{
+    if (!m_resampler || m_resampleRate != rate || m_resampleChannels != channels) {
+        swr_free(&m_resampler);
+        AVChannelLayout layout;
+        av_channel_layout_default(&layout, channels);
+        if (swr_alloc_set_opts2(&m_resampler, &layout, AV_SAMPLE_FMT_S16, m_outputRate, &layout,
+                AV_SAMPLE_FMT_S16, rate, 0, nullptr)
+                < 0
+            || swr_init(m_resampler) < 0) {
+            swr_free(&m_resampler);
+            pcm.clear();
+            report(kAudioKind, AVERROR(EINVAL));
+            return;
+        }
+        m_resampleRate = rate;
+        m_resampleChannels = channels;
+    }
+    const int in = int(pcm.size() / (size_t(channels) * 2));
+    const int most = swr_get_out_samples(m_resampler, in);
+    std::vector<uint8_t> out(size_t(std::max(most, 0)) * size_t(channels) * 2);
+    uint8_t* to = out.data();
+    const uint8_t* from = pcm.data();
+    const int made = most > 0 ? swr_convert(m_resampler, &to, most, &from, in) : 0;
+    out.resize(size_t(std::max(made, 0)) * size_t(channels) * 2);
+    pcm.swap(out);
 }
 
 void HostMediaDecoder::flushDecoders()

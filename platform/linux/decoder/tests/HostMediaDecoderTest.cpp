@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -272,6 +274,48 @@ TEST_F(HostMediaDecoderTest, MonoSoundFillsBothChannelsOfAStereoReader)
     EXPECT_EQ(differing, 0u);
     // Over a second and a half of 44.1 kHz sound: the clock moved by it.
     EXPECT_GE(lastTime, 1000);
+}
+
+// 48 kHz sound for a reader of 44.1 kHz (what the AAC sound byte says):
+// as many frames as a second takes at the reader's rate, the tone at its
+// own pitch rather than slowed by the ratio of the rates.
+TEST_F(HostMediaDecoderTest, SoundOfAnotherRateIsResampledForItsReader)
+{
+    const std::string file = (dir / "tone48.vqv").string();
+    const std::string make = "ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t 1 "
+                             "-c:a aac -ac 1 -b:a 64k -f flv "
+        + file;
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    tags = readTags(readFile(file));
+    decoder->release();
+    decoder = HostMediaDecoder::create();
+    CodecRecord sound = codecs;
+    sound.videoCodec = kNoCodec;
+    AudioFormatRecord reader = codecs.audioFormat;
+    reader.rate = 44100;
+    reader.channels = 1;
+    ASSERT_TRUE(decoder->configure(sound, reader));
+    pushAll(8);
+    std::vector<int16_t> samples;
+    uint8_t buffer[4092];
+    AudioReadRequest request { buffer, int32_t(sizeof buffer), 0, 0 };
+    while (decoder->readAudio(request)) {
+        for (int32_t i = 0; i + 1 < request.bytesDelivered; i += 2)
+            samples.push_back(int16_t(buffer[i] | buffer[i + 1] << 8));
+        request.bytesDelivered = 0;
+    }
+    EXPECT_NEAR(double(samples.size()), 44100.0, 44100.0 * 0.05);
+    auto level = [&](double hz) {
+        double re = 0, im = 0;
+        const size_t from = 4410, to = std::min<size_t>(samples.size(), 39690);
+        for (size_t i = from; i < to; ++i) {
+            re += samples[i] / 32768.0 * std::cos(2 * M_PI * hz * double(i) / 44100);
+            im += samples[i] / 32768.0 * std::sin(2 * M_PI * hz * double(i) / 44100);
+        }
+        return to > from ? 2 * std::hypot(re, im) / double(to - from) : 0;
+    };
+    EXPECT_GT(level(440), 0.1);
+    EXPECT_LT(level(440 * 44100.0 / 48000), 0.02);
 }
 
 TEST_F(HostMediaDecoderTest, ABrokenPictureIsReportedAndASeekDropsWhatWasDecoded)
