@@ -16,7 +16,8 @@ class UrlStreamSecurity;
 struct LegacyNativeCall;
 
 // Keeps its loader alive until its load is over. The request that carries
-// it owns it: a load that never starts destroys it (loadNotStarted).
+// it owns it, then the stream of its load: a load that never starts
+// destroys it (loadNotStarted), as does the end of its events (loadEnded).
 class LegacyClipLoadListener final : public LoadListener {
 public:
     explicit LegacyClipLoadListener(LegacyScriptObject* loaderObject);
@@ -26,6 +27,9 @@ public:
 
     void loadNotStarted() override;
     LegacyScriptObject* listenerObject() override { return loader; }
+    std::string loadTargetPath() const override { return targetPath; }
+    bool ownedByLoad() const override { return true; }
+    void loadEnded() override { delete this; }
 
     std::string targetPath;
     // The level a numeric target named; -1 for a clip or text target.

@@ -7,6 +7,7 @@
 #include "media/capture/CameraFrameSource.h"
 #include "media/capture/CoreCamera.h"
 #include "media/capture/LegacyCaptureNatives.h"
+#include "media/stream/netstream/NetStream.h"
 #include "media/video/frames/VideoDecoders.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"
@@ -48,6 +49,12 @@ CameraInstance::~CameraInstance()
     // hears nothing more: the player is tearing down or resetting.
     m_refs.assign(1, nullptr);
     refsChanged();
+    for (Subscriber& subscriber : m_subscribers) {
+        subscriber.stream->publishSourceGone(this);
+        if (subscriber.encoder)
+            subscriber.encoder->release();
+    }
+    m_subscribers.clear();
     update();
     if (m_frameSource)
         m_frameSource->release();
@@ -104,6 +111,61 @@ int32_t CameraInstance::displayCount() const
         if (m_refs[i] && m_refs[i]->get())
             ++count;
     return count;
+}
+
+void CameraInstance::addSubscriber(NetStream* stream)
+{
+    for (const Subscriber& subscriber : m_subscribers)
+        if (subscriber.stream == stream)
+            return;
+    m_subscribers.push_back({ stream, nullptr });
+}
+
+void CameraInstance::removeSubscriber(NetStream* stream)
+{
+    for (auto it = m_subscribers.begin(); it != m_subscribers.end(); ++it)
+        if (it->stream == stream) {
+            if (it->encoder)
+                it->encoder->release();
+            m_subscribers.erase(it);
+            break;
+        }
+    update();
+}
+
+bool CameraInstance::subscriberReady() const
+{
+    for (const Subscriber& subscriber : m_subscribers)
+        if (subscriber.stream->isPublishing() && subscriber.stream->canSendNow()
+            && subscriber.stream->streamId() != 0)
+            return true;
+    return false;
+}
+
+int32_t CameraInstance::encodeForStreams()
+{
+    int32_t stillness = -1;
+    for (Subscriber& subscriber : m_subscribers) {
+        NetStream* stream = subscriber.stream;
+        if (!stream->isPublishing())
+            continue;
+        if (!stream->canSendNow()) {
+            stream->countDroppedVideoFrame();
+            continue;
+        }
+        if (stream->streamId() == 0)
+            continue;
+        // A fresh encoder for each stream: its first picture is a key one.
+        if (!subscriber.encoder)
+            subscriber.encoder = new SorensonVideoEncoder();
+        int32_t still = -1;
+        std::unique_ptr<VideoMessage> message = subscriber.encoder->encodeFrame(*m_frameRecord, &still);
+        if (stillness == -1)
+            stillness = still;
+        if (message)
+            stream->publishVideo(message->payload.data(), uint32_t(message->payload.size()));
+    }
+    return stillness;
 }
 
 void CameraInstance::setScriptCamera(tvmplus::EventDispatcherObject* camera)
@@ -178,7 +240,7 @@ bool CameraInstance::processFrame(bool* activityKnown, bool* active)
     *activityKnown = false;
     *active = false;
     // 1. Wanted while something shows or publishes the picture.
-    const bool wanted = displayCount() > 0;
+    const bool wanted = displayCount() > 0 || !m_subscribers.empty();
     if (PlatformCamera* platform = m_device->platform())
         platform->yield();
     std::lock_guard guard(m_device->lock());
@@ -215,21 +277,34 @@ bool CameraInstance::processFrame(bool* activityKnown, bool* active)
         return false;
     const uint8_t* front = m_device->buffer(read.index);
     // 7-8.
-    const bool video = displayCount() > 0 && m_device->loopback();
+    const bool video = (displayCount() > 0 && m_device->loopback()) || subscriberReady();
     const bool activity = activityWanted();
     applyLoopback();
     std::unique_ptr<VideoMessage> loopbackFrame;
     bool skipDrawing = false;
-    if (video || activity) {
-        // 10-11. No stream publishes here (streams attach through their
-        // subscriber lists): the local encoder gives the stillness and the
-        // loopback picture.
-        int32_t stillness = -1;
+    if (!video && !activity) {
+        // 9. A stream that could not take this frame counts it dropped.
+        for (const Subscriber& subscriber : m_subscribers)
+            if (subscriber.stream->isPublishing() && !subscriber.stream->canSendNow()
+                && subscriber.stream->streamId() != 0)
+                subscriber.stream->countDroppedVideoFrame();
+    } else {
+        // 10. Each publishing stream's own encoding; its stillness serves
+        // the activity.
         m_frameRecord->pixels = front;
         m_frameRecord->bytesPerPixel = m_device->bytesPerPixel();
-        if (!m_localEncoder)
-            m_localEncoder = new SorensonVideoEncoder();
-        std::unique_ptr<VideoMessage> local = m_localEncoder->encodeFrame(*m_frameRecord, &stillness);
+        int32_t stillness = encodeForStreams();
+        // 11. The local encoder gives the loopback picture, and the
+        // stillness when no stream gave one.
+        int32_t localStillness = -1;
+        std::unique_ptr<VideoMessage> local;
+        if (m_frameSource || stillness == -1) {
+            if (!m_localEncoder)
+                m_localEncoder = new SorensonVideoEncoder();
+            local = m_localEncoder->encodeFrame(*m_frameRecord, &localStillness);
+        }
+        if (stillness == -1)
+            stillness = localStillness;
         m_lastStillness = stillness;
         if (m_loopbackApplied)
             loopbackFrame = std::move(local);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "media/stream/netstream/PublishSources.h"
 #include "media/video/FrameRateHistory.h"
 #include "media/video/frames/SorensonVideoEncoder.h"
 #include "platform/ios/sensors/PermissionManager.h"
@@ -37,7 +38,7 @@ class DisplayObjectObject;
 class EventDispatcherObject;
 } // namespace tvmplus
 
-class CameraInstance final : public VHgc::GCRoot, public PermissionRequester {
+class CameraInstance final : public VHgc::GCRoot, public PermissionRequester, public StreamPublishSource {
 public:
     // domain: the security domain key of the content that asked.
     CameraInstance(CorePlayer* player, CoreCamera* device, bool isDefault, const void* domain);
@@ -49,6 +50,11 @@ public:
     // A Video showing this camera from now on (its node takes the frames).
     void attachDisplay(tvmplus::DisplayObjectObject* video);
     void detachDisplay(tvmplus::DisplayObjectObject* video);
+    // StreamPublishSource: the streams that publish the picture, each
+    // with an encoder of its own (its own key pictures and bandwidth).
+    void addSubscriber(NetStream* stream) override;
+    void removeSubscriber(NetStream* stream) override;
+    int32_t subscriberCount() const { return int32_t(m_subscribers.size()); }
     // The newest script Camera made for this instance gets its events.
     void setScriptCamera(tvmplus::EventDispatcherObject* camera);
     tvmplus::EventDispatcherObject* scriptCamera() const;
@@ -110,4 +116,13 @@ private:
     VideoFrameSource* m_frameSource = nullptr;
     VideoEncoder* m_localEncoder = nullptr;
     bool m_loopbackApplied = false;
+    struct Subscriber {
+        NetStream* stream;
+        VideoEncoder* encoder;
+    };
+    std::vector<Subscriber> m_subscribers;
+    // Encodes the front buffer for every stream that can take a picture;
+    // the first stillness an encoder gave, or -1.
+    int32_t encodeForStreams();
+    bool subscriberReady() const;
 };

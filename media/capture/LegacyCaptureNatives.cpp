@@ -14,6 +14,7 @@
 #include "media/capture/CoreCamera.h"
 #include "media/capture/MicrophoneInstance.h"
 #include "media/capture/PlatformCamera.h"
+#include "media/stream/netstream/PublishSources.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
@@ -467,6 +468,15 @@ void install()
 {
     registerNativeDispatcher(kNativeClassCamera, &cameraNativeDispatch);
     registerNativeDispatcher(kNativeClassMicrophone, &microphoneNativeDispatch);
+    // A stream's attachAudio and attachCamera find the instances here.
+    PublishSourceFinders finders;
+    finders.microphone = [](CorePlayer* player, ScriptAtom value) -> StreamPublishSource* {
+        return MicrophoneInstanceManager::of(player).findByScriptAtom(value);
+    };
+    finders.camera = [](CorePlayer* player, ScriptAtom value) -> StreamPublishSource* {
+        return CameraInstanceManager::of(player).findByScriptAtom(value);
+    };
+    setPublishSourceFinders(finders);
 }
 
 } // namespace legacycapture

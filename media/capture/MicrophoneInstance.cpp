@@ -9,6 +9,7 @@
 #include "media/capture/LegacyCaptureNatives.h"
 #include "media/capture/MicrophoneDeviceList.h"
 #include "media/sound/StreamAudioPlayer.h"
+#include "media/stream/netstream/NetStream.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "player/events/natives/EventDispatcherObject.h"
@@ -19,6 +20,9 @@
 namespace {
 
 constexpr size_t kLoopBackQueueLimit = 64;
+// About four seconds of sound at the smallest blocks: a main thread that
+// stalls longer loses the oldest.
+constexpr size_t kPublishQueueLimit = 256;
 
 // Every live manager, so that a mode change of the shared input reaches
 // every player.
@@ -50,6 +54,11 @@ MicrophoneInstance::~MicrophoneInstance()
     // instance needs it.
     m_loopBack = false;
     m_wantsSampleData = false;
+    // The streams that published it keep no pointer to it.
+    for (NetStream* stream : m_subscribers)
+        stream->publishSourceGone(this);
+    m_subscribers.clear();
+    m_subscriberCount = 0;
     m_device->removeSink(this);
     m_device->updateThread(false);
     legacycapture::releaseCaptureObject(m_legacyMicrophone);
@@ -122,9 +131,47 @@ int32_t MicrophoneInstance::demand() const
 {
     if (m_closed)
         return 0;
-    // Publishing streams wait for the stream side; local playback and the
-    // raw samples are the consumers here.
-    return (m_loopBack ? 1 : 0) + (m_wantsSampleData ? 1 : 0);
+    // The publishing streams, the local playback and the raw samples.
+    return std::min<int32_t>(2, m_subscriberCount) + (m_loopBack ? 1 : 0) + (m_wantsSampleData ? 1 : 0);
+}
+
+void MicrophoneInstance::addSubscriber(NetStream* stream)
+{
+    if (std::find(m_subscribers.begin(), m_subscribers.end(), stream) == m_subscribers.end()) {
+        m_subscribers.push_back(stream);
+        m_subscriberCount = int32_t(m_subscribers.size());
+    }
+    m_device->updateThread(false);
+}
+
+void MicrophoneInstance::removeSubscriber(NetStream* stream)
+{
+    // Counted while the device decides, as a consumer that is leaving.
+    m_device->updateThread(true);
+    std::erase(m_subscribers, stream);
+    m_subscriberCount = int32_t(m_subscribers.size());
+    if (m_subscribers.empty()) {
+        std::lock_guard guard(m_lock);
+        m_publishQueue.clear();
+    }
+}
+
+void MicrophoneInstance::publishToStreams()
+{
+    std::deque<AudioMessage> messages;
+    {
+        std::lock_guard guard(m_lock);
+        messages.swap(m_publishQueue);
+    }
+    // A stream that stopped publishing takes nothing; it stays subscribed
+    // for its next publish.
+    if (messages.empty())
+        return;
+    const uint32_t newest = messages.back().timestamp;
+    for (const AudioMessage& message : messages)
+        for (NetStream* stream : m_subscribers)
+            stream->publishAudio(
+                message.payload.data(), uint32_t(message.payload.size()), message.timestamp, newest);
 }
 
 void MicrophoneInstance::deliver(const AudioMessage& message)
@@ -132,6 +179,14 @@ void MicrophoneInstance::deliver(const AudioMessage& message)
     if (m_closed)
         return;
     std::lock_guard guard(m_lock);
+    // The streams get the codec's bytes alone: the sound transform is for
+    // local playback, and a peer's decoder would read it as sound. They
+    // are sent from the main thread, where the streams live.
+    if (m_subscriberCount > 0) {
+        if (m_publishQueue.size() >= kPublishQueueLimit)
+            m_publishQueue.pop_front();
+        m_publishQueue.push_back(message);
+    }
     if (!m_loopBack)
         return;
     // A script Microphone's messages carry its sound transform after the
@@ -329,6 +384,7 @@ bool MicrophoneInstanceManager::updateAll(CorePlayer&)
         // A "sampleData" listener that came or went starts or stops the
         // device's thread.
         instance->updateThread(false);
+        instance->publishToStreams();
         instance->playLoopBack();
         instance->dispatchEvents();
         instance->dispatchSampleData();

@@ -24,6 +24,7 @@
 
 #include "legacy/objects/ScriptAtom.h"
 #include "media/capture/CoreMicrophone.h"
+#include "media/stream/netstream/PublishSources.h"
 #include "platform/ios/sensors/PermissionManager.h"
 #include "player/core/CorePlayer.h"
 #include "runtime/gc/GCRoot.h"
@@ -52,7 +53,10 @@ public:
     virtual void codecUnknown() { }
 };
 
-class MicrophoneInstance final : public VHgc::GCRoot, public MicrophoneSink, public PermissionRequester {
+class MicrophoneInstance final : public VHgc::GCRoot,
+                                 public MicrophoneSink,
+                                 public PermissionRequester,
+                                 public StreamPublishSource {
 public:
     // domain: the security domain key of the content that asked.
     MicrophoneInstance(CorePlayer* player, CoreMicrophone* device, bool isDefault, const void* domain);
@@ -92,6 +96,14 @@ public:
     // The messages played back locally so far (the loop-back's input).
     uint32_t loopBackMessages() const { return m_loopBackMessages; }
 
+    // StreamPublishSource: the streams that publish this microphone
+    // (main thread). Their sound goes out during the network step.
+    void addSubscriber(NetStream* stream) override;
+    void removeSubscriber(NetStream* stream) override;
+    int32_t subscriberCount() const { return m_subscriberCount; }
+    // The blocks captured since, to every publishing stream (main thread).
+    void publishToStreams();
+
     // MicrophoneSink (capture thread, but demand also on the main thread).
     void deliver(const AudioMessage& message) override;
     int32_t demand() const override;
@@ -125,6 +137,10 @@ private:
     bool m_unavailableReported = false;
     std::atomic<uint32_t> m_loopBackMessages { 0 };
     std::deque<AudioMessage> m_loopBackQueue;
+    // Main thread only; the capture thread reads the count.
+    std::vector<NetStream*> m_subscribers;
+    std::atomic<int32_t> m_subscriberCount { 0 };
+    std::deque<AudioMessage> m_publishQueue;
     std::vector<int16_t> m_samples;
 };
 

@@ -8,6 +8,10 @@ URLStream::URLStream() = default;
 
 URLStream::~URLStream()
 {
+    if (void* listener = loadListener; listener && releaseLoadListener) {
+        loadListener = nullptr;
+        releaseLoadListener(listener);
+    }
     VHgc::RCObject::releaseField(&m_target.object);
 }
 

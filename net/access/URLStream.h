@@ -67,7 +67,10 @@ public:
     void setTargetObject(VHgc::GC* gc, VHgc::RCObject* object);
     VHgc::RCObject* targetObject() const { return m_target.object; }
     // The requester's objects, carried for the load's owner; never read here.
-    const void* loadListener = nullptr;
+    // A load listener given a release is the stream's until its owner takes
+    // it (clearing the field): a stream that goes still holding it ends it.
+    void* loadListener = nullptr;
+    void (*releaseLoadListener)(void* listener) = nullptr;
     const void* originMovie = nullptr;
     // Media-server calls over HTTP: the connection's idle timeout.
     bool hasIdleTimeout = false;

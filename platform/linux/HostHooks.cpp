@@ -7,6 +7,7 @@
 #include "media/stream/decode/YUVPlanes.h"
 #include "media/stream/file/mp4/Mp4ContainerReader.h"
 #include "media/stream/netstream/NetStream.h"
+#include "media/stream/netstream/NetStreamProgressive.h"
 #include "media/stream/netstream/natives/NetStreamObject.h"
 #include "media/video/frames/VideoFrameSource.h"
 #include "media/video/natives/VideoObject.h"
@@ -201,6 +202,11 @@ void installMp4ContainerReader()
     setMp4ContainerFactory(&makeMp4ContainerReader);
 }
 
+void installProgressiveVideoSink()
+{
+    ProgressiveVideoLoader::setSinkFactory(&progressiveVideoSinkFor);
+}
+
 void installHostMediaDecoder()
 {
     StageVideoHooks hooks = stageVideoHooks();
@@ -360,6 +366,8 @@ const HostHook kHooks[] = {
     // A stream's pictures on the Videos attached to it.
     { "VideoObject::setStreamLookup", "media/stream", &installVideoStreamLookup },
     { "setMp4ContainerFactory", "media/stream/file/mp4", &installMp4ContainerReader },
+    // A progressive play's download feeds the stream's file player.
+    { "ProgressiveVideoLoader::setSinkFactory", "media/stream", &installProgressiveVideoSink },
     // The stand-in photo album and pickers serve CameraRoll and CameraUI.
     { "installHostMediaLibrary", "platform/linux", &installHostMediaLibrary },
 };

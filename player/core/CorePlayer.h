@@ -2169,7 +2169,8 @@ public:
     // reader is the debugger session; the session waits for the movie until
     // the load ends. False when the load could not start.
     bool requestDebugSymbols(ScriptPlayer* movie, const std::string& url);
-    ProgressiveVideoLoader* newVariableMovie();
+    // The receiver is the one the stream's layer gives for target.
+    ProgressiveVideoLoader* newVariableMovie(VHgc::RCObject* target = nullptr);
     ResponseSink* newFlaggedMovie(uint8_t mode);
     PolicyFileLoader* newSelfMovie();
     // A plain movie that takes clip's place (player/display/CorePlayerDuplicates.cpp):
@@ -2189,6 +2190,10 @@ public:
     void notifyLoadedMovies();
     // A movie that goes leaves the streams that fed it.
     void forgetStreamConsumer(const URLStreamConsumer* consumer);
+    // A stream plays something else or closes: its progressive video
+    // downloads still queued are dropped, those under way cancelled (their
+    // receivers hear nothing more).
+    void cancelProgressiveLoads(VHgc::RCObject* target);
     // Unloads every level: those behind the root movie go, the root movie is
     // reset (and, unless the player closes, a fresh one takes its place when
     // it had content), then the pending levels and the loads' movies go.
@@ -2433,6 +2438,12 @@ private:
     std::vector<std::unique_ptr<ScriptPlayer>> m_pendingLevels;
     ScriptPlayer* targetMovieForStream(URLStream* stream);
     void dropClosedLoad(URLStream* stream);
+    // A legacy load's listener hears event with the target clip (and, by
+    // the event, the status or the byte counts); at the load's end it
+    // hears "onLoadComplete", its record going to the loaded movie, or
+    // "onLoadError", and the stream lets it go.
+    void notifyLoadListener(URLStream* stream, const char* event, double first = 0, double second = 0);
+    void endLoadListener(URLStream* stream, bool success);
     std::vector<PreloadedMovie> m_preloadedMovies;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> m_extensionLibraries;
     std::unique_ptr<URLStreamQueue> m_streamQueue;

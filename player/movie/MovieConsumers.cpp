@@ -30,10 +30,37 @@ void PolicyFileLoader::streamComplete(bool success, int32_t)
     setClosed(true);
 }
 
+namespace {
+ProgressiveVideoLoader::SinkFactory g_sinkFactory = nullptr;
+} // namespace
+
+void ProgressiveVideoLoader::setSinkFactory(SinkFactory factory)
+{
+    g_sinkFactory = factory;
+}
+
+ProgressiveVideoLoader::SinkFactory ProgressiveVideoLoader::sinkFactory()
+{
+    return g_sinkFactory;
+}
+
 ProgressiveVideoLoader::ProgressiveVideoLoader(CorePlayer* player, Sink* sink)
     : ScriptPlayer(player)
     , m_sink(sink)
 {
+}
+
+ProgressiveVideoLoader::ProgressiveVideoLoader(CorePlayer* player, std::unique_ptr<Sink> sink)
+    : ScriptPlayer(player)
+    , m_owned(std::move(sink))
+    , m_sink(m_owned.get())
+{
+}
+
+void ProgressiveVideoLoader::dropSink()
+{
+    m_sink = nullptr;
+    m_owned.reset();
 }
 
 void ProgressiveVideoLoader::streamReceived(const uint8_t* bytes, int32_t count, bool)
@@ -52,6 +79,7 @@ void ProgressiveVideoLoader::streamComplete(bool, int32_t)
 {
     if (m_sink)
         m_sink->progressiveComplete(bytesTotal());
+    dropSink();
     setClosed(true);
 }
 

@@ -16,6 +16,7 @@
 #include "player/movie/ScriptPlayer.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class PolicyFileLoader : public ScriptPlayer {
@@ -55,7 +56,17 @@ public:
         virtual void progressiveComplete(int64_t bytesTotal) = 0;
     };
 
+    // The receiver of a download whose target is a stream's legacy object,
+    // installed by the stream's layer at start-up; null when that object is
+    // no stream with a file player.
+    using SinkFactory = std::unique_ptr<Sink> (*)(VHgc::RCObject* target);
+    static void setSinkFactory(SinkFactory factory);
+    static SinkFactory sinkFactory();
+
     ProgressiveVideoLoader(CorePlayer* player, Sink* sink);
+    ProgressiveVideoLoader(CorePlayer* player, std::unique_ptr<Sink> sink);
+    // A cancelled download: nothing more reaches the receiver.
+    void dropSink();
     bool deliversToNetStream() override { return true; }
     void streamReceived(const uint8_t* bytes, int32_t count, bool preload) override;
     void streamSecurityReady() override { }
@@ -63,6 +74,7 @@ public:
     void streamComplete(bool success, int32_t version) override;
 
 private:
+    std::unique_ptr<Sink> m_owned;
     Sink* m_sink;
 };
 

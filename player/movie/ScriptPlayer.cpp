@@ -3,6 +3,7 @@
 #include "player/movie/MovieDebugTables.h"
 #include "player/movie/Mp3StreamConverter.h"
 
+#include "legacy/objects/LegacyScriptObject.h"
 #include "media/sound/SilentSoundMix.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
@@ -245,6 +246,13 @@ void ScriptPlayer::clearCharacters()
 void ScriptPlayer::setSecurityContext(SecurityContext* context)
 {
     m_securityContext = context;
+    // The root's object may be older than the movie's sandbox (the player
+    // writes its version text into level 0 before any content is known).
+    // Made with none, it takes this one: the movie's code runs under its
+    // root's sandbox, and an object of no sandbox is out of that code's
+    // reach.
+    if (LegacyScriptObject* root = scriptObject(); root && context && !root->getSecurityContextPtr())
+        root->setSecurityContext(context);
     if (context && !m_securityContextRoot)
         m_securityContextRoot = std::make_unique<VHgc::GCRoot>(
             VHgc::GC::getGC(context), &m_securityContext, sizeof m_securityContext);

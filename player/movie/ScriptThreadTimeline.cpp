@@ -312,9 +312,10 @@ bool ScriptThread::fireClipEvent(uint32_t kind, int32_t keyCode, bool menuForm)
     bool queued = m_clipEvents.queueEventActions(m_player, this, kind, keyCode, false, nullptr);
     // Clips of version 6 on also answer through their legacy object: a
     // button-like event seeks the clip to its label, and a handler the
-    // object has for the event is called.
+    // object has for the event is called. Newer content runs no legacy
+    // handler, though level 0's object of such a root has a sandbox.
     const int32_t index = ClipEventList::eventIndex(kind);
-    if (!m_player || index < 0 || m_player->clipMovieVersion(this) < 6)
+    if (!m_player || index < 0 || runsTX3() || m_player->clipMovieVersion(this) < 6)
         return queued;
     if (const char* label = buttonStateLabel(index, menuForm)) {
         const int32_t frame = findLabel(label, 0, false);

@@ -1,15 +1,30 @@
 // media/stream/decode/SoundCodecDecoder.cpp
 #include "media/stream/decode/SoundCodecDecoder.h"
 
+#include "media/sound/Mp3FrameHeader.h"
 #include "media/stream/decode/AudioFormatFlags.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 constexpr int32_t kDataLimit = 0x100000;
 constexpr double kSpeechStretch = 1.378125;
+constexpr int32_t kFormatMp3 = 2;
+
+// The length of the first MP3 frame in bytes, in milliseconds; 0 when
+// they hold none.
+double firstMp3FrameMs(const uint8_t* bytes, int32_t length)
+{
+    Mp3FrameHeader header;
+    for (int32_t at = 0; bytes && at + 4 <= length; ++at)
+        if (parseMp3FrameHeader(bytes + at, &header))
+            return header.durationMs;
+    return 0;
+}
 
 SoundCodecDecoder::AacDecoderFactory& aacFactory()
 {
@@ -41,6 +56,10 @@ void SoundCodecDecoder::releaseHeld()
     if (m_held)
         m_held->release();
     m_held = nullptr;
+    if (m_previous)
+        m_previous->release();
+    m_previous = nullptr;
+    m_leadMs = 0;
     m_inputPending = false;
     m_workAvailable = 0;
     m_readPosition = 0;
@@ -166,6 +185,13 @@ void SoundCodecDecoder::setup()
     // The input's own sample size, for the raw decoder's bytes per frame.
     m_input = SoundDefinition {};
     m_input.format = m_inputFormat;
+    // MP3 frames borrow bits from the frames before them, and a frame is
+    // known whole only once the next one's header is there: as a stream
+    // sound, the decoder holds each message's last frame back until the
+    // next message comes, and keeps what was borrowed across messages.
+    // (As a whole sound every message would end in silence, and each next
+    // frame would find the bits it borrows gone.)
+    m_input.samplesPerFrame = format == kFormatMp3 ? 1152 : 0;
     m_format.sampleBits = 16;
     m_bytesPerFrame = m_format.channels * 2;
     m_firstPacket = true;
@@ -207,7 +233,17 @@ bool SoundCodecDecoder::push(MediaSample* sample, bool)
     m_input.setData(sample->data && length ? sample->data + header : nullptr, length);
     m_input.sampleCount = std::max(samplesPerMessage(soundFormat(), length, m_format), 0);
     m_input.complete = true;
+    if (soundFormat() == kFormatMp3) {
+        // What comes out first is the frame held back of the message
+        // before, which ends where this one begins.
+        m_leadMs = m_firstPacket ? 0 : m_heldBackMs;
+        m_heldBackMs = firstMp3FrameMs(m_input.data, length);
+    }
     m_decoder->start(&m_input, m_firstPacket, false);
+    // The decoder has copied what it held back of the message before.
+    if (m_previous)
+        m_previous->release();
+    m_previous = nullptr;
     m_firstPacket = false;
     m_inputPending = true;
     m_workAvailable = 0;
@@ -313,11 +349,16 @@ bool SoundCodecDecoder::readAudio(AudioReadRequest& request)
         produced = std::min(produced, frames);
     }
     if (produced == 0) {
+        // The decoder still reads the end of an MP3 message at the next
+        // message's start.
+        MediaSample* last = soundFormat() == kFormatMp3 ? std::exchange(m_held, nullptr) : nullptr;
         releaseHeld();
+        m_previous = last;
         return false;
     }
-    request.mediaTime
-        = time + int32_t((int64_t(m_readPosition) * 1000 / m_bytesPerFrame) / std::max(m_format.rate, 1));
+    request.mediaTime = time
+        + int32_t((int64_t(m_readPosition) * 1000 / m_bytesPerFrame) / std::max(m_format.rate, 1))
+        - int32_t(std::lround(m_leadMs));
     m_readPosition += produced * m_bytesPerFrame;
     request.bytesDelivered = produced * m_bytesPerFrame;
     return true;

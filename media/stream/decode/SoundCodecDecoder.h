@@ -6,7 +6,9 @@
 // and gives out 16-bit PCM. Speech codecs (Nellymoser, G.711, Speex) are
 // decoded a message at a time into a work buffer and, but for Nellymoser
 // at its header's rate, stretched to 11025 or 22050 Hz; the others are
-// decoded straight into the reader's buffer. An empty speech message
+// decoded straight into the reader's buffer. MP3 decodes as a stream
+// sound: each message's last frame comes out after the next message
+// arrives, stamped with its own time. An empty speech message
 // stands for a lost one and is filled by the decoder's concealment.
 // AAC goes to the platform's decoder (set at start-up); without one AAC
 // does not configure.
@@ -73,6 +75,12 @@ private:
     AudioFormatRecord m_format;
     bool m_speechStretch = false;
     MediaSample* m_held = nullptr;
+    // The MP3 message read last, kept until the next one's start has
+    // copied the frame held back of it; that frame's length, and the
+    // length of the one coming out ahead of the held message's own.
+    MediaSample* m_previous = nullptr;
+    double m_heldBackMs = 0;
+    double m_leadMs = 0;
     bool m_inputPending = false;
     bool m_aacConfigSeen = false;
     int32_t m_bytesPerFrame = 4;

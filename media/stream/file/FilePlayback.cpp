@@ -458,6 +458,13 @@ bool FilePlayback::openStep()
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return true;
     }
+    if (source.schemeKind != 0 && source.schemeKind != 1) {
+        // No reader serves this source (an application URL nobody mapped,
+        // another scheme): it is not found, rather than waited for.
+        TMutex::Hold hold(m_stateLock);
+        m_flags |= kStreamNotFoundPending;
+        return true;
+    }
     if (source.schemeKind == 0 || source.schemeKind == 1) {
         bool waiting;
         {

@@ -115,6 +115,7 @@ NetStream::~NetStream()
     // The file playback's thread reaches the stream until it has stopped.
     m_progressive.reset();
     detachFromConnection();
+    detachPublishSources();
     releaseDecoding();
 }
 
@@ -186,6 +187,8 @@ void NetStream::detachFromConnection()
     }
     if (m_legacyPeer && m_legacyPeer->nativeData() == this)
         m_legacyPeer->setNativeData(nullptr);
+    // The microphone and camera feed this stream no longer.
+    detachPublishSources();
     {
         std::lock_guard<std::recursive_mutex> hold(m_attachLock);
         m_audioTargets.clear();

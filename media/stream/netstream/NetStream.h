@@ -33,6 +33,7 @@
 #include "media/stream/decode/VideoOutputHost.h"
 #include "media/stream/netstream/BandwidthMeter.h"
 #include "media/stream/netstream/PublishClock.h"
+#include "media/stream/netstream/PublishSources.h"
 #include "media/stream/netstream/StreamQueueMarks.h"
 #include "net/mediaserver/protocol/NetStreamHooks.h"
 #include "platform/ios/ThreadEvent.h"
@@ -353,6 +354,9 @@ public:
     const std::string& publishedName() const { return m_publishedName; }
     const std::string& resourceName() const { return m_resourceName; }
     void setResourceName(std::string name) { m_resourceName = std::move(name); }
+    // The last progressive play named a URL its content may not use.
+    bool playRefused() const { return m_playRefused; }
+    void setPlayRefused(bool refused) { m_playRefused = refused; }
     const std::string& uri() const { return m_uri; }
     void setUri(std::string uri) { m_uri = std::move(uri); }
     bool useHardwareDecoder() const { return m_useHardwareDecoder; }
@@ -487,6 +491,49 @@ public:
     // The group service's handle of the stream (0: it joined no group).
     void setMulticastHandle(uint64_t handle) { m_multicastHandle = handle; }
 
+    // --- Publishing the microphone and the camera -----------------------------------
+    // The sources attached for publishing (null: none). Setting one does
+    // not tell it; the dispatcher calls its subscriber interface.
+    StreamPublishSource* attachedMicrophone() const { return m_attachedMicrophone; }
+    void setAttachedMicrophone(StreamPublishSource* source) { m_attachedMicrophone = source; }
+    StreamPublishSource* attachedCamera() const { return m_attachedCamera; }
+    void setAttachedCamera(StreamPublishSource* source) { m_attachedCamera = source; }
+    // The source is going: the stream forgets it without telling it.
+    void publishSourceGone(StreamPublishSource* source);
+    // Both sources are told the stream stops publishing them.
+    void detachPublishSources();
+    bool cameraSnapshot() const { return m_cameraSnapshot; }
+    int32_t cameraSnapshotTime() const { return m_cameraSnapshotTime; }
+    void setCameraSnapshot(bool on, int32_t ms)
+    {
+        m_cameraSnapshot = on;
+        m_cameraSnapshotTime = on ? ms : 0;
+    }
+    // The publish clock starts over from its current reading, so the
+    // timestamps a peer sees go on without a jump when a source changes.
+    void reanchorPublishClock();
+    bool isPublishing() const { return m_direction == kPublishing; }
+    // One encoded sound block of the attached microphone (main thread):
+    // captureMs is the capture's own time, mapped onto the publish clock
+    // so that the blocks keep their spacing, newestMs the newest capture
+    // time of the blocks at hand (which maps to now when the mapping
+    // starts); an empty payload is the silence marker. False when the
+    // stream does not publish.
+    bool publishAudio(const uint8_t* payload, uint32_t length, uint32_t captureMs, uint32_t newestMs);
+    // The empty audio message that ends the sound when the microphone is
+    // detached: stamped by the player's clock, never before the last block.
+    void sendAudioEnd();
+    // One encoded picture of the attached camera at the publish clock's
+    // reading (never earlier than the last one sent). False when the
+    // stream does not publish or has no stream id.
+    bool publishVideo(const uint8_t* payload, uint32_t length);
+    // Whether the connection takes more now (the camera counts a dropped
+    // frame otherwise).
+    bool canSendNow() const;
+    void countDroppedVideoFrame() { m_droppedFrames += 1; }
+    uint32_t lastAudioTimestamp() const { return m_lastAudioTimestamp; }
+    uint32_t lastVideoTimestamp() const { return m_lastVideoTimestamp; }
+
     // --- Server seek and pause ---------------------------------------------------------
     // The presentation timing starts over (full: the kept replay samples
     // go too); the decoder stays.
@@ -590,7 +637,8 @@ public:
     FilePlayback* filePlayback() const;
     // A new file playback object (the old one's reference goes).
     FilePlayback* createFilePlayback(int32_t contentVersion);
-    // Lets go of the file playback object.
+    // Cancels the stream's downloads, then lets go of the file playback
+    // object.
     void cancelLoads();
     // The network tick of the file playback object (or its metadata
     // preload), and a close its thread asked for.
@@ -777,6 +825,7 @@ private:
     std::vector<uint8_t> m_metaDataCopy;
     std::vector<uint8_t> m_xmpDataCopy;
     std::string m_resourceName;
+    bool m_playRefused = false;
     std::string m_uri;
     bool m_useHardwareDecoder = true;
     bool m_hardwareDecoderSettable = true;
@@ -909,6 +958,16 @@ private:
     double m_peerJoinTime = 0;
     uint64_t m_attachedPublisher = 0;
     PublishQueue m_publishQueue;
+    StreamPublishSource* m_attachedMicrophone = nullptr;
+    StreamPublishSource* m_attachedCamera = nullptr;
+    bool m_cameraSnapshot = false;
+    int32_t m_cameraSnapshotTime = 0;
+    // The capture time's offset onto the publish clock, found with the
+    // first block after the clock started over.
+    bool m_audioMapped = false;
+    uint32_t m_audioOffset = 0;
+    uint32_t m_lastAudioTimestamp = 0;
+    uint32_t m_lastVideoTimestamp = 0;
     void attachPeer(NetStream* peer);
     void detachPeer(NetStream* peer, bool toUnconnected);
     void deliverCallAnswer(uint32_t transaction, bool ran, ScriptAtom result);

@@ -57,6 +57,14 @@ double numberArgument(const LegacyNativeCall& call, int32_t index)
     return index < call.argumentCount ? call.player->valueToNumber(call.arguments[index], false) : 0;
 }
 
+// A number as a 32-bit integer: toward zero, clamped, NaN as 0.
+int32_t integerOf(double value)
+{
+    if (!(value == value))
+        return 0;
+    return int32_t(std::clamp(value, -2147483648.0, 2147483647.0));
+}
+
 bool booleanArgument(const LegacyNativeCall& call, int32_t index)
 {
     return index < call.argumentCount && call.player->valueToBoolean(call.arguments[index]);
@@ -258,6 +266,65 @@ void attach(LegacyNativeCall& call, NetStream* stream, int32_t first)
     stream->reattach();
 }
 
+// kAttachAudio: the microphone the registry knows feeds the stream's
+// audio channel from now on; no object detaches it, and a peer hears the
+// sound end with an empty message.
+void attachAudio(LegacyNativeCall& call, NetStream* stream)
+{
+    NetConnection* connection = stream->connection();
+    const ScriptAtom value = call.argumentCount >= 1 ? call.arguments[0].resolved() : ScriptAtom::undefined();
+    bool endSound = false;
+    if (connection && value.isObject()) {
+        const PublishSourceFinders finders = publishSourceFinders();
+        StreamPublishSource* microphone
+            = finders.microphone ? finders.microphone(call.player, value) : nullptr;
+        if (microphone && microphone != stream->attachedMicrophone()) {
+            StreamPublishSource* old = stream->attachedMicrophone();
+            if (old)
+                old->removeSubscriber(stream);
+            stream->setAttachedMicrophone(microphone);
+            microphone->addSubscriber(stream);
+            endSound = old != nullptr;
+        }
+    } else if (StreamPublishSource* old = stream->attachedMicrophone()) {
+        stream->setAttachedMicrophone(nullptr);
+        old->removeSubscriber(stream);
+        endSound = true;
+    }
+    if (endSound && connection && !stream->onNullConnection())
+        stream->sendAudioEnd();
+    stream->reanchorPublishClock();
+}
+
+// kAttachVideo: the camera the registry knows is encoded into the stream's
+// video channel; argument 1 is the snapshot time (-1 from script code: none).
+void attachVideo(LegacyNativeCall& call, NetStream* stream)
+{
+    NetConnection* connection = stream->connection();
+    const ScriptAtom value = call.argumentCount >= 1 ? call.arguments[0].resolved() : ScriptAtom::undefined();
+    if (connection && value.isObject()) {
+        const PublishSourceFinders finders = publishSourceFinders();
+        StreamPublishSource* camera = finders.camera ? finders.camera(call.player, value) : nullptr;
+        if (!camera || camera == stream->attachedCamera())
+            return;
+        if (StreamPublishSource* old = stream->attachedCamera())
+            old->removeSubscriber(stream);
+        stream->setCameraSnapshot(false, 0);
+        if (call.argumentCount >= 2) {
+            const int32_t ms = integerOf(numberArgument(call, 1));
+            stream->setCameraSnapshot(!(stream->ownerObject() && ms == -1), ms);
+        }
+        stream->setAttachedCamera(camera);
+        camera->addSubscriber(stream);
+        return;
+    }
+    if (StreamPublishSource* old = stream->attachedCamera()) {
+        stream->setAttachedCamera(nullptr);
+        stream->setCameraSnapshot(false, 0);
+        old->removeSubscriber(stream);
+    }
+}
+
 void properties(LegacyNativeCall& call, NetStream* stream, int32_t first)
 {
     const uint32_t code = uint32_t(call.methodId);
@@ -426,11 +493,18 @@ void dispatch(LegacyNativeCall& call)
             stream->sendData(call.arguments, call.argumentCount);
         return;
     case kAttachAudio:
+        if (stream)
+            attachAudio(call, stream);
+        return;
     case kAttachVideo:
+        if (stream)
+            attachVideo(call, stream);
         return;
     case kStep:
-        if (stream)
-            stream->stepInBuffer(int32_t(numberArgument(call, 0)), &call);
+        // The frame count is the fourth value, after the stream, the name
+        // and the responder's place.
+        if (stream && call.argumentCount >= 4)
+            stream->stepInBuffer(integerOf(numberArgument(call, 3)), &call);
         return;
     case kSetBufferTime:
         if (stream)

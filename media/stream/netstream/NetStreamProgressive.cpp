@@ -2,8 +2,10 @@
 // stream playing a file or appended bytes.
 #include "media/stream/netstream/NetStreamProgressive.h"
 
+#include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/RCScriptAtom.h"
 #include "media/stream/netstream/NetStream.h"
+#include "media/stream/netstream/NetStreamNatives.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "player/core/CorePlayer.h"
 
@@ -115,8 +117,46 @@ FilePlayback* NetStream::createFilePlayback(int32_t contentVersion)
     return p.playback;
 }
 
+namespace {
+
+class FilePlaybackSink final : public ProgressiveVideoLoader::Sink {
+public:
+    explicit FilePlaybackSink(FilePlayback* playback)
+        : m_playback(playback)
+    {
+        m_playback->addRef();
+    }
+    ~FilePlaybackSink() override { m_playback->releaseRef(); }
+    FilePlaybackSink(const FilePlaybackSink&) = delete;
+    FilePlaybackSink& operator=(const FilePlaybackSink&) = delete;
+    void progressiveData(const uint8_t* bytes, int32_t count, int64_t bytesTotal) override
+    {
+        if (bytes && count > 0)
+            m_playback->onData(bytes, uint64_t(count), bytesTotal);
+    }
+    void progressiveComplete(int64_t bytesTotal) override { m_playback->onData(nullptr, 0, bytesTotal); }
+
+private:
+    FilePlayback* m_playback;
+};
+
+} // namespace
+
+std::unique_ptr<ProgressiveVideoLoader::Sink> progressiveVideoSinkFor(VHgc::RCObject* target)
+{
+    // Only a stream's play asks for these downloads, with its legacy object
+    // as the target.
+    NetStream* stream = netstreamnatives::streamOf(static_cast<LegacyScriptObject*>(target));
+    FilePlayback* playback = stream ? stream->filePlayback() : nullptr;
+    if (!playback)
+        return nullptr;
+    return std::make_unique<FilePlaybackSink>(playback);
+}
+
 void NetStream::cancelLoads()
 {
+    if (m_legacyPeer && player())
+        player()->cancelProgressiveLoads(m_legacyPeer);
     if (!m_progressive || !m_progressive->playback)
         return;
     FilePlayback* playback = m_progressive->playback;

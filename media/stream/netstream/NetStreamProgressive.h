@@ -10,12 +10,23 @@
 
 #include "media/stream/decode/AppendState.h"
 #include "media/stream/file/FilePlayback.h"
+#include "player/movie/MovieConsumers.h"
 
 #include <atomic>
 #include <memory>
 #include <string>
 
 class NetStream;
+namespace VHgc {
+class RCObject;
+}
+
+// The receiver of a progressive download whose target is a stream's legacy
+// object: it feeds the file playback the stream had when the download's
+// response came (holding a reference of its own, so a stream that goes
+// meanwhile leaves nothing dangling). Installed as the URL road's receiver
+// at start-up.
+std::unique_ptr<ProgressiveVideoLoader::Sink> progressiveVideoSinkFor(VHgc::RCObject* target);
 
 struct NetStreamProgressive final : FilePlaybackHost, AppendTarget {
     explicit NetStreamProgressive(NetStream* stream);

@@ -9,18 +9,22 @@
 #include "media/stream/file/FilePlayback.h"
 #include "media/stream/netstream/NetStream.h"
 #include "media/stream/netstream/NetStreamNatives.h"
+#include "net/access/SecurityContext.h"
 #include "net/access/UrlResolution.h"
+#include "net/access/UrlStreamSecurity.h"
 #include "net/access/url/LocalFilePath.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "platform/ios/CTFileManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
+#include "player/core/net/URLRequest.h"
 #include "runtime/gc/SystemAlloc.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace {
@@ -698,15 +702,67 @@ bool ProgressiveStreamController::play(LegacyNativeCall& call)
         m_stream->cancelLoads();
         return false;
     }
-    if (playback && !playback->open(sourceOf(player, url))) {
+    // The content's sandbox decides which URLs it may play (a data load).
+    // Without a running context (a call from outside any movie's code)
+    // there is nothing to check against.
+    SecurityContext* context = player ? player->currentSecurityContext() : nullptr;
+    m_stream->setPlayRefused(context && player->checkURLScheme(url.c_str(), context, 1, false) != 1);
+    if (m_stream->playRefused()) {
         call.result = ScriptAtom::boolean(false);
         return false;
     }
-    // A download's bytes come through the player's URL streams, which do
-    // not deliver to a stream yet: only local files play.
-    (void)startNonzero;
+    const FilePlaybackSource source = sourceOf(player, url);
+    if (playback && !playback->open(source)) {
+        call.result = ScriptAtom::boolean(false);
+        return false;
+    }
+    // A local file the file player reads itself; anything else comes
+    // through the player's URL road into its download intake.
+    const bool local = source.schemeKind == UrlResolution::kFile
+        || source.schemeKind == UrlResolution::kNetworkFile || source.schemeKind == UrlResolution::kApp
+        || source.schemeKind == UrlResolution::kAppStorage;
+    if (!local && player)
+        requestDownload(player, url, startNonzero);
     m_stream->setPaused(false);
     return false;
+}
+
+void ProgressiveStreamController::requestDownload(
+    CorePlayer* player, const std::string& url, bool startNonzero)
+{
+    auto request = std::make_unique<URLRequest>(player);
+    request->setUrl(url.c_str());
+    request->setTargetObject(m_stream->legacyPeer());
+    request->flags = startNonzero ? URLRequest::kProgressiveVideo
+                                  : URLRequest::kProgressiveVideo | URLRequest::kFromStart;
+    request->setSecurityContext(player->currentSecurityContext());
+    if (m_stream->checkPolicyFile()) {
+        auto check = std::make_unique<UrlStreamSecurity>(player->currentSecurityContext(),
+            player->currentSecurityContext() ? player->currentSecurityContext()->getUrl() : "", url);
+        // The check owns the request until it answers; a check that is
+        // cancelled takes it along.
+        auto held = std::make_shared<std::unique_ptr<URLRequest>>(std::move(request));
+        check->setCompletion([player, held](UrlStreamSecurity&, int32_t) {
+            if (*held)
+                onPolicyChecked(player, held->release());
+        });
+        player->checkRequestPolicy(std::move(check));
+        return;
+    }
+    if (m_nativePlayback)
+        return;
+    player->queueURLRequest(request.release());
+}
+
+void ProgressiveStreamController::onPolicyChecked(CorePlayer* player, URLRequest* request)
+{
+    // The verdict decides what the stream's pictures may be read for, not
+    // whether they load: the request is queued either way. No device
+    // player exists to take a native video name here.
+    if (player)
+        player->queueURLRequest(request);
+    else
+        delete request;
 }
 
 bool ProgressiveStreamController::seek(LegacyNativeCall& call)

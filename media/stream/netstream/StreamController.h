@@ -22,6 +22,7 @@ class CorePlayer;
 class NetStream;
 class RtmpStreamController;
 class ProgressiveStreamController;
+class URLRequest;
 struct LegacyNativeCall;
 
 // What a stream on a null connection asks of the device's own player,
@@ -128,8 +129,14 @@ public:
     static bool isScriptFunctionUrl(const std::string& url);
     bool nativePlayback() const { return m_nativePlayback; }
     int32_t seekCount() const { return m_seekCount; }
+    // The policy check of a download a stream with checkPolicyFile set asks
+    // for has answered: the request goes into the player's URL queue.
+    static void onPolicyChecked(CorePlayer* player, URLRequest* request);
 
 private:
+    // A download of url for the file player, on the player's URL road.
+    void requestDownload(CorePlayer* player, const std::string& url, bool startNonzero);
+
     NetStream* m_stream;
     bool m_nativePlayback = false;
     int32_t m_seekCount = 0;

@@ -7,6 +7,7 @@
 // summary line.
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "media/stream/decode/tests/StreamTestMessages.h"
+#include "media/stream/netstream/NetStreamNatives.h"
 #include "media/stream/netstream/StreamController.h"
 #include "media/stream/tests/StreamFixture.h"
 #include "media/stream/tests/StreamZmf0Bytes.h"
@@ -417,6 +418,155 @@ TEST_F(StreamCommandsTest, SendGoesOnlyWhilePublishing)
         return data.size() >= 2;
     });
     EXPECT_EQ(data, (std::vector<std::string> { R"("ping" 1)", R"("ping" 2)" }));
+}
+
+// A microphone or camera as the stream sees it: the subscriptions it was
+// told of.
+class RecordingSource final : public StreamPublishSource {
+public:
+    void addSubscriber(::NetStream* stream) override { calls.push_back(stream ? "add" : "add null"); }
+    void removeSubscriber(::NetStream* stream) override
+    {
+        calls.push_back(stream ? "remove" : "remove null");
+    }
+    std::vector<std::string> calls;
+};
+
+RecordingSource g_microphoneA, g_microphoneB, g_camera;
+LegacyScriptObject* g_microphoneAObject = nullptr;
+LegacyScriptObject* g_microphoneBObject = nullptr;
+LegacyScriptObject* g_cameraObject = nullptr;
+
+StreamPublishSource* sourceOf(
+    ScriptAtom value, std::initializer_list<std::pair<LegacyScriptObject*, RecordingSource*>> known)
+{
+    value = value.resolved();
+    for (const auto& [object, source] : known)
+        if (value.isObject() && value.objectValue() == object)
+            return source;
+    return nullptr;
+}
+
+// attachAudio and attachCamera through the dispatcher: only what the
+// registry knows attaches; replacing or detaching the microphone ends
+// the sound with one empty audio message; the stream's end lets both go.
+// The published blocks keep the capture's spacing and never go back.
+TEST_F(StreamCommandsTest, AttachedSourcesFollowTheRegistryAndTheSoundKeepsItsSpacing)
+{
+    g_microphoneA.calls.clear();
+    g_microphoneB.calls.clear();
+    g_camera.calls.clear();
+    g_microphoneAObject = legacyObject({});
+    g_microphoneBObject = legacyObject({});
+    g_cameraObject = legacyObject({});
+    const PublishSourceFinders saved = publishSourceFinders();
+    PublishSourceFinders finders;
+    finders.microphone = [](CorePlayer*, ScriptAtom value) {
+        return sourceOf(
+            value, { { g_microphoneAObject, &g_microphoneA }, { g_microphoneBObject, &g_microphoneB } });
+    };
+    finders.camera = [](CorePlayer*, ScriptAtom value) {
+        return sourceOf(value, { { g_cameraObject, &g_camera } });
+    };
+    setPublishSourceFinders(finders);
+
+    mediaserver_peer::PeerProcess server("expect-command connect\nanswer\n");
+    ASSERT_GT(server.port(), 0);
+    NetStreamObject* script = streamOn(connectTo(server));
+    ::NetStream* stream = script->stream();
+    ASSERT_TRUE(stream && stream->legacyPeer());
+    const auto attach = [&](uint32_t code, std::vector<ScriptAtom> arguments) {
+        LegacyNativeCall record;
+        record.player = player();
+        record.argumentCount = int32_t(arguments.size());
+        record.arguments = arguments.data();
+        record.thisValue = ScriptAtom::object(stream->legacyPeer());
+        record.methodId = code;
+        netstreamnatives::dispatch(record);
+    };
+    const ScriptAtom a = ScriptAtom::object(g_microphoneAObject), b = ScriptAtom::object(g_microphoneBObject),
+                     camera = ScriptAtom::object(g_cameraObject);
+    attach(netstreamnatives::kAttachAudio, { a });
+    attach(netstreamnatives::kAttachAudio, { a });
+    attach(netstreamnatives::kAttachAudio, { camera });
+    EXPECT_EQ(stream->attachedMicrophone(), &g_microphoneA) << "the same one again, or one it does not know";
+    attach(netstreamnatives::kAttachAudio, { b });
+    attach(netstreamnatives::kAttachAudio, { ScriptAtom::null() });
+    EXPECT_EQ(stream->attachedMicrophone(), nullptr);
+    EXPECT_EQ(g_microphoneA.calls, (std::vector<std::string> { "add", "remove" }));
+    EXPECT_EQ(g_microphoneB.calls, (std::vector<std::string> { "add", "remove" }));
+
+    attach(netstreamnatives::kAttachVideo, { camera, number(500) });
+    EXPECT_EQ(stream->attachedCamera(), &g_camera);
+    EXPECT_TRUE(stream->cameraSnapshot());
+    EXPECT_EQ(stream->cameraSnapshotTime(), 500);
+    attach(netstreamnatives::kAttachVideo, { a });
+    EXPECT_EQ(stream->attachedCamera(), &g_camera);
+    attach(netstreamnatives::kAttachAudio, { a });
+
+    // Three blocks 32 ms apart in the capture's time, then a capture that
+    // started its time over.
+    const uint8_t block[3] = { 0x52, 1, 2 };
+    EXPECT_FALSE(stream->publishAudio(block, 3, 1000, 1064)) << "not publishing";
+    stream->setDirection(::NetStream::kPublishing);
+    for (uint32_t at : { 1000u, 1032u, 1064u, 10u })
+        EXPECT_TRUE(stream->publishAudio(block, 3, at, at));
+    std::vector<std::pair<uint32_t, uint32_t>> audio;
+    const std::string tag = " type=8 stream=" + std::to_string(stream->streamId()) + " ";
+    mediaserver_peer::waitFor([&] {
+        tick();
+        audio.clear();
+        for (const std::string& line : server.logLines())
+            if (line.rfind("message ", 0) == 0 && line.find(tag) != std::string::npos)
+                audio.push_back({ uint32_t(std::stoul(line.substr(line.find("length=") + 7))),
+                    uint32_t(std::stoul(line.substr(line.find("timestamp=") + 10))) });
+        return audio.size() >= 6;
+    });
+    ASSERT_EQ(audio.size(), 6u);
+    EXPECT_EQ(audio[0].first, 0u) << "A replaced: the sound ends";
+    EXPECT_EQ(audio[1].first, 0u) << "B detached: the sound ends";
+    EXPECT_EQ(audio[2].first, 3u);
+    EXPECT_EQ(audio[3].second - audio[2].second, 32u);
+    EXPECT_EQ(audio[4].second - audio[3].second, 32u);
+    EXPECT_GE(audio[5].second, audio[4].second) << "time never runs back";
+
+    // The stream's end (its peer let go) tells both sources.
+    ::NetStream::releasePeer(stream->legacyPeer(), stream);
+    EXPECT_EQ(g_camera.calls, (std::vector<std::string> { "add", "remove" }));
+    EXPECT_EQ(g_microphoneA.calls, (std::vector<std::string> { "add", "remove", "add", "remove" }));
+    setPublishSourceFinders(saved);
+}
+
+// The script class's step hands the stream, the name, the responder's
+// place and then the frame count: the count is the fourth value, and the
+// target found is written back there.
+TEST_F(StreamCommandsTest, StepTakesItsFrameCountFromTheFourthValue)
+{
+    mediaserver_peer::PeerProcess server("expect-command connect\nanswer\n");
+    ASSERT_GT(server.port(), 0);
+    NetConnectionObject* connection = connectTo(server);
+    ::NetStream* stream = streamOn(connection)->stream();
+    ASSERT_TRUE(stream && stream->legacyPeer());
+    connection->mediaSession()->setCapabilities(connection->mediaSession()->capabilities() | 0x40);
+    stream->setInBufferSeek(true);
+    stream->setBufferTime(3000);
+    ASSERT_TRUE(stream->inBufferSeekActive());
+    stream->playBuffer().keepPlayed(*streamtests::message(8, 0, { 0xAF, 1, 0x21 }));
+    stream->playBuffer().keepPlayed(*streamtests::message(8, 40, { 0xAF, 1, 0x21 }));
+    stream->playBuffer().push(streamtests::message(8, 80, { 0xAF, 1, 0x21 }));
+    stream->setTime(0.04);
+    std::vector<ScriptAtom> args
+        = { ScriptAtom::object(stream->legacyPeer()), legacyText("step"), ScriptAtom::null(), number(1) };
+    LegacyNativeCall record;
+    record.player = player();
+    record.argumentCount = int32_t(args.size());
+    record.arguments = args.data();
+    record.thisValue = ScriptAtom::object(stream->legacyPeer());
+    record.methodId = netstreamnatives::kStep;
+    netstreamnatives::dispatch(record);
+    EXPECT_EQ(stream->stepTarget(), 80);
+    EXPECT_EQ(player()->valueToNumber(args[3], false), 80);
+    stream->stopFeeder();
 }
 
 TEST_F(StreamCommandsTest, FrameRateWindowSummaryLineAndLossRates)

@@ -6,7 +6,13 @@
 #include "media/stream/decode/AppendState.h"
 #include "media/stream/decode/tests/VqvTestFile.h"
 #include "media/stream/file/FilePlayback.h"
+#include "media/stream/netstream/NetStreamProgressive.h"
 #include "media/stream/netstream/StreamController.h"
+#include "net/access/SecurityContext.h"
+#include "net/access/URLStream.h"
+#include "net/access/security/SecurityContextTable.h"
+#include "net/access/url/tests/LoopbackHttpServer.h"
+#include "player/movie/MovieConsumers.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +96,23 @@ protected:
         return path;
     }
     int count(const char* code) const { return int(std::count(g_codes.begin(), g_codes.end(), code)); }
+    // The player's URL road for a step: the queue, its streams' reports, then
+    // the stream's own tick.
+    void pumpNetwork(::NetStream* stream)
+    {
+        player()->doURLRequests(false);
+        player()->dispatchURLStreams(false);
+        player()->processMessageQueue(100);
+        pump(stream, 1);
+    }
+    // Code of a movie served from url runs the plays.
+    void runAsMovieAt(const std::string& url)
+    {
+        SecurityContext* context
+            = player()->securityTable().getContextForMovie(UrlResolution(url.c_str()), 11, true, 1, nullptr);
+        ASSERT_NE(context, nullptr);
+        player()->setCurrentSecurityContext(context);
+    }
 
     std::vector<std::unique_ptr<NetConnection>> m_sessions;
 };
@@ -124,6 +147,29 @@ TEST_F(StreamProgressiveTest, AScriptFunctionUrlLoadsNothingAndAnswersFalse)
     const ScriptAtom result = play(stream, { legacyText("  AsFunction:doIt") });
     EXPECT_EQ(result.word, ScriptAtom::boolean(false).word);
     EXPECT_EQ(stream->filePlayback(), nullptr);
+}
+
+TEST_F(StreamProgressiveTest, AUrlTheContentsSandboxRefusesLoadsNothingAndAnswersFalse)
+{
+    player()->setRootMovieVersion(11);
+    VqvFile file;
+    for (int i = 0; i < 5; ++i)
+        file.audio(uint32_t(i * 40)).video(uint32_t(i * 40), i == 0);
+    const std::string local = "file://" + writeFile(file.bytes);
+    // A movie from the network may not read local files; it may load from
+    // the network.
+    runAsMovieAt("http://127.0.0.1:8080/game.qmv");
+    ::NetStream* stream = localStream();
+    EXPECT_EQ(play(stream, { legacyText(local.c_str()) }).word, ScriptAtom::boolean(false).word);
+    EXPECT_TRUE(stream->playRefused());
+    pump(stream, 20);
+    EXPECT_EQ(count("NetStream.Play.Start"), 0);
+    EXPECT_EQ(count("NetStream.Play.StreamNotFound"), 0);
+    EXPECT_EQ(
+        play(stream, { legacyText("http://127.0.0.1:8080/clip.vqv") }).word, ScriptAtom::boolean(true).word);
+    EXPECT_FALSE(stream->playRefused());
+    stream->cancelLoads();
+    player()->setCurrentSecurityContext(nullptr);
 }
 
 TEST_F(StreamProgressiveTest, ALocalVqvFilePlaysAndTheEleventhSeekOfAFrameFails)
@@ -165,6 +211,68 @@ TEST_F(StreamProgressiveTest, AppendedBytesFillThePlayBufferAndADataSeekNotifies
     EXPECT_TRUE(stream->appendState()->seeking());
     stream->connection()->deliverQueuedEvents();
     EXPECT_EQ(count("NetStream.Seek.Notify"), 1);
+}
+
+// The download of an http play comes through the player's URL queue into the
+// stream's file player, with or without the stream's policy check; a second
+// play cancels the first play's download under way.
+TEST_F(StreamProgressiveTest, AnHttpPlayDownloadsIntoTheFilePlayerAndAReplayCancelsTheFirst)
+{
+    ProgressiveVideoLoader::setSinkFactory(&progressiveVideoSinkFor);
+    player()->setRootMovieVersion(11);
+    VqvFile file;
+    for (int i = 0; i < 20; ++i)
+        file.audio(uint32_t(i * 40)).video(uint32_t(i * 40), i % 5 == 0);
+    const std::string body(file.bytes.begin(), file.bytes.end());
+    LoopbackHttpServer server(
+        [&](const HttpRequestSeen&, int) { return LoopbackHttpServer::response(200, "OK", body); });
+    runAsMovieAt(server.url("/game.qmv"));
+    for (bool checkPolicy : { false, true }) {
+        SCOPED_TRACE(checkPolicy ? "policy check" : "no check");
+        g_codes.clear();
+        ::NetStream* stream = localStream();
+        stream->setCheckPolicyFile(checkPolicy);
+        const std::string url = server.url(checkPolicy ? "/checked.vqv" : "/clip.vqv");
+        EXPECT_EQ(play(stream, { legacyText(url.c_str()) }).word, ScriptAtom::boolean(true).word);
+        FilePlayback* playback = stream->filePlayback();
+        ASSERT_NE(playback, nullptr);
+        for (int i = 0; i < 400 && !(playback->flags() & FilePlayback::kEndOfData); ++i)
+            pumpNetwork(stream);
+        EXPECT_TRUE(playback->flags() & FilePlayback::kEndOfData);
+        EXPECT_EQ(playback->expectedLength(), int64_t(body.size()));
+        for (int i = 0; i < 200 && !count("NetStream.Play.Start"); ++i)
+            pumpNetwork(stream);
+        EXPECT_EQ(count("NetStream.Play.Start"), 1);
+        EXPECT_TRUE(stream->playBuffer().hasMedia());
+        const std::vector<HttpRequestSeen> seen = server.requests();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().path, checkPolicy ? "/checked.vqv" : "/clip.vqv");
+    }
+
+    // The first play's download is sent, then the stream plays another.
+    ::NetStream* stream = localStream();
+    play(stream, { legacyText(server.url("/first.vqv").c_str()) });
+    player()->doURLRequests(false);
+    const auto first = [&]() -> const URLStream* {
+        for (const std::unique_ptr<URLStream>& open : player()->urlStreams())
+            if (open->url.find("/first.vqv") != std::string::npos)
+                return open.get();
+        return nullptr;
+    };
+    ASSERT_NE(first(), nullptr);
+    play(stream, { legacyText(server.url("/second.vqv").c_str()) });
+    EXPECT_TRUE(first()->completed() && first()->failed);
+    EXPECT_EQ(first()->consumer, nullptr);
+    // A play queued and replaced before the queue ran never goes out.
+    play(stream, { legacyText(server.url("/never.vqv").c_str()) });
+    play(stream, { legacyText(server.url("/third.vqv").c_str()) });
+    g_codes.clear();
+    for (int i = 0; i < 400 && !count("NetStream.Play.Start"); ++i)
+        pumpNetwork(stream);
+    EXPECT_EQ(count("NetStream.Play.Start"), 1);
+    for (const HttpRequestSeen& request : server.requests())
+        EXPECT_NE(request.path, "/never.vqv");
+    player()->setCurrentSecurityContext(nullptr);
 }
 
 } // namespace

@@ -46,6 +46,7 @@
 #include "player/input/StageVideoHooks.h"
 #include "player/input/TextFieldKeys.h"
 #include "player/movie/BitmapCoreFactory.h"
+#include "player/movie/MovieConsumers.h"
 #include "render/3d/core/S3tcCompressor.h"
 #include "render/3d/glsl/GLSLProgramBuilder.h"
 #include "render/bitmap/bitmapdata/BitmapEncoders.h"
@@ -108,6 +109,8 @@ const std::map<std::string, std::function<bool()>> kFilled = {
         } },
     { "VideoObject::setStreamLookup", [] { return tvmplus::VideoObject::streamLookup() != nullptr; } },
     { "setMp4ContainerFactory", [] { return mp4ContainerFactory() != nullptr; } },
+    { "ProgressiveVideoLoader::setSinkFactory",
+        [] { return ProgressiveVideoLoader::sinkFactory() != nullptr; } },
     { "registerSoftwareVideoRowConverter", [] { return softwareVideoRowConverter() != nullptr; } },
     { "installFilterListReader", [] { return filterListHooks() && filterRecordReaders(); } },
     { "installBitmapDefinitions", [] { return bitmapCoreFactory() != nullptr; } },

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -174,6 +175,97 @@ TEST_F(LegacyCaptureProgramTest, LegacyContentGetsTheStandInCameraAndMicrophone)
 
     for (int frame = 0; frame < 3; ++frame)
         m_session->runFrame();
+    camera->decrementRef();
+    microphone->decrementRef();
+    m_session.reset();
+    unsetenv("VH_MICROPHONE_WAV");
+    std::filesystem::remove_all(dir);
+}
+
+// What the legacy objects' "onActivity" heard: "camera true" and the like.
+std::vector<std::string> g_activity;
+
+void recordActivity(const char* who, LegacyNativeCall& call)
+{
+    const bool active = call.argumentCount > 0 && call.player->valueToBoolean(call.arguments[0]);
+    g_activity.push_back(std::string(who) + (active ? " true" : " false"));
+}
+
+// A legacy NetStream on a null connection, made and used as legacy code
+// does through the NetConnection and NetStream natives: attachAudio and
+// attachVideo give the stand-in microphone (a loud tone) and camera (its
+// moving bars) a subscriber, so they run with nothing else showing them,
+// and each legacy object hears its activity through "onActivity".
+TEST_F(LegacyCaptureProgramTest, ALegacyStreamsAttachedCameraAndMicrophoneReportTheirActivity)
+{
+    constexpr double kNetConnectionClass = 2100, kNetStreamClass = 2101;
+    const std::string dir = "/tmp/vh-legacy-stream-capture-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream wav(dir + "/tone.wav", std::ios::binary);
+        auto put = [&](uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                wav.put(char(value >> (8 * i)));
+        };
+        wav << "RIFF";
+        put(36 + 16000, 4);
+        wav << "WAVEfmt ";
+        put(16, 4), put(1, 2), put(1, 2), put(8000, 4), put(16000, 4), put(2, 2), put(16, 2);
+        wav << "data";
+        put(16000, 4);
+        for (int i = 0; i < 8000; ++i)
+            put(uint32_t(int32_t(i % 16 < 8 ? 12000 : -12000)), 2);
+    }
+    std::ofstream(dir + "/input.txt") << "1 permission camera granted\n1 permission microphone granted\n";
+    setenv("VH_MICROPHONE_WAV", (dir + "/tone.wav").c_str(), 1);
+    unsetenv("VH_CAMERAS");
+    m_session = std::make_unique<HostSession>();
+    ASSERT_TRUE(m_session->open(VH_LEGACY_CAPTURE_MOVIE, nullptr)) << m_session->error();
+    ASSERT_TRUE(m_session->loadInput(dir + "/input.txt")) << m_session->error();
+    m_session->runFrame();
+    LegacyScriptObject* cameraClass = defineClass("Camera", kCameraClass);
+    LegacyScriptObject* microphoneClass = defineClass("Microphone", kMicrophoneClass);
+    LegacyScriptObject* camera = call(member(cameraClass, "get"), {}, cameraClass).objectValue();
+    LegacyScriptObject* microphone = call(member(microphoneClass, "get"), {}, microphoneClass).objectValue();
+    ASSERT_TRUE(camera && microphone);
+    camera->incrementRef();
+    microphone->incrementRef();
+    g_activity.clear();
+    const auto handler = [&](LegacyScriptObject* object, void (*function)(LegacyNativeCall&)) {
+        LegacyScriptObject* onActivity = player()->newLegacyObject(0);
+        onActivity->setNativeFunction(function);
+        object->setMemberByName("onActivity", ScriptAtom::object(onActivity), 0);
+    };
+    handler(camera, [](LegacyNativeCall& c) { recordActivity("camera", c); });
+    handler(microphone, [](LegacyNativeCall& c) { recordActivity("microphone", c); });
+
+    // new NetConnection(); connect(null); new NetStream(connection).
+    LegacyScriptObject* connection = player()->newLegacyObject(0);
+    connection->incrementRef();
+    call(native(kNetConnectionClass, 200), {}, connection);
+    call(native(kNetConnectionClass, 0), { ScriptAtom::null() }, connection);
+    LegacyScriptObject* stream = player()->newLegacyObject(0);
+    stream->incrementRef();
+    call(native(kNetStreamClass, 200), { ScriptAtom::object(stream), ScriptAtom::object(connection) });
+    ASSERT_EQ(stream->kind(), 16) << "a stream peer";
+    EXPECT_EQ(numberOf(property(microphone, "activityLevel")), -1) << "not recording yet";
+    call(native(kNetStreamClass, 1), { ScriptAtom::object(microphone) }, stream);
+    call(native(kNetStreamClass, 2), { ScriptAtom::object(camera) }, stream);
+    for (int frame = 0; frame < 12; ++frame)
+        m_session->runFrame();
+    EXPECT_GT(numberOf(property(microphone, "activityLevel")), 50) << "the tone, captured for the stream";
+    EXPECT_GE(numberOf(property(camera, "activityLevel")), 0) << "the camera in use";
+    EXPECT_NE(std::find(g_activity.begin(), g_activity.end(), "microphone true"), g_activity.end());
+    EXPECT_NE(std::find(g_activity.begin(), g_activity.end(), "camera true"), g_activity.end());
+
+    // Detached, neither is used any longer.
+    call(native(kNetStreamClass, 1), {}, stream);
+    call(native(kNetStreamClass, 2), {}, stream);
+    for (int frame = 0; frame < 3; ++frame)
+        m_session->runFrame();
+    EXPECT_EQ(numberOf(property(camera, "activityLevel")), -1) << "nothing shows or publishes it";
+    stream->decrementRef();
+    connection->decrementRef();
     camera->decrementRef();
     microphone->decrementRef();
     m_session.reset();

@@ -226,5 +226,205 @@ TEST(StreamServerProgramTest, ARecordedStreamSeekedAndPausedAtTheServerThenPubli
         std::filesystem::remove_all(dir);
 }
 
+// The audio tags of a tagged-media file, in file order.
+std::vector<Tag> audioTagsOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const Bytes all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<Tag> tags;
+    for (size_t at = 13; at + 11 <= all.size();) {
+        const size_t size = size_t(all[at + 1]) << 16 | size_t(all[at + 2]) << 8 | all[at + 3];
+        if (at + 11 + size > all.size())
+            break;
+        const uint32_t time = uint32_t(all[at + 4]) << 16 | uint32_t(all[at + 5]) << 8 | all[at + 6]
+            | uint32_t(all[at + 7]) << 24;
+        if (all[at] == 8)
+            tags.push_back({ time, Bytes(all.begin() + long(at + 11), all.begin() + long(at + 11 + size)) });
+        at += 11 + size + 4;
+    }
+    return tags;
+}
+
+// The samples libavcodec's Nellymoser decoder makes of the blocks (each
+// after its format byte), at full scale 32768.
+std::vector<float> nellymoserSamplesOf(const std::vector<Tag>& tags, int rate)
+{
+    std::vector<float> samples;
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_NELLYMOSER);
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    if (codec && context) {
+        context->sample_rate = rate;
+        av_channel_layout_default(&context->ch_layout, 1);
+    }
+    if (codec && context && avcodec_open2(context, codec, nullptr) == 0)
+        for (const Tag& tag : tags) {
+            if (tag.body.size() < 2)
+                continue;
+            Bytes padded(tag.body.begin() + 1, tag.body.end());
+            const int size = int(padded.size());
+            padded.resize(padded.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+            packet->data = padded.data();
+            packet->size = size;
+            if (avcodec_send_packet(context, packet) != 0)
+                continue;
+            while (avcodec_receive_frame(context, frame) == 0) {
+                const auto* data = reinterpret_cast<const float*>(frame->extended_data[0]);
+                for (int i = 0; i < frame->nb_samples; ++i)
+                    samples.push_back(data[i] * 32768.0f);
+            }
+        }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    return samples;
+}
+
+// The power of samples at frequency (Goertzel), as a share of their whole
+// power.
+double shareAt(const std::vector<float>& samples, double frequency, int rate)
+{
+    const double coefficient = 2 * std::cos(2 * M_PI * frequency / rate);
+    double s1 = 0, s2 = 0, total = 0;
+    for (float sample : samples) {
+        const double s0 = sample + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+        total += double(sample) * sample;
+    }
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return total > 0 ? 2 * power / (double(samples.size()) * total) : 0;
+}
+
+TEST(StreamServerProgramTest, APublishedMicrophoneAndCameraReachThePeerAsTheirCodecsSoundAndPictures)
+{
+    constexpr int kRate = 8000;
+    // (A tone on a band edge, such as 500 Hz, the codec itself codes
+    // weaker; 440 Hz is inside a band.)
+    constexpr double kTone = 440, kAmplitude = 8000;
+    const std::string dir = std::filesystem::temp_directory_path().string() + "/vh-stream-microphone-"
+        + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    // The stand-in microphone's input: one second of the tone, which it
+    // plays over and over (a whole number of periods, so without a seam).
+    {
+        std::vector<int16_t> tone(kRate);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = int16_t(std::lround(kAmplitude * std::sin(2 * M_PI * kTone * double(i) / kRate)));
+        const uint32_t dataBytes = uint32_t(tone.size() * 2);
+        std::ofstream wav(dir + "/tone.wav", std::ios::binary);
+        auto put = [&](uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                wav.put(char(value >> (8 * i)));
+        };
+        wav << "RIFF";
+        put(36 + dataBytes, 4);
+        wav << "WAVEfmt ";
+        put(16, 4), put(1, 2), put(1, 2), put(kRate, 4), put(kRate * 2, 4), put(2, 2), put(16, 2);
+        wav << "data";
+        put(dataBytes, 4);
+        wav.write(reinterpret_cast<const char*>(tone.data()), std::streamsize(dataBytes));
+    }
+    setenv("VH_MICROPHONE_WAV", (dir + "/tone.wav").c_str(), 1);
+    std::ofstream(dir + "/input.txt") << "3 permission microphone granted\n3 permission camera granted\n";
+
+    std::vector<std::string> lines;
+    ProgramRun run;
+    {
+        mediaserver_peer::PeerProcess peer("", { "--record-to", dir + "/received.vqv" });
+        ASSERT_NE(peer.port(), 0);
+        std::filesystem::copy_file(VH_STREAM_MICROPHONE_MOVIE, dir + "/stream-microphone.qmv");
+        std::ofstream(dir + "/stream-microphone-port.txt") << peer.port();
+        run = runProgramAt(
+            VH_PARLOUR, "--frames 600 --input " + dir + "/input.txt " + dir + "/stream-microphone.qmv");
+        lines = peer.logLines();
+    }
+    unsetenv("VH_MICROPHONE_WAV");
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* status : { "HostStreamMicrophone connection NetConnection.Connect.Success",
+             "HostStreamMicrophone publisher NetStream.Publish.Start", "HostStreamMicrophone closed" })
+        EXPECT_NE(run.output.find(status), std::string::npos) << status << "\n" << run.output;
+    EXPECT_EQ(loggedOn(lines, 1), (std::vector<std::string> { "publish 0" }));
+
+    // The peer's log: the stream's audio messages in timestamp order, the
+    // last one empty (the microphone detached).
+    std::vector<std::pair<uint32_t, size_t>> audio;
+    for (const std::string& line : lines)
+        if (line.rfind("message ", 0) == 0 && line.find(" type=8 stream=1 ") != std::string::npos) {
+            const size_t length = std::stoul(line.substr(line.find("length=") + 7));
+            audio.push_back({ uint32_t(std::stoul(line.substr(line.find("timestamp=") + 10))), length });
+        }
+    ASSERT_GE(audio.size(), 60u) << "three seconds of 32 ms blocks";
+    for (size_t i = 1; i < audio.size(); ++i)
+        EXPECT_LE(audio[i - 1].first, audio[i].first) << "message " << i;
+    EXPECT_EQ(audio.back().second, 0u);
+
+    // What the peer recorded: Nellymoser at 8 kHz (the Microphone's
+    // default), a format byte and one 64-byte frame of 256 samples a
+    // block, stamped 32 ms apart by the capture.
+    std::vector<Tag> tags = audioTagsOf(dir + "/received.vqv");
+    ASSERT_EQ(tags.size(), audio.size());
+    for (size_t i = 0; i + 1 < tags.size(); ++i) {
+        ASSERT_EQ(tags[i].body.size(), 65u) << "block " << i;
+        EXPECT_EQ(tags[i].body[0], 0x52) << "block " << i;
+    }
+    for (size_t i = 1; i + 1 < tags.size(); ++i) {
+        EXPECT_GE(tags[i].time - tags[i - 1].time, 32u) << "the capture's spacing, block " << i;
+        EXPECT_LE(tags[i].time - tags[i - 1].time, 40u) << "block " << i;
+    }
+    // Decoded by libavcodec: the tone at its strength. The first blocks
+    // are the decoder's ramp; the tone's power stands at its frequency.
+    const std::vector<float> decoded = nellymoserSamplesOf(tags, kRate);
+    ASSERT_GT(decoded.size(), size_t(kRate));
+    const std::vector<float> steady(decoded.begin() + 1024, decoded.end() - 512);
+    double squares = 0;
+    for (float sample : steady)
+        squares += double(sample) * sample;
+    const double rms = std::sqrt(squares / double(steady.size()));
+    EXPECT_NEAR(rms, kAmplitude / std::sqrt(2.0), kAmplitude / std::sqrt(2.0) * 0.15);
+    EXPECT_GT(shareAt(steady, kTone, kRate), 0.9);
+
+    // The camera's pictures on the same stream: Sorenson, a key picture
+    // first, in timestamp order, each decoding (libavcodec) at the
+    // capture's size.
+    const std::vector<Tag> pictures = videoTagsOf(dir + "/received.vqv");
+    ASSERT_GE(pictures.size(), 10u) << "three seconds at the player's ten frames a second";
+    EXPECT_EQ(pictures.front().body[0], 0x12) << "a key picture of codec 2";
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_FLV1);
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    ASSERT_EQ(avcodec_open2(context, codec, nullptr), 0);
+    int decodedPictures = 0;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_EQ(pictures[i].body[0] & 0x0F, 2) << "picture " << i;
+        if (i > 0) {
+            EXPECT_LE(pictures[i - 1].time, pictures[i].time) << "picture " << i;
+        }
+        Bytes padded(pictures[i].body.begin() + 1, pictures[i].body.end());
+        const int size = int(padded.size());
+        padded.resize(padded.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        packet->data = padded.data();
+        packet->size = size;
+        ASSERT_EQ(avcodec_send_packet(context, packet), 0) << "picture " << i;
+        if (avcodec_receive_frame(context, frame) == 0) {
+            EXPECT_EQ(frame->width, 160) << "picture " << i;
+            EXPECT_EQ(frame->height, 120) << "picture " << i;
+            ++decodedPictures;
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    // libavcodec skips a disposable inter picture while it holds no
+    // earlier reference than the one key picture (so a disposable picture
+    // right after the stream's first); every other picture comes out.
+    EXPECT_GE(decodedPictures, int(pictures.size()) - 1);
+    if (!HasFailure())
+        std::filesystem::remove_all(dir);
+}
+
 } // namespace
 } // namespace linuxhost::streamserverprogram

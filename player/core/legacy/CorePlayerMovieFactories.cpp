@@ -69,9 +69,11 @@ bool CorePlayer::requestDebugSymbols(ScriptPlayer* movie, const std::string& url
     return false;
 }
 
-ProgressiveVideoLoader* CorePlayer::newVariableMovie()
+ProgressiveVideoLoader* CorePlayer::newVariableMovie(VHgc::RCObject* target)
 {
-    return keep(m_loadingMovies, std::make_unique<ProgressiveVideoLoader>(this, nullptr));
+    const ProgressiveVideoLoader::SinkFactory factory = ProgressiveVideoLoader::sinkFactory();
+    std::unique_ptr<ProgressiveVideoLoader::Sink> sink = factory && target ? factory(target) : nullptr;
+    return keep(m_loadingMovies, std::make_unique<ProgressiveVideoLoader>(this, std::move(sink)));
 }
 
 ResponseSink* CorePlayer::newFlaggedMovie(uint8_t mode)

@@ -159,8 +159,13 @@ LegacyScriptObject* CorePlayer::clipObject(ScriptThread* thread)
     if (!object) {
         object = LegacyScriptObject::create(this, 4);
         object->initAsClipObject(thread, this);
+        // A movie's own root takes the movie's sandbox: made while no
+        // code runs, it would otherwise have none, and nothing of its
+        // movie could reach it.
+        ScriptPlayer* movie = thread->movie();
+        SecurityContext* own = movie == thread ? movie->securityContext() : nullptr;
         setClipScriptObject(thread, object);
-        object->setSecurityContext(clipRootSecurityContext(thread));
+        object->setSecurityContext(own ? own : clipRootSecurityContext(thread));
     }
     return object;
 }

@@ -22,6 +22,7 @@
 #include "tools/debug/PlayerDebugger.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -170,6 +171,8 @@ URLStream* CorePlayer::processURLRequest(URLRequest* request, int32_t flags, boo
     // who deletes it.
     if (defersRequestsWhileDebugging() && m_debugger->isSessionActive()) {
         queueURLRequest(request->copy());
+        // The waiting copy carries the listener on.
+        request->loadListener = nullptr;
         return nullptr;
     }
     const bool isWindow = target.kind == URLStream::TargetKind::None;
@@ -234,8 +237,8 @@ URLStream* CorePlayer::loadIntoTarget(
     if (target.kind == URLStream::TargetKind::Path) {
         LegacyScriptObject* clip = findTarget(nullptr, target.path.c_str(), request->securityContext());
         if (!clip) {
-            if (request->loadListener)
-                request->loadListener->loadNotStarted();
+            if (LoadListener* listener = std::exchange(request->loadListener, nullptr))
+                listener->loadNotStarted();
             return nullptr;
         }
         if (!(flags & URLRequest::kVariables)) {
@@ -250,15 +253,15 @@ URLStream* CorePlayer::loadIntoTarget(
             clearLoadTarget(clip);
         }
         if (rootMovieVersion() >= 6 && !*url) {
-            if (request->loadListener)
-                request->loadListener->loadNotStarted();
+            if (LoadListener* listener = std::exchange(request->loadListener, nullptr))
+                listener->loadNotStarted();
             return nullptr;
         }
     }
     if (!(flags & URLRequest::kVariables) && !*url && target.kind == URLStream::TargetKind::Level) {
         unloadLevel(target.level);
-        if (request->loadListener)
-            request->loadListener->loadNotStarted();
+        if (LoadListener* listener = std::exchange(request->loadListener, nullptr))
+            listener->loadNotStarted();
         return nullptr;
     }
     const UrlResolution resolved = resolveURLForContext(url, request->securityContext());
@@ -283,6 +286,8 @@ URLStream* CorePlayer::openLoadStream(
     stream->headers = request->headers() ? request->headers() : "";
     stream->method = request->method;
     stream->flags = uint32_t(flags);
+    if (flags & URLRequest::kProgressiveVideo)
+        stream->requestKind = URLStream::kProgressiveVideo;
     stream->version = context && context->qmvVersion() > 0 ? context->qmvVersion() : currentQMVVersion();
     stream->streamFlag = streamFlag;
     stream->userAgent = kUserAgent;
@@ -291,6 +296,9 @@ URLStream* CorePlayer::openLoadStream(
     stream->targetPath = target.path;
     stream->setTargetObject(m_gc, target.object);
     stream->loadListener = request->loadListener;
+    if (request->loadListener && request->loadListener->ownedByLoad())
+        stream->releaseLoadListener
+            = [](void* listener) { static_cast<LoadListener*>(listener)->loadEnded(); };
     stream->originMovie = request->originMovie();
     return openURLStream(std::move(stream));
 }

@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -340,9 +341,18 @@ int32_t CorePlayer::checkRequestNow(SecurityContext* context, const char* url)
 void CorePlayer::startRequestLoad(URLRequest* request, bool /*variables*/, SecurityContext* /*context*/)
 {
     URLStream* stream = processURLRequest(request, request->flags, true);
-    // A media-server call over HTTP travels at once on the URL stream
-    // provider: its reply goes to the call's batch, not to a movie.
-    if (stream && (request->flags & URLRequest::kRemotingCall))
+    // The stream owns the listener now; a load that made none ends it
+    // unstarted.
+    if (LoadListener* listener = std::exchange(request->loadListener, nullptr); listener && !stream)
+        listener->loadNotStarted();
+    // The load travels at once on the URL stream provider: a media-server
+    // call's reply goes to the call's batch, a stream's progressive download
+    // to its file player, a level's, clip's or object's data to the movie
+    // made for it. A legacy Sound's URL load (an object's with the sound
+    // bit) stays unsent: no timeline takes a sound's data.
+    const bool ownRoad = request->flags & (URLRequest::kRemotingCall | URLRequest::kProgressiveVideo);
+    const bool soundLoad = request->targetObject() && (request->flags & URLRequest::kImport);
+    if (stream && (ownRoad || (!stream->transport && !soundLoad)))
         startOwnURLStream(stream, false);
 }
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace VHgc {
 class GCRoot;
@@ -24,12 +25,21 @@ class SecurityContext;
 class ScriptThread;
 
 // Told when a load cannot even start (operation 2 of the notification).
+// A listener that its load owns hears the load's events through its
+// object and is ended (loadEnded) once they are over or the load goes.
 class LoadListener {
 public:
     virtual ~LoadListener() = default;
     virtual void loadNotStarted() = 0;
     // The listener's script object, which gets "onLoadError"; null when none.
     virtual LegacyScriptObject* listenerObject() { return nullptr; }
+    // The target the load was asked for, as the loaded movie keeps it.
+    virtual std::string loadTargetPath() const { return {}; }
+    virtual bool ownedByLoad() const { return false; }
+    virtual void loadEnded() { }
+    // "onLoadStart" and "onLoadComplete" were sent.
+    bool started = false;
+    bool completed = false;
 };
 
 class URLRequest {
@@ -40,6 +50,10 @@ public:
     static constexpr int32_t kVariables = 0x80;
     static constexpr int32_t kImport = 0x100;
     static constexpr int32_t kRemotingCall = 0x200;
+    // A stream's progressive video download; with kFromStart too the play
+    // asked for its start (a start argument of 0).
+    static constexpr int32_t kProgressiveVideo = 0x4000;
+    static constexpr int32_t kFromStart = 0x8000;
 
     // Zeroed, then privileged from the player's privileged-context test.
     explicit URLRequest(CorePlayer* player);

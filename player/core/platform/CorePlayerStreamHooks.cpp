@@ -8,10 +8,14 @@
 #include "player/core/net/LegacyMemberCall.h"
 #include "player/core/net/RemotingReply.h"
 #include "player/core/net/URLRequest.h"
+#include "player/display/SObject.h"
 #include "player/movie/MovieConsumers.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -29,6 +33,19 @@ RemotingReplyReceiver* remotingReceiverOfStream(URLStream* stream)
     if (!stream || !(stream->flags & URLRequest::kRemotingCall))
         return nullptr;
     return remotingReceiverOf(static_cast<LegacyScriptObject*>(stream->targetObject()));
+}
+
+LoadListener* listenerOf(URLStream* stream)
+{
+    // Only the player's own loads carry a listener, and theirs are its kind.
+    return stream && !(stream->flags & URLRequest::kRemotingCall)
+        ? static_cast<LoadListener*>(stream->loadListener)
+        : nullptr;
+}
+
+double counted(int64_t value)
+{
+    return value < 0 ? 0 : double(value);
 }
 
 } // namespace
@@ -60,7 +77,7 @@ ScriptPlayer* CorePlayer::targetMovieForStream(URLStream* stream)
     case URLStream::kResponseSinkQuiet:
         return newFlaggedMovie(1);
     case URLStream::kProgressiveVideo:
-        return newVariableMovie();
+        return newVariableMovie(stream->targetObject());
     default:
         break;
     }
@@ -69,11 +86,70 @@ ScriptPlayer* CorePlayer::targetMovieForStream(URLStream* stream)
         return getOrCreateLevel(stream->targetLevel, false, false);
     case URLStream::TargetKind::Object:
         return newDataMovie(stream->targetObject());
+    case URLStream::TargetKind::Path: {
+        // The loaded movie takes the clip's place, at its depth and with its
+        // placement.
+        LegacyScriptObject* found = findTarget(nullptr, stream->targetPath.c_str());
+        ScriptThread* clip = found ? found->getScriptThread() : nullptr;
+        return clip ? newMovieForClip(clip->rootObject()) : nullptr;
+    }
     default:
-        // A movie that takes a clip's place waits for the display list's
-        // placement of it.
         return nullptr;
     }
+}
+
+void CorePlayer::notifyLoadListener(URLStream* stream, const char* event, double first, double second)
+{
+    LoadListener* listener = listenerOf(stream);
+    LegacyScriptObject* object = listener ? listener->listenerObject() : nullptr;
+    if (!object || m_closing || m_shutDown)
+        return;
+    // The clip the data went to; before there is one, what the path names.
+    LegacyScriptObject* clip = nullptr;
+    if (ScriptPlayer* movie = movieOf(stream))
+        clip = clipObject(static_cast<ScriptThread*>(movie));
+    else if (!stream->targetPath.empty())
+        clip = findTarget(nullptr, stream->targetPath.c_str());
+    else if (stream->targetKind == URLStream::TargetKind::Level)
+        if (ScriptPlayer* level = levelMovie(stream->targetLevel))
+            clip = clipObject(static_cast<ScriptThread*>(level));
+    ScriptAtom arguments[3];
+    arguments[0] = clip ? ScriptAtom::object(clip) : ScriptAtom::undefined();
+    int32_t count = 1;
+    if (std::strcmp(event, "onLoadError") == 0) {
+        arguments[1].setString(this, listener->started ? "LoadNeverCompleted" : "URLNotFound", 7);
+        arguments[2] = newNumberAtom(first);
+        count = 3;
+    } else if (std::strcmp(event, "onLoadComplete") == 0) {
+        arguments[1] = newNumberAtom(first);
+        count = 2;
+    } else if (std::strcmp(event, "onLoadProgress") == 0) {
+        arguments[1] = newNumberAtom(first);
+        arguments[2] = newNumberAtom(second);
+        count = 3;
+    }
+    callMethodByName(object, event, arguments, count, false);
+}
+
+void CorePlayer::endLoadListener(URLStream* stream, bool success)
+{
+    LoadListener* listener = listenerOf(stream);
+    if (!listener)
+        return;
+    ScriptPlayer* movie = movieOf(stream);
+    if (success && !stream->failed && stream->httpStatus != 404 && movie) {
+        // The movie keeps the loader's record: its frame step tells the
+        // loader "onLoadInit" once the movie's first frame is in.
+        movie->setLoaderRecord(listener->loadTargetPath(), listener->listenerObject());
+        queueLoadedMovie(movie);
+        notifyLoadListener(stream, "onLoadComplete", double(stream->httpStatus));
+        listener->completed = true;
+    } else if (!listener->completed) {
+        notifyLoadListener(stream, "onLoadError", double(stream->httpStatus));
+    }
+    stream->loadListener = nullptr;
+    if (stream->releaseLoadListener)
+        listener->loadEnded();
 }
 
 bool CorePlayer::streamHeadersReceived(URLStream* stream)
@@ -93,6 +169,12 @@ bool CorePlayer::streamHeadersReceived(URLStream* stream)
         movie->setURL(stream->url);
     if (stream->bytesTotal >= 0)
         movie->streamBytesTotal(int32_t(std::min<int64_t>(stream->bytesTotal, INT32_MAX)));
+    LoadListener* listener = listenerOf(stream);
+    if (listener && !listener->started
+        && (stream->httpStatus == 0 || (stream->httpStatus >= 200 && stream->httpStatus < 300))) {
+        listener->started = true;
+        notifyLoadListener(stream, "onLoadStart");
+    }
     return true;
 }
 
@@ -116,6 +198,12 @@ void CorePlayer::streamDataArrived(URLStream* stream, const uint8_t* bytes, int3
     // first.
     const bool root = stream->targetKind == URLStream::TargetKind::Level && stream->targetLevel == 0;
     movie->streamReceived(bytes, count, root);
+    // An error page's bytes are no progress of the load: only a load that
+    // started reports them.
+    if (LoadListener* listener = listenerOf(stream); listener && listener->started && !stream->failed) {
+        const int64_t total = movie->bytesTotal() > 0 ? movie->bytesTotal() : movie->declaredLength();
+        notifyLoadListener(stream, "onLoadProgress", counted(movie->bytesReceived()), counted(total));
+    }
 }
 
 void CorePlayer::streamCompleted(URLStream* stream, bool success)
@@ -132,6 +220,7 @@ void CorePlayer::streamCompleted(URLStream* stream, bool success)
         movie->streamSecurityReady();
         movie->streamComplete(success, stream->version);
     }
+    endLoadListener(stream, success);
     stream->complete(success ? 0 : -1);
     dropClosedLoad(stream);
 }
@@ -139,7 +228,8 @@ void CorePlayer::streamCompleted(URLStream* stream, bool success)
 void CorePlayer::dropClosedLoad(URLStream* stream)
 {
     ScriptPlayer* movie = movieOf(stream);
-    if (!movie || !movie->closed())
+    // A movie that plays in a clip's place stays when its stream is over.
+    if (!movie || !movie->closed() || (movie->rootObject() && movie->rootObject()->parent()))
         return;
     const auto found = std::find_if(m_loadingMovies.begin(), m_loadingMovies.end(),
         [movie](const std::unique_ptr<ScriptPlayer>& held) { return held.get() == movie; });
@@ -152,6 +242,43 @@ void CorePlayer::forgetStreamConsumer(const URLStreamConsumer* consumer)
     for (const std::unique_ptr<URLStream>& stream : m_urlStreams)
         if (stream->consumer == consumer)
             stream->consumer = nullptr;
+}
+
+void CorePlayer::cancelProgressiveLoads(VHgc::RCObject* target)
+{
+    if (!target)
+        return;
+    // Queued ones first: a later step would otherwise start them for the
+    // stream's next play.
+    URLRequest* kept = nullptr;
+    URLRequest* tail = nullptr;
+    for (URLRequest* request = m_requestHead; request;) {
+        URLRequest* next = request->next;
+        request->next = nullptr;
+        if ((request->flags & URLRequest::kProgressiveVideo) && request->targetObject() == target)
+            delete request;
+        else {
+            (tail ? tail->next : kept) = request;
+            tail = request;
+        }
+        request = next;
+    }
+    m_requestHead = kept;
+    m_requestTail = tail;
+    for (const std::unique_ptr<URLStream>& stream : m_urlStreams) {
+        if (stream->requestKind != URLStream::kProgressiveVideo || stream->targetObject() != target
+            || stream->completed())
+            continue;
+        // The transport goes first, so no report of it arrives after this.
+        stream->transport.reset();
+        stream->failed = true;
+        if (auto* loader = static_cast<ProgressiveVideoLoader*>(movieOf(stream.get()))) {
+            loader->dropSink();
+            loader->setClosed(true);
+        }
+        stream->complete(-1);
+        dropClosedLoad(stream.get());
+    }
 }
 
 bool CorePlayer::runFileTransport(URLStream* stream, size_t chunk)
@@ -176,6 +303,7 @@ void CorePlayer::streamFailed(URLStream* stream, int32_t httpStatus)
             movie->streamComplete(false, stream->version);
         else if (!movie && stream->requestKind == URLStream::kPolicyFile)
             policyLoadEnded(stream, stream->url, false);
+        endLoadListener(stream, false);
         stream->complete(-1);
         dropClosedLoad(stream);
         return;

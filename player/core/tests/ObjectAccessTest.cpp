@@ -74,4 +74,30 @@ TEST_F(ObjectAccessTest, TheArgumentsAccessorsFollowTheCurrentContexts)
     player()->setCurrentSecurityContext(nullptr);
 }
 
+// Level 0's object is made with the player, before any content gave its
+// movie a sandbox. It takes the movie's when that comes, so code of the movie
+// (under its root's sandbox) still reaches and writes the root's variables;
+// a root that has a sandbox keeps it.
+TEST_F(ObjectAccessTest, ARootMadeBeforeItsMoviesSandboxTakesIt)
+{
+    auto [here, there] = twoDomains();
+    ScriptPlayer* movie = player()->rootMovie();
+    LegacyScriptObject* root = clip(level0());
+    ASSERT_EQ(root->getSecurityContextPtr(), nullptr);
+
+    movie->setSecurityContext(here);
+    EXPECT_EQ(root->getSecurityContextPtr(), here);
+    EXPECT_EQ(player()->clipRootSecurityContext(movie), here);
+
+    player()->setCurrentSecurityContext(movie->securityContext());
+    player()->setVariableFromStrings(movie, "_level0:v", "ab");
+    char* value = player()->getVariableText(root, name("_level0:v"));
+    EXPECT_STREQ(value, "ab");
+    VHgc::systemFree(value);
+    player()->setCurrentSecurityContext(nullptr);
+
+    movie->setSecurityContext(there);
+    EXPECT_EQ(root->getSecurityContextPtr(), here);
+}
+
 } // namespace

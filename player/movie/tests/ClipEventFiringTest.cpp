@@ -159,6 +159,25 @@ TEST_F(ClipEventFiringTest, HandlersOfTheLegacyObjectAreQueued)
     EXPECT_TRUE(handlersQueuedFor(CorePlayer::kNormalQueue, node->thread()).empty());
 }
 
+// A clip of newer content, its object under the movie's sandbox, calls no
+// legacy handler for its load; the same clip of legacy content does.
+TEST_F(ClipEventFiringTest, NewerContentQueuesNoLegacyHandlerCall)
+{
+    for (const bool tx3 : { false, true }) {
+        SCOPED_TRACE(tx3);
+        player()->actionList(CorePlayer::kNormalQueue)->clear();
+        auto movie = movieWithLabelledClip(10);
+        movie->setTX3(tx3);
+        ScriptThread* clip = clipTimeline(*movie);
+        ASSERT_NE(clip, nullptr);
+        ASSERT_NE(player()->clipObject(clip)->getSecurityContextPtr(), nullptr);
+        EXPECT_EQ(clip->fireClipEvent(0x1), !tx3);
+        EXPECT_EQ(handlersQueuedFor(CorePlayer::kNormalQueue, clip),
+            tx3 ? std::vector<int32_t> {} : std::vector<int32_t> { 0 });
+    }
+    player()->actionList(CorePlayer::kNormalQueue)->clear();
+}
+
 // The input events reach every registered clip; a restricted player keeps
 // them from untrusted clips but not the other events; run now runs the
 // queued actions and drops the pending update-after-event request.

@@ -10,6 +10,7 @@
 //                    [--http] [--framing HEX] [--session-id TEXT]
 //                    [--pipeline N] [--ident TEXT] [--port N]
 //                    [--proxy-reply TEXT] [--recorded FILE] [--lead MS]
+//                    [--record-to FILE]
 //
 // It prints the port it listens on as the first line of its output, then
 // serves: the handshake (S0 = N, S1, S2 = C1), chunks both ways, protocol
@@ -30,7 +31,10 @@
 // and id, and "arguments ..." the same values as text: numbers, quoted
 // strings, null, true and false, {k: v} objects), "answered ...", "end". "createStream" is answered with a
 // new stream id, or with --refuse-streams an "_error" ("NetStream.Failed").
-// --reflect sends every audio, video and data message back as it came;
+// --record-to writes every audio and video message that arrives, as it
+// came and by its timestamp, to a VQV file (flushed tag by tag, so the file
+// is whole at any moment), and answers "publish" with Publish.Start. --reflect sends every audio, video and
+// data message back as it came;
 // --count sends one data message back on stream 1 once that many bytes of
 // video arrived. --raw-echo skips the protocol and echoes bytes, --raw-sink
 // reads that many bytes and sends one back (the peers of a bare copy).
@@ -88,6 +92,26 @@ uint64_t g_reflectedBytes = 0;
 // back on stream 1.
 uint64_t g_countTarget = 0;
 uint64_t g_videoBytes = 0;
+// --record-to: the file the received media goes to.
+FILE* g_recording = nullptr;
+
+void recordTag(uint8_t type, uint32_t timestamp, const std::vector<uint8_t>& payload)
+{
+    if (!g_recording)
+        return;
+    const uint32_t size = uint32_t(payload.size());
+    const uint8_t head[11]
+        = { type, uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size), uint8_t(timestamp >> 16),
+              uint8_t(timestamp >> 8), uint8_t(timestamp), uint8_t(timestamp >> 24), 0, 0, 0 };
+    const uint32_t whole = size + 11;
+    const uint8_t tail[4]
+        = { uint8_t(whole >> 24), uint8_t(whole >> 16), uint8_t(whole >> 8), uint8_t(whole) };
+    std::fwrite(head, 1, sizeof head, g_recording);
+    if (!payload.empty())
+        std::fwrite(payload.data(), 1, payload.size(), g_recording);
+    std::fwrite(tail, 1, sizeof tail, g_recording);
+    std::fflush(g_recording);
+}
 
 void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logLine(const char* format, ...)
@@ -781,7 +805,9 @@ std::string handle(const Message& message, bool holdAnswer, double* heldTransact
         const std::vector<uint8_t> rest(p.begin() + long(std::min(at, p.size())), p.end());
         logLine("values %s", hex(rest).c_str());
         logLine("arguments %s", zmf0Text(rest).c_str());
-        if (!g_recorded.empty())
+        // A peer that records what is published answers "publish" as the
+        // recorded stream's server does.
+        if (!g_recorded.empty() || g_recording)
             recordedCommand(name, message.streamId, rest);
         if (holdAnswer)
             *heldTransaction = transaction;
@@ -802,6 +828,8 @@ std::string handle(const Message& message, bool holdAnswer, double* heldTransact
             logLine("data stream=%u timestamp=%u arguments %s", message.streamId, message.timestamp,
                 zmf0Text(std::vector<uint8_t>(p.begin() + long(skip), p.end())).c_str());
         }
+        if (message.type == 8 || message.type == 9)
+            recordTag(message.type, message.timestamp, p);
         if (message.type == 9 && g_countTarget && (g_videoBytes += p.size()) >= g_countTarget) {
             sendMessage(5, 18, 1, 0, { 2, 0, 4, 'd', 'o', 'n', 'e' });
             g_countTarget = 0;
@@ -1161,6 +1189,15 @@ int main(int argc, char** argv)
         } else if (option == "--recorded" && i + 1 < argc) {
             if (!loadRecorded(argv[++i]))
                 return 2;
+        } else if (option == "--record-to" && i + 1 < argc) {
+            g_recording = std::fopen(argv[++i], "wb");
+            if (!g_recording)
+                return 2;
+            // The header (audio and video, data at 9) and the first
+            // previous-tag size.
+            const uint8_t header[13] = { 'V', 'Q', 'V', 1, 5, 0, 0, 0, 9, 0, 0, 0, 0 };
+            std::fwrite(header, 1, sizeof header, g_recording);
+            std::fflush(g_recording);
         } else if (option == "--lead" && i + 1 < argc) {
             g_lead = uint32_t(std::strtoul(argv[++i], nullptr, 10));
         } else if (option == "--port" && i + 1 < argc) {

@@ -141,10 +141,21 @@ void SQLStatementObject::setItemClass(ClassClosure* type)
 
 ScriptObject* SQLStatementObject::getResult()
 {
-    if (!m_results || m_results->getLength() == 0)
+    if (!m_results || m_keptResults.empty())
         return nullptr;
-    const Atom last = m_results->pop();
-    return atomIsObject(last) ? atomPointer<ScriptObject>(last) : nullptr;
+    const KeptResult kept = m_keptResults.back();
+    m_keptResults.pop_back();
+    const Atom rows = m_results->pop();
+    const Atom result = newResult(rows, kept.rowsAffected, kept.complete, kept.rowID);
+    return atomIsObject(result) ? atomPointer<ScriptObject>(result) : nullptr;
+}
+
+Atom SQLStatementObject::newResult(Atom rows, double rowsAffected, bool complete, double rowID)
+{
+    auto* player = static_cast<PlayerTvmCore*>(core());
+    Atom argv[5] = { kNullObjectAtom, rows, player->doubleToAtom(rowsAffected),
+        complete ? kTrueAtom : kFalseAtom, player->doubleToAtom(rowID) };
+    return platformlib::SQLResult_new(toplevel(), 4, argv);
 }
 
 // --- What the script half calls -----------------------------------------------------
@@ -356,24 +367,23 @@ void SQLStatementObject::deliverResult(int code, ScriptObject* responder, double
     storeCountedField<ArrayObject>(gc(), this, &m_rows, nullptr);
     runReportingErrors(player, toplevel, this, [&] {
         const bool complete = code == SQLITE_DONE || code == SQLITE_OK;
-        Atom argv[5]
-            = { kNullObjectAtom, rows ? rows->toAtom() : kNullObjectAtom, player->doubleToAtom(rowsAffected),
-                  complete ? kTrueAtom : kFalseAtom, player->doubleToAtom(rowID) };
-        const Atom result = platformlib::SQLResult_new(toplevel, 4, argv);
+        const Atom rowsAtom = rows ? rows->toAtom() : kNullObjectAtom;
         if (responder) {
-            sqlnatives::callResponder(responder, true, result);
+            sqlnatives::callResponder(responder, true, newResult(rowsAtom, rowsAffected, complete, rowID));
             return;
         }
         if (!m_results)
             storeCountedField(gc(), this, &m_results, arrayClassOf(toplevel)->newArray());
-        m_results->push(result);
+        m_results->push(rowsAtom);
+        m_keptResults.push_back({ rowsAffected, rowID, complete });
+        // The event reaches only this statement's own listeners (it does
+        // not bubble, and a statement has no parent): none, no event. The
+        // type is SQLEvent.RESULT's text.
+        if (!hasListeners(player->internStringLatin1("result"), true))
+            return;
         ClassClosure* eventClass = platformlib::SQLEvent_class(toplevel);
         const Atom type
             = toplevel->getPublicProperty(eventClass->toAtom(), player->internStringLatin1("RESULT"));
-        // The event reaches only this statement's own listeners (it does
-        // not bubble, and a statement has no parent): none, no event.
-        if (!hasEventListener(player->atomToString(type)))
-            return;
         Atom eventArgv[4] = { kNullObjectAtom, type, kFalseAtom, kFalseAtom };
         dispatchEventFunction(static_cast<EventObject*>(
             atomPointer<ScriptObject>(platformlib::SQLEvent_new(toplevel, 3, eventArgv))));

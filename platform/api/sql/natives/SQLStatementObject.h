@@ -65,10 +65,21 @@ public:
 private:
     std::vector<sqlengine::SQLParameter> captureParameters(Atom parameters);
     Atom columnValue(const sqlengine::SQLRow::Value& value, sqlengine::Affinity affinity);
+    Atom newResult(Atom rows, double rowsAffected, bool complete, double rowID);
+
+    // A kept result's numbers; its rows (or null) stand at the same place
+    // in m_results. The SQLResult is made when getResult asks for it: most
+    // executes' results are never read.
+    struct KeptResult {
+        double rowsAffected;
+        double rowID;
+        bool complete;
+    };
 
     SQLConnectionObject* m_connection = nullptr; // counted
     ClassClosure* m_itemClass = nullptr; // counted
-    ArrayObject* m_results = nullptr; // counted
+    ArrayObject* m_results = nullptr; // counted: each kept result's rows
+    std::vector<KeptResult> m_keptResults;
     ArrayObject* m_rows = nullptr; // counted
     std::shared_ptr<sqlengine::StatementExecution> m_execution;
     bool m_executing = false;

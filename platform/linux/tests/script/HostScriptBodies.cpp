@@ -37,6 +37,7 @@
 #include "gen/hostscript/HostNetStream.h"
 #include "gen/hostscript/HostNetwork.h"
 #include "gen/hostscript/HostPolicyLoader.h"
+#include "gen/hostscript/HostProgressiveVideo.h"
 #include "gen/hostscript/HostPush.h"
 #include "gen/hostscript/HostRate.h"
 #include "gen/hostscript/HostRemoting.h"
@@ -50,6 +51,7 @@
 #include "gen/hostscript/HostSound.h"
 #include "gen/hostscript/HostStage3DFile.h"
 #include "gen/hostscript/HostStage3DTextures.h"
+#include "gen/hostscript/HostStreamMicrophone.h"
 #include "gen/hostscript/HostStreamPlay2.h"
 #include "gen/hostscript/HostStreamServer.h"
 #include "gen/hostscript/HostStreamVideo.h"
@@ -67,6 +69,7 @@
 #include "gen/platform/Bitmap.h"
 #include "gen/platform/BitmapData.h"
 #include "gen/platform/BrowserInvokeEvent.h"
+#include "gen/platform/Camera.h"
 #include "gen/platform/Capabilities.h"
 #include "gen/platform/Clipboard.h"
 #include "gen/platform/ColorTransform.h"
@@ -97,6 +100,7 @@
 #include "gen/platform/LoaderContext.h"
 #include "gen/platform/LoaderInfo.h"
 #include "gen/platform/Matrix.h"
+#include "gen/platform/Microphone.h"
 #include "gen/platform/MouseEvent.h"
 #include "gen/platform/MovieClip.h"
 #include "gen/platform/Multitouch.h"
@@ -147,6 +151,8 @@
 #include "gen/platform/WorkerDomain.h"
 #include "gen/platform/XMLSocket.h"
 #include "legacy/objects/LegacyScriptObject.h"
+#include "media/capture/natives/CameraObject.h"
+#include "media/capture/natives/MicrophoneObject.h"
 #include "media/sound/natives/SoundObject.h"
 #include "media/sound/natives/SoundTransformObject.h"
 #include "media/stream/netstream/natives/NetStreamObject.h"
@@ -4575,6 +4581,112 @@ void HostStreamServer_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
     exitApplication(self);
 }
 
+// --- HostStreamMicrophone -------------------------------------------------------------
+
+// public function HostStreamMicrophone()
+void HostStreamMicrophone_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostStreamMicrophoneSlotsAccess<> fields(self);
+    fields.setConnection(
+        static_cast<NetConnectionObject*>(atomPointer<ScriptObject>(newNetConnection(toplevel))));
+    callByDispatchId(
+        toplevel, fields.connection(), platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
+    fields.setPortLoader(loadPortFile(self, "stream-microphone-port.txt"));
+}
+
+// public function onPort(e:Event):void
+void HostStreamMicrophone_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostStreamMicrophoneSlotsAccess<> fields(self);
+    const Atom microphone = callByDispatchId(toplevel, platformlib::Microphone_class<ClassClosure>(toplevel),
+        platformlib::MicrophoneDispatch::class_getMicrophone);
+    const Atom camera = callByDispatchId(toplevel, platformlib::Camera_class<ClassClosure>(toplevel),
+        platformlib::CameraDispatch::class_getCamera);
+    if (!atomIsObject(microphone) || !atomIsObject(camera)) {
+        trace(self, { text(self, "HostStreamMicrophone no microphone or camera") });
+        return;
+    }
+    fields.setMicrophone(static_cast<MicrophoneObject*>(atomPointer<ScriptObject>(microphone)));
+    fields.setCamera(static_cast<CameraObject*>(atomPointer<ScriptObject>(camera)));
+    for (ScriptObject* device :
+        { static_cast<ScriptObject*>(fields.microphone()), static_cast<ScriptObject*>(fields.camera()) })
+        listen(device, "permissionStatus", method(self, "onPermission"));
+    callByDispatchId(toplevel, fields.microphone(), platformlib::MicrophoneDispatch::requestPermission);
+    callByDispatchId(toplevel, fields.camera(), platformlib::CameraDispatch::requestPermission);
+}
+
+// public function onPermission(e:Event):void
+void HostStreamMicrophone_onPermission(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostStreamMicrophoneSlotsAccess<> fields(self);
+    fields.setGranted(fields.granted() + 1);
+    if (fields.granted() != 2)
+        return;
+    callByDispatchId(toplevel, fields.camera(), platformlib::CameraDispatch::setMode, intToAtom(160),
+        intToAtom(120), self->core()->doubleToAtom(15));
+    callByDispatchId(
+        toplevel, fields.camera(), platformlib::CameraDispatch::setQuality, intToAtom(0), intToAtom(90));
+    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
+    ScriptObject* connection = fields.connection();
+    listen(connection, "netStatus", method(self, "onStatus"));
+    listen(connection, "asyncError", method(self, "onError"));
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
+    callByDispatchId(
+        toplevel, connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+}
+
+// public function onStatus(e:NetStatusEvent):void
+void HostStreamMicrophone_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostStreamMicrophone connection"), code });
+    if (!codeIs(self, code, "NetConnection.Connect.Success"))
+        return;
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostStreamMicrophoneSlotsAccess<> fields(self);
+    auto* stream
+        = atomPointer<ScriptObject>(newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom));
+    fields.setStream(static_cast<NetStreamObject*>(stream));
+    listen(stream, "netStatus", method(self, "onPublishStatus"));
+    callByDispatchId(toplevel, stream, NetStreamDispatch::attachAudio, fields.microphone()->toAtom());
+    callByDispatchId(toplevel, stream, NetStreamDispatch::attachCamera, fields.camera()->toAtom());
+    callByDispatchId(toplevel, stream, NetStreamDispatch::publish, text(self, "mic"));
+}
+
+// public function onPublishStatus(e:NetStatusEvent):void
+void HostStreamMicrophone_onPublishStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostStreamMicrophone publisher"), code });
+    if (codeIs(self, code, "NetStream.Publish.Start"))
+        listen(self, "enterFrame", method(self, "onFrame"));
+}
+
+// public function onFrame(e:Event):void
+void HostStreamMicrophone_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostStreamMicrophoneSlotsAccess<> fields(self);
+    fields.setFrames(fields.frames() + 1);
+    if (fields.frames() != 30)
+        return;
+    callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::attachAudio, kNullObjectAtom);
+    callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::attachCamera, kNullObjectAtom);
+    callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::close);
+    trace(self, { text(self, "HostStreamMicrophone closed") });
+}
+
+// public function onError(e:Event):void
+void HostStreamMicrophone_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostStreamMicrophone"), typeOf(e) });
+    exitApplication(self);
+}
+
 // --- HostFileStreamVideo --------------------------------------------------------------
 
 // public function HostFileStreamVideo()
@@ -4640,6 +4752,82 @@ void HostFileStreamVideo_onTextData(MovieClipObject* self, Atom info, MethodEnv*
 void HostFileStreamVideo_onXMPData(MovieClipObject* self, Atom info, MethodEnv*)
 {
     trace(self, { text(self, "HostFileStreamVideo onXMPData"), atomIsObject(info) ? kTrueAtom : kFalseAtom });
+}
+
+// --- HostProgressiveVideo -------------------------------------------------------------
+
+// public function HostProgressiveVideo()
+void HostProgressiveVideo_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    hostscriptlib::HostProgressiveVideoSlotsAccess<>(self).setSourceLoader(
+        loadPortFile(self, "progressive-video-source.txt", "onSource"));
+}
+
+// public function onSource(e:Event):void
+void HostProgressiveVideo_onSource(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto* core = self->core();
+    hostscriptlib::HostProgressiveVideoSlotsAccess<> fields(self);
+    const Atom source
+        = toplevel->getPublicProperty(fields.sourceLoader()->toAtom(), core->internStringLatin1("data"));
+    const Atom local = newNetConnection(toplevel);
+    callByDispatchId(toplevel, atomPointer<ScriptObject>(local), platformlib::NetConnectionDispatch::connect,
+        kNullObjectAtom);
+    auto* stream = atomPointer<ScriptObject>(newNetStream(toplevel, local, kUndefinedAtom));
+    fields.setStream(static_cast<NetStreamObject*>(stream));
+    listen(stream, "netStatus", method(self, "onStreamStatus"));
+    listen(stream, "asyncError", method(self, "onAsyncError"));
+    Atom args[3] = { kUndefinedAtom, intToAtom(320), intToAtom(240) };
+    auto* video = atomPointer<ScriptObject>(platformlib::Video_new<ClassClosure>(toplevel, 2, args));
+    callByDispatchId(toplevel, video, platformlib::DisplayObjectDispatch::x_set, core->doubleToAtom(10));
+    callByDispatchId(toplevel, video, platformlib::DisplayObjectDispatch::y_set, core->doubleToAtom(10));
+    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, video->toAtom());
+    callByDispatchId(toplevel, video, platformlib::VideoDispatch::attachNetStream, stream->toAtom());
+    if (core->internString(core->atomToString(source)) != core->internStringLatin1("append")) {
+        callByDispatchId(toplevel, stream, NetStreamDispatch::play, source);
+        return;
+    }
+    Atom noArgs[2] = { kUndefinedAtom, kNullObjectAtom };
+    auto* loader = atomPointer<ScriptObject>(platformlib::URLLoader_new<ClassClosure>(toplevel, 0, noArgs));
+    platformlib::URLLoaderSlotsAccess<>(static_cast<URLLoaderObject*>(loader))
+        .setDataFormat(core->internStringLatin1("binary"));
+    fields.setBytesLoader(static_cast<URLLoaderObject*>(loader));
+    listen(loader, "complete", method(self, "onBytes"));
+    listen(loader, "ioError", method(self, "onError"));
+    callByDispatchId(
+        toplevel, loader, platformlib::URLLoaderDispatch::load, requestFor(self, "clip.vqv")->toAtom());
+}
+
+// public function onBytes(e:Event):void
+void HostProgressiveVideo_onBytes(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostProgressiveVideoSlotsAccess<> fields(self);
+    const Atom bytes = toplevel->getPublicProperty(
+        fields.bytesLoader()->toAtom(), self->core()->internStringLatin1("data"));
+    callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::play, kNullObjectAtom);
+    callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::appendBytes, bytes);
+}
+
+// public function onStreamStatus(e:NetStatusEvent):void
+void HostProgressiveVideo_onStreamStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostProgressiveVideo status"), statusCodeOf(self, e) });
+}
+
+// public function onAsyncError(e:Event):void
+void HostProgressiveVideo_onAsyncError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostProgressiveVideo"), typeOf(e) });
+}
+
+// public function onError(e:Event):void
+void HostProgressiveVideo_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostProgressiveVideo"), typeOf(e) });
+    exitApplication(self);
 }
 
 // --- HostStreamPlay2 ------------------------------------------------------------------

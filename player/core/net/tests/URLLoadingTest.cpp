@@ -4,11 +4,16 @@
 #include "player/core/net/tests/URLFixture.h"
 
 #include "legacy/objects/LegacyNativeCall.h"
+#include "net/access/URLStream.h"
 #include "net/access/UrlResolution.h"
+#include "player/movie/ScriptPlayer.h"
+#include "runtime/gc/SystemAlloc.h"
 #include "runtime/gc/tests/SpanNames.h"
 #include "tools/debug/PlayerDebugger.h"
 
 #include <cctype>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -294,6 +299,79 @@ TEST_F(URLLoadingTest, AFailedRemotingCallTellsItsConnection)
         (std::vector<std::string> {
             "error|NetConnection.Call.Failed|HTTP: Status 404|http://h.example/gateway",
             "error|NetConnection.Call.Failed|HTTP: Failed|http://h.example/gateway" }));
+}
+
+std::vector<std::string> g_heard;
+
+// A loader's broadcast: the event, then its number arguments.
+void recordBroadcast(LegacyNativeCall& call)
+{
+    char* name = call.argumentCount ? call.player->valueToNewCString(call.arguments[0]) : nullptr;
+    std::string line = name ? name : "";
+    VHgc::systemFree(name);
+    for (int32_t i = 2; i < call.argumentCount; ++i) {
+        char* text = call.player->valueToNewCString(call.arguments[i]);
+        line += std::string(" ") + (text ? text : "");
+        VHgc::systemFree(text);
+    }
+    g_heard.push_back(line);
+}
+
+// A listener its load owns, as a MovieClipLoader's is.
+class OwnedListener : public CountingListener {
+public:
+    bool ownedByLoad() const override { return true; }
+    std::string loadTargetPath() const override { return "_level0.menu"; }
+    void loadEnded() override { ++ended; }
+    int ended = 0;
+};
+
+TEST_F(URLLoadingTest, ALoadsListenerHearsItsStepsAndGoesWithItsEnd)
+{
+    struct Case {
+        const char* name;
+        int32_t status;
+        bool completes;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        { "served", 200, true, { "onLoadStart", "onLoadProgress 3 3", "onLoadComplete 200" } },
+        { "not found", 404, true, { "onLoadError URLNotFound 404" } },
+        { "cut short", 200, false,
+            { "onLoadStart", "onLoadProgress 3 3", "onLoadError LoadNeverCompleted 200" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_heard.clear();
+        addClip(level0(), "menu");
+        OwnedListener listener;
+        listener.object = player()->newLegacyObject(0);
+        listener.object->setMemberByName(
+            "broadcastMessage", ScriptAtom::object(nativeFunction(recordBroadcast)), 0);
+        URLStream stream;
+        stream.targetKind = URLStream::TargetKind::Path;
+        stream.targetPath = "_level0.menu";
+        stream.loadListener = &listener;
+        stream.releaseLoadListener = [](void* held) { static_cast<LoadListener*>(held)->loadEnded(); };
+        stream.httpStatus = c.status;
+        stream.bytesTotal = 3;
+        ASSERT_TRUE(player()->streamHeadersReceived(&stream));
+        auto* movie = static_cast<ScriptPlayer*>(stream.consumer);
+        ASSERT_NE(movie, nullptr);
+        EXPECT_EQ(movie->rootObject()->parent(), level0()) << "the movie takes the clip's place";
+        const uint8_t bytes[] = { 'F', 'W', 'S' };
+        player()->streamDataArrived(&stream, bytes, 3);
+        if (c.completes)
+            player()->streamCompleted(&stream, true);
+        else
+            player()->streamFailed(&stream, 0);
+        EXPECT_EQ(g_heard, c.heard);
+        EXPECT_EQ(listener.ended, 1);
+        EXPECT_EQ(stream.loadListener, nullptr);
+        const bool handedOver = c.heard.back().rfind("onLoadComplete", 0) == 0;
+        EXPECT_EQ(movie->hasLoaderRecord(), handedOver);
+        EXPECT_EQ(movie->loaderTargetPath(), handedOver ? "_level0.menu" : "");
+    }
 }
 
 } // namespace

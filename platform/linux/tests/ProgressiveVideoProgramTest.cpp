@@ -1,0 +1,266 @@
+// A progressive stream on a Video end to end: the ffmpeg CLI encodes
+// Sorenson 320 x 240 pictures and MP3 sound (a 440 Hz tone, mono at
+// 22.05 kHz); the movie tool's VQV writer puts its tags into a VQV file.
+// The main program plays that file on a stream of a null connection
+// (HostProgressiveVideo, tests/script/HostScript.decl) three ways: from
+// the movie's folder, from an HTTP server on 127.0.0.1, and appended as
+// bytes. Each time frame 30 shows one of libavcodec's pictures of the same
+// packets through our colour conversion in the Video's rectangle, every
+// frame equals its whole repaint, the file `--wav` writes holds the tone
+// as strong as libavcodec's decode of the same packets where the stream
+// sounds, and the stream reports its start, its full buffer and its stop.
+#include "media/video/YuvToRgbConverter.h"
+#include "net/access/url/tests/LoopbackHttpServer.h"
+#include "platform/linux/tests/ProgramFrames.h"
+#include "platform/linux/tests/ProgramRun.h"
+#include "platform/linux/tests/ProgramSound.h"
+#include "tools/movie/VqvWriter.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace linuxhost::progressivevideoprogram {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int32_t kWidth = 320, kHeight = 240;
+constexpr int32_t kLeft = 10, kTop = 10;
+// The clip is 2 s long; the stream's clock runs slower than the movie's
+// while its sound has gaps under the stepped clock, so the 7 s of the run
+// leave room for its end.
+constexpr int kFrames = 70;
+constexpr int kShownFrame = 30;
+constexpr int kToneHz = 440;
+
+struct Tag {
+    uint8_t type;
+    uint32_t time;
+    Bytes body;
+};
+
+// The audio and video tags of the tagged-media file the encoder wrote.
+std::vector<Tag> tagsOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const Bytes all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<Tag> tags;
+    for (size_t at = 13; at + 11 <= all.size();) {
+        const size_t size = size_t(all[at + 1]) << 16 | size_t(all[at + 2]) << 8 | all[at + 3];
+        if (at + 11 + size > all.size())
+            break;
+        const uint32_t time = uint32_t(all[at + 4]) << 16 | uint32_t(all[at + 5]) << 8 | all[at + 6]
+            | uint32_t(all[at + 7]) << 24;
+        if ((all[at] == 8 || all[at] == 9) && size > 1)
+            tags.push_back(
+                { all[at], time, Bytes(all.begin() + long(at + 11), all.begin() + long(at + 11 + size)) });
+        at += 11 + size + 4;
+    }
+    return tags;
+}
+
+// libavcodec's decoder of one codec, fed one packet at a time.
+class AvDecoder {
+public:
+    explicit AvDecoder(AVCodecID id)
+        : m_codec(avcodec_find_decoder(id))
+        , m_context(avcodec_alloc_context3(m_codec))
+    {
+        m_ready = m_codec && m_context && avcodec_open2(m_context, m_codec, nullptr) == 0;
+    }
+    ~AvDecoder()
+    {
+        av_frame_free(&m_frame);
+        av_packet_free(&m_packet);
+        avcodec_free_context(&m_context);
+    }
+    AvDecoder(const AvDecoder&) = delete;
+    AvDecoder& operator=(const AvDecoder&) = delete;
+    const AVFrame* decode(const Bytes& bytes)
+    {
+        Bytes padded = bytes;
+        padded.resize(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        m_packet->data = padded.data();
+        m_packet->size = int(bytes.size());
+        if (!m_ready || avcodec_send_packet(m_context, m_packet) != 0
+            || avcodec_receive_frame(m_context, m_frame) != 0)
+            return nullptr;
+        return m_frame;
+    }
+
+private:
+    const AVCodec* m_codec;
+    AVCodecContext* m_context;
+    AVPacket* m_packet = av_packet_alloc();
+    AVFrame* m_frame = av_frame_alloc();
+    bool m_ready = false;
+};
+
+// The peak signal-to-noise ratio of the Video's rectangle in a frame
+// against a picture, over the three colour channels.
+double rectanglePsnr(const std::string& png, const std::vector<uint32_t>& picture)
+{
+    const auto image = decodedPng(png);
+    if (!image)
+        return 0;
+    const std::vector<uint32_t> shown = pixelsIn(*image, kLeft, kTop, kWidth, kHeight);
+    if (shown.size() != picture.size())
+        return 0;
+    double squares = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (int shift : { 0, 8, 16 }) {
+            const int d = int((shown[i] >> shift) & 0xFF) - int((picture[i] >> shift) & 0xFF);
+            squares += double(d * d);
+        }
+    return squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * 3.0 * double(shown.size()) / squares);
+}
+
+// The stream's status codes in the order the run traced them.
+std::vector<std::string> statusCodes(const std::string& output)
+{
+    std::vector<std::string> codes;
+    const std::string mark = "HostProgressiveVideo status ";
+    for (size_t at = output.find(mark); at != std::string::npos; at = output.find(mark, at + 1)) {
+        const size_t from = at + mark.size();
+        codes.push_back(output.substr(from, output.find('\n', from) - from));
+    }
+    return codes;
+}
+
+class ProgressiveVideoProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir
+            = std::filesystem::temp_directory_path().string() + "/vh-progressive-" + std::to_string(getpid());
+        std::filesystem::create_directories(s_dir);
+        const std::string media = s_dir + "/encoded.flv";
+        const std::string make
+            = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=10 -f lavfi -i "
+              "sine=frequency=440:sample_rate=22050 -t 2 -c:v flv1 -g 10 -q:v 3 -c:a libmp3lame "
+              "-ar 22050 -ac 1 -b:a 32k "
+            + media;
+        ASSERT_EQ(std::system(make.c_str()), 0);
+        const std::vector<Tag> tags = tagsOf(media);
+        ASSERT_GT(tags.size(), 30u);
+        qmvwriter::VqvWriter writer;
+        writer.metaData({ { "duration", 2 }, { "width", kWidth }, { "height", kHeight } });
+        AvDecoder video(AV_CODEC_ID_FLV1);
+        AvDecoder audio(AV_CODEC_ID_MP3);
+        YuvToRgbConverter* converter = YuvToRgbConverter::create(0, false);
+        for (const Tag& tag : tags) {
+            writer.tag(tag.type, tag.time, tag.body);
+            const Bytes payload(tag.body.begin() + 1, tag.body.end());
+            if (tag.type == 9) {
+                const AVFrame* f = video.decode(payload);
+                ASSERT_TRUE(f && f->width == kWidth && f->height == kHeight);
+                std::vector<uint32_t> picture(size_t(kWidth * kHeight));
+                converter->convertPicture(f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
+                    f->linesize[2], kWidth, kHeight, picture.data(), kWidth);
+                s_pictures.push_back(std::move(picture));
+            } else if (const AVFrame* f = audio.decode(payload)) {
+                // Mono at 22.05 kHz, each sample twice: read at the mix's rate.
+                ASSERT_EQ(f->format, AV_SAMPLE_FMT_FLTP);
+                const auto* samples = reinterpret_cast<const float*>(f->data[0]);
+                for (int i = 0; i < f->nb_samples; ++i)
+                    s_sound.insert(
+                        s_sound.end(), 2, int16_t(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767)));
+            }
+        }
+        YuvToRgbConverter::destroy(converter);
+        s_clip.assign(writer.bytes().begin(), writer.bytes().end());
+        std::ofstream(s_dir + "/clip.vqv", std::ios::binary) << s_clip;
+        std::filesystem::copy_file(VH_PROGRESSIVE_VIDEO_MOVIE, s_dir + "/progressive-video.qmv");
+    }
+    static void TearDownTestSuite()
+    {
+        if (!s_keep)
+            std::filesystem::remove_all(s_dir);
+    }
+
+    // One run of the program playing source; frame 30 shows a picture of
+    // the clip, every frame equals its whole repaint. Answers the stream's
+    // statuses.
+    std::vector<std::string> playAndCheck(const std::string& source, const std::string& name)
+    {
+        std::ofstream(s_dir + "/progressive-video-source.txt") << source;
+        const std::string out = s_dir + "/" + name;
+        const std::string wav = out + ".wav";
+        const ProgramRun run = runProgramAt(VH_PARLOUR,
+            "--frames " + std::to_string(kFrames) + wholeBeside(out + "-whole") + " --out " + out + " --wav "
+                + wav + " " + s_dir + "/progressive-video.qmv");
+        EXPECT_EQ(run.status, 0) << run.output;
+        double best = 0;
+        for (const auto& picture : s_pictures)
+            best = std::max(best, rectanglePsnr(framePath(out, kShownFrame), picture));
+        EXPECT_GE(best, 36.0) << run.output;
+        EXPECT_EQ(framesDifferingFromWhole(out, out + "-whole", kFrames), "");
+
+        // The tone as strong in the mix as in libavcodec's decode, where
+        // the stream sounds.
+        const std::vector<int16_t> left = wavLeftChannel(wav);
+        EXPECT_GT(left.size(), size_t(kWavRate)) << run.output;
+        double heard = 0;
+        for (double from = 0; from + 100 < 1000.0 * double(left.size()) / kWavRate; from += 25)
+            heard = std::max(heard, toneLevel(left, kToneHz, from, from + 100));
+        const double decoded = toneLevel(s_sound, kToneHz, 1000, 1100);
+        EXPECT_GT(decoded, 0.05);
+        EXPECT_NEAR(heard, decoded, decoded * 0.25) << run.output;
+        if (HasFailure())
+            s_keep = true;
+        return statusCodes(run.output);
+    }
+
+    static inline std::string s_dir;
+    static inline std::string s_clip;
+    static inline std::vector<std::vector<uint32_t>> s_pictures;
+    static inline std::vector<int16_t> s_sound;
+    static inline bool s_keep = false;
+};
+
+// Play.Start, Buffer.Full and Play.Stop come in this order, whatever else
+// comes between them.
+void expectStartFullStop(const std::vector<std::string>& codes)
+{
+    const auto start = std::find(codes.begin(), codes.end(), "NetStream.Play.Start");
+    const auto full = std::find(start, codes.end(), "NetStream.Buffer.Full");
+    const auto stop = std::find(full, codes.end(), "NetStream.Play.Stop");
+    EXPECT_NE(stop, codes.end()) << ::testing::PrintToString(codes);
+}
+
+TEST_F(ProgressiveVideoProgramTest, AVqvFileFromTheMoviesFolderPlaysOnAVideo)
+{
+    expectStartFullStop(playAndCheck("clip.vqv", "folder"));
+}
+
+TEST_F(ProgressiveVideoProgramTest, AVqvFileFromAnHttpServerPlaysOnAVideo)
+{
+    LoopbackHttpServer server(
+        [&](const HttpRequestSeen&, int) { return LoopbackHttpServer::response(200, "OK", s_clip); });
+    expectStartFullStop(playAndCheck(server.url("/clip.vqv"), "http"));
+    ASSERT_FALSE(server.requests().empty());
+    EXPECT_EQ(server.requests().front().path, "/clip.vqv");
+}
+
+TEST_F(ProgressiveVideoProgramTest, AppendedVqvBytesPlayOnAVideo)
+{
+    const std::vector<std::string> codes = playAndCheck("append", "append");
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "NetStream.Buffer.Full"), 1)
+        << ::testing::PrintToString(codes);
+}
+
+} // namespace
+} // namespace linuxhost::progressivevideoprogram
