@@ -8,8 +8,10 @@
 // timed text and the XMP packet; every frame equals its whole repaint.
 // The Video shows the H.264 pictures as libavcodec decodes the same file
 // (through our colour conversion), and the file `--wav` writes holds the
-// AAC's tone at the strength libavcodec's decode of it has.
+// AAC's tone at the strength libavcodec's decode of it has; the same holds
+// for the file downloaded from an HTTP server on 127.0.0.1.
 #include "media/video/YuvToRgbConverter.h"
+#include "net/access/url/tests/LoopbackHttpServer.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 #include "platform/linux/tests/ProgramSound.h"
@@ -164,22 +166,38 @@ Decoded decodedByLibav(const std::string& path)
 }
 
 // The peak signal-to-noise ratio of the Video's rectangle in a frame
-// against a picture, over the three colour channels.
-double rectanglePsnr(const std::string& png, const std::vector<uint32_t>& picture)
+// against a picture, over the three colour channels. A Video scale times
+// the picture's size shows it stretched without smoothing: every pixel
+// of the picture is a square of scale x scale, read at its corner.
+double rectanglePsnr(const std::string& png, const std::vector<uint32_t>& picture, int32_t scale = 1)
 {
     const auto image = decodedPng(png);
     if (!image)
         return 0;
-    const std::vector<uint32_t> shown = pixelsIn(*image, kLeft, kTop, kWidth, kHeight);
-    if (shown.size() != picture.size())
+    const std::vector<uint32_t> shown = pixelsIn(*image, kLeft, kTop, kWidth * scale, kHeight * scale);
+    if (shown.size() != picture.size() * size_t(scale * scale))
         return 0;
     double squares = 0;
-    for (size_t i = 0; i < shown.size(); ++i)
-        for (int shift : { 0, 8, 16 }) {
-            const int d = int((shown[i] >> shift) & 0xFF) - int((picture[i] >> shift) & 0xFF);
-            squares += double(d * d);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const uint32_t a = shown[size_t(y * scale) * size_t(kWidth * scale) + size_t(x * scale)];
+            const uint32_t b = picture[size_t(y) * kWidth + size_t(x)];
+            for (int shift : { 0, 8, 16 }) {
+                const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+                squares += double(d * d);
+            }
         }
-    return squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * 3.0 * double(shown.size()) / squares);
+    return squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * 3.0 * double(picture.size()) / squares);
+}
+
+// The strongest the tone sounds over any 100 ms of a `--wav` file.
+double heardTone(const std::string& wav)
+{
+    const std::vector<int16_t> left = wavLeftChannel(wav);
+    double heard = 0;
+    for (double from = 0; from + 100 < 1000.0 * double(left.size()) / kWavRate; from += 25)
+        heard = std::max(heard, toneLevel(left, kToneHz, from, from + 100));
+    return heard;
 }
 
 // How many trace lines start with prefix.
@@ -276,14 +294,54 @@ TEST(FileStreamVideoProgramTest, AnMp4FilesPicturesShowOnAVideoAndItsSoundIsMixe
     // The tone as strong in the mix as in libavcodec's decode, where the
     // stream sounds (the stepped clock leaves gaps between the stretches
     // the decoder had ready).
-    const std::vector<int16_t> left = wavLeftChannel(wav);
-    ASSERT_GT(left.size(), size_t(kWavRate));
-    double heard = 0;
-    for (double from = 0; from + 100 < 1000.0 * double(left.size()) / kWavRate; from += 25)
-        heard = std::max(heard, toneLevel(left, kToneHz, from, from + 100));
+    ASSERT_GT(wavLeftChannel(wav).size(), size_t(kWavRate));
     const double expected = toneLevel(decoded.sound, kToneHz, 1000, 1100);
     EXPECT_GT(expected, 0.05);
-    EXPECT_NEAR(heard, expected, expected * 0.25) << run.output;
+    EXPECT_NEAR(heardTone(wav), expected, expected * 0.25) << run.output;
+    if (!HasFailure())
+        std::filesystem::remove_all(dir);
+}
+
+// The same file from an HTTP server on 127.0.0.1, through the file player
+// as it downloads, on the progressive test's movie (HostProgressiveVideo:
+// a Video twice the picture's size at the same place).
+TEST(FileStreamVideoProgramTest, AnMp4FileFromAnHttpServerPlaysOnAVideo)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-http-mp4-video-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string media = std::string(VH_MP4_FIXTURES) + "/faststart.mp4";
+    std::ifstream in(media, std::ios::binary);
+    const std::string clip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(clip.empty());
+    const Decoded decoded = decodedByLibav(media);
+    ASSERT_GE(decoded.pictures.size(), 25u);
+    LoopbackHttpServer server(
+        [&](const HttpRequestSeen&, int) { return LoopbackHttpServer::response(200, "OK", clip); });
+    std::ofstream(dir + "/progressive-video-source.txt") << server.url("/faststart.mp4");
+    std::filesystem::copy_file(VH_PROGRESSIVE_VIDEO_MOVIE, dir + "/progressive-video.qmv");
+    const std::string wav = dir + "/out.wav";
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--frames " + std::to_string(kFrames) + wholeBeside(dir + "/whole") + " --out " + dir
+            + "/dirty --wav " + wav + " " + dir + "/progressive-video.qmv");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("HostProgressiveVideo status NetStream.Play.Start"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("NetStream.Play.Failed"), std::string::npos) << run.output;
+    ASSERT_FALSE(server.requests().empty());
+    EXPECT_EQ(server.requests().front().path, "/faststart.mp4");
+
+    for (int frame : { kFrames - 5, kFrames }) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const std::string png = framePath(dir + "/dirty", frame);
+        double best = 0;
+        for (const auto& picture : decoded.pictures)
+            best = std::max(best, rectanglePsnr(png, picture, 2));
+        EXPECT_GE(best, 36.0) << run.output;
+    }
+    EXPECT_EQ(framesDifferingFromWhole(dir + "/dirty", dir + "/whole", kFrames), "");
+    const double expected = toneLevel(decoded.sound, kToneHz, 1000, 1100);
+    EXPECT_NEAR(heardTone(wav), expected, expected * 0.25) << run.output;
     if (!HasFailure())
         std::filesystem::remove_all(dir);
 }
