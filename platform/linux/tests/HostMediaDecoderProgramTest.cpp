@@ -16,12 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -160,10 +162,14 @@ TEST_F(HostMediaDecoderProgramTest, ASoftwareStreamDecodesAvcThroughThePlatformE
         stream->setEndReachedByServer(true);
         stream->requestDecoderStart();
         const double before = stream->time();
+        // The pictures come from the decoder's thread: the steps wait for
+        // the first one (at most a few seconds) rather than racing it.
         bool shown = false;
-        for (int frame = 0; frame < 200 && !shown; ++frame) {
+        for (int frame = 0; frame < (standIn ? 400 : 30) && !shown; ++frame) {
             session.runFrame();
             shown = !stream->currentFrame().empty();
+            if (!shown)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ASSERT_NE(stream->decoder(), nullptr);
         EXPECT_EQ(stream->decodingMode(), kModeSoftware);
