@@ -127,6 +127,14 @@ struct NetStreamDecoderFactory {
 void setNetStreamDecoderFactory(const NetStreamDecoderFactory& factory);
 const NetStreamDecoderFactory& netStreamDecoderFactory();
 
+// The platform's own decoders (its AVC decoder) for a stream, made by the
+// view the stream's pictures go to; the threaded decoder asks it first.
+class ViewPlatformDecoders final : public PlatformDecoderFactory {
+public:
+    MediaDecoder* createDecoder(int32_t videoCodec, int32_t audioCodec) override;
+    View* view = nullptr;
+};
+
 class NetStream : public NetStreamHooks, public PlayBufferOwner, public StreamAudioSource {
 public:
     // The peer kinds the stream's code tests.
@@ -400,6 +408,13 @@ public:
     void attachPictureSink(void* display, PictureSink sink);
     void detachDisplay(const void* display);
     int32_t displayCount() const;
+    // The node of the newest attached Video still alive, or null.
+    SObject* attachedVideoNode() const;
+    // The platform decoders of the current target view; null without one.
+    PlatformDecoderFactory* platformDecoders()
+    {
+        return m_platformDecoders.view ? &m_platformDecoders : nullptr;
+    }
     // The current picture onto every attached Video's node; false when
     // there is no picture or no node to draw on.
     bool drawCurrentFrame();
@@ -591,6 +606,10 @@ public:
         kNoAudioBypass = 0x20,
         kReplayQueueOn = 0x80,
     };
+    // Bits of a Video node's render flags (its character's video flags).
+    enum VideoRenderFlag : uint8_t {
+        kHardwareCapableTarget = 0x40,
+    };
     // (Re)starts decoding: chooses the mode and the decoder, configures it
     // and primes it with the configuration or the replay queue.
     void startDecoding();
@@ -744,6 +763,7 @@ public:
     const CodecRecord& codecs() const { return m_codecs; }
     VideoOutputHost* videoHost() const { return m_videoHost.get(); }
     int32_t decodingMode() const { return m_codecs.decodingMode; }
+    bool hardwareTarget() const { return m_hardwareTarget; }
     bool decoderStartPending() const { return m_decoderStartPending; }
     bool timeFrozen() const { return m_timeFrozen; }
     // The stream time stops at ms (-1: not known yet), or runs again.
@@ -879,6 +899,7 @@ private:
     // to the stream's end (the stream's frame lock guards its pool).
     std::recursive_mutex m_frameLock;
     std::unique_ptr<VideoOutputHost> m_videoHost;
+    ViewPlatformDecoders m_platformDecoders;
     uint32_t m_decodeOptions = kReplayQueueOn;
     MediaSample* m_keptAvcConfig = nullptr;
     MediaSample* m_keptAacConfig = nullptr;

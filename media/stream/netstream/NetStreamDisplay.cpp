@@ -83,6 +83,17 @@ int32_t NetStream::displayCount() const
     return count;
 }
 
+SObject* NetStream::attachedVideoNode() const
+{
+    if (!m_displays)
+        return nullptr;
+    for (const StreamDisplays::Entry& entry : m_displays->entries)
+        if (const void* display = entry.ref ? entry.ref->peek() : nullptr)
+            if (SObject* node = entry.nodeOf(display))
+                return node;
+    return nullptr;
+}
+
 bool NetStream::drawCurrentFrame()
 {
     if (!m_displays || !m_currentFrame.planarImage)
