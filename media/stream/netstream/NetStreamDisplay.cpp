@@ -83,13 +83,14 @@ int32_t NetStream::displayCount() const
     return count;
 }
 
+// A picture sink (a video texture) has no node: only Videos count.
 SObject* NetStream::attachedVideoNode() const
 {
     if (!m_displays)
         return nullptr;
     for (const StreamDisplays::Entry& entry : m_displays->entries)
         if (const void* display = entry.ref ? entry.ref->peek() : nullptr)
-            if (SObject* node = entry.nodeOf(display))
+            if (SObject* node = entry.nodeOf ? entry.nodeOf(display) : nullptr)
                 return node;
     return nullptr;
 }
