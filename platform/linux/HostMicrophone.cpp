@@ -15,7 +15,6 @@
 #include "media/capture/AudioQueueMicrophoneInput.h"
 #include "media/capture/EnhancedMicrophoneManager.h"
 #include "media/capture/natives/MicrophoneObject.h"
-#include "platform/ios/audio/VoiceProcessingStreamOutput.h"
 #include "platform/linux/HostCamera.h"
 
 namespace {
@@ -229,10 +228,9 @@ void installHostMicrophones()
         if (const char* file = std::getenv("VH_MICROPHONE_WAV"))
             wav = file;
     MicrophoneDeviceList::instance().setBackend(std::make_unique<HostMicrophones>(wav, g_device));
-    // The stream outputs ask whether the echo-cancelling input is on.
-    VoiceProcessingStreamOutput::setEnhancedMicrophone(
-        { []() -> void* { return &EnhancedMicrophoneManager::instance(); },
-            [] { return EnhancedMicrophoneManager::instance().active(); } });
+    // The stream outputs ask whether the echo-cancelling input is on, and
+    // play into its canceller.
+    EnhancedMicrophoneManager::connectStreamOutputs();
     tvmplus::registerMicrophoneDeviceManager([]() -> std::unique_ptr<tvmplus::MicrophoneDeviceManager> {
         return std::make_unique<HostMicrophoneDevices>();
     });
