@@ -44,6 +44,8 @@ struct SoundMixHooks {
     bool (*mayAccess)(const void* callerContext, const void* ownerContext) = nullptr;
     // Drops a channel's reference to its script SoundChannel object.
     void (*dropChannelObject)(CSoundChannel* channel) = nullptr;
+    // The player's effective content version (unset: the newest content).
+    int32_t (*contentVersion)(CorePlayer* player) = nullptr;
 };
 
 void setSoundMixHooks(const SoundMixHooks& hooks);

@@ -72,6 +72,14 @@ StreamAudioPlayer::StreamAudioPlayer(CorePlayer* player, void* source, bool conv
     SpeakerManager::instance().registerPlayer(this);
 }
 
+int32_t StreamAudioPlayer::contentVersion() const
+{
+    // Without a player to ask, the newest content.
+    constexpr int32_t kNewest = 76;
+    const auto version = soundMixHooks().contentVersion;
+    return m_player && version ? version(m_player) : kNewest;
+}
+
 StreamAudioPlayer::~StreamAudioPlayer()
 {
     SpeakerManager::instance().unregisterPlayer(this);

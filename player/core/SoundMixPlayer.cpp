@@ -174,6 +174,7 @@ void installSoundMixHooks()
         hooks.isMuted = &isMuted;
         hooks.threadMovie = &threadMovie;
         hooks.mayAccess = &mayAccess;
+        hooks.contentVersion = [](CorePlayer* player) { return player->apiLevel(); };
         setSoundMixHooks(hooks);
     });
 }

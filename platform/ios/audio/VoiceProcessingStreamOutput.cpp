@@ -212,6 +212,11 @@ int32_t VoiceProcessingStreamOutput::convert(int16_t* out, int32_t frames)
     return produced;
 }
 
+bool VoiceProcessingStreamOutput::usesVoiceProcessing() const
+{
+    return m_player.contentVersion() > 20;
+}
+
 void VoiceProcessingStreamOutput::onRouteChange(int32_t property, int32_t reason)
 {
     if (property != AudioSession::kRouteChangeProperty || reason != 1)

@@ -48,7 +48,8 @@ public:
     void resume() override;
     bool isPaused() const override;
     void enqueue(AudioBufferNode* node) override;
-    bool usesVoiceProcessing() const override { return true; }
+    // Content of version 20 and older plays as on a plain output.
+    bool usesVoiceProcessing() const override;
 
     bool hasUnit() const { return m_unit && m_unit->running(); }
     const VoiceProcessingUnit* unit() const { return m_unit.get(); }

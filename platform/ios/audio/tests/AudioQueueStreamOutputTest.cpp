@@ -1,5 +1,6 @@
 // platform/ios/audio/tests/AudioQueueStreamOutputTest.cpp
 #include "platform/ios/audio/AudioQueueStreamOutput.h"
+#include "media/sound/SoundMixHooks.h"
 #include "media/sound/StreamAudioPlayer.h"
 #include "platform/ios/audio/AudioSession.h"
 #include "platform/ios/audio/ClockedAudioSink.h"
@@ -243,6 +244,29 @@ TEST_F(VoiceProcessingStreamOutputTest, RenderGivesPendingNodesOrZeros)
     output->stop();
     EXPECT_EQ(player.queuedMs(), 0);
     EXPECT_EQ(output->render(out.data(), 100), 100);
+}
+
+int32_t g_contentVersion = 0;
+
+TEST_F(VoiceProcessingStreamOutputTest, ContentOfVersionTwentyOrOlderKeepsThePlainOutput)
+{
+    const SoundMixHooks saved = soundMixHooks();
+    SoundMixHooks hooks = saved;
+    hooks.contentVersion = [](CorePlayer*) { return g_contentVersion; };
+    setSoundMixHooks(hooks);
+    // Only passed to the hooks, never read.
+    int owner = 0;
+    auto* player = reinterpret_cast<CorePlayer*>(&owner);
+    for (const int32_t version : { 20, 21 }) {
+        g_contentVersion = version;
+        StreamAudioPlayer stream(player, nullptr);
+        EXPECT_EQ(stream.contentVersion(), version);
+        auto* voice = dynamic_cast<VoiceProcessingStreamOutput*>(stream.output());
+        EXPECT_EQ(voice != nullptr, version > 20) << version;
+        VoiceProcessingStreamOutput direct(stream);
+        EXPECT_EQ(direct.usesVoiceProcessing(), version > 20) << version;
+    }
+    setSoundMixHooks(saved);
 }
 
 // The manager's side as the microphone code registers it: its lock, and
