@@ -77,6 +77,11 @@ int32_t WavCaptureSource::start(int32_t sampleRate, int32_t bufferBytes, Deliver
     std::string error;
     if (!readWavSamples(bytes.data(), bytes.size(), &m_wav, &error) || m_wav.samples.empty())
         return kNoDevice;
+    // Recorded at the rate asked for: the enhanced input asks for the
+    // hardware's rate, not the file's.
+    convertWavSamples(&m_wav, sampleRate);
+    if (m_wav.samples.empty())
+        return kNoDevice;
     m_deliver = deliver;
     m_client = client;
     m_buffer.assign(size_t(bufferBytes / 2), 0);
