@@ -175,6 +175,13 @@ void installSoundMixHooks()
         hooks.threadMovie = &threadMovie;
         hooks.mayAccess = &mayAccess;
         hooks.contentVersion = [](CorePlayer* player) { return player->apiLevel(); };
+        // The frame gate's block: no frame runs while a stream's output
+        // stops under it.
+        hooks.setAudioStopInProgress = [](CorePlayer* player, bool on) {
+            const bool was = player->frameBlocked();
+            player->setFrameBlocked(on);
+            return was;
+        };
         setSoundMixHooks(hooks);
     });
 }
