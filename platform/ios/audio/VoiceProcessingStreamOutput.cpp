@@ -110,6 +110,9 @@ bool VoiceProcessingStreamOutput::openUnit()
     session.category = AudioSession::kCategoryPlayAndRecord;
     session.options = 12;
     session.mode = "AVAudioSessionModeVoiceChat";
+    // A new route (a headset) has the unit look for a hands-free input.
+    AudioSession::addRouteChangePropertyListener(&VoiceProcessingStreamOutput::onSessionRouteChange, this);
+    m_routeListener = true;
     if (m_unit->initialize() || m_unit->start())
         return fail();
     const int32_t frames = m_player.samplesPerFrame() > 0 ? m_player.samplesPerFrame() : 1024;
@@ -217,11 +220,23 @@ bool VoiceProcessingStreamOutput::usesVoiceProcessing() const
     return m_player.contentVersion() > 20;
 }
 
+void VoiceProcessingStreamOutput::onSessionRouteChange(void* self, int32_t property, int32_t reason)
+{
+    static_cast<VoiceProcessingStreamOutput*>(self)->onRouteChange(property, reason);
+}
+
 void VoiceProcessingStreamOutput::onRouteChange(int32_t property, int32_t reason)
 {
     if (property != AudioSession::kRouteChangeProperty || reason != 1)
         return;
     preferBluetoothInput();
+    if (!m_unit)
+        return;
+    // The new device plays, the microphone's unit records.
+    using Unit = VoiceProcessingUnit;
+    if (m_unit->setEnableIO(Unit::kScopeInput, Unit::kInputElement, false)
+        || m_unit->setEnableIO(Unit::kScopeOutput, Unit::kOutputElement, true))
+        close();
 }
 
 void VoiceProcessingStreamOutput::stop()
@@ -238,6 +253,11 @@ void VoiceProcessingStreamOutput::stop()
 
 void VoiceProcessingStreamOutput::close()
 {
+    if (m_routeListener) {
+        AudioSession::removeRouteChangePropertyListener(
+            &VoiceProcessingStreamOutput::onSessionRouteChange, this);
+        m_routeListener = false;
+    }
     stop();
     m_unit.reset();
     if (m_converter)

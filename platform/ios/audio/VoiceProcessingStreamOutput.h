@@ -60,6 +60,7 @@ public:
     // The session's route-change listener for this device ('roch' reason 1
     // a new device: prefer a hands-free input again).
     void onRouteChange(int32_t property, int32_t reason);
+    static void onSessionRouteChange(void* self, int32_t property, int32_t reason);
     int preferredInputRequests() const { return m_preferredInputRequests; }
 
 private:
@@ -75,6 +76,7 @@ private:
     StreamAudioPlayer& m_player;
     bool m_paused = false;
     std::unique_ptr<VoiceProcessingUnit> m_unit;
+    bool m_routeListener = false;
     SpeexResamplerState_* m_converter = nullptr;
     int32_t m_sourceRate = 0;
     int32_t m_bytesPerFrame = 0;

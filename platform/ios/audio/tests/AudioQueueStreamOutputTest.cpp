@@ -295,6 +295,7 @@ TEST_F(VoiceProcessingStreamOutputTest, WithAManagerTheUnitPlaysTheStreamAndTheC
     VoiceProcessingStreamOutput::setEnhancedMicrophone(query);
     AudioSession::SystemAudioSession& session = AudioSession::system();
     const AudioSession::SystemAudioSession saved = session;
+    const AudioSession::State savedState = AudioSession::state();
     session.sampleRate = 16000;
     session.ioBufferDuration = 0.02;
 
@@ -329,11 +330,19 @@ TEST_F(VoiceProcessingStreamOutputTest, WithAManagerTheUnitPlaysTheStreamAndTheC
             played.insert(played.end(), samples, samples + 320);
         }
         EXPECT_EQ(player.queuedMs(), 0) << "every node handed back";
+        // The session's route changes reach the unit's output while it plays.
+        const int requests = output->preferredInputRequests();
+        AudioSession::onRouteChange(nullptr, AudioSession::kRouteChangeProperty, 1);
+        EXPECT_EQ(output->preferredInputRequests(), requests + 1);
+        EXPECT_TRUE(output->hasUnit());
         player.reset(true);
+        AudioSession::onRouteChange(nullptr, AudioSession::kRouteChangeProperty, 1);
+        EXPECT_EQ(output->preferredInputRequests(), requests + 1) << "not once closed";
         EXPECT_FALSE(output->hasUnit());
         EXPECT_EQ(sink.queue, nullptr) << "the unit's queue is gone with it";
     }
     session = saved;
+    AudioSession::state() = savedState;
     g_side = nullptr;
 
     // The canceller heard each slice as it went to play, in order.
