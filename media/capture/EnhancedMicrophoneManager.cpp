@@ -4,6 +4,7 @@
 #include "media/capture/CoreMicrophone.h"
 #include "media/capture/MicrophoneInstance.h"
 #include "media/sound/StreamAudioOutput.h"
+#include "platform/ios/audio/VoiceProcessingStreamOutput.h"
 
 // A device's use of the shared input: it forwards until another device
 // takes the input, and then reads as ended.
@@ -94,6 +95,7 @@ std::unique_ptr<PlatformMicrophoneInput> EnhancedMicrophoneManager::acquireInput
         if (!recorder)
             return nullptr;
         m_shared = std::make_unique<VoiceProcessingMicrophoneInput>(std::move(recorder), m_contentVersion);
+        m_shared->setGainControl(m_gainControl);
     }
     auto lease = std::make_unique<Lease>(*this, *m_shared);
     m_lease = lease.get();
@@ -123,6 +125,27 @@ void EnhancedMicrophoneManager::playedOut(const int16_t* samples, int32_t count)
         m_shared->playedOut(samples, count);
 }
 
+void EnhancedMicrophoneManager::setGainControl(bool on)
+{
+    std::lock_guard guard(m_lock);
+    m_gainControl = on;
+    if (m_shared)
+        m_shared->setGainControl(on);
+}
+
+void EnhancedMicrophoneManager::connectStreamOutputs()
+{
+    VoiceProcessingStreamOutput::EnhancedMicrophone query;
+    query.manager = []() -> void* { return &instance(); };
+    query.active = [] { return instance().active(); };
+    query.lock = [] { instance().m_lock.lock(); };
+    query.unlock = [] { instance().m_lock.unlock(); };
+    query.processor.playedOut
+        = [](const int16_t* samples, int32_t count) { instance().playedOut(samples, count); };
+    query.processor.setGainControl = [](bool on) { instance().setGainControl(on); };
+    VoiceProcessingStreamOutput::setEnhancedMicrophone(query);
+}
+
 void EnhancedMicrophoneManager::reset()
 {
     std::lock_guard guard(m_lock);
@@ -136,4 +159,5 @@ void EnhancedMicrophoneManager::reset()
     m_enhanced = false;
     m_hold = false;
     m_contentVersion = 0;
+    m_gainControl = true;
 }

@@ -51,6 +51,13 @@ public:
     VoiceProcessingMicrophoneInput* sharedInput() const { return m_shared.get(); }
     // What the speaker plays, for the shared input's echo canceller.
     void playedOut(const int16_t* samples, int32_t count);
+    // The shared input's automatic gain control (a voice-processing
+    // output's unit asks for it).
+    void setGainControl(bool on);
+    bool gainControl() const { return m_gainControl; }
+    // Has the stream outputs ask this manager for the voice-processing
+    // device, set its units up under m_lock and play into the canceller.
+    static void connectStreamOutputs();
     // Back to the start: plain inputs, no shared input (tests, teardown).
     void reset();
 
@@ -64,6 +71,7 @@ private:
     std::atomic<bool> m_enhanced { false };
     std::atomic<bool> m_hold { false };
     std::atomic<int32_t> m_contentVersion { 0 };
+    std::atomic<bool> m_gainControl { true };
     std::unique_ptr<VoiceProcessingMicrophoneInput> m_shared;
     Lease* m_lease = nullptr;
     CoreMicrophone* m_holder = nullptr;

@@ -47,22 +47,32 @@ bool VoiceProcessingMicrophoneInput::open(int32_t blockBytes, int32_t sampleRate
     m_framesPerSlice = std::max(1, int32_t(session.sampleRate * session.ioBufferDuration));
     m_rateRatio = float(m_sessionRate) / float(m_captureRate);
 
-    // The unit: echo cancelling, then gain control and noise suppression.
-    m_echo = speex_echo_state_init(m_framesPerSlice, m_framesPerSlice * kEchoTailSlices);
-    m_preprocess = speex_preprocess_state_init(m_framesPerSlice, m_sessionRate);
-    int32_t rate = m_sessionRate;
-    int32_t on = 1;
-    int err = 0;
-    m_converter
-        = speex_resampler_init(1, uint32_t(m_sessionRate), uint32_t(m_captureRate), kConverterQuality, &err);
-    if (!m_echo || !m_preprocess || !m_converter || err != RESAMPLER_ERR_SUCCESS) {
+    // The unit: echo cancelling, then gain control and noise suppression;
+    // made under the lock, as an output's unit may switch the gain control
+    // from the player's thread meanwhile.
+    bool made;
+    {
+        std::lock_guard guard(m_lock);
+        m_echo = speex_echo_state_init(m_framesPerSlice, m_framesPerSlice * kEchoTailSlices);
+        m_preprocess = speex_preprocess_state_init(m_framesPerSlice, m_sessionRate);
+        int err = 0;
+        m_converter = speex_resampler_init(
+            1, uint32_t(m_sessionRate), uint32_t(m_captureRate), kConverterQuality, &err);
+        made = m_echo && m_preprocess && m_converter && err == RESAMPLER_ERR_SUCCESS;
+        if (made) {
+            int32_t rate = m_sessionRate;
+            int32_t on = 1;
+            int32_t gain = m_gainControl ? 1 : 0;
+            speex_echo_ctl(m_echo, SPEEX_ECHO_SET_SAMPLING_RATE, &rate);
+            speex_preprocess_ctl(m_preprocess, SPEEX_PREPROCESS_SET_AGC, &gain);
+            speex_preprocess_ctl(m_preprocess, SPEEX_PREPROCESS_SET_DENOISE, &on);
+            speex_preprocess_ctl(m_preprocess, SPEEX_PREPROCESS_SET_ECHO_STATE, m_echo);
+        }
+    }
+    if (!made) {
         close();
         return false;
     }
-    speex_echo_ctl(m_echo, SPEEX_ECHO_SET_SAMPLING_RATE, &rate);
-    speex_preprocess_ctl(m_preprocess, SPEEX_PREPROCESS_SET_AGC, &on);
-    speex_preprocess_ctl(m_preprocess, SPEEX_PREPROCESS_SET_DENOISE, &on);
-    speex_preprocess_ctl(m_preprocess, SPEEX_PREPROCESS_SET_ECHO_STATE, m_echo);
 
     // The session: play and record, in the voice-chat mode.
     AudioSession::setCategory(AudioSession::kCategoryPlayAndRecord);
@@ -105,6 +115,15 @@ void VoiceProcessingMicrophoneInput::playedOut(const int16_t* samples, int32_t c
     const size_t limit = size_t(m_framesPerSlice) * kFarEndLimitSlices;
     if (m_farEnd.size() > limit)
         m_farEnd.erase(m_farEnd.begin(), m_farEnd.begin() + std::ptrdiff_t(m_farEnd.size() - limit));
+}
+
+void VoiceProcessingMicrophoneInput::setGainControl(bool on)
+{
+    std::lock_guard guard(m_lock);
+    m_gainControl = on;
+    int32_t gain = on ? 1 : 0;
+    if (m_preprocess)
+        speex_preprocess_ctl(m_preprocess, SPEEX_PREPROCESS_SET_AGC, &gain);
 }
 
 void VoiceProcessingMicrophoneInput::processSlice()

@@ -46,6 +46,9 @@ public:
     void rendered(const int16_t* samples, int32_t count);
     // What the speaker plays (the canceller's far end), at the session's rate.
     void playedOut(const int16_t* samples, int32_t count);
+    // The preprocessor's automatic gain control (on unless a unit turns it off).
+    void setGainControl(bool on);
+    bool gainControl() const { return m_gainControl; }
 
 private:
     void processSlice();
@@ -59,6 +62,7 @@ private:
     int32_t m_framesPerSlice = 0;
     int32_t m_chunkBytes = 0;
     float m_rateRatio = 1;
+    bool m_gainControl = true;
 
     SpeexEchoState_* m_echo = nullptr;
     SpeexPreprocessState_* m_preprocess = nullptr;

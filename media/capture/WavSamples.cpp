@@ -1,6 +1,8 @@
 // media/capture/WavSamples.cpp
 #include "media/capture/WavSamples.h"
 
+#include <speex/speex_resampler.h>
+
 namespace {
 
 uint32_t le32(const uint8_t* p)
@@ -66,4 +68,26 @@ bool readWavSamples(const uint8_t* bytes, size_t size, WavSamples* out, std::str
             break;
     }
     return fail(error, "no data chunk");
+}
+
+void convertWavSamples(WavSamples* wav, int32_t rate)
+{
+    if (wav->sampleRate == rate || wav->sampleRate <= 0 || rate <= 0 || wav->samples.empty())
+        return;
+    int err = 0;
+    SpeexResamplerState* converter
+        = speex_resampler_init(1, uint32_t(wav->sampleRate), uint32_t(rate), 5, &err);
+    if (!converter || err != RESAMPLER_ERR_SUCCESS) {
+        if (converter)
+            speex_resampler_destroy(converter);
+        return;
+    }
+    std::vector<int16_t> out(size_t(double(wav->samples.size()) * rate / wav->sampleRate) + 64);
+    spx_uint32_t in = spx_uint32_t(wav->samples.size());
+    spx_uint32_t made = spx_uint32_t(out.size());
+    speex_resampler_process_int(converter, 0, wav->samples.data(), &in, out.data(), &made);
+    speex_resampler_destroy(converter);
+    out.resize(made);
+    wav->samples = std::move(out);
+    wav->sampleRate = rate;
 }

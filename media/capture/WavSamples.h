@@ -17,3 +17,8 @@ struct WavSamples {
 
 // False (with a reason) for a file it cannot read.
 bool readWavSamples(const uint8_t* bytes, size_t size, WavSamples* out, std::string* error);
+
+// The samples at rate (libspeexdsp's resampler), as a device recording at
+// that rate hears the file; unchanged when the rates agree or either is
+// not positive.
+void convertWavSamples(WavSamples* wav, int32_t rate);

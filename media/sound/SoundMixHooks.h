@@ -44,6 +44,11 @@ struct SoundMixHooks {
     bool (*mayAccess)(const void* callerContext, const void* ownerContext) = nullptr;
     // Drops a channel's reference to its script SoundChannel object.
     void (*dropChannelObject)(CSoundChannel* channel) = nullptr;
+    // The player's effective content version (unset: the newest content).
+    int32_t (*contentVersion)(CorePlayer* player) = nullptr;
+    // Raises or lowers the player's audio-stop flag, under which no frame
+    // runs (a stream's output is stopping); answers the flag before.
+    bool (*setAudioStopInProgress)(CorePlayer* player, bool on) = nullptr;
 };
 
 void setSoundMixHooks(const SoundMixHooks& hooks);

@@ -72,6 +72,14 @@ StreamAudioPlayer::StreamAudioPlayer(CorePlayer* player, void* source, bool conv
     SpeakerManager::instance().registerPlayer(this);
 }
 
+int32_t StreamAudioPlayer::contentVersion() const
+{
+    // Without a player to ask, the newest content.
+    constexpr int32_t kNewest = 76;
+    const auto version = soundMixHooks().contentVersion;
+    return m_player && version ? version(m_player) : kNewest;
+}
+
 StreamAudioPlayer::~StreamAudioPlayer()
 {
     SpeakerManager::instance().unregisterPlayer(this);
@@ -468,8 +476,15 @@ void StreamAudioPlayer::deleteNodes()
 void StreamAudioPlayer::reset(bool flush)
 {
     CriticalSectionLocker messageLock(&m_messageLock);
-    if (m_output)
+    if (m_output) {
+        // No frame runs while the output stops (its callbacks may be
+        // handing nodes back meanwhile).
+        const auto stopping = soundMixHooks().setAudioStopInProgress;
+        const bool was = m_player && stopping && stopping(m_player, true);
         m_output->stop();
+        if (m_player && stopping)
+            stopping(m_player, was);
+    }
     if (flush)
         deleteNodes();
     if (m_output)

@@ -83,6 +83,9 @@ public:
     int32_t codecSampleRate() const;
     uint32_t format() const { return m_sound.format; }
     int32_t samplesPerFrame() const { return m_sound.sampleCount; }
+    // The owning player's effective content version (voice processing
+    // serves content above 20).
+    int32_t contentVersion() const;
 
     // --- For SpeakerManager --------------------------------------------------------------
     bool ended();

@@ -38,9 +38,6 @@ bool HostAudioDevice::openDevice()
 
 bool HostAudioDevice::startQueue(AudioQueue& queue)
 {
-    // A stream's own-rate queue is not mixed into the device's stream yet.
-    if (!queue.isMixerFormat())
-        return false;
     // Asked once: each attempt has the sound system's libraries print their
     // own complaints, and a day starts thousands of sounds.
     if (!m_device && !m_noDevice && !openDevice()) {
@@ -52,8 +49,13 @@ bool HostAudioDevice::startQueue(AudioQueue& queue)
         return m_silent.startQueue(queue);
     {
         std::lock_guard hold(m_lock);
-        m_queue = &queue;
-        m_pending.clear();
+        if (queue.isMixerFormat()) {
+            std::erase_if(m_pending, [&](const StreamQueueMix::Played& p) { return p.queue == m_queue; });
+            m_queue = &queue;
+        } else {
+            // A stream's own-rate queue is mixed into the device's frames.
+            m_streams.add(queue);
+        }
     }
     SDL_PauseAudioDevice(m_device, 0);
     return true;
@@ -65,13 +67,19 @@ void HostAudioDevice::stopQueue(AudioQueue& queue)
         m_silent.stopQueue(queue);
         return;
     }
-    if (m_device)
-        SDL_PauseAudioDevice(m_device, 1);
-    std::lock_guard hold(m_lock);
-    if (m_queue == &queue) {
-        m_queue = nullptr;
-        m_pending.clear();
+    bool idle;
+    {
+        std::lock_guard hold(m_lock);
+        if (m_queue == &queue)
+            m_queue = nullptr;
+        m_streams.remove(queue);
+        std::erase_if(m_pending, [&](const StreamQueueMix::Played& p) { return p.queue == &queue; });
+        idle = !anyQueue();
     }
+    // Paused only when nothing is left to play: a stream plays on while the
+    // mixer is idle (a microphone's loop-back with no sound started).
+    if (m_device && idle)
+        SDL_PauseAudioDevice(m_device, 1);
 }
 
 int32_t HostAudioDevice::nowMs() const
@@ -82,15 +90,20 @@ int32_t HostAudioDevice::nowMs() const
 void HostAudioDevice::fill(void* context, uint8_t* stream, int length)
 {
     auto* self = static_cast<HostAudioDevice*>(context);
-    size_t read = 0;
     {
         std::lock_guard hold(self->m_lock);
-        if (self->m_queue)
-            read = self->m_queue->read(stream, size_t(length), self->m_pending);
+        size_t read = 0;
+        if (AudioQueue* queue = self->m_queue) {
+            self->m_mixerDone.clear();
+            read = queue->read(stream, size_t(length), self->m_mixerDone);
+            for (AudioQueueBuffer* buffer : self->m_mixerDone)
+                self->m_pending.push_back({ queue, buffer });
+        }
+        // An empty queue plays silence, which the streams play over.
+        if (read < size_t(length))
+            std::memset(stream + read, 0, size_t(length) - read);
+        self->m_streams.mixInto(reinterpret_cast<int16_t*>(stream), size_t(length) / 4, self->m_pending);
     }
-    // An empty queue plays silence.
-    if (read < size_t(length))
-        std::memset(stream + read, 0, size_t(length) - read);
     std::unique_lock gate(audioEntryGate(), std::try_to_lock);
     if (gate.owns_lock())
         self->deliverPending();
@@ -102,15 +115,19 @@ void HostAudioDevice::deliverPending()
         m_silent.advanceTo(getElapsedMillis());
         return;
     }
-    std::vector<AudioQueueBuffer*> done;
-    AudioQueue* queue;
+    std::vector<StreamQueueMix::Played> done;
     {
         std::lock_guard hold(m_lock);
         done.swap(m_pending);
-        queue = m_queue;
     }
-    // A refill enqueues on the queue, which takes its own lock only.
-    for (AudioQueueBuffer* buffer : done)
-        if (queue)
-            queue->handBack(buffer);
+    // A refill enqueues on its queue, which takes its own lock only; one may
+    // stop a queue (a failed re-enqueue), so each is looked for afresh.
+    for (const StreamQueueMix::Played& played : done) {
+        {
+            std::lock_guard hold(m_lock);
+            if (played.queue != m_queue && !m_streams.contains(played.queue))
+                continue;
+        }
+        played.queue->handBack(played.buffer);
+    }
 }

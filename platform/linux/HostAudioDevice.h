@@ -1,7 +1,9 @@
 // platform/linux/HostAudioDevice.h
 //
 // HostAudioDevice: the output sink of a windowed run, SDL2's audio device
-// at 44.1 kHz 16-bit stereo. Its thread copies the queued bytes out and
+// at 44.1 kHz 16-bit stereo. Its thread copies the mixer's queued bytes
+// out, mixes the queues of a stream's own rate over them (the step the
+// headless sink runs too), and
 // hands played buffers back when it can take the audio entry gate at once
 // (the main thread holds it while it runs the player); the rest the main
 // thread hands back between ticks (deliverPending). A machine with no
@@ -12,6 +14,7 @@
 
 #include "platform/ios/audio/AudioQueue.h"
 #include "platform/ios/audio/ClockedAudioSink.h"
+#include "platform/ios/audio/StreamQueueMix.h"
 
 #include <cstdint>
 #include <mutex>
@@ -33,6 +36,8 @@ public:
 private:
     static void fill(void* self, uint8_t* stream, int length);
     bool openDevice();
+    // Whether the device has something to play.
+    bool anyQueue() const { return m_queue || !m_streams.empty(); }
 
     uint32_t m_device = 0;
     // Set once the device could not be opened: m_silent plays instead.
@@ -40,5 +45,9 @@ private:
     ClockedAudioSink m_silent;
     std::mutex m_lock;
     AudioQueue* m_queue = nullptr;
-    std::vector<AudioQueueBuffer*> m_pending;
+    StreamQueueMix m_streams;
+    // Played buffers of the mixer's queue and of the streams, for the
+    // player's thread.
+    std::vector<StreamQueueMix::Played> m_pending;
+    std::vector<AudioQueueBuffer*> m_mixerDone;
 };

@@ -15,7 +15,6 @@
 #include "media/capture/AudioQueueMicrophoneInput.h"
 #include "media/capture/EnhancedMicrophoneManager.h"
 #include "media/capture/natives/MicrophoneObject.h"
-#include "platform/ios/audio/VoiceProcessingStreamOutput.h"
 #include "platform/linux/HostCamera.h"
 
 namespace {
@@ -77,6 +76,11 @@ int32_t WavCaptureSource::start(int32_t sampleRate, int32_t bufferBytes, Deliver
         (std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::string error;
     if (!readWavSamples(bytes.data(), bytes.size(), &m_wav, &error) || m_wav.samples.empty())
+        return kNoDevice;
+    // Recorded at the rate asked for: the enhanced input asks for the
+    // hardware's rate, not the file's.
+    convertWavSamples(&m_wav, sampleRate);
+    if (m_wav.samples.empty())
         return kNoDevice;
     m_deliver = deliver;
     m_client = client;
@@ -229,10 +233,9 @@ void installHostMicrophones()
         if (const char* file = std::getenv("VH_MICROPHONE_WAV"))
             wav = file;
     MicrophoneDeviceList::instance().setBackend(std::make_unique<HostMicrophones>(wav, g_device));
-    // The stream outputs ask whether the echo-cancelling input is on.
-    VoiceProcessingStreamOutput::setEnhancedMicrophone(
-        { []() -> void* { return &EnhancedMicrophoneManager::instance(); },
-            [] { return EnhancedMicrophoneManager::instance().active(); } });
+    // The stream outputs ask whether the echo-cancelling input is on, and
+    // play into its canceller.
+    EnhancedMicrophoneManager::connectStreamOutputs();
     tvmplus::registerMicrophoneDeviceManager([]() -> std::unique_ptr<tvmplus::MicrophoneDeviceManager> {
         return std::make_unique<HostMicrophoneDevices>();
     });

@@ -174,6 +174,14 @@ void installSoundMixHooks()
         hooks.isMuted = &isMuted;
         hooks.threadMovie = &threadMovie;
         hooks.mayAccess = &mayAccess;
+        hooks.contentVersion = [](CorePlayer* player) { return player->apiLevel(); };
+        // The frame gate's block: no frame runs while a stream's output
+        // stops under it.
+        hooks.setAudioStopInProgress = [](CorePlayer* player, bool on) {
+            const bool was = player->frameBlocked();
+            player->setFrameBlocked(on);
+            return was;
+        };
         setSoundMixHooks(hooks);
     });
 }

@@ -9,7 +9,10 @@
 #include "media/capture/CoreMicrophone.h"
 #include "media/capture/EnhancedMicrophoneManager.h"
 #include "media/capture/VoiceProcessingMicrophoneInput.h"
+#include "media/sound/StreamAudioPlayer.h"
+#include "platform/ios/audio/AudioQueueStreamOutput.h"
 #include "platform/ios/audio/AudioSession.h"
+#include "platform/ios/audio/VoiceProcessingStreamOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -260,6 +263,98 @@ TEST_F(MicrophoneInputTest, TheEnhancedInputConvertsToTheCaptureRateAndCancelsWh
     }
     EXPECT_GT(chunks, 390) << "a 20 ms chunk at 16 kHz for each 20 ms slice at 32 kHz";
     EXPECT_LT(keptEnergy, heardEnergy * 0.1) << "the echo is cancelled once the canceller has learnt it";
+}
+
+// A sink that plays the one queue it is given a buffer at a time.
+class SliceSink final : public AudioOutputSink {
+public:
+    bool startQueue(AudioQueue& q) override
+    {
+        queue = &q;
+        return true;
+    }
+    void stopQueue(AudioQueue& q) override
+    {
+        if (queue == &q)
+            queue = nullptr;
+    }
+    int32_t nowMs() const override { return 0; }
+    std::vector<int16_t> playOne()
+    {
+        std::vector<AudioQueueBuffer*> done;
+        std::vector<int16_t> out;
+        int16_t sample = 0;
+        while (done.empty() && queue && queue->read(reinterpret_cast<uint8_t*>(&sample), 2, done) == 2)
+            out.push_back(sample);
+        for (AudioQueueBuffer* buffer : done)
+            queue->handBack(buffer);
+        return out;
+    }
+    AudioQueue* queue = nullptr;
+};
+
+TEST_F(MicrophoneInputTest, WhatAStreamPlaysWhileTheEnhancedInputRecordsIsCancelledFromIt)
+{
+    SliceSink sink;
+    setAudioOutputSink(&sink);
+    registerStreamAudioOutputs();
+    EnhancedMicrophoneManager::connectStreamOutputs();
+    EnhancedMicrophoneManager& manager = EnhancedMicrophoneManager::instance();
+    AudioSession::system().sampleRate = 16000;
+    AudioSession::system().ioBufferDuration = 0.02;
+    ASSERT_TRUE(manager.setEnhanced(true, 21));
+    ScriptedSource* source = nullptr;
+    auto input = manager.acquireInput(nullptr, nullptr, [&] {
+        auto made = std::make_unique<ScriptedSource>();
+        source = made.get();
+        return made;
+    });
+    ASSERT_TRUE(input && input->open(640, 16000));
+    EXPECT_TRUE(manager.sharedInput()->gainControl());
+
+    double heardEnergy = 0, keptEnergy = 0;
+    {
+        StreamAudioPlayer player(nullptr, nullptr);
+        ASSERT_NE(dynamic_cast<VoiceProcessingStreamOutput*>(player.output()), nullptr);
+        // Noise at 22050 Hz mono, 20 ms a message; the microphone hears half
+        // of what the speaker plays.
+        std::minstd_rand noise(11);
+        for (int slice = 0; slice < 400; ++slice) {
+            StreamAudioMessage message;
+            message.timestamp = slice * 20;
+            message.payload.resize(1 + 441 * 2);
+            message.payload[0] = 0x3A;
+            for (int i = 0; i < 441; ++i) {
+                const auto value = int16_t(int32_t(noise() % 16001) - 8000);
+                std::memcpy(message.payload.data() + 1 + 2 * i, &value, 2);
+            }
+            player.playMessage(message);
+            std::vector<int16_t> heard = sink.playOne();
+            if (heard.empty())
+                continue;
+            for (int16_t& s : heard)
+                s = int16_t(s / 2);
+            source->push(heard);
+            bool ready = false;
+            do {
+                std::vector<int16_t> chunk(320);
+                ASSERT_TRUE(input->read(chunk.data(), &ready));
+                if (ready && slice >= 300)
+                    for (int16_t s : chunk)
+                        keptEnergy += double(s) * s;
+            } while (ready);
+            if (slice >= 300)
+                for (int16_t s : heard)
+                    heardEnergy += double(s) * s;
+        }
+    }
+    input->close();
+    input.reset();
+    setStreamOutputFactory(nullptr);
+    VoiceProcessingStreamOutput::setEnhancedMicrophone({});
+    setAudioOutputSink(nullptr);
+    EXPECT_GT(heardEnergy, 0);
+    EXPECT_LT(keptEnergy, heardEnergy * 0.1) << "the canceller heard what the stream's unit played";
 }
 
 TEST_F(MicrophoneInputTest, TheSharedInputServesOneDeviceAtATime)

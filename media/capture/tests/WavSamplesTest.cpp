@@ -1,10 +1,11 @@
 // media/capture/tests/WavSamplesTest.cpp: the stand-in microphone's WAV
 // files: 16-bit PCM read (the first channel of each frame), anything else
-// and broken chunks refused.
+// and broken chunks refused; a file heard at the rate a device records at.
 #include "media/capture/WavSamples.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -70,6 +71,25 @@ TEST(WavSamplesTest, SixteenBitPcmIsReadAndTheRestRefused)
         EXPECT_FALSE(readWavSamples(r.bytes.data(), r.bytes.size(), &read, &error)) << r.what;
         EXPECT_FALSE(error.empty()) << r.what;
     }
+}
+
+TEST(WavSamplesTest, AFileIsHeardAtTheRateTheDeviceRecordsAt)
+{
+    // One second of 440 Hz at 8 kHz, recorded at 44.1 kHz: as long, as high.
+    WavSamples file;
+    file.sampleRate = 8000;
+    for (int i = 0; i < 8000; ++i)
+        file.samples.push_back(int16_t(8000 * std::sin(2 * M_PI * 440 * i / 8000.0)));
+    WavSamples same = file;
+    convertWavSamples(&same, 8000);
+    EXPECT_EQ(same.samples, file.samples);
+    convertWavSamples(&file, 44100);
+    EXPECT_EQ(file.sampleRate, 44100);
+    EXPECT_NEAR(double(file.samples.size()), 44100, 100);
+    int crossings = 0;
+    for (size_t i = 1000; i < file.samples.size(); ++i)
+        crossings += (file.samples[i] < 0) != (file.samples[i - 1] < 0);
+    EXPECT_NEAR(crossings / 2.0 * 44100 / double(file.samples.size() - 1000), 440, 5);
 }
 
 } // namespace

@@ -192,11 +192,12 @@ void AudioQueueStreamOutput::onInterruption(void* self, uint32_t state)
 
 namespace {
 
-// The voice-processing device while the echo-cancelling microphone is on.
+// The voice-processing device while the echo-cancelling microphone is on,
+// for content newer than version 20.
 std::unique_ptr<StreamAudioOutput> makeStreamOutput(StreamAudioPlayer& player)
 {
     const auto& microphone = VoiceProcessingStreamOutput::enhancedMicrophone();
-    if (microphone.active && microphone.active())
+    if (microphone.active && microphone.active() && player.contentVersion() > 20)
         return std::make_unique<VoiceProcessingStreamOutput>(player);
     return std::make_unique<AudioQueueStreamOutput>(player);
 }

@@ -18,6 +18,18 @@ struct Registration {
     void* clientData;
 };
 
+struct PropertyRegistration {
+    RouteChangePropertyListener listener;
+    void* clientData;
+};
+
+// Never destroyed, as the interruption listeners below.
+std::vector<PropertyRegistration>& propertyListeners()
+{
+    static auto* all = new std::vector<PropertyRegistration>();
+    return *all;
+}
+
 // Never destroyed: a player that ends while the program exits (a static
 // session) still takes its mixer's listener off the list.
 std::vector<Registration>& listeners()
@@ -148,6 +160,11 @@ int32_t addRouteChangeListener()
 
 void onRouteChange(void*, int32_t property, int32_t reason)
 {
+    // The devices' own listeners hear every change; a listener may remove
+    // itself: walk a copy.
+    const std::vector<PropertyRegistration> now = propertyListeners();
+    for (const PropertyRegistration& r : now)
+        r.listener(r.clientData, property, reason);
     if (property != kRouteChangeProperty)
         return;
     if (reason == 2)
@@ -157,6 +174,18 @@ void onRouteChange(void*, int32_t property, int32_t reason)
     else
         return;
     applySpeakerOverride();
+}
+
+void addRouteChangePropertyListener(RouteChangePropertyListener listener, void* clientData)
+{
+    if (listener)
+        propertyListeners().push_back({ listener, clientData });
+}
+
+void removeRouteChangePropertyListener(RouteChangePropertyListener listener, void* clientData)
+{
+    std::erase_if(propertyListeners(),
+        [&](const PropertyRegistration& r) { return r.listener == listener && r.clientData == clientData; });
 }
 
 void addInterruptionListener(InterruptionListener listener, void* clientData)

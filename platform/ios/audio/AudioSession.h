@@ -16,6 +16,7 @@
 namespace AudioSession {
 
 using InterruptionListener = void (*)(void* clientData, uint32_t state);
+using RouteChangePropertyListener = void (*)(void* clientData, int32_t property, int32_t reason);
 
 constexpr int32_t kAlreadyInitialized = 0x696e6974; // 'init'
 constexpr int32_t kRouteChangeProperty = 0x726f6368; // 'roch'
@@ -65,8 +66,12 @@ bool isHeadphoneRouteActive();
 int setCategory(const std::string& category);
 int applySpeakerOverride();
 int32_t addRouteChangeListener();
-// The route-change listener: reason 1 a device came, 2 one went.
+// The route-change listener: reason 1 a device came, 2 one went. Every
+// device listener registered below hears it first.
 void onRouteChange(void* clientData, int32_t property, int32_t reason);
+// A device's own listener of the session's route property.
+void addRouteChangePropertyListener(RouteChangePropertyListener listener, void* clientData);
+void removeRouteChangePropertyListener(RouteChangePropertyListener listener, void* clientData);
 void addInterruptionListener(InterruptionListener listener, void* clientData);
 void removeInterruptionListener(InterruptionListener listener, void* clientData);
 void dispatchInterruption(void* clientData, uint32_t state);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/ios/audio/AudioQueue.h"
+#include "platform/ios/audio/StreamQueueMix.h"
 
 #include <cstdio>
 #include <string>
@@ -36,15 +37,9 @@ public:
     int32_t nowMs() const override { return int32_t(m_clockFrames * 10 / 441); }
 
 private:
-    struct Stream {
-        AudioQueue* queue;
-        // The stream's rate times mixer frames not yet a whole stream frame.
-        int64_t phase;
-    };
     void patchHeader();
-    void mixStreams(uint8_t* chunk, size_t frames);
 
-    std::vector<Stream> m_streams;
+    StreamQueueMix m_streams;
 
     AudioQueue* m_queue = nullptr;
     // Samples of the clock already played (or passed over with nothing
@@ -56,6 +51,7 @@ private:
     // have grown.
     std::vector<uint8_t> m_chunk;
     std::vector<AudioQueueBuffer*> m_done;
+    std::vector<StreamQueueMix::Played> m_streamsDone;
     std::FILE* m_wav = nullptr;
     int64_t m_framesWritten = 0;
 };

@@ -53,12 +53,12 @@ protected:
     }
     ~MicrophoneProgramTest() override { std::filesystem::remove_all(m_dir); }
 
-    ProgramRun play(const std::string& answer)
+    ProgramRun play(const std::string& answer, const std::string& movie = VH_MICROPHONE_MOVIE)
     {
         std::ofstream(m_dir + "/input.txt") << "3 permission microphone " << answer << "\n";
         return runProgramAt(VH_PARLOUR,
             "--frames 240 --png-every 0 --out " + m_dir + "/frames --wav " + m_dir + "/out.wav --microphone "
-                + m_dir + "/voice.wav --input " + m_dir + "/input.txt " + VH_MICROPHONE_MOVIE);
+                + m_dir + "/voice.wav --input " + m_dir + "/input.txt " + movie);
     }
 
     std::string m_dir;
@@ -100,6 +100,52 @@ TEST_F(MicrophoneProgramTest, TheVoiceIsTracedAndHeardBack)
     EXPECT_GT(rms, 8000 / std::sqrt(2.0) * 0.7) << "the voice is heard";
     EXPECT_LT(rms, 8000 / std::sqrt(2.0) * 1.3);
     EXPECT_NEAR(crossings / 2, 440, 15) << "at its pitch";
+}
+
+// The first second of the written sound's left side from where it is
+// first heard: its level and its zero crossings.
+struct Heard {
+    double rms = 0;
+    int crossings = 0;
+};
+Heard firstHeardSecond(const std::string& path)
+{
+    std::ifstream wav(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(wav)), std::istreambuf_iterator<char>());
+    Heard heard;
+    const auto sampleAt = [&](size_t at) {
+        return int16_t(uint16_t(uint8_t(bytes[at])) | uint16_t(uint8_t(bytes[at + 1])) << 8);
+    };
+    size_t first = 44;
+    while (first + 4 <= bytes.size() && std::abs(sampleAt(first)) < 500)
+        first += 4;
+    if (first + 44100 * 4 > bytes.size())
+        return heard;
+    double square = 0;
+    int16_t previous = 0;
+    for (size_t frame = 0; frame < 44100; ++frame) {
+        const int16_t left = sampleAt(first + frame * 4);
+        square += double(left) * left;
+        heard.crossings += frame > 0 && (left < 0) != (previous < 0);
+        previous = left;
+    }
+    heard.rms = std::sqrt(square / 44100);
+    return heard;
+}
+
+// The echo-cancelling microphone's loop-back plays through the
+// voice-processing output's unit, which the sink mixes like any stream.
+TEST_F(MicrophoneProgramTest, TheEnhancedVoiceIsHeardBackThroughTheVoiceProcessingOutput)
+{
+    const ProgramRun run = play("granted", VH_ENHANCED_MICROPHONE_MOVIE);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("microphone iOSMicrophone\npermission granted\nlooped back"), std::string::npos)
+        << run.output;
+    const Heard heard = firstHeardSecond(m_dir + "/out.wav");
+    // Gain control and the echo canceller (which hears the loop-back it
+    // plays) keep it below the plain loop-back's level.
+    EXPECT_GT(heard.rms, 500) << "the voice is heard";
+    EXPECT_NEAR(heard.crossings / 2, 440, 15) << "at its pitch";
 }
 
 TEST_F(MicrophoneProgramTest, RefusedTheLoopBackThrowsThePermissionError)

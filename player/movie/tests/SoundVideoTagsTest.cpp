@@ -1,7 +1,9 @@
 // player/movie/tests/SoundVideoTagsTest.cpp: sound definitions, event
 // sounds, the stream sound that a timeline feeds and that paces it, and
-// the frame index of video streams, on writer movies and the test mixer.
+// the frame index of video streams, on writer movies and the test mixer;
+// no frame runs while a stream audio player's output stops.
 #include "media/sound/SilentSoundMix.h"
+#include "media/sound/StreamAudioPlayer.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/movie/StreamSoundState.h"
 #include "player/movie/tests/TimelineSupport.h"
@@ -417,6 +419,44 @@ TEST_F(SoundVideoTagsTest, VideoFramesFillTheirEntryModuloTheFrameCount)
     EXPECT_EQ(video->videoFrameLength[2], 3);
     EXPECT_EQ(video->videoFrameData[2][0], 0xAB);
     EXPECT_TRUE(movie->character(2)->videoFrameData.empty());
+}
+
+// An output that notes whether the frame gate was closed while it stopped.
+class StopWatchOutput final : public StreamAudioOutput {
+public:
+    bool open() override { return true; }
+    void stop() override { blockedAtStop.push_back(player->frameBlocked()); }
+    void close() override { }
+    void pause() override { }
+    void resume() override { }
+    bool isPaused() const override { return false; }
+    void enqueue(AudioBufferNode*) override { }
+
+    static inline CorePlayer* player = nullptr;
+    static inline std::vector<bool> blockedAtStop;
+};
+
+TEST_F(SoundVideoTagsTest, NoFrameRunsWhileAStreamPlayersOutputStops)
+{
+    StopWatchOutput::player = player();
+    StopWatchOutput::blockedAtStop.clear();
+    setStreamOutputFactory([](StreamAudioPlayer&) -> std::unique_ptr<StreamAudioOutput> {
+        return std::make_unique<StopWatchOutput>();
+    });
+    {
+        StreamAudioPlayer stream(player(), nullptr);
+        ASSERT_FALSE(player()->frameBlocked());
+        stream.reset(true);
+        EXPECT_FALSE(player()->frameBlocked()) << "frames run again after";
+        // A block already up stays up.
+        player()->setFrameBlocked(true);
+        stream.reset(true);
+        EXPECT_TRUE(player()->frameBlocked());
+        player()->setFrameBlocked(false);
+    }
+    setStreamOutputFactory(nullptr);
+    // Both resets and the destructor's.
+    EXPECT_EQ(StopWatchOutput::blockedAtStop, std::vector<bool>(3, true));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // platform/ios/audio/tests/AudioQueueStreamOutputTest.cpp
 #include "platform/ios/audio/AudioQueueStreamOutput.h"
+#include "media/sound/SoundMixHooks.h"
 #include "media/sound/StreamAudioPlayer.h"
 #include "platform/ios/audio/AudioSession.h"
 #include "platform/ios/audio/ClockedAudioSink.h"
@@ -194,7 +195,9 @@ protected:
     {
         AudioQueueStreamOutputTest::SetUp();
         g_enhanced = true;
-        VoiceProcessingStreamOutput::setEnhancedMicrophone({ nullptr, [] { return g_enhanced; } });
+        VoiceProcessingStreamOutput::EnhancedMicrophone query;
+        query.active = [] { return g_enhanced; };
+        VoiceProcessingStreamOutput::setEnhancedMicrophone(query);
     }
     void TearDown() override
     {
@@ -241,6 +244,116 @@ TEST_F(VoiceProcessingStreamOutputTest, RenderGivesPendingNodesOrZeros)
     output->stop();
     EXPECT_EQ(player.queuedMs(), 0);
     EXPECT_EQ(output->render(out.data(), 100), 100);
+}
+
+int32_t g_contentVersion = 0;
+
+TEST_F(VoiceProcessingStreamOutputTest, ContentOfVersionTwentyOrOlderKeepsThePlainOutput)
+{
+    const SoundMixHooks saved = soundMixHooks();
+    SoundMixHooks hooks = saved;
+    hooks.contentVersion = [](CorePlayer*) { return g_contentVersion; };
+    setSoundMixHooks(hooks);
+    // Only passed to the hooks, never read.
+    int owner = 0;
+    auto* player = reinterpret_cast<CorePlayer*>(&owner);
+    for (const int32_t version : { 20, 21 }) {
+        g_contentVersion = version;
+        StreamAudioPlayer stream(player, nullptr);
+        EXPECT_EQ(stream.contentVersion(), version);
+        auto* voice = dynamic_cast<VoiceProcessingStreamOutput*>(stream.output());
+        EXPECT_EQ(voice != nullptr, version > 20) << version;
+        VoiceProcessingStreamOutput direct(stream);
+        EXPECT_EQ(direct.usesVoiceProcessing(), version > 20) << version;
+    }
+    setSoundMixHooks(saved);
+}
+
+// The manager's side as the microphone code registers it: its lock, and
+// the far end and gain control the unit hands on.
+struct ManagerSide {
+    int locks = 0;
+    int held = 0;
+    bool gainControl = false;
+    std::vector<int16_t> farEnd;
+};
+ManagerSide* g_side = nullptr;
+
+TEST_F(VoiceProcessingStreamOutputTest, WithAManagerTheUnitPlaysTheStreamAndTheCancellerHearsIt)
+{
+    ManagerSide side;
+    g_side = &side;
+    VoiceProcessingStreamOutput::EnhancedMicrophone query;
+    query.manager = []() -> void* { return g_side; };
+    query.active = [] { return true; };
+    query.lock = [] { ++g_side->locks, ++g_side->held; };
+    query.unlock = [] { --g_side->held; };
+    query.processor.playedOut = [](const int16_t* samples, int32_t count) {
+        g_side->farEnd.insert(g_side->farEnd.end(), samples, samples + count);
+    };
+    query.processor.setGainControl = [](bool on) { g_side->gainControl = on; };
+    VoiceProcessingStreamOutput::setEnhancedMicrophone(query);
+    AudioSession::SystemAudioSession& session = AudioSession::system();
+    const AudioSession::SystemAudioSession saved = session;
+    const AudioSession::State savedState = AudioSession::state();
+    session.sampleRate = 16000;
+    session.ioBufferDuration = 0.02;
+
+    std::vector<int16_t> played;
+    {
+        StreamAudioPlayer player(nullptr, nullptr);
+        auto* output = dynamic_cast<VoiceProcessingStreamOutput*>(player.output());
+        ASSERT_NE(output, nullptr);
+        // 22050 Hz 16-bit mono, 50 ms a message: held until the estimate.
+        for (int i = 0; i < 8; ++i)
+            player.playMessage(pcmMessage(0x3A, 1102, i * 50));
+        ASSERT_TRUE(output->hasUnit());
+        EXPECT_EQ(side.locks, 1) << "set up once, under the manager's lock";
+        EXPECT_EQ(side.held, 0);
+        const VoiceProcessingUnit* unit = output->unit();
+        EXPECT_FALSE(unit->inputEnabled());
+        EXPECT_TRUE(unit->outputEnabled());
+        EXPECT_FALSE(unit->bypassed());
+        EXPECT_TRUE(unit->gainControl());
+        EXPECT_TRUE(side.gainControl);
+        EXPECT_EQ(session.category, AudioSession::kCategoryPlayAndRecord);
+        EXPECT_EQ(session.options, 12u);
+        EXPECT_EQ(session.mode, "AVAudioSessionModeVoiceChat");
+        ASSERT_NE(sink.queue, nullptr);
+        EXPECT_EQ(sink.queue->format().sampleRate, 16000);
+        EXPECT_EQ(sink.queue->format().channelsPerFrame, 1u);
+        // 400 ms queued at 22050 Hz play as 320-frame slices at 16 kHz.
+        for (int slice = 0; slice < 30; ++slice) {
+            const std::vector<uint8_t> bytes = sink.playOne();
+            ASSERT_EQ(bytes.size(), 640u);
+            const auto* samples = reinterpret_cast<const int16_t*>(bytes.data());
+            played.insert(played.end(), samples, samples + 320);
+        }
+        EXPECT_EQ(player.queuedMs(), 0) << "every node handed back";
+        // The session's route changes reach the unit's output while it plays.
+        const int requests = output->preferredInputRequests();
+        AudioSession::onRouteChange(nullptr, AudioSession::kRouteChangeProperty, 1);
+        EXPECT_EQ(output->preferredInputRequests(), requests + 1);
+        EXPECT_TRUE(output->hasUnit());
+        player.reset(true);
+        AudioSession::onRouteChange(nullptr, AudioSession::kRouteChangeProperty, 1);
+        EXPECT_EQ(output->preferredInputRequests(), requests + 1) << "not once closed";
+        EXPECT_FALSE(output->hasUnit());
+        EXPECT_EQ(sink.queue, nullptr) << "the unit's queue is gone with it";
+    }
+    session = saved;
+    AudioSession::state() = savedState;
+    g_side = nullptr;
+
+    // The canceller heard each slice as it went to play, in order.
+    ASSERT_GE(side.farEnd.size(), played.size());
+    EXPECT_TRUE(std::equal(played.begin(), played.end(), side.farEnd.begin()));
+    // The stream's level once the converter's filter has settled: 400 ms at
+    // 16 kHz is 6400 samples.
+    const auto level
+        = std::count_if(played.begin(), played.end(), [](int16_t v) { return std::abs(v - 0x1111) < 90; });
+    EXPECT_GT(level, 6000);
+    EXPECT_LT(level, 6500);
 }
 
 } // namespace

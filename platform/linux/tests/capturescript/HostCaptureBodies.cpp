@@ -133,15 +133,17 @@ void HostCapture_onSampleData(MovieClipObject* self, EventObject* e, MethodEnv*)
 
 namespace tvmplus {
 
-// public function HostMicrophone()
-void HostMicrophone_construct(MovieClipObject* self, MethodEnv* env)
+namespace {
+
+// Both microphone movies: get the device (plain or enhanced), trace its
+// name and ask for the permission.
+void startMicrophone(MovieClipObject* self, MethodEnv* env, uint32_t getter)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     BodyScope s(env);
     Toplevel* toplevel = s.toplevel();
     ScriptObject* microphoneClass = platformlib::Microphone_class<ClassClosure>(toplevel);
-    const Atom microphone
-        = callByDispatchId(toplevel, microphoneClass, platformlib::MicrophoneDispatch::class_getMicrophone);
+    const Atom microphone = callByDispatchId(toplevel, microphoneClass, getter);
     if (microphone == kNullObjectAtom) {
         trace(self, { text(self, "no microphone") });
         return;
@@ -155,8 +157,7 @@ void HostMicrophone_construct(MovieClipObject* self, MethodEnv* env)
     callByDispatchId(toplevel, device, platformlib::MicrophoneDispatch::requestPermission);
 }
 
-// public function onPermission(e:Event):void
-void HostMicrophone_onPermission(MovieClipObject* self, EventObject* e, MethodEnv*)
+void microphonePermission(MovieClipObject* self, EventObject* e)
 {
     Toplevel* toplevel = self->toplevel();
     trace(self, { text(self, "permission"), property(self, e->toAtom(), "status") });
@@ -180,14 +181,51 @@ void HostMicrophone_onPermission(MovieClipObject* self, EventObject* e, MethodEn
     listen(self, microphone, "activity", "onActivity");
 }
 
-// public function onActivity(e:Event):void
-void HostMicrophone_onActivity(MovieClipObject* self, EventObject* e, MethodEnv*)
+void microphoneActivity(MovieClipObject* self, EventObject* e)
 {
     Toplevel* toplevel = self->toplevel();
     auto* device = atomPointer<ScriptObject>(property(self, self->toAtom(), "microphone"));
     trace(self,
         { text(self, "activity"), property(self, e->toAtom(), "activating"), text(self, "level"),
             callByDispatchId(toplevel, device, platformlib::MicrophoneDispatch::activityLevel_get) });
+}
+
+} // namespace
+
+// public function HostMicrophone()
+void HostMicrophone_construct(MovieClipObject* self, MethodEnv* env)
+{
+    startMicrophone(self, env, platformlib::MicrophoneDispatch::class_getMicrophone);
+}
+
+// public function onPermission(e:Event):void
+void HostMicrophone_onPermission(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    microphonePermission(self, e);
+}
+
+// public function onActivity(e:Event):void
+void HostMicrophone_onActivity(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    microphoneActivity(self, e);
+}
+
+// public function HostEnhancedMicrophone()
+void HostEnhancedMicrophone_construct(MovieClipObject* self, MethodEnv* env)
+{
+    startMicrophone(self, env, platformlib::MicrophoneDispatch::class_getEnhancedMicrophone);
+}
+
+// public function onPermission(e:Event):void
+void HostEnhancedMicrophone_onPermission(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    microphonePermission(self, e);
+}
+
+// public function onActivity(e:Event):void
+void HostEnhancedMicrophone_onActivity(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    microphoneActivity(self, e);
 }
 
 } // namespace tvmplus
