@@ -30,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -72,6 +73,20 @@ private:
     MediaMessageQueue m_queue;
 };
 
+// Polls the condition every 50 microseconds for at most ten seconds: the
+// bare road learns of its end from a blocking read, so this one must not
+// add the test helper's 2 ms steps to the time.
+bool waitClosely(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    return true;
+}
+
 MediaMessageBuffer* connectCommand()
 {
     static const uint8_t bytes[]
@@ -99,7 +114,7 @@ size_t throughConnection(bool bothWays)
     if (!session.io().connect("127.0.0.1", peer.port()))
         return 0;
     std::unique_ptr<MediaMessageBuffer> answer;
-    mediaserver_peer::waitFor([&] {
+    waitClosely([&] {
         answer.reset(session.queue().takeIncoming(20));
         return answer != nullptr;
     });
@@ -114,12 +129,11 @@ size_t throughConnection(bool bothWays)
     }
     size_t received = 0;
     if (bothWays) {
-        mediaserver_peer::waitFor(
-            [&] { return stream.received.load() >= total || session.io().isClosing(); });
+        waitClosely([&] { return stream.received.load() >= total || session.io().isClosing(); });
         received = stream.received.load();
     } else {
         std::unique_ptr<MediaMessageBuffer> done;
-        mediaserver_peer::waitFor([&] {
+        waitClosely([&] {
             done.reset(stream.queue().takeIncoming(18));
             return done || session.io().isClosing();
         });

@@ -85,17 +85,19 @@ MediaMessageBuffer* MediaMessageQueue::nextMessage(
 
 bool MediaMessageQueue::post(uint8_t type, const uint8_t* payload, uint32_t length, uint32_t timestamp)
 {
-    std::lock_guard<std::recursive_mutex> hold(m_mutex);
     if (length > 0xFFFFFF)
         return false;
+    // The copy is made before the mutex is taken: the send thread asks this
+    // queue for its next message under it.
     auto* message = new MediaMessageBuffer(length);
     message->setType(type);
-    message->setStreamId(m_owner ? m_owner->streamId() : 0);
     message->setTimestamp(timestamp);
     if (!message->append(payload, length)) {
         delete message;
         return false;
     }
+    std::lock_guard<std::recursive_mutex> hold(m_mutex);
+    message->setStreamId(m_owner ? m_owner->streamId() : 0);
     // Media without a stream has nowhere to play.
     if (((type == 8 || type == 9) && message->streamId() == 0) || type == 40 || type == 41) {
         delete message;
@@ -137,6 +139,9 @@ void MediaMessageQueue::assignStreamId()
     const uint32_t id = m_owner->streamId();
     for (MediaMessageBuffer* message = m_outgoing.head; message; message = message->next)
         message->setStreamId(id);
+    // Messages that waited for the id can go now.
+    if (m_record && m_outgoing.head)
+        m_record->setDrained(false);
     if (NetConnectionIO* io = m_session ? m_session->connectionIO() : nullptr)
         io->claimHeldMessages(m_owner, *this);
     wakeSender();
