@@ -122,8 +122,11 @@ size_t throughConnection(bool bothWays)
     std::vector<uint8_t> payload(kMessageSize, 0x17);
     const size_t total = totalBytes();
     for (size_t posted = 0; posted < total && !session.io().isClosing(); posted += kMessageSize) {
-        // A queue of 4 MiB ahead of the writer, so that posting never starves it.
-        while (stream.queue().outgoingCount() > 1024 && !session.io().isClosing())
+        // A queue of 4 MiB ahead of the writer, so that posting never starves
+        // it; looked at every 64 messages, since each look takes the mutex
+        // the writer takes for every message too.
+        while (posted % (64 * kMessageSize) == 0 && stream.queue().outgoingCount() > 1024
+            && !session.io().isClosing())
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         stream.queue().post(9, payload.data(), kMessageSize, steadyMilliseconds(nullptr));
     }

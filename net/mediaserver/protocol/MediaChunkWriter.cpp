@@ -373,16 +373,29 @@ ChunkStreamState* MediaChunkWriter::schedule(bool wholeMessages)
     // every chunk and give nothing.
     for (ChunkStreamState* record = m_streams; record; record = record->next)
         record->tried = !record->message && record->isDrained();
+    auto score = [](const ChunkStreamState* record) { return float(record->pickCount) / record->share; };
     for (;;) {
+        // Scores are worked out only once there are two to compare: most
+        // picks have a single candidate left, and the division is the
+        // dearest step of the pick.
         ChunkStreamState* best = nullptr;
         float bestScore = 0;
+        bool bestScored = false;
         for (ChunkStreamState* record = m_streams; record; record = record->next) {
             if (record->tried || record->weight == 0)
                 continue;
-            const float score = float(record->pickCount) / record->share;
-            if (!best || score < bestScore) {
+            if (!best) {
                 best = record;
-                bestScore = score;
+                continue;
+            }
+            if (!bestScored) {
+                bestScore = score(best);
+                bestScored = true;
+            }
+            const float candidate = score(record);
+            if (candidate < bestScore) {
+                best = record;
+                bestScore = candidate;
             }
         }
         if (!best)

@@ -96,18 +96,23 @@ bool MediaMessageQueue::post(uint8_t type, const uint8_t* payload, uint32_t leng
         delete message;
         return false;
     }
-    std::lock_guard<std::recursive_mutex> hold(m_mutex);
-    message->setStreamId(m_owner ? m_owner->streamId() : 0);
-    // Media without a stream has nowhere to play.
-    if (((type == 8 || type == 9) && message->streamId() == 0) || type == 40 || type == 41) {
-        delete message;
-        return false;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_mutex);
+        message->setStreamId(m_owner ? m_owner->streamId() : 0);
+        // Media without a stream has nowhere to play.
+        if (((type == 8 || type == 9) && message->streamId() == 0) || type == 40 || type == 41) {
+            delete message;
+            return false;
+        }
+        if (type > 5 && m_owner)
+            m_owner->accountMessage(type, length, false);
+        if (m_record)
+            m_record->setDrained(false);
+        appendLimited(m_outgoing, message);
     }
-    if (type > 5 && m_owner)
-        m_owner->accountMessage(type, length, false);
-    if (m_record)
-        m_record->setDrained(false);
-    appendLimited(m_outgoing, message);
+    // Woken outside the mutex: the send thread it wakes asks this queue
+    // for the message under the same mutex at once.
+    wakeSender();
     return true;
 }
 
@@ -127,8 +132,11 @@ MediaMessageBuffer* MediaMessageQueue::takeIncoming(int type)
 
 void MediaMessageQueue::appendIncoming(MediaMessageBuffer* message)
 {
-    std::lock_guard<std::recursive_mutex> hold(m_mutex);
-    appendLimited(m_incoming, message);
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_mutex);
+        appendLimited(m_incoming, message);
+    }
+    wakeSender();
 }
 
 void MediaMessageQueue::assignStreamId()
@@ -178,7 +186,6 @@ void MediaMessageQueue::appendLimited(List& list, MediaMessageBuffer* message)
         for (int32_t i = 0; i < m_dropCount && list.head; ++i)
             delete unlink(list, nullptr, list.head);
     push(list, message);
-    wakeSender();
 }
 
 void MediaMessageQueue::push(List& list, MediaMessageBuffer* message)
