@@ -30,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -72,6 +73,20 @@ private:
     MediaMessageQueue m_queue;
 };
 
+// Polls the condition every 50 microseconds for at most ten seconds: the
+// bare road learns of its end from a blocking read, so this one must not
+// add the test helper's 2 ms steps to the time.
+bool waitClosely(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    return true;
+}
+
 MediaMessageBuffer* connectCommand()
 {
     static const uint8_t bytes[]
@@ -99,7 +114,7 @@ size_t throughConnection(bool bothWays)
     if (!session.io().connect("127.0.0.1", peer.port()))
         return 0;
     std::unique_ptr<MediaMessageBuffer> answer;
-    mediaserver_peer::waitFor([&] {
+    waitClosely([&] {
         answer.reset(session.queue().takeIncoming(20));
         return answer != nullptr;
     });
@@ -107,19 +122,21 @@ size_t throughConnection(bool bothWays)
     std::vector<uint8_t> payload(kMessageSize, 0x17);
     const size_t total = totalBytes();
     for (size_t posted = 0; posted < total && !session.io().isClosing(); posted += kMessageSize) {
-        // A queue of 4 MiB ahead of the writer, so that posting never starves it.
-        while (stream.queue().outgoingCount() > 1024 && !session.io().isClosing())
+        // A queue of 4 MiB ahead of the writer, so that posting never starves
+        // it; looked at every 64 messages, since each look takes the mutex
+        // the writer takes for every message too.
+        while (posted % (64 * kMessageSize) == 0 && stream.queue().outgoingCount() > 1024
+            && !session.io().isClosing())
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         stream.queue().post(9, payload.data(), kMessageSize, steadyMilliseconds(nullptr));
     }
     size_t received = 0;
     if (bothWays) {
-        mediaserver_peer::waitFor(
-            [&] { return stream.received.load() >= total || session.io().isClosing(); });
+        waitClosely([&] { return stream.received.load() >= total || session.io().isClosing(); });
         received = stream.received.load();
     } else {
         std::unique_ptr<MediaMessageBuffer> done;
-        mediaserver_peer::waitFor([&] {
+        waitClosely([&] {
             done.reset(stream.queue().takeIncoming(18));
             return done || session.io().isClosing();
         });

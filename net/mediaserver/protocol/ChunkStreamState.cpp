@@ -14,30 +14,6 @@ void ChunkStreamState::setSource(MediaMessageSource messageSource, void* userDat
     sourceData = userData;
 }
 
-void ChunkStreamState::setDrained(bool drained)
-{
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_drained = drained;
-}
-
-bool ChunkStreamState::isDrained()
-{
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_drained;
-}
-
-void ChunkStreamState::setClosing()
-{
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_closing = true;
-}
-
-bool ChunkStreamState::isClosing()
-{
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_closing;
-}
-
 uint32_t ChunkStreamState::messageStreamId() const
 {
     // Little-endian on the wire; the engine keeps the low 24 bits.

@@ -11,12 +11,12 @@
 // (3), message type (1), message stream id (4, little-endian), extended
 // timestamp (4).
 //
-// Invariant: the drained and closing flags change only under the record's
-// own lock, which is taken inside the writer's lock, never around it.
+// Invariant: the drained and closing flags are atomic, so the writer reads
+// them for every chunk it schedules without a lock of the record's.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 
 class ChunkStreamState;
 class MediaMessageBuffer;
@@ -38,10 +38,10 @@ public:
     ChunkStreamState& operator=(const ChunkStreamState&) = delete;
 
     void setSource(MediaMessageSource source, void* userData);
-    void setDrained(bool drained);
-    bool isDrained();
-    void setClosing();
-    bool isClosing();
+    void setDrained(bool drained) { m_drained.store(drained, std::memory_order_release); }
+    bool isDrained() const { return m_drained.load(std::memory_order_acquire); }
+    void setClosing() { m_closing.store(true, std::memory_order_release); }
+    bool isClosing() const { return m_closing.load(std::memory_order_acquire); }
 
     // The image's fields.
     uint32_t timestampField() const { return read24(header); }
@@ -62,6 +62,8 @@ public:
     void* sourceData = nullptr;
     uint32_t sourceTag = 0;
     uint32_t weight = 1;
+    // weight / the writer's total weight, kept by the writer.
+    float share = 1;
     uint32_t pickCount = 0;
     bool tried = false;
     // The message in progress, owned.
@@ -80,7 +82,6 @@ private:
         return uint32_t(bytes[0]) << 16 | uint32_t(bytes[1]) << 8 | bytes[2];
     }
 
-    std::mutex m_lock;
-    bool m_closing = false;
-    bool m_drained = false;
+    std::atomic<bool> m_closing { false };
+    std::atomic<bool> m_drained { false };
 };

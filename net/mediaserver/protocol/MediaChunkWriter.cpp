@@ -67,6 +67,7 @@ MediaChunkWriter::MediaChunkWriter(MediaClockSource clock, void* clockData)
     m_streams->sourceTag = 0;
     m_streams->setSource(controlSource, this);
     m_totalWeight = kControlWeight;
+    updateShares();
 }
 
 MediaChunkWriter::~MediaChunkWriter()
@@ -110,6 +111,7 @@ void MediaChunkWriter::registerChunkStream(ChunkStreamState* record, uint32_t we
     record->next = *link;
     *link = record;
     m_totalWeight += weight;
+    updateShares();
     for (ChunkStreamState* each = m_streams; each; each = each->next)
         each->pickCount = 0;
     std::fill(std::begin(m_recentPicks), std::end(m_recentPicks), 0u);
@@ -120,13 +122,35 @@ void MediaChunkWriter::closeChunkStream(ChunkStreamState* record)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     record->setClosing();
+    m_closingPending = true;
+}
+
+void MediaChunkWriter::queueProtocolControl(MediaMessageBuffer* message)
+{
+    m_protocolControl.push_back(message);
+    m_streams->setDrained(false);
+}
+
+void MediaChunkWriter::updateShares()
+{
+    for (ChunkStreamState* record = m_streams; record; record = record->next)
+        record->share = float(record->weight) / float(m_totalWeight);
+}
+
+void MediaChunkWriter::clearDrainedMarks()
+{
+    // Under the lock every pick holds, so no source's mark of a pass under
+    // way lands after this.
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    for (ChunkStreamState* record = m_streams; record; record = record->next)
+        record->setDrained(false);
 }
 
 void MediaChunkWriter::queueControl(MediaMessageBuffer* message)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     message->setTimestamp(now());
-    m_protocolControl.push_back(message);
+    queueProtocolControl(message);
 }
 
 void MediaChunkWriter::queueUserControl(const uint8_t* bytes, uint32_t length)
@@ -137,16 +161,20 @@ void MediaChunkWriter::queueUserControl(const uint8_t* bytes, uint32_t length)
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     message->setTimestamp(now());
     m_userControl.push_back(message);
+    m_streams->setDrained(false);
 }
 
 MediaMessageBuffer* MediaChunkWriter::controlSource(
-    void* writer, ChunkStreamState*, uint32_t* streamId, uint32_t* timestamp)
+    void* writer, ChunkStreamState* record, uint32_t* streamId, uint32_t* timestamp)
 {
     auto* self = static_cast<MediaChunkWriter*>(writer);
     std::deque<MediaMessageBuffer*>& queue
         = self->m_protocolControl.empty() ? self->m_userControl : self->m_protocolControl;
-    if (queue.empty())
+    if (queue.empty()) {
+        // Both queues fill only under the writer's lock, which clears this.
+        record->setDrained(true);
         return nullptr;
+    }
     MediaMessageBuffer* message = queue.front();
     queue.pop_front();
     *streamId = message->streamId();
@@ -299,7 +327,7 @@ MediaMessageBuffer* MediaChunkWriter::writeStep(bool* wroteSomething)
         // from the moment its message is written.
         const uint32_t wanted = std::min(message->dataSize(), 1024u);
         if (uint32_t(m_chunkSize) < wanted)
-            m_protocolControl.push_back(makeControl(1, wanted));
+            queueProtocolControl(makeControl(1, wanted));
     }
     return finished;
 }
@@ -337,21 +365,37 @@ void MediaChunkWriter::beginMessageHeader(ChunkStreamState* record)
 ChunkStreamState* MediaChunkWriter::schedule(bool wholeMessages)
 {
     // 1. Records marked closing leave now.
-    removeClosing();
+    if (m_closingPending)
+        removeClosing();
     // 2.-3. The record furthest below its share that has something to send.
+    // A drained source has nothing until its producer says otherwise, so it
+    // counts as tried from the start: asking it would cost its locks for
+    // every chunk and give nothing.
     for (ChunkStreamState* record = m_streams; record; record = record->next)
-        record->tried = false;
+        record->tried = !record->message && record->isDrained();
+    auto score = [](const ChunkStreamState* record) { return float(record->pickCount) / record->share; };
     for (;;) {
+        // Scores are worked out only once there are two to compare: most
+        // picks have a single candidate left, and the division is the
+        // dearest step of the pick.
         ChunkStreamState* best = nullptr;
         float bestScore = 0;
+        bool bestScored = false;
         for (ChunkStreamState* record = m_streams; record; record = record->next) {
             if (record->tried || record->weight == 0)
                 continue;
-            const float share = float(record->weight) / float(m_totalWeight);
-            const float score = float(record->pickCount) / share;
-            if (!best || score < bestScore) {
+            if (!best) {
                 best = record;
-                bestScore = score;
+                continue;
+            }
+            if (!bestScored) {
+                bestScore = score(best);
+                bestScored = true;
+            }
+            const float candidate = score(record);
+            if (candidate < bestScore) {
+                best = record;
+                bestScore = candidate;
             }
         }
         if (!best)
@@ -392,6 +436,7 @@ ChunkStreamState* MediaChunkWriter::schedule(bool wholeMessages)
 
 void MediaChunkWriter::removeClosing()
 {
+    m_closingPending = false;
     bool removed = false;
     for (ChunkStreamState** link = &m_streams; *link;) {
         ChunkStreamState* record = *link;
@@ -401,7 +446,7 @@ void MediaChunkWriter::removeClosing()
         }
         // The peer drops what it assembled of the message.
         if (record->message)
-            m_protocolControl.push_back(makeControl(2, record->chunkStreamId));
+            queueProtocolControl(makeControl(2, record->chunkStreamId));
         m_totalWeight -= record->weight;
         *link = record->next;
         if (m_current == record)
@@ -411,6 +456,7 @@ void MediaChunkWriter::removeClosing()
     }
     if (!removed)
         return;
+    updateShares();
     for (ChunkStreamState* record = m_streams; record; record = record->next)
         record->pickCount = 0;
     std::fill(std::begin(m_recentPicks), std::end(m_recentPicks), 0u);
@@ -450,7 +496,7 @@ bool MediaChunkWriter::handleReaderEvent(ChunkReaderEvent event, void* argument,
     case ChunkReaderEvent::SendAcknowledgement:
         message->setType(3);
         message->setTimestamp(now());
-        m_protocolControl.push_back(message);
+        queueProtocolControl(message);
         m_acknowledgementQueued = true;
         return true;
     case ChunkReaderEvent::PeerAcknowledgement:
@@ -529,7 +575,7 @@ void MediaChunkWriter::queueWindowSize(uint32_t window)
     m_sendLimit += window;
     MediaMessageBuffer* message = makeControl(5, window);
     message->setTimestamp(now());
-    m_protocolControl.push_back(message);
+    queueProtocolControl(message);
 }
 
 void MediaChunkWriter::clearQueues()

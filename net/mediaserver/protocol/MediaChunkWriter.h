@@ -50,6 +50,9 @@ public:
     // Marks the record closing; the writer takes it over and removes it at
     // its next scheduling pass. Its source is never asked again.
     void closeChunkStream(ChunkStreamState* record);
+    // Every record's source is asked again at the next pick, drained or
+    // not: for what any source may give (the session's outbox).
+    void clearDrainedMarks();
     void queueControl(MediaMessageBuffer* message);
     void queueUserControl(const uint8_t* bytes, uint32_t length);
 
@@ -77,6 +80,11 @@ private:
     static MediaMessageBuffer* controlSource(
         void* writer, ChunkStreamState*, uint32_t* streamId, uint32_t* timestamp);
 
+    // Appends to the protocol-control queue; the control record has
+    // something to give again.
+    void queueProtocolControl(MediaMessageBuffer* message);
+    // Each record's weight over the total, for the scheduler's scores.
+    void updateShares();
     uint32_t write(const uint8_t* bytes, uint32_t length);
     // Writes the rest of the current part; true when it is all out.
     bool writePart(const uint8_t* bytes, uint32_t length);
@@ -92,6 +100,8 @@ private:
 
     ChunkStreamState* m_streams;
     ChunkStreamState* m_current = nullptr;
+    // A record was marked closing since the last removal.
+    bool m_closingPending = false;
     WriteCallback m_write = nullptr;
     void* m_writeData = nullptr;
     uint32_t m_recentPicks[kPickWindow] = {};

@@ -85,27 +85,34 @@ MediaMessageBuffer* MediaMessageQueue::nextMessage(
 
 bool MediaMessageQueue::post(uint8_t type, const uint8_t* payload, uint32_t length, uint32_t timestamp)
 {
-    std::lock_guard<std::recursive_mutex> hold(m_mutex);
     if (length > 0xFFFFFF)
         return false;
+    // The copy is made before the mutex is taken: the send thread asks this
+    // queue for its next message under it.
     auto* message = new MediaMessageBuffer(length);
     message->setType(type);
-    message->setStreamId(m_owner ? m_owner->streamId() : 0);
     message->setTimestamp(timestamp);
     if (!message->append(payload, length)) {
         delete message;
         return false;
     }
-    // Media without a stream has nowhere to play.
-    if (((type == 8 || type == 9) && message->streamId() == 0) || type == 40 || type == 41) {
-        delete message;
-        return false;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_mutex);
+        message->setStreamId(m_owner ? m_owner->streamId() : 0);
+        // Media without a stream has nowhere to play.
+        if (((type == 8 || type == 9) && message->streamId() == 0) || type == 40 || type == 41) {
+            delete message;
+            return false;
+        }
+        if (type > 5 && m_owner)
+            m_owner->accountMessage(type, length, false);
+        if (m_record)
+            m_record->setDrained(false);
+        appendLimited(m_outgoing, message);
     }
-    if (type > 5 && m_owner)
-        m_owner->accountMessage(type, length, false);
-    if (m_record)
-        m_record->setDrained(false);
-    appendLimited(m_outgoing, message);
+    // Woken outside the mutex: the send thread it wakes asks this queue
+    // for the message under the same mutex at once.
+    wakeSender();
     return true;
 }
 
@@ -125,8 +132,11 @@ MediaMessageBuffer* MediaMessageQueue::takeIncoming(int type)
 
 void MediaMessageQueue::appendIncoming(MediaMessageBuffer* message)
 {
-    std::lock_guard<std::recursive_mutex> hold(m_mutex);
-    appendLimited(m_incoming, message);
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_mutex);
+        appendLimited(m_incoming, message);
+    }
+    wakeSender();
 }
 
 void MediaMessageQueue::assignStreamId()
@@ -137,6 +147,9 @@ void MediaMessageQueue::assignStreamId()
     const uint32_t id = m_owner->streamId();
     for (MediaMessageBuffer* message = m_outgoing.head; message; message = message->next)
         message->setStreamId(id);
+    // Messages that waited for the id can go now.
+    if (m_record && m_outgoing.head)
+        m_record->setDrained(false);
     if (NetConnectionIO* io = m_session ? m_session->connectionIO() : nullptr)
         io->claimHeldMessages(m_owner, *this);
     wakeSender();
@@ -173,7 +186,6 @@ void MediaMessageQueue::appendLimited(List& list, MediaMessageBuffer* message)
         for (int32_t i = 0; i < m_dropCount && list.head; ++i)
             delete unlink(list, nullptr, list.head);
     push(list, message);
-    wakeSender();
 }
 
 void MediaMessageQueue::push(List& list, MediaMessageBuffer* message)

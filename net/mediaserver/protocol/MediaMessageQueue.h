@@ -70,6 +70,7 @@ private:
         size_t count = 0;
     };
 
+    // Under the mutex; the caller wakes the sender once it let go of it.
     void appendLimited(List& list, MediaMessageBuffer* message);
     static void push(List& list, MediaMessageBuffer* message);
     static MediaMessageBuffer* unlink(List& list, MediaMessageBuffer* previous, MediaMessageBuffer* message);

@@ -122,6 +122,9 @@ void NetConnection::postOutbox(MediaMessageBuffer* message)
         m_outbox = message;
         m_outboxState = message ? Outbox::Command : Outbox::None;
     }
+    // Any queue gives the command, drained or not: each is asked again.
+    if (message && m_io)
+        m_io->writer().clearDrainedMarks();
     signalSend();
 }
 

@@ -598,7 +598,10 @@ void NetConnectionIO::receiveLoop()
             m_readPosition = 0;
             dispatch(nullptr, nullptr);
         }
-        sched_yield();
+        // A read that filled the buffer leaves more waiting: the next one
+        // comes at once; otherwise the other threads get the processor.
+        if (got < int64_t(kInputSize))
+            sched_yield();
         if (!m_session.load() || isClosing() || m_reader.failed())
             break;
     }
@@ -879,6 +882,7 @@ bool NetConnectionIO::sendLoop(int mode)
         }
         // 5.
         bool flushed = false;
+        const bool full = m_outputFilled >= m_outputCapacity;
         if (m_outputFilled > 0) {
             const bool heldBudget = m_outputFilled >= budget;
             m_lastWrite = t;
@@ -889,8 +893,11 @@ bool NetConnectionIO::sendLoop(int mode)
         } else {
             m_sendEvent.wait(budget <= 64 ? 25 : -1);
         }
-        // 6.
-        if (flushed)
+        // 6. A pass that stopped at a full buffer has more to write, and
+        // the next pass follows at once: a yield there gives the processor
+        // away once per buffer, and on a busy machine the rest of the slice
+        // with it.
+        if (flushed && !full)
             sched_yield();
     }
     m_writer.clearQueues();

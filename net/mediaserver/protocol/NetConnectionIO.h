@@ -102,7 +102,10 @@ public:
     };
     // The platform TLS open's codes: 10 success; 0 and 8 raise no status.
     static constexpr int kTlsSuccess = 10;
-    static constexpr uint32_t kDirectCapacity = 4096;
+    // A direct socket takes the whole buffer too: each write is a system
+    // call and, over loopback, the peer's receive path with it, so fewer
+    // and larger writes carry the same bytes for less.
+    static constexpr uint32_t kDirectCapacity = 8192;
     static constexpr uint32_t kTunnelCapacity = 8192;
     static constexpr size_t kConnectReplySize = 256;
 

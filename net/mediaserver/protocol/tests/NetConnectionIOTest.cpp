@@ -4,6 +4,7 @@
 // process of its own on 127.0.0.1 (MediaServerPeerProcess.h).
 #include "net/mediaserver/protocol/NetConnectionIO.h"
 
+#include "net/mediaserver/protocol/MediaChunkWriter.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnection.h"
@@ -274,6 +275,52 @@ TEST(MediaMessageQueue, AFullQueueDropsItsOldest)
     queue.appendIncoming(newer);
     std::unique_ptr<MediaMessageBuffer> taken(queue.takeIncoming(20));
     EXPECT_EQ(taken.get(), newer);
+}
+
+// The writer passes over a queue whose source found nothing, until whatever
+// may give it something again marks it: a post, the stream id that frees
+// the messages posted before it, a connect command in the outbox.
+TEST(MediaMessageQueue, ADrainedQueueIsAskedAgainWhenItMayGiveSomething)
+{
+    NetConnection session(steadyMilliseconds, nullptr);
+    MediaChunkWriter& writer = session.io().writer();
+    TestStream stream(session);
+    stream.queue().registerWith(writer, 1, 1);
+    auto next = [&](void** producer) {
+        uint32_t tag = 0;
+        std::unique_ptr<MediaMessageBuffer> message(writer.takeNextMessage(producer, &tag));
+        writer.clearQueues();
+        return message ? int(message->type()) : -1;
+    };
+    void* producer = nullptr;
+    EXPECT_EQ(next(&producer), -1);
+    EXPECT_TRUE(session.queue().record()->isDrained());
+    EXPECT_TRUE(stream.queue().record()->isDrained());
+
+    const uint8_t byte = 1;
+    session.queue().post(20, &byte, 1, 0);
+    EXPECT_EQ(next(&producer), 20);
+    EXPECT_EQ(producer, &session.queue());
+
+    // Data posted before the stream has its id waits, and the queue is
+    // drained meanwhile.
+    stream.queue().post(18, &byte, 1, 0);
+    EXPECT_EQ(next(&producer), -1);
+    EXPECT_TRUE(stream.queue().record()->isDrained());
+    stream.setId(1);
+    stream.queue().assignStreamId();
+    EXPECT_EQ(next(&producer), 18);
+    EXPECT_EQ(producer, &stream.queue());
+
+    // Every queue is drained: the command goes all the same, and nothing
+    // else until its answer.
+    EXPECT_EQ(next(&producer), -1);
+    session.postOutbox(commandMessage("connect", 1));
+    EXPECT_EQ(next(&producer), 20);
+    stream.queue().post(18, &byte, 1, 0);
+    EXPECT_EQ(next(&producer), -1);
+    session.postOutbox(nullptr);
+    EXPECT_EQ(next(&producer), 18);
 }
 
 } // namespace
