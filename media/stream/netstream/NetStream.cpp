@@ -355,6 +355,16 @@ bool NetStream::reliable(int which) const
     }
 }
 
+NetStreamHooks::Reliability NetStream::reliability() const
+{
+    Reliability settings;
+    settings.audio = m_reliableSet[0] ? (m_audioReliable != 0 ? 1 : 0) : -1;
+    settings.video = m_videoReliable;
+    settings.data = m_dataReliable;
+    settings.bufferTime = bufferTime() / 1000.0;
+    return settings;
+}
+
 void NetStream::setReliable(int which, bool on)
 {
     switch (which) {
