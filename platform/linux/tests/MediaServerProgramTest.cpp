@@ -239,8 +239,8 @@ TEST(MediaServerProgramTest, AMoviePublishesAStreamOverThePeerToPeerTransport)
     }
     EXPECT_EQ(pongs, wanted) << run.output;
     EXPECT_EQ(statuses,
-        (std::vector<std::string> {
-            "connection NetConnection.Connect.Success", "stream NetStream.Publish.Start" }))
+        (std::vector<std::string> { "connection NetConnection.Connect.Success",
+            "stream NetStream.Publish.Start", "connection NetConnection.Connect.Closed" }))
         << run.output;
     // Every message of the stream once, in order, after its publish.
     std::vector<std::string> streamLines;

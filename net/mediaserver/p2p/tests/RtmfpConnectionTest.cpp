@@ -352,10 +352,6 @@ TEST_F(RtmfpConnectionGlue, TheServersGroupControlFlowIntroducesTheOtherMember)
         << p2p::joined(server.log());
 }
 
-} // namespace
-
-namespace {
-
 // What reached the owner of a glue: each message's type, stream id, the
 // stream its flow names (null for the server's) and body.
 class MessageOwner : public RtmfpConnectionOwner {
@@ -408,7 +404,6 @@ template <typename... Parts> std::vector<uint8_t> joined(const Parts&... parts)
     return out;
 }
 
-} // namespace
 
 // A stream's messages go on flows of their own, opened on the server's
 // session with metadata naming the stream: data and audio on two flows,
@@ -497,3 +492,4 @@ TEST_F(RtmfpConnectionGlue, AStreamsMessagesTravelOnItsOwnFlowsAndItsAnswersName
     EXPECT_EQ(std::count(streamLines.begin(), streamLines.end(), syncs[1]), 2);
     EXPECT_EQ(std::count(streamLines.begin(), streamLines.end(), std::string("stream 1 data ping 0")), 0);
 }
+} // namespace
