@@ -226,6 +226,38 @@ TEST_F(ConnectionFixture, MessagesForAStreamWithoutItsIdAreHeldAudioIsDropped)
     session.removeStream(&stream);
 }
 
+// A message a peer-to-peer flow brings names its stream: the stream takes
+// it under its own id; a stream that left the session since, or that has
+// no id, gets nothing (and nothing is held for it).
+TEST_F(ConnectionFixture, AMessageGivenForAStreamReachesItOnlyWhileItIsTheSessions)
+{
+    const auto given = [](uint32_t streamId) {
+        auto* message = new MediaMessageBuffer(2);
+        const uint8_t body[2] = { 2, 0 };
+        message->append(body, 2);
+        message->setType(20);
+        message->setStreamId(streamId);
+        return message;
+    };
+    TestStream stream(session);
+    stream.setId(3);
+    session.addStream(&stream);
+    session.io().dispatch(given(7), &stream);
+    std::unique_ptr<MediaMessageBuffer> taken(stream.queue().takeIncoming(20));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->streamId(), 3u);
+
+    TestStream unnamed(session);
+    session.addStream(&unnamed);
+    session.io().dispatch(given(3), &unnamed);
+    session.removeStream(&stream);
+    session.io().dispatch(given(3), &stream);
+    EXPECT_EQ(stream.queue().incomingCount(), 0u);
+    EXPECT_EQ(unnamed.queue().incomingCount(), 0u);
+    EXPECT_EQ(session.io().heldCount(), 0u);
+    session.removeStream(&unnamed);
+}
+
 TEST_F(ConnectionFixture, AReadFailureEndsTheLoopsAndAVersionMismatchCloses)
 {
     struct Case {
