@@ -404,7 +404,6 @@ template <typename... Parts> std::vector<uint8_t> joined(const Parts&... parts)
     return out;
 }
 
-
 // A stream's messages go on flows of their own, opened on the server's
 // session with metadata naming the stream: data and audio on two flows,
 // which the second flow's opening (and every switch between data and
