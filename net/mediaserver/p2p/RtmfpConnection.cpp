@@ -122,7 +122,7 @@ bool RtmfpConnection::connect(const std::string& host, uint16_t port, const std:
 {
     if (state() == kOpen)
         return true;
-    m_ioThread = std::this_thread::get_id();
+    m_ioThread.store(std::this_thread::get_id(), std::memory_order_release);
     m_serverless = url.size() == 6 && strncasecmp(url.c_str(), "rtmfp:", 6) == 0;
     m_host = host;
     m_port = port;
@@ -618,7 +618,7 @@ void RtmfpConnection::sendStreamSync(StreamFlows& flows)
 bool RtmfpConnection::streamCanSend(const void* stream)
 {
     // The library's flows are the I/O thread's alone.
-    if (std::this_thread::get_id() != m_ioThread)
+    if (std::this_thread::get_id() != m_ioThread.load(std::memory_order_acquire))
         return true;
     P2PSendFlow* flow = streamClassFlow(stream, kRtmfpData);
     return !flow || flow->canSend();

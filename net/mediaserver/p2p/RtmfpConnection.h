@@ -273,7 +273,8 @@ private:
     std::map<const void*, StreamFlows> m_streams;
     // The StreamSync counter: used, then incremented.
     uint32_t m_syncId = 0;
-    std::thread::id m_ioThread;
+    // The connection thread, set as it connects; read from any thread.
+    std::atomic<std::thread::id> m_ioThread {};
 
     // Hands every event of a joined group to the owner.
     class GroupEvents : public p2p::P2PGroupListener {
