@@ -175,6 +175,27 @@ void putObject(std::vector<uint8_t>& out, std::initializer_list<std::pair<const 
     out.insert(out.end(), { 0, 0, 9 });
 }
 
+// A value as the log shows it: a text as it stands, a number, true or
+// false, null; anything else its marker.
+std::string valueText(const uint8_t* bytes, size_t at, size_t end)
+{
+    switch (bytes[at]) {
+    case 0: {
+        char buffer[32];
+        snprintf(buffer, sizeof buffer, "%g", numberAt(bytes, at, end));
+        return buffer;
+    }
+    case 1:
+        return end > at + 1 && bytes[at + 1] ? "true" : "false";
+    case 2:
+        return stringAt(bytes, at, end);
+    case 5:
+        return "null";
+    default:
+        return "<" + std::to_string(bytes[at]) + ">";
+    }
+}
+
 } // namespace
 
 P2PPeerCommands::P2PPeerCommands(P2PInstance* instance, FILE* log)
@@ -216,11 +237,12 @@ bool P2PPeerCommands::splitValues(const uint8_t* bytes, size_t length, std::vect
     return true;
 }
 
-bool P2PPeerCommands::answer(P2PRecvFlow* flow, uint8_t type, const std::vector<uint8_t>& body)
+bool P2PPeerCommands::answer(
+    P2PRecvFlow* flow, uint8_t type, const std::vector<uint8_t>& body, uint64_t streamId)
 {
     P2PSendFlow*& returned = m_returns[flow];
     if (!returned) {
-        P2PFlowDescriptor* metadata = P2PFlowDescriptor::connection(1, 0);
+        P2PFlowDescriptor* metadata = P2PFlowDescriptor::connection(1, streamId);
         returned = m_instance->openFlowOnSession(flow, metadata, kReturnQueue, kReturnPriority, nullptr);
         metadata->release();
         if (returned && !returned->associateAsReturnFlow(flow)) {
@@ -301,6 +323,11 @@ void P2PPeerCommands::onMessage(P2PRecvFlow* flow, const uint8_t* bytes, uint32_
     }
     if (!metadata || metadata->kind() != P2PFlowDescriptor::kConnection || length < kFlowHeader)
         return;
+    uint64_t streamId = 0;
+    if (metadata->identifier(&streamId) && streamId != 0) {
+        streamMessage(flow, streamId, bytes, length);
+        return;
+    }
     const uint8_t type = bytes[0];
     if (type != 20 && type != 17)
         return;
@@ -378,11 +405,70 @@ void P2PPeerCommands::onMessage(P2PRecvFlow* flow, const uint8_t* bytes, uint32_
     putText(reply, "_result");
     putNumber(reply, transaction);
     reply.push_back(5);
-    reply.insert(reply.end(), body + ends[2], body + size);
+    // A new stream's id, counted per client; any other call's arguments
+    // come back.
+    if (name == "createStream")
+        putNumber(reply, ++m_streamsMade[flow]);
+    else
+        reply.insert(reply.end(), body + ends[2], body + size);
     if (m_introduced[flow])
         answer(flow, 20, reply);
     else
         m_held[flow].push_back(reply);
+}
+
+void P2PPeerCommands::streamMessage(
+    P2PRecvFlow* flow, uint64_t streamId, const uint8_t* bytes, uint32_t length)
+{
+    const uint8_t type = bytes[0];
+    const uint8_t* body = bytes + kFlowHeader;
+    size_t size = length - kFlowHeader;
+    const bool command = type == 20 || type == 17;
+    const bool data = type == 18 || type == 15;
+    // The newer forms start with a 0 byte before the legacy values.
+    if ((type == 17 || type == 15) && size && body[0] == 0)
+        ++body, --size;
+    // The client's StreamSync: its id and the count of the stream's flows.
+    if (type == 4 && size >= 10 && read16(body) == 0x22) {
+        if (m_log)
+            fprintf(m_log, "stream %llu sync %u %u\n", static_cast<unsigned long long>(streamId),
+                unsigned(read32(body + 2)), unsigned(read32(body + 6)));
+        return;
+    }
+    std::vector<size_t> ends;
+    if ((!command && !data) || !splitValues(body, size, &ends) || ends.empty() || body[0] != 2) {
+        if (m_log)
+            fprintf(m_log, "stream %llu type %u %zu bytes\n", static_cast<unsigned long long>(streamId),
+                unsigned(type), size);
+        return;
+    }
+    // A command's transaction number and command object are left out.
+    const size_t first = command ? 3 : 1;
+    std::string line = std::string(command ? "command" : "data") + " " + stringAt(body, 0, ends[0]);
+    for (size_t i = first; i < ends.size(); ++i)
+        line += " " + valueText(body, ends[i - 1], ends[i]);
+    if (m_log)
+        fprintf(m_log, "stream %llu %s\n", static_cast<unsigned long long>(streamId), line.c_str());
+    std::vector<uint8_t> reply;
+    if (command && stringAt(body, 0, ends[0]) == "publish") {
+        putText(reply, "onStatus");
+        putNumber(reply, 0);
+        reply.push_back(5);
+        putObject(reply,
+            { { "level", "status" }, { "code", "NetStream.Publish.Start" },
+                { "description", "Publishing." } });
+        answer(flow, 20, reply, streamId);
+        return;
+    }
+    if (!data)
+        return;
+    // Each data message is answered on the stream by a call of its client's
+    // "pong" with the message's values.
+    putText(reply, "pong");
+    putNumber(reply, 0);
+    reply.push_back(5);
+    reply.insert(reply.end(), body + ends[0], body + size);
+    answer(flow, 20, reply, streamId);
 }
 
 void P2PPeerCommands::poll()
@@ -413,6 +499,7 @@ void P2PPeerCommands::onFlowEnded(P2PRecvFlow* flow)
     m_refusing.erase(std::remove(m_refusing.begin(), m_refusing.end(), flow), m_refusing.end());
     m_introduced.erase(flow);
     m_held.erase(flow);
+    m_streamsMade.erase(flow);
     auto found = m_returns.find(flow);
     if (found == m_returns.end())
         return;

@@ -14,10 +14,20 @@
 //     client's object encoding.
 //   "setPeerInfo": logged "peer info" and the addresses.
 //   any other name with a transaction number: logged "call NAME", answered
-//     "_result" with the call's arguments (an echo). A server introduces
+//     "_result" with the call's arguments (an echo); "createStream" is
+//     answered with a new stream id instead (1, 2, ... per client). A server introduces
 //     its clients by the addresses they tell it, so a call is answered
 //     only once its flow's peer information came (held until then).
 // A malformed message is logged "bad command" and not answered.
+//
+// A stream's flows (metadata kind 1 naming a stream id S) carry that
+// stream's messages. Each is logged once, in order: "stream S command NAME
+// ARGS" (the arguments after the command object), "stream S data NAME
+// VALUES", "stream S sync ID COUNT" for a StreamSync, or "stream S type T N
+// bytes" for the rest. The answers go on a
+// flow back, associated with the stream's flow and naming S: "publish"
+// gets the stream status "NetStream.Publish.Start", every data message a
+// call of the client's "pong" with the message's values.
 //
 // Group control flows ("GC", metadata kind 2) that a member opens toward
 // the server are logged "control flow GC opened"; their first message
@@ -67,7 +77,8 @@ private:
         P2PSendFlow* introductions;
         std::vector<uint8_t> peerId;
     };
-    bool answer(P2PRecvFlow* flow, uint8_t type, const std::vector<uint8_t>& body);
+    bool answer(P2PRecvFlow* flow, uint8_t type, const std::vector<uint8_t>& body, uint64_t streamId = 0);
+    void streamMessage(P2PRecvFlow* flow, uint64_t streamId, const uint8_t* bytes, uint32_t length);
     void groupControl(P2PRecvFlow* flow, const uint8_t* bytes, uint32_t length);
     static bool introduce(P2PSendFlow* to, const std::vector<uint8_t>& peerId);
 
@@ -79,6 +90,8 @@ private:
     std::map<P2PRecvFlow*, bool> m_introduced;
     std::map<P2PRecvFlow*, std::vector<std::vector<uint8_t>>> m_held;
     std::vector<P2PRecvFlow*> m_refusing;
+    // The streams made for each client's control flow.
+    std::map<P2PRecvFlow*, uint32_t> m_streamsMade;
     // The members of each group, by group identifier.
     std::map<std::vector<uint8_t>, std::vector<Member>> m_members;
 };

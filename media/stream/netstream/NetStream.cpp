@@ -355,6 +355,17 @@ bool NetStream::reliable(int which) const
     }
 }
 
+NetStreamHooks::Reliability NetStream::reliability() const
+{
+    Reliability settings;
+    // 2: never set (a subscriber may also have its publisher's value).
+    settings.audio = m_audioReliable == 2 ? -1 : (m_audioReliable != 0 ? 1 : 0);
+    settings.video = m_videoReliable;
+    settings.data = m_dataReliable;
+    settings.bufferTime = bufferTime() / 1000.0;
+    return settings;
+}
+
 void NetStream::setReliable(int which, bool on)
 {
     switch (which) {

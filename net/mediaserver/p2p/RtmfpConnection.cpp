@@ -11,6 +11,7 @@
 #include "net/p2p/crypto/P2PCertificate.h"
 #include "net/p2p/crypto/P2PCryptoAdapter.h"
 #include "net/p2p/crypto/P2PEndpointDiscriminator.h"
+#include "net/p2p/group/P2PFlowSync.h"
 #include "net/p2p/group/P2PGroupManager.h"
 #include "net/p2p/group/P2PUdpMulticastSockets.h"
 #include "platform/ios/ElapsedMillis.h"
@@ -121,6 +122,7 @@ bool RtmfpConnection::connect(const std::string& host, uint16_t port, const std:
 {
     if (state() == kOpen)
         return true;
+    m_ioThread.store(std::this_thread::get_id(), std::memory_order_release);
     m_serverless = url.size() == 6 && strncasecmp(url.c_str(), "rtmfp:", 6) == 0;
     m_host = host;
     m_port = port;
@@ -384,6 +386,13 @@ void RtmfpConnection::releaseLibrary()
         m_groups = nullptr;
     }
     m_multicast.reset();
+    // The class flows are in the flow list; the rest is the streams' own.
+    for (auto& [stream, flows] : m_streams) {
+        for (P2PSendFlow*& flow : flows.classFlows)
+            flow = nullptr;
+        releaseStreamFlows(flows);
+    }
+    m_streams.clear();
     for (P2PSendFlow* flow : m_flows)
         p2pRelease(flow);
     m_flows.clear();
@@ -540,17 +549,131 @@ std::vector<uint8_t> RtmfpConnection::peerInfoCommand(uint32_t objectEncoding, u
 }
 
 bool RtmfpConnection::sendMediaMessage(uint8_t type, uint32_t timestamp, uint32_t timeBase,
-    const uint8_t* body, uint32_t length, const RtmfpReliability* stream)
+    const uint8_t* body, uint32_t length, const RtmfpReliability* reliability, const void* stream,
+    uint32_t streamId)
 {
-    m_classSwitch.beforeMessage(type);
-    if (!m_serverFlow)
+    // A switch between data and media brings the stream's flows in step
+    // first, so the far end can order what came on each.
+    if (m_classSwitch.beforeMessage(type) && stream) {
+        auto found = m_streams.find(stream);
+        if (found != m_streams.end())
+            sendStreamSync(found->second);
+    }
+    P2PSendFlow* flow
+        = stream ? openStreamFlow(stream, streamId & 0xFFFFFF, rtmfpMessageClass(type)) : m_serverFlow;
+    if (!flow)
         return false;
     const std::vector<uint8_t> framed = rtmfpFrameFlowMessage(type, timestamp, timeBase, body, length);
-    const RtmfpDelivery delivery
-        = rtmfpDeliveryFor(type, body, length, stream, int32_t(m_serverFlow->sessionTimeoutEstimate()));
+    const RtmfpDelivery delivery = rtmfpDeliveryFor(
+        type, body, length, stream ? reliability : nullptr, int32_t(flow->sessionTimeoutEstimate()));
     const int32_t lifetimes[2] = { delivery.lifetime, delivery.second };
-    m_serverFlow->write(framed.data(), uint32_t(framed.size()), delivery.reliable() ? nullptr : lifetimes);
+    flow->write(framed.data(), uint32_t(framed.size()), delivery.reliable() ? nullptr : lifetimes);
     return true;
+}
+
+P2PSendFlow* RtmfpConnection::openStreamFlow(const void* stream, uint32_t streamId, int messageClass)
+{
+    StreamFlows& flows = m_streams[stream];
+    if (!flows.streamId)
+        flows.streamId = streamId;
+    if (P2PSendFlow* flow = flows.classFlows[messageClass])
+        return flow;
+    // A stream of the server's goes on the server's session: the flow the
+    // server answered on is the one the new flow is filed under there.
+    if (!m_serverGroupFlow || !m_instance)
+        return nullptr;
+    P2PFlowDescriptor* metadata = P2PFlowDescriptor::connection(1, flows.streamId);
+    const RtmfpClassFlowSettings settings = rtmfpClassFlowSettings(messageClass, false);
+    const uint32_t limit = settings.sendBufferLimit ? settings.sendBufferLimit : UINT32_MAX;
+    P2PSendFlow* flow = m_instance->openFlowOnSession(
+        m_serverGroupFlow, metadata, limit, settings.priority, const_cast<void*>(stream));
+    p2pRelease(metadata);
+    if (!flow)
+        return nullptr;
+    if (!flow->associateAsReturnFlow(m_serverGroupFlow)) {
+        flow->close();
+        p2pRelease(flow);
+        return nullptr;
+    }
+    flow->wantWritableNotices(true);
+    flows.classFlows[messageClass] = flow;
+    m_flows.push_back(flow);
+    sendStreamSync(flows);
+    return flow;
+}
+
+void RtmfpConnection::sendStreamSync(StreamFlows& flows)
+{
+    uint32_t count = 0;
+    for (P2PSendFlow* flow : flows.classFlows)
+        count += flow ? 1 : 0;
+    if (count < 2)
+        return;
+    const auto message = rtmfpStreamSync(m_syncId++, count);
+    for (P2PSendFlow* flow : flows.classFlows)
+        if (flow)
+            flow->write(message.data(), uint32_t(message.size()));
+}
+
+bool RtmfpConnection::streamCanSend(const void* stream)
+{
+    // The library's flows are the I/O thread's alone.
+    if (std::this_thread::get_id() != m_ioThread.load(std::memory_order_acquire))
+        return true;
+    P2PSendFlow* flow = streamClassFlow(stream, kRtmfpData);
+    return !flow || flow->canSend();
+}
+
+P2PSendFlow* RtmfpConnection::streamClassFlow(const void* stream, int messageClass) const
+{
+    auto found = m_streams.find(stream);
+    return found == m_streams.end() ? nullptr : found->second.classFlows[messageClass];
+}
+
+const void* RtmfpConnection::streamOfClassFlow(const P2PSendFlow* flow) const
+{
+    if (!flow)
+        return nullptr;
+    for (const auto& [stream, flows] : m_streams)
+        for (const P2PSendFlow* own : flows.classFlows)
+            if (own == flow)
+                return stream;
+    return nullptr;
+}
+
+void RtmfpConnection::releaseStreamFlows(StreamFlows& flows)
+{
+    if (flows.sync) {
+        p2pRelease(flows.sync);
+        flows.sync = nullptr;
+    }
+    // Out of the lists before each close: a close may report back at once.
+    std::vector<P2PRecvFlow*> incoming;
+    incoming.swap(flows.incoming);
+    for (P2PRecvFlow* flow : incoming) {
+        flow->close();
+        p2pRelease(flow);
+    }
+    for (P2PSendFlow*& slot : flows.classFlows) {
+        P2PSendFlow* flow = slot;
+        slot = nullptr;
+        if (!flow)
+            continue;
+        m_flows.remove(flow);
+        flow->close();
+        p2pRelease(flow);
+    }
+}
+
+void RtmfpConnection::closeStreamFlows(const void* stream)
+{
+    postCommand([this, stream] {
+        auto found = m_streams.find(stream);
+        if (found == m_streams.end())
+            return;
+        releaseStreamFlows(found->second);
+        m_streams.erase(found);
+    });
 }
 
 uint64_t RtmfpConnection::now()
@@ -616,6 +739,13 @@ void RtmfpConnection::onIncomingFlow(P2PRecvFlow* flow)
     if (!metadata || metadata->kind() != P2PFlowDescriptor::kConnection || !metadata->identifier(&streamId))
         return;
     P2PSendFlow* answered = flow->associatedFlow();
+    // An answer to one of a stream's flows is that stream's.
+    if (const void* stream = streamOfClassFlow(answered)) {
+        flow->retain();
+        m_streams[stream].incoming.push_back(flow);
+        flow->accept(kReceiveWindow, const_cast<void*>(stream), P2PRecvFlow::kInOrder);
+        return;
+    }
     if (answered && answered == m_serverFlow && streamId == 0 && !m_serverGroupFlow) {
         flow->retain();
         m_serverGroupFlow = flow;
@@ -634,8 +764,16 @@ void RtmfpConnection::onFlowMessage(
     if (!metadata || !rtmfpParseFlowMessage(bytes, length, &message))
         return;
     metadata->identifier(&streamId);
+    // A stream's flow names its stream; one whose stream has gone (or has
+    // no id) carries nothing more.
+    if (context) {
+        auto found = m_streams.find(context);
+        if (found == m_streams.end() || !found->second.streamId)
+            return;
+        streamId = found->second.streamId;
+    }
     if (message.type == 4 && rtmfpIsTransportControl(message.body, message.bodyLength, nullptr)) {
-        handleControl(flow, context != nullptr, message);
+        handleControl(flow, context, uint32_t(streamId), message);
         return;
     }
     if (m_owner)
@@ -643,10 +781,28 @@ void RtmfpConnection::onFlowMessage(
             message.type, message.timestamp, uint32_t(streamId), message.body, message.bodyLength, context);
 }
 
-void RtmfpConnection::handleControl(P2PRecvFlow* flow, bool hasStream, const RtmfpFlowMessage& message)
+void RtmfpConnection::handleControl(
+    P2PRecvFlow* flow, const void* stream, uint32_t streamId, const RtmfpFlowMessage& message)
 {
     const RtmfpControlEvent event = rtmfpParseControlEvent(message.body, message.bodyLength);
-    if (event.kind != RtmfpControlEvent::kSetKeepalive || hasStream)
+    if (event.kind == RtmfpControlEvent::kStreamSync) {
+        // The flow's own stream, else the stream the message names.
+        StreamFlows* flows = nullptr;
+        if (stream) {
+            flows = &m_streams[stream];
+        } else {
+            for (auto& [key, own] : m_streams)
+                if (own.streamId && own.streamId == streamId)
+                    flows = &own;
+        }
+        if (!flows)
+            return;
+        if (!flows->sync)
+            flows->sync = new P2PFlowSyncTable;
+        flows->sync->synchronize(flow, event.syncId, event.count);
+        return;
+    }
+    if (event.kind != RtmfpControlEvent::kSetKeepalive || stream)
         return;
     // Only the server's own flows may change the periods.
     m_serverKeepalive = event.serverKeepalive;
@@ -655,8 +811,18 @@ void RtmfpConnection::handleControl(P2PRecvFlow* flow, bool hasStream, const Rtm
     m_instance->setKeepaliveInterval(m_peerKeepalive);
 }
 
-void RtmfpConnection::onRecvFlowEnded(P2PRecvFlow* flow, void*, bool)
+void RtmfpConnection::onRecvFlowEnded(P2PRecvFlow* flow, void* context, bool)
 {
+    auto found = context ? m_streams.find(context) : m_streams.end();
+    if (found != m_streams.end()) {
+        std::vector<P2PRecvFlow*>& incoming = found->second.incoming;
+        auto at = std::find(incoming.begin(), incoming.end(), flow);
+        if (at != incoming.end()) {
+            incoming.erase(at);
+            p2pRelease(flow);
+            return;
+        }
+    }
     if (flow == m_serverGroupFlow) {
         p2pRelease(m_serverGroupFlow);
         m_serverGroupFlow = nullptr;
@@ -683,6 +849,10 @@ void RtmfpConnection::onSendFlowClosed(P2PSendFlow* flow, void*, uint32_t)
     // here too when the server refuses it.
     const bool ours = std::find(m_flows.begin(), m_flows.end(), flow) != m_flows.end();
     m_flows.remove(flow);
+    for (auto& [stream, flows] : m_streams)
+        for (P2PSendFlow*& own : flows.classFlows)
+            if (own == flow)
+                own = nullptr;
     if (flow == m_serverFlow) {
         m_serverFlow = nullptr;
         m_farId.clear();

@@ -32,14 +32,17 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace p2p {
 class P2PCryptoAdapter;
+class P2PFlowSyncTable;
 class P2PGroupManager;
 class P2PInstance;
 class P2PUdpMulticastSockets;
@@ -140,10 +143,24 @@ public:
     // The "setPeerInfo" command body and its message type.
     std::vector<uint8_t> peerInfoCommand(uint32_t objectEncoding, uint8_t* messageType) const;
 
-    // Connection thread: frames one message onto the server flow (the
-    // stream flows come with the streams' own glue).
+    // Connection thread: frames one message onto its flow. Without a
+    // stream that is the server flow; a stream's messages go on a flow of
+    // its own for each message class, opened on the server's session on
+    // first need, its metadata naming streamId. stream is only a name
+    // here (never followed); reliability is that stream's settings.
+    // False when no flow takes the message.
     bool sendMediaMessage(uint8_t type, uint32_t timestamp, uint32_t timeBase, const uint8_t* body,
-        uint32_t length, const RtmfpReliability* stream);
+        uint32_t length, const RtmfpReliability* reliability, const void* stream = nullptr,
+        uint32_t streamId = 0);
+    // Connection thread: whether the stream's own flow can take data now
+    // (true while it has none; from another thread always true).
+    bool streamCanSend(const void* stream);
+    // Any thread: the stream is gone; its flows are closed on the I/O
+    // thread, and nothing received names it from then on.
+    void closeStreamFlows(const void* stream);
+    // I/O thread: the stream's flow of a message class, null without.
+    p2p::P2PSendFlow* streamClassFlow(const void* stream, int messageClass) const;
+    uint32_t streamSyncsSent() const { return m_syncId; }
 
     // Groups (player thread, each a library call on the I/O thread). join
     // gives the library's handle, null when refused or not open; the
@@ -211,7 +228,23 @@ private:
     bool openSocket(int index, int family);
     void openGroups();
     void readMulticast();
-    void handleControl(p2p::P2PRecvFlow* flow, bool hasStream, const RtmfpFlowMessage& message);
+    void handleControl(
+        p2p::P2PRecvFlow* flow, const void* stream, uint32_t streamId, const RtmfpFlowMessage& message);
+
+    // One stream's flows (I/O thread): a flow per message class, the
+    // flows the far end opened in answer to them, and the synchroniser of
+    // its incoming flows (made on the first StreamSync).
+    struct StreamFlows {
+        uint32_t streamId = 0;
+        p2p::P2PSendFlow* classFlows[4] = { nullptr, nullptr, nullptr, nullptr };
+        std::vector<p2p::P2PRecvFlow*> incoming;
+        p2p::P2PFlowSyncTable* sync = nullptr;
+    };
+    p2p::P2PSendFlow* openStreamFlow(const void* stream, uint32_t streamId, int messageClass);
+    void sendStreamSync(StreamFlows& flows);
+    void releaseStreamFlows(StreamFlows& flows);
+    // The stream one of whose class flows is flow, or null.
+    const void* streamOfClassFlow(const p2p::P2PSendFlow* flow) const;
 
     RtmfpConnectionOwner* m_owner = nullptr;
     Settings m_settings;
@@ -236,6 +269,12 @@ private:
     uint32_t m_peerKeepalive = kSessionKeepalive;
     uint32_t m_candidateCount = 0;
     RtmfpClassSwitch m_classSwitch;
+    // Keyed by the stream's name (its hooks' address); I/O thread only.
+    std::map<const void*, StreamFlows> m_streams;
+    // The StreamSync counter: used, then incremented.
+    uint32_t m_syncId = 0;
+    // The connection thread, set as it connects; read from any thread.
+    std::atomic<std::thread::id> m_ioThread {};
 
     // Hands every event of a joined group to the owner.
     class GroupEvents : public p2p::P2PGroupListener {

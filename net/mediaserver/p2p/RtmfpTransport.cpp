@@ -3,6 +3,7 @@
 
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
+#include "net/mediaserver/protocol/NetStreamHooks.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 
@@ -32,12 +33,18 @@ void RtmfpTransport::onRtmfpStatus(const char* code, const char*)
 
 bool RtmfpTransport::sendMediaMessage(const MediaMessageBuffer& message, NetStreamHooks* stream)
 {
-    // A stream's messages need its own flows; only the session's go on the
-    // server flow. The writer has already rebased the timestamp.
-    if (stream)
-        return false;
-    return m_connection.sendMediaMessage(
-        message.type(), message.timestamp(), 0, message.payload(), message.dataSize(), nullptr);
+    // The writer has already rebased the timestamp.
+    if (!stream)
+        return m_connection.sendMediaMessage(
+            message.type(), message.timestamp(), 0, message.payload(), message.dataSize(), nullptr);
+    const NetStreamHooks::Reliability settings = stream->reliability();
+    RtmfpReliability reliability;
+    reliability.audioReliable = settings.audio;
+    reliability.videoReliable = settings.video;
+    reliability.dataReliable = settings.data;
+    reliability.bufferTime = settings.bufferTime;
+    return m_connection.sendMediaMessage(message.type(), message.timestamp(), 0, message.payload(),
+        message.dataSize(), &reliability, stream, message.streamId());
 }
 
 void RtmfpTransport::onRtmfpPeerInfoWanted()
@@ -55,7 +62,7 @@ void RtmfpTransport::onRtmfpServerFlowLost()
 }
 
 void RtmfpTransport::onRtmfpMessage(
-    uint8_t type, uint32_t timestamp, uint32_t streamId, const uint8_t* body, uint32_t length, void*)
+    uint8_t type, uint32_t timestamp, uint32_t streamId, const uint8_t* body, uint32_t length, void* context)
 {
     auto* message = new MediaMessageBuffer(length);
     if (!message->append(body, length)) {
@@ -65,7 +72,9 @@ void RtmfpTransport::onRtmfpMessage(
     message->setType(type);
     message->setTimestamp(timestamp);
     message->setStreamId(streamId);
-    m_transport->dispatch(message, nullptr);
+    // A stream's flow names its stream: the transport checks it is still
+    // one of the session's before handing it anything.
+    m_transport->dispatch(message, static_cast<NetStreamHooks*>(context));
 }
 
 void RtmfpTransport::onRtmfpWritable()

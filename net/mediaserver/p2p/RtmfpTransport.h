@@ -54,6 +54,8 @@ public:
 
     bool sendMediaMessage(const MediaMessageBuffer& message, NetStreamHooks* stream) override;
     void notifyWritable() override { m_connection.notifyWritable(); }
+    bool streamCanSend(NetStreamHooks* stream) override { return m_connection.streamCanSend(stream); }
+    void closeStreamFlows(NetStreamHooks* stream) override { m_connection.closeStreamFlows(stream); }
     void onNetConnectionConnected() override { m_connection.serverAccepted(); }
     std::vector<uint8_t> peerInfoCommand(uint32_t objectEncoding, uint8_t* messageType) override
     {

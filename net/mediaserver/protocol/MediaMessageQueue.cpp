@@ -7,6 +7,7 @@
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
 #include "net/mediaserver/protocol/NetStreamHooks.h"
+#include "net/mediaserver/protocol/PeerToPeerTransport.h"
 
 MediaMessageQueue::MediaMessageQueue(NetConnection* session, NetStreamHooks* owner)
     : m_record(new ChunkStreamState)
@@ -60,6 +61,13 @@ MediaMessageBuffer* MediaMessageQueue::nextMessage(
         if (taken)
             return nullptr;
     }
+    // 2. A stream whose own peer-to-peer flow is full gives nothing until
+    // that flow can take more.
+    if (self->m_owner && self->m_session)
+        if (NetConnectionIO* io = self->m_session->connectionIO())
+            if (PeerToPeerTransport* glue = io->peerToPeer())
+                if (!glue->streamCanSend(self->m_owner))
+                    return nullptr;
     // 3. A stream's messages wait for its stream id.
     MediaMessageBuffer* previous = nullptr;
     MediaMessageBuffer* message = self->m_outgoing.head;

@@ -10,6 +10,7 @@
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
 #include "net/mediaserver/protocol/NetStreamHooks.h"
+#include "net/mediaserver/protocol/PeerToPeerTransport.h"
 #include "net/mediaserver/transport/RemotingBatch.h"
 
 #include <algorithm>
@@ -170,6 +171,10 @@ void NetConnection::removeStream(NetStreamHooks* stream)
     std::lock_guard<std::recursive_mutex> hold(m_streamListLock);
     m_streams.erase(std::remove(m_streams.begin(), m_streams.end(), stream), m_streams.end());
     m_events.dropFor(stream);
+    // Its flows go with it: what arrives on them names no stream then.
+    if (NetConnectionIO* io = connectionIO())
+        if (PeerToPeerTransport* glue = io->peerToPeer())
+            glue->closeStreamFlows(stream);
 }
 
 bool NetConnection::hasStream(NetStreamHooks* stream)

@@ -646,6 +646,14 @@ void NetConnectionIO::route(MediaMessageBuffer* message, NetStreamHooks* given)
     if (session) {
         std::lock_guard<std::recursive_mutex> hold(session->streamListLock());
         NetStreamHooks* stream = given ? given : session->findStream(message->streamId(), false);
+        // A stream named by its flow may have left the session since; one
+        // that is still there takes the message under its own id.
+        if (given && (!session->hasStream(given) || given->streamId() == 0)) {
+            delete message;
+            return;
+        }
+        if (given)
+            message->setStreamId(given->streamId());
         if (stream) {
             const uint8_t type = message->type();
             stream->accountMessage(type, message->dataSize(), true);

@@ -23,6 +23,16 @@ public:
     // While the stream's object is being destroyed its queue gives nothing.
     virtual bool isBeingDestroyed() const { return false; }
 
+    // How the stream's messages travel on peer-to-peer flows: audio has a
+    // third state, never set (-1); the buffer time in seconds.
+    struct Reliability {
+        int audio = -1;
+        bool video = true;
+        bool data = true;
+        double bufferTime = 0;
+    };
+    virtual Reliability reliability() const { return {}; }
+
     // The one intake for data, audio and video when the stream asks for it.
     virtual bool usesSingleIntake() const { return false; }
     // Size accounting by message type, for sent and received messages.

@@ -84,6 +84,16 @@ public:
     // Any thread: the transport queued messages; the glue's loop takes them
     // once a flow can send.
     virtual void notifyWritable() { }
+    // Connect thread, from a stream's queue: false while the stream's own
+    // flow can take no more (its messages then wait in the queue).
+    virtual bool streamCanSend(NetStreamHooks* stream)
+    {
+        (void)stream;
+        return true;
+    }
+    // Any thread: the stream left its session; its flows close, and no
+    // message received on them names it any more.
+    virtual void closeStreamFlows(NetStreamHooks* stream) { (void)stream; }
     // Player thread: the server accepted the connect command.
     virtual void onNetConnectionConnected() { }
     // Player thread: the "setPeerInfo" command's body for the session's

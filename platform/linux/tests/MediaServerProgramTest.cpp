@@ -208,6 +208,53 @@ TEST(MediaServerProgramTest, AMovieConnectsToAPeerToPeerServerAndAnApplicationRe
     std::filesystem::remove_all(dir);
 }
 
+// A stream published over the peer-to-peer transport: its commands and
+// data go on flows of its own to p2p-peer's server, which logs each message
+// once and calls the stream client's "pong" back on a flow of the stream.
+TEST(MediaServerProgramTest, AMoviePublishesAStreamOverThePeerToPeerTransport)
+{
+    p2p::PeerProcess server({});
+    ASSERT_GT(server.port(), 0);
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-p2p-stream-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(VH_P2P_STREAM_MOVIE, dir + "/p2p-stream.qmv");
+    std::ofstream(dir + "/p2p-stream-url.txt") << "rtmfp://127.0.0.1:" << server.port() << "/parlour\n";
+    const ProgramRun run
+        = runProgramAt(VH_PARLOUR, "--frames 100000 --png-every 0 " + dir + "/p2p-stream.qmv");
+    EXPECT_EQ(run.status, 0) << run.output;
+    server.stop();
+    std::vector<std::string> pongs, statuses;
+    for (std::string line : linesStarting(run.output, "HostP2PStream ")) {
+        line = line.substr(std::string("HostP2PStream ").size());
+        if (line.rfind("pong ", 0) == 0)
+            pongs.push_back(line);
+        else
+            statuses.push_back(line);
+    }
+    std::vector<std::string> wanted, logged;
+    for (int n = 1; n <= 100; ++n) {
+        wanted.push_back("pong " + std::to_string(n));
+        logged.push_back("stream 1 data ping " + std::to_string(n));
+    }
+    EXPECT_EQ(pongs, wanted) << run.output;
+    EXPECT_EQ(statuses,
+        (std::vector<std::string> { "connection NetConnection.Connect.Success",
+            "stream NetStream.Publish.Start", "connection NetConnection.Connect.Closed" }))
+        << run.output;
+    // Every message of the stream once, in order, after its publish.
+    std::vector<std::string> streamLines;
+    for (const std::string& line : server.log())
+        if (line.rfind("stream 1 ", 0) == 0)
+            streamLines.push_back(line);
+    ASSERT_FALSE(streamLines.empty()) << p2p::joined(server.log());
+    EXPECT_EQ(streamLines.front().rfind("stream 1 command publish pings", 0), 0u) << streamLines.front();
+    EXPECT_EQ(std::vector<std::string>(streamLines.begin() + 1, streamLines.end()), logged)
+        << p2p::joined(server.log());
+    EXPECT_TRUE(p2p::inOrder(server.log(), { "connect parlour", "call createStream", "call echo" }));
+    std::filesystem::remove_all(dir);
+}
+
 TEST(MediaServerProgramTest, AMovieCallsTheRemotingGatewayOverHttp)
 {
     const std::string dir

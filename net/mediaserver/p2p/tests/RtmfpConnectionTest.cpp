@@ -18,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -350,4 +352,143 @@ TEST_F(RtmfpConnectionGlue, TheServersGroupControlFlowIntroducesTheOtherMember)
         << p2p::joined(server.log());
 }
 
+// What reached the owner of a glue: each message's type, stream id, the
+// stream its flow names (null for the server's) and body.
+class MessageOwner : public RtmfpConnectionOwner {
+public:
+    struct Received {
+        uint8_t type;
+        uint32_t streamId;
+        void* stream;
+        std::vector<uint8_t> body;
+    };
+    void onRtmfpStatus(const char*, const char*) override { }
+    void onRtmfpMessage(uint8_t type, uint32_t, uint32_t streamId, const uint8_t* body, uint32_t length,
+        void* context) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_received.push_back({ type, streamId, context, std::vector<uint8_t>(body, body + length) });
+    }
+    std::vector<Received> received()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_received;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<Received> m_received;
+};
+
+std::vector<uint8_t> legacyText(const std::string& text)
+{
+    std::vector<uint8_t> out = { 2, uint8_t(text.size() >> 8), uint8_t(text.size()) };
+    out.insert(out.end(), text.begin(), text.end());
+    return out;
+}
+
+std::vector<uint8_t> legacyNumber(double value)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    std::vector<uint8_t> out = { 0 };
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(bits >> shift));
+    return out;
+}
+
+template <typename... Parts> std::vector<uint8_t> joined(const Parts&... parts)
+{
+    std::vector<uint8_t> out;
+    (out.insert(out.end(), parts.begin(), parts.end()), ...);
+    return out;
+}
+
+// A stream's messages go on flows of their own, opened on the server's
+// session with metadata naming the stream: data and audio on two flows,
+// which the second flow's opening (and every switch between data and
+// media) brings in step with a StreamSync of count 2 on both. The server's
+// answers on a flow back reach the owner naming the stream; once the
+// stream's flows are closed, nothing received names it.
+TEST_F(RtmfpConnectionGlue, AStreamsMessagesTravelOnItsOwnFlowsAndItsAnswersNameIt)
+{
+    p2p::PeerProcess server({});
+    ASSERT_GT(server.port(), 0);
+    MessageOwner owner;
+    RtmfpConnection connection;
+    connection.attach(&owner, {});
+    int stream = 0;
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 2000 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    };
+    const auto send = [&](uint8_t type, const std::vector<uint8_t>& body, const void* on) {
+        bool sent = false;
+        connection.callOnIoThread([&] {
+            RtmfpReliability reliability;
+            sent = connection.sendMediaMessage(
+                type, 0, 0, body.data(), uint32_t(body.size()), &reliability, on, on ? 1 : 0);
+        });
+        return sent;
+    };
+    {
+        const uint16_t port = uint16_t(server.port());
+        Running running(connection, "127.0.0.1", port, "rtmfp://127.0.0.1:" + std::to_string(port) + "/app");
+        ASSERT_TRUE(running.connected);
+        ASSERT_TRUE(waitFor([&] { return !connection.getFarId().empty(); }));
+        // Before the server answered on a flow of its own there is no
+        // session to put a stream's flow on.
+        EXPECT_FALSE(send(18, joined(legacyText("ping"), legacyNumber(0)), &stream));
+        const std::vector<uint8_t> app = { 3, 0, 3, 'a', 'p', 'p' };
+        ASSERT_TRUE(send(20,
+            joined(legacyText("connect"), legacyNumber(1), app, legacyText("app"),
+                std::vector<uint8_t> { 0, 0, 9 }),
+            nullptr));
+        ASSERT_TRUE(waitFor([&] { return !owner.received().empty(); }));
+        EXPECT_EQ(owner.received()[0].stream, nullptr);
+
+        EXPECT_TRUE(send(18, joined(legacyText("ping"), legacyNumber(1)), &stream));
+        EXPECT_TRUE(send(8, { 0xAF, 0x01, 0x21 }, &stream));
+        EXPECT_TRUE(send(18, joined(legacyText("ping"), legacyNumber(2)), &stream));
+        ASSERT_TRUE(waitFor([&] { return owner.received().size() >= 3; }));
+        const std::vector<MessageOwner::Received> answers = owner.received();
+        for (size_t i = 1; i < 3; ++i) {
+            EXPECT_EQ(answers[i].type, 20);
+            EXPECT_EQ(answers[i].stream, &stream);
+            EXPECT_EQ(answers[i].streamId, 1u);
+            const std::vector<uint8_t> pong = joined(
+                legacyText("pong"), legacyNumber(0), std::vector<uint8_t> { 5 }, legacyNumber(double(i)));
+            EXPECT_EQ(answers[i].body, pong);
+        }
+        bool twoFlows = false;
+        connection.callOnIoThread([&] {
+            twoFlows = connection.streamClassFlow(&stream, kRtmfpData)
+                && connection.streamClassFlow(&stream, kRtmfpAudio)
+                && connection.streamClassFlow(&stream, kRtmfpData)
+                    != connection.streamClassFlow(&stream, kRtmfpAudio);
+        });
+        EXPECT_TRUE(twoFlows);
+
+        connection.closeStreamFlows(&stream);
+        connection.callOnIoThread([&] { twoFlows = connection.streamClassFlow(&stream, kRtmfpData); });
+        EXPECT_FALSE(twoFlows);
+        connection.close();
+    }
+    server.stop();
+    std::vector<std::string> streamLines;
+    for (const std::string& line : server.log())
+        if (line.rfind("stream ", 0) == 0)
+            streamLines.push_back(line);
+    // The audio flow's opening and the switch back to data: each a
+    // StreamSync of count 2 on both flows, with the next sync id.
+    const std::vector<std::string> syncs = { "stream 1 sync 0 2", "stream 1 sync 1 2" };
+    // Each flow keeps its own order; the audio went on a flow apart.
+    EXPECT_TRUE(p2p::inOrder(streamLines, { "stream 1 data ping 1", "stream 1 data ping 2" }))
+        << ::testing::PrintToString(streamLines);
+    EXPECT_EQ(std::count(streamLines.begin(), streamLines.end(), std::string("stream 1 type 8 3 bytes")), 1);
+    EXPECT_EQ(std::count(streamLines.begin(), streamLines.end(), syncs[0]), 2);
+    EXPECT_EQ(std::count(streamLines.begin(), streamLines.end(), syncs[1]), 2);
+    EXPECT_EQ(std::count(streamLines.begin(), streamLines.end(), std::string("stream 1 data ping 0")), 0);
+}
 } // namespace

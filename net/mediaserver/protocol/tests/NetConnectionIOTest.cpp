@@ -9,6 +9,7 @@
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "net/mediaserver/protocol/NetStreamHooks.h"
+#include "net/mediaserver/protocol/PeerToPeerTransport.h"
 #include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -225,6 +228,144 @@ TEST_F(ConnectionFixture, MessagesForAStreamWithoutItsIdAreHeldAudioIsDropped)
     EXPECT_EQ(known.log(), std::vector<std::string> { "audio" });
     other.removeStream(&known);
     session.removeStream(&stream);
+}
+
+// A message a peer-to-peer flow brings names its stream: the stream takes
+// it under its own id; a stream that left the session since, or that has
+// no id, gets nothing (and nothing is held for it).
+TEST_F(ConnectionFixture, AMessageGivenForAStreamReachesItOnlyWhileItIsTheSessions)
+{
+    const auto given = [](uint32_t streamId) {
+        auto* message = new MediaMessageBuffer(2);
+        const uint8_t body[2] = { 2, 0 };
+        message->append(body, 2);
+        message->setType(20);
+        message->setStreamId(streamId);
+        return message;
+    };
+    TestStream stream(session);
+    stream.setId(3);
+    session.addStream(&stream);
+    session.io().dispatch(given(7), &stream);
+    std::unique_ptr<MediaMessageBuffer> taken(stream.queue().takeIncoming(20));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->streamId(), 3u);
+
+    TestStream unnamed(session);
+    session.addStream(&unnamed);
+    session.io().dispatch(given(3), &unnamed);
+    session.removeStream(&stream);
+    session.io().dispatch(given(3), &stream);
+    EXPECT_EQ(stream.queue().incomingCount(), 0u);
+    EXPECT_EQ(unnamed.queue().incomingCount(), 0u);
+    EXPECT_EQ(session.io().heldCount(), 0u);
+    session.removeStream(&unnamed);
+}
+
+// A peer-to-peer glue standing in for the real one: its loop runs the
+// test's calls on the connect thread; it records what each send pass hands
+// it and the streams whose flows it is told to close, and answers whether
+// a stream's flow can take more as the test sets.
+class StandInGlue final : public PeerToPeerTransport {
+public:
+    bool connectAndRun(const std::string&, uint16_t, const std::string&) override
+    {
+        while (!m_stop) {
+            std::function<void()> call;
+            {
+                std::lock_guard<std::mutex> hold(m_lock);
+                call.swap(m_call);
+            }
+            if (call) {
+                call();
+                m_ran = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    void requestClose() override { m_stop = true; }
+    std::string nearId() override { return {}; }
+    std::string farId() override { return {}; }
+    std::string nearNonce() override { return {}; }
+    std::string farNonce() override { return {}; }
+    bool sendMediaMessage(const MediaMessageBuffer& message, NetStreamHooks* stream) override
+    {
+        handed.push_back(std::string(stream ? "stream " : "session ") + std::to_string(message.type()));
+        return true;
+    }
+    bool streamCanSend(NetStreamHooks*) override { return canSend; }
+    void closeStreamFlows(NetStreamHooks* stream) override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        closed.push_back(stream);
+    }
+    // Runs call on the loop's thread and waits for it.
+    void onLoop(std::function<void()> call)
+    {
+        m_ran = false;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_call = std::move(call);
+        }
+        waitFor([&] { return m_ran.load(); });
+    }
+
+    std::atomic<bool> canSend { false };
+    std::vector<std::string> handed;
+    std::vector<NetStreamHooks*> closed;
+
+private:
+    std::mutex m_lock;
+    std::function<void()> m_call;
+    std::atomic<bool> m_ran { false };
+    std::atomic<bool> m_stop { false };
+};
+
+StandInGlue* g_standIn = nullptr;
+
+PeerToPeerTransport* makeStandInGlue(NetConnectionIO*, CorePlayer*)
+{
+    return g_standIn = new StandInGlue;
+}
+
+// Over a peer-to-peer glue each send pass hands over one message; a stream
+// whose own flow can take no more gives nothing until it can, while its
+// messages wait in its queue. A stream leaving the session closes its
+// flows.
+TEST_F(ConnectionFixture, AStreamWhoseFlowIsFullWaitsAndItsFlowsCloseWhenItLeaves)
+{
+    const PeerToPeerTransportFactory before = peerToPeerTransportFactory();
+    setPeerToPeerTransportFactory(&makeStandInGlue);
+    TestStream stream(session);
+    stream.setId(1);
+    session.addStream(&stream);
+    stream.queue().registerWith(session.io().writer(), 1, 1);
+    ASSERT_TRUE(session.io().connectPeerToPeer("", 0, "rtmfp:", nullptr));
+    ASSERT_NE(g_standIn, nullptr);
+    const std::vector<uint8_t> call = command("call", 2);
+    session.queue().post(20, call.data(), uint32_t(call.size()), steadyMilliseconds(nullptr));
+    const std::vector<uint8_t> data = command("onData", 0);
+    stream.queue().post(18, data.data(), uint32_t(data.size()), steadyMilliseconds(nullptr));
+    const auto pass = [&] {
+        bool handed = false;
+        g_standIn->onLoop([&] { handed = session.io().sendLoop(NetConnectionIO::kMessageMode); });
+        return handed;
+    };
+    EXPECT_TRUE(pass());
+    EXPECT_FALSE(pass());
+    EXPECT_EQ(stream.queue().outgoingCount(), 1u);
+    g_standIn->canSend = true;
+    EXPECT_TRUE(pass());
+    EXPECT_FALSE(pass());
+    EXPECT_EQ(g_standIn->handed, (std::vector<std::string> { "session 20", "stream 18" }));
+    stream.queue().close();
+    session.removeStream(&stream);
+    EXPECT_EQ(g_standIn->closed, std::vector<NetStreamHooks*> { &stream });
+    session.io().close(1);
+    EXPECT_TRUE(waitFor([&] { return session.io().isIdle(); }));
+    setPeerToPeerTransportFactory(before);
+    g_standIn = nullptr;
 }
 
 TEST_F(ConnectionFixture, AReadFailureEndsTheLoopsAndAVersionMismatchCloses)

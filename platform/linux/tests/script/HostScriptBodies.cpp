@@ -36,6 +36,7 @@
 #include "gen/hostscript/HostNetGroup.h"
 #include "gen/hostscript/HostNetStream.h"
 #include "gen/hostscript/HostNetwork.h"
+#include "gen/hostscript/HostP2PStream.h"
 #include "gen/hostscript/HostPolicyLoader.h"
 #include "gen/hostscript/HostProgressiveVideo.h"
 #include "gen/hostscript/HostPush.h"
@@ -4792,6 +4793,95 @@ void HostStreamServer_onPublishStatus(MovieClipObject* self, EventObject* e, Met
 void HostStreamServer_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     trace(self, { text(self, "HostStreamServer"), typeOf(e) });
+    exitApplication(self);
+}
+
+// --- HostP2PStream --------------------------------------------------------------------
+
+// public function HostP2PStream()
+void HostP2PStream_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    hostscriptlib::HostP2PStreamSlotsAccess<>(self).setPortLoader(loadPortFile(self, "p2p-stream-url.txt"));
+}
+
+// public function onPort(e:Event):void
+void HostP2PStream_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostP2PStreamSlotsAccess<> fields(self);
+    const StringUtf8Copy data(self->core()->atomToString(self->toplevel()->getPublicProperty(
+        fields.portLoader()->toAtom(), self->core()->internStringLatin1("data"))));
+    ScriptObject* connection = newHeardConnection(self);
+    fields.setConnection(static_cast<NetConnectionObject*>(connection));
+    listen(connection, "asyncError", method(self, "onError"));
+    std::string url = data.c_str();
+    url = url.substr(0, url.find_first_of("\r\n"));
+    callByDispatchId(
+        toplevel, connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+}
+
+// public function onStatus(e:NetStatusEvent):void
+void HostP2PStream_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostP2PStream connection"), code });
+    if (codeIs(self, code, "NetConnection.Connect.Failed")) {
+        exitApplication(self);
+        return;
+    }
+    if (!codeIs(self, code, "NetConnection.Connect.Success"))
+        return;
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostP2PStreamSlotsAccess<> fields(self);
+    auto* stream
+        = atomPointer<ScriptObject>(newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom));
+    fields.setStream(static_cast<NetStreamObject*>(stream));
+    listen(stream, "netStatus", method(self, "onStreamStatus"));
+    callByDispatchId(toplevel, stream, NetStreamDispatch::client_set, self->toAtom());
+    // The echo's answer comes after the answer of "createStream".
+    Atom responderArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
+    const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
+    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
+        text(self, "echo"), responder, text(self, "stream"));
+}
+
+// public function onEcho(value:Object):void
+void HostP2PStream_onEcho(MovieClipObject* self, Atom, MethodEnv*)
+{
+    hostscriptlib::HostP2PStreamSlotsAccess<> fields(self);
+    callByDispatchId(self->toplevel(), fields.stream(), NetStreamDispatch::publish, text(self, "pings"));
+}
+
+// public function onStreamStatus(e:NetStatusEvent):void
+void HostP2PStream_onStreamStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostP2PStream stream"), code });
+    if (!codeIs(self, code, "NetStream.Publish.Start"))
+        return;
+    hostscriptlib::HostP2PStreamSlotsAccess<> fields(self);
+    for (int32_t n = 1; n <= 100; ++n)
+        callByDispatchId(
+            self->toplevel(), fields.stream(), NetStreamDispatch::send, text(self, "ping"), intToAtom(n));
+}
+
+// public function pong(value:Object):void
+void HostP2PStream_pong(MovieClipObject* self, Atom value, MethodEnv*)
+{
+    trace(self, { text(self, "HostP2PStream pong"), value });
+    hostscriptlib::HostP2PStreamSlotsAccess<> fields(self);
+    fields.setPongs(fields.pongs() + 1);
+    if (fields.pongs() < 100)
+        return;
+    callByDispatchId(self->toplevel(), fields.connection(), platformlib::NetConnectionDispatch::close);
+    exitApplication(self);
+}
+
+// public function onError(e:Event):void
+void HostP2PStream_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostP2PStream"), typeOf(e) });
     exitApplication(self);
 }
 
