@@ -390,6 +390,11 @@ TEST_F(LegacySoundLoadTest, AServedMp3LoadsIntoItsTimelineAndPlaysThroughIt)
             EXPECT_TRUE(timeline->isPlaying());
             EXPECT_NEAR(double(record->counter.get()), 95.0 * 1152, 1);
             EXPECT_EQ(numberOf(call(11, s)), 2482);
+            // In frames of 100 ms the same start is frame 24, at 2.5 s.
+            timeline->setFrameRate(10);
+            call(8, s, { number(2.5) });
+            EXPECT_EQ(timeline->currentFrame(), 24);
+            EXPECT_EQ(record->counter.get(), 110250);
         }
         call(6, s);
         EXPECT_FALSE(timeline->isPlaying());
