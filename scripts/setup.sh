@@ -69,6 +69,7 @@ PACKAGES=(
     libavcodec-dev libavutil-dev              # the Sorenson H.263 and VP6 decoders' oracle in their tests and bench/video's peer, never linked into the codecs; the host's media decoder stand-in (platform/linux/decoder) decodes AVC and AAC with it
     libavformat-dev                           # the stand-in device media player (platform/linux/decoder/HostVideoPlayer) opens files, local http and playlists with it for stage video and video textures
     libswscale-dev                            # bench/stream's peer converting stream pictures from YUV to RGB
+    libswresample-dev                         # the host's media decoder stand-in (platform/linux/decoder) resamples AAC sound to the rate the stream's sound output reads
     imagemagick                               # -auto-orient, the reference the picture orientation of media/library is checked against, run as a program
 )
 if [[ "${1:-}" == fuzz ]]; then

@@ -7,6 +7,7 @@
 #include "gen/platform/StageVideoEvent.h"
 #include "media/capture/CameraInstance.h"
 #include "media/capture/natives/CameraObject.h"
+#include "media/stream/decode/MediaDecoder.h"
 #include "media/stream/netstream/NetStream.h"
 #include "media/stream/netstream/natives/NetStreamObject.h"
 #include "net/access/SecurityContext.h"
@@ -26,6 +27,7 @@
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/vm/core/CountedRefs.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tvmplus {
@@ -84,6 +86,37 @@ ScriptObject* makeStageVideo(CorePlayer* player, const std::shared_ptr<StageVide
     return object;
 }
 
+void layoutStageVideo(ScriptObject* object, const SRECT* clip)
+{
+    if (auto* video = dynamic_cast<StageVideoObject*>(object))
+        video->layoutVideo(clip);
+}
+
+// The StageVideo of the stream's player that shows the stream hears of its
+// decoding path.
+bool stageVideoRenderState(::NetStream* stream, int32_t status, int32_t colourSpace)
+{
+    CorePlayer* player = stream ? stream->player() : nullptr;
+    DisplayList* list = player ? player->mainDisplayList() : nullptr;
+    if (!list)
+        return false;
+    for (StageVideoEntry* e = list->view().stageVideo().head; e; e = e->next)
+        if (auto* video = dynamic_cast<StageVideoObject*>(e->object);
+            video && video->attachedStream() == stream) {
+            video->dispatchRenderState(status, colourSpace);
+            return true;
+        }
+    return false;
+}
+
+// A product of a picture size and a scale, truncated, kept in range.
+int32_t truncated(double value)
+{
+    if (!(value == value))
+        return 0;
+    return int32_t(std::clamp(value, -2147483648.0, 2147483647.0));
+}
+
 } // namespace
 
 StageVideoObject::StageVideoObject(VTable* vtable, ScriptObject* delegate)
@@ -137,6 +170,79 @@ void StageVideoObject::invalidate()
     // marked: a viewport, pan, zoom or depth change must reach them.
     list->view().stageVideo().dirty = true;
     list->view().setNeedsDisplay(false);
+}
+
+bool StageVideoObject::cropFor(int32_t w, int32_t h, const SRECT& stageRect, const SRECT& dest, bool ownPlane,
+    const double pan[2], const double zoom[2], int32_t crop[4])
+{
+    // The display scales what the decoder gives into dest: the decoder
+    // gives as much more of the picture as the video's rectangle is larger.
+    double sx = 1.0;
+    double sy = 1.0;
+    if (!ownPlane) {
+        const int64_t destWidth = dest.isEmpty() ? 0 : int64_t(dest.xmax) - dest.xmin;
+        const int64_t destHeight = dest.isEmpty() ? 0 : int64_t(dest.ymax) - dest.ymin;
+        if (destWidth <= 0 || destHeight <= 0)
+            return false;
+        sx = double(int64_t(stageRect.xmax) - stageRect.xmin) / double(destWidth);
+        sy = double(int64_t(stageRect.ymax) - stageRect.ymin) / double(destHeight);
+    }
+    const int32_t cw = truncated(double(truncated(sx * w)) / zoom[0]);
+    const int32_t ch = truncated(double(truncated(sy * h)) / zoom[1]);
+    // Pan -1 shows the left (top) edge, +1 the right (bottom) one.
+    const int32_t mx = int32_t((int64_t(w) - cw) / 2);
+    const int32_t my = int32_t((int64_t(h) - ch) / 2);
+    const int32_t left = mx + truncated(pan[0] * mx);
+    const int32_t top = my + truncated(pan[1] * my);
+    crop[0] = left;
+    crop[1] = int32_t(int64_t(left) + cw);
+    crop[2] = top;
+    crop[3] = int32_t(int64_t(top) + ch);
+    return true;
+}
+
+void StageVideoObject::layoutOnStream(
+    ::NetStream* stream, const StageVideoEntry& entry, const SRECT* clip, int32_t videoRect[4])
+{
+    // 1. The video's rectangle, clipped.
+    const SRECT& stageRect = entry.pixelRect;
+    SRECT dest = stageRect;
+    if (clip && !dest.isEmpty())
+        dest = clip->isEmpty() ? SRECT {}
+                               : SRECT { std::max(dest.xmin, clip->xmin), std::min(dest.xmax, clip->xmax),
+                                     std::max(dest.ymin, clip->ymin), std::min(dest.ymax, clip->ymax) };
+    // 2. Only a hardware decoder is handed a crop.
+    MediaDecoder* decoder = stream ? stream->hardwareDecoder() : nullptr;
+    if (!decoder)
+        return;
+    // 3. to 5. The crop of the decoded picture.
+    const bool ownPlane = decoder->presentationMode() == MediaDecoder::kPresentsOnOwnPlane;
+    int32_t crop[4];
+    if (!cropFor(stream->codecs().videoWidth, stream->codecs().videoHeight, stageRect, dest, ownPlane,
+            entry.pan, entry.zoom, crop))
+        return;
+    // 6. A decoder on its own plane is told where and what, when either
+    // changed.
+    if (ownPlane) {
+        const int32_t width = stageRect.isEmpty() ? 0 : int32_t(int64_t(stageRect.xmax) - stageRect.xmin);
+        const int32_t height = stageRect.isEmpty() ? 0 : int32_t(int64_t(stageRect.ymax) - stageRect.ymin);
+        const int32_t destination[4] = { stageRect.isEmpty() ? 0 : stageRect.xmin,
+            stageRect.isEmpty() ? 0 : stageRect.ymin, width, height };
+        if (!std::equal(crop, crop + 4, videoRect)
+            || !std::equal(destination, destination + 4, stream->displayRect())) {
+            const int32_t shown[4] = { crop[0], crop[2], crop[1] - crop[0], crop[3] - crop[2] };
+            decoder->setDisplayRect(destination, shown);
+            stream->setDisplayRect(destination);
+        }
+    }
+    // 7. What was laid out.
+    std::copy(crop, crop + 4, videoRect);
+}
+
+void StageVideoObject::layoutVideo(const SRECT* clip)
+{
+    if (m_entry)
+        layoutOnStream(attachedStream(), *m_entry, clip, m_videoRect);
 }
 
 ScriptObject* StageVideoObject::getViewPort()
@@ -425,7 +531,9 @@ void installStageVideoObjects()
 {
     StageVideoScriptHooks hooks;
     hooks.create = makeStageVideo;
+    hooks.layoutVideo = layoutStageVideo;
     setStageVideoScriptHooks(hooks);
+    ::NetStream::setStageVideoRenderState(stageVideoRenderState);
 }
 
 } // namespace tvmplus

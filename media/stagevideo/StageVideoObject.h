@@ -16,6 +16,7 @@
 // then leaves the viewport's pixels transparent for it.
 #pragma once
 
+#include "player/display/DisplayGeometry.h"
 #include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
@@ -89,6 +90,24 @@ public:
     // a placeholder on a display list.
     void invalidate();
 
+    // Each drawn frame: the part of the attached stream's picture that
+    // fills the video's rectangle (clipped to clip when given) under its
+    // pan and zoom, handed to the stream's hardware decoder when that
+    // presents on a plane of its own. A stream without a hardware decoder
+    // lays out nothing.
+    void layoutVideo(const SRECT* clip);
+    // The crop (left, right, top, bottom) last laid out.
+    const int32_t* videoRect() const { return m_videoRect; }
+    // The crop of a w x h picture shown in dest out of the video's
+    // rectangle stageRect; ownPlane: the decoder scales the picture itself.
+    // False when it has nothing to show (an empty dest scaled by the
+    // display).
+    static bool cropFor(int32_t w, int32_t h, const SRECT& stageRect, const SRECT& dest, bool ownPlane,
+        const double pan[2], const double zoom[2], int32_t crop[4]);
+    // layoutVideo's work for stream, storing the crop into videoRect.
+    static void layoutOnStream(
+        ::NetStream* stream, const StageVideoEntry& entry, const SRECT* clip, int32_t videoRect[4]);
+
 private:
     // Stores point's (x, y) into stored when both lie in [low, high]; null
     // raises TypeError 2007 naming name, values that are not finite 2004,
@@ -101,6 +120,7 @@ private:
     ScriptObject* m_source = nullptr;
     bool m_sourceIsCamera = false;
     ScriptObject* m_colorSpaceCache = nullptr;
+    int32_t m_videoRect[4] = {};
 };
 
 class StageVideoClass final : public ClassClosure {

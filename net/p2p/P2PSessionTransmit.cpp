@@ -648,10 +648,16 @@ P2PRecvFlow* P2PSession::makeRecvFlow(uint64_t id, const uint8_t* options, uint3
         metadata = m_instance->codec()->decode(signature, signatureLength);
     if (!metadata)
         refused = true;
-    // Group flows belong to the group layer; without one (or for the kinds
-    // it does not run) they are refused.
+    // The overlay's flows belong to the group layer (refused without one);
+    // a server's flows toward a group (control, stream control, stream
+    // data) go to the flow's owner like connection flows, whose group they
+    // answer.
     const bool groupFlow = metadata && metadata->kind() == P2PFlowDescriptor::kGroupReplication;
-    if (metadata && metadata->kind() != P2PFlowDescriptor::kConnection
+    const bool serverGroupFlow = metadata
+        && (metadata->kind() == P2PFlowDescriptor::kGroupControl
+            || metadata->kind() == P2PFlowDescriptor::kStreamControl
+            || metadata->kind() == P2PFlowDescriptor::kStreamData);
+    if (metadata && metadata->kind() != P2PFlowDescriptor::kConnection && !serverGroupFlow
         && !(groupFlow && m_instance->groupDelegate()))
         refused = true;
     P2PRecvFlow* flow = new P2PRecvFlow(this, id, metadata);

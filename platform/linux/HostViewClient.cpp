@@ -3,6 +3,7 @@
 
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/player/CTPlayer.h"
+#include "platform/linux/decoder/HostMediaDecoder.h"
 #include "player/core/CorePlayer.h"
 #include "render/gpu/EAGLDisplayPlatform.h"
 #include "render/gpu/device/CGPixelSurface.h"
@@ -103,6 +104,11 @@ DisplayContext* HostViewClient::makeContext(ContextKind kind, View& view, bool u
     if (!context->createSurfaceBitmap())
         return nullptr;
     return context.release();
+}
+
+MediaDecoder* HostViewClient::createVideoDecoder(int32_t codec)
+{
+    return codec == kCodecAvc && hostMediaDecoderEnabled() ? HostMediaDecoder::create() : nullptr;
 }
 
 PixelSurface* HostViewClient::createPixelSurface(

@@ -33,6 +33,9 @@ public:
     // Memory surfaces for what asks before the first display context
     // exists (a BitmapData made by a document class's constructor).
     PixelSurface* createPixelSurface(int32_t width, int32_t height, int32_t format, uint32_t flags) override;
+    // The device's AVC decoder likewise, for a stream whose decoding
+    // starts before then (one played by a document class's constructor).
+    MediaDecoder* createVideoDecoder(int32_t codec) override;
     // The window and screen take the stage's size (known once the movie's
     // header is read).
     void setStageSize(int32_t width, int32_t height);

@@ -1080,6 +1080,12 @@ public:
     using UncompiledCodeNotice = void (*)();
     UncompiledCodeNotice uncompiledCodeNotice() const { return m_uncompiledCodeNotice; }
     void setUncompiledCodeNotice(UncompiledCodeNotice notice) { m_uncompiledCodeNotice = notice; }
+    // Whether movie's bytecode blocks that have no compiled form run in the
+    // VM's interpreter: only in a player under the remote debugger, and
+    // only for a movie read from a file of the application's own folder
+    // (never one made from bytes or fetched from elsewhere), so that a
+    // debugged script's lines can halt while downloaded code never runs.
+    bool runsMovieBytecode(const ScriptPlayer* movie) const;
     // The player owns its binding and deletes it in cleanup.
     void setVMBinding(std::unique_ptr<VMBinding> binding);
     // The binding, made when content first needs script support (a TX3

@@ -1,10 +1,17 @@
 // player/core/CorePlayerAccess.cpp: access of running code to legacy objects.
 #include "legacy/objects/LegacyScriptObject.h"
 #include "net/access/SecurityContext.h"
+#include "net/access/UrlResolution.h"
 #include "net/access/security/SecurityDomainRecord.h"
+#include "net/access/url/LocalFilePath.h"
+#include "platform/ios/CTFileManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/PlayerSettings.h"
+#include "player/movie/ScriptPlayer.h"
+
+#include <algorithm>
+#include <filesystem>
 
 #include <strings.h>
 
@@ -60,4 +67,28 @@ bool CorePlayer::allowsCrossDomainLocalStorage()
     default:
         return settings().getBoolean("allowThirdPartyLSOAccess");
     }
+}
+
+bool CorePlayer::runsMovieBytecode(const ScriptPlayer* movie) const
+{
+    if (!movie || movie->madeFromBytes() || !m_globals || !m_globals->isDebuggingPlayer() || !m_fileManager)
+        return false;
+    VexaFileString folder;
+    if (!m_fileManager->getBundleDirectory(folder) || folder.utf8().empty())
+        return false;
+    const std::string path = localFilePath(UrlResolution(movie->url().c_str()), folder.utf8(), std::string());
+    if (path.empty())
+        return false;
+    // Both paths resolved, links and ".." segments included, so a file
+    // that only names the folder on its way out of it is not the
+    // application's.
+    std::error_code error;
+    const std::filesystem::path root = std::filesystem::weakly_canonical(folder.utf8(), error);
+    if (error)
+        return false;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(path, error);
+    if (error)
+        return false;
+    const auto [inRoot, inFile] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+    return inRoot == root.end() && inFile != file.end() && !inFile->empty();
 }

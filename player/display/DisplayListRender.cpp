@@ -22,6 +22,7 @@
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "player/input/StageVideoHooks.h"
 #include "player/input/StageVideoList.h"
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
@@ -417,6 +418,12 @@ void DisplayList::updateAndPaint(
         return;
     // 1, 16. The whole update, GPU or software.
     VHgc::TelemetrySpan span(CorePlayer::telemetryOf(m_player), ".rend.update");
+    // The stage videos' pictures follow their rectangles, pan and zoom.
+    if (m_view)
+        if (const auto layout = stageVideoScriptHooks().layoutVideo)
+            for (const StageVideoEntry* e = m_view->stageVideo().head; e; e = e->next)
+                if (e->object)
+                    layout(e->object, nullptr);
     if (GPURenderer2D* renderer = frameRenderer(entry, m_displayContext)) {
         paintGPU(renderer, surface, rects, count);
         return;
@@ -558,6 +565,24 @@ void DisplayList::paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const
     }
     if (!hooks->beginFrame(renderer, surface, rects, count, clearColor, scale))
         return;
+    // The stage videos that show on a plane behind the stage: the frame's
+    // clear covered them with the background (or kept what was drawn
+    // there), so their parts of the painted rectangles go back to
+    // transparent black before the tree draws over them. Each rectangle
+    // on its own: their union may hold pixels this frame does not paint
+    // again.
+    if (g && m_view)
+        for (const StageVideoEntry* e = m_view->stageVideo().head; e; e = e->next) {
+            if (!e->shown || e->pixelRect.isEmpty())
+                continue;
+            for (int32_t i = 0; i < count; ++i) {
+                const SRECT& r = e->pixelRect;
+                const SurfaceRect hole { std::max(r.xmin, rects[i].xmin), std::min(r.xmax, rects[i].xmax),
+                    std::max(r.ymin, rects[i].ymin), std::min(r.ymax, rects[i].ymax) };
+                if (hole.xmin < hole.xmax && hole.ymin < hole.ymax)
+                    g->clearRect(hole, 0);
+            }
+        }
     TransformState stage;
     stage.matrix = m_stageMatrix;
     stage.colorTransform = rootColorTransform;

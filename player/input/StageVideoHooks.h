@@ -63,6 +63,9 @@ struct StageVideoScriptHooks {
     // the player has no script core or no stage.
     tvmplus::ScriptObject* (*create)(CorePlayer* player, const std::shared_ptr<StageVideoEntry>& entry)
         = nullptr;
+    // Lays out the picture of the stream the StageVideo shows, clipped to
+    // clip when given; the display list calls it on each drawn frame.
+    void (*layoutVideo)(tvmplus::ScriptObject* stageVideo, const SRECT* clip) = nullptr;
 };
 
 void setStageVideoScriptHooks(const StageVideoScriptHooks& hooks);

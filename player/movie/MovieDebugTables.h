@@ -2,7 +2,8 @@
 //
 // The tables a legacy movie keeps for the remote debugger: which code
 // offsets belong to which source line, the breakpoints and the stepping
-// depth. Filled from the movie's debug-symbol file.
+// depth. Filled from the movie's debug-symbol file. A TX3 movie keeps only
+// breakpointLines: the keys the VM's debugger took.
 //
 // Invariant: every offset in breakpointOffsets belongs to a line in
 // breakpointLines, and every offset a line key maps to in lineOffsets maps

@@ -219,6 +219,10 @@ public:
     }
     const std::string& url() const { return m_url; }
     void setURL(const std::string& url) { m_url = url; }
+    // The movie was made from bytes a script handed over, so its URL is
+    // its loader's, not where its bytes came from.
+    bool madeFromBytes() const { return m_madeFromBytes; }
+    void setMadeFromBytes(bool flag) { m_madeFromBytes = flag; }
     int32_t stageWidth() const { return m_stageWidth; }
     int32_t stageHeight() const { return m_stageHeight; }
     void setStageSize(int32_t width, int32_t height)
@@ -575,6 +579,7 @@ private:
     SObject* m_rootNode = nullptr;
     std::unique_ptr<VHgc::GCRoot> m_rootNodeRoot;
     SecurityContext* m_securityContext = nullptr;
+    bool m_madeFromBytes = false;
     std::unique_ptr<VHgc::GCRoot> m_securityContextRoot;
     ScriptValueTable* m_legacyValues = nullptr;
     std::unique_ptr<VHgc::GCRoot> m_legacyValuesRoot;

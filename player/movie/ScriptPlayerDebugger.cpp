@@ -1,6 +1,7 @@
 // player/movie/ScriptPlayerDebugger.cpp: a legacy movie's debugger tables
 // (lines and their code offsets, breakpoints, the stepping depth) and the
-// stop decision the legacy interpreter asks for at each instruction.
+// stop decision the legacy interpreter asks for at each instruction; a TX3
+// movie's breakpoints go to the VM's debugger, the movie keeping their keys.
 #include "player/core/CorePlayer.h"
 #include "player/movie/BitReader.h"
 #include "player/movie/MovieDebugTables.h"
@@ -82,8 +83,13 @@ int32_t ScriptPlayer::lineForOffset(int32_t offset, bool nearest) const
 bool ScriptPlayer::setBreakpoint(int32_t key)
 {
     if (isTX3()) {
+        // The keys the VM took are kept, so that clearing them all reaches
+        // the VM's source files too.
         tvmplus::Debugger* vm = vmDebugger(player());
-        return vm && vm->setBreakpoint(fileOfKey(key), lineOfKey(key));
+        if (!vm || !vm->setBreakpoint(fileOfKey(key), lineOfKey(key)))
+            return false;
+        debugTables().breakpointLines.insert(key);
+        return true;
     }
     DebugTables& t = debugTables();
     const auto line = t.lineOffsets.find(key);
@@ -97,6 +103,8 @@ bool ScriptPlayer::setBreakpoint(int32_t key)
 bool ScriptPlayer::clearBreakpoint(int32_t key)
 {
     if (isTX3()) {
+        if (m_debugTables)
+            m_debugTables->breakpointLines.erase(key);
         tvmplus::Debugger* vm = vmDebugger(player());
         return vm && vm->clearBreakpoint(fileOfKey(key), lineOfKey(key));
     }
@@ -115,6 +123,10 @@ void ScriptPlayer::clearAllBreakpoints()
 {
     if (!m_debugTables)
         return;
+    if (isTX3())
+        if (tvmplus::Debugger* vm = vmDebugger(player()))
+            for (const int32_t key : m_debugTables->breakpointLines)
+                vm->clearBreakpoint(fileOfKey(key), lineOfKey(key));
     m_debugTables->breakpointOffsets.clear();
     m_debugTables->breakpointLines.clear();
 }

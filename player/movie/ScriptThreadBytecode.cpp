@@ -73,7 +73,11 @@ void ScriptThread::decodeBytecodeBlocks()
             const int32_t length = tagEnd - at;
             if (!scan.error() && length >= 0 && scan.buffer()->covers(at, tagEnd)) {
                 const uint8_t* bytes = scan.buffer()->data() + at;
-                if (isCompiledBlock(bytes, length))
+                // Bytecode without a compiled form runs in the interpreter
+                // only where the player allows it (a debugged movie of the
+                // application's own); elsewhere it is skipped with the
+                // shell's notice.
+                if (isCompiledBlock(bytes, length) || m_player->runsMovieBytecode(owner))
                     binding->registerBlock(bytes, size_t(length), owner, !lazy);
                 else if (CorePlayer::UncompiledCodeNotice notice = m_player->uncompiledCodeNotice())
                     notice();

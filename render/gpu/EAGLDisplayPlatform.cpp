@@ -61,6 +61,12 @@ uint32_t EAGLDisplayPlatform::updateConfiguration(DrawableRequest& request)
     }
     // The layer shows; 8 bits a channel.
     request = DrawableRequest { true, false, 8, 8, 8, 8 };
+    // A layer laid out at another size since its storage was taken (the
+    // stage's size known only after the first frame) needs storage of its
+    // new size: the chosen configuration applied again takes it.
+    if (m_storageWidth > 0 && m_layer
+        && (m_layer->pixelWidth() != m_storageWidth || m_layer->pixelHeight() != m_storageHeight))
+        return kReapply;
     return 0;
 }
 
@@ -99,7 +105,11 @@ bool EAGLDisplayPlatform::selectConfiguration(int32_t, int32_t index)
 
 bool EAGLDisplayPlatform::ensureStorage()
 {
-    return makeCurrent() && m_device.ensureStorage();
+    if (!makeCurrent() || !m_device.ensureStorage())
+        return false;
+    m_storageWidth = m_layer ? m_layer->pixelWidth() : 0;
+    m_storageHeight = m_layer ? m_layer->pixelHeight() : 0;
+    return true;
 }
 
 bool EAGLDisplayPlatform::attachTarget(GLFramebufferChain* target)

@@ -61,6 +61,9 @@ private:
     Capabilities m_caps;
     std::vector<DrawableConfig> m_table;
     bool m_initialised = false;
+    // The layer's pixel size when its storage was last taken.
+    int32_t m_storageWidth = 0;
+    int32_t m_storageHeight = 0;
 };
 
 // The display context of render-engine code engine (3 GPU, 4 direct) for

@@ -38,6 +38,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class ActionContext;
@@ -529,6 +530,13 @@ public:
     }
     // The number of the next module that meets the session, from 1.
     int32_t nextModuleNumber() { return m_nextModule++; }
+    // The number of a source file the VM found in movie's code: the number
+    // the movie's debug information gave the module of that name (then
+    // described is true: the registry announces it, with its source), else
+    // one of the VM's own, the same for the name each time. So a breakpoint
+    // the host sets on a module of the debug information reaches the VM's
+    // source file, whichever of the two met the session first.
+    int32_t vmModuleNumber(ScriptPlayer* movie, const std::string& name, bool& described);
 
     // --- Player controls and options -----------------------------------------------
 
@@ -661,6 +669,8 @@ private:
     bool m_resumed = false;
     int32_t m_haltReason = kHaltNone;
     int32_t m_nextModule = 1;
+    // (movie, source file name) -> number, for the VM's source files.
+    std::map<std::pair<const ScriptPlayer*, std::string>, int32_t> m_vmModules;
     int m_lastLimit = 0;
     DataRecorder m_out;
     std::vector<SentMessage> m_sent;

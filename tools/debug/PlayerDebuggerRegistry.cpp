@@ -227,6 +227,10 @@ bool PlayerDebugger::loadDebugInfo(const uint8_t* bytes, size_t length, ScriptPl
             complete = reader.word(module.identifier) && reader.word(module.flags) && reader.text(module.name)
                 && reader.text(module.source);
             if (complete) {
+                // A source file the VM announced first keeps its number.
+                const auto vm = m_vmModules.find({ movie, module.name });
+                if (vm != m_vmModules.end())
+                    record->moduleNumbers.emplace(module.identifier, vm->second);
                 module.number = numberOf(module.identifier);
                 record->modules.push_back(std::move(module));
             }
@@ -507,6 +511,21 @@ void PlayerDebugger::sendDebugBytes(uint16_t index)
     if (record && !record->debugBytes.empty())
         message.appendBytes(record->debugBytes.data(), record->debugBytes.size());
     send(message);
+}
+
+int32_t PlayerDebugger::vmModuleNumber(ScriptPlayer* movie, const std::string& name, bool& described)
+{
+    described = false;
+    if (const DebugMovie* record = movie ? debugMovie(movie) : nullptr)
+        for (const DebugModule& module : record->modules)
+            if (module.name == name) {
+                described = true;
+                return module.number;
+            }
+    const auto [at, made] = m_vmModules.try_emplace({ movie, name }, 0);
+    if (made)
+        at->second = nextModuleNumber();
+    return at->second;
 }
 
 // --- Breakpoints ----------------------------------------------------------------------

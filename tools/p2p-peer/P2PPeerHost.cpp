@@ -1,9 +1,12 @@
 // tools/p2p-peer/P2PPeerHost.cpp
 #include "tools/p2p-peer/P2PPeerHost.h"
 
+#include "tools/p2p-peer/P2PPeerCommands.h"
+
 #include "net/p2p/P2PRecvFlow.h"
 #include "net/p2p/P2PSession.h"
 #include "net/p2p/P2PWire.h"
+#include "net/p2p/base/P2PFlowDescriptor.h"
 #include "net/p2p/base/P2PVarint.h"
 #include "net/p2p/crypto/P2PCryptoAdapter.h"
 #include "net/p2p/crypto/P2PEndpointDiscriminator.h"
@@ -73,24 +76,36 @@ std::string text(const sockaddr_in& address)
 
 void P2PPeerDelegate::onIncomingFlow(P2PRecvFlow* flow)
 {
+    const P2PFlowDescriptor* metadata = flow->metadata();
+    if (m_refuseGroupControl && metadata && metadata->kind() == P2PFlowDescriptor::kGroupControl) {
+        if (m_log)
+            fprintf(m_log, "control flow GC refused\n");
+        return;
+    }
     flow->accept(kCapacity, nullptr, P2PRecvFlow::kInOrder);
     if (m_log)
         fprintf(m_log, "flow %llu\n", static_cast<unsigned long long>(flow->peerFlowId()));
+    if (m_commands)
+        m_commands->onFlowOpened(flow);
 }
 
 void P2PPeerDelegate::onFlowMessage(
-    P2PRecvFlow*, void*, const uint8_t* bytes, uint32_t length, uint64_t firstSequence, uint32_t)
+    P2PRecvFlow* flow, void*, const uint8_t* bytes, uint32_t length, uint64_t firstSequence, uint32_t)
 {
     ++m_messages;
     if (m_log)
         fprintf(m_log, "message %llu %u %08x\n", static_cast<unsigned long long>(firstSequence), length,
             hash(bytes, length));
+    if (m_commands)
+        m_commands->onMessage(flow, bytes, length);
 }
 
-void P2PPeerDelegate::onRecvFlowEnded(P2PRecvFlow*, void*, bool aborted)
+void P2PPeerDelegate::onRecvFlowEnded(P2PRecvFlow* flow, void*, bool aborted)
 {
     if (m_log)
         fprintf(m_log, "flow ended%s\n", aborted ? " aborted" : "");
+    if (m_commands)
+        m_commands->onFlowEnded(flow);
 }
 
 uint32_t P2PPeerDelegate::hash(const uint8_t* bytes, uint32_t length)
@@ -109,14 +124,25 @@ P2PPeerHost::P2PPeerHost(int adapterMode, FILE* log)
     m_random.setSeed(1);
     m_instance = std::make_unique<P2PInstance>(this, &m_delegate, m_crypto, &m_codec);
     m_interface = m_instance->addInterface(1);
+    m_commands = std::make_unique<P2PPeerCommands>(m_instance.get(), log);
+    m_delegate.setCommands(m_commands.get());
 }
 
 P2PPeerHost::~P2PPeerHost()
 {
+    // The return flows go before the instance that made them.
+    m_delegate.setCommands(nullptr);
+    m_commands.reset();
     m_instance.reset();
     p2pRelease(m_crypto);
     if (m_socket >= 0)
         ::close(m_socket);
+}
+
+std::string P2PPeerHost::peerIdHex() const
+{
+    const char* text = m_crypto->isValid() ? m_crypto->peerIdHex() : nullptr;
+    return text ? text : "";
 }
 
 std::vector<uint8_t> P2PPeerHost::serverDiscriminator()

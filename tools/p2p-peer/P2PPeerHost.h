@@ -12,7 +12,9 @@
 // one in ten held back until after the next.
 //
 // Every flow a peer opens is accepted, in order; each message it delivers
-// is logged as "message SEQ LENGTH HASH" (the 32-bit FNV-1a of its bytes).
+// is logged as "message SEQ LENGTH HASH" (the 32-bit FNV-1a of its bytes);
+// command messages on a client's control flow are answered
+// (P2PPeerCommands.h).
 #pragma once
 
 #include "net/p2p/P2PFlowDelegate.h"
@@ -34,6 +36,7 @@
 namespace p2p {
 
 class P2PCryptoAdapter;
+class P2PPeerCommands;
 
 // The peer's flow owner: accepts every incoming flow and logs its
 // messages.
@@ -51,9 +54,15 @@ public:
     void onRecvFlowEnded(P2PRecvFlow* flow, void* context, bool aborted) override;
     uint64_t messages() const { return m_messages; }
     static uint32_t hash(const uint8_t* bytes, uint32_t length);
+    // The server's answers to the commands its clients send.
+    void setCommands(P2PPeerCommands* commands) { m_commands = commands; }
+    // Leaves the group control flows clients open unaccepted (refused).
+    void setRefuseGroupControl(bool refuse) { m_refuseGroupControl = refuse; }
 
 private:
     FILE* m_log;
+    P2PPeerCommands* m_commands = nullptr;
+    bool m_refuseGroupControl = false;
     uint64_t m_messages = 0;
 };
 
@@ -80,11 +89,15 @@ public:
     // work and timers and sends.
     void turn(int waitMs);
     P2PInstance& instance() { return *m_instance; }
+    P2PPeerDelegate& delegate() { return m_delegate; }
+    P2PPeerCommands& commands() { return *m_commands; }
     bool closed() const { return m_closed; }
     // Sessions open now.
     uint32_t openSessions() const { return uint32_t(m_open.size()); }
     // The discriminator every server answers (ancillary data).
     static std::vector<uint8_t> serverDiscriminator();
+    // This node's peer id as hexadecimal text.
+    std::string peerIdHex() const;
 
 private:
     void logChunks(const char* direction, const uint8_t* datagram, uint32_t length, const sockaddr_in& peer,
@@ -98,6 +111,7 @@ private:
     P2PFlowMetadataCodec m_codec;
     P2PPeerDelegate m_delegate;
     std::unique_ptr<P2PInstance> m_instance;
+    std::unique_ptr<P2PPeerCommands> m_commands;
     int32_t m_interface = 0;
     struct Work {
         int32_t kind;

@@ -4,8 +4,11 @@
 // over UDP on 127.0.0.1.
 //   p2p-peer --port-file F --log L [--lossy SEED] [--loss PERCENT]
 //            [--port P] [--connect PORT] [--seconds N]
+//            [--refuse-group-control 1]
 // Without --connect it is a server: the rendezvous that answers every
-// hello asking for a server, logging each peer as its session opens. With
+// hello asking for a server, logging its own peer id ("id HEX") and each
+// peer as its session opens, and answering the NetConnection commands of
+// a client's control flow (P2PPeerCommands.h). With
 // --connect it opens a flow to the server at that port and ends, with
 // status 0, once its session is open (status 1 when N seconds pass first,
 // 10 by default). The bound port is written to F once the socket is bound;
@@ -21,6 +24,7 @@
 #include "net/p2p/P2PSendFlow.h"
 #include "net/p2p/P2PSession.h"
 #include "runtime/gc/GCHeap.h"
+#include "tools/p2p-peer/P2PPeerCommands.h"
 #include "tools/p2p-peer/P2PPeerGroup.h"
 #include "tools/p2p-peer/P2PPeerHost.h"
 
@@ -54,6 +58,7 @@ int main(int argc, char** argv)
     long seconds = 10;
     long lossy = -1;
     long loss = 20;
+    bool refuseGroupControl = false;
     p2p::P2PPeerGroup::Settings group;
     const char* idFile = nullptr;
     auto range = [](const char* text, int64_t* first, int64_t* last) {
@@ -77,6 +82,8 @@ int main(int argc, char** argv)
             lossy = atol(argv[i + 1]);
         else if (option == "--loss")
             loss = atol(argv[i + 1]);
+        else if (option == "--refuse-group-control")
+            refuseGroupControl = atoi(argv[i + 1]) != 0;
         else if (option == "--group")
             group.group = argv[i + 1];
         else if (option == "--id-file")
@@ -112,12 +119,15 @@ int main(int argc, char** argv)
             fprintf(stderr, "p2p-peer: cannot bind 127.0.0.1:%d\n", port);
             return 2;
         }
+        host.delegate().setRefuseGroupControl(refuseGroupControl);
         if (lossy >= 0)
             host.setLossy(uint32_t(lossy), uint32_t(loss < 0 ? 0 : loss));
         p2p::P2PInstance& instance = host.instance();
         // The glue's settings.
         instance.setGiveUpTime(45000);
         instance.setKeepaliveInterval(20000);
+        if (log && !connect)
+            fprintf(log, "id %s\n", host.peerIdHex().c_str());
         if (portFile) {
             std::ofstream out(std::string(portFile) + ".part");
             out << host.port() << "\n";
@@ -155,6 +165,7 @@ int main(int argc, char** argv)
         while (!g_stop && status == 0) {
             const uint32_t wait = instance.setTimerNotifications(false);
             host.turn(int(member && wait > 10 ? 10 : wait));
+            host.commands().poll();
             if (member)
                 member->poll(host.now());
             if (connect) {

@@ -253,7 +253,14 @@ public:
     virtual int32_t getPlayheadTime(int32_t ms, int32_t scale);
     virtual void pause(int32_t ms, int32_t scale);
     virtual void setVolume(int32_t volume);
+    // rect: where on the screen (x, y, width, height); clip: the part of
+    // the picture shown there (left, top, width, height). Read only by a
+    // decoder that presents on a plane of its own.
     virtual void setDisplayRect(const int32_t rect[4], const int32_t clip[4]);
+    // How the decoder's pictures reach the screen: in frames the stream
+    // hands to the display, or on a plane of its own behind the stage.
+    enum PresentationMode : int32_t { kPresentsFrames = 0, kPresentsOnOwnPlane = 1 };
+    virtual int32_t presentationMode() const { return kPresentsFrames; }
     virtual void getVideoSize(int32_t& width, int32_t& height);
     virtual bool getCodecName(std::string& text);
 

@@ -126,8 +126,9 @@ void ThreadedDecoderClient::setPresentationAllowed(uint8_t value)
 
 // The wrapper.
 
-ThreadedDecoder::ThreadedDecoder(void* factoryContext)
+ThreadedDecoder::ThreadedDecoder(void* factoryContext, PlatformDecoderFactory* platform)
     : m_factoryContext(factoryContext)
+    , m_platform(platform)
 {
 }
 
@@ -141,13 +142,23 @@ ThreadedDecoder::~ThreadedDecoder()
 
 bool ThreadedDecoder::getCapabilities(VideoOutputHost*, DecoderCapabilities& caps)
 {
-    static constexpr int32_t kVideo[] = { 4, 5, 2, kNoCodec, 3, 6 };
+    static constexpr int32_t kVideo[] = { kCodecAvc, 4, 5, 2, kNoCodec, 3, 6 };
     static constexpr int32_t kAudio[] = { 32, 224, 160, 96, 80, 64, 176, 16, 112, 128, 0, 48, kNoCodec };
-    for (int32_t i = 0; i < 6 && caps.videoCodecs && i < caps.videoCapacity; ++i)
-        caps.videoCodecs[i] = kVideo[i];
+    // AVC only with the platform's decoder of table entry 0: a stream
+    // otherwise falls back to the null decoder and keeps its clock.
+    bool platformAvc = false;
+    if (m_platform)
+        if (MediaDecoder* probe = m_platform->createDecoder(kCodecAvc, kNoCodec)) {
+            probe->release();
+            platformAvc = true;
+        }
+    const int32_t* video = platformAvc ? kVideo : kVideo + 1;
+    const int32_t videoCount = platformAvc ? 7 : 6;
+    for (int32_t i = 0; i < videoCount && caps.videoCodecs && i < caps.videoCapacity; ++i)
+        caps.videoCodecs[i] = video[i];
     for (int32_t i = 0; i < 13 && caps.audioFormats && i < caps.audioCapacity; ++i)
         caps.audioFormats[i] = kAudio[i];
-    caps.videoCount = 6;
+    caps.videoCount = videoCount;
     caps.audioCount = 13;
     caps.flags = DecoderCapabilities::kThreadedWrapper;
     return true;

@@ -66,10 +66,11 @@ private:
 class ThreadedDecoder final : public MediaDecoder {
 public:
     // context: the player's decoder context, handed to the software
-    // decoders and the audio decoder.
-    static ThreadedDecoder* create(void* factoryContext = nullptr)
+    // decoders and the audio decoder. platform: what makes the platform's
+    // AVC decoder (table entry 0); AVC is listed only when it makes one.
+    static ThreadedDecoder* create(void* factoryContext = nullptr, PlatformDecoderFactory* platform = nullptr)
     {
-        return new ThreadedDecoder(factoryContext);
+        return new ThreadedDecoder(factoryContext, platform);
     }
 
     // What makes the decoders of the table's software entries and the
@@ -118,7 +119,7 @@ public:
 private:
     friend class ThreadedDecoderClient;
 
-    explicit ThreadedDecoder(void* factoryContext);
+    ThreadedDecoder(void* factoryContext, PlatformDecoderFactory* platform);
     ~ThreadedDecoder() override;
 
     static void audioEntry(void* self);
@@ -141,6 +142,7 @@ private:
     std::atomic<bool> m_audioRunning { true };
     std::atomic<bool> m_videoRunning { true };
     void* m_factoryContext;
+    PlatformDecoderFactory* m_platform;
     DecodeInputQueue m_audioSamples;
     DecodeInputQueue m_videoSamples;
     MediaDecoder* m_videoDecoder = nullptr;

@@ -38,6 +38,7 @@
 #include "net/mediaserver/protocol/NetStreamHooks.h"
 #include "platform/ios/ThreadEvent.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -125,6 +126,14 @@ struct NetStreamDecoderFactory {
 };
 void setNetStreamDecoderFactory(const NetStreamDecoderFactory& factory);
 const NetStreamDecoderFactory& netStreamDecoderFactory();
+
+// The platform's own decoders (its AVC decoder) for a stream, made by the
+// view the stream's pictures go to; the threaded decoder asks it first.
+class ViewPlatformDecoders final : public PlatformDecoderFactory {
+public:
+    MediaDecoder* createDecoder(int32_t videoCodec, int32_t audioCodec) override;
+    View* view = nullptr;
+};
 
 class NetStream : public NetStreamHooks, public PlayBufferOwner, public StreamAudioSource {
 public:
@@ -390,8 +399,22 @@ public:
     // finds its display node, which the Video's own layer owns.
     using DisplayNodeOf = SObject* (*)(const void* display);
     void attachDisplay(void* display, DisplayNodeOf nodeOf);
+    // A display without a node (a video texture): each shown picture is
+    // handed to sink as 32-bit BGRA rows, with its colour-space index (the
+    // matrix 0 to 3, 5 for another; 16 added for full range). Held weakly as the
+    // Videos are; detachDisplay ends it.
+    using PictureSink = void (*)(void* display, const uint8_t* pixels, int32_t rowBytes, int32_t width,
+        int32_t height, int32_t colourSpace);
+    void attachPictureSink(void* display, PictureSink sink);
     void detachDisplay(const void* display);
     int32_t displayCount() const;
+    // The node of the newest attached Video still alive, or null.
+    SObject* attachedVideoNode() const;
+    // The platform decoders of the current target view; null without one.
+    PlatformDecoderFactory* platformDecoders()
+    {
+        return m_platformDecoders.view ? &m_platformDecoders : nullptr;
+    }
     // The current picture onto every attached Video's node; false when
     // there is no picture or no node to draw on.
     bool drawCurrentFrame();
@@ -583,6 +606,10 @@ public:
         kNoAudioBypass = 0x20,
         kReplayQueueOn = 0x80,
     };
+    // Bits of a Video node's render flags (its character's video flags).
+    enum VideoRenderFlag : uint8_t {
+        kHardwareCapableTarget = 0x40,
+    };
     // (Re)starts decoding: chooses the mode and the decoder, configures it
     // and primes it with the configuration or the replay queue.
     void startDecoding();
@@ -605,6 +632,21 @@ public:
     bool presentFrame(int32_t timeMs, bool hardwareTarget);
     void videoDimensionChanged(int32_t width, int32_t height);
     MediaDecoder* currentVideoDecoder();
+    // The decoder when it decodes in hardware; null otherwise.
+    MediaDecoder* hardwareDecoder() const
+    {
+        return m_codecs.decodingMode == kModeHardware ? m_decoder : nullptr;
+    }
+    // The destination last handed to the hardware decoder (x, y, width,
+    // height); its first word is -1 while none is current, as after a
+    // change of the video's size.
+    const int32_t* displayRect() const { return m_displayRect; }
+    void setDisplayRect(const int32_t rect[4]) { std::copy(rect, rect + 4, m_displayRect); }
+    // Where a stream a StageVideo shows tells it that its decoding path
+    // changed (status, colour space); false when no StageVideo shows it.
+    using StageVideoRenderState = bool (*)(NetStream* stream, int32_t status, int32_t colourSpace);
+    static void setStageVideoRenderState(StageVideoRenderState report);
+    bool tellStageVideo(int32_t status, int32_t colourSpace);
     int32_t currentTimeMs();
     // Gives back the frame, lets go of the decoder and reports
     // "NetStream.Play.Failed" then "NetStream.Play.Stop".
@@ -721,6 +763,7 @@ public:
     const CodecRecord& codecs() const { return m_codecs; }
     VideoOutputHost* videoHost() const { return m_videoHost.get(); }
     int32_t decodingMode() const { return m_codecs.decodingMode; }
+    bool hardwareTarget() const { return m_hardwareTarget; }
     bool decoderStartPending() const { return m_decoderStartPending; }
     bool timeFrozen() const { return m_timeFrozen; }
     // The stream time stops at ms (-1: not known yet), or runs again.
@@ -856,6 +899,7 @@ private:
     // to the stream's end (the stream's frame lock guards its pool).
     std::recursive_mutex m_frameLock;
     std::unique_ptr<VideoOutputHost> m_videoHost;
+    ViewPlatformDecoders m_platformDecoders;
     uint32_t m_decodeOptions = kReplayQueueOn;
     MediaSample* m_keptAvcConfig = nullptr;
     MediaSample* m_keptAacConfig = nullptr;
@@ -892,6 +936,7 @@ private:
     bool m_playCompleteReleased = false;
     bool m_newFrameShown = false;
     bool m_renderStateChanged = false;
+    int32_t m_displayRect[4] = { -1, 0, 0, 0 };
     bool m_videoActive = false;
     int32_t m_currentRenderMode = 0;
     int32_t m_playheadMs = 0;

@@ -5,7 +5,9 @@
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
 #include "player/input/View.h"
+#include "player/movie/CharacterDefinition.h"
 
 #include <cstring>
 #include <typeinfo>
@@ -17,9 +19,9 @@ MediaDecoder* hardwareFromView(NetStream*, View* view, int32_t codec)
     return view ? view->createVideoDecoder(codec, true) : nullptr;
 }
 
-MediaDecoder* threadedWrapper(NetStream*)
+MediaDecoder* threadedWrapper(NetStream* stream)
 {
-    return ThreadedDecoder::create();
+    return ThreadedDecoder::create(nullptr, stream ? stream->platformDecoders() : nullptr);
 }
 
 int32_t playerClock(NetStream* stream)
@@ -34,6 +36,11 @@ NetStreamDecoderFactory& factoryRecord()
 }
 
 } // namespace
+
+MediaDecoder* ViewPlatformDecoders::createDecoder(int32_t videoCodec, int32_t)
+{
+    return view ? view->createVideoDecoder(videoCodec, false) : nullptr;
+}
 
 // The rate, channels and sample size of a sound-format byte.
 AudioFormatRecord NetStream::audioFormatOf(uint8_t soundByte)
@@ -173,17 +180,35 @@ void NetStream::startDecoding()
         m_decoder->release();
         m_decoder = nullptr;
     }
-    // The target view: the main display list's (no video node is attached
-    // to a stream yet, so decoding is in software unless preferred).
+    // The target: the attached Video's node and the view of its display
+    // list, else the player's main view. A node marked hardware-capable,
+    // or a stream preferring hardware, decodes for the hardware path; a
+    // plain Video gets the pictures it draws itself.
+    SObject* node = attachedVideoNode();
     View* view = nullptr;
-    if (m_player)
+    if (DisplayList* list = node ? node->displayList() : nullptr; list && list->platformView())
+        view = &list->view();
+    if (!view && m_player)
         if (DisplayList* list = m_player->mainDisplayList(); list && list->platformView())
             view = &list->view();
+    m_platformDecoders.view = view;
     m_hardwareTarget = false;
+    m_codecs.decodingMode = kModeSoftware;
+    m_codecs.platformFactory = platformDecoders();
+    if (const CharacterDefinition* character = node ? node->character() : nullptr) {
+        m_codecs.renderFlags = character->videoFlags;
+        if ((m_decodeOptions & kPreferHardware) || (character->videoFlags & kHardwareCapableTarget)) {
+            m_hardwareTarget = true;
+            m_codecs.decodingMode = kModeHardware;
+            if (view)
+                view->setNeedsDisplay(true);
+        } else {
+            node->invalidate();
+        }
+    }
     if (!m_videoHost)
         m_videoHost = std::make_unique<VideoOutputHost>(m_frameLock, nullptr, false);
     m_codecs.videoHost = m_videoHost.get();
-    m_codecs.decodingMode = kModeSoftware;
     const int32_t video = m_codecs.videoCodec;
     const int32_t audio = m_codecs.audioCodec;
     if ((m_decodeOptions & kPreferHardware) && (video == kNoCodec || video == kCodecAvc)

@@ -34,6 +34,22 @@ void NetStream::attachDisplay(void* display, DisplayNodeOf nodeOf)
     drawCurrentFrame();
 }
 
+void NetStream::attachPictureSink(void* display, PictureSink sink)
+{
+    if (!display || !sink)
+        return;
+    if (!m_displays)
+        m_displays = std::make_unique<StreamDisplays>(VHgc::GC::getGC(display));
+    auto& entries = m_displays->entries;
+    for (const StreamDisplays::Entry& entry : entries)
+        if (entry.ref && entry.ref->peek() == display)
+            return;
+    entries.insert(entries.begin(), { VHgc::GC::getWeakRef(display), nullptr, sink });
+    m_displays->changed();
+    setDisplayAttached(true, true);
+    drawCurrentFrame();
+}
+
 void NetStream::detachDisplay(const void* display)
 {
     if (!m_displays)
@@ -43,7 +59,7 @@ void NetStream::detachDisplay(const void* display)
         if (!it->ref || it->ref->peek() != display)
             continue;
         // The Video shows nothing of this stream from now on.
-        if (SObject* node = it->nodeOf(display)) {
+        if (SObject* node = it->nodeOf ? it->nodeOf(display) : nullptr) {
             if (SBitmapCore* core = node->videoCoreIfAny())
                 core->releasePixels(true);
             node->invalidate();
@@ -65,6 +81,18 @@ int32_t NetStream::displayCount() const
         if (entry.ref && entry.ref->peek())
             ++count;
     return count;
+}
+
+// A picture sink (a video texture) has no node: only Videos count.
+SObject* NetStream::attachedVideoNode() const
+{
+    if (!m_displays)
+        return nullptr;
+    for (const StreamDisplays::Entry& entry : m_displays->entries)
+        if (const void* display = entry.ref ? entry.ref->peek() : nullptr)
+            if (SObject* node = entry.nodeOf ? entry.nodeOf(display) : nullptr)
+                return node;
+    return nullptr;
 }
 
 bool NetStream::drawCurrentFrame()
@@ -99,7 +127,30 @@ bool NetStream::drawCurrentFrame()
     planes.pitches[2] = image.pitches[2];
     planes.setColorSpace(m_currentFrame.colourSpace, m_currentFrame.fullRange);
     bool drawn = false;
-    for (const StreamDisplays::Entry& entry : entries) {
+    bool converted = false;
+    // A listener a sink runs may detach displays: walk a copy.
+    const std::vector<StreamDisplays::Entry> walked = entries;
+    for (const StreamDisplays::Entry& entry : walked) {
+        if (entry.sink) {
+            std::vector<uint32_t>& pixels = m_displays->sinkPixels;
+            if (!converted) {
+                pixels.assign(size_t(width) * size_t(height), 0);
+                converted = planes.convertToArgb(pixels.data(), width);
+                if (!converted)
+                    continue;
+            }
+            // The matrices 0 to 3 are the index's own; full range adds 16.
+            const int32_t matrix = m_currentFrame.colourSpace;
+            const int32_t space
+                = (matrix >= 0 && matrix <= 3 ? matrix : 5) + (m_currentFrame.fullRange ? 16 : 0);
+            if (void* display = entry.ref->get())
+                entry.sink(display, reinterpret_cast<const uint8_t*>(pixels.data()), width * 4, width, height,
+                    space);
+            drawn = true;
+            continue;
+        }
+        if (!entry.nodeOf)
+            continue;
         SObject* node = entry.nodeOf(entry.ref->get());
         const CharacterDefinition* character = node ? node->character() : nullptr;
         if (!character || character->kind != CharacterDefinition::kVideo)
@@ -118,10 +169,10 @@ bool NetStream::drawCurrentFrame()
         }
         core->lockBits(true);
         uint8_t* pixels = core->getPixelBuffer();
-        const bool converted
+        const bool into
             = pixels && planes.convertToArgb(reinterpret_cast<uint32_t*>(pixels), core->rowBytes() / 4);
         core->unlockBits();
-        if (!converted)
+        if (!into)
             continue;
         node->invalidate();
         drawn = true;

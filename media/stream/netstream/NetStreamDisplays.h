@@ -21,6 +21,7 @@ public:
     struct Entry {
         VHgc::GCWeakRef* ref = nullptr;
         NetStream::DisplayNodeOf nodeOf = nullptr;
+        NetStream::PictureSink sink = nullptr;
     };
 
     explicit StreamDisplays(VHgc::GC* gc)
@@ -34,4 +35,6 @@ public:
 
     std::vector<Entry> entries;
     YUVPlanes planes;
+    // The picture converted once for the sinks.
+    std::vector<uint32_t> sinkPixels;
 };

@@ -21,7 +21,26 @@ constexpr double kAudioDriftMs = 50;
 // One hour of samples at 44.1 kHz.
 constexpr int32_t kHourOfSamples = 158760000;
 
+// A StageVideo's render statuses, and the colour space of a picture whose
+// space is not known.
+constexpr int32_t kUnavailableRenderState = 0;
+constexpr int32_t kSoftwareRenderState = 1;
+constexpr int32_t kAcceleratedRenderState = 2;
+constexpr int32_t kUnknownColourSpace = 5;
+
+NetStream::StageVideoRenderState g_stageVideoRenderState = nullptr;
+
 } // namespace
+
+void NetStream::setStageVideoRenderState(StageVideoRenderState report)
+{
+    g_stageVideoRenderState = report;
+}
+
+bool NetStream::tellStageVideo(int32_t status, int32_t colourSpace)
+{
+    return g_stageVideoRenderState && g_stageVideoRenderState(this, status, colourSpace);
+}
 
 void NetStream::startClock(int32_t mediaMs)
 {
@@ -317,10 +336,16 @@ bool NetStream::update()
         if (!paused())
             m_newFrameShown = true;
         m_currentFps = m_decoderFrameRate != 0 ? m_decoderFrameRate : m_currentFps;
+        // A StageVideo showing a hardware decoder's pictures shows them
+        // accelerated, in a colour space the decoder does not tell.
+        if (m_renderStateChanged && tellStageVideo(kAcceleratedRenderState, kUnknownColourSpace))
+            m_renderStateChanged = false;
         if (const int32_t width = m_decoderClient.reportedWidth.exchange(0)) {
             m_renderStateChanged = true;
             m_codecs.videoWidth = width;
             m_codecs.videoHeight = m_decoderClient.reportedHeight;
+            // The decoder is told its destination again at the new size.
+            m_displayRect[0] = -1;
         }
     } else {
         // The end of buffered media: the time goes no further than what
@@ -349,6 +374,18 @@ bool NetStream::update()
         shown = presentFrame(int32_t(m_time * 1000), false);
         if (shown)
             drawCurrentFrame();
+        // The path a StageVideo's pictures take, once there is a picture
+        // (or the decoder is not a plain software one).
+        if (m_renderStateChanged && (!m_currentFrame.empty() || m_codecs.decodingMode != kModeSoftware)) {
+            const bool accelerated = m_currentRenderMode == 2 || m_currentRenderMode == 3;
+            const int32_t status = accelerated ? kAcceleratedRenderState
+                : m_currentFrame.planeImage    ? kSoftwareRenderState
+                                               : kUnavailableRenderState;
+            const int32_t space
+                = status == kUnavailableRenderState ? kUnknownColourSpace : m_currentFrame.colourSpace;
+            if (tellStageVideo(status, space))
+                m_renderStateChanged = false;
+        }
     }
     // The frame-rate window counts each picture shown and decays without.
     noteFrame(shown);
@@ -407,6 +444,7 @@ bool NetStream::presentFrame(int32_t timeMs, bool)
 void NetStream::videoDimensionChanged(int32_t width, int32_t height)
 {
     m_renderStateChanged = true;
+    m_displayRect[0] = -1;
     m_codecs.videoWidth = width;
     m_codecs.videoHeight = height;
     notifyStatus("NetStream.Video.DimensionChange", "status");

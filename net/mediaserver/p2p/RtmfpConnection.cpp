@@ -22,6 +22,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -191,8 +192,11 @@ bool RtmfpConnection::openServerFlow()
     discriminator.setAncillaryData(reinterpret_cast<const uint8_t*>(m_url.data()), uint32_t(m_url.size()));
     P2PFlowDescriptor* metadata = P2PFlowDescriptor::connection(1, 0);
     const RtmfpClassFlowSettings settings = rtmfpClassFlowSettings(kRtmfpData, true);
+    // The library's limit is a byte count: "unlimited" (0 in the class
+    // table) is the largest one, else the flow could never send.
+    const uint32_t limit = settings.sendBufferLimit ? settings.sendBufferLimit : UINT32_MAX;
     P2PSendFlow* flow = m_instance->openFlow(pointers.data(), uint32_t(pointers.size()), 0, &discriminator,
-        metadata, settings.sendBufferLimit, settings.priority, nullptr);
+        metadata, limit, settings.priority, nullptr);
     p2pRelease(metadata);
     if (!flow)
         return false;
@@ -514,6 +518,15 @@ void RtmfpConnection::onNetConnectionConnected()
         m_owner->onRtmfpPeerInfoWanted();
 }
 
+void RtmfpConnection::serverAccepted()
+{
+    if (state() != kOpen || m_serverless)
+        return;
+    // Set here so that a group made in the success handler finds it.
+    m_serverConnected.store(true, std::memory_order_release);
+    postCommand([this] { onNetConnectionConnected(); });
+}
+
 std::vector<uint8_t> RtmfpConnection::peerInfoCommand(uint32_t objectEncoding, uint8_t* messageType) const
 {
     ifaddrs* interfaces = nullptr;
@@ -596,6 +609,10 @@ void RtmfpConnection::onIncomingFlow(P2PRecvFlow* flow)
 {
     const P2PFlowDescriptor* metadata = flow->metadata();
     uint64_t streamId = 0;
+    // The server's flows toward a group belong to that group.
+    if (metadata && metadata->kind() != P2PFlowDescriptor::kConnection && m_groups
+        && m_groups->offerServerFlow(flow))
+        return;
     if (!metadata || metadata->kind() != P2PFlowDescriptor::kConnection || !metadata->identifier(&streamId))
         return;
     P2PSendFlow* answered = flow->associatedFlow();
@@ -661,6 +678,10 @@ bool RtmfpConnection::onFlowWritable(P2PSendFlow* flow, void*)
 
 void RtmfpConnection::onSendFlowClosed(P2PSendFlow* flow, void*, uint32_t)
 {
+    // Only the flows of the list are this object's to release: a group's
+    // flow to the server (its control channel) is the group's, and ends
+    // here too when the server refuses it.
+    const bool ours = std::find(m_flows.begin(), m_flows.end(), flow) != m_flows.end();
     m_flows.remove(flow);
     if (flow == m_serverFlow) {
         m_serverFlow = nullptr;
@@ -668,7 +689,8 @@ void RtmfpConnection::onSendFlowClosed(P2PSendFlow* flow, void*, uint32_t)
         if (m_owner)
             m_owner->onRtmfpServerFlowLost();
     }
-    p2pRelease(flow);
+    if (ours)
+        p2pRelease(flow);
 }
 
 // Groups.

@@ -134,6 +134,9 @@ public:
     std::string getNearNonce();
     std::string getFarNonce();
     void onNetConnectionConnected();
+    // Player thread: the server accepted the connect. The groups and the
+    // peer information follow on the I/O thread.
+    void serverAccepted();
     // The "setPeerInfo" command body and its message type.
     std::vector<uint8_t> peerInfoCommand(uint32_t objectEncoding, uint8_t* messageType) const;
 

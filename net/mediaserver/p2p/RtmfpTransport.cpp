@@ -1,6 +1,7 @@
 // net/mediaserver/p2p/RtmfpTransport.cpp
 #include "net/mediaserver/p2p/RtmfpTransport.h"
 
+#include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
@@ -27,6 +28,56 @@ void RtmfpTransport::requestClose()
 void RtmfpTransport::onRtmfpStatus(const char* code, const char*)
 {
     m_transport->queueSessionStatus(code);
+}
+
+bool RtmfpTransport::sendMediaMessage(const MediaMessageBuffer& message, NetStreamHooks* stream)
+{
+    // A stream's messages need its own flows; only the session's go on the
+    // server flow. The writer has already rebased the timestamp.
+    if (stream)
+        return false;
+    return m_connection.sendMediaMessage(
+        message.type(), message.timestamp(), 0, message.payload(), message.dataSize(), nullptr);
+}
+
+void RtmfpTransport::onRtmfpPeerInfoWanted()
+{
+    auto record = std::make_unique<NetEventRecord>();
+    record->kind = NetEventRecord::kPeerInfo;
+    m_transport->queueSessionEvent(std::move(record));
+}
+
+void RtmfpTransport::onRtmfpServerFlowLost()
+{
+    // Without its server the connection is over: the loop ends, and the
+    // session reports it closed (or failed, when it never connected).
+    m_connection.requestClose();
+}
+
+void RtmfpTransport::onRtmfpMessage(
+    uint8_t type, uint32_t timestamp, uint32_t streamId, const uint8_t* body, uint32_t length, void*)
+{
+    auto* message = new MediaMessageBuffer(length);
+    if (!message->append(body, length)) {
+        delete message;
+        return;
+    }
+    message->setType(type);
+    message->setTimestamp(timestamp);
+    message->setStreamId(streamId);
+    m_transport->dispatch(message, nullptr);
+}
+
+void RtmfpTransport::onRtmfpWritable()
+{
+    // What is queued now goes; a pass that stops at the bound asks for
+    // another, so one busy session never holds the loop.
+    constexpr int kMessagesPerPass = 64;
+    int handed = 0;
+    while (handed < kMessagesPerPass && m_transport->sendLoop(NetConnectionIO::kMessageMode))
+        ++handed;
+    if (handed == kMessagesPerPass)
+        m_connection.notifyWritable();
 }
 
 void RtmfpTransport::onRtmfpGroupEvent(const RtmfpGroupEvent& event)

@@ -52,7 +52,20 @@ public:
         return m_connection.state() == RtmfpConnection::kOpen && m_connection.serverConnected();
     }
 
+    bool sendMediaMessage(const MediaMessageBuffer& message, NetStreamHooks* stream) override;
+    void notifyWritable() override { m_connection.notifyWritable(); }
+    void onNetConnectionConnected() override { m_connection.serverAccepted(); }
+    std::vector<uint8_t> peerInfoCommand(uint32_t objectEncoding, uint8_t* messageType) override
+    {
+        return m_connection.peerInfoCommand(objectEncoding, messageType);
+    }
+
     void onRtmfpStatus(const char* code, const char* level) override;
+    void onRtmfpPeerInfoWanted() override;
+    void onRtmfpServerFlowLost() override;
+    void onRtmfpMessage(uint8_t type, uint32_t timestamp, uint32_t streamId, const uint8_t* body,
+        uint32_t length, void* context) override;
+    void onRtmfpWritable() override;
     // Queued on the session, naming the group it was joined for.
     void onRtmfpGroupEvent(const RtmfpGroupEvent& event) override;
 

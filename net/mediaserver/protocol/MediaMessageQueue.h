@@ -42,6 +42,8 @@ public:
     void close();
     // None once closed: the writer owns the record from then on.
     ChunkStreamState* record() const { return m_record; }
+    // The stream whose queue this is; none for the session's own.
+    NetStreamHooks* owner() const { return m_owner; }
 
     // The chunk stream's message source.
     static MediaMessageBuffer* nextMessage(

@@ -221,6 +221,8 @@ void NetConnection::deliverQueuedEvents()
                     record->key.empty() ? nullptr : record->key.c_str(), record->value);
         } else if (NetEventRecord::isGroupKind(record->kind) && record->group && hasGroup(record->group)) {
             record->group->deliverGroupEvent(*record);
+        } else if (record->kind == NetEventRecord::kPeerInfo) {
+            sendPeerInfo();
         }
     }
     // A handler may close or remove groups: each ticks only while it is
@@ -233,6 +235,17 @@ void NetConnection::deliverQueuedEvents()
     for (NetGroupHooks* group : groups)
         if (hasGroup(group))
             group->networkTick();
+}
+
+void NetConnection::sendPeerInfo()
+{
+    PeerToPeerTransport* glue = m_io ? m_io->peerToPeer() : nullptr;
+    if (!glue || !m_queue)
+        return;
+    uint8_t type = 0;
+    const std::vector<uint8_t> body = glue->peerInfoCommand(uint32_t(objectEncoding()), &type);
+    if (!body.empty())
+        m_queue->post(type, body.data(), uint32_t(body.size()), m_io->now());
 }
 
 bool NetConnection::sendSetBufferLength(uint32_t streamId, uint32_t bufferMs)

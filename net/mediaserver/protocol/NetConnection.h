@@ -108,6 +108,9 @@ public:
     // it only while it is still one of the session's streams, a group's
     // event likewise; then each group's network tick.
     void deliverQueuedEvents();
+    // Main thread: the peer-to-peer glue's "setPeerInfo" command on the
+    // session's own queue; nothing without a glue.
+    void sendPeerInfo();
 
     // The index a peer stream of this connection takes (1 for the first).
     uint32_t nextPeerStreamIndex() { return ++m_peerStreamCounter; }

@@ -139,8 +139,13 @@ void NetConnectionIO::connectBody(void* self)
     if (io->m_peerToPeer) {
         // The glue's loop is this thread's whole work; when it ends the
         // connection is over.
-        if (!io->isClosing())
+        if (!io->isClosing()) {
+            // A server connect's command waits in the outbox for the
+            // server flow's first chance to send.
+            if (!io->m_host.empty())
+                io->handOverConnectCommand();
             io->m_peerToPeer->connectAndRun(io->m_host, io->m_port, io->m_url);
+        }
         io->setClosing(1);
         return;
     }
@@ -823,8 +828,23 @@ void NetConnectionIO::userControl(const MediaMessageBuffer& message)
 
 bool NetConnectionIO::sendLoop(int mode)
 {
-    if (mode == kMessageMode)
-        return false;
+    if (mode == kMessageMode) {
+        // One message from the writer's schedule to the glue's flows.
+        if (isClosing() || !m_peerToPeer)
+            return false;
+        void* producer = nullptr;
+        uint32_t tag = 0;
+        MediaMessageBuffer* message = m_writer.takeNextMessage(&producer, &tag);
+        if (!message)
+            return false;
+        auto* queue = static_cast<MediaMessageQueue*>(producer);
+        m_peerToPeer->sendMediaMessage(*message, queue ? queue->owner() : nullptr);
+        delete message;
+        // Flows carry no chunk-level control: what the writer queued of it
+        // has no way out.
+        m_writer.clearQueues();
+        return true;
+    }
     while (!isClosing()) {
         // 1. The smoothed interval between writes.
         const uint32_t t = now();
@@ -897,5 +917,5 @@ void NetConnectionIO::requestIdlePoll()
         std::lock_guard<std::recursive_mutex> hold(m_objectLock);
         m_pollWanted = true;
     }
-    m_sendEvent.signal();
+    signalSend();
 }

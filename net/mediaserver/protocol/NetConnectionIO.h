@@ -173,7 +173,12 @@ public:
     static void onControlEvent(void* self, ChunkReaderEvent event, void* argument, uint32_t value);
     static uint32_t writeOutput(void* self, const uint8_t* source, uint32_t length);
 
-    void signalSend() override { m_sendEvent.signal(); }
+    void signalSend() override
+    {
+        m_sendEvent.signal();
+        if (m_peerToPeer)
+            m_peerToPeer->notifyWritable();
+    }
     bool isClosing() const { return m_closing.load(std::memory_order_acquire) != 0; }
     int closingValue() const { return m_closing.load(std::memory_order_acquire); }
     // Sets the closing flag (once) under the closing lock and wakes the

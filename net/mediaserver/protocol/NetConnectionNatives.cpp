@@ -423,10 +423,9 @@ void connect(LegacyNativeCall& call, LegacyScriptObject* object)
     }
     const bool serverless = equalsNoCase(url, "rtmfp:");
     const int32_t kind = protocolKindOf(url.c_str());
-    // A peer-to-peer connection to a server needs the connect command sent
-    // on the glue's flows, which this client does not do yet: refused at
-    // once rather than left waiting. Serverless ones go to the glue.
-    if (kind == kRtmfp && (!serverless || !peerToPeerTransportFactory())) {
+    // Peer-to-peer connections, serverless or to a server, run on the
+    // glue; a program without one refuses them at once.
+    if (kind == kRtmfp && !peerToPeerTransportFactory()) {
         failConnect(player, call.owner, object);
         return;
     }
@@ -475,8 +474,13 @@ void connect(LegacyNativeCall& call, LegacyScriptObject* object)
                 commandMessage(player, flagged), commandMessage(player, unflagged));
         }
     }
-    if (serverless && !local) {
-        if (!session->io().connectPeerToPeer(std::string(), 0, url, &player)) {
+    if (kind == kRtmfp && !local) {
+        // The server's host and port; none when serverless. The connect
+        // command prepared above goes on the glue's server flow.
+        const std::string host = serverless ? std::string() : parsed.host();
+        const int32_t port = parsed.port() > 0 ? parsed.port() : NetConnectionIO::defaultPort(kRtmfp);
+        if ((!serverless && (host.empty() || port > 65535))
+            || !session->io().connectPeerToPeer(host, serverless ? 0 : uint16_t(port), url, &player)) {
             session->setConnected(false);
             list->destroy(session);
             return;

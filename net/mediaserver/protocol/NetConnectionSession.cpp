@@ -422,6 +422,9 @@ void NetConnection::handleCommand(ScriptAtom* values, int32_t count)
         if (connected) {
             postOutbox(nullptr);
             publishDiscoveredProxy();
+            // The glue's groups and peer information need the server's yes.
+            if (m_io && m_io->peerToPeer())
+                m_io->peerToPeer()->onNetConnectionConnected();
         }
         if (m_raisingStatus)
             return;

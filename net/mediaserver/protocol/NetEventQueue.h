@@ -22,6 +22,9 @@ struct NetEventRecord {
     static constexpr int kStreamStatus = 12;
     // A group's join result ("NetGroup.Connect.*", naming the group).
     static constexpr int kGroupConnect = 10;
+    // The peer-to-peer glue asks for the local addresses to go to the
+    // server ("setPeerInfo").
+    static constexpr int kPeerInfo = 11;
     // The group events below 10: 0 fetch send or failure (index), 1
     // replication request (index, request), 2 fetch result (index,
     // bytes), 4 posting (bytes), 5 routed message (text = sender,

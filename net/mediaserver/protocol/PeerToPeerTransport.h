@@ -13,8 +13,10 @@
 #include <vector>
 
 class CorePlayer;
+class MediaMessageBuffer;
 class NetConnectionIO;
 class NetGroupHooks;
+class NetStreamHooks;
 
 class PeerToPeerTransport {
 public:
@@ -70,6 +72,27 @@ public:
     }
     // Open and server connected (a serverless connection is at once).
     virtual bool peerToPeerReady() { return false; }
+
+    // Connect thread, from the transport's message-mode send pass: frames
+    // message onto its flow (the server's for the session's own, stream
+    // none); false when no flow takes it. The message stays the caller's.
+    virtual bool sendMediaMessage(const MediaMessageBuffer& message, NetStreamHooks* stream)
+    {
+        (void)message, (void)stream;
+        return false;
+    }
+    // Any thread: the transport queued messages; the glue's loop takes them
+    // once a flow can send.
+    virtual void notifyWritable() { }
+    // Player thread: the server accepted the connect command.
+    virtual void onNetConnectionConnected() { }
+    // Player thread: the "setPeerInfo" command's body for the session's
+    // object encoding, and its message type; empty when there is none.
+    virtual std::vector<uint8_t> peerInfoCommand(uint32_t objectEncoding, uint8_t* messageType)
+    {
+        (void)objectEncoding, (void)messageType;
+        return {};
+    }
 };
 
 // A new glue for transport of player (whose settings it reads), or none

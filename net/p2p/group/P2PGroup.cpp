@@ -252,6 +252,7 @@ void P2PGroup::shutdown()
         channel->close();
         channel->release();
     }
+    m_flowListener.close();
 
     // 3. Stream names (the closing flag keeps the notices back), then the
     // handles.

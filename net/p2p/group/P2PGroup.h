@@ -30,6 +30,7 @@
 #include "net/p2p/base/P2PHmacSha256.h"
 #include "net/p2p/base/P2PObject.h"
 #include "net/p2p/base/P2PRingPosition.h"
+#include "net/p2p/group/P2PGroupFlowListener.h"
 
 #include <cstdint>
 #include <map>
@@ -130,6 +131,8 @@ public:
     // flow cannot be opened or written.
     bool openServerChannel(const uint8_t identifier[32]);
     P2PFlow* serverChannel() const { return m_serverChannel; }
+    // The owner of the flows the server opens toward this group.
+    P2PGroupFlowListener& flowListener() { return m_flowListener; }
     bool addHandle(P2PGroupHandle* handle);
     void removeHandle(P2PGroupHandle* handle);
     void addWaiting(P2PGroupHandle* handle);
@@ -184,6 +187,7 @@ private:
     uint64_t m_streamCount = 0;
     uint32_t m_lanMembers = 0;
     P2PFlow* m_serverChannel = nullptr;
+    P2PGroupFlowListener m_flowListener { this };
     P2PTimer* m_announceTimer = nullptr;
     uint32_t m_fastAnnouncements = 0;
     uint32_t m_suppressCount = 0;

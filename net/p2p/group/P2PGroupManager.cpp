@@ -3,6 +3,8 @@
 
 #include "net/p2p/P2PFlow.h"
 #include "net/p2p/P2PInstance.h"
+#include "net/p2p/P2PRecvFlow.h"
+#include "net/p2p/P2PSendFlow.h"
 #include "net/p2p/base/P2PBuffer.h"
 #include "net/p2p/crypto/P2PCryptoAdapter.h"
 #include "net/p2p/group/P2PGroup.h"
@@ -219,6 +221,17 @@ P2PGroupHandle* P2PGroupManager::join(const char* specifier, void* userContext, 
     }
     handle->armReady();
     return handle;
+}
+
+bool P2PGroupManager::offerServerFlow(P2PRecvFlow* flow)
+{
+    const P2PFlow* answered = flow ? flow->associatedFlow() : nullptr;
+    if (!answered)
+        return false;
+    for (auto& [id, group] : m_groups)
+        if (group->serverChannel() == answered)
+            return group->flowListener().take(flow);
+    return false;
 }
 
 void P2PGroupManager::setServerFlow(P2PFlow* flow)

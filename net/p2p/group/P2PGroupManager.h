@@ -36,6 +36,7 @@ class P2PGroupListener;
 class P2PGroupManager;
 class P2PInstance;
 class P2PMulticastAddress;
+class P2PRecvFlow;
 
 // The host's IP multicast sockets.
 class P2PMulticastSocketHost {
@@ -99,6 +100,9 @@ public:
     // invalid specifier, an overlay that cannot be made.
     P2PGroupHandle* join(const char* specifier, void* userContext, P2PGroupListener* listener);
     void setServerFlow(P2PFlow* flow);
+    // A flow the server opened in answer to a group's server channel goes
+    // to that group's flow listener; false (left to be refused) otherwise.
+    bool offerServerFlow(P2PRecvFlow* flow);
     P2PFlow* serverFlow() const { return m_serverFlow; }
     P2PInstance* instance() const { return m_instance; }
     void* owner() const { return m_owner; }

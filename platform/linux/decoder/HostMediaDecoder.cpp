@@ -4,6 +4,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libswresample/swresample.h>
 }
 
 #include <pthread.h>
@@ -59,6 +60,7 @@ HostMediaDecoder::~HostMediaDecoder()
         sample->release();
     avcodec_free_context(&m_video);
     avcodec_free_context(&m_audio);
+    swr_free(&m_resampler);
     av_frame_free(&m_frame);
     av_packet_free(&m_packet);
 }
@@ -73,7 +75,7 @@ bool HostMediaDecoder::getCapabilities(VideoOutputHost*, DecoderCapabilities& ca
     return true;
 }
 
-bool HostMediaDecoder::configure(CodecRecord& codecs, AudioFormatRecord&)
+bool HostMediaDecoder::configure(CodecRecord& codecs, AudioFormatRecord& output)
 {
     const bool videoOk = codecs.videoCodec == kCodecAvc || codecs.videoCodec == kNoCodec;
     const bool audioOk = codecs.audioCodec == kFormatAac || codecs.audioCodec == kNoCodec;
@@ -88,6 +90,18 @@ bool HostMediaDecoder::configure(CodecRecord& codecs, AudioFormatRecord&)
         return false;
     std::lock_guard<std::mutex> hold(m_lock);
     m_client = codecs.client;
+    // It times its own pictures (getFrame hands out the one due): the
+    // threaded decoder asks it directly rather than pooling them in
+    // decode order.
+    if (codecs.videoCodec == kCodecAvc)
+        output.outputFlags |= 1;
+    // The sound goes out in the channels and at the rate its reader was
+    // set up for (the sound byte of AAC always says 44.1 kHz stereo,
+    // whatever the stream holds).
+    if (codecs.audioCodec == kFormatAac) {
+        m_outputChannels = std::clamp<int>(output.channels, 0, 2);
+        m_outputRate = std::max<int>(output.rate, 0);
+    }
     m_videoCodec = codecs.videoCodec;
     m_audioCodec = codecs.audioCodec;
     if (!m_thread.joinable()) {
@@ -211,6 +225,8 @@ void HostMediaDecoder::run()
                 avcodec_flush_buffers(m_video);
             if (m_audio)
                 avcodec_flush_buffers(m_audio);
+            // What the resampler holds belongs before the seek.
+            swr_free(&m_resampler);
         }
         decodeSample(sample);
         sample->release();
@@ -348,7 +364,8 @@ void HostMediaDecoder::receiveSound()
     while (avcodec_receive_frame(m_audio, m_frame) == 0) {
         const AVFrame& f = *m_frame;
         const int channels = f.ch_layout.nb_channels;
-        std::vector<uint8_t> pcm(size_t(f.nb_samples) * size_t(channels) * 2);
+        const int outputs = m_outputChannels ? m_outputChannels : channels;
+        std::vector<uint8_t> pcm(size_t(f.nb_samples) * size_t(outputs) * 2);
         auto sampleAt = [&](int channel, int i) -> float {
             switch (f.format) {
             case AV_SAMPLE_FMT_FLTP:
@@ -365,25 +382,68 @@ void HostMediaDecoder::receiveSound()
             }
         };
         size_t at = 0;
+        // One channel out of several is their mean; one in feeds every out.
+        auto outputAt = [&](int channel, int i) -> float {
+            if (outputs == channels)
+                return sampleAt(channel, i);
+            if (outputs > 1)
+                return sampleAt(std::min(channel, channels - 1), i);
+            float sum = 0;
+            for (int c = 0; c < channels; ++c)
+                sum += sampleAt(c, i);
+            return channels ? sum / float(channels) : 0;
+        };
         for (int i = 0; i < f.nb_samples; ++i)
-            for (int c = 0; c < channels; ++c) {
-                const float v = std::clamp(sampleAt(c, i) * 32768.0f, -32768.0f, 32767.0f);
+            for (int c = 0; c < outputs; ++c) {
+                const float v = std::clamp(outputAt(c, i) * 32768.0f, -32768.0f, 32767.0f);
                 const int16_t s = int16_t(std::lrintf(v));
                 pcm[at++] = uint8_t(s & 0xFF);
                 pcm[at++] = uint8_t(uint16_t(s) >> 8);
             }
         const int64_t time = f.pts;
-        const int rate = f.sample_rate;
+        int rate = f.sample_rate;
         av_frame_unref(m_frame);
+        if (m_outputRate > 0 && rate > 0 && rate != m_outputRate) {
+            resample(pcm, outputs, rate);
+            rate = m_outputRate;
+        }
         std::lock_guard<std::mutex> hold(m_lock);
         if (m_decodingGeneration != m_generation)
             continue;
         if (m_pcm.empty())
             m_pcmTime = int32_t(time);
         m_rate = rate;
-        m_channels = channels;
+        m_channels = outputs;
         m_pcm.insert(m_pcm.end(), pcm.begin(), pcm.end());
     }
+}
+
+void HostMediaDecoder::resample(std::vector<uint8_t>& pcm, int channels, int rate)
+{
+    if (!m_resampler || m_resampleRate != rate || m_resampleChannels != channels) {
+        swr_free(&m_resampler);
+        AVChannelLayout layout;
+        av_channel_layout_default(&layout, channels);
+        if (swr_alloc_set_opts2(&m_resampler, &layout, AV_SAMPLE_FMT_S16, m_outputRate, &layout,
+                AV_SAMPLE_FMT_S16, rate, 0, nullptr)
+                < 0
+            || swr_init(m_resampler) < 0) {
+            swr_free(&m_resampler);
+            pcm.clear();
+            report(kAudioKind, AVERROR(EINVAL));
+            return;
+        }
+        m_resampleRate = rate;
+        m_resampleChannels = channels;
+    }
+    const int in = int(pcm.size() / (size_t(channels) * 2));
+    const int most = swr_get_out_samples(m_resampler, in);
+    std::vector<uint8_t> out(size_t(std::max(most, 0)) * size_t(channels) * 2);
+    uint8_t* to = out.data();
+    const uint8_t* from = pcm.data();
+    const int made = most > 0 ? swr_convert(m_resampler, &to, most, &from, in) : 0;
+    out.resize(size_t(std::max(made, 0)) * size_t(channels) * 2);
+    pcm.swap(out);
 }
 
 void HostMediaDecoder::flushDecoders()

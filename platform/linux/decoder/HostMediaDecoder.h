@@ -27,6 +27,7 @@
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
+struct SwrContext;
 
 class HostMediaDecoder final : public MediaDecoder {
 public:
@@ -72,6 +73,8 @@ private:
     void receivePictures();
     void receiveSound();
     void flushDecoders();
+    // Interleaved 16-bit sound of rate to the output rate, in place.
+    void resample(std::vector<uint8_t>& pcm, int channels, int rate);
     void report(int32_t kind, int32_t code);
     void setState(int32_t state);
 
@@ -96,6 +99,9 @@ private:
     bool m_fullRange = false;
     int m_rate = 0;
     int m_channels = 0;
+    // The channels and rate readAudio hands out; 0: as decoded.
+    int m_outputChannels = 0;
+    int m_outputRate = 0;
     DecoderClient* m_client = nullptr;
     int32_t m_audioCodec = kNoCodec;
     int32_t m_videoCodec = kNoCodec;
@@ -105,6 +111,9 @@ private:
     AVCodecContext* m_audio = nullptr;
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;
+    SwrContext* m_resampler = nullptr;
+    int m_resampleRate = 0;
+    int m_resampleChannels = 0;
 };
 
 // Whether the host's setting leaves the stand-in on (VH_HOST_MEDIA_DECODER

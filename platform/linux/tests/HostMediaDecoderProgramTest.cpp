@@ -16,12 +16,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -134,6 +137,55 @@ TEST_F(HostMediaDecoderProgramTest, APlayerStepFeedsTheStandInAndReadsItsPicture
             EXPECT_EQ(stream->decodingMode(), kModeSoftware);
             EXPECT_TRUE(stream->currentFrame().empty());
             EXPECT_GE(stream->time(), before);
+        }
+    }
+}
+
+// A stream with no hardware preference decodes in software: the threaded
+// decoder takes the view's AVC decoder as its platform entry and the
+// pictures come out of its pool. With the host's setting off it lists no
+// AVC, so the stream keeps its clock on the null decoder.
+TEST_F(HostMediaDecoderProgramTest, ASoftwareStreamDecodesAvcThroughThePlatformEntry)
+{
+    const auto messages = avcMessages(dir);
+    if (messages.empty())
+        GTEST_SKIP() << "the ffmpeg CLI could not write the clip";
+    for (const bool standIn : { true, false }) {
+        SCOPED_TRACE(standIn ? "stand-in on" : "stand-in off");
+        if (!standIn)
+            setenv("VH_HOST_MEDIA_DECODER", "0", 1);
+        auto stream = std::make_unique<NetStream>(session.player(), nullptr, nullptr);
+        stream->setDecodeOptions(NetStream::kReplayQueueOn);
+        for (const auto& message : messages)
+            stream->playBuffer().push(message);
+        stream->playBuffer().setReachedEnd(true);
+        stream->setEndReachedByServer(true);
+        stream->requestDecoderStart();
+        const double before = stream->time();
+        // The pictures come from the decoder's thread: the steps wait for
+        // the first one (at most a few seconds) rather than racing it.
+        bool shown = false;
+        for (int frame = 0; frame < (standIn ? 400 : 30) && !shown; ++frame) {
+            session.runFrame();
+            shown = !stream->currentFrame().empty();
+            if (!shown)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_NE(stream->decoder(), nullptr);
+        EXPECT_EQ(stream->decodingMode(), kModeSoftware);
+        if (standIn) {
+            auto* wrapper = dynamic_cast<ThreadedDecoder*>(stream->decoder());
+            ASSERT_NE(wrapper, nullptr);
+            EXPECT_EQ(wrapper->decoderIndex(), 0);
+            EXPECT_NE(dynamic_cast<HostMediaDecoder*>(wrapper->videoDecoder()), nullptr);
+            EXPECT_TRUE(shown);
+            ASSERT_NE(stream->currentFrame().planarImage, nullptr);
+            EXPECT_EQ(stream->currentFrame().planarImage->width, 160);
+            EXPECT_EQ(stream->currentFrame().planarImage->height, 120);
+        } else {
+            EXPECT_EQ(typeid(*stream->decoder()), typeid(MediaDecoder));
+            EXPECT_FALSE(shown);
+            EXPECT_GT(stream->time(), before);
         }
     }
 }

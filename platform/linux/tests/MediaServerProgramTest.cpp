@@ -4,11 +4,14 @@
 // beside it, connects a NetConnection, answers the server's call of its
 // client method "total" and calls "echo" with a Responder. The peer, a
 // process of its own on 127.0.0.1, logs the connect command's object and
-// the client's "_result". The remoting movie (HostRemoting) calls the
+// the client's "_result". Over the peer-to-peer transport the far end is
+// p2p-peer's server mode, answering on the flows of its session. The
+// remoting movie (HostRemoting) calls the
 // in-tree HTTP gateway: both calls go in one POST, whose log the test reads.
 #include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
 #include "net/mediaserver/tests/WireText.h"
 #include "net/mediaserver/transport/tests/TinyproxyProcess.h"
+#include "net/p2p/tests/P2PPeerProcess.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +134,78 @@ TEST(MediaServerProgramTest, AMovieReachesThePeerThroughTinyproxy)
     EXPECT_NE(output.find("HostNetConnection proxy CONNECT\n"), std::string::npos) << output;
     EXPECT_NE(proxy.log().find("CONNECT 127.0.0.1:" + std::to_string(peer.port())), std::string::npos)
         << proxy.log();
+}
+
+// The movie's trace lines that start with "HostNetConnection ".
+std::vector<std::string> movieLines(const std::string& output)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : linesStarting(output, "HostNetConnection "))
+        lines.push_back(line.substr(18));
+    return lines;
+}
+
+TEST(MediaServerProgramTest, AMovieConnectsToAPeerToPeerServerAndAnApplicationRefuses)
+{
+    p2p::PeerProcess server({});
+    ASSERT_GT(server.port(), 0);
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-rtmfp-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(VH_MEDIASERVER_MOVIE, dir + "/mediaserver.qmv");
+    const auto play = [&](const std::string& app) {
+        std::ofstream(dir + "/mediaserver-port.txt")
+            << "rtmfp://127.0.0.1:" << server.port() << "/" << app << "\n";
+        const ProgramRun run
+            = runProgramAt(VH_PARLOUR, "--frames 100000 --png-every 0 " + dir + "/mediaserver.qmv");
+        EXPECT_EQ(run.status, 0) << run.output;
+        return run.output;
+    };
+    // Accepted: the connect, the server's echo of "cone" (answered once
+    // the session told the server its addresses) and the close.
+    const std::string accepted = play("parlour");
+    const std::vector<std::string> lines = movieLines(accepted);
+    const std::vector<std::string> wanted
+        = { "status NetConnection.Connect.Success", "echo cone", "status NetConnection.Connect.Closed" };
+    std::vector<std::string> got;
+    std::string ids;
+    for (const std::string& line : lines) {
+        if (line.rfind("status ", 0) == 0 || line.rfind("echo ", 0) == 0)
+            got.push_back(line);
+        if (line.rfind("ids ", 0) == 0)
+            ids = line.substr(4);
+    }
+    EXPECT_EQ(got, wanted) << accepted;
+    // The near id is this player's, the far id the server's own.
+    const size_t blank = ids.find(' ');
+    ASSERT_NE(blank, std::string::npos) << accepted;
+    const std::string nearId = ids.substr(0, blank), farId = ids.substr(blank + 1);
+    EXPECT_EQ(nearId.size(), 64u);
+    EXPECT_NE(nearId, farId);
+    // Refused by name: the server's rejection, then the failure when its
+    // flow goes.
+    const std::string refused = play("refused");
+    got.clear();
+    for (const std::string& line : movieLines(refused))
+        if (line.rfind("status ", 0) == 0)
+            got.push_back(line);
+    EXPECT_EQ(got,
+        (std::vector<std::string> {
+            "status NetConnection.Connect.Rejected", "status NetConnection.Connect.Failed" }))
+        << refused;
+    server.stop();
+    const std::vector<std::string> log = server.log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0], "id " + farId);
+    EXPECT_TRUE(p2p::inOrder(log, { "connect parlour", "peer info", "connect refused" }));
+    EXPECT_TRUE(p2p::inOrder(log, { "call echo" }));
+    // Only addresses another machine could reach.
+    for (const std::string& line : log) {
+        if (line.rfind("peer info", 0) == 0) {
+            EXPECT_EQ(line.find("127.0.0.1"), std::string::npos) << line;
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(MediaServerProgramTest, AMovieCallsTheRemotingGatewayOverHttp)

@@ -221,5 +221,72 @@ TEST_F(RemoteDebugProgramTest, TheHostHearsTheDebugInformationBesideTheMovie)
     EXPECT_EQ(framesDifferingFromWhole(m_dir + "/debugged", m_dir + "/info-plain", kFrames), "");
 }
 
+// A movie whose script is bytecode with line records, its debug information
+// beside it. Without the remote debugger the player skips the script with
+// the uncompiled-code notice. Under it the script runs: the host hears the
+// module, sets a breakpoint on the traced line (19 with one location),
+// lets the halt before the movie's code go on, and the player halts on the
+// breakpoint (16, 27 naming module 1 line 8); a dump of the local "m"
+// answers 30 with its value, which is the next "tick" traced after the
+// host clears the breakpoints and continues (15). Every frame equals the
+// same frame of the undebugged run.
+TEST_F(RemoteDebugProgramTest, ThePlayerHaltsOnABreakpointOfTheMoviesScript)
+{
+    const std::string linesMovie = VH_REMOTE_DEBUG_LINES_MOVIE;
+    const ProgramRun plain = runProgramAt(
+        VH_PARLOUR, "--frames " + std::to_string(kFrames) + " --out " + m_dir + "/lines-plain " + linesMovie);
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    EXPECT_NE(plain.output.find("Uncompiled Tessic: "), std::string::npos) << plain.output;
+    EXPECT_EQ(plain.output.find("tick "), std::string::npos) << plain.output;
+
+    // Breakpoint: module 1, line 8 (narrow: module | line << 16). Dump: the
+    // innermost frame (0), the name "m", evaluated (flag 1).
+    DebugHost host(m_dir + "/host.log",
+        { "--listen", "7935", "--on", "23:1=17/01000800", "--on", "27:1=15", "--on",
+            "27:2=25/00000000000000006d0001000000", "--on", "30:1=19", "--on", "30:1=15", "--on",
+            "25:5=13/00", "--timeout", "60" });
+    ASSERT_TRUE(host.waitFor("listening 7935")) << joined(host.log());
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--remote-debug --frames " + std::to_string(kFrames) + " --out " + m_dir + "/debugged " + linesMovie);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(host.finish(), 0);
+    const std::vector<std::string> lines = host.log();
+    const std::string all = joined(lines) + "--- player:\n" + run.output;
+    EXPECT_EQ(run.output.find("Uncompiled Tessic: "), std::string::npos) << all;
+    // The movie's module the breakpoint names, with its source, and the
+    // end of its description.
+    const size_t count = indexOf(lines, "message 20 ");
+    ASSERT_LT(count + 4, lines.size()) << all;
+    EXPECT_EQ(lines[count], "message 20 8 1 0") << all;
+    EXPECT_EQ(lines[count + 1].rfind("message 14 209 1 \"DebugLines.as\" \"package {\\n", 0), 0u) << all;
+    EXPECT_EQ(lines[count + 3], "message 15 0") << all;
+    EXPECT_EQ(lines[count + 4], "message 23 0") << all;
+    const size_t set = indexOf(lines, "sent 17");
+    const size_t taken = indexOf(lines, "message 19 ", set);
+    ASSERT_LT(taken, lines.size()) << all;
+    EXPECT_EQ(lines[taken], "message 19 8") << all; // one location
+    // The halt on the breakpoint, after it was taken.
+    const size_t stack = indexOf(lines, "message 27 32 1 8");
+    ASSERT_LT(stack, lines.size()) << all;
+    ASSERT_GT(stack, taken) << all;
+    EXPECT_EQ(lines[stack - 1], "message 16 24 1 8") << all;
+    // The local's value, then the resume and the trace of that value.
+    const size_t value = indexOf(lines, "message 30 ", stack);
+    ASSERT_LT(value, lines.size()) << all;
+    const std::string prefix = "message 30 18 \"m\" 0 \"";
+    ASSERT_EQ(lines[value].rfind(prefix, 0), 0u) << all;
+    const std::string number = lines[value].substr(prefix.size(), lines[value].size() - prefix.size() - 1);
+    const size_t resumed = indexOf(lines, "message 17 ", value);
+    ASSERT_LT(resumed, lines.size()) << all;
+    EXPECT_LT(indexOf(lines, "sent 15", value), resumed) << all;
+    const size_t traced = indexOf(lines, "message 5 ", resumed);
+    ASSERT_LT(traced, lines.size()) << all;
+    EXPECT_NE(lines[traced].find("\"tick " + number + "\""), std::string::npos) << all;
+    // No halt after the breakpoints were cleared; the session ended.
+    EXPECT_EQ(indexOf(lines, "message 16 ", resumed), lines.size()) << all;
+    EXPECT_EQ(lines.back(), "closed") << all;
+    EXPECT_EQ(framesDifferingFromWhole(m_dir + "/debugged", m_dir + "/lines-plain", kFrames), "");
+}
+
 } // namespace
 } // namespace linuxhost::remotedebugprogram

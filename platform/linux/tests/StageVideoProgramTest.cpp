@@ -6,10 +6,12 @@
 // its frame 30: the screen shows libavcodec's picture of that frame (in
 // our own colour conversion) in the viewport, under the stage's shapes;
 // the stage's frame equals its whole repaint; the trace holds the status
-// codes and "renderState" in order.
+// codes and "renderState" in order. In the GL modes too the stage is
+// transparent over the playing video.
 #include "media/video/PixelTarget.h"
 #include "media/video/VideoCodecContext.h"
 #include "media/video/YuvToRgbConverter.h"
+#include "platform/ios/gl/EAGLContext.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
@@ -22,6 +24,7 @@ extern "C" {
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -134,12 +137,22 @@ std::string traceLines(const std::string& output)
     return out;
 }
 
-TEST(StageVideoProgramTest, AStreamOnTheStageVideoShowsItsPictureUnderTheStage)
+// Plays the movie in renderMode (none: the software default) and checks
+// the trace, the stage's frames against their whole repaints (when the
+// mode can paint one beside) and the screen's picture.
+void playsUnderTheStage(const char* renderMode, bool wholeRepaints = true)
 {
-    const std::string dir
-        = std::filesystem::temp_directory_path().string() + "/vh-stage-video-" + std::to_string(getpid());
+    const std::string dir = std::filesystem::temp_directory_path().string() + "/vh-stage-video-"
+        + (renderMode ? renderMode : "cpu") + "-" + std::to_string(getpid());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    std::string descriptor;
+    if (renderMode) {
+        std::ofstream(dir + "/mode.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application>\n"
+                                         << "  <initialWindow><renderMode>" << renderMode
+                                         << "</renderMode></initialWindow>\n</application>\n";
+        descriptor = " --descriptor " + dir + "/mode.xml";
+    }
     // The movie and its clip, side by side: "app:/" is the movie's folder.
     std::filesystem::copy_file(VH_STAGE_VIDEO_MOVIE, dir + "/stage-video.qmv");
     const std::string clip = dir + "/clip.mp4";
@@ -148,8 +161,9 @@ TEST(StageVideoProgramTest, AStreamOnTheStageVideoShowsItsPictureUnderTheStage)
         + clip;
     ASSERT_EQ(std::system(make.c_str()), 0);
     const ProgramRun run = runProgramAt(VH_PARLOUR,
-        "--frames " + std::to_string(kFrame) + " --out " + dir + "/out --screen-png " + dir + "/screen"
-            + wholeBeside(dir + "/whole") + " " + dir + "/stage-video.qmv");
+        "--frames " + std::to_string(kFrame) + descriptor + " --out " + dir + "/out --screen-png " + dir
+            + "/screen" + (wholeRepaints ? wholeBeside(dir + "/whole") : "") + " " + dir
+            + "/stage-video.qmv");
     ASSERT_EQ(run.status, 0) << run.output;
     // A file the application lacks is not found; the clip's size comes,
     // then its start; a seek past its end is refused, the pause and then a
@@ -169,7 +183,9 @@ TEST(StageVideoProgramTest, AStreamOnTheStageVideoShowsItsPictureUnderTheStage)
         "status NetStream.Buffer.Full status\n")
         << run.output;
     // The stage, with its hole for the video, equals its whole repaint.
-    EXPECT_EQ(framesDifferingFromWhole(dir + "/out", dir + "/whole", kFrame), "");
+    if (wholeRepaints) {
+        EXPECT_EQ(framesDifferingFromWhole(dir + "/out", dir + "/whole", kFrame), "");
+    }
     // The screen: frame 30 of the clip in the viewport, under the bar.
     int32_t width = 0, height = 0;
     const std::vector<uint32_t> picture = referencePicture(clip, kFrame, width, height);
@@ -198,6 +214,27 @@ TEST(StageVideoProgramTest, AStreamOnTheStageVideoShowsItsPictureUnderTheStage)
     EXPECT_EQ(rgbAt(*screen, 5, 5), 0xFFFFFFu);
     EXPECT_EQ(rgbAt(*screen, 220, 140), 0x003366u);
     std::filesystem::remove_all(dir);
+}
+
+TEST(StageVideoProgramTest, AStreamOnTheStageVideoShowsItsPictureUnderTheStage)
+{
+    playsUnderTheStage(nullptr);
+}
+
+// The GPU frame clears the video's part of what it paints back to
+// transparent before the stage's shapes draw over it; direct mode's screen
+// keeps the holes of its software frame (it paints no whole repaint
+// beside).
+TEST(StageVideoProgramTest, OnTheGLModesTooTheStageIsTransparentOverThePlayingVideo)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    {
+        SCOPED_TRACE("gpu");
+        playsUnderTheStage("gpu");
+    }
+    SCOPED_TRACE("direct");
+    playsUnderTheStage("direct", false);
 }
 
 } // namespace

@@ -232,6 +232,9 @@ public:
     // The movie whose bytecode block made pool (the pool of a class's
     // traits), while the movie lives; null for a pool of no movie's block.
     ScriptPlayer* definingMovie(const PoolObject* pool) const;
+    // The movie whose bytecode block executeBytecodeBlock is handling (its
+    // pool is parsed before definingMovie knows it); null between blocks.
+    ScriptPlayer* blockMovie() const { return m_blockMovie; }
     // Set once an uncaught VerifyError was reported: queued frame work no
     // longer runs.
     bool verifyFailed() const { return m_verifyFailed; }
@@ -620,6 +623,7 @@ private:
     // script and its code context.
     GCList<MethodEnv*> m_deferredScripts;
     GCList<CodeContext*> m_deferredContexts;
+    ScriptPlayer* m_blockMovie = nullptr;
     bool m_creatingToplevel = false;
     int32_t m_apiVersion = kPublicUnversioned;
     int32_t m_platformClassCount = 0;

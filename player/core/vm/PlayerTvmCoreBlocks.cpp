@@ -184,6 +184,9 @@ void PlayerTvmCore::executeBytecodeBlock(const uint8_t* bytes, size_t length, Sc
     PlayerCodeContext* context = movieCodeContext(movie);
     // The movie's bytes outlive the registration, whatever its scripts do.
     const ScriptBuffer block(bytes, length, movie->reader().buffer());
+    // Blocks may load blocks of other movies while they run.
+    ScriptPlayer* const outerMovie = m_blockMovie;
+    m_blockMovie = movie;
     runReportingErrors(this, toplevel, nullptr, [&] {
         CodeContextFrameGuard frame(this, context);
         // The root movie's version decides how the core's XML methods take
@@ -206,6 +209,7 @@ void PlayerTvmCore::executeBytecodeBlock(const uint8_t* bytes, size_t length, Sc
             m_deferredContexts.add(context);
         }
     });
+    m_blockMovie = outerMovie;
 }
 
 void PlayerTvmCore::recordDefiningMovie(ScriptPlayer* movie, const PoolObject* pool)

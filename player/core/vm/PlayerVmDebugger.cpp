@@ -263,13 +263,19 @@ void PlayerVmDebugger::processPool(PoolObject* pool, size_t length, String* name
     PlayerDebugger* session = this->session();
     if (!block || !session)
         return;
+    // The movie whose block this is: its debug information may already
+    // number a module of the same name, which the file then is.
+    ScriptPlayer* movie = playerCore()->blockMovie();
     for (int32_t i = 0; i < block->sourceCount(); ++i) {
         SourceFile* file = block->sourceAt(i);
         if (!file || m_moduleNumbers.count(file))
             continue;
-        const int32_t number = session->nextModuleNumber();
+        bool described = false;
+        const int32_t number = session->vmModuleNumber(movie, utf8Of(file->name()), described);
         m_moduleNumbers.emplace(file, number);
         m_modules.emplace(number, file);
+        if (described)
+            continue; // announced by the registry, with its source
         DebuggerMessage module(PlayerDebugger::kMessageModule);
         module.appendUInt32(uint32_t(number));
         module.appendUInt32(0);

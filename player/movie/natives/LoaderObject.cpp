@@ -652,6 +652,7 @@ void LoaderObject::createContentMovie(const std::string& url, int32_t loadKind)
     CorePlayer* player = vm ? vm->player() : nullptr;
     auto movie = std::make_unique<ScriptPlayer>(player);
     movie->setURL(url);
+    movie->setMadeFromBytes(m_loadingFromBytes);
     movie->setLoader(this);
     m_securityMode = loadKind;
     if (SecurityContext* caller = callingContext(core()); caller && m_loadingFromBytes)

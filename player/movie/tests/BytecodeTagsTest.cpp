@@ -2,10 +2,15 @@
 // tags of a frame as the timeline hands them to the VM binding at
 // ShowFrame: order, no second registration after a rewind, blocks without a
 // compiled form, movies that run no bytecode, and failed bindings.
+#include "platform/ios/CTFileManager.h"
+#include "player/core/platform/CTGlobals.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/movie/UncompiledCodeNotice.h"
 #include "player/movie/tests/TimelineSupport.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -108,6 +113,72 @@ TEST_F(BytecodeTagsTest, UncompiledBlocksAndLegacyMoviesRegisterNothing)
         EXPECT_EQ(binding->log, c.log);
         EXPECT_EQ(g_notices, c.notices);
     }
+}
+
+// Bytecode without a compiled form runs only in a player under the remote
+// debugger, and only for a movie read from a file of the application's
+// folder: a file outside it (by "..", or in a folder whose name merely
+// starts the same), the folder itself, a remote movie or one made from
+// bytes keeps the notice and registers nothing.
+class MovieBytecodeTest : public BytecodeTagsTest {
+protected:
+    // A player of process globals of its own: their debugging flag and the
+    // file manager with the application's folder.
+    std::unique_ptr<NoticePlayer> makePlayer(VHgc::GC* gc) override
+    {
+        return std::make_unique<NoticePlayer>(&m_globals, gc);
+    }
+    CTGlobals m_globals;
+};
+
+TEST_F(MovieBytecodeTest, UncompiledBytecodeRunsOnlyForADebuggedMovieOfTheApplicationsFolder)
+{
+    const std::string folder = std::filesystem::temp_directory_path().string() + "/vh-bytecode-"
+        + std::to_string(getpid()) + "/app";
+    std::filesystem::create_directories(folder + "/sub");
+    CTFileManager::setBundlePath(folder.c_str());
+    CTGlobals* globals = player()->globals();
+    ASSERT_EQ(globals, &m_globals);
+    const std::string file = "file://" + folder;
+    const struct {
+        bool debugging;
+        std::string url;
+        bool fromBytes;
+        bool runs;
+    } cases[] = {
+        { false, file + "/movie.qmv", false, false },
+        { true, file + "/movie.qmv", false, true },
+        { true, file + "/sub/movie.qmv", false, true },
+        { true, "app:/sub/movie.qmv", false, true },
+        { true, file + "/../movie.qmv", false, false },
+        { true, file + "x/movie.qmv", false, false },
+        { true, file, false, false },
+        { true, "app:/../movie.qmv", false, false },
+        { true, "http://example.test/movie.qmv", false, false },
+        { true, file + "/movie.qmv", true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url + (c.debugging ? " debugging" : "") + (c.fromBytes ? " from bytes" : ""));
+        globals->setDebuggingPlayer(c.debugging);
+        binding->log.clear();
+        g_notices = 0;
+        TagStream tags;
+        qmvwriter::appendBytecodeBlock(tags, Bytes { 'T', 'Q', 'B', 0x10, 5, 0, 0, 0 });
+        tags.showFrame();
+        const Bytes bytes = movieBytes(tags, 10, true);
+        auto movie = std::make_unique<ScriptPlayer>(player());
+        movie->setURL(c.url);
+        movie->setMadeFromBytes(c.fromBytes);
+        movie->setDisplayList(player()->mainDisplayList());
+        movie->setLoader(&quietLoader());
+        movie->setSecurityContext(SecurityContext::create(player()->gc(), movie.get(), 10));
+        movie->streamReceived(bytes.data(), int32_t(bytes.size()), false);
+        movie->advanceFrame();
+        EXPECT_EQ(binding->log, c.runs ? "block:5;init;" : "init;");
+        EXPECT_EQ(g_notices, c.runs ? 0 : 1);
+    }
+    CTFileManager::setBundlePath("");
+    std::filesystem::remove_all(std::filesystem::path(folder).parent_path());
 }
 
 // The shell's notice for uncompiled code is written once, however many

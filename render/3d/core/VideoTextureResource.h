@@ -1,15 +1,24 @@
 // render/3d/core/VideoTextureResource.h
 //
 // VideoTextureResource: a texture whose pixels are the frames of a video
-// source; always complete, starting as "bgra". Its frame handling belongs
-// to the video texture class above.
+// source; always complete, starting as "bgra". A source delivers each
+// picture as 32-bit BGRA rows (on any thread, under frameLock); the back
+// end takes the newest one into its GL texture before the next draw that
+// samples it, and the texture's script half asks once per delivered
+// picture whether a new one came (the frame-updated query).
 #pragma once
 
 #include "player/core/base/PlatformCriticalSection.h"
 #include "render/3d/core/TextureResource.h"
 
+#include <cstdint>
+#include <vector>
+
 class VideoTextureResource : public TextureResource {
 public:
+    // A picture side beyond this is refused before anything is allocated.
+    static constexpr int32_t kLargestSide = 8192;
+
     explicit VideoTextureResource(Context3DCore* context)
         : TextureResource(context)
     {
@@ -22,6 +31,8 @@ public:
     bool isComplete(bool /*levelZeroOnly*/) const override { return true; }
     void markRendered(int32_t /*surface*/) override { }
     bool hasBaseLevel() const override { return true; }
+    // A video texture is never drawn into.
+    bool prepareRenderTarget(int32_t, int32_t, int32_t, int32_t, int32_t) override { return false; }
     void setVideoSize(uint32_t w, uint32_t h)
     {
         videoWidth = w;
@@ -30,7 +41,34 @@ public:
     // Takes the current video frame; the video texture class does the work.
     virtual void takeFrame(int32_t /*frame*/) { }
 
+    // A source's picture: width x height BGRA pixels rowBytes apart (top
+    // row first). Copied, so the source may reuse its buffer at once. False
+    // (nothing kept) for an empty or oversized picture.
+    bool deliverFrame(const uint8_t* pixels, int32_t rowBytes, int32_t width, int32_t height);
+    // True once for every run of pictures delivered since the last call.
+    bool takeFrameUpdated();
+    // The back end's step before a draw that samples the texture: the
+    // newest picture into its GL texture. switched is set when the GL
+    // context's state was disturbed. False when there was nothing new.
+    virtual bool updateFrame(bool* /*switched*/) { return false; }
+    // Whether a picture can be sampled.
+    virtual bool hasFrame() const { return false; }
+    bool framePending() const { return m_framePending; }
+
     PlatformCriticalSection frameLock;
     uint32_t videoWidth = 0;
     uint32_t videoHeight = 0;
+    // Set while a source feeds the texture; cleared by a detach.
+    bool attached = true;
+
+protected:
+    // The delivered picture the back end takes (under frameLock), tightly
+    // packed BGRA rows of frameWidth x frameHeight.
+    std::vector<uint8_t> m_frame;
+    int32_t m_frameWidth = 0;
+    int32_t m_frameHeight = 0;
+    bool m_framePending = false;
+
+private:
+    bool m_frameUpdated = false;
 };

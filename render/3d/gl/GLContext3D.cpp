@@ -255,6 +255,13 @@ TextureResource* GLContext3D::createRectangleTexture(
     return texture;
 }
 
+VideoTextureResource* GLContext3D::createVideoTexture()
+{
+    auto* texture = new GLVideoTexture3D(this);
+    addResource(texture);
+    return texture;
+}
+
 Program3DResource* GLContext3D::createProgram()
 {
     auto* program = new GLProgram3D(this);

@@ -65,6 +65,7 @@ public:
         uint32_t size, uint32_t format, bool optimizeForRenderToTexture, int32_t streamingLevels) override;
     TextureResource* createRectangleTexture(
         uint32_t width, uint32_t height, uint32_t format, bool optimizeForRenderToTexture) override;
+    VideoTextureResource* createVideoTexture() override;
     Program3DResource* createProgram() override;
     IndexBuffer3DResource* createIndexBuffer(int32_t numIndices, int32_t usage) override;
     VertexBuffer3DResource* createVertexBuffer(

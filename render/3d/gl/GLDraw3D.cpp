@@ -54,8 +54,12 @@ GLTextureObject* textureObject(TextureResource* texture)
         return &static_cast<GLCubeTexture3D*>(texture)->glObject;
     case kResourceRectangleTexture:
         return &static_cast<GLRectangleTexture3D*>(texture)->glObject;
+    case kResourceVideoTexture:
+        // Sampled only once a picture is in.
+        return static_cast<GLVideoTexture3D*>(texture)->hasFrame()
+            ? &static_cast<GLVideoTexture3D*>(texture)->glObject
+            : nullptr;
     default:
-        // Video textures have no GL form on this back end yet.
         return nullptr;
     }
 }
@@ -116,6 +120,16 @@ bool GLContext3D::execute()
         owner.ownerKind = GLContextOwnership::kDraw;
         owner.owner = this;
     }
+    // A draw first lets every video texture it samples take its newest
+    // picture; a sampler whose texture changed binds it again.
+    if (record.command != kCommandClear)
+        for (size_t k = 0; k < 16; ++k) {
+            TextureResource* texture = record.textures[k];
+            bool unused = false;
+            if (texture && texture->kind() == kResourceVideoTexture
+                && static_cast<VideoTextureResource*>(texture)->updateFrame(&unused))
+                m_cache.units[k] = -1;
+        }
     // 4.
     const bool hasTarget = record.renderTargets[0].texture != nullptr;
     const bool toSurface = !hasTarget && m_device->drawsToSurface();

@@ -633,3 +633,98 @@ bool GLRectangleTexture3D::upload(const uint8_t* pixels, int32_t rowBytes, uint3
 {
     return uploadPixels(pixels, rowBytes, sourceFormat, width, height, inverted, fromWorker);
 }
+
+GLVideoTexture3D::GLVideoTexture3D(GLContext3D* context)
+    : VideoTextureResource(context)
+{
+    requestedFormat = format;
+    glObject.internalFormat = GL_RGBA;
+    glObject.pixelFormat = GL_RGBA;
+    glObject.pixelType = GL_UNSIGNED_BYTE;
+}
+
+GLVideoTexture3D::~GLVideoTexture3D()
+{
+    releaseGL();
+}
+
+GLContext3D* GLVideoTexture3D::glContext() const
+{
+    return static_cast<GLContext3D*>(context());
+}
+
+void GLVideoTexture3D::orphan()
+{
+    releaseGL();
+    VideoTextureResource::orphan();
+}
+
+void GLVideoTexture3D::releaseGL()
+{
+    deleteNames(glObject, glContext());
+    m_textureWidth = m_textureHeight = 0;
+}
+
+// Runs inside the draw's scope: the context is current.
+bool GLVideoTexture3D::updateFrame(bool* switched)
+{
+    GLContext3D* context = glContext();
+    if (!context)
+        return false;
+    frameLock.rawLock();
+    if (!m_framePending || m_frame.empty()) {
+        frameLock.rawUnlock();
+        return false;
+    }
+    m_framePending = false;
+    // BGRA to the RGBA GL takes everywhere, into a buffer kept from frame
+    // to frame, so a source may deliver again while GL takes this one.
+    std::vector<uint8_t>& rgba = m_upload;
+    rgba.resize(m_frame.size());
+    for (size_t i = 0; i + 3 < m_frame.size(); i += 4) {
+        rgba[i] = m_frame[i + 2];
+        rgba[i + 1] = m_frame[i + 1];
+        rgba[i + 2] = m_frame[i];
+        rgba[i + 3] = m_frame[i + 3];
+    }
+    const int32_t w = m_frameWidth, h = m_frameHeight;
+    frameLock.rawUnlock();
+    drainGLErrors();
+    gl().glActiveTexture(GL_TEXTURE0);
+    if (!glObject.mainName) {
+        gl().glGenTextures(1, &glObject.mainName);
+        if (!glObject.mainName)
+            return false;
+        m_textureWidth = m_textureHeight = 0;
+    }
+    gl().glBindTexture(GL_TEXTURE_2D, glObject.mainName);
+    gl().glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (w != m_textureWidth || h != m_textureHeight) {
+        // A new picture size: the texture is specified again.
+        gl().glTexImage2D(
+            GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glObject.invalidateSampler();
+    } else {
+        gl().glTexSubImage2D(
+            GL_TEXTURE_2D, 0, 0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    }
+    gl().glBindTexture(GL_TEXTURE_2D, 0);
+    context->stateCache().unit0Texture = -1;
+    if (drainGLErrors()) {
+        // Nothing is sampled until a later picture is taken whole.
+        m_textureWidth = m_textureHeight = 0;
+        return false;
+    }
+    m_textureWidth = w;
+    m_textureHeight = h;
+    glObject.currentName = glObject.mainName;
+    glObject.target = GL_TEXTURE_2D;
+    // Unit 0's binding was restored and its cache dropped, so the draw's
+    // own state stands.
+    (void)switched;
+    return true;
+}

@@ -1,6 +1,6 @@
 // render/3d/gl/GLTextures3D.h
 //
-// The GL storage of the core's 2D, cube and rectangle textures. A texture makes
+// The GL storage of the core's 2D, cube, rectangle and video textures. A texture makes
 // its GL objects on its first upload, or when it first becomes a render
 // target. A 2D texture with streaming levels also keeps one GL texture per
 // streaming level j (holding levels j, j+1, ... as its own 0, 1, ...), so
@@ -14,12 +14,14 @@
 
 #include "render/3d/core/CubeTextureResource.h"
 #include "render/3d/core/Texture2DResource.h"
+#include "render/3d/core/VideoTextureResource.h"
 
 #include <GLES2/gl2.h>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class GLContext3D;
 
@@ -134,4 +136,28 @@ public:
 private:
     GLContext3D* glContext() const;
     bool m_uploaded = false;
+};
+
+// The pictures of a video source in one GL texture (RGBA, linear,
+// clamped), made with the first picture and specified again when the
+// picture size changes; each draw that samples the texture first takes
+// the newest delivered picture. It is never a render target.
+class GLVideoTexture3D final : public VideoTextureResource {
+public:
+    explicit GLVideoTexture3D(GLContext3D* context);
+    ~GLVideoTexture3D() override;
+
+    bool updateFrame(bool* switched) override;
+    bool hasFrame() const override { return glObject.mainName != 0 && m_textureWidth > 0; }
+    bool isReady() const { return formatInRange() && hasFrame(); }
+    void releaseGL();
+    void orphan() override;
+
+    GLTextureObject glObject;
+
+private:
+    GLContext3D* glContext() const;
+    std::vector<uint8_t> m_upload;
+    int32_t m_textureWidth = 0;
+    int32_t m_textureHeight = 0;
 };

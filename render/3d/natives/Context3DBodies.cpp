@@ -10,6 +10,7 @@
 #include "gen/platform/VideoTextureEvent.h"
 #include "player/events/natives/EventObject.h"
 #include "render/3d/natives/Context3DObject.h"
+#include "render/3d/natives/TextureVideo3DObject.h"
 #include "render/3d/natives/Textures3DObjects.h"
 #include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
@@ -30,6 +31,8 @@ void Context3D_setTextureAt(
         self->setCubeTextureInternal(p_sampler, cube);
     else if (auto* rectangle = dynamic_cast<TextureRectangle3DObject*>(p_texture))
         self->setRectangleTextureInternal(p_sampler, rectangle);
+    else if (auto* video = dynamic_cast<TextureVideo3DObject*>(p_texture))
+        self->setVideoTextureInternal(p_sampler, video);
 }
 
 void Context3D_setRenderToTexture(Context3DObject* self, TextureBase3DObject* p_texture,

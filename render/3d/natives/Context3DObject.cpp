@@ -8,6 +8,7 @@
 #include "gen/platform/RectangleTexture.h"
 #include "gen/platform/Texture.h"
 #include "gen/platform/VertexBuffer3D.h"
+#include "gen/platform/VideoTexture.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
@@ -15,6 +16,7 @@
 #include "render/3d/core/EmptyContext3D.h"
 #include "render/3d/core/TextureFormats.h"
 #include "render/3d/natives/Buffers3DObjects.h"
+#include "render/3d/natives/TextureVideo3DObject.h"
 #include "render/3d/natives/Textures3DObjects.h"
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
@@ -785,6 +787,24 @@ TextureRectangle3DObject* Context3DObject::createRectangleTexture(
     return made;
 }
 
+TextureVideo3DObject* Context3DObject::createVideoTexture()
+{
+    requireLive();
+    m_core->waitForPendingWork();
+    if (!m_core->reserveResource(kResourceVideoTexture, 1))
+        raise(this, ScriptErrorClass::Error, kResourceLimit);
+    auto* made = constructTexture<TextureVideo3DObject>(
+        static_cast<TextureVideo3DClass*>(platformlib::VideoTexture_class(toplevel())));
+    made->init(this, m_core.get());
+    made->resource()->setMemorySize(1);
+    return made;
+}
+
+void Context3DObject::setVideoTextureInternal(int32_t sampler, TextureVideo3DObject* texture)
+{
+    m_core->setTextureAt(uint32_t(sampler), texture ? texture->resource() : nullptr, toplevel());
+}
+
 void Context3DObject::setTextureInternal(int32_t sampler, Texture3DObject* texture)
 {
     m_core->setTextureAt(uint32_t(sampler), texture ? texture->resource() : nullptr, toplevel());
@@ -875,7 +895,9 @@ void Context3DObject::pollTextureUploads()
 
 void Context3DObject::cancelPendingTextureUploads()
 {
-    for (TextureBase3DObject* t : m_pendingTextures)
+    // A texture's cancel may change the list: walk a copy.
+    const std::vector<TextureBase3DObject*> pending = m_pendingTextures;
+    for (TextureBase3DObject* t : pending)
         t->cancelAsyncWork();
 }
 

@@ -119,6 +119,8 @@ public:
     void setTextureInternal(int32_t sampler, Texture3DObject* texture);
     void setCubeTextureInternal(int32_t sampler, TextureCube3DObject* texture);
     void setRectangleTextureInternal(int32_t sampler, TextureRectangle3DObject* texture);
+    TextureVideo3DObject* createVideoTexture();
+    void setVideoTextureInternal(int32_t sampler, TextureVideo3DObject* texture);
     void setRenderToTextureInternal(TextureBase3DObject* texture, int32_t targetType,
         bool enableDepthAndStencil, int32_t antiAlias, int32_t surfaceSelector, int32_t colorOutputIndex);
 

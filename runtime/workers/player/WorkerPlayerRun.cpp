@@ -75,6 +75,9 @@ void setUpSecurity(PlayerWorkerIsolate* isolate, CorePlayer* player)
         context->setUrl(isolate->contentUrl().c_str());
     }
     root->setURL(isolate->contentUrl());
+    // Its bytes are what the creating script handed over, whatever the URL
+    // it inherits: never read as the application's own file.
+    root->setMadeFromBytes(true);
     root->setSecurityContext(context);
     isolate->setSecurityContext(context);
 }

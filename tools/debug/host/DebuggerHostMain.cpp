@@ -11,7 +11,9 @@
 // A log line: "message TYPE LENGTH" and, for messages that carry texts
 // (5, 12, 32), each text in double quotes, for a module (14) its number,
 // name and source, for a module count (20) the count and the movie's
-// index, for the player's state and the
+// index, for a halt (16) and its call stack (27) the module and line of
+// the innermost frame, for a value (30) its name, type code and (number or
+// string) text, for the player's state and the
 // legacy object reports (0, 3, 4, 10, 11, 28) the payload in hexadecimal; a command sent: "sent CODE". The
 // host ends when the player closes the connection (status 0), or when the
 // time is up (status 3).
@@ -180,6 +182,28 @@ void logMessage(uint32_t type, const uint8_t* payload, size_t length)
     } else if (type == 20 && length >= 8) {
         // A module count and the movie's index.
         line += " " + std::to_string(word(payload)) + " " + std::to_string(word(payload + 4));
+    } else if ((type == 16 || type == 27) && length >= 4) {
+        // A halt and its call stack: where the innermost frame stands, as
+        // module and line.
+        const uint32_t location = word(payload);
+        line += " " + std::to_string(location & 0xFFFF) + " " + std::to_string(location >> 16);
+    } else if (type == 30 && length >= 8 + 1 + 6) {
+        // A value record: its name, and the text of a number or string.
+        size_t at = 8;
+        const void* nul = std::memchr(payload + at, 0, length - at);
+        const size_t end = nul ? size_t(static_cast<const uint8_t*>(nul) - payload) : length;
+        line += " \"" + std::string(reinterpret_cast<const char*>(payload + at), end - at) + "\"";
+        at = end + 1;
+        if (at + 6 <= length) {
+            const uint32_t kind = uint32_t(payload[at]) | uint32_t(payload[at + 1]) << 8;
+            line += " " + std::to_string(kind);
+            at += 6;
+            if ((kind == 0 || kind == 2) && at < length) {
+                const void* close = std::memchr(payload + at, 0, length - at);
+                const size_t stop = close ? size_t(static_cast<const uint8_t*>(close) - payload) : length;
+                line += " \"" + std::string(reinterpret_cast<const char*>(payload + at), stop - at) + "\"";
+            }
+        }
     } else if ((type == 62 || type == 26) && length >= 4) {
         line += " " + std::to_string(word(payload));
     } else if (type == 0 || type == 3 || type == 4 || type == 10 || type == 11 || type == 28) {

@@ -689,6 +689,7 @@ private:
     void textRun(Args& a);
     void font(Args& a);
     void block(Args& a, bool named);
+    void codeBlock(Args& a);
     void define(const Args& a, uint16_t id);
     // One button record: the states it shows in, then its character,
     // depth, matrix and colour transform.
@@ -1180,6 +1181,8 @@ void Compiler::topLevel(const std::string& keyword, Args& a)
         font(a);
     } else if (keyword == "block" || keyword == "rawblock") {
         block(a, keyword == "block");
+    } else if (keyword == "codeblock") {
+        codeBlock(a);
     } else if (keyword == "shape" || keyword == "morph" || keyword == "bitmap" || keyword == "sprite"
         || keyword == "button" || keyword == "text") {
         Block b;
@@ -1316,6 +1319,29 @@ void Compiler::block(Args& a, bool named)
         appendNamedBytecodeBlock(m_tags, lazy, name, stub);
     else
         appendBytecodeBlock(m_tags, stub);
+}
+
+void Compiler::codeBlock(Args& a)
+{
+    const std::string code = a.need("a code block name").value;
+    const bool lazy = a.flag("lazy");
+    std::string name;
+    if (const Word* w = a.option("name"))
+        name = w->value;
+    a.finish();
+    const auto it = m_options.codes.find(code);
+    if (it == m_options.codes.end())
+        a.fail(
+            "no file was given for the code block " + quoteForMessage(code) + " (--code " + code + "=FILE)");
+    std::ifstream in(it->second, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+        a.fail("cannot read the code block file " + it->second.string());
+    // Four zero bytes open a stub: a player would take the bytecode for the
+    // name of a compiled block.
+    if (bytes.size() < 4 || (bytes[0] | bytes[1] | bytes[2] | bytes[3]) == 0)
+        a.fail("the code block file " + it->second.string() + " is not a bytecode block");
+    appendNamedBytecodeBlock(m_tags, lazy, name, bytes);
 }
 
 void Compiler::buttonRecord(Args& a)

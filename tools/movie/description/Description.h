@@ -32,6 +32,9 @@ private:
 struct DescriptionOptions {
     // Library name -> the stub file the library generator wrote for it.
     std::map<std::string, std::filesystem::path> stubs;
+    // Block name -> a bytecode block file written by the assembler, whose
+    // bodies stay bytecode (a codeblock line carries it whole).
+    std::map<std::string, std::filesystem::path> codes;
 };
 
 // With debugInfo given, it receives the movie's debug-information block

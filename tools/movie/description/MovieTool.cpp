@@ -13,7 +13,8 @@ namespace qmvwriter {
 
 namespace {
 
-constexpr const char* kUsage = "usage: vh_movie [--stub LIBRARY=FILE]... -o OUTPUT DESCRIPTION\n";
+constexpr const char* kUsage
+    = "usage: vh_movie [--stub LIBRARY=FILE]... [--code NAME=FILE]... -o OUTPUT DESCRIPTION\n";
 
 bool writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::ostream& err)
 {
@@ -49,18 +50,20 @@ int runMovieTool(std::span<const std::string> args, std::ostream& err)
     std::filesystem::path description;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if ((arg == "--stub" || arg == "-o") && i + 1 == args.size()) {
+        if ((arg == "--stub" || arg == "--code" || arg == "-o") && i + 1 == args.size()) {
             err << arg << " needs a value\n" << kUsage;
             return 1;
         }
-        if (arg == "--stub") {
+        if (arg == "--stub" || arg == "--code") {
             const std::string& value = args[++i];
             const size_t equals = value.find('=');
             if (equals == 0 || equals == std::string::npos || equals + 1 == value.size()) {
-                err << "--stub takes LIBRARY=FILE, not " << value << "\n";
+                err << arg << (arg == "--stub" ? " takes LIBRARY=FILE, not " : " takes NAME=FILE, not ")
+                    << value << "\n";
                 return 1;
             }
-            options.stubs[value.substr(0, equals)] = value.substr(equals + 1);
+            auto& files = arg == "--stub" ? options.stubs : options.codes;
+            files[value.substr(0, equals)] = value.substr(equals + 1);
         } else if (arg == "-o") {
             output = args[++i];
         } else if (!arg.empty() && arg[0] == '-') {

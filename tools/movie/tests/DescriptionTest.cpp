@@ -472,6 +472,32 @@ TEST_F(ScratchDir, StubsComeFromTheirFiles)
     EXPECT_THROW(compileDescription("movie version=10 size=1,1\nblock short\n", options), DescriptionError);
 }
 
+// A code block carries its file whole in tag 82; a file that would read as
+// a stub (four zero bytes first, or shorter than that) or a name without a
+// file is refused.
+TEST_F(ScratchDir, CodeBlocksCarryTheirBytecodeFiles)
+{
+    const Bytes code = { 0x10, 0, 0x2e, 0, 1, 2, 3 };
+    DescriptionOptions options;
+    options.codes["lines"] = write("Lines.tqb", std::string(code.begin(), code.end()));
+    options.codes["stub"] = write("Stub.tqb", std::string(24, '\0'));
+    options.codes["short"] = write("Short.tqb", std::string(3, '\x10'));
+    const Bytes movie
+        = compileDescription("movie version=10 size=1,1\ncodeblock lines name=\"L\" lazy\nframe\n", options);
+    const auto tags = movieTags(movie);
+    ASSERT_EQ(tags.size(), 3u);
+    Bytes named = { 1, 0, 0, 0, 'L', 0 };
+    named.insert(named.end(), code.begin(), code.end());
+    EXPECT_EQ(tags[0].code, 82);
+    EXPECT_EQ(tags[0].body, named);
+    for (const char* name : { "stub", "short", "missing" }) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(
+            compileDescription(std::string("movie version=10 size=1,1\ncodeblock ") + name + "\n", options),
+            DescriptionError);
+    }
+}
+
 // The build made this movie from a description with the fixture library's
 // stub; it carries the stub the generator wrote last, so a rebuilt block
 // reached it.

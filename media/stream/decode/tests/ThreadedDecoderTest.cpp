@@ -76,6 +76,12 @@ public:
     MediaDecoder* createDecoder(int32_t, int32_t) override { return new FakeVideoDecoder; }
 };
 
+// A platform whose decoder setting is off: it makes nothing.
+class EmptyFactory final : public PlatformDecoderFactory {
+public:
+    MediaDecoder* createDecoder(int32_t, int32_t) override { return nullptr; }
+};
+
 MediaDecoder* fakeSoftware(void*)
 {
     return new FakeVideoDecoder;
@@ -170,6 +176,33 @@ TEST_F(ThreadedDecoderTest, ChoiceOfVideoDecoder)
     }
     record.decodingMode = kModeHardware;
     EXPECT_FALSE(configure(2));
+}
+
+// AVC is listed only when the platform's factory makes its decoder; the
+// probe's decoder is given back.
+TEST_F(ThreadedDecoderTest, ListsAvcOnlyWhenThePlatformMakesItsDecoder)
+{
+    EmptyFactory empty;
+    struct Case {
+        const char* name;
+        PlatformDecoderFactory* platform;
+        bool avc;
+    } cases[] = { { "no platform", nullptr, false }, { "platform makes none", &empty, false },
+        { "platform decoder", &factory, true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeVideoDecoder::resetCounts();
+        ThreadedDecoder* wrapper = ThreadedDecoder::create(nullptr, c.platform);
+        int32_t videoList[16], audioList[16];
+        DecoderCapabilities caps { videoList, 16, 0, audioList, 16, 0, 0 };
+        ASSERT_TRUE(wrapper->getCapabilities(nullptr, caps));
+        EXPECT_EQ(caps.listsVideo(kCodecAvc), c.avc);
+        for (int32_t codec : { 2, 3, 4, 5, 6, kNoCodec })
+            EXPECT_TRUE(caps.listsVideo(codec)) << codec;
+        EXPECT_TRUE(caps.listsAudio(kFormatAac));
+        EXPECT_EQ(FakeVideoDecoder::released, FakeVideoDecoder::made);
+        wrapper->release();
+    }
 }
 
 TEST_F(ThreadedDecoderTest, ErrorThreeWithNoLaterEntryReachesTheStream)

@@ -170,9 +170,14 @@ TEST_F(NetConnectionSessionTest, AServerlessPeerToPeerConnectRunsTheGlue)
     EXPECT_EQ(lastCode(), "NetConnection.Connect.Closed");
     EXPECT_FALSE(c->getConnected());
 
-    // A server connect needs the connect command on the glue's flows:
-    // refused at once for now.
-    EXPECT_EQ(errorOf([&] { connectTo(connection(), "rtmfp://127.0.0.1:1935/app"); }), 2129);
+    // A server connect runs the glue too: it waits for the server's answer
+    // (none comes from a port without a server) until it is closed.
+    NetConnectionObject* server = connection();
+    EXPECT_EQ(errorOf([&] { connectTo(server, "rtmfp://127.0.0.1:9/app"); }), 0);
+    tick();
+    EXPECT_FALSE(server->getConnected());
+    server->invoke(1, nullptr, 0); // close
+    EXPECT_FALSE(server->getConnected());
 }
 
 TEST_F(NetConnectionSessionTest, MaxPeerConnectionsTravelsAsASignedInteger)

@@ -1,10 +1,14 @@
 // net/mediaserver/p2p/tests/RtmfpConnectionTest.cpp: the connection glue:
 // the server's candidates, the addresses told to the server, and a real
 // connection's loop on its own thread (serverless, and toward a server
-// address on 127.0.0.1), its ids, its relay setting and its close.
+// address on 127.0.0.1), its ids, its relay setting and its close, and two
+// members of a group meeting through the server's group control flow.
 #include "net/mediaserver/p2p/RtmfpConnection.h"
 #include "net/mediaserver/p2p/RtmfpAddresses.h"
 #include "net/p2p/base/tests/P2PFixture.h"
+#include "net/p2p/crypto/P2PEndpointDiscriminator.h"
+#include "net/p2p/group/P2PGroupHandle.h"
+#include "net/p2p/overlay/P2POverlay.h"
 #include "net/p2p/tests/P2PPeerProcess.h"
 
 #include <arpa/inet.h>
@@ -16,6 +20,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -257,6 +262,92 @@ TEST_F(RtmfpConnectionGlue, AServerPeerOpensTheSessionAndGivesTheFarId)
     EXPECT_EQ(connection.state(), RtmfpConnection::kClosed);
     server.stop();
     EXPECT_TRUE(p2p::inOrder(server.log(), { "recv initiator hello", "send responder hello" }));
+}
+
+// A server that refuses a group's control flow ends the group's flow, which
+// stays the group's: leaving and closing release it once.
+TEST_F(RtmfpConnectionGlue, AServerRefusingTheGroupsControlFlowLeavesItToTheGroup)
+{
+    p2p::PeerProcess server({ "--refuse-group-control", "1" });
+    ASSERT_GT(server.port(), 0);
+    const uint16_t port = uint16_t(server.port());
+    Owner owner;
+    RtmfpConnection connection;
+    connection.attach(&owner, {});
+    {
+        Running running(connection, "127.0.0.1", port, "rtmfp://127.0.0.1:" + std::to_string(port) + "/app");
+        ASSERT_TRUE(running.connected);
+        for (int i = 0; i < 1000 && connection.getFarId().empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        connection.serverAccepted();
+        for (int i = 0; i < 1000 && owner.peerInfoWanted == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        p2p::P2PGroupHandle* handle = connection.joinGroup("G:0100010c", nullptr);
+        ASSERT_NE(handle, nullptr);
+        // The refusal comes back before the server's log says so.
+        for (int i = 0; i < 1000 && !p2p::inOrder(server.log(), { "control flow GC refused" }); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        connection.leaveGroup(handle);
+        connection.close();
+    }
+    EXPECT_EQ(connection.state(), RtmfpConnection::kClosed);
+    server.stop();
+    EXPECT_TRUE(p2p::inOrder(server.log(), { "control flow GC refused" })) << p2p::joined(server.log());
+}
+
+// Members of one group meet through the server: each names the group on a
+// group control flow, and the server's control flow back introduces the
+// other (0x0B and its peer id), whom the group then knows at the server's
+// address.
+TEST_F(RtmfpConnectionGlue, TheServersGroupControlFlowIntroducesTheOtherMember)
+{
+    p2p::PeerProcess server({});
+    ASSERT_GT(server.port(), 0);
+    const uint16_t port = uint16_t(server.port());
+    const std::string url = "rtmfp://127.0.0.1:" + std::to_string(port) + "/app";
+    // Option 0x0c: members name the group to the server.
+    const std::string spec = "G:0100010c";
+    Owner owners[2];
+    RtmfpConnection connections[2];
+    std::unique_ptr<Running> running[2];
+    p2p::P2PGroupHandle* handles[2] = {};
+    const auto until = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    };
+    for (int i = 0; i < 2; ++i) {
+        connections[i].attach(&owners[i], {});
+        running[i] = std::make_unique<Running>(connections[i], "127.0.0.1", port, url);
+        ASSERT_TRUE(running[i]->connected);
+        ASSERT_TRUE(until([&] { return !connections[i].getFarId().empty(); }));
+        // The server's yes gives the groups the server flow.
+        connections[i].serverAccepted();
+        ASSERT_TRUE(until([&] { return owners[i].peerInfoWanted > 0; }));
+        handles[i] = connections[i].joinGroup(spec, nullptr);
+        ASSERT_NE(handles[i], nullptr);
+    }
+    const std::string second = connections[1].getNearId();
+    std::vector<uint8_t> identity
+        = { uint8_t(second.size() / 2 + 1), p2p::P2PEndpointDiscriminator::kPeerId };
+    for (size_t i = 0; i + 1 < second.size(); i += 2)
+        identity.push_back(uint8_t(std::stoi(second.substr(i, 2), nullptr, 16)));
+    EXPECT_TRUE(until([&] {
+        bool known = false;
+        connections[0].withGroup(
+            handles[0], [&](p2p::P2PGroupHandle* handle) { known = handle->overlay()->knownPeer(identity); });
+        return known;
+    }));
+    for (int i = 0; i < 2; ++i) {
+        connections[i].leaveGroup(handles[i]);
+        connections[i].close();
+        running[i].reset();
+    }
+    server.stop();
+    EXPECT_TRUE(p2p::inOrder(server.log(),
+        { "control flow GC opened", "group member 1", "control flow GC opened", "group member 2" }))
+        << p2p::joined(server.log());
 }
 
 } // namespace

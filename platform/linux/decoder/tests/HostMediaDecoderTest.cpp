@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -236,6 +238,84 @@ TEST_F(HostMediaDecoderTest, TheSoundEqualsTheCliDecodeOfTheSameFile)
         differing += std::abs(a - b) > 1;
     }
     EXPECT_EQ(differing, 0u);
+}
+
+// A reader set up for stereo (what the AAC sound byte says) gets the mono
+// stream's every sample in both channels, at the stream's own pace.
+TEST_F(HostMediaDecoderTest, MonoSoundFillsBothChannelsOfAStereoReader)
+{
+    decoder->release();
+    decoder = HostMediaDecoder::create();
+    AudioFormatRecord stereo = codecs.audioFormat;
+    stereo.channels = 2;
+    ASSERT_TRUE(decoder->configure(codecs, stereo));
+    pushAll(8);
+    const std::vector<uint8_t> reference = readFile(dir / "movie.pcm");
+    std::vector<uint8_t> decoded;
+    uint8_t buffer[4092];
+    AudioReadRequest request { buffer, int32_t(sizeof buffer), 0, 0 };
+    int32_t lastTime = -1;
+    while (decoder->readAudio(request)) {
+        EXPECT_EQ(request.bytesDelivered % 4, 0);
+        EXPECT_GT(request.mediaTime, lastTime);
+        lastTime = request.mediaTime;
+        decoded.insert(decoded.end(), buffer, buffer + request.bytesDelivered);
+        request.bytesDelivered = 0;
+    }
+    ASSERT_EQ(decoded.size(), 2 * reference.size());
+    size_t differing = 0;
+    for (size_t i = 0; i + 1 < reference.size(); i += 2) {
+        const int mono = int16_t(reference[i] | reference[i + 1] << 8);
+        for (size_t channel = 0; channel < 2; ++channel) {
+            const size_t at = 2 * i + 2 * channel;
+            differing += std::abs(int16_t(decoded[at] | decoded[at + 1] << 8) - mono) > 1;
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+    // Over a second and a half of 44.1 kHz sound: the clock moved by it.
+    EXPECT_GE(lastTime, 1000);
+}
+
+// 48 kHz sound for a reader of 44.1 kHz (what the AAC sound byte says):
+// as many frames as a second takes at the reader's rate, the tone at its
+// own pitch rather than slowed by the ratio of the rates.
+TEST_F(HostMediaDecoderTest, SoundOfAnotherRateIsResampledForItsReader)
+{
+    const std::string file = (dir / "tone48.vqv").string();
+    const std::string make = "ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t 1 "
+                             "-c:a aac -ac 1 -b:a 64k -f flv "
+        + file;
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    tags = readTags(readFile(file));
+    decoder->release();
+    decoder = HostMediaDecoder::create();
+    CodecRecord sound = codecs;
+    sound.videoCodec = kNoCodec;
+    AudioFormatRecord reader = codecs.audioFormat;
+    reader.rate = 44100;
+    reader.channels = 1;
+    ASSERT_TRUE(decoder->configure(sound, reader));
+    pushAll(8);
+    std::vector<int16_t> samples;
+    uint8_t buffer[4092];
+    AudioReadRequest request { buffer, int32_t(sizeof buffer), 0, 0 };
+    while (decoder->readAudio(request)) {
+        for (int32_t i = 0; i + 1 < request.bytesDelivered; i += 2)
+            samples.push_back(int16_t(buffer[i] | buffer[i + 1] << 8));
+        request.bytesDelivered = 0;
+    }
+    EXPECT_NEAR(double(samples.size()), 44100.0, 44100.0 * 0.05);
+    auto level = [&](double hz) {
+        double re = 0, im = 0;
+        const size_t from = 4410, to = std::min<size_t>(samples.size(), 39690);
+        for (size_t i = from; i < to; ++i) {
+            re += samples[i] / 32768.0 * std::cos(2 * M_PI * hz * double(i) / 44100);
+            im += samples[i] / 32768.0 * std::sin(2 * M_PI * hz * double(i) / 44100);
+        }
+        return to > from ? 2 * std::hypot(re, im) / double(to - from) : 0;
+    };
+    EXPECT_GT(level(440), 0.1);
+    EXPECT_LT(level(440 * 44100.0 / 48000), 0.02);
 }
 
 TEST_F(HostMediaDecoderTest, ABrokenPictureIsReportedAndASeekDropsWhatWasDecoded)

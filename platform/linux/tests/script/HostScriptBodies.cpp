@@ -51,6 +51,7 @@
 #include "gen/hostscript/HostSound.h"
 #include "gen/hostscript/HostStage3DFile.h"
 #include "gen/hostscript/HostStage3DTextures.h"
+#include "gen/hostscript/HostStage3DVideo.h"
 #include "gen/hostscript/HostStreamMicrophone.h"
 #include "gen/hostscript/HostStreamPlay2.h"
 #include "gen/hostscript/HostStreamServer.h"
@@ -147,6 +148,7 @@
 #include "gen/platform/UncaughtErrorEvent.h"
 #include "gen/platform/VSCommand.h"
 #include "gen/platform/Video.h"
+#include "gen/platform/VideoTextureEvent.h"
 #include "gen/platform/Worker.h"
 #include "gen/platform/WorkerDomain.h"
 #include "gen/platform/XMLSocket.h"
@@ -185,6 +187,7 @@
 #include "player/sensors/natives/SensorObjects.h"
 #include "render/3d/natives/Buffers3DObjects.h"
 #include "render/3d/natives/Context3DObject.h"
+#include "render/3d/natives/TextureVideo3DObject.h"
 #include "render/3d/natives/Textures3DObjects.h"
 #include "render/3d/stage3d/Stage3DObject.h"
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
@@ -3810,7 +3813,7 @@ void HostNetConnection_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
     callByDispatchId(toplevel, connection, platformlib::NetConnectionDispatch::client_set, self->toAtom());
     // A port, or a URL and the proxy type to reach it with.
     std::string url = data.c_str();
-    if (url.rfind("rtmp", 0) == 0) {
+    if (url.rfind("rtmp", 0) == 0 || url.rfind("rtmfp", 0) == 0) {
         const size_t space = url.find(' ');
         if (space != std::string::npos) {
             std::string type = url.substr(space + 1);
@@ -3819,7 +3822,8 @@ void HostNetConnection_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
             callByDispatchId(toplevel, connection, platformlib::NetConnectionDispatch::proxyType_set,
                 text(self, type.c_str()));
         }
-        url = url.substr(0, space);
+        url = url.substr(0, std::min(space, url.find_first_of("\r\n")));
+        fields.setPeerToPeer(url.rfind("rtmfp:", 0) == 0);
     } else {
         const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
         url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
@@ -3833,12 +3837,24 @@ void HostNetConnection_onStatus(MovieClipObject* self, EventObject* e, MethodEnv
 {
     const Atom code = statusCodeOf(self, e);
     trace(self, { text(self, "HostNetConnection status"), code });
-    if (!atomIsString(code)
-        || self->core()->internString(self->core()->atomToString(code))
-            != self->core()->internStringLatin1("NetConnection.Connect.Success"))
+    hostscriptlib::HostNetConnectionSlotsAccess<> fields(self);
+    const auto is = [&](const char* name) {
+        return atomIsString(code)
+            && self->core()->internString(self->core()->atomToString(code))
+            == self->core()->internStringLatin1(name);
+    };
+    if (fields.peerToPeer() && is("NetConnection.Connect.Failed"))
+        exitApplication(self);
+    if (!is("NetConnection.Connect.Success"))
         return;
     Toplevel* toplevel = self->toplevel();
-    hostscriptlib::HostNetConnectionSlotsAccess<> fields(self);
+    if (fields.peerToPeer())
+        trace(self,
+            { text(self, "HostNetConnection ids"),
+                callByDispatchId(
+                    toplevel, fields.connection(), platformlib::NetConnectionDispatch::nearID_get),
+                callByDispatchId(
+                    toplevel, fields.connection(), platformlib::NetConnectionDispatch::farID_get) });
     trace(self,
         { text(self, "HostNetConnection proxy"),
             callByDispatchId(
@@ -3853,6 +3869,9 @@ void HostNetConnection_onStatus(MovieClipObject* self, EventObject* e, MethodEnv
 void HostNetConnection_onEcho(MovieClipObject* self, Atom value, MethodEnv*)
 {
     trace(self, { text(self, "HostNetConnection echo"), value });
+    hostscriptlib::HostNetConnectionSlotsAccess<> fields(self);
+    if (fields.peerToPeer())
+        callByDispatchId(self->toplevel(), fields.connection(), platformlib::NetConnectionDispatch::close);
     exitApplication(self);
 }
 
@@ -4411,6 +4430,201 @@ void HostStreamVideo_onStreamStatus(MovieClipObject* self, EventObject* e, Metho
 void HostStreamVideo_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     trace(self, { text(self, "HostStreamVideo"), typeOf(e) });
+    exitApplication(self);
+}
+
+// --- HostStage3DVideo ------------------------------------------------------------------
+
+namespace stage3dvideo {
+
+constexpr int32_t kWidth = 160;
+constexpr int32_t kHeight = 120;
+// The draw whose copy is traced.
+constexpr int32_t kTracedDraw = 4;
+
+// Once the context and the stream are both made: the texture, fed by the
+// stream, which starts playing.
+void startWhenBoth(MovieClipObject* self)
+{
+    hostscriptlib::HostStage3DVideoSlotsAccess<> fields(self);
+    Context3DObject* context = fields.context();
+    if (!context || !fields.streamReady() || fields.texture())
+        return;
+    TextureVideo3DObject* texture = context->createVideoTexture();
+    fields.setTexture(texture);
+    listen(texture, "renderState", method(self, "onRenderState"));
+    listen(texture, "textureReady", method(self, "onTextureReady"));
+    texture->attachNetStream(fields.stream()->toAtom());
+    callByDispatchId(self->toplevel(), fields.stream(), NetStreamDispatch::play, text(self, "scoops"));
+}
+
+} // namespace stage3dvideo
+
+// public function HostStage3DVideo()
+void HostStage3DVideo_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    auto* stage = dynamic_cast<StageObject*>(
+        atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get)));
+    if (!stage)
+        return;
+    stage->getStage3Ds();
+    auto* stage3D = dynamic_cast<Stage3DObject*>(stage->stage3D(0));
+    if (!stage3D)
+        return;
+    hostscriptlib::HostStage3DVideoSlotsAccess<> fields(self);
+    fields.setStage3D(stage3D);
+    BitmapDataObject* canvas
+        = stage3dtextures::bitmapOf(self, stage3dvideo::kWidth, stage3dvideo::kHeight, 0xFF000000);
+    fields.setCanvas(canvas);
+    linkedbitmaps::showAt(self, canvas, 0, 0);
+    listen(stage3D, "context3DCreate", method(self, "onContext"));
+    listen(self, "enterFrame", method(self, "onFrame"));
+    stage3D->requestContext3D(
+        self->core()->internStringLatin1("auto"), self->core()->internStringLatin1("baseline"));
+    auto* server = atomPointer<ScriptObject>(newNetConnection(toplevel));
+    fields.setConnection(static_cast<NetConnectionObject*>(server));
+    callByDispatchId(toplevel, server, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
+    fields.setPortLoader(loadPortFile(self, "stage3d-video-port.txt"));
+}
+
+// public function onContext(e:Event):void
+void HostStage3DVideo_onContext(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    using namespace stage3dtextures;
+    hostscriptlib::HostStage3DVideoSlotsAccess<> fields(self);
+    Context3DObject* context = fields.stage3D()->context();
+    if (!context || fields.context())
+        return;
+    auto str = [&](const char* value) { return self->core()->internStringLatin1(value); };
+    fields.setContext(context);
+    context->configureBackBuffer(stage3dvideo::kWidth, stage3dvideo::kHeight, 0, true, false, false);
+    // One quad over the whole buffer, its top left corner sampling (0, 0).
+    const float vertices[4 * 5]
+        = { -1, 1, 0.5f, 0, 0, 1, 1, 0.5f, 1, 0, 1, -1, 0.5f, 1, 1, -1, -1, 0.5f, 0, 1 };
+    const uint16_t indices[6] = { 0, 1, 2, 0, 2, 3 };
+    VertexBuffer3DObject* vb = context->createVertexBuffer(4, 5, str("staticDraw"));
+    vb->uploadFromByteArray(bytesOf(self, vertices, sizeof vertices), 0, 0, 4);
+    IndexBuffer3DObject* ib = context->createIndexBuffer(6, str("staticDraw"));
+    ib->uploadFromByteArray(bytesOf(self, indices, sizeof indices), 0, 0, 6);
+    fields.setVertices(vb);
+    fields.setIndices(ib);
+    Program3DObject* flat = context->createProgram();
+    flat->upload(program(self, "vertex 1\nmov o0, a0\nmov v0, a1\n"),
+        program(self, "fragment 1\ntex t0, v0, s0<dim=2d,wrap=clamp,mip=none,filter=nearest>\nmov o0, t0\n"));
+    fields.setFlat(flat);
+    context->setVertexBufferAt(0, vb, 0, str("float3"));
+    context->setVertexBufferAt(1, vb, 3, str("float2"));
+    context->setEnableErrorChecking(true);
+    stage3dvideo::startWhenBoth(self);
+}
+
+// public function onPort(e:Event):void
+void HostStage3DVideo_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostStage3DVideoSlotsAccess<> fields(self);
+    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
+    ScriptObject* connection = fields.connection();
+    listen(connection, "netStatus", method(self, "onStatus"));
+    listen(connection, "asyncError", method(self, "onError"));
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
+    callByDispatchId(
+        self->toplevel(), connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+}
+
+// public function onStatus(e:NetStatusEvent):void
+void HostStage3DVideo_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostStage3DVideo connection"), code });
+    if (!atomIsString(code)
+        || self->core()->internString(self->core()->atomToString(code))
+            != self->core()->internStringLatin1("NetConnection.Connect.Success"))
+        return;
+    hostscriptlib::HostStage3DVideoSlotsAccess<> fields(self);
+    const Atom stream = newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom);
+    auto* streamObject = atomPointer<ScriptObject>(stream);
+    fields.setStream(static_cast<NetStreamObject*>(streamObject));
+    listen(streamObject, "netStatus", method(self, "onStreamStatus"));
+    callByDispatchId(
+        toplevel, streamObject, NetStreamDispatch::bufferTime_set, self->core()->doubleToAtom(0.5));
+    // The echo's answer comes after the answer of "createStream".
+    Atom responderArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
+    const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
+    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
+        text(self, "echo"), responder, text(self, "stream"));
+}
+
+// public function onEcho(value:Object):void
+void HostStage3DVideo_onEcho(MovieClipObject* self, Atom, MethodEnv*)
+{
+    hostscriptlib::HostStage3DVideoSlotsAccess<>(self).setStreamReady(true);
+    stage3dvideo::startWhenBoth(self);
+}
+
+// public function onStreamStatus(e:NetStatusEvent):void
+void HostStage3DVideo_onStreamStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostStage3DVideo status"), statusCodeOf(self, e) });
+}
+
+// public function onRenderState(e:Event):void
+void HostStage3DVideo_onRenderState(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    trace(self,
+        { text(self, "HostStage3DVideo renderState"),
+            callByDispatchId(toplevel, e, platformlib::VideoTextureEventDispatch::status_get),
+            callByDispatchId(toplevel, e, platformlib::VideoTextureEventDispatch::colorSpace_get) });
+}
+
+// public function onTextureReady(e:Event):void
+void HostStage3DVideo_onTextureReady(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostStage3DVideoSlotsAccess<> fields(self);
+    fields.setPictures(fields.pictures() + 1);
+    if (fields.pictures() == 1)
+        trace(self,
+            { text(self, "HostStage3DVideo textureReady"), intToAtom(fields.texture()->getVideoWidth()),
+                intToAtom(fields.texture()->getVideoHeight()) });
+}
+
+// public function onFrame(e:Event):void
+void HostStage3DVideo_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostStage3DVideoSlotsAccess<> fields(self);
+    Context3DObject* context = fields.context();
+    if (!context || fields.pictures() == 0)
+        return;
+    context->clear(0, 0, 0, 1, 1, 0, 0xFFFFFFFF);
+    context->setProgram(fields.flat());
+    context->setVideoTextureInternal(0, fields.texture());
+    context->drawTriangles(fields.indices(), 0, 2);
+    context->drawToBitmapData(fields.canvas(), nullptr, nullptr);
+    context->present();
+    fields.setDraws(fields.draws() + 1);
+    if (fields.draws() != stage3dvideo::kTracedDraw)
+        return;
+    for (int32_t y = 0; y < stage3dvideo::kHeight; ++y) {
+        std::string row;
+        for (int32_t x = 0; x < stage3dvideo::kWidth; ++x) {
+            char pixel[8];
+            std::snprintf(pixel, sizeof pixel, " %06x",
+                uint32_t(fields.canvas()->bitmapCore()->getPixel32(x, y)) & 0xFFFFFF);
+            row += pixel;
+        }
+        trace(self,
+            { text(self, "HostStage3DVideo row"), intToAtom(y),
+                self->core()->newStringLatin1(row.c_str() + 1)->toAtom() });
+    }
+}
+
+// public function onError(e:Event):void
+void HostStage3DVideo_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostStage3DVideo"), typeOf(e) });
     exitApplication(self);
 }
 

@@ -543,6 +543,47 @@ TEST_F(PlayerVmDebuggerTest, ATX3MoviesBreakpointsStopInTheVmDebugger)
     }
 }
 
+// The movie's debug information, arriving after its block, names the VM's
+// source file "Dbg.as" by its module: the module takes the file's number,
+// so the host's breakpoint on it (command 17) stops in the VM, and clearing
+// every breakpoint (command 19) lets the line run through again.
+TEST_F(PlayerVmDebuggerTest, TheDebugInformationsModuleIsTheVmsSourceFileOfItsName)
+{
+    std::vector<uint8_t> info = { 'V', 'M', 'D', 6 };
+    const auto word = [&](uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            info.push_back(uint8_t(value >> (8 * i)));
+    };
+    word(0); // a module record: identifier 40, flags 0, name, source
+    word(40);
+    word(0);
+    for (const char* text : { "Dbg.as", "its source" })
+        info.insert(info.end(), text, text + std::strlen(text) + 1);
+    movie.setTX3(true);
+    ASSERT_TRUE(session().loadDebugInfo(info.data(), info.size(), &movie));
+    ASSERT_EQ(session().debugMovie(&movie)->modules.size(), 1u);
+    const int32_t module = session().debugMovie(&movie)->modules[0].number;
+    EXPECT_EQ(module, 1); // the number the VM gave the file
+
+    int halts = 0;
+    session().setCommandSource([&](PlayerDebugger& s) {
+        ++halts;
+        Command(PlayerDebugger::kCommandContinue).queueOn(s);
+    });
+    session().clearSentMessages();
+    Command(PlayerDebugger::kCommandSetBreakpoint).u32(uint32_t(module) | 8u << 16).queueOn(session());
+    session().drainEvents();
+    ASSERT_FALSE(session().sentMessages().empty());
+    EXPECT_EQ(session().sentMessages().back().type, uint32_t(PlayerDebugger::kMessageBreakpoints));
+    call("framed", { str("x")->toAtom() });
+    EXPECT_EQ(halts, 1);
+    Command(PlayerDebugger::kCommandClearAllBreakpoints).queueOn(session());
+    session().drainEvents();
+    halts = 0;
+    call("framed", { str("x")->toAtom() });
+    EXPECT_EQ(halts, 0);
+}
+
 TEST_F(PlayerVmDebuggerTest, AnUncaughtExceptionIsSentWithItsTraceAndValue)
 {
     EXPECT_THROW(call("fail", {}), ScriptException);

@@ -9,6 +9,7 @@
 #include "render/3d/gl/GLContext3D.h"
 #include "render/3d/gl/GLContextScope.h"
 #include "render/3d/gl/GLProgram3D.h"
+#include "render/3d/gl/GLTextures3D.h"
 #include "render/3d/gl/Stage3DGLDevice.h"
 #include "render/3d/kgal/KGALTranslator.h"
 #include "render/3d/kgal/KGALValidationResult.h"
@@ -277,4 +278,67 @@ TEST(GLDraw3DTest, KnownStateIsNotSentAgainUntilTheContextIsSwitched)
     EXPECT_EQ(calls.count(GLCall::glUseProgram), 1);
     EXPECT_GE(calls.count(GLCall::glDisable), 3) << "blend, cull, depth test";
     EXPECT_EQ(calls.count(GLCall::glColorMask), 1);
+}
+
+// A video texture samples the newest delivered picture at each draw: none
+// before the first, a new size specified afresh, a picture delivered
+// after a draw only at the next one; it never becomes a render target.
+TEST(GLDraw3DTest, AVideoTextureSamplesTheNewestPictureAtEachDraw)
+{
+    drawtest::Scene s;
+    if (!s.gles)
+        GTEST_SKIP() << "no GL ES 2 driver";
+    ASSERT_TRUE(s.ready);
+    GLContext3D& c = *s.context;
+    GLProgram3D* sampled = s.upload("vertex 1\nmov o0, a0\nmov v0, a1\n",
+        "fragment 1\ntex t0, v0, s0<dim=2d,wrap=clamp,mip=none,filter=nearest>\nmov o0, t0\n");
+    ASSERT_NE(sampled, nullptr);
+    auto* video = static_cast<GLVideoTexture3D*>(c.createVideoTexture());
+    ASSERT_NE(video, nullptr);
+    s.made.push_back(video);
+    EXPECT_FALSE(video->prepareRenderTarget(1, 0, 0, 0, 0));
+    // The whole buffer, its corners sampling (0, 0) at the top left to
+    // (1, 1) at the bottom right.
+    std::vector<std::array<double, 7>> quad
+        = { { -1, 1, 0.5, 0, 0, 0, 0 }, { 1, 1, 0.5, 1, 0, 0, 0 }, { 1, -1, 0.5, 1, 1, 0, 0 },
+              { -1, 1, 0.5, 0, 0, 0, 0 }, { 1, -1, 0.5, 1, 1, 0, 0 }, { -1, -1, 0.5, 0, 1, 0, 0 } };
+    IndexBuffer3DResource* ib = s.triangles(quad);
+    ASSERT_TRUE(c.setProgram(sampled));
+    ASSERT_TRUE(c.setTextureAt(0, video, nullptr));
+    auto drawn = [&] {
+        EXPECT_TRUE(c.clear(0, kClearColor | kClearDepth | kClearStencil, true, 0.5, 0.5, 0.5, 1, 1));
+        EXPECT_TRUE(c.draw(ib, -1, 0, true, 0, false));
+        return s.pixels();
+    };
+    using drawtest::Pixel;
+    using drawtest::Scene;
+    // Nothing delivered: nothing to sample, the draw still goes.
+    EXPECT_FALSE(video->hasFrame());
+    EXPECT_EQ(Scene::at(drawn(), 32, 32)[3], 255);
+    // 2 x 2 BGRA: blue, green / red, white.
+    const uint8_t square[16] = { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255 };
+    ASSERT_TRUE(video->deliverFrame(square, 8, 2, 2));
+    EXPECT_TRUE(video->takeFrameUpdated());
+    EXPECT_FALSE(video->takeFrameUpdated()) << "once a picture";
+    std::vector<uint8_t> rows = drawn();
+    EXPECT_EQ(Scene::at(rows, 10, 10), (Pixel { 255, 0, 0, 255 }));
+    EXPECT_EQ(Scene::at(rows, 50, 10), (Pixel { 0, 255, 0, 255 }));
+    EXPECT_EQ(Scene::at(rows, 10, 50), (Pixel { 0, 0, 255, 255 }));
+    EXPECT_EQ(Scene::at(rows, 50, 50), (Pixel { 255, 255, 255, 255 }));
+    EXPECT_EQ(video->videoWidth, 2u);
+    // A picture of another size, 4 x 1, rows 20 bytes apart.
+    const uint8_t strip[20]
+        = { 0, 0, 0, 255, 80, 80, 80, 255, 160, 160, 160, 255, 240, 240, 240, 255, 9, 9, 9, 9 };
+    ASSERT_TRUE(video->deliverFrame(strip, 20, 4, 1));
+    rows = drawn();
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(Scene::at(rows, 8 + 16 * i, 40),
+            (Pixel { uint8_t(80 * i), uint8_t(80 * i), uint8_t(80 * i), 255 }))
+            << i;
+    EXPECT_EQ(video->videoWidth, 4u);
+    EXPECT_EQ(video->videoHeight, 1u);
+    // Out of range: refused, the last picture stays.
+    EXPECT_FALSE(video->deliverFrame(strip, 20, 0, 1));
+    EXPECT_FALSE(video->deliverFrame(strip, 8, 4, 1)) << "rows shorter than the width";
+    EXPECT_EQ(Scene::at(drawn(), 56, 40), (Pixel { 240, 240, 240, 255 }));
 }

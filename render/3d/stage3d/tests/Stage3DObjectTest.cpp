@@ -22,6 +22,7 @@
 #include "render/3d/ktf/tests/KtfWriter.h"
 #include "render/3d/natives/Buffers3DObjects.h"
 #include "render/3d/natives/Context3DObject.h"
+#include "render/3d/natives/TextureVideo3DObject.h"
 #include "render/3d/natives/Textures3DObjects.h"
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
@@ -78,6 +79,12 @@ public:
         t->height = height;
         t->format = t->requestedFormat = format;
         t->optimizeForRenderToTexture = optimize;
+        addResource(t);
+        return t;
+    }
+    VideoTextureResource* createVideoTexture() override
+    {
+        auto* t = new VideoTextureResource(this);
         addResource(t);
         return t;
     }
@@ -936,6 +943,83 @@ TEST_F(Stage3DObjectTest, TheConstantClassesAndTheRenderStateEvent)
     EXPECT_EQ(field(plain, "type"), str("renderState")->toAtom());
     EXPECT_EQ(field(full, "status"), str("accelerated")->toAtom());
     EXPECT_EQ(field(full, "colorSpace"), str("BT.709")->toAtom());
+}
+
+// Video textures: at most four a context, bound by setTextureAt through
+// their own native, never a render target; "renderState" names its status
+// and colour space; a disposed context's texture refuses attaching.
+TEST_F(Stage3DObjectTest, VideoTexturesAttachReportAndOutliveNoContext)
+{
+    ASSERT_NE(stage3D, nullptr);
+    Context3DObject* context = readyContext();
+    ASSERT_NE(context, nullptr);
+    std::vector<TextureVideo3DObject*> made;
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(raised([&] { made.push_back(hold(context->createVideoTexture())); }), 0) << i;
+    EXPECT_EQ(raised([&] { context->createVideoTexture(); }), 3691) << "the fifth is over the budget";
+    TextureVideo3DObject* video = made[0];
+    EXPECT_EQ(video->getVideoWidth(), 0);
+    EXPECT_EQ(video->getVideoHeight(), 0);
+    EXPECT_EQ(raised([&] { video->attachNetStream(kNullObjectAtom); }), 0) << "nothing attached: silent";
+    EXPECT_EQ(raised([&] { video->attachCamera(nullptr); }), 0);
+    EXPECT_EQ(video->source(), nullptr);
+    // A picture a source hands over is the texture's size.
+    const uint8_t pixels[8] = { 1, 2, 3, 255, 4, 5, 6, 255 };
+    ASSERT_TRUE(video->resource()->deliverFrame(pixels, 8, 2, 1));
+    EXPECT_EQ(video->getVideoWidth(), 2);
+    EXPECT_EQ(video->getVideoHeight(), 1);
+
+    const Context3DState& state = context->core()->state();
+    EXPECT_EQ(raised([&] {
+        callByDispatchId(
+            toplevel, context, platformlib::Context3DDispatch::setTextureAt, intToAtom(0), video->toAtom());
+    }),
+        0);
+    EXPECT_EQ(state.textures[0], video->resource());
+    bool refused = false;
+    {
+        CodeContextFrameGuard frame(core(), toplevel->codeContext());
+        try {
+            callByDispatchId(
+                toplevel, context, platformlib::Context3DDispatch::setRenderToTexture, video->toAtom());
+        } catch (const ScriptException& e) {
+            refused = toplevel->builtinClass(builtinlib::classes::ArgumentError)->isInstance(e.atom());
+        }
+    }
+    EXPECT_TRUE(refused) << "a video texture is no render target";
+
+    // The event's texts by status code and colour-space index.
+    Atom heard[3] = {};
+    video->addEventListener(str("renderState"), hold(listener([&](EventObject* e) {
+        int i = 0;
+        for (const char* name : { "status", "colorSpace", "codecInfo" })
+            heard[i++] = toplevel->getPublicProperty(e->toAtom(), str(name));
+    })),
+        false, 0, false);
+    const struct {
+        int32_t status, colourSpace;
+        const char* status_;
+        const char* colourSpace_;
+    } cases[] = { { 1, 6, "software", "RGB" }, { 2, 16, "accelerated", "BT.601 full range" },
+        { 3, 21, "unavailable", "Unknown" }, { 0, 22, "unavailable", "Unknown" },
+        { 1, -1, "software", "Unknown" }, { 2, 1, "accelerated", "BT.709" } };
+    for (const auto& c : cases) {
+        heard[0] = heard[1] = heard[2] = kUndefinedAtom;
+        EXPECT_EQ(raised([&] { video->dispatchRenderState(c.status, c.colourSpace); }), 0);
+        EXPECT_EQ(heard[0], str(c.status_)->toAtom()) << c.status;
+        EXPECT_EQ(heard[1], str(c.colourSpace_)->toAtom()) << c.colourSpace;
+        EXPECT_TRUE(atomIsNullOrUndefined(heard[2]) && heard[2] != kUndefinedAtom)
+            << "no codec text off the vendor's domain";
+    }
+    // textureReady once for the picture delivered above, then not again.
+    video->addEventListener(str("textureReady"), logging("ready"), false, 0, false);
+    video->notifyFrame();
+    video->notifyFrame();
+    EXPECT_EQ(log, "create;ready;");
+
+    EXPECT_EQ(raised([&] { context->dispose(true); }), 0);
+    EXPECT_EQ(raised([&] { video->attachNetStream(kNullObjectAtom); }), 3694);
+    EXPECT_EQ(raised([&] { made[1]->attachCamera(nullptr); }), 3694);
 }
 
 } // namespace

@@ -183,6 +183,10 @@ protected:
 private:
     struct ChainNode;
 
+    // Direct mode: clears the rectangles of the view's shown stage-video
+    // planes to transparent black, when the stage lies unscaled on the
+    // screen and the frame presents something.
+    void punchVideoHoles();
     bool pickInto(int32_t entry, int32_t type, bool fallback, const DrawableConfig* table, int32_t count);
     void writeGPUMetrics();
 

@@ -7,7 +7,9 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
+#include "player/input/StageVideoList.h"
 #include "player/input/View.h"
+#include "render/bitmap/core/PixelSurface.h"
 #include "render/gpu/device/GLHelpers.h"
 #include "render/gpu/device/display/StagePlane.h"
 #include "render/software/surfaces/DisplayGPULock.h"
@@ -121,8 +123,51 @@ void GLDisplayContext::clear()
     gl().glClearColor(
         channel(colour, 16, alpha), channel(colour, 8, alpha), channel(colour, 0, alpha), alpha);
     gl().glClear(GL_COLOR_BUFFER_BIT);
-    // 3. The direct mode's video holes wait for the view's stage-video
-    // planes.
+    // 3. Direct mode blends its back buffer over this clear once planes
+    // were drawn: where a stage video shows, the clear must leave the
+    // screen transparent too, or the plane behind stays covered.
+    if (getContextKind() == kDirect)
+        punchVideoHoles();
+}
+
+void GLDisplayContext::punchVideoHoles()
+{
+    StageVideoState& videos = view()->stageVideo();
+    const StageVideoEntry* first = videos.head;
+    if (!first || !first->plane || !first->shown)
+        return;
+    // A letterboxed or scaled screen moves the stage's pixels away from
+    // the planes' rectangles.
+    SRECT source;
+    SRECT viewport;
+    SRECT borders[2];
+    if (getScreenLayout(&source, &viewport, borders, nullptr) != 0 || !(source == viewport))
+        return;
+    if (view()->displayList().presentCount() <= 0)
+        return;
+    PixelSurface* root = getRootSurface();
+    const int32_t height = root ? root->height() : drawableHeight();
+    bool scissored = false;
+    for (const StageVideoEntry* e = first; e; e = e->next) {
+        auto* plane = dynamic_cast<StagePlane*>(e->plane);
+        if (!plane || !e->shown)
+            continue;
+        const SRECT& d = plane->screenRect();
+        if (d.isEmpty() || d.xmax <= d.xmin || d.ymax <= d.ymin)
+            continue;
+        if (!scissored) {
+            gl().glEnable(GL_SCISSOR_TEST);
+            gl().glClearColor(0, 0, 0, 0);
+            scissored = true;
+        }
+        gl().glScissor(d.xmin, height - d.ymax, d.xmax - d.xmin, d.ymax - d.ymin);
+        gl().glClear(GL_COLOR_BUFFER_BIT);
+    }
+    if (scissored) {
+        gl().glDisable(GL_SCISSOR_TEST);
+        // The scissor changed behind the cache.
+        m_dirty |= kScissorDirty;
+    }
 }
 
 void GLDisplayContext::clearBuffers(

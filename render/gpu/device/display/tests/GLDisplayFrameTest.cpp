@@ -6,6 +6,7 @@
 #include "platform/ios/gl/GLTestTables.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
+#include "player/input/StageVideoList.h"
 #include "player/input/View.h"
 #include "render/gpu/device/display/RootSurfaceReadback.h"
 #include "render/gpu/device/display/StagePlane.h"
@@ -289,6 +290,84 @@ TEST_F(GLDisplayFrameTest, ASnapshotCopiesWhatWasDrawnOrShowsTheRoot)
     EXPECT_EQ(view->width(), 3);
     view.reset();
     EXPECT_EQ(root.lockCount(), 0);
+}
+
+// A stage-video plane at a fixed screen rectangle.
+class PlacedPlane final : public StagePlane {
+public:
+    explicit PlacedPlane(const SRECT& screen)
+        : StagePlane(nullptr)
+    {
+        m_screen = screen;
+    }
+    uint32_t computeStageRect(SRECT&, SRECT&, bool) override { return 0; }
+    void applyGeometry() override { }
+};
+
+// Direct mode's clear on the system's driver: the rectangle of a stage
+// video that shows is left transparent (rows counted from the top), only
+// when the frame presents something; GPU mode and a hidden video keep the
+// background.
+TEST_F(GLDisplayFrameTest, DirectModeClearsLeaveHolesWhereStageVideosShow)
+{
+    std::unique_ptr<EAGLContext> eagl = EAGLContext::create(EAGLContext::kAPI2);
+    if (!eagl || !EAGLContext::setCurrentContext(eagl.get()))
+        GTEST_SKIP() << "no GL ES 2 driver";
+    constexpr int32_t kSide = 8;
+    GLuint framebuffer = 0;
+    GLuint renderbuffer = 0;
+    gl().glGenFramebuffers(1, &framebuffer);
+    gl().glGenRenderbuffers(1, &renderbuffer);
+    gl().glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    gl().glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, kSide, kSide);
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    ASSERT_EQ(gl().glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    DisplayList& list = *player()->mainDisplayList();
+    list.setBackgroundColor(0x336699, -1);
+    ReadbackSurface root(kSide, kSide);
+    PlacedPlane plane({ 1, 4, 1, 4 });
+    auto entry = std::make_shared<StageVideoEntry>();
+    entry->plane = &plane;
+    view().stageVideo().addAtHead(entry);
+
+    const struct {
+        const char* name;
+        int32_t kind;
+        bool shown;
+        bool presents;
+        bool hole;
+    } cases[] = {
+        { "direct, shown", DisplayContext::kDirect, true, true, true },
+        { "nothing presented", DisplayContext::kDirect, true, false, false },
+        { "hidden", DisplayContext::kDirect, false, true, false },
+        { "GPU mode", DisplayContext::kGPU, true, true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestContext context(&view(), new TestPlatform, c.kind);
+        context.root = &root;
+        entry->shown = c.shown;
+        list.resetPresentRects();
+        if (c.presents)
+            list.addPresentRect({ 0, kSide, 0, kSide });
+        context.clear();
+        // Row 2 from the top is GL row 5; row 6 lies below the hole.
+        uint8_t inside[4] = {};
+        uint8_t below[4] = {};
+        gl().glReadPixels(2, kSide - 1 - 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, inside);
+        gl().glReadPixels(2, kSide - 1 - 6, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, below);
+        const std::vector<uint8_t> background { 0x33, 0x66, 0x99, 0xff };
+        const std::vector<uint8_t> clear(4, 0);
+        EXPECT_EQ(std::vector<uint8_t>(inside, inside + 4), c.hole ? clear : background);
+        EXPECT_EQ(std::vector<uint8_t>(below, below + 4), background);
+    }
+    list.resetPresentRects();
+    view().stageVideo().clear();
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl().glDeleteFramebuffers(1, &framebuffer);
+    gl().glDeleteRenderbuffers(1, &renderbuffer);
+    EAGLContext::setCurrentContext(nullptr);
 }
 
 } // namespace

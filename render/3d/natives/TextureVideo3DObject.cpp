@@ -1,0 +1,229 @@
+// render/3d/natives/TextureVideo3DObject.cpp
+#include "render/3d/natives/TextureVideo3DObject.h"
+
+#include "gen/platform/PlatformBlock.h"
+#include "gen/platform/VideoTextureEvent.h"
+#include "media/capture/natives/CameraObject.h"
+#include "media/stagevideo/StageVideoObject.h"
+#include "media/stream/decode/MediaDecoder.h"
+#include "media/stream/netstream/NetStream.h"
+#include "media/stream/netstream/natives/NetStreamObject.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/vm/PlatformNativeClasses.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "render/3d/core/Context3DCore.h"
+#include "render/3d/natives/Context3DObject.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
+
+#include <string>
+
+namespace tvmplus {
+
+namespace videotexture {
+
+constexpr int32_t kCreationFailed = 3684;
+constexpr int32_t kDisposedError = 3694;
+constexpr int32_t kStatusUnavailable = 0;
+constexpr int32_t kStatusSoftware = 1;
+constexpr int32_t kColourSpaceUnknown = 5;
+constexpr const char* kStatusNames[3] = { "unavailable", "software", "accelerated" };
+
+} // namespace videotexture
+
+TextureVideo3DObject::~TextureVideo3DObject()
+{
+    // The stream holds this texture weakly: a texture the collector takes
+    // drops out of its displays by itself.
+    releaseFieldOfDying(this, &m_source);
+}
+
+bool TextureVideo3DObject::gcTrace(VHgc::GC* gc, size_t cursor)
+{
+    TextureBase3DObject::gcTrace(gc, cursor);
+    gc->traceObjectPointer(m_source);
+    return false;
+}
+
+void TextureVideo3DObject::init(Context3DObject* context, Context3DCore* core)
+{
+    setContext(context);
+    VideoTextureResource* made = core->createVideoTexture();
+    if (made) {
+        m_resource.reset(made);
+        made->release();
+    }
+    if (!made || !made->isValid())
+        raiseScriptError(toplevel(), ScriptErrorClass::Error, videotexture::kCreationFailed, {}, {});
+}
+
+void TextureVideo3DObject::requireLiveResource()
+{
+    VideoTextureResource* r = m_resource.get();
+    if (!r || !r->context())
+        raiseScriptError(toplevel(), ScriptErrorClass::Error, videotexture::kDisposedError, {}, {});
+}
+
+::NetStream* TextureVideo3DObject::attachedStream() const
+{
+    auto* stream = dynamic_cast<NetStreamObject*>(m_source);
+    return m_streamAttached && stream ? stream->stream() : nullptr;
+}
+
+void TextureVideo3DObject::detachSource()
+{
+    if (::NetStream* stream = attachedStream())
+        stream->detachDisplay(this);
+    m_streamAttached = false;
+    m_renderStatePending = false;
+}
+
+void TextureVideo3DObject::takePicture(
+    void* self, const uint8_t* pixels, int32_t rowBytes, int32_t width, int32_t height, int32_t colourSpace)
+{
+    auto* texture = static_cast<TextureVideo3DObject*>(self);
+    VideoTextureResource* r = texture->m_resource.get();
+    if (!r || !r->context() || !r->deliverFrame(pixels, rowBytes, width, height))
+        return;
+    texture->m_colourSpace = colourSpace;
+    texture->m_pictureSeen = true;
+}
+
+void TextureVideo3DObject::attachNetStream(Atom netStream)
+{
+    // 1., 2.
+    requireLiveResource();
+    ScriptObject* given = atomIsObject(netStream) ? atomPointer<ScriptObject>(netStream) : nullptr;
+    ::NetStream* shownBefore = attachedStream();
+    auto* streamObject = dynamic_cast<NetStreamObject*>(given);
+    ::NetStream* stream = streamObject ? streamObject->stream() : nullptr;
+    // 3. The same stream again restarts nothing.
+    if (stream && stream == shownBefore) {
+        storeCountedField(gc(), this, &m_source, given);
+        return;
+    }
+    if (!given) {
+        detachSource();
+        storeCountedField(gc(), this, &m_source, given);
+        m_resource.get()->attached = false;
+        return;
+    }
+    storeCountedField(gc(), this, &m_source, given);
+    // A NetStream without a native stream is remembered and attaches
+    // nothing.
+    if (!stream)
+        return;
+    if (shownBefore)
+        shownBefore->detachDisplay(this);
+    m_streamAttached = true;
+    m_renderStatePending = true;
+    m_pictureSeen = false;
+    m_resource.get()->attached = true;
+    if (Context3DObject* c = context())
+        c->addPendingTexture(this);
+    stream->attachPictureSink(this, &TextureVideo3DObject::takePicture);
+}
+
+void TextureVideo3DObject::attachCamera(CameraObject* camera)
+{
+    // 1., 2. The stream's pictures stop; the camera is remembered.
+    requireLiveResource();
+    detachSource();
+    storeCountedField(gc(), this, &m_source, static_cast<ScriptObject*>(camera));
+    if (!camera)
+        m_resource.get()->attached = false;
+}
+
+// An attached stream answers its decoded size, brought up to date first
+// while it is still 0.
+int32_t TextureVideo3DObject::getVideoWidth()
+{
+    if (::NetStream* stream = attachedStream()) {
+        if (stream->codecs().videoWidth == 0)
+            stream->currentVideoDecoder();
+        return stream->codecs().videoWidth;
+    }
+    VideoTextureResource* r = m_resource.get();
+    return r ? int32_t(r->videoWidth) : 0;
+}
+
+int32_t TextureVideo3DObject::getVideoHeight()
+{
+    if (::NetStream* stream = attachedStream()) {
+        if (stream->codecs().videoHeight == 0)
+            stream->currentVideoDecoder();
+        return stream->codecs().videoHeight;
+    }
+    VideoTextureResource* r = m_resource.get();
+    return r ? int32_t(r->videoHeight) : 0;
+}
+
+void TextureVideo3DObject::dispose()
+{
+    detachSource();
+    m_resource.reset(nullptr);
+}
+
+void TextureVideo3DObject::dispatchRenderState(int32_t statusCode, int32_t colourSpaceIndex)
+{
+    String* type = core()->internStringLatin1("renderState");
+    if (!hasListeners(type, false))
+        return;
+    std::string codec;
+    bool haveCodec = false;
+    PlayerTvmCore* vm = playerCore();
+    CorePlayer* player = vm ? vm->player() : nullptr;
+    if (player && player->isRootURLOnVendorDomain())
+        if (::NetStream* stream = attachedStream())
+            if (MediaDecoder* decoder = stream->currentVideoDecoder())
+                haveCodec = decoder->getCodecName(codec) && !codec.empty();
+    const char* status = statusCode == 1 || statusCode == 2 ? videotexture::kStatusNames[statusCode]
+                                                            : videotexture::kStatusNames[0];
+    const char* space = StageVideoObject::colorSpaceName(colourSpaceIndex);
+    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+    ClassClosure* eventClass = toplevel->platformClass(platformlib::classes::VideoTextureEvent);
+    Atom argv[6] = { eventClass->toAtom(), type->toAtom(), kFalseAtom, kFalseAtom,
+        core()->internStringLatin1(status)->toAtom(),
+        core()->internStringLatin1(space ? space : "Unknown")->toAtom() };
+    auto* event = atomPointer<EventObject>(eventClass->construct(5, argv));
+    if (haveCodec)
+        platformlib::VideoTextureEventSlotsAccess<>(event).setCodecInfo(
+            core()->newStringUTF8OrEmpty(codec.c_str()));
+    dispatchEventFunction(event);
+}
+
+void TextureVideo3DObject::notifyFrame()
+{
+    VideoTextureResource* r = m_resource.get();
+    if (r && r->takeFrameUpdated())
+        dispatchEventOfType(core()->internStringLatin1("textureReady"), false, false);
+}
+
+bool TextureVideo3DObject::dispatchAsyncResult()
+{
+    if (m_unavailableOwed) {
+        m_unavailableOwed = false;
+        dispatchRenderState(videotexture::kStatusUnavailable, videotexture::kColourSpaceUnknown);
+    }
+    if (!m_streamAttached || !m_resource.get())
+        return true;
+    // Pictures are decoded in software here.
+    if (m_renderStatePending && m_pictureSeen) {
+        m_renderStatePending = false;
+        dispatchRenderState(videotexture::kStatusSoftware, m_colourSpace);
+    }
+    notifyFrame();
+    return !m_streamAttached || !m_resource.get();
+}
+
+// Runs while the context goes, where no script may run: the event waits
+// for the next poll.
+void TextureVideo3DObject::cancelAsyncWork()
+{
+    if (!m_streamAttached)
+        return;
+    detachSource();
+    m_unavailableOwed = true;
+}
+
+} // namespace tvmplus

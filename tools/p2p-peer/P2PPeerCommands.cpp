@@ -1,0 +1,424 @@
+// tools/p2p-peer/P2PPeerCommands.cpp
+#include "tools/p2p-peer/P2PPeerCommands.h"
+
+#include "net/p2p/P2PInstance.h"
+#include "net/p2p/P2PRecvFlow.h"
+#include "net/p2p/P2PSendFlow.h"
+#include "net/p2p/base/P2PFlowDescriptor.h"
+#include "net/p2p/crypto/P2PCertificate.h"
+#include "net/p2p/crypto/P2PEndpointDiscriminator.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace p2p {
+
+namespace {
+
+constexpr int kMaxDepth = 16;
+constexpr size_t kFlowHeader = 5;
+constexpr uint32_t kReturnQueue = 0xFFFFFFFFu;
+constexpr int32_t kReturnPriority = 7;
+
+uint32_t read16(const uint8_t* bytes)
+{
+    return uint32_t(bytes[0]) << 8 | bytes[1];
+}
+
+uint32_t read32(const uint8_t* bytes)
+{
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+// The end of the value at at, or 0 when it is malformed.
+size_t skipValue(const uint8_t* bytes, size_t length, size_t at, int depth);
+
+// The end of the members from at up to and with the 00 00 09 end mark.
+size_t skipMembers(const uint8_t* bytes, size_t length, size_t at, int depth)
+{
+    while (at + 2 <= length) {
+        const size_t key = read16(bytes + at);
+        at += 2;
+        if (key == 0) {
+            return at < length && bytes[at] == 9 ? at + 1 : 0;
+        }
+        if (at + key > length)
+            return 0;
+        at = skipValue(bytes, length, at + key, depth + 1);
+        if (!at)
+            return 0;
+    }
+    return 0;
+}
+
+size_t skipValue(const uint8_t* bytes, size_t length, size_t at, int depth)
+{
+    if (at >= length || depth > kMaxDepth)
+        return 0;
+    const uint8_t marker = bytes[at++];
+    const auto fixed = [&](size_t size) { return at + size <= length ? at + size : 0; };
+    switch (marker) {
+    case 0:
+        return fixed(8);
+    case 1:
+        return fixed(1);
+    case 2:
+        return at + 2 <= length && at + 2 + read16(bytes + at) <= length ? at + 2 + read16(bytes + at) : 0;
+    case 3:
+        return skipMembers(bytes, length, at, depth);
+    case 5:
+    case 6:
+        return at;
+    case 8:
+        return at + 4 <= length ? skipMembers(bytes, length, at + 4, depth) : 0;
+    case 10: {
+        if (at + 4 > length)
+            return 0;
+        const uint32_t count = read32(bytes + at);
+        at += 4;
+        for (uint32_t i = 0; i < count && at; ++i)
+            at = skipValue(bytes, length, at, depth + 1);
+        return at;
+    }
+    case 11:
+        return fixed(10);
+    case 12:
+        return at + 4 <= length && uint64_t(at) + 4 + read32(bytes + at) <= length
+            ? at + 4 + read32(bytes + at)
+            : 0;
+    default:
+        return 0;
+    }
+}
+
+std::string stringAt(const uint8_t* bytes, size_t at, size_t end)
+{
+    if (end < at + 3 || bytes[at] != 2)
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(bytes + at + 3), read16(bytes + at + 1));
+}
+
+double numberAt(const uint8_t* bytes, size_t at, size_t end)
+{
+    if (end < at + 9 || bytes[at] != 0)
+        return 0;
+    uint64_t bits = 0;
+    for (int i = 1; i <= 8; ++i)
+        bits = bits << 8 | bytes[at + size_t(i)];
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// The text and number members of the object at at that the connect answer
+// needs: "app" and "objectEncoding".
+void connectMembers(const uint8_t* bytes, size_t at, size_t end, std::string* app, double* encoding)
+{
+    if (at >= end || bytes[at] != 3)
+        return;
+    ++at;
+    while (at + 2 <= end) {
+        const size_t key = read16(bytes + at);
+        at += 2;
+        if (key == 0 || at + key > end)
+            return;
+        const std::string name(reinterpret_cast<const char*>(bytes + at), key);
+        at += key;
+        const size_t valueEnd = skipValue(bytes, end, at, 1);
+        if (!valueEnd)
+            return;
+        if (name == "app")
+            *app = stringAt(bytes, at, valueEnd);
+        else if (name == "objectEncoding")
+            *encoding = numberAt(bytes, at, valueEnd);
+        at = valueEnd;
+    }
+}
+
+void putString(std::vector<uint8_t>& out, const std::string& text)
+{
+    out.push_back(uint8_t(text.size() >> 8));
+    out.push_back(uint8_t(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+void putNumber(std::vector<uint8_t>& out, double value)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    out.push_back(0);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(bits >> shift));
+}
+
+void putText(std::vector<uint8_t>& out, const std::string& text)
+{
+    out.push_back(2);
+    putString(out, text);
+}
+
+// An object of text members and, when encoding is not negative, the
+// member "objectEncoding".
+void putObject(std::vector<uint8_t>& out, std::initializer_list<std::pair<const char*, const char*>> members,
+    double encoding = -1)
+{
+    out.push_back(3);
+    for (const auto& [name, value] : members) {
+        putString(out, name);
+        putText(out, value);
+    }
+    if (encoding >= 0) {
+        putString(out, "objectEncoding");
+        putNumber(out, encoding);
+    }
+    out.insert(out.end(), { 0, 0, 9 });
+}
+
+} // namespace
+
+P2PPeerCommands::P2PPeerCommands(P2PInstance* instance, FILE* log)
+    : m_instance(instance)
+    , m_log(log)
+{
+}
+
+P2PPeerCommands::~P2PPeerCommands()
+{
+    close();
+}
+
+void P2PPeerCommands::close()
+{
+    for (auto& [group, members] : m_members)
+        for (Member& member : members)
+            if (member.introductions) {
+                member.introductions->close();
+                member.introductions->release();
+            }
+    m_members.clear();
+    for (auto& [flow, returned] : m_returns) {
+        returned->close();
+        returned->release();
+    }
+    m_returns.clear();
+}
+
+bool P2PPeerCommands::splitValues(const uint8_t* bytes, size_t length, std::vector<size_t>* ends)
+{
+    size_t at = 0;
+    while (at < length) {
+        at = skipValue(bytes, length, at, 0);
+        if (!at)
+            return false;
+        ends->push_back(at);
+    }
+    return true;
+}
+
+bool P2PPeerCommands::answer(P2PRecvFlow* flow, uint8_t type, const std::vector<uint8_t>& body)
+{
+    P2PSendFlow*& returned = m_returns[flow];
+    if (!returned) {
+        P2PFlowDescriptor* metadata = P2PFlowDescriptor::connection(1, 0);
+        returned = m_instance->openFlowOnSession(flow, metadata, kReturnQueue, kReturnPriority, nullptr);
+        metadata->release();
+        if (returned && !returned->associateAsReturnFlow(flow)) {
+            returned->close();
+            returned->release();
+            returned = nullptr;
+        }
+        if (!returned) {
+            m_returns.erase(flow);
+            return false;
+        }
+    }
+    std::vector<uint8_t> message = { type, 0, 0, 0, 0 };
+    message.insert(message.end(), body.begin(), body.end());
+    return returned->write(message.data(), uint32_t(message.size())) == 1;
+}
+
+void P2PPeerCommands::onFlowOpened(P2PRecvFlow* flow)
+{
+    const P2PFlowDescriptor* metadata = flow->metadata();
+    if (metadata && metadata->kind() == P2PFlowDescriptor::kGroupControl && m_log)
+        fprintf(m_log, "control flow GC opened\n");
+}
+
+bool P2PPeerCommands::introduce(P2PSendFlow* to, const std::vector<uint8_t>& peerId)
+{
+    std::vector<uint8_t> message = { 0x0B };
+    message.insert(message.end(), peerId.begin(), peerId.end());
+    return to && to->write(message.data(), uint32_t(message.size())) == 1;
+}
+
+void P2PPeerCommands::groupControl(P2PRecvFlow* flow, const uint8_t* bytes, uint32_t length)
+{
+    // 0x01, then the option: its length 33, type 0x15 and the identifier.
+    constexpr uint32_t kNaming = 3 + 32;
+    if (length < kNaming || bytes[0] != 0x01 || bytes[1] != 33 || bytes[2] != 0x15)
+        return;
+    const std::vector<uint8_t> group(bytes + 3, bytes + kNaming);
+    std::vector<Member>& members = m_members[group];
+    for (const Member& member : members)
+        if (member.control == flow)
+            return;
+    // The member's peer id: its session's certificate.
+    std::vector<uint8_t> peerId;
+    P2PEndpointDiscriminator far;
+    const auto* certificate = static_cast<const P2PCertificate*>(flow->farIdentity());
+    const char* hex = certificate && far.setFromCertificate(certificate) ? far.peerIdHex() : nullptr;
+    for (size_t i = 0; hex && hex[i] && hex[i + 1]; i += 2)
+        peerId.push_back(uint8_t(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+    if (peerId.empty())
+        return;
+    P2PFlowDescriptor descriptor;
+    descriptor.setKind(P2PFlowDescriptor::kGroupControl);
+    P2PSendFlow* introductions
+        = m_instance->openFlowOnSession(flow, &descriptor, kReturnQueue, kReturnPriority, nullptr);
+    if (introductions && !introductions->associateAsReturnFlow(flow)) {
+        introductions->close();
+        introductions->release();
+        introductions = nullptr;
+    }
+    if (introductions)
+        introductions->setKind(P2PFlowDescriptor::kGroupControl);
+    for (const Member& member : members) {
+        introduce(introductions, member.peerId);
+        introduce(member.introductions, peerId);
+    }
+    members.push_back({ flow, introductions, peerId });
+    if (m_log)
+        fprintf(m_log, "group member %zu\n", members.size());
+}
+
+void P2PPeerCommands::onMessage(P2PRecvFlow* flow, const uint8_t* bytes, uint32_t length)
+{
+    const P2PFlowDescriptor* metadata = flow->metadata();
+    if (metadata && metadata->kind() == P2PFlowDescriptor::kGroupControl) {
+        groupControl(flow, bytes, length);
+        return;
+    }
+    if (!metadata || metadata->kind() != P2PFlowDescriptor::kConnection || length < kFlowHeader)
+        return;
+    const uint8_t type = bytes[0];
+    if (type != 20 && type != 17)
+        return;
+    const uint8_t* body = bytes + kFlowHeader;
+    size_t size = length - kFlowHeader;
+    if (type == 17) {
+        if (!size || body[0] != 0) {
+            if (m_log)
+                fprintf(m_log, "bad command\n");
+            return;
+        }
+        ++body, --size;
+    }
+    std::vector<size_t> ends;
+    if (!splitValues(body, size, &ends) || ends.size() < 3 || body[0] != 2) {
+        if (m_log)
+            fprintf(m_log, "bad command\n");
+        return;
+    }
+    const std::string name = stringAt(body, 0, ends[0]);
+    const double transaction = numberAt(body, ends[0], ends[1]);
+    std::vector<uint8_t> reply;
+    if (name == "connect") {
+        std::string app;
+        double encoding = 0;
+        connectMembers(body, ends[1], ends[2], &app, &encoding);
+        if (m_log)
+            fprintf(m_log, "connect %s\n", app.c_str());
+        if (app == "refused") {
+            putText(reply, "_error");
+            putNumber(reply, transaction);
+            reply.push_back(5);
+            putObject(reply,
+                { { "level", "error" }, { "code", "NetConnection.Connect.Rejected" },
+                    { "description", "The application refused the connection." } });
+            // The client's control flow is refused after the answer is
+            // through: refused at once, the answer's flow would find no
+            // flow of the client's to belong to.
+            if (answer(flow, 20, reply))
+                m_refusing.push_back(flow);
+            else
+                flow->close();
+            return;
+        }
+        putText(reply, "_result");
+        putNumber(reply, transaction);
+        reply.push_back(3);
+        putString(reply, "capabilities");
+        putNumber(reply, 31);
+        reply.insert(reply.end(), { 0, 0, 9 });
+        putObject(reply,
+            { { "level", "status" }, { "code", "NetConnection.Connect.Success" },
+                { "description", "Connection succeeded." } },
+            encoding);
+        answer(flow, 20, reply);
+        return;
+    }
+    if (name == "setPeerInfo") {
+        if (m_log) {
+            fprintf(m_log, "peer info");
+            for (size_t i = 3; i < ends.size(); ++i)
+                fprintf(m_log, " %s", stringAt(body, ends[i - 1], ends[i]).c_str());
+            fprintf(m_log, "\n");
+        }
+        m_introduced[flow] = true;
+        for (const std::vector<uint8_t>& held : m_held[flow])
+            answer(flow, 20, held);
+        m_held.erase(flow);
+        return;
+    }
+    if (m_log)
+        fprintf(m_log, "call %s\n", name.c_str());
+    if (transaction == 0)
+        return;
+    putText(reply, "_result");
+    putNumber(reply, transaction);
+    reply.push_back(5);
+    reply.insert(reply.end(), body + ends[2], body + size);
+    if (m_introduced[flow])
+        answer(flow, 20, reply);
+    else
+        m_held[flow].push_back(reply);
+}
+
+void P2PPeerCommands::poll()
+{
+    for (auto at = m_refusing.begin(); at != m_refusing.end();) {
+        auto returned = m_returns.find(*at);
+        if (returned != m_returns.end() && returned->second->queuedFragments() > 0) {
+            ++at;
+            continue;
+        }
+        (*at)->close();
+        at = m_refusing.erase(at);
+    }
+}
+
+void P2PPeerCommands::onFlowEnded(P2PRecvFlow* flow)
+{
+    for (auto& [group, members] : m_members)
+        for (auto at = members.begin(); at != members.end(); ++at)
+            if (at->control == flow) {
+                if (at->introductions) {
+                    at->introductions->close();
+                    at->introductions->release();
+                }
+                members.erase(at);
+                break;
+            }
+    m_refusing.erase(std::remove(m_refusing.begin(), m_refusing.end(), flow), m_refusing.end());
+    m_introduced.erase(flow);
+    m_held.erase(flow);
+    auto found = m_returns.find(flow);
+    if (found == m_returns.end())
+        return;
+    found->second->close();
+    found->second->release();
+    m_returns.erase(found);
+}
+
+} // namespace p2p

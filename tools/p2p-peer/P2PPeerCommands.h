@@ -1,0 +1,86 @@
+// tools/p2p-peer/P2PPeerCommands.h
+//
+// P2PPeerCommands: a server's answers on a client's control flow, so that
+// a NetConnection's connect over the peer-to-peer transport completes. A
+// flow message is the type byte, a 32-bit timestamp and the body; command
+// messages (types 20 and 17, the latter after a 0 byte) hold a name, a
+// transaction number, a command object and arguments in the legacy value
+// format. The answers go on a flow this server opens back on the client's
+// session, associated with the client's flow.
+//   "connect": logged "connect APP"; the application "refused" gets an
+//     "_error" with "NetConnection.Connect.Rejected", and its flow is
+//     refused once the client has acknowledged that answer;
+//     any other a "_result" with "NetConnection.Connect.Success" and the
+//     client's object encoding.
+//   "setPeerInfo": logged "peer info" and the addresses.
+//   any other name with a transaction number: logged "call NAME", answered
+//     "_result" with the call's arguments (an echo). A server introduces
+//     its clients by the addresses they tell it, so a call is answered
+//     only once its flow's peer information came (held until then).
+// A malformed message is logged "bad command" and not answered.
+//
+// Group control flows ("GC", metadata kind 2) that a member opens toward
+// the server are logged "control flow GC opened"; their first message
+// names the group (0x01, then option 0x15 with the 32-byte group
+// identifier), logged "group member N" with the member's count. The server
+// answers on a group control flow of its own back to that member and
+// introduces the members to each other: to the new one each earlier
+// member's peer id after 0x0B, to each earlier one the new member's.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace p2p {
+
+class P2PInstance;
+class P2PRecvFlow;
+class P2PSendFlow;
+
+class P2PPeerCommands {
+public:
+    P2PPeerCommands(P2PInstance* instance, FILE* log);
+    ~P2PPeerCommands();
+    P2PPeerCommands(const P2PPeerCommands&) = delete;
+    P2PPeerCommands& operator=(const P2PPeerCommands&) = delete;
+
+    // A flow a client opened (after it was accepted).
+    void onFlowOpened(P2PRecvFlow* flow);
+    // One delivered message of flow; messages of other types pass by.
+    void onMessage(P2PRecvFlow* flow, const uint8_t* bytes, uint32_t length);
+    void onFlowEnded(P2PRecvFlow* flow);
+    // Refuses the flows whose rejection the client has acknowledged.
+    void poll();
+    // Closes and releases every return flow.
+    void close();
+
+    // The values of a command body in the legacy format: the end offset of
+    // each; false when a value is malformed or nests too deep.
+    static bool splitValues(const uint8_t* bytes, size_t length, std::vector<size_t>* ends);
+
+private:
+    struct Member {
+        P2PRecvFlow* control;
+        P2PSendFlow* introductions;
+        std::vector<uint8_t> peerId;
+    };
+    bool answer(P2PRecvFlow* flow, uint8_t type, const std::vector<uint8_t>& body);
+    void groupControl(P2PRecvFlow* flow, const uint8_t* bytes, uint32_t length);
+    static bool introduce(P2PSendFlow* to, const std::vector<uint8_t>& peerId);
+
+    P2PInstance* m_instance;
+    FILE* m_log;
+    std::map<P2PRecvFlow*, P2PSendFlow*> m_returns;
+    // The flows whose peer information came, and the answers held for the
+    // others.
+    std::map<P2PRecvFlow*, bool> m_introduced;
+    std::map<P2PRecvFlow*, std::vector<std::vector<uint8_t>>> m_held;
+    std::vector<P2PRecvFlow*> m_refusing;
+    // The members of each group, by group identifier.
+    std::map<std::vector<uint8_t>, std::vector<Member>> m_members;
+};
+
+} // namespace p2p
