@@ -3,8 +3,8 @@
 // on the main program's set-up calls it the way that code would: through
 // TXconstructor and TXnative of the legacy global object, with a version-8
 // movie playing. The Sound loads an MP3 the ffmpeg CLI made (a 440 Hz tone
-// with a title in its tags) from an HTTP server on 127.0.0.1, hears
-// "onLoad", reads its duration and tags and starts it: the WAV holds the
+// with a title in its tags) from an HTTP server on 127.0.0.1, hears its
+// tags and "onLoad", reads its duration and title and starts it: the WAV holds the
 // tone as strong as libavcodec's decode of the same file. A file the
 // server does not have gives "onLoad" false.
 extern "C" {
@@ -39,6 +39,11 @@ namespace {
 constexpr double kSoundClass = 500;
 constexpr double kToneHz = 440;
 std::vector<std::string> g_events;
+
+void recordOnId3(LegacyNativeCall&)
+{
+    g_events.push_back("onID3");
+}
 
 void recordOnLoad(LegacyNativeCall& call)
 {
@@ -155,19 +160,30 @@ TEST_F(LegacySoundLoadProgramTest, AServedMp3LoadsIntoASoundThatPlaysItAtItsDeco
 
     // new Sound("_level0.box"), its handlers as the content's code sets them.
     g_events.clear();
-    const ScriptAtom made = call(native(kSoundClass, 17, true), { string("_level0.box") }, {}, true);
+    // Made by the root's code: the Sound and its prototype are in the
+    // root's sandbox, where its own calls find them.
+    ScriptAtom made = ScriptAtom::undefined();
+    {
+        SecurityContextScope scope(player(), player()->rootMovie()->securityContext());
+        made = call(native(kSoundClass, 17, true), { string("_level0.box") }, {}, true);
+    }
     ASSERT_TRUE(made.isObject());
     LegacyScriptObject* sound = made.objectValue();
     sound->incrementRef();
     LegacyScriptObject* onLoad = player()->newLegacyObject(0);
     onLoad->setNativeFunction(recordOnLoad);
     sound->setMemberByName("onLoad", ScriptAtom::object(onLoad), 0);
+    LegacyScriptObject* onId3 = player()->newLegacyObject(0);
+    onId3->setNativeFunction(recordOnId3);
+    sound->setMemberByName("onID3", ScriptAtom::object(onId3), 0);
 
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
     callOnRoot(native(kSoundClass, 13), { string((base + "/tone.mp3").c_str()) }, made);
     runUntilLoaded();
     ASSERT_FALSE(g_events.empty()) << server.requests();
     EXPECT_EQ(g_events.back(), "onLoad true") << server.requests();
+    // Its tags were heard before the end of the load.
+    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "onID3"), 1);
     EXPECT_NE(server.requests().find("GET /tone.mp3"), std::string::npos) << server.requests();
 
     // The duration counts every frame at 44.1 kHz: as many as libavcodec's
