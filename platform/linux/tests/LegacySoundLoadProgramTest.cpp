@@ -4,9 +4,9 @@
 // TXconstructor and TXnative of the legacy global object, with a version-8
 // movie playing. The Sound loads an MP3 the ffmpeg CLI made (a 440 Hz tone
 // with a title in its tags) from an HTTP server on 127.0.0.1, hears its
-// tags and "onLoad", reads its duration and title and starts it: the WAV holds the
-// tone as strong as libavcodec's decode of the same file. A file the
-// server does not have gives "onLoad" false.
+// tags and "onLoad", reads its duration and title and starts it: the WAV
+// holds the tone as strong as libavcodec's decode of the same file. A file
+// the server does not have gives "onLoad" false.
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
