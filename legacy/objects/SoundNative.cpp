@@ -160,6 +160,8 @@ struct Controlled {
     SoundXform* transform = nullptr;
     SecurityContext* context = nullptr;
     ScriptThread* clip = nullptr;
+    // The hidden timeline of the Sound's URL load, while it lives.
+    ScriptPlayer* timeline = nullptr;
 };
 
 bool resolveControlled(LegacyNativeCall& call, const LegacySound& record, Controlled& out)
@@ -167,6 +169,14 @@ bool resolveControlled(LegacyNativeCall& call, const LegacySound& record, Contro
     CorePlayer* player = call.player;
     out.transform = &player->soundMixerTransform();
     out.context = player->rootMovie() ? player->rootMovie()->securityContext() : nullptr;
+    // A loaded sound plays through its own timeline, whose transform is
+    // the Sound's alone.
+    if (ScriptPlayer* timeline = player->soundLoadTimeline(record.loadId)) {
+        out.timeline = timeline;
+        out.transform = &timeline->getSoundStreamState().transform;
+        out.context = nullptr;
+        return true;
+    }
     if (record.targetPath.empty())
         return true;
     ScriptThread* clip = targetClip(call, record);
@@ -191,6 +201,8 @@ bool mayControl(CorePlayer* player, SecurityContext* owner)
 
 ScriptPlayer* movieOf(LegacyNativeCall& call, const Controlled& controlled)
 {
+    if (controlled.timeline)
+        return controlled.timeline;
     if (controlled.clip && controlled.clip->movie())
         return controlled.clip->movie();
     return call.player->rootMovie();
@@ -216,18 +228,6 @@ void installSoundProperties(LegacyScriptObject* self)
     proto->addNativePropertyByName("position", soundNative, kGetPosition, 12, 0);
 }
 
-// obj.onLoad(success) as a handler call from the player.
-void callOnLoad(CorePlayer* player, LegacyScriptObject* object, bool success)
-{
-    TessicStack& stack = player->stack(CorePlayer::kArgumentStack);
-    const uint32_t base = stack.depth();
-    stack.push(ScriptAtom::boolean(success));
-    if (player->callFunctionByName(object, nullptr, "onLoad", 1, false, 0, 0))
-        player->doActions(1);
-    while (stack.depth() > base)
-        stack.pop();
-}
-
 LegacySound* recordOf(LegacyScriptObject* self)
 {
     return self && self->kind() == kKindSound ? static_cast<LegacySound*>(self->nativeData()) : nullptr;
@@ -249,12 +249,25 @@ void construct(LegacyNativeCall& call, LegacyScriptObject* self)
     call.player->debugger().reportGetterValues(self);
 }
 
-void stop(LegacyNativeCall& call, const Controlled& controlled)
+void stop(LegacyNativeCall& call, const LegacySound& record, const Controlled& controlled)
 {
     SoundMix& mix = processSoundMix();
     const std::string name = call.argumentCount >= 1 ? textOf(call.player, call.arguments[0]) : std::string();
     const bool named = call.argumentCount >= 1;
-    if (controlled.clip) {
+    if (controlled.timeline) {
+        // The loaded sound's timeline stops playing; its sounds stop.
+        ScriptPlayer* timeline = controlled.timeline;
+        timeline->ScriptThread::stop();
+        if (named) {
+            if (CharacterDefinition* sound = timeline->lookupExport(name.c_str()))
+                mix.stopThreadSounds(timeline, &sound->soundDefinition);
+            return;
+        }
+        timeline->stopStreamSound();
+        mix.stopThreadSounds(timeline, nullptr);
+        return;
+    }
+    if (controlled.clip && record.loadId < 0) {
         if (named) {
             ScriptPlayer* movie = movieOf(call, controlled);
             if (CharacterDefinition* sound = movie ? movie->lookupExport(name.c_str()) : nullptr)
@@ -285,23 +298,44 @@ void attach(
     if (!symbol)
         return;
     record.soundId = int32_t(symbol->id);
-    record.id3v1.clear();
-    record.id3v2.clear();
-    record.id3v2Expected = 0;
+    record.resetId3();
     installSoundProperties(self);
+}
+
+// start(seconds) of a streamed load: its timeline goes to the frame of
+// that time and plays from there.
+void startStream(LegacyNativeCall& call, LegacySound& record, ScriptPlayer& timeline)
+{
+    const double frameMs = timeline.frameInterval();
+    if (!(frameMs > 0))
+        return;
+    const double seconds = call.argumentCount >= 1 ? call.player->toNumber(call.arguments[0], false) : 0;
+    const double ms = std::isfinite(seconds) ? seconds * 1000 : 0;
+    const int32_t last = std::max(timeline.totalFrames() - 1, 0);
+    const double wanted = std::trunc(ms / frameMs) - 1;
+    const int32_t frame = int32_t(std::clamp(wanted, 0.0, double(last)));
+    record.counter.set(int64_t(std::trunc(frameMs * (frame != 0 ? frame + 1 : 0) * 44100 / 1000)));
+    timeline.seekToFrame(frame);
+    timeline.play(false);
 }
 
 void start(LegacyNativeCall& call, LegacySound& record, const Controlled& controlled)
 {
     if (record.soundId < 0)
         return;
+    if (controlled.timeline && controlled.timeline->streamedSoundFrames() > 0) {
+        startStream(call, record, *controlled.timeline);
+        return;
+    }
     CharacterDefinition* sound = soundCharacter(call, record, controlled);
     if (!sound)
         return;
     const double offset = call.argumentCount >= 1 ? call.player->toNumber(call.arguments[0], false) : 0;
     const int32_t loops
         = call.argumentCount >= 2 ? toInt32(call.player->toNumber(call.arguments[1], false)) : 0;
-    ScriptThread* thread = controlled.clip ? controlled.clip : call.player->rootMovie();
+    ScriptThread* thread = controlled.timeline ? controlled.timeline
+        : controlled.clip                      ? controlled.clip
+                                               : call.player->rootMovie();
     if (!thread)
         return;
     LegacyScriptObject* self = call.player->toLegacyObject(call.thisValue.resolved());
@@ -313,9 +347,13 @@ void start(LegacyNativeCall& call, LegacySound& record, const Controlled& contro
 
 double durationOf(LegacyNativeCall& call, const LegacySound& record, const Controlled& controlled)
 {
-    CharacterDefinition* sound = soundCharacter(call, record, controlled);
-    if (!sound)
+    CharacterDefinition* sound = record.soundId >= 0 ? soundCharacter(call, record, controlled) : nullptr;
+    if (!sound) {
+        // A streamed load is as long as what has arrived of it.
+        if (controlled.timeline && record.soundId >= 0)
+            return std::trunc(controlled.timeline->loadedSoundMs() + 0.5);
         return NAN;
+    }
     const int shift = 3 - ((sound->soundFormat >> 2) & 3);
     return std::trunc(double(sound->soundDefinition.sampleCount) * double(1 << shift) * 1000 / 44100 + 0.5);
 }
@@ -329,14 +367,14 @@ void loadSound(LegacyNativeCall& call, LegacyScriptObject* self, LegacySound& re
     record.soundId = 1;
     const bool streaming = call.argumentCount == 2 && player->valueToBoolean(call.arguments[1].resolved());
     const int32_t flags = streaming ? kStreamingLoadFlags : kLoadFlags;
-    record.id3v1.clear();
-    record.id3v2.clear();
-    record.id3v2Expected = 0;
+    // The earlier load ends: its timeline goes, its data would find none.
+    player->closeSoundLoad(record.loadId);
+    record.resetId3();
     record.loadId = nextLoadId();
     installSoundProperties(self);
     SecurityContext* context = player->currentSecurityContext();
     if (player->checkURLScheme(url.c_str(), context, 1, true) != 1) {
-        callOnLoad(player, self, false);
+        callLegacySoundOnLoad(player, self, false);
         return;
     }
     if (!record.checkPolicyFile) {
@@ -353,6 +391,7 @@ void loadSound(LegacyNativeCall& call, LegacyScriptObject* self, LegacySound& re
     request->setTargetObject(self);
     request->setSecurityContext(context);
     request->flags = flags;
+    request->soundLoadId = record.loadId;
     check->setCompletion([player, request](UrlStreamSecurity& done, int32_t verdict) {
         continueLegacySoundLoad(player, *request, done, verdict);
     });
@@ -360,6 +399,14 @@ void loadSound(LegacyNativeCall& call, LegacyScriptObject* self, LegacySound& re
 }
 
 } // namespace legacysound
+
+void LegacySound::resetId3()
+{
+    id3v1.clear();
+    id3v2.clear();
+    id3v2Expected = 0;
+    id3v2Looked = false;
+}
 
 void LegacySound::pruneChannels()
 {
@@ -372,11 +419,14 @@ void detachLegacySoundChannel(CSoundChannel* channel)
     SoundCounter::link(channel, nullptr);
 }
 
-void releaseLegacySound(LegacyScriptObject*, void* data)
+void releaseLegacySound(LegacyScriptObject* object, void* data)
 {
     auto* record = static_cast<LegacySound*>(data);
     if (!record)
         return;
+    // Its loading timeline goes first: it names the object.
+    if (CorePlayer* player = object ? object->player() : nullptr)
+        player->closeSoundLoad(record->loadId);
     // The channels may outlive the object: they forget it before it goes.
     for (SoundChannelRef& ref : record->channels)
         if (CSoundChannel* channel = ref.get())
@@ -392,13 +442,36 @@ void startLegacySoundLoad(CorePlayer* player, const char* url, LegacyScriptObjec
     request->setTargetObject(soundObject);
     request->setSecurityContext(context);
     request->flags = loadFlags;
+    request->soundLoadId = legacySoundLoadId(soundObject);
     player->queueURLRequest(request);
 }
 
 void continueLegacySoundLoad(CorePlayer* player, URLRequest& request, UrlStreamSecurity&, int32_t)
 {
+    // A load the Sound replaced while the check ran starts nothing.
+    if (request.soundLoadId != legacySoundLoadId(request.targetObject()))
+        return;
     startLegacySoundLoad(
         player, request.url(), request.targetObject(), request.flags, request.securityContext());
+}
+
+int32_t legacySoundLoadId(const LegacyScriptObject* object)
+{
+    if (!object || object->kind() != legacysound::kKindSound)
+        return -1;
+    const auto* record = static_cast<const LegacySound*>(object->nativeData());
+    return record ? record->loadId : -1;
+}
+
+void callLegacySoundOnLoad(CorePlayer* player, LegacyScriptObject* object, bool success)
+{
+    TessicStack& stack = player->stack(CorePlayer::kArgumentStack);
+    const uint32_t base = stack.depth();
+    stack.push(ScriptAtom::boolean(success));
+    if (player->callFunctionByName(object, nullptr, "onLoad", 1, false, 0, 0))
+        player->doActions(1);
+    while (stack.depth() > base)
+        stack.pop();
 }
 
 // Text of a fixed ID3v1 field: cut at its first zero, trailing blanks off.
@@ -466,6 +539,76 @@ LegacyScriptObject* legacyId3Object(
         }
     }
     return out;
+}
+
+// The tags of the Sound's sound: a library MP3's own bytes first, then
+// what its URL load gathered. A loaded event sound's data starts at its
+// first frame, so its leading tag is only in what was gathered.
+static LegacyScriptObject* legacyId3Object(
+    CorePlayer* player, const LegacySound& record, const CharacterDefinition* sound)
+{
+    const bool mp3 = sound && ((sound->soundFormat >> 4) == 2) && sound->soundDefinition.dataLength > 127;
+    const uint8_t* v1 = record.id3v1.size() == 128 ? record.id3v1.data() : nullptr;
+    const uint8_t* v2 = nullptr;
+    uint32_t v2Length = 0;
+    if (mp3) {
+        const uint8_t* data = sound->soundDefinition.data;
+        const int32_t length = sound->soundDefinition.dataLength;
+        if (!v1 && std::memcmp(data + length - 128, "TAG", 3) == 0)
+            v1 = data + length - 128;
+        if (Id3Reader::tagSize(data, uint32_t(length)) > 0) {
+            v2 = data;
+            v2Length = uint32_t(length);
+        }
+    }
+    if (!v2 && !record.id3v2.empty() && record.id3v2.size() == record.id3v2Expected) {
+        v2 = record.id3v2.data();
+        v2Length = uint32_t(record.id3v2.size());
+    }
+    return legacyId3Object(player, v1, v2, v2Length);
+}
+
+void LegacySoundId3::accumulate(
+    CorePlayer* player, LegacyScriptObject* sound, const uint8_t* data, int32_t length, int32_t state)
+{
+    LegacySound* record = legacysound::recordOf(sound);
+    if (!player || !record || !data || length <= 0)
+        return;
+    bool fresh = false;
+    if ((state == kDelivery || state == kWhole) && !record->id3v2Looked) {
+        // The leading tag's header is in the load's first data; its size
+        // is seven bits a byte.
+        record->id3v2Looked = true;
+        if (length > 9 && std::memcmp(data, "ID3", 3) == 0 && data[3] >= 3 && data[3] <= 4) {
+            uint32_t size = 0;
+            bool valid = true;
+            for (int i = 6; i < 10; ++i) {
+                valid = valid && !(data[i] & 0x80);
+                size = (size << 7) | (data[i] & 0x7F);
+            }
+            if (valid)
+                record->id3v2Expected = size + uint32_t(Id3Reader::kHeaderBytes);
+        }
+    }
+    if ((state == kDelivery || state == kWhole) && record->id3v2.size() < record->id3v2Expected) {
+        // Only what arrives is kept, however large the header says the tag is.
+        const size_t take = std::min(size_t(length), size_t(record->id3v2Expected) - record->id3v2.size());
+        record->id3v2.insert(record->id3v2.end(), data, data + take);
+        fresh = record->id3v2.size() == record->id3v2Expected;
+    }
+    if ((state == kWhole || state == kTail) && length >= 128) {
+        const uint8_t* tail = data + length - 128;
+        if (std::memcmp(tail, "TAG", 3) == 0
+            && (record->id3v1.size() != 128 || std::memcmp(record->id3v1.data(), tail, 128) != 0)) {
+            record->id3v1.assign(tail, tail + 128);
+            fresh = true;
+        }
+    }
+    LegacyScriptObject* proto = sound->getProtoObject();
+    if (!fresh || !proto || !proto->findMemberByName("id3"))
+        return;
+    if (player->callFunctionByName(sound, nullptr, "onID3", 0, false, 0, 0))
+        player->doActions(1);
 }
 
 void soundNative(LegacyNativeCall& call)
@@ -546,7 +689,7 @@ void soundNative(LegacyNativeCall& call)
         xform.volume = call.argumentCount >= 1 ? toInt32(player->toNumber(call.arguments[0], false)) : 0;
         return;
     case kStop:
-        stop(call, controlled);
+        stop(call, *record, controlled);
         return;
     case kAttachSound:
         attach(call, self, *record, controlled);
@@ -561,19 +704,38 @@ void soundNative(LegacyNativeCall& call)
         return;
     }
     case kGetPosition: {
-        if (record->soundId < 0 || !soundCharacter(call, *record, controlled))
+        if (record->soundId < 0 || (!controlled.timeline && !soundCharacter(call, *record, controlled)))
             return;
         const double samples = double(record->counter.get());
-        call.result.setNumber(player, std::trunc(samples / 44100 * 1000 + 0.5));
+        double ms = std::trunc(samples / 44100 * 1000 + 0.5);
+        // A stream is never further on than what has arrived of it.
+        if (controlled.timeline) {
+            const double loaded = std::trunc(controlled.timeline->loadedSoundMs() + 0.5);
+            if (loaded != 0 && loaded < ms)
+                ms = loaded;
+        }
+        call.result.setNumber(player, ms);
         return;
     }
     case kLoadSound:
         loadSound(call, self, *record);
         return;
     case kGetBytesLoaded:
-    case kGetBytesTotal:
-        // Only a loading timeline counts bytes.
+    case kGetBytesTotal: {
+        // Only a loading timeline counts bytes; none before the total is known.
+        const ScriptPlayer* timeline = controlled.timeline;
+        if (!timeline)
+            return;
+        const int64_t total = timeline->bytesTotal();
+        if (call.methodId == kGetBytesTotal) {
+            if (total > 0)
+                call.result.setNumber(player, double(total));
+            return;
+        }
+        const int64_t loaded = timeline->bytesReceived();
+        call.result.setNumber(player, double(total > 0 ? std::min(loaded, total) : loaded));
         return;
+    }
     case kAnyInaccessibleSound:
         call.result.setBoolean(processSoundMix().areSoundsInaccessible(player->currentSecurityContext()));
         return;
@@ -586,22 +748,18 @@ void soundNative(LegacyNativeCall& call)
         return;
     case kGetId3: {
         const CharacterDefinition* sound = soundCharacter(call, *record, controlled);
-        const bool mp3 = sound && ((sound->soundFormat >> 4) == 2) && sound->soundDefinition.dataLength > 127;
-        const uint8_t* v1 = record->id3v1.size() == 128 ? record->id3v1.data() : nullptr;
-        const uint8_t* v2 = nullptr;
-        uint32_t v2Length = 0;
-        if (mp3) {
-            const uint8_t* data = sound->soundDefinition.data;
-            const int32_t length = sound->soundDefinition.dataLength;
-            if (!v1 && std::memcmp(data + length - 128, "TAG", 3) == 0)
-                v1 = data + length - 128;
-            v2 = data;
-            v2Length = uint32_t(length);
-        } else if (!record->id3v2.empty() && record->id3v2.size() == record->id3v2Expected) {
-            v2 = record->id3v2.data();
-            v2Length = uint32_t(record->id3v2.size());
+        const bool collected = !record->id3v1.empty() || !record->id3v2.empty();
+        if (controlled.timeline) {
+            if (!sound && !collected)
+                return;
+            SecurityContext* owner = controlled.timeline->securityContext();
+            SecurityContext* current = player->currentSecurityContext();
+            if (owner && current && owner != current && current->accessResult(owner) != 1) {
+                player->traceSandboxViolation(current->getUrl(), owner->getUrl());
+                return;
+            }
         }
-        if (LegacyScriptObject* tags = legacyId3Object(player, v1, v2, v2Length))
+        if (LegacyScriptObject* tags = legacyId3Object(player, *record, sound))
             call.result = ScriptAtom::object(tags);
         return;
     }

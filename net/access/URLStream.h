@@ -72,6 +72,8 @@ public:
     void* loadListener = nullptr;
     void (*releaseLoadListener)(void* listener) = nullptr;
     const void* originMovie = nullptr;
+    // The requester's id of this load (-1: none), carried for the owner.
+    int32_t loadId = -1;
     // Media-server calls over HTTP: the connection's idle timeout.
     bool hasIdleTimeout = false;
     double idleTimeout = 0;

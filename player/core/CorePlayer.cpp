@@ -264,6 +264,8 @@ CorePlayer::~CorePlayer()
         cleanup();
     // Threads leave the registry as they go, so they go before it.
     m_loadingMovies.clear();
+    m_soundLoads.clear();
+    m_closedSoundLoads.clear();
     m_pendingLevels.clear();
     m_preloadedMovies.clear();
     m_rootMovie.reset();

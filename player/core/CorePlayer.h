@@ -2183,6 +2183,18 @@ public:
     // the clip leaves its parent and the movie's root is placed at its
     // depth with its placement fields; null for a clip without a parent.
     ScriptPlayer* newMovieForClip(SObject* clip);
+    // The hidden loading timeline of a legacy Sound's URL load: no node of
+    // the display shows it (its root has no parent), it plays its sound
+    // through its own transform, and it stays after its stream until the
+    // Sound loads again or goes. flags are the request's (its sound bits
+    // become the movie's load flags).
+    ScriptPlayer* newSoundLoadMovie(LegacyScriptObject* sound, int32_t loadId, uint32_t flags);
+    // The live loading timeline of a load id, or null.
+    ScriptPlayer* soundLoadTimeline(int32_t loadId) const;
+    // The timeline stops, its sounds end, it forgets its Sound and leaves;
+    // it is deleted at the next frame's request step, so that a timeline
+    // closed from its own callback ("onLoad", "onID3") is not freed under it.
+    void closeSoundLoad(int32_t loadId);
     // The legacy copy of a clip at depth below the same parent, named name;
     // null for depths above 2130706428 (every negative one too) and for the
     // root of the clip's own movie.
@@ -2439,6 +2451,8 @@ private:
     std::vector<std::pair<std::string, std::string>> m_windowNames;
     std::vector<std::unique_ptr<URLStream>> m_urlStreams;
     std::vector<std::unique_ptr<ScriptPlayer>> m_loadingMovies;
+    std::vector<std::unique_ptr<ScriptPlayer>> m_soundLoads;
+    std::vector<std::unique_ptr<ScriptPlayer>> m_closedSoundLoads;
     bool m_rootURLConverted = false;
     std::vector<std::unique_ptr<ThreadHandleRef>> m_loadedMovies;
     std::vector<std::unique_ptr<ScriptPlayer>> m_pendingLevels;

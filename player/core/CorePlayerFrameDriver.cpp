@@ -342,6 +342,7 @@ void CorePlayer::runFrameStep(FrameStep step)
         break;
     }
     case FrameStep::URLRequests:
+        m_closedSoundLoads.clear();
         doURLRequests(false);
         break;
     case FrameStep::LoadedMovies:

@@ -331,6 +331,25 @@ public:
     void buildStreamSoundMovie(const uint8_t* data, int32_t length);
     void intakeStreamSound(const uint8_t* bytes, int32_t count);
 
+    // --- A legacy Sound's URL load ------------------------------------------------------
+    // The hidden timeline that loads a URL sound for a legacy Sound object:
+    // the object hears the data as it arrives (for its ID3 tags) and
+    // "onLoad" at the end. The object is held without a count: its release
+    // closes the timeline first (CorePlayer::closeSoundLoad), so the pointer
+    // never outlives it, and no cycle keeps either alive.
+    void setLegacySoundTarget(LegacyScriptObject* sound, int32_t loadId);
+    LegacyScriptObject* legacySoundTarget() const { return m_legacySoundTarget; }
+    int32_t soundLoadId() const { return m_soundLoadId; }
+    // The streamed sound's length so far in ms (0 for an event sound).
+    double loadedSoundMs() const;
+    // Frames a streamed sound's converter wrote (0 for an event sound).
+    int64_t streamedSoundFrames() const;
+    // The load made a sound: an event sound's definition or a stream head.
+    bool holdsLoadedSound() const;
+    // The end of the load: the sound is defined, and the Sound hears
+    // "onLoad" with whether a sound loaded.
+    void completeSoundLoad(bool success);
+
     // --- The consumer interface ----------------------------------------------------------
     bool deliversToNetStream() override { return false; }
     void streamReceived(const uint8_t* bytes, int32_t count, bool preload) override;
@@ -657,6 +676,10 @@ private:
     std::shared_ptr<void> m_textRenderState;
     std::shared_ptr<MovieFontTables> m_fontTables;
     bool m_soundsMuted = false;
+    LegacyScriptObject* m_legacySoundTarget = nullptr; // not counted (see setLegacySoundTarget)
+    int32_t m_soundLoadId = -1;
+    // The stream's last 128 bytes, where a trailing tag would be.
+    std::vector<uint8_t> m_soundTail;
 };
 
 // Holds a movie's counted handle for a scope: movie() is null once the

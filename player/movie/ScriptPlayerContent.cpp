@@ -2,17 +2,26 @@
 // content that is no movie: classifying the raw buffer, building the
 // content movie of an image or MP3 file, and the streamed MP3 whose
 // converted movie grows in the movie buffer through the raw-data path.
+#include "legacy/objects/LegacySound.h"
 #include "player/core/CorePlayer.h"
+#include "player/movie/CharacterDefinition.h"
 #include "player/movie/ContentMovieBuilder.h"
 #include "player/movie/ContentSniffing.h"
 #include "player/movie/Mp3StreamConverter.h"
 #include "player/movie/ScriptPlayer.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
 
 constexpr int32_t kMovieHeaderSize = 8;
+// What a legacy Sound hears of its load: a streamed delivery as it came,
+// an event sound's whole data, the last bytes of a stream.
+constexpr int32_t kSoundDelivery = 2;
+constexpr int32_t kSoundWhole = 3;
+constexpr int32_t kSoundTail = 4;
+constexpr size_t kTrailingTagBytes = 128;
 
 } // namespace
 
@@ -60,6 +69,8 @@ bool ScriptPlayer::buildContentMovie(const uint8_t* data, int32_t length, int32_
     if (!built || out.length() > size_t(INT32_MAX))
         return false;
     streamData(out.data(), int32_t(out.length()));
+    if (m_legacySoundTarget && player())
+        LegacySoundId3::accumulate(player(), m_legacySoundTarget, data, length, kSoundWhole);
     return true;
 }
 
@@ -67,6 +78,17 @@ void ScriptPlayer::buildStreamSoundMovie(const uint8_t* data, int32_t length)
 {
     if (!m_mp3Converter)
         m_mp3Converter = std::make_unique<Mp3StreamConverter>();
+    if (data && length > 0 && m_legacySoundTarget && player()) {
+        LegacySoundId3::accumulate(player(), m_legacySoundTarget, data, length, kSoundDelivery);
+        // The stream's last bytes, however its deliveries cut it.
+        const size_t take = std::min(size_t(length), kTrailingTagBytes);
+        m_soundTail.insert(m_soundTail.end(), data + (size_t(length) - take), data + length);
+        if (m_soundTail.size() > kTrailingTagBytes)
+            m_soundTail.erase(m_soundTail.begin(), m_soundTail.end() - std::ptrdiff_t(kTrailingTagBytes));
+        if (m_soundTail.size() == kTrailingTagBytes && m_legacySoundTarget)
+            LegacySoundId3::accumulate(
+                player(), m_legacySoundTarget, m_soundTail.data(), int32_t(m_soundTail.size()), kSoundTail);
+    }
     ContentMovieWriter out;
     if (data)
         m_mp3Converter->convert(data, length, out, getQMVVersion(), player() ? player()->frameClock() : 0);
@@ -97,4 +119,28 @@ void ScriptPlayer::intakeStreamSound(const uint8_t* bytes, int32_t count)
         reader().setPosition(kMovieHeaderSize);
     m_headerCount = kMovieHeaderSize;
     parseHeader();
+}
+
+void ScriptPlayer::setLegacySoundTarget(LegacyScriptObject* sound, int32_t loadId)
+{
+    m_legacySoundTarget = sound;
+    m_soundLoadId = sound ? loadId : -1;
+}
+
+double ScriptPlayer::loadedSoundMs() const
+{
+    return m_mp3Converter ? m_mp3Converter->durationMs() : 0;
+}
+
+int64_t ScriptPlayer::streamedSoundFrames() const
+{
+    return m_mp3Converter ? m_mp3Converter->frameCount() : 0;
+}
+
+bool ScriptPlayer::holdsLoadedSound() const
+{
+    if (m_mp3Converter && m_mp3Converter->headWritten())
+        return true;
+    const CharacterDefinition* sound = findCharacter(1);
+    return sound && sound->kind == CharacterDefinition::kSound;
 }

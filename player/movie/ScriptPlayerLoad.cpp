@@ -2,6 +2,7 @@
 // stream: classifying deliveries, holding them during a security check,
 // finishing each delivery and completing the load.
 #include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/LegacySound.h"
 #include "platform/ios/ConvertToUtf8.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/net/LegacyMemberCall.h"
@@ -309,6 +310,10 @@ void ScriptPlayer::streamComplete(bool success, int32_t version)
         m_closed = true;
         return;
     }
+    if (m_soundLoadId >= 0) {
+        completeSoundLoad(success);
+        return;
+    }
     // A variables load into a legacy object: its "onData" hears the text
     // (the bytes as they are for content below version 6).
     if (auto* target = static_cast<LegacyScriptObject*>(m_loadTarget.object); target && player()) {
@@ -356,4 +361,22 @@ void ScriptPlayer::streamComplete(bool success, int32_t version)
         scriptplayerload::g_ownInfoEvents->ioError(m_loadTarget.loaderInfo, 2036);
     }
     m_closed = true;
+}
+
+void ScriptPlayer::completeSoundLoad(bool success)
+{
+    // The timeline's first frame defines an event sound (or starts a
+    // stream's head): the Sound may start it from its "onLoad".
+    if (success && m_headerParsed && status() == 0 && currentFrame() < 0)
+        seek(0, false);
+    // An event sound's timeline has nothing more to play: its sound starts
+    // through it when the Sound asks.
+    if (!(m_loadFlags & kLoadStreamedSound))
+        stop();
+    // An error page or data without one MP3 frame is no sound that loaded.
+    const bool loaded = success && status() == 0 && holdsLoadedSound();
+    m_completeReported = loaded;
+    m_closed = true;
+    if (LegacyScriptObject* sound = m_legacySoundTarget; sound && player())
+        callLegacySoundOnLoad(player(), sound, loaded);
 }

@@ -3,7 +3,10 @@
 // from the input's end (padded with zeros when short), the rest is the
 // leading tag's data, and both go through the mapping to script values.
 // Every value the object gets must be a string, and "COMM" an array of
-// strings.
+// strings. The same bytes then arrive as a loading Sound's stream, in
+// deliveries of a size the first byte picks: what it gathers never holds
+// more of the leading tag than the tag's header says, nor a trailing tag
+// other than 128 bytes starting "TAG".
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/LegacySound.h"
 #include "player/core/CorePlayer.h"
@@ -79,5 +82,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         checkValues(tags);
     if (trailing && !tags)
         __builtin_trap();
+
+    LegacyScriptObject* sound = host.player->newLegacyObject(0);
+    auto* record = new LegacySound;
+    sound->setKind(9);
+    sound->setNativeData(record);
+    sound->setNativeReleaseFunction(releaseLegacySound);
+    const size_t delivery = size_t(data[0] >> 1) * 7 + 1;
+    for (size_t at = 0; at < body.size(); at += delivery) {
+        const size_t count = std::min(delivery, body.size() - at);
+        LegacySoundId3::accumulate(
+            host.player, sound, body.data() + at, int32_t(count), LegacySoundId3::kDelivery);
+        if (at + count >= 128)
+            LegacySoundId3::accumulate(
+                host.player, sound, body.data() + at + count - 128, 128, LegacySoundId3::kTail);
+    }
+    if (record->id3v2.size() > record->id3v2Expected)
+        __builtin_trap();
+    if (!record->id3v1.empty()
+        && (record->id3v1.size() != 128 || std::memcmp(record->id3v1.data(), "TAG", 3)))
+        __builtin_trap();
+    const bool complete = !record->id3v2.empty() && record->id3v2.size() == record->id3v2Expected;
+    if (LegacyScriptObject* gathered
+        = legacyId3Object(host.player, record->id3v1.empty() ? nullptr : record->id3v1.data(),
+            complete ? record->id3v2.data() : nullptr, complete ? uint32_t(record->id3v2.size()) : 0))
+        checkValues(gathered);
     return 0;
 }

@@ -1,13 +1,17 @@
 // legacy/objects/tests/LegacySoundTest.cpp: the Sound class of older
 // content through the dispatcher table: the transform of a clip and of the
 // player, library sounds' duration and start, the ID3 mapping, a refused
-// URL load, and "onSoundComplete" from a completed channel.
+// URL load, "onSoundComplete" from a completed channel, and a URL sound
+// loaded into its hidden timeline and played from there.
 #include "player/core/tests/LegacyPlayerFixture.h"
 
 #include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/LegacySound.h"
 #include "legacy/objects/NativeDispatcherTable.h"
 #include "media/sound/SoundXform.h"
+#include "net/access/SecurityContext.h"
+#include "net/access/URLStream.h"
+#include "player/core/SecurityContextScope.h"
 #include "player/core/net/URLRequest.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -264,6 +268,172 @@ TEST_F(LegacySoundTest, AStartedSoundCallsOnSoundCompleteOnce)
     EXPECT_EQ(g_calls, 1);
     player()->dispatchSoundCompletions();
     EXPECT_EQ(g_calls, 1);
+}
+
+// MPEG-1 layer III frames of 417 bytes (128 kbit/s, 44.1 kHz, mono,
+// 1152 samples each), between an optional leading and trailing tag.
+std::vector<uint8_t> mp3File(int frames, const std::vector<uint8_t>& lead, const std::vector<uint8_t>& trail)
+{
+    std::vector<uint8_t> out = lead;
+    for (int i = 0; i < frames; ++i) {
+        const uint8_t header[] = { 0xFF, 0xFB, 0x90, 0xC4 };
+        out.insert(out.end(), header, header + 4);
+        out.resize(out.size() + 413, 0);
+    }
+    out.insert(out.end(), trail.begin(), trail.end());
+    return out;
+}
+
+int g_id3Calls = 0;
+void countId3(LegacyNativeCall&)
+{
+    ++g_id3Calls;
+}
+
+class LegacySoundLoadTest : public LegacySoundTest {
+protected:
+    void SetUp() override
+    {
+        LegacySoundTest::SetUp();
+        // The root's sandbox asks (held by the root movie); the call comes
+        // from a user's tap, as a network load of a sound must.
+        m_context = SecurityContext::create(gc(), "http://127.0.0.1/root.qmv", 8);
+        player()->rootMovie()->setSecurityContext(m_context);
+        player()->setUserEventActive(true);
+        g_calls = 0;
+        g_id3Calls = 0;
+        g_loaded.clear();
+    }
+    LegacyScriptObject* listeningSound()
+    {
+        LegacyScriptObject* s = sound();
+        s->setMemberByName("onLoad", object(nativeFunction(countCall)), 0);
+        s->setMemberByName("onID3", object(nativeFunction(countId3)), 0);
+        return s;
+    }
+    // loadSound(url[, true]) under the root's sandbox; the stream of the
+    // request it queued (not yet fed).
+    URLStream* load(LegacyScriptObject* s, bool streaming)
+    {
+        SecurityContextScope scope(player(), m_context);
+        std::vector<ScriptAtom> arguments { string("http://127.0.0.1/tone.mp3") };
+        if (streaming)
+            arguments.push_back(ScriptAtom::boolean(true));
+        call(13, s, arguments);
+        URLRequest* request = player()->firstQueuedURLRequest();
+        while (request && request->targetObject() != s)
+            request = request->next;
+        EXPECT_NE(request, nullptr);
+        return request ? player()->processURLRequest(request, request->flags, true) : nullptr;
+    }
+    ScriptPlayer* timelineOf(LegacyScriptObject* s)
+    {
+        return player()->soundLoadTimeline(legacySoundLoadId(s));
+    }
+    SecurityContext* m_context = nullptr;
+};
+
+TEST_F(LegacySoundLoadTest, AServedMp3LoadsIntoItsTimelineAndPlaysThroughIt)
+{
+    const std::vector<uint8_t> v2 = id3v2({ { "TIT2", std::string("\0Title", 6) } });
+    const std::vector<uint8_t> file = mp3File(200, v2, id3v1(true));
+    struct Case {
+        bool streaming;
+        size_t chunk;
+        double duration;
+    };
+    // An event sound counts every frame; a stream loses its last, which
+    // no valid header follows (the trailing tag does).
+    for (const Case& c : { Case { false, 0, 5224 }, Case { true, 1000, 5198 } }) {
+        SCOPED_TRACE(c.streaming ? "streamed" : "event sound");
+        g_calls = 0;
+        g_id3Calls = 0;
+        g_loaded.clear();
+        LegacyScriptObject* s = listeningSound();
+        URLStream* stream = load(s, c.streaming);
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(stream->flags & (URLRequest::kSound | URLRequest::kStreamedSound),
+            uint32_t(c.streaming ? 0x1800 : 0x1000));
+        EXPECT_TRUE(player()->runMemoryTransport(stream, file.data(), file.size(), c.chunk));
+        ScriptPlayer* timeline = timelineOf(s);
+        ASSERT_NE(timeline, nullptr);
+        EXPECT_EQ(timeline->rootObject()->parent(), nullptr) << "no display node shows it";
+        EXPECT_EQ(g_loaded, std::vector<bool> { true });
+        // Both tags are gathered as they arrive; the second version's title
+        // wins over the first's.
+        EXPECT_GE(g_id3Calls, 1);
+        const ScriptAtom tags = call(32, s);
+        ASSERT_TRUE(tags.isObject());
+        EXPECT_EQ(text(get(tags.objectValue(), "songname")), "Title");
+        EXPECT_EQ(text(get(tags.objectValue(), "artist")), "Artist");
+        EXPECT_EQ(numberOf(call(9, s)), c.duration);
+        EXPECT_EQ(numberOf(call(15, s)), double(file.size()));
+        EXPECT_EQ(numberOf(call(14, s)), double(file.size()));
+
+        // Its volume is its timeline's alone.
+        call(5, s, { number(40) });
+        EXPECT_EQ(timeline->getSoundStreamState().transform.volume, 40);
+        EXPECT_EQ(player()->soundMixerTransform().volume, 100);
+
+        auto* record = static_cast<LegacySound*>(s->nativeData());
+        if (!c.streaming) {
+            call(8, s, { number(0.5) });
+            ASSERT_EQ(record->channels.size(), 1u);
+            EXPECT_EQ(record->channels[0].get()->transformThread, timeline);
+            EXPECT_EQ(record->channels[0].get()->inPoint, 22050);
+            EXPECT_EQ(numberOf(call(11, s)), 500);
+        } else {
+            // 2.5 s in frames of 1152 / 44.1 ms: frame 94, the position at
+            // the start of frame 95.
+            call(8, s, { number(2.5) });
+            EXPECT_EQ(timeline->currentFrame(), 94);
+            EXPECT_TRUE(timeline->isPlaying());
+            EXPECT_NEAR(double(record->counter.get()), 95.0 * 1152, 1);
+            EXPECT_EQ(numberOf(call(11, s)), 2482);
+            // In frames of 100 ms the same start is frame 24, at 2.5 s.
+            timeline->setFrameRate(10);
+            call(8, s, { number(2.5) });
+            EXPECT_EQ(timeline->currentFrame(), 24);
+            EXPECT_EQ(record->counter.get(), 110250);
+        }
+        call(6, s);
+        EXPECT_FALSE(timeline->isPlaying());
+    }
+}
+
+TEST_F(LegacySoundLoadTest, WhatIsNoLoadedSoundGivesOnLoadFalse)
+{
+    const std::string page = "<html>not found</html>";
+    const std::vector<uint8_t> noSound(page.begin(), page.end());
+    // A body that holds no MP3 frame, a stream that failed, and the data of
+    // a load the Sound has since replaced (which reaches no timeline).
+    for (int kind : { 0, 1, 2 }) {
+        SCOPED_TRACE(kind);
+        g_calls = 0;
+        g_loaded.clear();
+        LegacyScriptObject* s = listeningSound();
+        URLStream* stream = load(s, false);
+        ASSERT_NE(stream, nullptr);
+        if (kind == 0) {
+            player()->runMemoryTransport(stream, noSound.data(), noSound.size(), 0);
+            EXPECT_EQ(g_loaded, std::vector<bool> { false });
+        } else if (kind == 1) {
+            EXPECT_TRUE(player()->streamHeadersReceived(stream));
+            player()->streamFailed(stream, 404);
+            EXPECT_EQ(g_loaded, std::vector<bool> { false });
+        } else {
+            const int32_t first = legacySoundLoadId(s);
+            URLStream* second = load(s, false);
+            ASSERT_NE(second, nullptr);
+            EXPECT_NE(legacySoundLoadId(s), first);
+            const std::vector<uint8_t> file = mp3File(10, {}, {});
+            EXPECT_FALSE(player()->runMemoryTransport(stream, file.data(), file.size(), 0));
+            EXPECT_TRUE(g_loaded.empty());
+            EXPECT_EQ(player()->soundLoadTimeline(first), nullptr);
+            EXPECT_TRUE(player()->runMemoryTransport(second, file.data(), file.size(), 0));
+            EXPECT_EQ(g_loaded, std::vector<bool> { true });
+        }
+    }
 }
 
 } // namespace legacysoundtest

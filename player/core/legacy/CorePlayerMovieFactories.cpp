@@ -1,15 +1,20 @@
 // player/core/legacy/CorePlayerMovieFactories.cpp: the movies that URL
 // streams receive their content in, and the unloading of every level.
 #include "legacy/objects/LegacyScriptObject.h"
+#include "media/sound/SilentSoundMix.h"
+#include "media/sound/SoundMix.h"
+#include "net/access/SecurityContext.h"
 #include "net/access/URLStream.h"
 #include "net/access/security/PolicyFileManager.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/net/URLRequest.h"
 #include "player/display/SObject.h"
 #include "player/movie/MovieConsumers.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/TelemetrySpan.h"
 #include "tools/debug/PlayerDebugger.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -29,6 +34,57 @@ ScriptPlayer* CorePlayer::newDataMovie(VHgc::RCObject* target)
     auto movie = std::make_unique<ScriptPlayer>(this);
     movie->setLoadTargetObject(target);
     return keep(m_loadingMovies, std::move(movie));
+}
+
+ScriptPlayer* CorePlayer::newSoundLoadMovie(LegacyScriptObject* sound, int32_t loadId, uint32_t flags)
+{
+    if (!sound || loadId < 0)
+        return nullptr;
+    closeSoundLoad(loadId);
+    auto movie = std::make_unique<ScriptPlayer>(this);
+    uint32_t loadFlags
+        = (flags & URLRequest::kSound) ? ScriptPlayer::kLoadSound & ~ScriptPlayer::kLoadStreamedSound : 0;
+    if (flags & URLRequest::kStreamedSound)
+        loadFlags |= ScriptPlayer::kLoadStreamedSound;
+    movie->setLoadFlags(loadFlags);
+    // The Sound's content asked: the MP3's context is found from there, and
+    // its version writes the stream's movie.
+    if (SecurityContext* requester = sound->getSecurityContextPtr()) {
+        movie->setSecurityContext(requester);
+        if (requester->qmvVersion() > 0)
+            movie->setVersion(requester->qmvVersion());
+    }
+    movie->setLegacySoundTarget(sound, loadId);
+    SObject* root = SObject::create(m_gc, nullptr);
+    movie->setRootNode(root);
+    return keep(m_soundLoads, std::move(movie));
+}
+
+ScriptPlayer* CorePlayer::soundLoadTimeline(int32_t loadId) const
+{
+    if (loadId < 0)
+        return nullptr;
+    for (const std::unique_ptr<ScriptPlayer>& movie : m_soundLoads)
+        if (movie->soundLoadId() == loadId)
+            return movie.get();
+    return nullptr;
+}
+
+void CorePlayer::closeSoundLoad(int32_t loadId)
+{
+    const auto found = std::find_if(m_soundLoads.begin(), m_soundLoads.end(),
+        [loadId](const std::unique_ptr<ScriptPlayer>& movie) { return movie->soundLoadId() == loadId; });
+    if (loadId < 0 || found == m_soundLoads.end())
+        return;
+    std::unique_ptr<ScriptPlayer> movie = std::move(*found);
+    m_soundLoads.erase(found);
+    movie->stop();
+    movie->stopStreamSound();
+    processSoundMix().stopMovie(movie.get());
+    movie->setLegacySoundTarget(nullptr, -1);
+    // Its stream, if still running, hears no more of it.
+    forgetStreamConsumer(movie.get());
+    m_closedSoundLoads.push_back(std::move(movie));
 }
 
 ScriptPlayer* CorePlayer::newLevelMovie(int32_t level)

@@ -300,6 +300,7 @@ URLStream* CorePlayer::openLoadStream(
         stream->releaseLoadListener
             = [](void* listener) { static_cast<LoadListener*>(listener)->loadEnded(); };
     stream->originMovie = request->originMovie();
+    stream->loadId = request->soundLoadId;
     return openURLStream(std::move(stream));
 }
 

@@ -348,11 +348,9 @@ void CorePlayer::startRequestLoad(URLRequest* request, bool /*variables*/, Secur
     // The load travels at once on the URL stream provider: a media-server
     // call's reply goes to the call's batch, a stream's progressive download
     // to its file player, a level's, clip's or object's data to the movie
-    // made for it. A legacy Sound's URL load (an object's with the sound
-    // bit) stays unsent: no timeline takes a sound's data.
+    // made for it, a legacy Sound's to its hidden loading timeline.
     const bool ownRoad = request->flags & (URLRequest::kRemotingCall | URLRequest::kProgressiveVideo);
-    const bool soundLoad = request->targetObject() && (request->flags & URLRequest::kImport);
-    if (stream && (ownRoad || (!stream->transport && !soundLoad)))
+    if (stream && (ownRoad || !stream->transport))
         startOwnURLStream(stream, false);
 }
 

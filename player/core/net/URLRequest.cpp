@@ -93,5 +93,6 @@ URLRequest* URLRequest::copy() const
     made->userInitiated = userInitiated;
     made->privileged = privileged;
     made->hostCommand = hostCommand;
+    made->soundLoadId = soundLoadId;
     return made;
 }

@@ -49,6 +49,9 @@ public:
     static constexpr int32_t kStringTarget = 0x40;
     static constexpr int32_t kVariables = 0x80;
     static constexpr int32_t kImport = 0x100;
+    // A legacy Sound's URL load, and its streaming form.
+    static constexpr int32_t kStreamedSound = 0x800;
+    static constexpr int32_t kSound = 0x1000;
     static constexpr int32_t kRemotingCall = 0x200;
     // A stream's progressive video download; with kFromStart too the play
     // asked for its start (a start argument of 0).
@@ -98,6 +101,9 @@ public:
     // Script's vscommand: a "VSCommand:" text for the host, the target its
     // argument. Other requests of that scheme are dropped.
     bool hostCommand = false;
+    // A Sound's URL load: the id of the load it is, so that the data of a
+    // load the Sound has since replaced finds no timeline.
+    int32_t soundLoadId = -1;
 
 private:
     static void replaceText(char*& field, const char* text);

@@ -2,6 +2,7 @@
 // one of its URL streams reports.
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/LegacySound.h"
 #include "net/access/URLStream.h"
 #include "net/access/URLStreamTransport.h"
 #include "player/core/CorePlayer.h"
@@ -85,6 +86,14 @@ ScriptPlayer* CorePlayer::targetMovieForStream(URLStream* stream)
     case URLStream::TargetKind::Level:
         return getOrCreateLevel(stream->targetLevel, false, false);
     case URLStream::TargetKind::Object:
+        if (stream->flags & URLRequest::kSound) {
+            // Only the Sound's latest load has a timeline: data of one it
+            // replaced goes nowhere.
+            auto* sound = static_cast<LegacyScriptObject*>(stream->targetObject());
+            if (stream->loadId < 0 || legacySoundLoadId(sound) != stream->loadId)
+                return nullptr;
+            return newSoundLoadMovie(sound, stream->loadId, stream->flags);
+        }
         return newDataMovie(stream->targetObject());
     case URLStream::TargetKind::Path: {
         // The loaded movie takes the clip's place, at its depth and with its
@@ -180,8 +189,9 @@ bool CorePlayer::streamHeadersReceived(URLStream* stream)
 
 void CorePlayer::streamPrepareTarget(URLStream* stream)
 {
+    // A sound load keeps its sound bits: they choose how its MP3 is read.
     if (ScriptPlayer* movie = movieOf(stream))
-        movie->setLoadFlags(stream->requestKind);
+        movie->setLoadFlags(stream->requestKind | (movie->loadFlags() & ScriptPlayer::kLoadSound));
 }
 
 void CorePlayer::streamDataArrived(URLStream* stream, const uint8_t* bytes, int32_t count)
