@@ -119,8 +119,8 @@ VTable* proxyVTable(Toplevel* reader)
     VHgc::GC* gc = core->gc();
     VTable* base = reader->builtinClass(builtin::Object)->ivtable();
     Traits* baseTraits = base->traits();
-    Traits* traits = Traits::newTraits(gc, baseTraits->pool(), baseTraits, uint16_t(sizeof(BridgeProxyObject)),
-        uint16_t(sizeof(BridgeProxyObject)), nullptr, TraitsKind::Rt);
+    Traits* traits = Traits::newTraits(gc, baseTraits->pool(), baseTraits,
+        uint16_t(sizeof(BridgeProxyObject)), uint16_t(sizeof(BridgeProxyObject)), nullptr, TraitsKind::Rt);
     traits->setNames(core->publicNamespace(), core->internStringLatin1("SandboxBridgeProxy"), nullptr);
     traits->setFlag(Traits::kFinal);
     traits->getTraitsBindingsFor(reader);
@@ -165,7 +165,8 @@ Atom BridgeProxyObject::callProperty(const Multiname* name, int32_t argc, Atom* 
     sandboxbridges::copyValues(count, argv + 1, reader, owner, copied.data() + 1);
     Atom result = kUndefinedAtom;
     Atom thrown = kUndefinedAtom;
-    if (!underFrame(core(), thrown, [&] { result = m_target->callProperty(name, int32_t(count), copied.data()); }))
+    if (!underFrame(
+            core(), thrown, [&] { result = m_target->callProperty(name, int32_t(count), copied.data()); }))
         sandboxbridges::copyException(thrown, owner, reader);
     Atom back = kUndefinedAtom;
     sandboxbridges::copyValues(1, &result, owner, reader, &back);
@@ -190,7 +191,8 @@ Atom BridgeProxyObject::getMultinameProperty(const Multiname* name)
     Toplevel* owner = m_target->toplevel();
     Atom value = kUndefinedAtom;
     Atom thrown = kUndefinedAtom;
-    if (!underFrame(core(), thrown, [&] { value = owner->getProperty(m_target->toAtom(), name, m_target->vtable()); }))
+    if (!underFrame(core(), thrown,
+            [&] { value = owner->getProperty(m_target->toAtom(), name, m_target->vtable()); }))
         sandboxbridges::copyException(thrown, owner, reader);
     return crossFromTarget(m_target, value, reader);
 }
@@ -359,8 +361,9 @@ Atom wrapFunction(Atom function, Atom receiver, Toplevel* from, Toplevel* to)
     Atom thrown = kUndefinedAtom;
     ClassClosure* security = static_cast<PlayerToplevel*>(to)->platformClass(platformlib::classes::Security);
     const bool done = underFrame(to->core(), thrown, [&] {
-        made = callByDispatchId(to, security, platformlib::SecurityDispatch::class_createSandboxBridgeProxyFunction,
-            function, receiver, toplevelObject(from)->toAtom(), toplevelObject(to)->toAtom());
+        made = callByDispatchId(to, security,
+            platformlib::SecurityDispatch::class_createSandboxBridgeProxyFunction, function, receiver,
+            toplevelObject(from)->toAtom(), toplevelObject(to)->toAtom());
     });
     return done && atomIsObject(made) ? made : kNullObjectAtom;
 }
@@ -430,7 +433,8 @@ Atom Security_createSandboxBridgeProxyFunction(
     // The function lives where it is called: the toplevel of toToplevel.
     auto* to = atomPointer<ScriptObject>(p_toToplevel);
     (void)env;
-    return BridgeProxyFunction::create(to->toplevel(), p_f, p_receiver, atomPointer<ScriptObject>(p_fromToplevel), to)
+    return BridgeProxyFunction::create(
+        to->toplevel(), p_f, p_receiver, atomPointer<ScriptObject>(p_fromToplevel), to)
         ->toAtom();
 }
 

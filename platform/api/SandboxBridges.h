@@ -39,16 +39,16 @@ public:
 
     Atom callProperty(const Multiname* name, int32_t argc, Atom* argv) override;
     Atom getAtomProperty(Atom name) override;
-    void setAtomProperty(Atom, Atom) override {}
+    void setAtomProperty(Atom, Atom) override { }
     bool deleteAtomProperty(Atom) override { return false; }
     bool hasAtomProperty(Atom name) override;
     Atom getMultinameProperty(const Multiname* name) override;
-    void setMultinameProperty(const Multiname*, Atom) override {}
+    void setMultinameProperty(const Multiname*, Atom) override { }
     bool deleteMultinameProperty(const Multiname*) override { return false; }
     bool hasMultinameProperty(const Multiname* name) override;
     // Index forms go the way of their names, so a[0] = v is ignored too.
     Atom getUintProperty(uint32_t index) override;
-    void setUintProperty(uint32_t, Atom) override {}
+    void setUintProperty(uint32_t, Atom) override { }
     bool deleteUintProperty(uint32_t) override { return false; }
     bool hasUintProperty(uint32_t index) override;
     // Enumeration is the target's own, unchanged.

@@ -2,8 +2,8 @@
 // toplevel read through a bridge proxy of another. Everything that crosses
 // is a copy of the receiving side, functions cross as proxy functions, and
 // the published object never changes through the proxy.
-#include "gen/builtin/BuiltinBlock.h"
 #include "platform/api/SandboxBridges.h"
+#include "gen/builtin/BuiltinBlock.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/natives/tests/RaisedError.h"
 #include "runtime/builtins/classes/ArrayClass.h"
