@@ -15,6 +15,7 @@
 #include "net/mediaserver/p2p/RtmfpTransport.h"
 #include "net/mediaserver/p2p/natives/NetGroupObject.h"
 #include "platform/api/EditCommands.h"
+#include "platform/api/SandboxBridges.h"
 #include "platform/api/sql/natives/SqlResponder.h"
 #include "platform/api/webview/ExternalInterfaceGlobalData.h"
 #include "player/core/vm/NativeOverlays.h"
@@ -24,6 +25,7 @@
 #include "player/display/natives/SimpleButtonObject.h"
 #include "player/display/natives/SpriteObject.h"
 #include "player/display/natives/StageObject.h"
+#include "player/movie/natives/LoaderInfoObject.h"
 #include "player/movie/natives/TVM1MovieObject.h"
 #include "render/3d/stage3d/Stage3DObject.h"
 #include "render/bitmap/bitmapdata/BitmapDataEntry.h"
@@ -100,6 +102,7 @@ void installPlatformLibraries()
     NetStreamObject::install();
     installCaptureNatives();
     NetGroupObject::install();
+    LoaderInfoObject::setBridgeProxyMaker(&sandboxbridges::proxyAtom);
 }
 
 } // namespace tvmplus

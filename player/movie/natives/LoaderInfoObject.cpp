@@ -521,13 +521,29 @@ ByteArrayObject* LoaderInfoObject::getBytes()
     return m_bytes;
 }
 
+namespace {
+LoaderInfoObject::BridgeProxyMaker g_bridgeProxyMaker = nullptr;
+} // namespace
+
+void LoaderInfoObject::setBridgeProxyMaker(BridgeProxyMaker maker)
+{
+    g_bridgeProxyMaker = maker;
+}
+
 Atom LoaderInfoObject::readBridge(const Bridge& bridge)
 {
     if (bridge.value == kNullObjectAtom)
         return kNullObjectAtom;
-    // Callers other than the setter reach the bridge through a proxy made
-    // in their own toplevel, which waits for the sandbox bridges.
-    return bridge.value;
+    CodeContext* running = core()->currentCodeContext();
+    SecurityContext* caller = callerContext(core());
+    if (!running || caller == bridge.setter)
+        return bridge.value;
+    // Another sandbox never holds the published object itself: it reads
+    // through a proxy of its own toplevel.
+    Toplevel* reader = running->toplevel();
+    if (!g_bridgeProxyMaker || !reader)
+        return kNullObjectAtom;
+    return g_bridgeProxyMaker(reader, atomPointer<ScriptObject>(bridge.value));
 }
 
 void LoaderInfoObject::writeBridge(Bridge& bridge, Atom value, bool allowed, const char* property)

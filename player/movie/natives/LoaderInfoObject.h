@@ -96,6 +96,11 @@ public:
     ContainerObject* getLoader();
     DisplayObjectObject* getContent();
     ByteArrayObject* getBytes();
+    // Readers of a bridge other than the context that set it get a proxy
+    // made in their own toplevel by this maker (the sandbox bridges,
+    // registered at start-up); without one they get null.
+    using BridgeProxyMaker = Atom (*)(Toplevel* reader, ScriptObject* target);
+    static void setBridgeProxyMaker(BridgeProxyMaker maker);
     Atom getParentSandboxBridge();
     void setParentSandboxBridge(Atom bridge);
     Atom getChildSandboxBridge();

@@ -2,12 +2,17 @@
 // unloading and policy-file tests' loaded movies (HostChild.decl), written as its compiled
 // code would run: every call to the platform goes through the VM's
 // dispatch.
+#include "gen/builtin/BuiltinBlock.h"
+#include "gen/hostchild/HostBridgeParent.h"
 #include "gen/hostchild/HostPolicyChild.h"
 #include "gen/hostchild/HostUnloadChild.h"
 #include "gen/hostchild/HostchildEntries.h"
 #include "gen/platform/DisplayObject.h"
+#include "gen/platform/DisplayObjectContainer.h"
 #include "gen/platform/Event.h"
 #include "gen/platform/EventDispatcher.h"
+#include "gen/platform/Loader.h"
+#include "gen/platform/LoaderInfo.h"
 #include "gen/platform/Timer.h"
 #include "gen/platform/URLLoader.h"
 #include "gen/platform/URLRequest.h"
@@ -19,11 +24,17 @@
 #include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/vm/core/Exception.h"
+#include "runtime/vm/core/Multiname.h"
+#include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/exec/ExceptionFrame.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
+#include "runtime/vm/exec/MethodEnv.h"
 
+#include <initializer_list>
 #include <string>
 
 namespace tvmplus {
@@ -90,7 +101,159 @@ std::string loadedText(ScriptObject* self, EventObject* event)
     return text;
 }
 
+// A new Object of toplevel.
+ScriptObject* plainObject(Toplevel* toplevel)
+{
+    ClassClosure* type = toplevel->builtinClass(builtinlib::classes::Object);
+    Atom argv[1] = { type->toAtom() };
+    return atomPointer<ScriptObject>(type->construct(0, argv));
+}
+
+Atom member(Toplevel* toplevel, Atom object, const char* name)
+{
+    return toplevel->getPublicProperty(object, toplevel->core()->internStringLatin1(name));
+}
+
+void setMember(Toplevel* toplevel, Atom object, const char* name, Atom value)
+{
+    toplevel->setPublicProperty(object, toplevel->core()->internStringLatin1(name), value);
+}
+
+// object.name(args...), as a call by name.
+Atom callMember(Toplevel* toplevel, Atom object, const char* name, std::initializer_list<Atom> args)
+{
+    Atom argv[4] = { object };
+    int32_t argc = 0;
+    for (Atom a : args)
+        argv[++argc] = a;
+    const Multiname method(toplevel->core()->publicNamespace(), toplevel->core()->internStringLatin1(name));
+    return atomPointer<ScriptObject>(object)->callProperty(&method, argc, argv);
+}
+
+void traceIn(Toplevel* toplevel, const std::string& line)
+{
+    const Atom value = toplevel->core()->newStringLatin1(line.c_str())->toAtom();
+    PackageFunctions::trace(toplevel, &value, 1);
+}
+
+// A value as the trace shows it: its text, or what kind it is.
+std::string shown(Toplevel* toplevel, Atom value)
+{
+    if (atomIsString(value))
+        return textOfAtom(value);
+    if (atomIsNullOrUndefined(value))
+        return value == kUndefinedAtom ? "undefined" : "null";
+    if (!atomIsObject(value))
+        return std::to_string(toplevel->core()->atomToInt32(value));
+    return "object";
+}
+
 } // namespace
+
+// public function HostBridgeParent()
+void HostBridgeParent_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    loadHeard(self, "bridge-child.txt", "onChildUrl");
+}
+
+// public function onChildUrl(e:Event):void
+void HostBridgeParent_onChildUrl(MovieClipObject* self, EventObject* p_e, MethodEnv* env)
+{
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* bridge = plainObject(toplevel);
+    setMember(toplevel, bridge->toAtom(), "name", text(self, "parent"));
+    setMember(toplevel, bridge->toAtom(), "hello",
+        newClosure(env, newActivationOf(env), hostchildlib::kClosure_HostBridgeParent_onChildUrl_hello)
+            ->toAtom());
+    Atom noArgs[1] = { kUndefinedAtom };
+    auto* loader = atomPointer<ScriptObject>(platformlib::Loader_new<ClassClosure>(toplevel, 0, noArgs));
+    auto* info = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, loader, platformlib::LoaderDispatch::contentLoaderInfo_get));
+    hostchildlib::HostBridgeParentSlotsAccess<>(self).setBridge(bridge->toAtom());
+    listen(info, self, "init", "onInit");
+    listen(info, self, "complete", "onComplete");
+    listen(info, self, "ioError", "onError");
+    listen(info, self, "securityError", "onError");
+    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, loader->toAtom());
+    auto* request = atomPointer<ScriptObject>(platformlib::URLRequest_new(toplevel, 0, noArgs));
+    platformlib::URLRequestSlotsAccess<>(request).setM_url(
+        self->core()->newStringLatin1(loadedText(self, p_e).c_str()));
+    callByDispatchId(toplevel, loader, platformlib::LoaderDispatch::load, request->toAtom());
+}
+
+// function hello(message:*):*
+Atom HostBridgeParent_onChildUrl_hello(Atom, Atom p_message, MethodEnv* env)
+{
+    Toplevel* toplevel = env->toplevel();
+    traceIn(toplevel, "HostBridgeParent hello from " + shown(toplevel, member(toplevel, p_message, "from")));
+    ScriptObject* answer = plainObject(toplevel);
+    setMember(toplevel, answer->toAtom(), "reply", toplevel->core()->internStringLatin1("welcome")->toAtom());
+    return answer->toAtom();
+}
+
+// public function onInit(e:Event):void
+void HostBridgeParent_onInit(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom info = callByDispatchId(toplevel, p_e, platformlib::EventDispatch::target_get);
+    callByDispatchId(toplevel, atomPointer<ScriptObject>(info),
+        platformlib::LoaderInfoDispatch::parentSandboxBridge_set,
+        hostchildlib::HostBridgeParentSlotsAccess<>(self).bridge());
+}
+
+// public function onComplete(e:Event):void
+void HostBridgeParent_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    hostchildlib::HostBridgeParentSlotsAccess<>(self).setChildInfo(
+        callByDispatchId(self->toplevel(), p_e, platformlib::EventDispatch::target_get));
+    listen(self, self, "enterFrame", "onFrame");
+}
+
+// public function onFrame(e:Event):void
+void HostBridgeParent_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostchildlib::HostBridgeParentSlotsAccess<> slots(self);
+    const Atom info = slots.childInfo();
+    if (!atomIsObject(info))
+        return;
+    Toplevel* toplevel = self->toplevel();
+    const Atom child = callByDispatchId(
+        toplevel, atomPointer<ScriptObject>(info), platformlib::LoaderInfoDispatch::childSandboxBridge_get);
+    if (!atomIsObject(child))
+        return;
+    slots.setChildInfo(kNullObjectAtom);
+    trace(self, "HostBridgeParent child name " + shown(toplevel, member(toplevel, child, "name")));
+    setMember(toplevel, child, "name", text(self, "changed"));
+    trace(
+        self, "HostBridgeParent child name after a set " + shown(toplevel, member(toplevel, child, "name")));
+    trace(self,
+        "HostBridgeParent add "
+            + shown(toplevel, callMember(toplevel, child, "add", { intToAtom(2), intToAtom(3) })));
+    ExceptionFrame frame;
+    frame.beginTry(self->core(), ExceptionFrame::kInternalCatch);
+    try {
+        callMember(toplevel, child, "fail", {});
+        frame.endTry();
+        trace(self, "HostBridgeParent fail returned");
+    } catch (const ScriptException& e) {
+        frame.beginCatch();
+        if (e.isUncatchable())
+            throw;
+        const bool own = toplevel->builtinClass(builtinlib::classes::Error)->isInstance(e.atom());
+        trace(self,
+            std::string("HostBridgeParent caught ") + (own ? "its own Error" : "another toplevel's value")
+                + " code " + shown(toplevel, member(toplevel, e.atom(), "code")));
+    }
+}
+
+// public function onError(e:Event):void
+void HostBridgeParent_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    const std::string type
+        = textOfAtom(callByDispatchId(self->toplevel(), p_e, platformlib::EventDispatch::type_get));
+    trace(self, "HostBridgeParent " + type);
+}
 
 // public function HostPolicyChild()
 void HostPolicyChild_construct(MovieClipObject* self, MethodEnv* env)
