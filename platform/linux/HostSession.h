@@ -32,6 +32,7 @@
 #include "player/display/DisplayGeometry.h"
 
 #include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -275,6 +276,9 @@ private:
     void hoverPoint(uint8_t stage);
     ScriptedInput m_input;
     bool m_inputRefused = false;
+    // The alert buttons the script tapped and not yet taken (their lines).
+    std::deque<ScriptedInput::Step> m_alertTaps;
+    bool m_answersAlerts = false;
     // The key down went to a native text view: its press and release too.
     bool m_editorKey = false;
     // Sound: played on the virtual clock headless, through the host's
