@@ -93,6 +93,8 @@ public:
     // The player stopped the movie (a corrupt tag): the frame of this run
     // (1 is the first runFrame) in which it stopped; 0 while it plays on.
     int64_t stoppedAtFrame() const { return m_stoppedAt; }
+    // The frames run so far (a scripted line of frame N runs before the Nth).
+    int64_t framesRun() const { return m_ticks; }
     // The task runner display code submits to (image decodes); its tasks
     // complete at the start of each frame (headless: every task submitted
     // before it has run by then).

@@ -422,6 +422,14 @@ void PageEngine::stopLoading()
 
 void PageEngine::reload()
 {
+    // A load that failed since the page shown is what a reload retries.
+    if (m_failed) {
+        Navigation navigation = *m_failed;
+        navigation.type = PageNavigationType::Reload;
+        navigation.acceptedHost.clear();
+        queue(std::move(navigation));
+        return;
+    }
     if (m_index < 0)
         return;
     Navigation navigation;
@@ -570,6 +578,7 @@ void PageEngine::startFetch()
 
 void PageEngine::commit(const Navigation& navigation, Loaded& loaded)
 {
+    m_failed.reset();
     Entry entry = navigation.entry;
     m_url = navigation.entry.isData ? navigation.entry.url : loaded.page.url;
     entry.url = m_url;
@@ -601,6 +610,7 @@ void PageEngine::commit(const Navigation& navigation, Loaded& loaded)
 
 void PageEngine::fail(const PageError& error)
 {
+    m_failed = m_current;
     if (m_delegate)
         m_delegate->didFailNavigation(this, error);
 }

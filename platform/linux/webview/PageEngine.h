@@ -8,7 +8,8 @@
 // read access to), from data URLs and about:blank; parses them
 // (HtmlPage.h), lays them out for its frame's width and paints them
 // (PageLayout.h). It keeps a history list (back and forward) in which
-// string content is an entry like any page. It runs no page script: a
+// string content is an entry like any page; a reload after a failed load
+// retries that load. It runs no page script: a
 // "javascript:" link does nothing and reaches no delegate.
 //
 // Images (img src) are fetched with their page, then decoded by the image
@@ -24,6 +25,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,8 @@ private:
     std::deque<Navigation> m_queue;
     bool m_inFlight = false;
     Navigation m_current;
+    // The load that failed after the page shown was committed.
+    std::optional<Navigation> m_failed;
     std::future<Loaded> m_future;
     std::vector<Entry> m_history;
     int32_t m_index = -1;
