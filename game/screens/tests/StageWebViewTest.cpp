@@ -306,6 +306,40 @@ TEST_F(StageWebViewTest, CertificateConsentOfServersThatCannotBeVerified)
     std::filesystem::remove_all(site);
 }
 
+// The page view follows the stage's transform when the screen changes
+// size, as a fresh layout of the viewport would place it.
+TEST_F(StageWebViewTest, ThePageFollowsTheStagesRelayouts)
+{
+    EXPECT_EQ(inMovie([&] {
+        const Atom view = makeView();
+        set(m_t, view, "viewPort", rect(40, 30, 300, 200));
+        set(m_t, view, "stage", get(m_t, module(), "stage"));
+    }),
+        "");
+    PlatformWebViewIOS* web = PlatformWebViewIOS::all().back();
+    const auto frameOf = [&] {
+        std::vector<int32_t> frame(4);
+        web->pageView()->frame(frame.data());
+        return frame;
+    };
+    const std::vector<int32_t> before = frameOf();
+    // The stage scaled to the screen, then the screen resized.
+    const Atom stage = get(m_t, module(), "stage");
+    EXPECT_EQ(inMovie([&] { set(m_t, stage, "scaleMode", textAtom(m_t, "showAll")); }), "");
+    m_session.runFrame();
+    m_session.resizeScreen(2048, 1536);
+    m_session.runFrame();
+    const std::vector<int32_t> after = frameOf();
+    EXPECT_NE(after, before);
+    web->applyViewport();
+    EXPECT_EQ(frameOf(), after);
+    EXPECT_EQ(inMovie([&] {
+        set(m_t, view(), "stage", kNullAtom);
+        set(m_t, stage, "scaleMode", textAtom(m_t, "noScale"));
+    }),
+        "");
+}
+
 } // namespace
 
 } // namespace tvmplus::gametest
