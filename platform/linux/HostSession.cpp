@@ -833,8 +833,8 @@ bool HostSession::loadInput(const std::string& path)
                 answer.pressed = true;
                 return answer;
             }
-            std::fprintf(stderr, "%s: the alert on the screen has no button \"%s\"\n", m_input.where(tap).c_str(),
-                tap.text.c_str());
+            std::fprintf(stderr, "%s: the alert on the screen has no button \"%s\"\n",
+                m_input.where(tap).c_str(), tap.text.c_str());
         }
         if (!alert.modal && m_input.hasStepsAhead(ScriptedInput::Action::Alert))
             return DebuggerAlerts::Answer {};

@@ -7,10 +7,10 @@
 #include "gen/title/TitleSettings.h"
 #include "platform/api/webview/PageView.h"
 #include "platform/api/webview/stage/PlatformWebViewIOS.h"
+#include "platform/ios/player/DebuggerAlerts.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/webview/PageEngine.h"
 #include "platform/linux/webview/tests/PageServer.h"
-#include "platform/ios/player/DebuggerAlerts.h"
 #include "text/engine/input/StageViewPan.h"
 
 #include <cmath>
@@ -299,7 +299,8 @@ TEST_F(SplashScreenTest, MoreGamesAsksAboutAServerThatCannotBeVerified)
     m_session.runFrame();
     EXPECT_TRUE(logged("More Games Overlay Complete"));
     EXPECT_EQ(shown.size(), 1u);
-    EXPECT_EQ(inMovie([&] { EXPECT_EQ(txt(get(m_t, screen(), "moreGamesView"), "title"), "More Games"); }), "");
+    EXPECT_EQ(
+        inMovie([&] { EXPECT_EQ(txt(get(m_t, screen(), "moreGamesView"), "title"), "More Games"); }), "");
     DebuggerAlerts::setShower(nullptr);
     std::filesystem::remove_all(site);
 }

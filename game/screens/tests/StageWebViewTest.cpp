@@ -256,8 +256,9 @@ TEST_F(StageWebViewTest, CertificateConsentOfServersThatCannotBeVerified)
     load(untrusted.url("/one.html"));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "Cannot Verify Server Identity");
-    EXPECT_NE(shown[0].message.find(" can't verify the identity of \"127.0.0.1\". To access this content anyway, "
-                                    "choose \"Continue\" and retry last action."),
+    EXPECT_NE(
+        shown[0].message.find(" can't verify the identity of \"127.0.0.1\". To access this content anyway, "
+                              "choose \"Continue\" and retry last action."),
         std::string::npos)
         << shown[0].message;
     EXPECT_FALSE(shown[0].message.starts_with(" "));
@@ -324,8 +325,8 @@ TEST_F(StageWebViewTest, ThePageFollowsTheStagesRelayouts)
     };
     const std::vector<int32_t> before = frameOf();
     // The stage scaled to the screen, then the screen resized.
-    const Atom stage = get(m_t, module(), "stage");
-    EXPECT_EQ(inMovie([&] { set(m_t, stage, "scaleMode", textAtom(m_t, "showAll")); }), "");
+    EXPECT_EQ(
+        inMovie([&] { set(m_t, get(m_t, module(), "stage"), "scaleMode", textAtom(m_t, "showAll")); }), "");
     m_session.runFrame();
     m_session.resizeScreen(2048, 1536);
     m_session.runFrame();
@@ -335,7 +336,7 @@ TEST_F(StageWebViewTest, ThePageFollowsTheStagesRelayouts)
     EXPECT_EQ(frameOf(), after);
     EXPECT_EQ(inMovie([&] {
         set(m_t, view(), "stage", kNullAtom);
-        set(m_t, stage, "scaleMode", textAtom(m_t, "noScale"));
+        set(m_t, get(m_t, module(), "stage"), "scaleMode", textAtom(m_t, "noScale"));
     }),
         "");
 }

@@ -354,7 +354,8 @@ void setTrustedAuthorities(const std::string& pemPath)
     s_authorities = pemPath;
 }
 
-Fetched fetchResource(const std::string& url, const std::string& readAccessDir, const std::string& acceptedHost)
+Fetched fetchResource(
+    const std::string& url, const std::string& readAccessDir, const std::string& acceptedHost)
 {
     const std::string scheme = schemeOf(url);
     if (scheme == "data")
@@ -688,7 +689,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<PageConnection> PageEngine::makeConnection(const std::string& url, PageConnectionDelegate* delegate)
+std::unique_ptr<PageConnection> PageEngine::makeConnection(
+    const std::string& url, PageConnectionDelegate* delegate)
 {
     if (!delegate)
         return nullptr;

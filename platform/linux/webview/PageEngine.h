@@ -52,8 +52,8 @@ std::string hostOf(const std::string& url);
 // about: URL, or fetches an http(s) one; blocks. A server of acceptedHost
 // is taken with whatever certificate it shows (the user accepted it);
 // every other server's certificate is verified.
-Fetched fetchResource(
-    const std::string& url, const std::string& readAccessDir, const std::string& acceptedHost = std::string());
+Fetched fetchResource(const std::string& url, const std::string& readAccessDir,
+    const std::string& acceptedHost = std::string());
 // A file of PEM certificates whose authorities are trusted besides the
 // system's (empty: the system's alone), for every later fetch.
 void setTrustedAuthorities(const std::string& pemPath);

@@ -7,8 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -272,7 +272,8 @@ void CTStageWebViewController::displayInvalidCertificateAlert()
         return;
     DebuggerAlerts::Alert alert;
     alert.title = kCannotVerifyTitle;
-    alert.message = fill(kCannotVerifyFormat, { applicationName(), *m_serverAuthenticationChallenge, "Continue" });
+    alert.message
+        = fill(kCannotVerifyFormat, { applicationName(), *m_serverAuthenticationChallenge, "Continue" });
     alert.cancelButton = "Cancel";
     alert.otherButton = "Continue";
     alert.modal = false;
@@ -345,8 +346,8 @@ void CTStageWebViewController::pump()
         if (answer.pressed)
             alertViewClickedButtonAtIndex(answer.button);
     }
-    if (PageConnection* connection = m_serverConnection.get(); connection && !connection->pump()
-        && m_serverConnection.get() == connection)
+    if (PageConnection* connection = m_serverConnection.get();
+        connection && !connection->pump() && m_serverConnection.get() == connection)
         m_retiredConnections.push_back(std::move(m_serverConnection));
 }
 
@@ -358,7 +359,8 @@ bool CTStageWebViewController::canAuthenticateAgainstProtectionSpace(
     return equalIgnoringCase(method, kServerTrustMethod) && !m_listOfTrustedServers.count(host);
 }
 
-void CTStageWebViewController::didReceiveAuthenticationChallenge(PageConnection* connection, const std::string&)
+void CTStageWebViewController::didReceiveAuthenticationChallenge(
+    PageConnection* connection, const std::string&)
 {
     // The challenge waits for the user's answer while the alert is up.
     if (m_invalidCertificateDialog && !m_tearDown)

@@ -6,12 +6,10 @@
 #include "platform/api/webview/stage/CTStageWebViewController.h"
 #include "platform/api/webview/stage/StageWebViewObjects.h"
 #include "platform/ios/CTUtilities.h"
-#include "platform/ios/PlatformView.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/DisplayList.h"
-#include "player/input/View.h"
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "render/bitmap/core/PixelSurface.h"
@@ -449,27 +447,6 @@ void PlatformWebViewIOS::applyViewport()
     if (r.isEmpty())
         r = SRECT { 0, 0, 0, 0 };
     const double s = CTUtilities::scale();
-    // Full screen with a source rectangle: the stage shows that rectangle
-    // scaled to fit the screen and centred, and so does the view.
-    CorePlayer* player = m_core ? m_core->player() : nullptr;
-    PlatformView* parent = m_list->platformView();
-    if (player && player->hasStageSizeOverride() && m_list->view().isFullScreen() && parent
-        && m_page->attached()) {
-        const SRECT& source = player->stageSizeOverride();
-        const double sourceWidth = (double(source.xmax) - source.xmin) / 20;
-        const double sourceHeight = (double(source.ymax) - source.ymin) / 20;
-        // The parent's bounds in the pixels r is in.
-        const PlatformView::Bounds bounds = parent->bounds();
-        const int64_t w = int64_t(bounds.width * s), h = int64_t(bounds.height * s);
-        if (sourceWidth > 0 && sourceHeight > 0 && w > 0 && h > 0) {
-            const double u = std::min(double(w) / sourceWidth, double(h) / sourceHeight);
-            const auto scaled = [u](int32_t v) { return saturateDoubleToInt32(std::trunc(v * u)); };
-            r = SRECT { scaled(r.xmin), scaled(r.xmax), scaled(r.ymin), scaled(r.ymax) };
-            const int32_t dx = int32_t((w - int64_t(u * sourceWidth)) / 2);
-            const int32_t dy = int32_t((h - int64_t(u * sourceHeight)) / 2);
-            r = SRECT { r.xmin + dx, r.xmax + dx, r.ymin + dy, r.ymax + dy };
-        }
-    }
     m_page->setFrame(int32_t(std::lround(r.xmin / s)), int32_t(std::lround(r.ymin / s)),
         int32_t(std::lround((double(r.xmax) - r.xmin) / s)),
         int32_t(std::lround((double(r.ymax) - r.ymin) / s)));

@@ -40,10 +40,10 @@ public:
               "context.load_cert_chain(certificate, key)\n"
               "server.socket = context.wrap_socket(server.socket, server_side=True)\n"
               "server.serve_forever()\n";
-        const char* plain[] = { "python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory", dir.c_str(),
-            port.c_str(), nullptr };
-        const char* secure[]
-            = { "python3", "-c", kHttps, dir.c_str(), port.c_str(), certificate.c_str(), key.c_str(), nullptr };
+        const char* plain[] = { "python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
+            dir.c_str(), port.c_str(), nullptr };
+        const char* secure[] = { "python3", "-c", kHttps, dir.c_str(), port.c_str(), certificate.c_str(),
+            key.c_str(), nullptr };
         const char** argv = certificate.empty() ? plain : secure;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -117,8 +117,9 @@ inline bool makeTestCertificates(const std::filesystem::path& folder)
     const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
     const std::string names = "subjectAltName=IP:127.0.0.1,DNS:localhost";
     const std::string script = "cd '" + f + "' && { printf '" + names + "' > names.ext"
-        + " && openssl req -x509 " + key + " -keyout selfkey.pem -out self.pem -days 2 -subj /CN=127.0.0.1 -addext "
-        + names + " && openssl req -x509 " + key
+        + " && openssl req -x509 " + key
+        + " -keyout selfkey.pem -out self.pem -days 2 -subj /CN=127.0.0.1 -addext " + names
+        + " && openssl req -x509 " + key
         + " -keyout authoritykey.pem -out authority.pem -days 2 -subj /CN=Page-Test-Authority"
         + " && openssl req " + key + " -keyout issuedkey.pem -out issued.csr -subj /CN=127.0.0.1"
         + " && openssl x509 -req -in issued.csr -CA authority.pem -CAkey authoritykey.pem -CAcreateserial"
