@@ -415,6 +415,7 @@ public:
     void notifyStageLayoutChildren();
     using StageLayoutHook = void (*)(SObject* child);
     static void setStageLayoutHook(StageLayoutHook hook);
+    static StageLayoutHook stageLayoutHook();
     const MATRIX& getStageMatrix() const { return m_stageMatrix; }
     // The stage matrix with the raster scale divided out.
     void getViewMatrix(MATRIX* out) const;

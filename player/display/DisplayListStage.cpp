@@ -353,6 +353,11 @@ void DisplayList::setStageLayoutHook(StageLayoutHook hook)
     s_stageLayoutHook = hook;
 }
 
+DisplayList::StageLayoutHook DisplayList::stageLayoutHook()
+{
+    return s_stageLayoutHook;
+}
+
 void DisplayList::notifyStageLayoutChildren()
 {
     if (!s_stageLayoutHook || !m_top)
