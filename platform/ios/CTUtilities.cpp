@@ -144,6 +144,11 @@ int CTUtilities::addObserver(Observer observer)
     return token;
 }
 
+void CTUtilities::postNotice(const char* name)
+{
+    ctutilities::post(name);
+}
+
 void CTUtilities::removeObserver(int token)
 {
     std::lock_guard hold(state().lock);

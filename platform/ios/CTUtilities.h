@@ -52,6 +52,11 @@ public:
     using Observer = std::function<void(const char* name)>;
     static int addObserver(Observer observer);
     static void removeObserver(int token);
+    // Tells every observer of the notice name.
+    static void postNotice(const char* name);
+    // The application moved to the background (posted by its delegate).
+    static constexpr const char* kDidEnterBackgroundNotification
+        = "UIApplicationDidEnterBackgroundNotification";
 
     // Fires the one-shot timers due at now, in the order they were set.
     static void runDueTimers(Clock::time_point now = Clock::now());

@@ -46,6 +46,7 @@
 #include "platform/linux/decoder/HostVideoPlayer.h"
 #include "platform/linux/tests/extensionscript/HostExtensionSymbols.h"
 #include "player/core/vm/PlayerWorkerIsolate.h"
+#include "player/display/natives/DisplayObjectObject.h"
 #include "player/input/StageVideoHooks.h"
 #include "player/platformlib/ScriptSupport.h"
 #include "render/3d/core/S3tcCompressor.h"
@@ -340,6 +341,8 @@ const HostHook kHooks[] = {
     { "CorePlayer::setDragManagerFactory", "platform/api/clipboard", &installDragManagerFactory },
     // StageWebView's device view over the host's page engine.
     { "installStageWebViews", "platform/linux", &installStageWebViews },
+    // The stage's relayouts reach the display objects that ask for them.
+    { "installStageLayoutHook", "player/display/natives", &tvmplus::installStageLayoutHook },
     { "CTPlayerTimerGlue::setSoundClockStep", "platform/ios/audio", &installSoundClockStep },
     { "CTPlayer::setMainThreadPoster", "platform/ios/sensors", &installMainThreadPoster },
     // Each player hears the application's lifecycle through the listener.

@@ -35,6 +35,7 @@
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/ios/player/CTStagePlatforms.h"
 #include "platform/ios/player/CTWindow.h"
+#include "platform/ios/player/DebuggerAlerts.h"
 #include "platform/ios/sensors/LocationManager.h"
 #include "platform/ios/sensors/MainQueue.h"
 #include "platform/ios/sensors/MediaAuthorization.h"
@@ -181,6 +182,8 @@ HostSession::~HostSession()
 {
     m_touches.setView(nullptr);
     CTPlayer::setMessageBoxShower(nullptr);
+    if (m_answersAlerts)
+        DebuggerAlerts::setAnswerer(nullptr);
     // The delegate's later opens no longer reach this session's trace.
     if (CTAppController* delegate = CTAppController::shared();
         delegate && m_launchEvents && delegate->launchEventSink() == m_launchEvents.get())
@@ -815,6 +818,28 @@ bool HostSession::loadInput(const std::string& path)
         m_error = m_input.error();
         return false;
     }
+    if (!m_input.hasStepsAhead(ScriptedInput::Action::Alert))
+        return true;
+    // The script is the person at the device: its alert lines answer the
+    // alerts on the screen, which wait for them.
+    m_answersAlerts = true;
+    DebuggerAlerts::setAnswerer([this](const DebuggerAlerts::Alert& alert) {
+        while (!m_alertTaps.empty()) {
+            const ScriptedInput::Step tap = m_alertTaps.front();
+            m_alertTaps.pop_front();
+            if (tap.text == alert.cancelButton || tap.text == alert.otherButton) {
+                DebuggerAlerts::Answer answer;
+                answer.button = tap.text == alert.cancelButton ? 0 : 1;
+                answer.pressed = true;
+                return answer;
+            }
+            std::fprintf(stderr, "%s: the alert on the screen has no button \"%s\"\n",
+                m_input.where(tap).c_str(), tap.text.c_str());
+        }
+        if (!alert.modal && m_input.hasStepsAhead(ScriptedInput::Action::Alert))
+            return DebuggerAlerts::Answer {};
+        return DebuggerAlerts::unanswered(alert);
+    });
     return true;
 }
 
@@ -884,6 +909,11 @@ void HostSession::runScriptedInput(int64_t frame)
             if (!library || !library->answer(step.text, step.x, step.path, m_ticks))
                 std::fprintf(stderr, "input line %lld: no picker on the screen takes \"%s\"\n",
                     static_cast<long long>(step.line), step.text.c_str());
+            continue;
+        }
+        if (step.action == ScriptedInput::Action::Alert) {
+            // Taken by the alert's next question for its answer.
+            m_alertTaps.push_back(step);
             continue;
         }
         if (step.action == ScriptedInput::Action::MessageBox) {
@@ -1006,6 +1036,7 @@ void HostSession::runScriptedInput(int64_t frame)
         case ScriptedInput::Action::PushNotification:
         case ScriptedInput::Action::PushFailure:
         case ScriptedInput::Action::Picker:
+        case ScriptedInput::Action::Alert:
         case ScriptedInput::Action::Compose:
         case ScriptedInput::Action::Lifecycle:
             break;

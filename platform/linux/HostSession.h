@@ -32,6 +32,7 @@
 #include "player/display/DisplayGeometry.h"
 
 #include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -92,6 +93,8 @@ public:
     // The player stopped the movie (a corrupt tag): the frame of this run
     // (1 is the first runFrame) in which it stopped; 0 while it plays on.
     int64_t stoppedAtFrame() const { return m_stoppedAt; }
+    // The frames run so far (a scripted line of frame N runs before the Nth).
+    int64_t framesRun() const { return m_ticks; }
     // The task runner display code submits to (image decodes); its tasks
     // complete at the start of each frame (headless: every task submitted
     // before it has run by then).
@@ -275,6 +278,9 @@ private:
     void hoverPoint(uint8_t stage);
     ScriptedInput m_input;
     bool m_inputRefused = false;
+    // The alert buttons the script tapped and not yet taken (their lines).
+    std::deque<ScriptedInput::Step> m_alertTaps;
+    bool m_answersAlerts = false;
     // The key down went to a native text view: its press and release too.
     bool m_editorKey = false;
     // Sound: played on the virtual clock headless, through the host's

@@ -149,11 +149,12 @@ bool ScriptedInput::parse(const std::string& text)
             steps.push_back(step);
             continue;
         }
-        if (action == "text" || action == "message-box" || action == "push-failure") {
+        if (action == "text" || action == "message-box" || action == "push-failure" || action == "alert") {
             // The rest of the line after the action word, as it stands.
             const bool text = action == "text";
             step.action = text            ? Action::Text
                 : action == "message-box" ? Action::MessageBox
+                : action == "alert"       ? Action::Alert
                                           : Action::PushFailure;
             step.text = line.substr(line.find(action) + action.size());
             if (!step.text.empty() && (step.text[0] == ' ' || step.text[0] == '\t'))
@@ -161,6 +162,7 @@ bool ScriptedInput::parse(const std::string& text)
             if (step.text.empty())
                 return fail(text                  ? "expected FRAME text TEXT"
                         : action == "message-box" ? "expected FRAME message-box TITLE|TEXT"
+                        : action == "alert"       ? "expected FRAME alert BUTTON"
                                                   : "expected FRAME push-failure TEXT");
             steps.push_back(step);
             continue;
@@ -402,6 +404,14 @@ bool ScriptedInput::load(const std::string& path)
 std::string ScriptedInput::where(const Step& step) const
 {
     return m_path + ":" + std::to_string(step.line);
+}
+
+bool ScriptedInput::hasStepsAhead(Action action) const
+{
+    for (size_t i = m_next; i < m_steps.size(); ++i)
+        if (m_steps[i].action == action)
+            return true;
+    return false;
 }
 
 std::vector<ScriptedInput::Step> ScriptedInput::take(int64_t frame)

@@ -25,6 +25,7 @@
 //     FRAME push-notification KEY=VALUE...
 //     FRAME push-failure TEXT
 //     FRAME picker pick N|camera|video PATH|cancel|outside
+//     FRAME alert BUTTON
 //
 // FRAME is the 1-based frame before which the step happens; ACTION is tap
 // (a finger down and up), doubletap (the second tap of a double tap: a
@@ -71,7 +72,10 @@
 // line); each reaches the application only once it has subscribed. picker
 // answers the photo or camera picker on the screen (HostMediaLibrary.h):
 // album file N (1 the first), the camera's frame, the recorded video file
-// PATH (one word), a cancel or a tap beside it. Blank
+// PATH (one word), a cancel or a tap beside it. alert taps the button
+// titled BUTTON (the rest of the line) of the alert on the screen; while
+// such a line is still to come, an alert that lets the application run on
+// waits for it (without one it is cancelled at once, as nobody answers). Blank
 // lines and lines starting with '#' are skipped. Steps run in file order;
 // frames never go back. A tap, down, move or up whose point lies outside
 // the stage's visible area is refused as it comes due (the session names
@@ -112,6 +116,7 @@ public:
         PushNotification,
         PushFailure,
         Picker,
+        Alert,
     };
     enum class LifecycleChange { Activate, Deactivate, Background, Foreground, MemoryWarning, Terminate };
     enum class ControllerChange { Connect, Disconnect, Press };
@@ -176,6 +181,8 @@ public:
 
     // The steps due before frame (1-based), each once.
     std::vector<Step> take(int64_t frame);
+    // Whether a step of action is still to be taken.
+    bool hasStepsAhead(Action action) const;
 
 private:
     std::vector<Step> m_steps;

@@ -409,6 +409,13 @@ public:
     // shift (raster scale 1 << shift).
     void updateStageMatrix(const SRECT& movieRect, const SRECT& viewRect, int32_t shift, uint32_t flags);
     void applyStageMatrix();
+    // After the stage's transform changed: the hook runs for each direct
+    // child of the stage (the display natives' hook tells those whose
+    // display object asked for it). Without a hook nothing happens.
+    void notifyStageLayoutChildren();
+    using StageLayoutHook = void (*)(SObject* child);
+    static void setStageLayoutHook(StageLayoutHook hook);
+    static StageLayoutHook stageLayoutHook();
     const MATRIX& getStageMatrix() const { return m_stageMatrix; }
     // The stage matrix with the raster scale divided out.
     void getViewMatrix(MATRIX* out) const;

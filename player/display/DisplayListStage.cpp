@@ -341,6 +341,30 @@ void DisplayList::updateStageMatrix(
     if (m_top)
         m_top->stageMatrix = next;
     applyStageMatrix();
+    notifyStageLayoutChildren();
+}
+
+namespace {
+DisplayList::StageLayoutHook s_stageLayoutHook = nullptr;
+} // namespace
+
+void DisplayList::setStageLayoutHook(StageLayoutHook hook)
+{
+    s_stageLayoutHook = hook;
+}
+
+DisplayList::StageLayoutHook DisplayList::stageLayoutHook()
+{
+    return s_stageLayoutHook;
+}
+
+void DisplayList::notifyStageLayoutChildren()
+{
+    if (!s_stageLayoutHook || !m_top)
+        return;
+    // The hook touches no display list structure: a plain walk is safe.
+    for (SObject* child = m_top->firstChild(); child; child = child->nextSibling())
+        s_stageLayoutHook(child);
 }
 
 void DisplayList::applyStageMatrix()

@@ -7,6 +7,7 @@
 #include "gen/title/TitleSettings.h"
 #include "platform/api/webview/PageView.h"
 #include "platform/api/webview/stage/PlatformWebViewIOS.h"
+#include "platform/ios/player/DebuggerAlerts.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/webview/PageEngine.h"
 #include "platform/linux/webview/tests/PageServer.h"
@@ -258,6 +259,50 @@ TEST_F(SplashScreenTest, ThePromotionsArePlacedOnceAllThreeSettle)
     }),
         "");
     EXPECT_TRUE(hidden || frames == 1);
+}
+
+// The page's server cannot be verified: the question waits for the
+// script's tap on "Continue", and the retry shows the page.
+TEST_F(SplashScreenTest, MoreGamesAsksAboutAServerThatCannotBeVerified)
+{
+    const std::filesystem::path site
+        = std::filesystem::temp_directory_path() / ("vh-more-games-tls-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(site);
+    std::ofstream(site / "games.html") << "<title>More Games</title><h1>Our games</h1>";
+    ASSERT_TRUE(makeTestCertificates(site));
+    PageServer server(site, (site / "self.pem").string(), (site / "selfkey.pem").string());
+    ASSERT_TRUE(server.running());
+    std::vector<std::string> shown;
+    DebuggerAlerts::setShower([&](const DebuggerAlerts::Alert& alert) { shown.push_back(alert.title); });
+    const int64_t at = m_session.framesRun();
+    std::ofstream(site / "input.txt") << at + 4 << " alert Continue\n";
+    ASSERT_TRUE(m_session.loadInput((site / "input.txt").string())) << m_session.error();
+    const auto openMoreGames = [&] {
+        EXPECT_EQ(inMovie([&] {
+            set(m_t, screen(), "moreGamesURL", textAtom(m_t, server.url("/games.html")));
+            press(get(m_t, clip(), "moregames_btn"));
+        }),
+            "");
+    };
+    openMoreGames();
+    m_session.runFrame();
+    m_session.runFrame();
+    // Asked, and waiting for the tap.
+    EXPECT_EQ(shown, std::vector<std::string> { "Cannot Verify Server Identity" });
+    EXPECT_FALSE(logged("More Games Overlay Error"));
+    m_session.runFrame();
+    m_session.runFrame();
+    EXPECT_FALSE(logged("More Games Overlay Error"));
+    EXPECT_FALSE(logged("More Games Overlay Complete"));
+    // The retry of the last action: the page's reload.
+    EXPECT_EQ(inMovie([&] { call(m_t, get(m_t, screen(), "moreGamesView"), "reload"); }), "");
+    m_session.runFrame();
+    EXPECT_TRUE(logged("More Games Overlay Complete"));
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(
+        inMovie([&] { EXPECT_EQ(txt(get(m_t, screen(), "moreGamesView"), "title"), "More Games"); }), "");
+    DebuggerAlerts::setShower(nullptr);
+    std::filesystem::remove_all(site);
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 // navigations of pages from a server on 127.0.0.1.
 #include "game/screens/tests/ScreensFixture.h"
 #include "platform/api/webview/PageView.h"
+#include "platform/api/webview/stage/CTStageWebViewController.h"
 #include "platform/api/webview/stage/PlatformWebViewIOS.h"
+#include "platform/ios/CTUtilities.h"
+#include "platform/ios/player/DebuggerAlerts.h"
 #include "platform/linux/webview/PageEngine.h"
 #include "platform/linux/webview/tests/PageServer.h"
 
@@ -216,6 +219,126 @@ TEST_F(StageWebViewTest, NavigationsOfPagesFromAServer)
     }),
         "");
     std::filesystem::remove_all(site);
+}
+
+TEST_F(StageWebViewTest, CertificateConsentOfServersThatCannotBeVerified)
+{
+    const std::filesystem::path site
+        = std::filesystem::temp_directory_path() / ("vh-webview-tls-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(site);
+    std::ofstream(site / "one.html") << "<title>Secure</title><p>over TLS</p>";
+    ASSERT_TRUE(makeTestCertificates(site));
+    PageServer untrusted(site, (site / "self.pem").string(), (site / "selfkey.pem").string());
+    PageServer issued(site, (site / "issued.pem").string(), (site / "issuedkey.pem").string());
+    ASSERT_TRUE(untrusted.running() && issued.running());
+    // The person at the device: alerts shown are kept, and a button is
+    // pressed only once the test names it.
+    std::vector<DebuggerAlerts::Alert> shown;
+    int press = -1;
+    DebuggerAlerts::setShower([&](const DebuggerAlerts::Alert& alert) { shown.push_back(alert); });
+    DebuggerAlerts::setAnswerer([&](const DebuggerAlerts::Alert&) {
+        DebuggerAlerts::Answer answer;
+        answer.button = press;
+        answer.pressed = press >= 0;
+        press = -1;
+        return answer;
+    });
+    const auto load = [&](const std::string& url) {
+        EXPECT_EQ(inMovie([&] { call(m_t, view(), "loadURL", { textAtom(m_t, url) }); }), "");
+        m_session.runFrame();
+    };
+    const std::string failure = "More Games Overlay Error: The certificate for this server is invalid.";
+    tracedLines().clear();
+    EXPECT_EQ(inMovie([&] { makeView(); }), "");
+    CTStageWebViewController* controller = PlatformWebViewIOS::all().back()->controller();
+    // The alert names the application and the host; nothing is reported
+    // while it waits.
+    load(untrusted.url("/one.html"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Cannot Verify Server Identity");
+    EXPECT_NE(
+        shown[0].message.find(" can't verify the identity of \"127.0.0.1\". To access this content anyway, "
+                              "choose \"Continue\" and retry last action."),
+        std::string::npos)
+        << shown[0].message;
+    EXPECT_FALSE(shown[0].message.starts_with(" "));
+    EXPECT_EQ(shown[0].cancelButton, "Cancel");
+    EXPECT_EQ(shown[0].otherButton, "Continue");
+    EXPECT_FALSE(logged("More Games Overlay Error"));
+    // "Cancel": the probe fails too, and the failure is reported once.
+    press = 0;
+    m_session.runFrame();
+    EXPECT_EQ(countLogged(failure), 1);
+    EXPECT_FALSE(controller->invalidCertificateDialog().has_value());
+    // "Continue", then the retry loads the page with no further question.
+    load(untrusted.url("/one.html"));
+    ASSERT_EQ(shown.size(), 2u);
+    press = 1;
+    m_session.runFrame();
+    EXPECT_EQ(countLogged(failure), 1);
+    load(untrusted.url("/one.html"));
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(inMovie([&] { EXPECT_EQ(txt(view(), "title"), "Secure"); }), "");
+    EXPECT_TRUE(logged("More Games Overlay Complete"));
+    // Another host with a bad certificate asks again; the background closes
+    // the question as "Cancel" would, keeping the earlier consent.
+    load(untrusted.url("/one.html", "localhost"));
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_NE(shown[2].message.find("\"localhost\""), std::string::npos);
+    CTUtilities::postNotice(CTUtilities::kDidEnterBackgroundNotification);
+    m_session.runFrame();
+    EXPECT_FALSE(controller->invalidCertificateDialog().has_value());
+    EXPECT_EQ(countLogged(failure), 2);
+    load(untrusted.url("/one.html"));
+    EXPECT_EQ(shown.size(), 3u);
+    // A server whose authority is trusted loads with no question.
+    webpage::setTrustedAuthorities((site / "authority.pem").string());
+    tracedLines().clear();
+    load(issued.url("/one.html"));
+    webpage::setTrustedAuthorities("");
+    EXPECT_EQ(shown.size(), 3u);
+    EXPECT_TRUE(logged("More Games Overlay Complete"));
+    EXPECT_FALSE(logged("More Games Overlay Error"));
+    // Nobody at the device: the question is cancelled at once.
+    DebuggerAlerts::setAnswerer(nullptr);
+    load(untrusted.url("/one.html", "localhost"));
+    EXPECT_EQ(countLogged(failure), 1);
+    DebuggerAlerts::setShower(nullptr);
+    std::filesystem::remove_all(site);
+}
+
+// The page view follows the stage's transform when the screen changes
+// size, as a fresh layout of the viewport would place it.
+TEST_F(StageWebViewTest, ThePageFollowsTheStagesRelayouts)
+{
+    EXPECT_EQ(inMovie([&] {
+        const Atom view = makeView();
+        set(m_t, view, "viewPort", rect(40, 30, 300, 200));
+        set(m_t, view, "stage", get(m_t, module(), "stage"));
+    }),
+        "");
+    PlatformWebViewIOS* web = PlatformWebViewIOS::all().back();
+    const auto frameOf = [&] {
+        std::vector<int32_t> frame(4);
+        web->pageView()->frame(frame.data());
+        return frame;
+    };
+    const std::vector<int32_t> before = frameOf();
+    // The stage scaled to the screen, then the screen resized.
+    EXPECT_EQ(
+        inMovie([&] { set(m_t, get(m_t, module(), "stage"), "scaleMode", textAtom(m_t, "showAll")); }), "");
+    m_session.runFrame();
+    m_session.resizeScreen(2048, 1536);
+    m_session.runFrame();
+    const std::vector<int32_t> after = frameOf();
+    EXPECT_NE(after, before);
+    web->applyViewport();
+    EXPECT_EQ(frameOf(), after);
+    EXPECT_EQ(inMovie([&] {
+        set(m_t, view(), "stage", kNullAtom);
+        set(m_t, get(m_t, module(), "stage"), "scaleMode", textAtom(m_t, "noScale"));
+    }),
+        "");
 }
 
 } // namespace

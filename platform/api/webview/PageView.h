@@ -45,6 +45,18 @@ struct PageError {
     std::string failingURL;
 };
 
+// A server met over TLS: its host, and whether the system's trust store
+// vouches for its certificate.
+struct PageServerTrustChallenge {
+    std::string host;
+    bool trusted = false;
+    int32_t previousFailureCount = 0;
+};
+// The answer to a server-trust challenge: go on with the server's own
+// certificate, go on with no credential (an untrusted certificate then
+// fails the load with error -1202), or cancel the load (-999).
+enum class PageChallengeDisposition { UseServerTrust, UseNoCredential, Cancel };
+
 class PageViewDelegate {
 public:
     virtual ~PageViewDelegate() = default;
@@ -53,6 +65,45 @@ public:
     virtual void didStartProvisionalNavigation(PageView* view) = 0;
     virtual void didFinishNavigation(PageView* view) = 0;
     virtual void didFailNavigation(PageView* view, const PageError& error) = 0;
+    // A page's server whose certificate the system does not trust; without
+    // a delegate that overrides this the system's verdict stands.
+    virtual PageChallengeDisposition didReceiveServerTrustChallenge(
+        PageView* /*view*/, const PageServerTrustChallenge& challenge)
+    {
+        return challenge.trusted ? PageChallengeDisposition::UseServerTrust
+                                 : PageChallengeDisposition::UseNoCredential;
+    }
+};
+
+class PageConnection;
+
+// A plain connection's delegate. Calls come from the connection's pump(),
+// never from inside the call that made or answered it.
+class PageConnectionDelegate {
+public:
+    virtual ~PageConnectionDelegate() = default;
+    // The server's certificate is not trusted: whether this delegate
+    // answers the challenge itself (method "NSURLAuthenticationMethodServerTrust").
+    virtual bool canAuthenticateAgainstProtectionSpace(
+        PageConnection* connection, const std::string& host, const std::string& method)
+        = 0;
+    // The challenge waits until cancelAuthenticationChallenge (the
+    // connection then fails).
+    virtual void didReceiveAuthenticationChallenge(PageConnection* connection, const std::string& host) = 0;
+    virtual void didReceiveResponse(PageConnection* connection) = 0;
+    virtual void didFailWithError(PageConnection* connection, const PageError& error) = 0;
+};
+
+// A request to a URL that only learns whether the server answers (its
+// body is not read).
+class PageConnection {
+public:
+    virtual ~PageConnection() = default;
+    // No delegate call follows.
+    virtual void cancel() = 0;
+    virtual void cancelAuthenticationChallenge() = 0;
+    // Delivers what has happened; true while the connection is open.
+    virtual bool pump() = 0;
 };
 
 class PageView {
@@ -92,6 +143,13 @@ public:
     virtual bool snapshot(uint32_t* pixels, int32_t width, int32_t height, int32_t rowWords) = 0;
     // Runs queued and finished loads; true while something is in flight.
     virtual bool pump() = 0;
+    // A connection to url with the engine's network rules, running once
+    // made; null when the engine makes none.
+    virtual std::unique_ptr<PageConnection> makeConnection(
+        const std::string& /*url*/, PageConnectionDelegate* /*delegate*/)
+    {
+        return nullptr;
+    }
 };
 
 // player: the player whose content the page view shows (its images are

@@ -5,6 +5,7 @@
 #include "platform/api/ApplicationObject.h"
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/CTFileManager.h"
+#include "platform/ios/CTUtilities.h"
 #include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/VexaFileString.h"
 #include "platform/ios/app/CTAppRuntime.h"
@@ -399,6 +400,9 @@ void CTAppController::applicationWillResignActive()
 void CTAppController::applicationDidEnterBackground()
 {
     applicationWillResignActive();
+    // The native views over the stage close what they showed for the
+    // foreground (a pending certificate question).
+    CTUtilities::postNotice(CTUtilities::kDidEnterBackgroundNotification);
     CTPlayer* player = m_runtime.player();
     if (!player)
         return;

@@ -62,8 +62,11 @@ Answer answer(const Alert& alert)
     }
     if (answerer)
         return answerer(alert);
-    // Nobody at the device: a prompt is cancelled, a notice goes on, the
-    // countdown runs its course.
+    return unanswered(alert);
+}
+
+Answer unanswered(const Alert& alert)
+{
     Answer none;
     none.button = alert.cancelButton.empty() ? 1 : 0;
     none.pressed = alert.title != kWaitingTitle;

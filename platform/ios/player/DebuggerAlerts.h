@@ -27,6 +27,9 @@ struct Alert {
     std::string otherButton;
     // The host prompt's text field: its placeholder (empty: none).
     std::string placeholder;
+    // false: the alert stays up while the application runs on, and its
+    // answer is asked for once a tick until a button is pressed.
+    bool modal = true;
 };
 struct Answer {
     // 0 the cancel button (or none pressed yet, for the countdown), 1 the
@@ -42,6 +45,9 @@ void setShower(Shower shower);
 void setAnswerer(Answerer answerer);
 void show(const Alert& alert);
 Answer answer(const Alert& alert);
+// The answer when nobody is at the device: a prompt or question is
+// cancelled, a notice goes on, the countdown runs its course.
+Answer unanswered(const Alert& alert);
 
 } // namespace DebuggerAlerts
 

@@ -36,6 +36,7 @@
 #include "player/display/BackgroundTasks.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayContextEntry.h"
+#include "player/display/DisplayList.h"
 #include "player/display/FilterListHooks.h"
 #include "player/display/GPUNodeHooks.h"
 #include "player/display/RasterFrameHooks.h"
@@ -144,6 +145,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "CorePlayer::setDragManagerFactory",
         [] { return CorePlayer::dragManagerFactory().create != nullptr; } },
     { "installStageWebViews", [] { return CTPlayer::stageWebViewMaker() != nullptr; } },
+    { "installStageLayoutHook", [] { return DisplayList::stageLayoutHook() != nullptr; } },
     { "registerBackupExclusionQuery",
         [] {
             return tvmplus::registeredBackupExclusionQuery() && tvmplus::registeredBackupExclusionSetter();

@@ -81,6 +81,7 @@ TEST(ScriptedInputTest, ABadLineIsNamedAndNothingIsKept)
         { "1 push-notification aps", "1: expected KEY=VALUE, not aps" },
         { "1 push-notification =x", "1: expected KEY=VALUE, not =x" },
         { "1 push-failure", "1: expected FRAME push-failure TEXT" },
+        { "1 alert", "1: expected FRAME alert BUTTON" },
         { "1 tap 1 99999999999", "1: X and Y must be whole pixels within +-1048576" },
         { "1 tap 1 2 inches", "1: the unit is stage or view, not inches" },
         { "3 tap 1 2\n2 tap 1 2", "2: frame 2 comes before the frame of an earlier line" },

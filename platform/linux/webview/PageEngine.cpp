@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -209,7 +210,18 @@ size_t appendBytes(char* data, size_t size, size_t count, void* user)
     return size * count;
 }
 
-Fetched fetchHttp(const std::string& url)
+std::mutex s_authoritiesLock;
+std::string s_authorities;
+
+std::string trustedAuthorities()
+{
+    std::lock_guard hold(s_authoritiesLock);
+    return s_authorities;
+}
+
+constexpr int64_t kUntrustedCertificate = -1202;
+
+Fetched fetchHttp(const std::string& url, const std::string& acceptedHost, bool headOnly)
 {
     Fetched out;
     out.url = url;
@@ -228,6 +240,19 @@ Fetched fetchHttp(const std::string& url)
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    if (headOnly)
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    const std::string authorities = trustedAuthorities();
+    if (!authorities.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, authorities.c_str());
+    // Only the server the user accepted goes unverified, and only while
+    // the URL still names it (a redirect elsewhere is verified again).
+    const bool accepted = !acceptedHost.empty() && hostOf(url) == acceptedHost;
+    if (accepted) {
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    }
     const CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_OK) {
         out.ok = true;
@@ -246,7 +271,7 @@ Fetched fetchHttp(const std::string& url)
         }
     } else if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE
         || code == CURLE_SSL_CERTPROBLEM) {
-        out.error = urlError(-1202,
+        out.error = urlError(kUntrustedCertificate,
             "The certificate for this server is invalid. You might be connecting to a server that is "
             "pretending to be the host, which could put your confidential information at risk.",
             url);
@@ -308,7 +333,29 @@ std::string resolveURL(const std::string& base, const std::string& reference)
     return origin + path + reference;
 }
 
-Fetched fetchResource(const std::string& url, const std::string& readAccessDir)
+std::string hostOf(const std::string& url)
+{
+    const std::string scheme = schemeOf(url);
+    if ((scheme != "http" && scheme != "https") || url.compare(scheme.size(), 3, "://") != 0)
+        return std::string();
+    const size_t start = scheme.size() + 3;
+    std::string authority = url.substr(start, url.find_first_of("/?#", start) - start);
+    const size_t at = authority.rfind('@');
+    if (at != std::string::npos)
+        authority = authority.substr(at + 1);
+    if (!authority.empty() && authority[0] == '[')
+        return lowerText(authority.substr(0, authority.find(']') + 1));
+    return lowerText(authority.substr(0, authority.find(':')));
+}
+
+void setTrustedAuthorities(const std::string& pemPath)
+{
+    std::lock_guard hold(s_authoritiesLock);
+    s_authorities = pemPath;
+}
+
+Fetched fetchResource(
+    const std::string& url, const std::string& readAccessDir, const std::string& acceptedHost)
 {
     const std::string scheme = schemeOf(url);
     if (scheme == "data")
@@ -323,7 +370,7 @@ Fetched fetchResource(const std::string& url, const std::string& readAccessDir)
         return out;
     }
     if (scheme == "http" || scheme == "https")
-        return fetchHttp(url);
+        return fetchHttp(url, acceptedHost, false);
     Fetched out;
     out.url = url;
     out.error = urlError(-1002, "unsupported URL", url);
@@ -376,6 +423,14 @@ void PageEngine::stopLoading()
 
 void PageEngine::reload()
 {
+    // A load that failed since the page shown is what a reload retries.
+    if (m_failed) {
+        Navigation navigation = *m_failed;
+        navigation.type = PageNavigationType::Reload;
+        navigation.acceptedHost.clear();
+        queue(std::move(navigation));
+        return;
+    }
     if (m_index < 0)
         return;
     Navigation navigation;
@@ -420,6 +475,9 @@ bool PageEngine::pump()
     if (m_inFlight && m_future.valid()
         && m_future.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         Loaded loaded = m_future.get();
+        if (!loaded.page.ok && loaded.page.error.code == kUntrustedCertificate
+            && challengeUntrusted(loaded.page.error))
+            return isLoading();
         m_inFlight = false;
         if (loaded.page.ok)
             commit(m_current, loaded);
@@ -435,6 +493,30 @@ bool PageEngine::pump()
         begin(std::move(next));
     }
     return isLoading();
+}
+
+bool PageEngine::challengeUntrusted(const PageError& error)
+{
+    PageServerTrustChallenge challenge;
+    challenge.host = hostOf(error.failingURL);
+    // A host already accepted for this load failed again: no second ask.
+    if (!m_delegate || challenge.host.empty() || !m_current.acceptedHost.empty())
+        return false;
+    const PageChallengeDisposition answer = m_delegate->didReceiveServerTrustChallenge(this, challenge);
+    // The delegate may have started another load meanwhile.
+    if (!m_inFlight || !m_queue.empty())
+        return true;
+    if (answer == PageChallengeDisposition::UseServerTrust) {
+        m_current.acceptedHost = challenge.host;
+        startFetch();
+        return true;
+    }
+    if (answer == PageChallengeDisposition::Cancel) {
+        m_inFlight = false;
+        fail(urlError(-999, "cancelled", error.failingURL));
+        return true;
+    }
+    return false;
 }
 
 void PageEngine::begin(Navigation navigation)
@@ -461,8 +543,14 @@ void PageEngine::begin(Navigation navigation)
         m_delegate->didStartProvisionalNavigation(this);
     if (!m_inFlight)
         return; // the delegate stopped it
-    const Entry entry = navigation.entry;
-    m_future = std::async(std::launch::async, [entry]() {
+    startFetch();
+}
+
+void PageEngine::startFetch()
+{
+    const Entry entry = m_current.entry;
+    const std::string accepted = m_current.acceptedHost;
+    m_future = std::async(std::launch::async, [entry, accepted]() {
         Loaded loaded;
         if (entry.isData) {
             loaded.page.ok = true;
@@ -470,7 +558,7 @@ void PageEngine::begin(Navigation navigation)
             loaded.page.bytes = entry.bytes;
             loaded.page.mimeType = entry.mimeType;
         } else {
-            loaded.page = fetchResource(entry.url, entry.readAccessDir);
+            loaded.page = fetchResource(entry.url, entry.readAccessDir, accepted);
         }
         if (loaded.page.ok && isHtml(loaded.page.mimeType)) {
             const Document doc = parseDocument(loaded.page.bytes);
@@ -482,7 +570,7 @@ void PageEngine::begin(Navigation navigation)
                 // String content reads no files of the machine.
                 if (entry.isData && schemeOf(url) == "file")
                     continue;
-                loaded.images[block.src] = fetchResource(url, entry.readAccessDir);
+                loaded.images[block.src] = fetchResource(url, entry.readAccessDir, accepted);
             }
         }
         return loaded;
@@ -491,6 +579,7 @@ void PageEngine::begin(Navigation navigation)
 
 void PageEngine::commit(const Navigation& navigation, Loaded& loaded)
 {
+    m_failed.reset();
     Entry entry = navigation.entry;
     m_url = navigation.entry.isData ? navigation.entry.url : loaded.page.url;
     entry.url = m_url;
@@ -522,6 +611,7 @@ void PageEngine::commit(const Navigation& navigation, Loaded& loaded)
 
 void PageEngine::fail(const PageError& error)
 {
+    m_failed = m_current;
     if (m_delegate)
         m_delegate->didFailNavigation(this, error);
 }
@@ -531,6 +621,80 @@ void PageEngine::settle(int32_t maxMilliseconds)
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMilliseconds);
     while (pump() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+namespace {
+
+// A request that only learns whether the server answers, on a thread of
+// its own; its results reach the delegate from pump().
+class EngineConnection final : public PageConnection {
+public:
+    EngineConnection(const std::string& url, PageConnectionDelegate* delegate)
+        : m_url(url)
+        , m_delegate(delegate)
+    {
+        m_future = std::async(std::launch::async, [url]() {
+            const std::string scheme = schemeOf(url);
+            return scheme == "http" || scheme == "https" ? fetchHttp(url, std::string(), true)
+                                                         : fetchResource(url, std::string());
+        });
+    }
+    ~EngineConnection() override
+    {
+        if (m_future.valid())
+            m_future.wait();
+    }
+    void cancel() override { m_state = State::Done; }
+    void cancelAuthenticationChallenge() override
+    {
+        if (m_state == State::Challenged)
+            m_state = State::ChallengeCancelled;
+    }
+    bool pump() override
+    {
+        if (m_state == State::Running && m_future.valid()
+            && m_future.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            m_result = m_future.get();
+            if (m_result.ok) {
+                m_state = State::Done;
+                m_delegate->didReceiveResponse(this);
+            } else if (m_result.error.code == kUntrustedCertificate
+                && m_delegate->canAuthenticateAgainstProtectionSpace(
+                    this, hostOf(m_url), "NSURLAuthenticationMethodServerTrust")) {
+                if (m_state == State::Running) {
+                    m_state = State::Challenged;
+                    m_delegate->didReceiveAuthenticationChallenge(this, hostOf(m_url));
+                }
+            } else if (m_state == State::Running) {
+                m_state = State::Done;
+                m_delegate->didFailWithError(this, m_result.error);
+            }
+        }
+        if (m_state == State::ChallengeCancelled) {
+            m_state = State::Done;
+            m_delegate->didFailWithError(
+                this, urlError(-1012, "The operation couldn't be completed.", m_url));
+        }
+        return m_state != State::Done;
+    }
+
+private:
+    enum class State { Running, Challenged, ChallengeCancelled, Done };
+    std::string m_url;
+    PageConnectionDelegate* m_delegate;
+    std::future<Fetched> m_future;
+    Fetched m_result;
+    State m_state = State::Running;
+};
+
+} // namespace
+
+std::unique_ptr<PageConnection> PageEngine::makeConnection(
+    const std::string& url, PageConnectionDelegate* delegate)
+{
+    if (!delegate)
+        return nullptr;
+    return std::make_unique<EngineConnection>(url, delegate);
 }
 
 void PageEngine::setFrame(int32_t x, int32_t y, int32_t width, int32_t height)

@@ -8,7 +8,8 @@
 // read access to), from data URLs and about:blank; parses them
 // (HtmlPage.h), lays them out for its frame's width and paints them
 // (PageLayout.h). It keeps a history list (back and forward) in which
-// string content is an entry like any page. It runs no page script: a
+// string content is an entry like any page; a reload after a failed load
+// retries that load. It runs no page script: a
 // "javascript:" link does nothing and reaches no delegate.
 //
 // Images (img src) are fetched with their page, then decoded by the image
@@ -24,6 +25,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,9 +45,18 @@ struct Fetched {
 std::string resolveURL(const std::string& base, const std::string& reference);
 // A URL's text up to its first '#'.
 std::string withoutFragment(const std::string& url);
+// The host of an http(s) URL in lower case, without user or port ("" for
+// other URLs).
+std::string hostOf(const std::string& url);
 // Reads a data:, file: (within readAccessDir when it is not empty) or
-// about: URL, or fetches an http(s) one; blocks.
-Fetched fetchResource(const std::string& url, const std::string& readAccessDir);
+// about: URL, or fetches an http(s) one; blocks. A server of acceptedHost
+// is taken with whatever certificate it shows (the user accepted it);
+// every other server's certificate is verified.
+Fetched fetchResource(const std::string& url, const std::string& readAccessDir,
+    const std::string& acceptedHost = std::string());
+// A file of PEM certificates whose authorities are trusted besides the
+// system's (empty: the system's alone), for every later fetch.
+void setTrustedAuthorities(const std::string& pemPath);
 
 class PageEngine final : public PageView {
 public:
@@ -73,6 +84,8 @@ public:
     bool tap(int32_t x, int32_t y) override;
     bool snapshot(uint32_t* pixels, int32_t width, int32_t height, int32_t rowWords) override;
     bool pump() override;
+    std::unique_ptr<PageConnection> makeConnection(
+        const std::string& url, PageConnectionDelegate* delegate) override;
 
     // Loads until nothing is in flight (tests and the host's settling).
     void settle(int32_t maxMilliseconds = 10000);
@@ -92,6 +105,8 @@ private:
         // Where the history goes when it commits: -1 a new entry after the
         // current one, else that index.
         int32_t historyIndex = -1;
+        // The host whose certificate the delegate accepted for this load.
+        std::string acceptedHost;
     };
     struct Loaded {
         Fetched page;
@@ -100,6 +115,10 @@ private:
 
     void queue(Navigation navigation);
     void begin(Navigation navigation);
+    void startFetch();
+    // A load whose server's certificate is untrusted: the delegate decides;
+    // true when the load goes on.
+    bool challengeUntrusted(const PageError& error);
     void commit(const Navigation& navigation, Loaded& loaded);
     void fail(const PageError& error);
 
@@ -108,6 +127,8 @@ private:
     std::deque<Navigation> m_queue;
     bool m_inFlight = false;
     Navigation m_current;
+    // The load that failed after the page shown was committed.
+    std::optional<Navigation> m_failed;
     std::future<Loaded> m_future;
     std::vector<Entry> m_history;
     int32_t m_index = -1;

@@ -100,6 +100,15 @@ DisplayObjectObject::DisplayObjectObject(VTable* vtable, ScriptObject* delegate)
     attachDetachedNode();
 }
 
+void installStageLayoutHook()
+{
+    DisplayList::setStageLayoutHook([](SObject* child) {
+        auto* object = dynamic_cast<DisplayObjectObject*>(child ? child->scriptObject() : nullptr);
+        if (object && (object->displayObjectFlags() & DisplayObjectObject::kStageLayoutFlag))
+            object->stageLayoutChanged();
+    });
+}
+
 void DisplayObjectObject::attachDetachedNode()
 {
     PlayerTvmCore* core = playerCore();

@@ -44,6 +44,15 @@ public:
     // bound elsewhere is left alone).
     void attachSObject(SObject* node);
 
+    // Flag 0x100: the display list tells this object of the stage's
+    // relayouts (stageLayoutChanged) while it is a child of the stage.
+    static constexpr uint32_t kStageLayoutFlag = 0x100;
+    uint32_t displayObjectFlags() const { return m_displayObjectFlags; }
+    void setDisplayObjectFlags(uint32_t flags) { m_displayObjectFlags = flags; }
+    // The stage's transform changed (its view was resized or replaced, or
+    // its scaling changed); nothing for most objects.
+    virtual void stageLayoutChanged() { }
+
     // --- Natives (declaration order) ----------------------------------------------
     double getX();
     void setX(double value);
@@ -177,6 +186,11 @@ private:
     ScriptObject* m_metaData = nullptr;
     // Kept for the accessibility layer, which reads it as given.
     ScriptObject* m_accessibilityProperties = nullptr;
+    uint32_t m_displayObjectFlags = 0;
 };
+
+// Has the display list call stageLayoutChanged of the stage's flagged
+// children (DisplayList::setStageLayoutHook).
+void installStageLayoutHook();
 
 } // namespace tvmplus

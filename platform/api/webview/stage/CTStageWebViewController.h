@@ -6,19 +6,29 @@
 // schemes are reported), tracks the page location and the loads in flight
 // so that "locationChange", "complete" and "error" come at the right
 // moments, and keeps the text content loadString showed so that history
-// and reload show it again. It reports only through its parent.
+// and reload show it again. A server whose certificate cannot be verified
+// is put to the user in an alert (the shell's alert layer): "Continue"
+// accepts that host for the retry, "Cancel" ends in an "error" once a
+// plain connection to it fails too. It reports only through its parent.
 #pragma once
 
 #include "platform/api/webview/PageView.h"
+#include "platform/ios/player/DebuggerAlerts.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 class PlatformWebViewIOS;
 
-class CTStageWebViewController final : public PageViewDelegate {
+class CTStageWebViewController final : public PageViewDelegate, public PageConnectionDelegate {
 public:
+    CTStageWebViewController();
+    ~CTStageWebViewController() override;
     void setParent(PlatformWebViewIOS* parent) { m_parent = parent; }
     PlatformWebViewIOS* parent() const { return m_parent; }
     void setTearDown(bool value) { m_tearDown = value; }
@@ -49,13 +59,43 @@ public:
     void setTapPoint(double x, double y);
     bool isSoftKeyboardActiveForWebView() const { return m_softKeyboardActive; }
 
+    // --- Certificate consent --------------------------------------------------------------
+    // The alert's button: 0 "Cancel", any other "Continue".
+    void alertViewClickedButtonAtIndex(int32_t index);
+    void applicationDidMoveToBackground() { cancelInvalidCertificateDialog(); }
+    // The certificate alert while it is shown.
+    const std::optional<DebuggerAlerts::Alert>& invalidCertificateDialog() const
+    {
+        return m_invalidCertificateDialog;
+    }
+    bool processingInvalidCertificate() const { return m_processingInvalidCertificate; }
+    bool authVerified() const { return m_authVerified; }
+    // The tick: the alert's answer is asked for, the probe runs.
+    void pump();
+    // The probe runs (and waits for no answer).
+    bool pending() const { return m_serverConnection && !m_probeChallengeWaiting; }
+
     // --- PageViewDelegate ---------------------------------------------------------------
     bool decidePolicy(PageView* view, const PageNavigationAction& action) override;
     void didStartProvisionalNavigation(PageView* view) override;
     void didFinishNavigation(PageView* view) override;
     void didFailNavigation(PageView* view, const PageError& error) override;
+    PageChallengeDisposition didReceiveServerTrustChallenge(
+        PageView* view, const PageServerTrustChallenge& challenge) override;
+
+    // --- PageConnectionDelegate (the probe) ----------------------------------------------
+    bool canAuthenticateAgainstProtectionSpace(
+        PageConnection* connection, const std::string& host, const std::string& method) override;
+    void didReceiveAuthenticationChallenge(PageConnection* connection, const std::string& host) override;
+    void didReceiveResponse(PageConnection* connection) override;
+    void didFailWithError(PageConnection* connection, const PageError& error) override;
 
 private:
+    void displayInvalidCertificateAlert();
+    void handleAuthenticationContinue();
+    void handleAuthenticationCancel();
+    void cancelInvalidCertificateDialog();
+    void cancelProbe();
     void checkWebViewLocationChange(PageView* view);
     void incRequestsCount()
     {
@@ -77,4 +117,23 @@ private:
     int32_t m_requestsFinishedCount = 0;
     std::map<std::string, std::string> m_mapBaseURLToContentHTML;
     std::map<std::string, std::string> m_mapBaseURLToMimeType;
+
+    bool m_authVerified = false;
+    // The host of the alert the user continued.
+    std::string m_acceptedHost;
+    // The host of the last server-trust challenge.
+    std::optional<std::string> m_serverAuthenticationChallenge;
+    // Hosts accepted during the current navigation.
+    std::set<std::string> m_listOfTrustedServers;
+    std::unique_ptr<PageConnection> m_serverConnection;
+    std::vector<std::unique_ptr<PageConnection>> m_retiredConnections;
+    // The host the shown alert names.
+    std::string m_dialogHost;
+    // The probe's own challenge, waiting for the user's answer.
+    bool m_probeChallengeWaiting = false;
+    int64_t m_originalCertificateErrorNumber = 0;
+    std::string m_originalCertificateErrorDescription;
+    bool m_processingInvalidCertificate = false;
+    std::optional<DebuggerAlerts::Alert> m_invalidCertificateDialog;
+    int m_backgroundObserver = 0;
 };

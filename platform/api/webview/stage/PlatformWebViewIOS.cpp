@@ -237,10 +237,22 @@ void PlatformWebViewIOS::pumpAll(int32_t waitMilliseconds)
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
     // A report may dispose of a web view: walk a copy, skipping the gone.
     const std::vector<PlatformWebViewIOS*> views = liveViews();
+    const auto live = [](PlatformWebViewIOS* view) {
+        return std::find(liveViews().begin(), liveViews().end(), view) != liveViews().end();
+    };
     for (PlatformWebViewIOS* view : views) {
-        while (std::find(liveViews().begin(), liveViews().end(), view) != liveViews().end()
-            && view->m_page->pump() && std::chrono::steady_clock::now() < until)
+        while (live(view)) {
+            bool busy = view->m_page->pump();
+            // The certificate question's answer and the probe (a report may
+            // have disposed of the view).
+            if (!live(view))
+                break;
+            view->m_controller->pump();
+            busy = busy || view->m_controller->pending();
+            if (!busy || std::chrono::steady_clock::now() >= until)
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 }
 

@@ -425,6 +425,8 @@ View* StageWebViewObject::Client::stageView()
 StageWebViewImplObject::StageWebViewImplObject(VTable* vtable, ScriptObject* delegate)
     : SpriteObject(vtable, delegate)
 {
+    // The stage's relayouts reach stageLayoutChanged.
+    setDisplayObjectFlags(displayObjectFlags() | kStageLayoutFlag);
 }
 
 StageWebViewImplObject::~StageWebViewImplObject()
@@ -454,14 +456,6 @@ void StageWebViewImplObject::onNativeFocusOut()
 {
     if (m_owner && m_owner->platformWebView())
         m_owner->platformWebView()->nativeFocusOut();
-}
-
-void relayoutStageWebViews()
-{
-    const std::vector<StageWebViewObject*> views = onStage();
-    for (StageWebViewObject* view : views)
-        if (view->impl())
-            view->impl()->stageLayoutChanged();
 }
 
 } // namespace tvmplus

@@ -107,9 +107,6 @@ public:
 
 class StageWebViewImplObject final : public SpriteObject {
 public:
-    // Display-object flag 0x100: the stage's relayouts reach the hook.
-    static constexpr uint32_t kStageLayoutFlag = 0x100;
-
     StageWebViewImplObject(VTable* vtable, ScriptObject* delegate);
     ~StageWebViewImplObject() override;
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
@@ -117,7 +114,7 @@ public:
     StageWebViewObject* owner() const { return m_owner; }
     void setOwner(StageWebViewObject* owner);
     // The stage changed its layout: the device's view follows.
-    void stageLayoutChanged();
+    void stageLayoutChanged() override;
 
     // --- Natives ------------------------------------------------------------------------
     void onNativeFocusOut();
@@ -134,8 +131,5 @@ public:
     {
     }
 };
-
-// The web views whose sprites are on stage follow its new layout.
-void relayoutStageWebViews();
 
 } // namespace tvmplus

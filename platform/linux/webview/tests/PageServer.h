@@ -1,7 +1,8 @@
 // platform/linux/webview/tests/PageServer.h: a real HTTP server process on
 // 127.0.0.1 serving a folder (python3's http.server module), started on a
-// free port and stopped by the test. running() is false when it did not
-// come up within ten seconds.
+// free port and stopped by the test; given a certificate and its key (PEM
+// files) it serves HTTPS with them (python3's ssl module). running() is
+// false when it did not come up within ten seconds.
 #pragma once
 
 #include <arpa/inet.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -22,13 +24,27 @@ extern char** environ;
 
 class PageServer {
 public:
-    explicit PageServer(const std::filesystem::path& folder)
+    explicit PageServer(const std::filesystem::path& folder, const std::string& certificate = std::string(),
+        const std::string& key = std::string())
     {
         m_port = freePort();
+        m_scheme = certificate.empty() ? "http" : "https";
         const std::string port = std::to_string(m_port);
         const std::string dir = folder.string();
-        const char* argv[] = { "python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
+        static const char* const kHttps
+            = "import functools, http.server, ssl, sys\n"
+              "folder, port, certificate, key = sys.argv[1:5]\n"
+              "handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder)\n"
+              "server = http.server.ThreadingHTTPServer(('127.0.0.1', int(port)), handler)\n"
+              "context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+              "context.load_cert_chain(certificate, key)\n"
+              "server.socket = context.wrap_socket(server.socket, server_side=True)\n"
+              "server.serve_forever()\n";
+        const char* plain[] = { "python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
             dir.c_str(), port.c_str(), nullptr };
+        const char* secure[] = { "python3", "-c", kHttps, dir.c_str(), port.c_str(), certificate.c_str(),
+            key.c_str(), nullptr };
+        const char** argv = certificate.empty() ? plain : secure;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -45,9 +61,9 @@ public:
 
     bool running() const { return m_running; }
     int port() const { return m_port; }
-    std::string url(const std::string& path) const
+    std::string url(const std::string& path, const std::string& host = "127.0.0.1") const
     {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+        return m_scheme + "://" + host + ":" + std::to_string(m_port) + path;
     }
     void stop()
     {
@@ -87,5 +103,26 @@ private:
 
     pid_t m_pid = 0;
     int m_port = 0;
+    std::string m_scheme;
     bool m_running = false;
 };
+
+// Certificates the openssl command makes for 127.0.0.1 and localhost in
+// folder: "self.pem" signed by its own key, and "issued.pem" issued by the
+// authority "authority.pem" (each with its "...key.pem"). false when the
+// command failed.
+inline bool makeTestCertificates(const std::filesystem::path& folder)
+{
+    const std::string f = folder.string();
+    const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+    const std::string names = "subjectAltName=IP:127.0.0.1,DNS:localhost";
+    const std::string script = "cd '" + f + "' && { printf '" + names + "' > names.ext"
+        + " && openssl req -x509 " + key
+        + " -keyout selfkey.pem -out self.pem -days 2 -subj /CN=127.0.0.1 -addext " + names
+        + " && openssl req -x509 " + key
+        + " -keyout authoritykey.pem -out authority.pem -days 2 -subj /CN=Page-Test-Authority"
+        + " && openssl req " + key + " -keyout issuedkey.pem -out issued.csr -subj /CN=127.0.0.1"
+        + " && openssl x509 -req -in issued.csr -CA authority.pem -CAkey authoritykey.pem -CAcreateserial"
+        + " -out issued.pem -days 2 -extfile names.ext; } >/dev/null 2>&1";
+    return std::system(script.c_str()) == 0;
+}
