@@ -72,7 +72,13 @@ TEST(ReachabilityWatch, OneInterfaceChangeIsOneNotice)
     if (!isolated)
         GTEST_SKIP() << "no network namespace may be made here";
     ASSERT_TRUE(changed);
-    for (int looks = 0; looks < 500 && detector->changesSeen() == 0; ++looks)
+    // The watch counts the change before it posts its notice: wait for
+    // the notice itself, which may follow on a loaded machine.
+    const auto posted = [&] {
+        std::lock_guard<std::mutex> hold(lock);
+        return !queue.empty();
+    };
+    for (int looks = 0; looks < 500 && (detector->changesSeen() == 0 || !posted()); ++looks)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(detector->changesSeen(), 1);
     std::vector<std::unique_ptr<NetworkASync>> taken;
