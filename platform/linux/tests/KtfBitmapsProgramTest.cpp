@@ -12,6 +12,7 @@
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
+#include "render/3d/core/tests/DriverBlockDecode.h"
 #include "render/3d/ktf/tests/KtfWriter.h"
 
 #include <gtest/gtest.h>
@@ -76,63 +77,6 @@ TEST(KtfBitmapsProgramTest, ALoadedTextureFileCompletesWithItsPreviewSheetSize)
 
 constexpr GLenum kEtc1Rgb8 = 0x8D64;
 
-GLuint compiledShader(GLenum type, const char* source)
-{
-    const GLuint shader = gl().glCreateShader(type);
-    gl().glShaderSource(shader, 1, &source, nullptr);
-    gl().glCompileShader(shader);
-    return shader;
-}
-
-// The driver samples the blocks as a compressed texture, one texel per
-// pixel, into an RGBA target that is read back (rows come back bottom
-// first, which is the texture's first row); empty when it cannot.
-std::vector<uint8_t> decodedByDriver(GLenum format, const std::vector<uint8_t>& blocks)
-{
-    GLuint textures[2] = {}, framebuffer = 0;
-    gl().glGenTextures(2, textures);
-    gl().glBindTexture(GL_TEXTURE_2D, textures[1]);
-    gl().glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    gl().glGenFramebuffers(1, &framebuffer);
-    gl().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[1], 0);
-    gl().glBindTexture(GL_TEXTURE_2D, textures[0]);
-    gl().glCompressedTexImage2D(
-        GL_TEXTURE_2D, 0, format, kSide, kSide, 0, GLsizei(blocks.size()), blocks.data());
-    gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    const GLuint program = gl().glCreateProgram();
-    const GLuint vs = compiledShader(GL_VERTEX_SHADER,
-        "attribute vec2 a_position;\nvarying vec2 v_uv;\n"
-        "void main() { v_uv = a_position * 0.5 + 0.5; gl_Position = vec4(a_position, 0.0, 1.0); }\n");
-    const GLuint fs = compiledShader(GL_FRAGMENT_SHADER,
-        "precision highp float;\nvarying vec2 v_uv;\nuniform sampler2D u_blocks;\n"
-        "void main() { gl_FragColor = texture2D(u_blocks, v_uv); }\n");
-    gl().glAttachShader(program, vs);
-    gl().glAttachShader(program, fs);
-    gl().glBindAttribLocation(program, 0, "a_position");
-    gl().glLinkProgram(program);
-    gl().glUseProgram(program);
-    gl().glUniform1i(gl().glGetUniformLocation(program, "u_blocks"), 0);
-    const GLfloat corners[8] = { -1, -1, 1, -1, -1, 1, 1, 1 };
-    gl().glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
-    gl().glEnableVertexAttribArray(0);
-    gl().glViewport(0, 0, kSide, kSide);
-    gl().glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    std::vector<uint8_t> rgba(size_t(kSide) * kSide * 4);
-    gl().glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    const bool drawn = gl().glGetError() == GL_NO_ERROR;
-    gl().glDisableVertexAttribArray(0);
-    gl().glUseProgram(0);
-    gl().glDeleteProgram(program);
-    gl().glDeleteShader(vs);
-    gl().glDeleteShader(fs);
-    gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl().glDeleteFramebuffers(1, &framebuffer);
-    gl().glDeleteTextures(2, textures);
-    return drawn ? rgba : std::vector<uint8_t>();
-}
-
 TEST(KtfBitmapsProgramTest, ABlockTextureFilesColumnsShowAsTheGLDriverDecodesTheirBlocks)
 {
     const std::string dir
@@ -183,7 +127,7 @@ TEST(KtfBitmapsProgramTest, ABlockTextureFilesColumnsShowAsTheGLDriverDecodesThe
     for (const auto& [column, format, blocks, within] :
         { std::tuple { 0u, GLenum(GL_COMPRESSED_RGB_S3TC_DXT1_EXT), &families[0], 1 },
             std::tuple { 2u, kEtc1Rgb8, &families[2], 0 } }) {
-        const std::vector<uint8_t> want = decodedByDriver(format, *blocks);
+        const std::vector<uint8_t> want = driverdecode::decodeBlocks(format, *blocks, kSide, kSide);
         ASSERT_FALSE(want.empty()) << "the GL driver decodes no blocks of format " << std::hex << format;
         int worst = 0;
         for (uint32_t y = 0; y < kSide; ++y)

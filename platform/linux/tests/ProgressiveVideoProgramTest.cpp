@@ -12,13 +12,10 @@
 #include "media/video/YuvToRgbConverter.h"
 #include "net/access/url/tests/LoopbackHttpServer.h"
 #include "platform/linux/tests/ProgramFrames.h"
+#include "platform/linux/tests/ProgramMedia.h"
 #include "platform/linux/tests/ProgramRun.h"
 #include "platform/linux/tests/ProgramSound.h"
 #include "tools/movie/VqvWriter.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
 
 #include <gtest/gtest.h>
 
@@ -27,7 +24,6 @@ extern "C" {
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -46,68 +42,9 @@ constexpr int kFrames = 70;
 constexpr int kShownFrame = 30;
 constexpr int kToneHz = 440;
 
-struct Tag {
-    uint8_t type;
-    uint32_t time;
-    Bytes body;
-};
-
-// The audio and video tags of the tagged-media file the encoder wrote.
-std::vector<Tag> tagsOf(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    const Bytes all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<Tag> tags;
-    for (size_t at = 13; at + 11 <= all.size();) {
-        const size_t size = size_t(all[at + 1]) << 16 | size_t(all[at + 2]) << 8 | all[at + 3];
-        if (at + 11 + size > all.size())
-            break;
-        const uint32_t time = uint32_t(all[at + 4]) << 16 | uint32_t(all[at + 5]) << 8 | all[at + 6]
-            | uint32_t(all[at + 7]) << 24;
-        if ((all[at] == 8 || all[at] == 9) && size > 1)
-            tags.push_back(
-                { all[at], time, Bytes(all.begin() + long(at + 11), all.begin() + long(at + 11 + size)) });
-        at += 11 + size + 4;
-    }
-    return tags;
-}
-
-// libavcodec's decoder of one codec, fed one packet at a time.
-class AvDecoder {
-public:
-    explicit AvDecoder(AVCodecID id)
-        : m_codec(avcodec_find_decoder(id))
-        , m_context(avcodec_alloc_context3(m_codec))
-    {
-        m_ready = m_codec && m_context && avcodec_open2(m_context, m_codec, nullptr) == 0;
-    }
-    ~AvDecoder()
-    {
-        av_frame_free(&m_frame);
-        av_packet_free(&m_packet);
-        avcodec_free_context(&m_context);
-    }
-    AvDecoder(const AvDecoder&) = delete;
-    AvDecoder& operator=(const AvDecoder&) = delete;
-    const AVFrame* decode(const Bytes& bytes)
-    {
-        Bytes padded = bytes;
-        padded.resize(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-        m_packet->data = padded.data();
-        m_packet->size = int(bytes.size());
-        if (!m_ready || avcodec_send_packet(m_context, m_packet) != 0
-            || avcodec_receive_frame(m_context, m_frame) != 0)
-            return nullptr;
-        return m_frame;
-    }
-
-private:
-    const AVCodec* m_codec;
-    AVCodecContext* m_context;
-    AVPacket* m_packet = av_packet_alloc();
-    AVFrame* m_frame = av_frame_alloc();
-    bool m_ready = false;
-};
+using programmedia::AvDecoder;
+using programmedia::Tag;
+using programmedia::tagsOf;
 
 // The peak signal-to-noise ratio of the Video's rectangle in a frame
 // against a picture, over the three colour channels.

@@ -7,6 +7,7 @@
 #include "platform/ios/gl/EAGLContext.h"
 #include "player/core/BackgroundThreadManager.h"
 #include "player/core/platform/CTGlobals.h"
+#include "render/3d/core/tests/DriverBlockDecode.h"
 
 #include <gtest/gtest.h>
 #include <squish.h>
@@ -165,71 +166,12 @@ std::vector<uint8_t> decodeWithLibsquish(const std::vector<uint8_t>& blocks, int
     return rgba;
 }
 
-GLuint compileShader(GLenum type, const char* source)
-{
-    const GLuint shader = gl().glCreateShader(type);
-    gl().glShaderSource(shader, 1, &source, nullptr);
-    gl().glCompileShader(shader);
-    GLint ok = 0;
-    gl().glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    EXPECT_TRUE(ok) << source;
-    return shader;
-}
-
-// The driver samples the blocks as a compressed texture (nearest, one
-// texel per pixel) into an RGBA target, which is read back; empty when
-// the driver cannot.
+// The driver's decode of the same blocks; empty when it cannot.
 std::vector<uint8_t> decodeWithDriver(const std::vector<uint8_t>& blocks, int32_t w, int32_t h, int flags)
 {
     const GLenum format
         = (flags & squish::kDxt5) ? GL_COMPRESSED_RGBA_S3TC_DXT5_EXT : GL_COMPRESSED_RGB_S3TC_DXT1_EXT;
-    GLuint textures[2] = {}, framebuffer = 0;
-    gl().glGenTextures(2, textures);
-    gl().glBindTexture(GL_TEXTURE_2D, textures[1]);
-    gl().glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    gl().glGenFramebuffers(1, &framebuffer);
-    gl().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[1], 0);
-    gl().glBindTexture(GL_TEXTURE_2D, textures[0]);
-    gl().glCompressedTexImage2D(GL_TEXTURE_2D, 0, format, w, h, 0, GLsizei(blocks.size()), blocks.data());
-    gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-
-    const GLuint program = gl().glCreateProgram();
-    const GLuint vs = compileShader(GL_VERTEX_SHADER,
-        "attribute vec2 a_position;\nvarying vec2 v_uv;\n"
-        "void main() { v_uv = a_position * 0.5 + 0.5; gl_Position = vec4(a_position, 0.0, 1.0); }\n");
-    const GLuint fs = compileShader(GL_FRAGMENT_SHADER,
-        "precision highp float;\nvarying vec2 v_uv;\nuniform sampler2D u_blocks;\n"
-        "void main() { gl_FragColor = texture2D(u_blocks, v_uv); }\n");
-    gl().glAttachShader(program, vs);
-    gl().glAttachShader(program, fs);
-    gl().glBindAttribLocation(program, 0, "a_position");
-    gl().glLinkProgram(program);
-    gl().glUseProgram(program);
-    gl().glUniform1i(gl().glGetUniformLocation(program, "u_blocks"), 0);
-    const GLfloat corners[8] = { -1, -1, 1, -1, -1, 1, 1, 1 };
-    gl().glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
-    gl().glEnableVertexAttribArray(0);
-    gl().glViewport(0, 0, w, h);
-    gl().glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-
-    // Rows come back bottom first, which is the texture's first row.
-    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
-    gl().glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    const bool drawn = gl().glGetError() == GL_NO_ERROR
-        && gl().glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    gl().glDisableVertexAttribArray(0);
-    gl().glUseProgram(0);
-    gl().glDeleteProgram(program);
-    gl().glDeleteShader(vs);
-    gl().glDeleteShader(fs);
-    gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl().glDeleteFramebuffers(1, &framebuffer);
-    gl().glDeleteTextures(2, textures);
-    return drawn ? rgba : std::vector<uint8_t>();
+    return driverdecode::decodeBlocks(format, blocks, w, h);
 }
 
 // The mean squared error per channel of decoded rows against the source.
