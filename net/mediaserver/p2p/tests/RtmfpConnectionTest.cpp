@@ -309,7 +309,7 @@ TEST_F(RtmfpConnectionGlue, TheServersGroupControlFlowIntroducesTheOtherMember)
     const uint16_t port = uint16_t(server.port());
     const std::string url = "rtmfp://127.0.0.1:" + std::to_string(port) + "/app";
     // Option 0x0c: members name the group to the server.
-    const std::string spec = "G:0100010c";
+    const std::string specifier = "G:0100010c";
     Owner owners[2];
     RtmfpConnection connections[2];
     std::unique_ptr<Running> running[2];
@@ -327,7 +327,7 @@ TEST_F(RtmfpConnectionGlue, TheServersGroupControlFlowIntroducesTheOtherMember)
         // The server's yes gives the groups the server flow.
         connections[i].serverAccepted();
         ASSERT_TRUE(until([&] { return owners[i].peerInfoWanted > 0; }));
-        handles[i] = connections[i].joinGroup(spec, nullptr);
+        handles[i] = connections[i].joinGroup(specifier, nullptr);
         ASSERT_NE(handles[i], nullptr);
     }
     const std::string second = connections[1].getNearId();
