@@ -6,6 +6,7 @@
 #include "platform/linux/PngWriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -102,6 +103,30 @@ inline std::vector<uint32_t> pixelsIn(
         for (int32_t column = x; column < x + width; ++column)
             out.push_back(rgbAt(image, column, row));
     return out;
+}
+
+// The peak signal-to-noise ratio of shown pixels against a picture of the
+// same size (both 0xRRGGBB, row by row) over the three colour channels:
+// 0 when the sizes differ or nothing is shown, 99 when they are equal.
+inline double rgbPsnr(const std::vector<uint32_t>& shown, const std::vector<uint32_t>& picture)
+{
+    if (shown.size() != picture.size() || shown.empty())
+        return 0;
+    double squares = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (int shift : { 0, 8, 16 }) {
+            const int d = int((shown[i] >> shift) & 0xFF) - int((picture[i] >> shift) & 0xFF);
+            squares += double(d * d);
+        }
+    return squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * 3.0 * double(shown.size()) / squares);
+}
+
+// rgbPsnr of the rectangle at (x, y) of a frame's PNG; 0 when it is missing.
+inline double rectanglePsnr(const std::string& png, int32_t x, int32_t y, int32_t width, int32_t height,
+    const std::vector<uint32_t>& picture)
+{
+    const auto image = decodedPng(png);
+    return image ? rgbPsnr(pixelsIn(*image, x, y, width, height), picture) : 0;
 }
 
 // The dark pixels (every channel below 128) of a PNG file inside the

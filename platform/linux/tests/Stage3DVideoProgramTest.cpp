@@ -36,20 +36,6 @@ constexpr int32_t kWidth = 160, kHeight = 120;
 // the decoder keep their own pace.
 constexpr int kFrames = 300;
 
-// Over the three colour channels.
-double psnr(const std::vector<uint32_t>& shown, const std::vector<uint32_t>& picture)
-{
-    if (shown.size() != picture.size() || shown.empty())
-        return 0;
-    double squares = 0;
-    for (size_t i = 0; i < shown.size(); ++i)
-        for (int shift : { 0, 8, 16 }) {
-            const int d = int((shown[i] >> shift) & 0xFF) - int((picture[i] >> shift) & 0xFF);
-            squares += double(d * d);
-        }
-    return squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * 3.0 * double(shown.size()) / squares);
-}
-
 TEST(Stage3DVideoProgramTest, AStreamsPicturesOnAVideoTextureMatchLibavcodecsInTheBackBuffer)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
@@ -134,7 +120,7 @@ TEST(Stage3DVideoProgramTest, AStreamsPicturesOnAVideoTextureMatchLibavcodecsInT
     // last bits.
     double best = 0;
     for (const std::vector<uint32_t>& picture : pictures)
-        best = std::max(best, psnr(copy, picture));
+        best = std::max(best, rgbPsnr(copy, picture));
     EXPECT_GE(best, 36.0);
     EXPECT_EQ(framesDifferingFromWhole(dir + "/dirty", dir + "/whole", kFrames), "");
     // Kept for a look when something failed.

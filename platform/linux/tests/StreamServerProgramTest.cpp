@@ -100,23 +100,10 @@ std::vector<std::vector<uint32_t>> picturesOf(const std::vector<Tag>& tags)
     return pictures;
 }
 
-// The peak signal-to-noise ratio of the Video's rectangle in a frame
-// against a picture, over the three colour channels.
+// The Video's rectangle in a frame against a picture.
 double rectanglePsnr(const std::string& png, const std::vector<uint32_t>& picture)
 {
-    const auto image = decodedPng(png);
-    if (!image)
-        return 0;
-    const std::vector<uint32_t> shown = pixelsIn(*image, kLeft, kTop, kWidth, kHeight);
-    if (shown.size() != picture.size())
-        return 0;
-    double squares = 0;
-    for (size_t i = 0; i < shown.size(); ++i)
-        for (int shift : { 0, 8, 16 }) {
-            const int d = int((shown[i] >> shift) & 0xFF) - int((picture[i] >> shift) & 0xFF);
-            squares += double(d * d);
-        }
-    return squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * 3.0 * double(shown.size()) / squares);
+    return ::rectanglePsnr(png, kLeft, kTop, kWidth, kHeight, picture);
 }
 
 // What the peer's log has on stream id (0: the connection's own), in
