@@ -12,6 +12,7 @@
 #include "game/core/ScriptGuards.h"
 #include "game/core/ScrollingRow.h"
 #include "game/orders/OrderParts.h"
+#include "game/shop/ScrollingCells.h"
 #include "game/shop/ShopParts.h"
 #include "gen/game/FurniScrollingThumb.h"
 #include "gen/game/GameMembers.h"
@@ -19,7 +20,6 @@
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
-#include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/ScriptObject.h"
 
 #include <algorithm>
@@ -38,99 +38,32 @@ using Cell = gamelib::FurniScrollingThumbSlotsAccess<>;
 
 constexpr double kUnbounded = 1000000;
 
-Atom atomOf(ScriptObject* object)
-{
-    return object ? object->toAtom() : kNullAtom;
-}
-Atom holderOf(ScriptObject* self)
-{
-    return atomOf(Strip(self).holder());
-}
-Atom clipOf(ScriptObject* self)
-{
-    return atomOf(Strip(self).clip());
-}
-Atom moduleOf(ScriptObject* self)
-{
-    return atomOf(Strip(self).gameObj());
-}
-double itemCount(ScriptObject* self)
-{
-    ArrayObject* list = Strip(self).workingArray();
-    return list ? double(list->getLength()) : 0;
-}
-bool isItem(ScriptObject* self, double item)
-{
-    return item >= 0 && item < itemCount(self);
-}
-Atom entryAt(ScriptObject* self, double item)
-{
-    return Strip(self).workingArray()->getUintProperty(uint32_t(item));
-}
-uint32_t panelCount(ScriptObject* self)
-{
-    ScriptObject* thumbs = Strip(self).thumbs();
-    return thumbs ? lengthOf(self->toplevel(), thumbs->toAtom()) : 0;
-}
-ScriptObject* cellAt(ScriptObject* self, uint32_t panel)
-{
-    return objectOf(elementAt(self->toplevel(), atomOf(Strip(self).thumbs()), panel));
-}
-double itemOf(ScriptObject* self, uint32_t panel)
-{
-    return shop::numberOf(
-        self->toplevel(), elementAt(self->toplevel(), atomOf(Strip(self).panelIndexes()), panel));
-}
-void setItemOf(ScriptObject* self, uint32_t panel, double item)
-{
-    Toplevel* t = self->toplevel();
-    setElement(t, atomOf(Strip(self).panelIndexes()), panel, number(t, item));
-}
-void placeCell(ScriptObject* self, ScriptObject* cell, double x, double y)
-{
-    Toplevel* t = self->toplevel();
-    Cell(cell).setX(x);
-    Cell(cell).setY(y);
-    if (MovieClipObject* clip = Cell(cell).clip()) {
-        shop::setNumber(t, clip->toAtom(), "x", x);
-        shop::setNumber(t, clip->toAtom(), "y", y);
-    }
-}
+using Parts = scrollingcells::Cells<Strip, Cell>;
+using scrollingcells::atomOf;
+using scrollingcells::log;
+using scrollingcells::shown;
+
 void redraw(ScriptObject* self, uint32_t panel)
 {
     Toplevel* t = self->toplevel();
     call(t, self->toAtom(), gamelib::members::FurniScrollingSet::updatePanel,
         { number(t, panel), kFalseAtom });
 }
-double holderX(ScriptObject* self)
-{
-    return shop::numberAt(self->toplevel(), holderOf(self), "x");
-}
-void setHolderX(ScriptObject* self, double x)
-{
-    shop::setNumber(self->toplevel(), holderOf(self), "x", x);
-}
-void log(Toplevel* t, const std::string& line)
-{
-    logDebug(t, text(t, line));
-}
-std::string shown(Toplevel* t, double value)
-{
-    return shop::textOf(t, number(t, value));
-}
+
 bool multiTouch(ScriptObject* self)
 {
-    return get(self->toplevel(), moduleOf(self), gamelib::members::GameModule::isMultiTouch) == kTrueAtom;
+    return get(self->toplevel(), Parts::moduleOf(self), gamelib::members::GameModule::isMultiTouch)
+        == kTrueAtom;
 }
 // Wraps an item number into [0, M), then past the list's end is empty.
 double wrapped(ScriptObject* self, double item)
 {
-    const double m = std::max(Strip(self).numPanels(), itemCount(self));
+    const double m = std::max(Strip(self).numPanels(), Parts::itemCount(self));
     if (item >= m)
         item -= m;
     else if (item < 0)
         item += m;
-    return item >= itemCount(self) ? -1 : item;
+    return item >= Parts::itemCount(self) ? -1 : item;
 }
 // Whether the tag is the lobby's wallpaper or flooring in use.
 bool isCurrent(ScriptObject* self, Atom tag)
@@ -145,43 +78,8 @@ bool isCurrent(ScriptObject* self, Atom tag)
     const std::string rest
         = at == std::string::npos ? std::string() : name.substr(at + std::string(stem).size());
     const double n = t->core()->atomToNumber(textAtom(t, rest));
-    const Atom user = get(t, moduleOf(self), gamelib::members::GameModule::userData);
+    const Atom user = get(t, Parts::moduleOf(self), gamelib::members::GameModule::userData);
     return n == shop::numberAt(t, user, type == "wallpaper" ? "lobbyWallpaper" : "lobbyFlooring");
-}
-
-struct Sorter {
-    Atom record;
-    double idx, x, y;
-};
-// The records, their positions refreshed from the cells, left to right.
-std::vector<Sorter> sortedByX(ScriptObject* self)
-{
-    Toplevel* t = self->toplevel();
-    const Atom list = atomOf(Strip(self).sorters());
-    std::vector<Sorter> out;
-    const uint32_t n = list == kNullAtom ? 0 : lengthOf(t, list);
-    for (uint32_t i = 0; i < n; ++i) {
-        const Atom record = elementAt(t, list, i);
-        out.push_back({ record, shop::numberAt(t, record, "idx"), 0, 0 });
-    }
-    std::stable_sort(out.begin(), out.end(), [](const Sorter& a, const Sorter& b) { return a.idx < b.idx; });
-    for (Sorter& each : out) {
-        ScriptObject* cell = cellAt(self, uint32_t(each.idx));
-        each.x = Cell(cell).x();
-        each.y = Cell(cell).y();
-        shop::setNumber(t, each.record, "x", each.x);
-        shop::setNumber(t, each.record, "y", each.y);
-    }
-    std::stable_sort(out.begin(), out.end(),
-        [](const Sorter& a, const Sorter& b) { return shop::compareByPlace(a.x, a.y, b.x, b.y) < 0; });
-    // The list may be all that holds the records: storing one over another
-    // drops the count of a record that is stored again further on, and the
-    // collector could reap it between the stores, so the records are pinned
-    // where they wait.
-    const VHgc::GCStackMemoryRoot waiting(t->core()->gc(), out.data(), out.size() * sizeof(Sorter));
-    for (uint32_t i = 0; i < out.size(); ++i)
-        setElement(t, list, i, out[i].record);
-    return out;
 }
 
 // Cells that left one end move to the other, visited from the end they
@@ -190,16 +88,16 @@ void recycle(ScriptObject* self, bool force)
 {
     Toplevel* t = self->toplevel();
     Strip strip(self);
-    std::vector<Sorter> sorters = sortedByX(self);
+    std::vector<scrollingcells::Sorter> sorters = Parts::sortedByPlace(self);
     const double speed = strip.scrollSpeed();
     if (speed > 0)
         std::reverse(sorters.begin(), sorters.end());
     const double spacing = strip.panelSpacingX();
     const double shift = strip.numPanels() * spacing;
-    const double offset = holderX(self) + shop::numberAt(t, clipOf(self), "x");
-    for (const Sorter& each : sorters) {
+    const double offset = Parts::holderX(self) + shop::numberAt(t, Parts::clipOf(self), "x");
+    for (const scrollingcells::Sorter& each : sorters) {
         const uint32_t panel = uint32_t(each.idx);
-        ScriptObject* cell = cellAt(self, panel);
+        ScriptObject* cell = Parts::cellAt(self, panel);
         const double left = Cell(cell).x() + offset;
         double direction = 0;
         if ((speed > 0 || force) && left >= strip.viewWidth())
@@ -208,10 +106,10 @@ void recycle(ScriptObject* self, bool force)
             direction = 1;
         if (direction == 0)
             continue;
-        const double old = itemOf(self, panel);
+        const double old = Parts::itemOf(self, panel);
         const double item = wrapped(self, old + direction * strip.numPanels());
-        setItemOf(self, panel, item);
-        placeCell(self, cell, Cell(cell).x() + direction * shift, strip.panelStartY());
+        Parts::setItemOf(self, panel, item);
+        Parts::placeCell(self, cell, Cell(cell).x() + direction * shift, strip.panelStartY());
         log(t,
             "Panel " + shown(t, panel)
                 + (direction < 0 ? " OFF RIGHT: Switch from " : " OFF LEFT: Switch from ") + shown(t, old)
@@ -247,18 +145,7 @@ void FurniScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     Strip strip(self);
     // The dark strip that catches presses, and the cells' holder.
-    const Atom clip = construct(t, "vexa.display.MovieClip");
-    strip.setClip(static_cast<MovieClipObject*>(objectOf(clip)));
-    if (MovieClipObject* container = strip.container())
-        call(t, container->toAtom(), "addChild", { clip });
-    const Atom graphics = get(t, clip, "graphics");
-    call(t, graphics, "beginFill", { number(t, 0x313131), number(t, 1) });
-    call(t, graphics, "drawRect",
-        { number(t, 0), number(t, 0), number(t, strip.viewWidth()), number(t, strip.viewHeight()) });
-    call(t, graphics, "endFill");
-    const Atom holder = construct(t, "vexa.display.MovieClip");
-    strip.setHolder(static_cast<MovieClipObject*>(objectOf(holder)));
-    call(t, clip, "addChild", { holder });
+    const Atom clip = Parts::makeClips(self, 0x313131);
     // A carousel has no ends.
     strip.setBoundsLeft(-kUnbounded);
     strip.setBoundsRight(kUnbounded);
@@ -279,26 +166,18 @@ void FurniScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
                 + ", that'd be onscreen so set this at 0.");
         strip.setStartingIndex(0);
     }
-    setHolderX(self, -offset);
+    Parts::setHolderX(self, -offset);
     strip.setNumPanels(std::ceil(strip.viewWidth() / spacing) + 1);
     log(t, "(Need " + shown(t, strip.numPanels()) + " panels to fill " + shown(t, strip.viewWidth()) + ")");
     const uint32_t panels = uint32_t(strip.numPanels());
     for (uint32_t i = 0; i < panels; ++i) {
         const double x = offset + strip.panelStartX() + i * spacing;
         const double y = strip.panelStartY();
-        const Atom cell
-            = construct(t, "verodIred.models.FurniScrollingThumb", { holder, number(t, x), number(t, y) });
-        call(t, atomOf(strip.thumbs()), "push", { cell });
-        const Atom record = construct(t, "Object");
-        set(t, record, "idx", number(t, i));
-        set(t, record, "x", number(t, x));
-        set(t, record, "y", number(t, y));
-        call(t, atomOf(strip.sorters()), "push", { record });
-        call(t, atomOf(strip.panelIndexes()), "push", { number(t, -1) });
+        Parts::addCell(self, "verodIred.models.FurniScrollingThumb", i, x, y);
     }
     const double first = std::max(0.0, strip.startingIndex());
     for (uint32_t i = 0; i < panels; ++i) {
-        setItemOf(self, i, first + i);
+        Parts::setItemOf(self, i, first + i);
         redraw(self, i);
     }
     // A short list stands centred.
@@ -306,11 +185,11 @@ void FurniScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
         call(t, definition(t, "quillane.api.utils.CoordUtility"), gamelib::members::CoordUtility::getX,
             { number(t, 0), number(t, 0), number(t, 30) }));
     const double room = strip.viewWidth() - 2 * inset;
-    const double n = itemCount(self);
+    const double n = Parts::itemCount(self);
     if (n < std::ceil(room / spacing))
-        setHolderX(self, holderX(self) + inset + (room - n * spacing) * 0.5);
+        Parts::setHolderX(self, Parts::holderX(self) + inset + (room - n * spacing) * 0.5);
     else
-        setHolderX(self, holderX(self) + inset);
+        Parts::setHolderX(self, Parts::holderX(self) + inset);
     call(t, me, gamelib::members::FurniScrollingSet::updateScrolling, { kTrueAtom });
     // An empty strip still drags.
     shop::listen(t, clip, multiTouch(self) ? "touchBegin" : "mouseDown", me,
@@ -324,23 +203,23 @@ void FurniScrollingSet_clickScroller(ScriptObject* self, EventObject* p_event, M
     Strip strip(self);
     if (strip.isScrolling())
         return;
-    const double x = holderX(self);
+    const double x = Parts::holderX(self);
     strip.setClickX(x);
     strip.setLastScrollX(x);
     strip.setIsScrolling(true);
     strip.setDidMoveScroller(false);
-    const Atom holder = holderOf(self);
+    const Atom holder = Parts::holderOf(self);
     const Atom bounds = construct(t, "vexa.geom.Rectangle",
         { number(t, strip.boundsLeft()), get(t, holder, "y"),
             number(t, strip.boundsRight() - strip.boundsLeft()), number(t, 0) });
     if (multiTouch(self)) {
         strip.setTouchPointID(shop::numberAt(t, p_event ? p_event->toAtom() : kNullAtom, "touchPointID"));
         call(t, holder, "startTouchDrag", { number(t, strip.touchPointID()), kFalseAtom, bounds });
-        shop::listen(t, moduleOf(self), "touchEnd", self->toAtom(),
+        shop::listen(t, Parts::moduleOf(self), "touchEnd", self->toAtom(),
             gamelib::members::FurniScrollingSet::releaseScroller, true);
     } else {
         call(t, holder, "startDrag", { kFalseAtom, bounds });
-        shop::listen(t, moduleOf(self), "mouseUp", self->toAtom(),
+        shop::listen(t, Parts::moduleOf(self), "mouseUp", self->toAtom(),
             gamelib::members::FurniScrollingSet::releaseScroller, true);
     }
 }
@@ -360,19 +239,20 @@ void FurniScrollingSet_releaseScroller(ScriptObject* self, EventObject* p_event,
             return;
         // 2
         strip.setIsScrolling(false);
-        const Atom holder = holderOf(self);
+        const Atom holder = Parts::holderOf(self);
         if (touches) {
-            shop::listen(t, moduleOf(self), "touchEnd", me,
+            shop::listen(t, Parts::moduleOf(self), "touchEnd", me,
                 gamelib::members::FurniScrollingSet::releaseScroller, false);
             call(t, holder, "stopTouchDrag", { number(t, strip.touchPointID()) });
             strip.setTouchPointID(-1);
         } else {
-            shop::listen(t, moduleOf(self), "mouseUp", me,
+            shop::listen(t, Parts::moduleOf(self), "mouseUp", me,
                 gamelib::members::FurniScrollingSet::releaseScroller, false);
             call(t, holder, "stopDrag");
         }
         // A tap chooses the cell under the finger.
-        if (std::fabs(holderX(self) - strip.clickX()) < strip.clickThreshold() && !strip.didMoveScroller()) {
+        if (std::fabs(Parts::holderX(self) - strip.clickX()) < strip.clickThreshold()
+            && !strip.didMoveScroller()) {
             // A finger's release point is the event's; a touch need not move
             // the stage's mouse.
             Atom x = get(t, holder, "mouseX"), y = get(t, holder, "mouseY");
@@ -393,7 +273,7 @@ void FurniScrollingSet_releaseScroller(ScriptObject* self, EventObject* p_event,
         // A slow release stops; a fast one coasts.
         if (std::fabs(strip.scrollSpeed()) <= 3) {
             strip.setScrollSpeed(0);
-            strip.setLastScrollX(holderX(self));
+            strip.setLastScrollX(Parts::holderX(self));
             call(t, me, gamelib::members::FurniScrollingSet::stoppedScrolling);
         }
     });
@@ -404,34 +284,14 @@ void FurniScrollingSet_selectNearestThumb(ScriptObject* self, double p_x, double
     using namespace furnistrip;
     Toplevel* t = self->toplevel();
     guarded([&] {
-        Strip strip(self);
-        double best = -1;
-        double bestDistance = 999999;
-        const uint32_t n = panelCount(self);
-        for (uint32_t i = 0; i < n; ++i) {
-            ScriptObject* cell = cellAt(self, i);
-            const double dx = p_x - (Cell(cell).x() + 30), dy = p_y - (Cell(cell).y() + 30);
-            const double distance = std::sqrt(dx * dx + dy * dy);
-            const double item = itemOf(self, i);
-            if (distance < bestDistance && distance < strip.panelSpacingX() * 0.5 && isItem(self, item)
-                && shop::textOf(t, entryAt(self, item)) != "disabled") {
-                best = i;
-                bestDistance = distance;
-            }
-        }
+        const double best = Parts::nearestPanel(self, p_x, p_y,
+            [&](double item) { return shop::textOf(t, Parts::entryAt(self, item)) == "disabled"; });
         if (best == -1)
             return;
-        shop::playSound(t, moduleOf(self), "buttonclick.wav");
-        for (uint32_t i = 0; i < n; ++i) {
-            ScriptObject* cell = cellAt(self, i);
-            if (double(i) == best) {
-                call(t, cell->toAtom(), "selectThumb");
-                strip.setSelectedPanelIndex(itemOf(self, i));
-                call(t, self->toAtom(), gamelib::members::FurniScrollingSet::selectedThumb, { number(t, i) });
-            } else {
-                call(t, cell->toAtom(), "deselectThumb");
-            }
-        }
+        shop::playSound(t, Parts::moduleOf(self), "buttonclick.wav");
+        Parts::selectOnly(self, best, [&](double panel) {
+            call(t, self->toAtom(), gamelib::members::FurniScrollingSet::selectedThumb, { number(t, panel) });
+        });
     });
 }
 
@@ -439,17 +299,18 @@ void FurniScrollingSet_selectedThumb(ScriptObject* self, double p_panel, MethodE
 {
     using namespace furnistrip;
     Toplevel* t = self->toplevel();
-    if (!(p_panel >= 0 && p_panel < panelCount(self)))
+    if (!(p_panel >= 0 && p_panel < Parts::panelCount(self)))
         return;
-    const double item = itemOf(self, uint32_t(p_panel));
-    if (item == -1 || !isItem(self, item))
+    const double item = Parts::itemOf(self, uint32_t(p_panel));
+    if (item == -1 || !Parts::isItem(self, item))
         return;
-    const Atom tag = entryAt(self, item);
+    const Atom tag = Parts::entryAt(self, item);
     logDebug(t, join(t, { textAtom(t, "CLICKED "), tag }));
     const Atom event = construct(t, "verodIred.events.StringEvent",
         { textAtom(t, "eventFurni"), kFalseAtom, kFalseAtom, t->core()->atomToString(tag)->toAtom(),
             shop::orNull(Strip(self).furniType()) });
-    call(t, get(t, moduleOf(self), gamelib::members::GameModule::apiHelper), "dispatchEvent", { event });
+    call(t, get(t, Parts::moduleOf(self), gamelib::members::GameModule::apiHelper), "dispatchEvent",
+        { event });
 }
 
 void FurniScrollingSet_updateScreen(ScriptObject* self, MethodEnv*)
@@ -464,13 +325,13 @@ void FurniScrollingSet_updateScrolling(ScriptObject* self, bool p_force, MethodE
     Strip strip(self);
     if (!strip.thumbs() || !strip.holder())
         return;
-    const double x = holderX(self);
+    const double x = Parts::holderX(self);
     if (strip.isScrolling()) {
         game::scrollingrow::followDrag(strip, x);
     } else {
         if (game::scrollingrow::coast(strip))
             call(self->toplevel(), self->toAtom(), gamelib::members::FurniScrollingSet::stoppedScrolling);
-        setHolderX(self, std::clamp(x + strip.scrollSpeed(), strip.boundsLeft(), strip.boundsRight()));
+        Parts::setHolderX(self, std::clamp(x + strip.scrollSpeed(), strip.boundsLeft(), strip.boundsRight()));
     }
     recycle(self, p_force);
 }
@@ -484,17 +345,17 @@ void FurniScrollingSet_updatePanel(ScriptObject* self, double p_panel, bool p_ke
     using namespace furnistrip;
     Toplevel* t = self->toplevel();
     Strip strip(self);
-    if (p_panel < 0 || !(p_panel < panelCount(self)))
+    if (p_panel < 0 || !(p_panel < Parts::panelCount(self)))
         return;
-    ScriptObject* cell = cellAt(self, uint32_t(p_panel));
-    const double item = itemOf(self, uint32_t(p_panel));
-    if (!isItem(self, item)) {
+    ScriptObject* cell = Parts::cellAt(self, uint32_t(p_panel));
+    const double item = Parts::itemOf(self, uint32_t(p_panel));
+    if (!Parts::isItem(self, item)) {
         call(t, cell->toAtom(), "updateContent",
             { kNullAtom, kNullAtom, number(t, item), kFalseAtom, number(t, 0), number(t, 0), kFalseAtom });
         return;
     }
-    const Atom tag = entryAt(self, item);
-    const Atom module = moduleOf(self);
+    const Atom tag = Parts::entryAt(self, item);
+    const Atom module = Parts::moduleOf(self);
     const Atom gameData = get(t, module, gamelib::members::GameModule::gameData);
     // The month of the piece's holiday theme.
     const Atom furni = call(t, gameData, gamelib::members::GameData::getFurniFromTag, { tag });
@@ -537,7 +398,7 @@ void FurniScrollingSet_updateAfterInventoryChange(ScriptObject* self, ArrayObjec
     Toplevel* t = self->toplevel();
     Strip strip(self);
     // 1
-    const double oldLength = itemCount(self);
+    const double oldLength = Parts::itemCount(self);
     log(t,
         "---- Update After Inventory Change.  Old Working Array Length: " + shown(t, oldLength)
             + ".  New Length: " + shown(t, p_newArray ? p_newArray->getLength() : 0));
@@ -545,10 +406,10 @@ void FurniScrollingSet_updateAfterInventoryChange(ScriptObject* self, ArrayObjec
     if (!strip.thumbs())
         return;
     // The lowest item shown, and the place of its leftmost cell.
-    const std::vector<Sorter> sorters = sortedByX(self);
+    const std::vector<scrollingcells::Sorter> sorters = Parts::sortedByPlace(self);
     double lowest = -1, from = 0;
     for (uint32_t j = 0; j < sorters.size(); ++j) {
-        const double item = itemOf(self, uint32_t(sorters[j].idx));
+        const double item = Parts::itemOf(self, uint32_t(sorters[j].idx));
         if (item != -1 && (lowest == -1 || item < lowest)) {
             lowest = item;
             from = j;
@@ -565,7 +426,7 @@ void FurniScrollingSet_updateAfterInventoryChange(ScriptObject* self, ArrayObjec
     for (uint32_t k = 0; k < sorters.size(); ++k) {
         const double item = wrapped(self, lowest + (double(k) - from));
         const uint32_t panel = uint32_t(sorters[k].idx);
-        setItemOf(self, panel, item);
+        Parts::setItemOf(self, panel, item);
         redraw(self, panel);
     }
 }
@@ -574,11 +435,11 @@ void FurniScrollingSet_updateCurrentWallFloor(ScriptObject* self, MethodEnv*)
 {
     using namespace furnistrip;
     Toplevel* t = self->toplevel();
-    for (uint32_t i = 0; i < panelCount(self); ++i) {
-        const double item = itemOf(self, i);
-        if (isItem(self, item))
-            call(t, cellAt(self, i)->toAtom(), "updateIsCurrent",
-                { shop::boolAtom(isCurrent(self, entryAt(self, item))) });
+    for (uint32_t i = 0; i < Parts::panelCount(self); ++i) {
+        const double item = Parts::itemOf(self, i);
+        if (Parts::isItem(self, item))
+            call(t, Parts::cellAt(self, i)->toAtom(), "updateIsCurrent",
+                { shop::boolAtom(isCurrent(self, Parts::entryAt(self, item))) });
     }
 }
 
@@ -591,43 +452,19 @@ void FurniScrollingSet_destroy(ScriptObject* self, MethodEnv*)
     guarded([&] {
         const bool touches = multiTouch(self);
         if (strip.clip())
-            shop::listen(t, clipOf(self), touches ? "touchBegin" : "mouseDown", me,
+            shop::listen(t, Parts::clipOf(self), touches ? "touchBegin" : "mouseDown", me,
                 gamelib::members::FurniScrollingSet::clickScroller, false);
         if (strip.gameObj())
-            shop::listen(t, moduleOf(self), touches ? "touchEnd" : "mouseUp", me,
+            shop::listen(t, Parts::moduleOf(self), touches ? "touchEnd" : "mouseUp", me,
                 gamelib::members::FurniScrollingSet::releaseScroller, false);
         if (strip.holder()) {
             if (touches)
-                call(t, holderOf(self), "stopTouchDrag", { number(t, strip.touchPointID()) });
+                call(t, Parts::holderOf(self), "stopTouchDrag", { number(t, strip.touchPointID()) });
             else
-                call(t, holderOf(self), "stopDrag");
+                call(t, Parts::holderOf(self), "stopDrag");
         }
     });
-    if (ScriptObject* thumbs = strip.thumbs()) {
-        for (uint32_t i = panelCount(self); i-- > 0;) {
-            if (ScriptObject* cell = cellAt(self, i))
-                call(t, cell->toAtom(), "destroy");
-            call(t, thumbs->toAtom(), "pop");
-        }
-    }
-    for (ScriptObject* list : { strip.sorters(), strip.panelIndexes() })
-        if (list)
-            set(t, list->toAtom(), "length", number(t, 0));
-    strip.setThumbs(nullptr);
-    strip.setSorters(nullptr);
-    strip.setPanelIndexes(nullptr);
-    strip.setWorkingArray(nullptr);
-    if (strip.holder()) {
-        shop::removeFromParent(t, holderOf(self));
-        call(t, get(t, holderOf(self), "graphics"), "clear");
-        strip.setHolder(nullptr);
-    }
-    if (strip.clip()) {
-        shop::removeFromParent(t, clipOf(self));
-        strip.setClip(nullptr);
-    }
-    strip.setContainer(nullptr);
-    strip.setGameObj(nullptr);
+    Parts::destroyCells(self);
 }
 
 double FurniScrollingSet_sortByIndex(ScriptObject* self, Atom p_a, Atom p_b, MethodEnv*)

@@ -4,6 +4,7 @@
 // current wallpaper or flooring. Frames of lobby_editor_thumb: 1 a cell
 // with a picture, 2 an empty one.
 #include "gen/game/FurniScrollingThumb.h"
+#include "game/shop/ScrollingCells.h"
 #include "game/shop/ShopParts.h"
 #include "gen/game/GameMembers.h"
 #include "player/display/natives/BitmapObject.h"
@@ -19,31 +20,17 @@ namespace furnithumb {
 
 using Cell = gamelib::FurniScrollingThumbSlotsAccess<>;
 
-Atom clipOf(ScriptObject* self)
-{
-    MovieClipObject* clip = Cell(self).clip();
-    return clip ? clip->toAtom() : kNullAtom;
-}
+using Parts = scrollingcells::Thumb<Cell>;
 
-void showBadge(Toplevel* t, Atom clip, double theme)
-{
-    const Atom badge = get(t, clip, "theme");
-    const bool shown = theme > 0 && theme < 13;
-    if (shown)
-        shop::gotoFrame(t, badge, theme);
-    else
-        call(t, badge, "stop");
-    shop::show(t, badge, shown);
-}
 void showFrame(ScriptObject* self)
 {
-    shop::gotoFrame(self->toplevel(), clipOf(self), Cell(self).content() ? 1 : 2);
+    shop::gotoFrame(self->toplevel(), Parts::clipOf(self), Cell(self).content() ? 1 : 2);
 }
 // The current wallpaper or flooring shows the check mark on an empty tally.
 void showCurrent(ScriptObject* self, bool current)
 {
     Toplevel* t = self->toplevel();
-    const Atom clip = clipOf(self);
+    const Atom clip = Parts::clipOf(self);
     const Atom tally = get(t, clip, "tally");
     if (current) {
         shop::show(t, tally, true);
@@ -51,20 +38,6 @@ void showCurrent(ScriptObject* self, bool current)
     }
     shop::show(t, get(t, clip, "checkmark"), current);
 }
-// The old picture goes unless it is the one passed again.
-void dropContent(ScriptObject* self, DisplayObjectObject* keep)
-{
-    Toplevel* t = self->toplevel();
-    Cell cell(self);
-    DisplayObjectObject* content = cell.content();
-    if (!content || content == keep)
-        return;
-    if (dynamic_cast<BitmapObject*>(content))
-        set(t, content->toAtom(), "bitmapData", kNullAtom);
-    shop::removeFromParent(t, content->toAtom());
-    cell.setContent(nullptr);
-}
-
 } // namespace furnithumb
 
 void FurniScrollingThumb_construct(ScriptObject* self, MovieClipObject* p_container, double p_x, double p_y,
@@ -91,18 +64,10 @@ void FurniScrollingThumb_setupThumb(ScriptObject* self, MethodEnv*)
     using namespace furnithumb;
     Toplevel* t = self->toplevel();
     Cell cell(self);
-    const Atom clip = shop::newClip(t, "lobby_editor_thumb");
-    cell.setClip(static_cast<MovieClipObject*>(objectOf(clip)));
-    shop::takesNoPointer(t, clip);
-    call(t, clip, "stop");
-    if (DisplayObjectObject* content = cell.content())
-        call(t, get(t, clip, "thumb"), "addChild", { content->toAtom() });
-    showBadge(t, clip, cell.theme());
+    const Atom clip = Parts::makeClip(self, "lobby_editor_thumb");
+    Parts::showBadge(t, clip, cell.theme());
     showFrame(self);
-    shop::setNumber(t, clip, "x", cell.x());
-    shop::setNumber(t, clip, "y", cell.y());
-    if (MovieClipObject* container = cell.container())
-        call(t, container->toAtom(), "addChild", { clip });
+    Parts::placeClip(self, clip);
 }
 
 void FurniScrollingThumb_updateContent(ScriptObject* self, DisplayObjectObject* p_content, Atom p_data,
@@ -111,9 +76,9 @@ void FurniScrollingThumb_updateContent(ScriptObject* self, DisplayObjectObject* 
     using namespace furnithumb;
     Toplevel* t = self->toplevel();
     Cell cell(self);
-    const Atom clip = clipOf(self);
+    const Atom clip = Parts::clipOf(self);
     // 1-2
-    dropContent(self, p_content);
+    Parts::dropContent(self, p_content);
     cell.setData(kNullAtom);
     cell.setContent(p_content);
     if (p_content && get(t, p_content->toAtom(), "parent") != get(t, clip, "thumb"))
@@ -125,7 +90,7 @@ void FurniScrollingThumb_updateContent(ScriptObject* self, DisplayObjectObject* 
         cell.setIndex(p_index);
     // 4
     cell.setTheme(p_theme);
-    showBadge(t, clip, p_theme);
+    Parts::showBadge(t, clip, p_theme);
     // A tally only above one.
     cell.setAmount(p_amount);
     const Atom tally = get(t, clip, "tally");
@@ -147,7 +112,7 @@ void FurniScrollingThumb_updateIsCurrent(ScriptObject* self, bool p_current, Met
     Cell(self).setIsCurrent(p_current);
     showCurrent(self, p_current);
     if (!p_current)
-        shop::show(t, get(t, clipOf(self), "tally"), false);
+        shop::show(t, get(t, Parts::clipOf(self), "tally"), false);
 }
 
 void FurniScrollingThumb_selectThumb(ScriptObject* self, MethodEnv*)
@@ -163,14 +128,7 @@ void FurniScrollingThumb_deselectThumb(ScriptObject* self, MethodEnv*)
 
 void FurniScrollingThumb_destroy(ScriptObject* self, MethodEnv*)
 {
-    using namespace furnithumb;
-    Toplevel* t = self->toplevel();
-    Cell cell(self);
-    dropContent(self, nullptr);
-    cell.setData(kNullAtom);
-    shop::removeFromParent(t, clipOf(self));
-    cell.setClip(nullptr);
-    cell.setContainer(nullptr);
+    furnithumb::Parts::destroy(self);
 }
 
 } // namespace tvmplus

@@ -12,6 +12,7 @@
 #include "game/core/ScriptGuards.h"
 #include "game/core/ScrollingRow.h"
 #include "game/orders/OrderParts.h"
+#include "game/shop/ScrollingCells.h"
 #include "game/shop/ShopParts.h"
 #include "gen/game/GameMembers.h"
 #include "gen/game/ShopScrollingThumb.h"
@@ -35,77 +36,15 @@ namespace shoprow {
 using Row = gamelib::ShopScrollingSetSlotsAccess<>;
 using Cell = gamelib::ShopScrollingThumbSlotsAccess<>;
 
-Atom holderOf(ScriptObject* self)
-{
-    MovieClipObject* holder = Row(self).holder();
-    return holder ? holder->toAtom() : kNullAtom;
-}
-Atom clipOf(ScriptObject* self)
-{
-    MovieClipObject* clip = Row(self).clip();
-    return clip ? clip->toAtom() : kNullAtom;
-}
-Atom moduleOf(ScriptObject* self)
-{
-    MovieClipObject* module = Row(self).gameObj();
-    return module ? module->toAtom() : kNullAtom;
-}
-Atom listAtom(ScriptObject* list)
-{
-    return list ? list->toAtom() : kNullAtom;
-}
+using Parts = scrollingcells::Cells<Row, Cell>;
+using scrollingcells::log;
+using scrollingcells::shown;
 
-double itemCount(ScriptObject* self)
-{
-    ArrayObject* list = Row(self).workingArray();
-    return list ? double(list->getLength()) : 0;
-}
-bool isItem(ScriptObject* self, double item)
-{
-    return item >= 0 && item < itemCount(self);
-}
 // The working array's entry at item, as a string ("disabled" entries are
 // never centred).
-std::string entryAt(ScriptObject* self, double item)
+std::string entryText(ScriptObject* self, double item)
 {
-    ArrayObject* list = Row(self).workingArray();
-    return shop::textOf(self->toplevel(), list->getUintProperty(uint32_t(item)));
-}
-
-uint32_t panelCount(ScriptObject* self)
-{
-    ScriptObject* thumbs = Row(self).thumbs();
-    return thumbs ? lengthOf(self->toplevel(), thumbs->toAtom()) : 0;
-}
-ScriptObject* cellAt(ScriptObject* self, uint32_t panel)
-{
-    return objectOf(elementAt(self->toplevel(), listAtom(Row(self).thumbs()), panel));
-}
-double itemOf(ScriptObject* self, uint32_t panel)
-{
-    return shop::numberOf(
-        self->toplevel(), elementAt(self->toplevel(), listAtom(Row(self).panelIndexes()), panel));
-}
-void setItemOf(ScriptObject* self, uint32_t panel, double item)
-{
-    Toplevel* t = self->toplevel();
-    setElement(t, listAtom(Row(self).panelIndexes()), panel, number(t, item));
-}
-double cellX(ScriptObject* cell)
-{
-    return Cell(cell).x();
-}
-
-// The cell's stored position and its clip's.
-void placeCell(ScriptObject* self, ScriptObject* cell, double x, double y)
-{
-    Toplevel* t = self->toplevel();
-    Cell(cell).setX(x);
-    Cell(cell).setY(y);
-    if (MovieClipObject* clip = Cell(cell).clip()) {
-        shop::setNumber(t, clip->toAtom(), "x", x);
-        shop::setNumber(t, clip->toAtom(), "y", y);
-    }
+    return shop::textOf(self->toplevel(), Parts::entryAt(self, item));
 }
 
 void redraw(ScriptObject* self, uint32_t panel)
@@ -120,78 +59,21 @@ void stopped(ScriptObject* self)
     call(self->toplevel(), self->toAtom(), gamelib::members::ShopScrollingSet::stoppedScrolling);
 }
 
-double holderX(ScriptObject* self)
-{
-    return shop::numberAt(self->toplevel(), holderOf(self), "x");
-}
-void setHolderX(ScriptObject* self, double x)
-{
-    shop::setNumber(self->toplevel(), holderOf(self), "x", x);
-}
-
-void log(Toplevel* t, const std::string& line)
-{
-    logDebug(t, text(t, line));
-}
-std::string shown(Toplevel* t, double value)
-{
-    return shop::textOf(t, number(t, value));
-}
-
-// A sorter record: the panel and its cell's last position.
-struct Sorter {
-    Atom record;
-    double idx, x, y;
-};
-
-std::vector<Sorter> readSorters(ScriptObject* self)
-{
-    Toplevel* t = self->toplevel();
-    const Atom list = listAtom(Row(self).sorters());
-    std::vector<Sorter> out;
-    const uint32_t n = list == kNullAtom ? 0 : lengthOf(t, list);
-    out.reserve(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        const Atom record = elementAt(t, list, i);
-        out.push_back({ record, shop::numberAt(t, record, "idx"), shop::numberAt(t, record, "x"),
-            shop::numberAt(t, record, "y") });
-    }
-    return out;
-}
-void writeSorters(ScriptObject* self, const std::vector<Sorter>& sorters)
-{
-    Toplevel* t = self->toplevel();
-    const Atom list = listAtom(Row(self).sorters());
-    for (uint32_t i = 0; i < sorters.size(); ++i)
-        setElement(t, list, i, sorters[i].record);
-}
 // Step 4 of the frame: cells that left one end move to the other, visited
 // from the end they move toward, each at most once.
 void recycle(ScriptObject* self, bool force)
 {
     Toplevel* t = self->toplevel();
     Row row(self);
-    std::vector<Sorter> sorters = readSorters(self);
-    std::stable_sort(
-        sorters.begin(), sorters.end(), [](const Sorter& a, const Sorter& b) { return a.idx < b.idx; });
-    for (Sorter& each : sorters) {
-        ScriptObject* cell = cellAt(self, uint32_t(each.idx));
-        each.x = Cell(cell).x();
-        each.y = Cell(cell).y();
-        shop::setNumber(t, each.record, "x", each.x);
-        shop::setNumber(t, each.record, "y", each.y);
-    }
-    std::stable_sort(sorters.begin(), sorters.end(),
-        [](const Sorter& a, const Sorter& b) { return shop::compareByPlace(a.x, a.y, b.x, b.y) < 0; });
-    writeSorters(self, sorters);
+    std::vector<scrollingcells::Sorter> sorters = Parts::sortedByPlace(self);
     const double speed = row.scrollSpeed();
     if (speed > 0)
         std::reverse(sorters.begin(), sorters.end());
     const double shift = std::floor(row.numPanels() / row.panelsPerColumn()) * row.panelSpacingX();
-    const double offset = holderX(self) + shop::numberAt(t, clipOf(self), "x");
-    for (const Sorter& each : sorters) {
+    const double offset = Parts::holderX(self) + shop::numberAt(t, Parts::clipOf(self), "x");
+    for (const scrollingcells::Sorter& each : sorters) {
         const uint32_t panel = uint32_t(each.idx);
-        ScriptObject* cell = cellAt(self, panel);
+        ScriptObject* cell = Parts::cellAt(self, panel);
         const double left = Cell(cell).x() + offset;
         double direction = 0;
         if ((speed > 0 || force) && left >= row.viewWidth())
@@ -200,37 +82,19 @@ void recycle(ScriptObject* self, bool force)
             direction = 1;
         if (direction == 0)
             continue;
-        const double old = itemOf(self, panel);
+        const double old = Parts::itemOf(self, panel);
         const double item = old + direction * row.numPanels();
-        setItemOf(self, panel, item);
+        Parts::setItemOf(self, panel, item);
         double rowOf = std::fmod(item, row.panelsPerColumn());
         if (rowOf < 0)
             rowOf += row.panelsPerColumn();
-        placeCell(
+        Parts::placeCell(
             self, cell, Cell(cell).x() + direction * shift, row.panelStartY() + rowOf * row.panelSpacingY());
         log(t,
             "Panel " + shown(t, panel)
                 + (direction < 0 ? " OFF RIGHT: Switch from " : " OFF LEFT: Switch from ") + shown(t, old)
                 + " to " + shown(t, item));
         redraw(self, panel);
-    }
-}
-
-// Every cell but the chosen panel deselected; -1 chooses none.
-void selectOnly(ScriptObject* self, double chosen)
-{
-    Toplevel* t = self->toplevel();
-    const uint32_t n = panelCount(self);
-    for (uint32_t i = 0; i < n; ++i) {
-        ScriptObject* cell = cellAt(self, i);
-        if (!cell)
-            continue;
-        if (double(i) == chosen) {
-            Row(self).setSelectedPanelIndex(itemOf(self, i));
-            call(t, cell->toAtom(), "selectThumb");
-        } else {
-            call(t, cell->toAtom(), "deselectThumb");
-        }
     }
 }
 
@@ -261,22 +125,11 @@ void ShopScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     Row row(self);
     // The white area that catches presses, and the cells' holder.
-    const Atom clip = construct(t, "vexa.display.MovieClip");
-    row.setClip(static_cast<MovieClipObject*>(objectOf(clip)));
-    if (MovieClipObject* container = row.container())
-        call(t, container->toAtom(), "addChild", { clip });
+    const Atom clip = Parts::makeClips(self, 0xFFFFFF);
     shop::setNumber(t, clip, "x", 0);
     shop::setNumber(t, clip, "y", 0);
-    const Atom graphics = get(t, clip, "graphics");
-    call(t, graphics, "beginFill", { number(t, 0xFFFFFF), number(t, 1) });
-    call(t, graphics, "drawRect",
-        { number(t, 0), number(t, 0), number(t, row.viewWidth()), number(t, row.viewHeight()) });
-    call(t, graphics, "endFill");
-    const Atom holder = construct(t, "vexa.display.MovieClip");
-    row.setHolder(static_cast<MovieClipObject*>(objectOf(holder)));
-    call(t, clip, "addChild", { holder });
     // The bounds of holder.x.
-    const double n = itemCount(self);
+    const double n = Parts::itemCount(self);
     const double spacing = row.panelSpacingX();
     row.setBoundsLeft(std::min(0.0,
         row.viewWidth() - std::ceil(n / row.panelsPerColumn()) * spacing - 2 * row.panelStartX()
@@ -304,7 +157,7 @@ void ShopScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
     }
     if (row.boundsLeft() == row.boundsRight())
         offset = 0;
-    setHolderX(self, -offset);
+    Parts::setHolderX(self, -offset);
     // One spare column.
     row.setNumPanels((std::ceil(row.viewWidth() / spacing) + 1) * row.panelsPerColumn());
     log(t, "(Need " + shown(t, row.numPanels()) + " panels to fill " + shown(t, row.viewWidth()) + ")");
@@ -315,21 +168,13 @@ void ShopScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
         const double r = std::fmod(double(i), row.panelsPerColumn());
         const double x = offset + row.panelStartX() + col * spacing;
         const double y = row.panelStartY() + r * row.panelSpacingY();
-        const Atom cell
-            = construct(t, "verodIred.models.ShopScrollingThumb", { holder, number(t, x), number(t, y) });
-        call(t, listAtom(row.thumbs()), "push", { cell });
-        const Atom record = construct(t, "Object");
-        set(t, record, "idx", number(t, i));
-        set(t, record, "x", number(t, x));
-        set(t, record, "y", number(t, y));
-        call(t, listAtom(row.sorters()), "push", { record });
-        call(t, listAtom(row.panelIndexes()), "push", { number(t, -1) });
+        Parts::addCell(self, "verodIred.models.ShopScrollingThumb", i, x, y);
     }
     // 7
     const double first
         = std::floor(std::max(0.0, row.startingIndex()) / row.panelsPerColumn()) * row.panelsPerColumn();
     for (uint32_t i = 0; i < panels; ++i) {
-        setItemOf(self, i, first + i);
+        Parts::setItemOf(self, i, first + i);
         redraw(self, i);
     }
     // With nothing at the middle, the last cell that shows an item is
@@ -338,16 +183,17 @@ void ShopScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
         && n > 0) {
         log(t,
             "Nothing is centered, need to move the scroller.  Current Holder X is "
-                + shown(t, holderX(self)));
+                + shown(t, Parts::holderX(self)));
         for (uint32_t i = panels; i-- > 0;) {
-            if (!isItem(self, itemOf(self, i)))
+            if (!Parts::isItem(self, Parts::itemOf(self, i)))
                 continue;
-            double x = std::round(row.viewWidth() * 0.5 - (cellX(cellAt(self, i)) + row.thumbSize() * 0.5));
+            double x = std::round(
+                row.viewWidth() * 0.5 - (Cell(Parts::cellAt(self, i)).x() + row.thumbSize() * 0.5));
             x = std::clamp(x, row.boundsLeft(), std::max(row.boundsLeft(), row.boundsRight()));
-            setHolderX(self, x);
+            Parts::setHolderX(self, x);
             log(t, "--- Moved Holder to " + shown(t, x) + ", to center on item " + shown(t, i));
             call(t, me, gamelib::members::ShopScrollingSet::updateScrolling, { kTrueAtom });
-            log(t, "--- > " + shown(t, holderX(self)));
+            log(t, "--- > " + shown(t, Parts::holderX(self)));
             break;
         }
     }
@@ -363,7 +209,7 @@ void ShopScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
         row.setBoundsRight(0);
     }
     // 11
-    if (holderX(self) < row.boundsLeft())
+    if (Parts::holderX(self) < row.boundsLeft())
         call(t, me, gamelib::members::ShopScrollingSet::updateScrolling, { kTrueAtom });
     // An empty row never takes a press.
     if (n > 0)
@@ -375,19 +221,19 @@ void ShopScrollingSet_clickScroller(ScriptObject* self, MouseEventObject*, Metho
     using namespace shoprow;
     Toplevel* t = self->toplevel();
     Row row(self);
-    if (row.isScrolling() || row.isScrollingDisabled() || itemCount(self) == 0)
+    if (row.isScrolling() || row.isScrollingDisabled() || Parts::itemCount(self) == 0)
         return;
-    const double x = holderX(self);
+    const double x = Parts::holderX(self);
     row.setClickX(x);
     row.setLastScrollX(x);
     row.setIsScrolling(true);
     row.setDidMoveScroller(false);
-    const Atom holder = holderOf(self);
+    const Atom holder = Parts::holderOf(self);
     const Atom bounds = construct(t, "vexa.geom.Rectangle",
         { number(t, row.boundsLeft()), get(t, holder, "y"), number(t, row.boundsRight() - row.boundsLeft()),
             number(t, 0) });
     call(t, holder, "startDrag", { kFalseAtom, bounds });
-    shop::listen(t, moduleOf(self), "mouseUp", self->toAtom(),
+    shop::listen(t, Parts::moduleOf(self), "mouseUp", self->toAtom(),
         gamelib::members::ShopScrollingSet::releaseScroller, true);
 }
 
@@ -398,13 +244,13 @@ void ShopScrollingSet_releaseScroller(ScriptObject* self, MouseEventObject*, boo
     Row row(self);
     row.setIsScrolling(false);
     if (row.gameObj())
-        shop::listen(t, moduleOf(self), "mouseUp", self->toAtom(),
+        shop::listen(t, Parts::moduleOf(self), "mouseUp", self->toAtom(),
             gamelib::members::ShopScrollingSet::releaseScroller, false);
     if (row.holder())
-        call(t, holderOf(self), "stopDrag");
+        call(t, Parts::holderOf(self), "stopDrag");
     if (!p_forced) {
         // A tap coasts out its small remainder and selects nothing.
-        if (std::fabs(holderX(self) - row.clickX()) < row.clickThreshold() && !row.didMoveScroller()) {
+        if (std::fabs(Parts::holderX(self) - row.clickX()) < row.clickThreshold() && !row.didMoveScroller()) {
             row.setScrollSpeed(row.scrollSpeed() * 0.25);
             return;
         }
@@ -413,7 +259,7 @@ void ShopScrollingSet_releaseScroller(ScriptObject* self, MouseEventObject*, boo
     }
     row.setScrollSpeed(0);
     if (row.holder())
-        row.setLastScrollX(holderX(self));
+        row.setLastScrollX(Parts::holderX(self));
     stopped(self);
 }
 
@@ -423,23 +269,23 @@ double ShopScrollingSet_getCenteredPanelItemIndex(ScriptObject* self, MethodEnv*
     Row row(self);
     double best = -1;
     double bestDistance = 999999;
-    const uint32_t n = panelCount(self);
-    const double middle = row.viewWidth() * 0.5 - holderX(self);
+    const uint32_t n = Parts::panelCount(self);
+    const double middle = row.viewWidth() * 0.5 - Parts::holderX(self);
     for (uint32_t i = 0; i < n; ++i) {
-        ScriptObject* cell = cellAt(self, i);
+        ScriptObject* cell = Parts::cellAt(self, i);
         if (!cell)
             continue;
-        const double distance = std::fabs(middle - (cellX(cell) + row.thumbSize() * 0.5));
-        const double item = itemOf(self, i);
-        if (distance < bestDistance && distance <= row.panelSpacingX() * 0.5 && isItem(self, item)
-            && entryAt(self, item) != "disabled") {
+        const double distance = std::fabs(middle - (Cell(cell).x() + row.thumbSize() * 0.5));
+        const double item = Parts::itemOf(self, i);
+        if (distance < bestDistance && distance <= row.panelSpacingX() * 0.5 && Parts::isItem(self, item)
+            && entryText(self, item) != "disabled") {
             best = i;
             bestDistance = distance;
         }
     }
-    const double bestItem = best == -1 ? -1 : itemOf(self, uint32_t(best));
+    const double bestItem = best == -1 ? -1 : Parts::itemOf(self, uint32_t(best));
     if (bestItem != row.selectedPanelIndex())
-        selectOnly(self, best);
+        Parts::selectOnly(self, best, [](double) {});
     return bestItem;
 }
 
@@ -447,7 +293,7 @@ void ShopScrollingSet_selectCenteredIndex(ScriptObject* self, double p_panel, Me
 {
     using namespace shoprow;
     Toplevel* t = self->toplevel();
-    selectOnly(self, p_panel);
+    Parts::selectOnly(self, p_panel, [](double) {});
     call(t, self->toAtom(), gamelib::members::ShopScrollingSet::selectedThumb, { number(t, p_panel) });
 }
 
@@ -456,39 +302,14 @@ void ShopScrollingSet_selectNearestThumb(ScriptObject* self, double p_x, double 
     using namespace shoprow;
     Toplevel* t = self->toplevel();
     guarded([&] {
-        Row row(self);
-        double best = -1;
-        double bestDistance = 999999;
-        const uint32_t n = panelCount(self);
-        for (uint32_t i = 0; i < n; ++i) {
-            ScriptObject* cell = cellAt(self, i);
-            if (!cell)
-                continue;
-            const double dx = std::fabs(p_x - (Cell(cell).x() + 30));
-            const double dy = std::fabs(p_y - (Cell(cell).y() + 30));
-            const double distance = std::sqrt(dx * dx + dy * dy);
-            const double item = itemOf(self, i);
-            if (distance < bestDistance && distance < row.panelSpacingX() * 0.5 && isItem(self, item)
-                && entryAt(self, item) != "disabled") {
-                best = i;
-                bestDistance = distance;
-            }
-        }
+        const double best = Parts::nearestPanel(
+            self, p_x, p_y, [&](double item) { return entryText(self, item) == "disabled"; });
         if (best == -1)
             return;
-        shop::playSound(t, moduleOf(self), "buttonclick.wav");
-        for (uint32_t i = 0; i < n; ++i) {
-            ScriptObject* cell = cellAt(self, i);
-            if (!cell)
-                continue;
-            if (double(i) == best) {
-                row.setSelectedPanelIndex(itemOf(self, i));
-                call(t, cell->toAtom(), "selectThumb");
-                call(t, self->toAtom(), gamelib::members::ShopScrollingSet::selectedThumb, { number(t, i) });
-            } else {
-                call(t, cell->toAtom(), "deselectThumb");
-            }
-        }
+        shop::playSound(t, Parts::moduleOf(self), "buttonclick.wav");
+        Parts::selectOnly(self, best, [&](double panel) {
+            call(t, self->toAtom(), gamelib::members::ShopScrollingSet::selectedThumb, { number(t, panel) });
+        });
     });
 }
 
@@ -508,7 +329,7 @@ void ShopScrollingSet_updateScrolling(ScriptObject* self, bool p_force, MethodEn
     Row row(self);
     if (!row.thumbs() || !row.holder())
         return;
-    const double x = holderX(self);
+    const double x = Parts::holderX(self);
     // While dragging, the speed is the last frame's move.
     if (row.isScrolling()) {
         game::scrollingrow::followDrag(row, x);
@@ -518,14 +339,14 @@ void ShopScrollingSet_updateScrolling(ScriptObject* self, bool p_force, MethodEn
             stopped(self);
         // No bounce and no snap; a bound stops the row.
         const double moved = x + row.scrollSpeed();
-        setHolderX(self, moved);
-        const double now = holderX(self);
+        Parts::setHolderX(self, moved);
+        const double now = Parts::holderX(self);
         if (now > row.boundsRight()) {
-            setHolderX(self, row.boundsRight());
+            Parts::setHolderX(self, row.boundsRight());
             row.setScrollSpeed(0);
             stopped(self);
         } else if (now < row.boundsLeft()) {
-            setHolderX(self, row.boundsLeft());
+            Parts::setHolderX(self, row.boundsLeft());
             row.setScrollSpeed(0);
             stopped(self);
         }
@@ -540,7 +361,8 @@ double ShopScrollingSet_getPercent(ScriptObject* self, MethodEnv*)
     Row row(self);
     if (row.boundsLeft() == 0 || row.boundsLeft() == row.boundsRight())
         return 0;
-    return std::clamp((holderX(self) - row.boundsRight()) / (row.boundsLeft() - row.boundsRight()), 0.0, 1.0);
+    return std::clamp(
+        (Parts::holderX(self) - row.boundsRight()) / (row.boundsLeft() - row.boundsRight()), 0.0, 1.0);
 }
 
 void ShopScrollingSet_stoppedScrolling(ScriptObject*, MethodEnv*)
@@ -556,9 +378,9 @@ void ShopScrollingSet_updatePanel(ScriptObject*, double, bool, MethodEnv*)
 void ShopScrollingSet_updatePanelColors(ScriptObject* self, double p_item, MethodEnv*)
 {
     using namespace shoprow;
-    const uint32_t n = panelCount(self);
+    const uint32_t n = Parts::panelCount(self);
     for (uint32_t i = 0; i < n; ++i)
-        if (itemOf(self, i) == p_item) {
+        if (Parts::itemOf(self, i) == p_item) {
             redraw(self, i);
             return;
         }
@@ -592,37 +414,12 @@ void ShopScrollingSet_destroy(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     Row row(self);
     if (row.clip())
-        shop::listen(
-            t, clipOf(self), shop::kPress, me, gamelib::members::ShopScrollingSet::clickScroller, false);
+        shop::listen(t, Parts::clipOf(self), shop::kPress, me,
+            gamelib::members::ShopScrollingSet::clickScroller, false);
     if (row.gameObj())
-        shop::listen(
-            t, moduleOf(self), "mouseUp", me, gamelib::members::ShopScrollingSet::releaseScroller, false);
-    if (ScriptObject* thumbs = row.thumbs()) {
-        for (uint32_t i = panelCount(self); i-- > 0;) {
-            if (ScriptObject* cell = cellAt(self, i))
-                call(t, cell->toAtom(), "destroy");
-            call(t, thumbs->toAtom(), "pop");
-        }
-    }
-    for (ScriptObject* list : { row.sorters(), row.panelIndexes() })
-        if (list)
-            set(t, list->toAtom(), "length", number(t, 0));
-    row.setThumbs(nullptr);
-    row.setSorters(nullptr);
-    row.setPanelIndexes(nullptr);
-    row.setWorkingArray(nullptr);
-    if (row.holder()) {
-        const Atom holder = holderOf(self);
-        shop::removeFromParent(t, holder);
-        call(t, get(t, holder, "graphics"), "clear");
-        row.setHolder(nullptr);
-    }
-    if (row.clip()) {
-        shop::removeFromParent(t, clipOf(self));
-        row.setClip(nullptr);
-    }
-    row.setContainer(nullptr);
-    row.setGameObj(nullptr);
+        shop::listen(t, Parts::moduleOf(self), "mouseUp", me,
+            gamelib::members::ShopScrollingSet::releaseScroller, false);
+    Parts::destroyCells(self);
 }
 
 double ShopScrollingSet_sortByIndex(ScriptObject* self, Atom p_a, Atom p_b, MethodEnv*)

@@ -6,6 +6,7 @@
 // selected and owned; of its theme_edge: 1 plain, 2 selected, 3 selected
 // and owned, 4 owned.
 #include "gen/game/ShopScrollingThumb.h"
+#include "game/shop/ScrollingCells.h"
 #include "game/shop/ShopParts.h"
 #include "gen/game/GameMembers.h"
 #include "player/display/natives/BitmapObject.h"
@@ -21,38 +22,12 @@ namespace shopthumb {
 
 using Cell = gamelib::ShopScrollingThumbSlotsAccess<>;
 
-Atom clipOf(ScriptObject* self)
-{
-    MovieClipObject* clip = Cell(self).clip();
-    return clip ? clip->toAtom() : kNullAtom;
-}
+using Parts = scrollingcells::Thumb<Cell>;
 
 // Month themes 1 to 12 show the badge and its edge; anything else hides them.
 void showBadge(Toplevel* t, Atom clip, double theme)
 {
-    const Atom badge = get(t, clip, "theme");
-    const bool shown = theme > 0 && theme < 13;
-    if (shown)
-        shop::gotoFrame(t, badge, theme);
-    else
-        call(t, badge, "stop");
-    shop::show(t, badge, shown);
-    shop::show(t, get(t, clip, "theme_edge"), shown);
-}
-
-// The picture goes; a bitmap's pixels are let go but not disposed, since the
-// catalogue that made them may keep them.
-void dropContent(ScriptObject* self)
-{
-    Toplevel* t = self->toplevel();
-    Cell cell(self);
-    DisplayObjectObject* content = cell.content();
-    if (!content)
-        return;
-    if (dynamic_cast<BitmapObject*>(content))
-        set(t, content->toAtom(), "bitmapData", kNullAtom);
-    shop::removeFromParent(t, content->toAtom());
-    cell.setContent(nullptr);
+    shop::show(t, get(t, clip, "theme_edge"), Parts::showBadge(t, clip, theme));
 }
 
 } // namespace shopthumb
@@ -80,21 +55,13 @@ void ShopScrollingThumb_setupThumb(ScriptObject* self, MethodEnv*)
     using namespace shopthumb;
     Toplevel* t = self->toplevel();
     Cell cell(self);
-    const Atom clip = shop::newClip(t, "menu_shop_thumb");
-    cell.setClip(static_cast<MovieClipObject*>(objectOf(clip)));
-    shop::takesNoPointer(t, clip);
-    call(t, clip, "stop");
-    if (DisplayObjectObject* content = cell.content())
-        call(t, get(t, clip, "thumb"), "addChild", { content->toAtom() });
+    const Atom clip = Parts::makeClip(self, "menu_shop_thumb");
     showBadge(t, clip, cell.theme());
     shop::gotoFrame(t, clip, cell.isSelected() ? 3 : 1);
     shop::gotoFrame(t, get(t, clip, "theme_edge"), cell.isSelected() ? 2 : 1);
     if (!cell.content())
         shop::gotoFrame(t, clip, 4);
-    shop::setNumber(t, clip, "x", cell.x());
-    shop::setNumber(t, clip, "y", cell.y());
-    if (MovieClipObject* container = cell.container())
-        call(t, container->toAtom(), "addChild", { clip });
+    Parts::placeClip(self, clip);
 }
 
 void ShopScrollingThumb_updateContent(ScriptObject* self, DisplayObjectObject* p_content, Atom p_data,
@@ -104,12 +71,12 @@ void ShopScrollingThumb_updateContent(ScriptObject* self, DisplayObjectObject* p
     Toplevel* t = self->toplevel();
     Cell cell(self);
     // 1-2
-    dropContent(self);
+    Parts::dropContent(self, nullptr);
     cell.setData(kNullAtom);
     // 3
     cell.setContent(p_content);
     if (p_content)
-        call(t, get(t, clipOf(self), "thumb"), "addChild", { p_content->toAtom() });
+        call(t, get(t, Parts::clipOf(self), "thumb"), "addChild", { p_content->toAtom() });
     // An update with index -1 keeps the old index.
     if (!atomIsNullOrUndefined(p_data))
         cell.setData(p_data);
@@ -118,7 +85,7 @@ void ShopScrollingThumb_updateContent(ScriptObject* self, DisplayObjectObject* p
     // 5-6
     cell.setTheme(p_theme);
     cell.setIsOwned(p_isOwned);
-    showBadge(t, clipOf(self), p_theme);
+    showBadge(t, Parts::clipOf(self), p_theme);
     call(t, self->toAtom(), p_isSelected ? "selectThumb" : "deselectThumb");
 }
 
@@ -135,7 +102,7 @@ void ShopScrollingThumb_selectThumb(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Cell cell(self);
     cell.setIsSelected(true);
-    const Atom clip = clipOf(self);
+    const Atom clip = Parts::clipOf(self);
     shop::gotoFrame(t, clip, cell.isOwned() ? 5 : 3);
     shop::gotoFrame(t, get(t, clip, "theme_edge"), cell.isOwned() ? 3 : 2);
 }
@@ -146,7 +113,7 @@ void ShopScrollingThumb_deselectThumb(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Cell cell(self);
     cell.setIsSelected(false);
-    const Atom clip = clipOf(self);
+    const Atom clip = Parts::clipOf(self);
     shop::gotoFrame(t, clip, cell.isOwned() ? 2 : 1);
     shop::gotoFrame(t, get(t, clip, "theme_edge"), cell.isOwned() ? 4 : 1);
     if (!cell.content()) {
@@ -158,14 +125,7 @@ void ShopScrollingThumb_deselectThumb(ScriptObject* self, MethodEnv*)
 
 void ShopScrollingThumb_destroy(ScriptObject* self, MethodEnv*)
 {
-    using namespace shopthumb;
-    Toplevel* t = self->toplevel();
-    Cell cell(self);
-    dropContent(self);
-    cell.setData(kNullAtom);
-    shop::removeFromParent(t, clipOf(self));
-    cell.setClip(nullptr);
-    cell.setContainer(nullptr);
+    shopthumb::Parts::destroy(self);
 }
 
 } // namespace tvmplus
