@@ -12,6 +12,7 @@
 #include "media/stream/decode/AppendState.h"
 #include "media/stream/decode/NetStreamBuffer.h"
 #include "media/stream/file/FilePlayback.h"
+#include "media/stream/file/tests/RecordingPlaybackHost.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "platform/ios/CTFileManager.h"
 
@@ -23,41 +24,7 @@
 
 namespace {
 
-class FuzzHost final : public FilePlaybackHost, public PlayBufferOwner {
-public:
-    FuzzHost()
-    {
-        buffer.setOwner(this);
-        buffer.setBufferTime(100);
-    }
-    void playbackStatus(const char*, const char*, const char*) override { }
-    NetStreamBuffer& playbackBuffer() override { return buffer; }
-    uint32_t secondBufferTime() override { return 0; }
-    bool hasNoAudioCodec() override { return true; }
-    bool audioBufferedFor(uint32_t) override { return false; }
-    void wakeStream() override { }
-    void queueDataMessage(std::shared_ptr<MediaMessageBuffer>) override { }
-    void handOff(const std::string&) override { }
-    bool mp4PlaysOnPlatform() override { return false; }
-    bool hlsPlaysOnPlatform() override { return false; }
-    void closeForFailedWrite() override { }
-    CTFileManager* playerFileManager() override { return nullptr; }
-    PlayBufferState playBufferState() override
-    {
-        PlayBufferState s;
-        s.hasFilePlayer = true;
-        return s;
-    }
-    int32_t playBufferClock() override { return 0; }
-    void rebufferRaised() override { }
-    void bufferingEntered(bool, bool) override { }
-    void fullyFlushed(bool) override { }
-    void takeDecoderConfig(std::shared_ptr<MediaMessageBuffer>) override { }
-    void postBufferStatus(const char*, const std::string&) override { }
-    void recordStartStop(bool, bool) override { }
-    void seekTimeSet(double) override { }
-    NetStreamBuffer buffer;
-};
+using FuzzHost = filetests::RecordingPlaybackHost;
 
 void settle(FilePlayback& playback, FuzzHost& host)
 {
@@ -74,6 +41,9 @@ void settle(FilePlayback& playback, FuzzHost& host)
 void play(const uint8_t* data, size_t size, size_t step, int32_t seekMs)
 {
     FuzzHost host;
+    host.withFileManager = false;
+    host.decodingFinished = false;
+    host.buffer.setBufferTime(100);
     // No file manager: the bytes go to a memory reader.
     auto* playback = new FilePlayback(&host, 11, true);
     playback->open({ "http://127.0.0.1/fuzz.vqv", 0, "" });

@@ -3,6 +3,7 @@
 
 #include "media/stream/decode/NetStreamBuffer.h"
 #include "media/stream/decode/tests/VqvTestFile.h"
+#include "media/stream/file/tests/RecordingPlaybackHost.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "platform/ios/CTFileManager.h"
 
@@ -19,54 +20,7 @@ using streamtests::VqvFile;
 
 namespace {
 
-class Host final : public FilePlaybackHost, public PlayBufferOwner {
-public:
-    Host() { buffer.setOwner(this); }
-    void playbackStatus(const char* code, const char*, const char* details) override
-    {
-        statuses.push_back(code);
-        if (details)
-            lastDetails = details;
-        if (onStatus)
-            onStatus(code);
-    }
-    NetStreamBuffer& playbackBuffer() override { return buffer; }
-    uint32_t secondBufferTime() override { return 0; }
-    bool hasNoAudioCodec() override { return true; }
-    bool audioBufferedFor(uint32_t) override { return false; }
-    void wakeStream() override { }
-    void queueDataMessage(std::shared_ptr<MediaMessageBuffer> m) override { data.push_back(std::move(m)); }
-    void handOff(const std::string& url) override { handedOff = url; }
-    bool mp4PlaysOnPlatform() override { return false; }
-    bool hlsPlaysOnPlatform() override { return false; }
-    void closeForFailedWrite() override { ++closes; }
-    CTFileManager* playerFileManager() override { return &files; }
-
-    PlayBufferState playBufferState() override
-    {
-        PlayBufferState s;
-        s.hasFilePlayer = true;
-        s.decodingFinished = true;
-        return s;
-    }
-    int32_t playBufferClock() override { return 0; }
-    void rebufferRaised() override { }
-    void bufferingEntered(bool, bool) override { }
-    void fullyFlushed(bool) override { }
-    void takeDecoderConfig(std::shared_ptr<MediaMessageBuffer>) override { }
-    void postBufferStatus(const char*, const std::string&) override { }
-    void recordStartStop(bool, bool) override { }
-    void seekTimeSet(double) override { }
-
-    NetStreamBuffer buffer;
-    CTFileManager files;
-    std::vector<std::string> statuses;
-    std::string lastDetails;
-    std::vector<std::shared_ptr<MediaMessageBuffer>> data;
-    std::string handedOff;
-    int closes = 0;
-    std::function<void(const std::string&)> onStatus;
-};
+using Host = filetests::RecordingPlaybackHost;
 
 class FilePlaybackTest : public ::testing::Test {
 protected:

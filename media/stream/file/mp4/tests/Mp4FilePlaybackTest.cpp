@@ -2,6 +2,7 @@
 // the file player through the installed container reader.
 #include "media/stream/file/FilePlayback.h"
 #include "media/stream/file/mp4/Mp4ContainerReader.h"
+#include "media/stream/file/tests/RecordingPlaybackHost.h"
 
 #include "media/stream/decode/NetStreamBuffer.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
@@ -20,47 +21,7 @@
 
 namespace mp4playback {
 
-class Host final : public FilePlaybackHost, public PlayBufferOwner {
-public:
-    Host() { buffer.setOwner(this); }
-    void playbackStatus(const char* code, const char*, const char* details) override
-    {
-        statuses.push_back(code);
-        if (details)
-            lastDetails = details;
-    }
-    NetStreamBuffer& playbackBuffer() override { return buffer; }
-    uint32_t secondBufferTime() override { return 0; }
-    bool hasNoAudioCodec() override { return true; }
-    bool audioBufferedFor(uint32_t) override { return false; }
-    void wakeStream() override { }
-    void queueDataMessage(std::shared_ptr<MediaMessageBuffer>) override { }
-    void handOff(const std::string&) override { }
-    bool mp4PlaysOnPlatform() override { return false; }
-    bool hlsPlaysOnPlatform() override { return false; }
-    void closeForFailedWrite() override { }
-    CTFileManager* playerFileManager() override { return &files; }
-    PlayBufferState playBufferState() override
-    {
-        PlayBufferState s;
-        s.hasFilePlayer = true;
-        s.decodingFinished = true;
-        return s;
-    }
-    int32_t playBufferClock() override { return 0; }
-    void rebufferRaised() override { }
-    void bufferingEntered(bool, bool) override { }
-    void fullyFlushed(bool) override { }
-    void takeDecoderConfig(std::shared_ptr<MediaMessageBuffer>) override { }
-    void postBufferStatus(const char*, const std::string&) override { }
-    void recordStartStop(bool, bool) override { }
-    void seekTimeSet(double) override { }
-
-    NetStreamBuffer buffer;
-    CTFileManager files;
-    std::vector<std::string> statuses;
-    std::string lastDetails;
-};
+using Host = filetests::RecordingPlaybackHost;
 
 std::vector<uint8_t> fixture(const char* name)
 {
