@@ -249,6 +249,8 @@ int32_t StreamAudioPlayer::playMessage(
     const uint8_t formatByte = message->payload[0];
     int32_t dataLength = int32_t(message->payload.size()) - 1;
     if (formatByte == m_formatByte) {
+        // The device's pull copies the sound record under the jitter lock.
+        CriticalSectionLocker jitter(&m_jitterLock);
         m_sound.sampleCount = frameSamples(formatByte, dataLength);
     } else {
         // A bare codec header with no audio behind it.
