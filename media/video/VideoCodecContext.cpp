@@ -55,7 +55,8 @@ void convertPlanar(const PictureView& p, int32_t width, int32_t rows, uint8_t* o
         const uint8_t* crRow = p.planes.v + intptr_t(row / 2) * p.chromaStride;
         auto* o0 = reinterpret_cast<uint32_t*>(out + intptr_t(row) * outStride);
         auto* o1 = reinterpret_cast<uint32_t*>(out + intptr_t(row + 1) * outStride);
-        int32_t x = 0;
+        int32_t x = c.convertRowPairByTables(
+            y0, pairRow ? y1 : nullptr, cbRow, crRow, width, o0, pairRow ? o1 : nullptr);
         for (; x + 1 < width; x += 2) {
             const uint32_t chroma = c.chromaOf(cbRow[x / 2], crRow[x / 2]);
             o0[x] = c.toArgb(y0[x], chroma);

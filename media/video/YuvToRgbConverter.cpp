@@ -96,6 +96,7 @@ void YuvToRgbConverter::setMatrix(YuvToRgbConverter* converter, int32_t matrix, 
     converter->m_greenCrFactor = int16_t(-nearest(gCr * 8192.0));
     converter->m_greenCbFactor = int16_t(-nearest(gCb * 8192.0));
     converter->m_blueFactor = int16_t(nearest(bCb * 8192.0));
+    converter->fitTableTerms();
 }
 
 uint32_t YuvToRgbConverter::toArgbClipped(uint32_t sum)

@@ -54,11 +54,25 @@ public:
     void convertPicture(const uint8_t* y, int32_t yStride, const uint8_t* u, int32_t uStride,
         const uint8_t* v, int32_t vStride, int32_t width, int32_t height, uint32_t* out,
         int32_t outStride) const;
+    // Two rows of a 4:2:0 picture that share one chroma row (y1 and out1
+    // none for a lone row), through the tables eight pixels a step on AVX2
+    // processors: the same bytes as toArgb gives each pixel. Answers how
+    // many pixels of each row it converted, a multiple of 8 (0 without
+    // AVX2); the caller converts the rest.
+    int32_t convertRowPairByTables(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb, const uint8_t* cr,
+        int32_t width, uint32_t* out0, uint32_t* out1) const;
     // The widest path convertPicture may use: 0 scalar, 1 SSE2, 2 AVX2
     // (the processor's best at start). A higher level than the processor
     // has is lowered to it; answers the level now in force.
     static int32_t setVectorLevel(int32_t level);
     static int32_t vectorLevel();
+
+    // A table's terms as products the rows compute: (x * factor + bias)
+    // >> shift, checked against every entry when the matrix is set.
+    struct TermFit {
+        int32_t factor = 0, bias = 0, shift = 0;
+    };
+    enum Term { kLumaTerm, kRedFromCr, kGreenFromCr, kBlueFromCb, kGreenFromCb, kTermCount };
 
     int32_t matrix() const { return m_matrix; }
     bool fullRange() const { return m_fullRange; }
@@ -70,6 +84,7 @@ private:
     static constexpr uint32_t kRangeMask = 0x300u | (0x300u << 10) | (0x300u << 20);
 
     static uint32_t toArgbClipped(uint32_t sum);
+    void fitTableTerms();
 
     uint32_t m_entries[kEntries];
     // The matrix as integers, for callers that do their own arithmetic.
@@ -87,6 +102,8 @@ private:
     int16_t m_greenCrFactor = 0;
     int16_t m_greenCbFactor = 0;
     int16_t m_blueFactor = 0;
+    TermFit m_termFits[kTermCount];
+    bool m_termsFit = false;
     int32_t m_matrix = -1;
     bool m_fullRange = false;
 };

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -144,6 +146,42 @@ TEST(YuvToRgbConverterTest, EveryInputMatchesThePerChannelFormulaAndTheModel)
                 }
             }
             EXPECT_EQ(misses, 0);
+        }
+    }
+}
+
+// Row pairs through the tables in lanes (a product fitted to each table,
+// or the entries gathered where none fits) give each pixel toArgb's bytes:
+// every matrix and range, random bytes over the whole range, widths that
+// leave a rest for the caller, and a lone last row.
+TEST(YuvToRgbConverterTest, RowPairsGiveEachPixelsBytes)
+{
+    std::mt19937 random(20270102);
+    for (int32_t matrix = 0; matrix < 4; ++matrix) {
+        for (bool fullRange : { false, true }) {
+            const ConverterPtr c = make(matrix, fullRange);
+            for (int32_t width : { 8, 16, 37, 100 }) {
+                const size_t n = static_cast<size_t>(width);
+                std::vector<uint8_t> top(n), bottom(n), cb(n), cr(n);
+                for (std::vector<uint8_t>* bytes : { &top, &bottom, &cb, &cr })
+                    for (uint8_t& b : *bytes)
+                        b = uint8_t(random());
+                for (bool lone : { false, true }) {
+                    std::vector<uint32_t> out0(size_t(width), 0), out1(size_t(width), 0);
+                    const int32_t done = c->convertRowPairByTables(top.data(), lone ? nullptr : bottom.data(),
+                        cb.data(), cr.data(), width, out0.data(), lone ? nullptr : out1.data());
+                    ASSERT_EQ(done % 8, 0);
+                    ASSERT_LE(done, width);
+                    for (int32_t x = 0; x < done; ++x) {
+                        ASSERT_EQ(
+                            out0[size_t(x)], c->toArgb(top[size_t(x)], cb[size_t(x / 2)], cr[size_t(x / 2)]))
+                            << matrix << " " << fullRange << " " << width << " " << x;
+                        ASSERT_EQ(out1[size_t(x)],
+                            lone ? 0u : c->toArgb(bottom[size_t(x)], cb[size_t(x / 2)], cr[size_t(x / 2)]))
+                            << matrix << " " << fullRange << " " << width << " " << x;
+                    }
+                }
+            }
         }
     }
 }
