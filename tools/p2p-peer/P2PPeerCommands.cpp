@@ -4,6 +4,10 @@
 #include "net/p2p/P2PInstance.h"
 #include "net/p2p/P2PRecvFlow.h"
 #include "net/p2p/P2PSendFlow.h"
+#include "net/p2p/P2PSession.h"
+#include "net/p2p/P2PWire.h"
+#include "net/p2p/base/P2PAddress.h"
+#include "net/p2p/base/P2PVarint.h"
 #include "net/p2p/base/P2PFlowDescriptor.h"
 #include "net/p2p/crypto/P2PCertificate.h"
 #include "net/p2p/crypto/P2PEndpointDiscriminator.h"
@@ -272,6 +276,47 @@ bool P2PPeerCommands::introduce(P2PSendFlow* to, const std::vector<uint8_t>& pee
     std::vector<uint8_t> message = { 0x0B };
     message.insert(message.end(), peerId.begin(), peerId.end());
     return to && to->write(message.data(), uint32_t(message.size())) == 1;
+}
+
+void P2PPeerCommands::onHelloForOther(const uint8_t* discriminator, uint32_t discriminatorLength,
+    const uint8_t* tag, uint32_t tagLength, const sockaddr* from)
+{
+    // Sessions are known by the encoded peer id alone, whatever else the
+    // hello's discriminator names.
+    P2PEndpointDiscriminator wanted;
+    P2PEndpointDiscriminator bare;
+    P2PBuffer identity;
+    P2PAddress initiator;
+    if (!from || !tag || !wanted.parse(discriminator, discriminatorLength) || !wanted.peerId()
+        || !bare.setPeerId(wanted.peerId()->data(), wanted.peerId()->length()) || !bare.encode(&identity)
+        || !initiator.setFromSocketAddress(from))
+        return;
+    // The open session whose far end has that id (sessions this server
+    // answered are matched by their peer's certificate).
+    P2PSession* target = nullptr;
+    for (int32_t at = m_instance->nextSessionHandle(0); at && !target; at = m_instance->nextSessionHandle(at)) {
+        P2PSession* session = m_instance->sessionById(uint32_t(at));
+        if (session && session->isOpen() && session->discriminator() && session->discriminator()->equals(&identity))
+            target = session;
+    }
+    if (!target) {
+        if (m_log)
+            fprintf(m_log, "hello for unknown peer\n");
+        return;
+    }
+    uint8_t wire[19];
+    P2PBuffer forwarded;
+    if (!p2pVarintAppend(discriminatorLength, &forwarded) || !forwarded.append(discriminator, discriminatorLength)
+        || !forwarded.append(wire, initiator.writeWireForm(wire)) || !forwarded.append(tag, tagLength))
+        return;
+    target->queueChunk(P2PChunk::kForwardedHello, forwarded.data(), forwarded.length());
+    P2PBuffer redirect;
+    if (p2pVarintAppend(tagLength, &redirect) && redirect.append(tag, tagLength)
+        && redirect.append(wire, target->address().writeWireForm(wire)))
+        m_instance->startup()->queueChunk(
+            P2PChunk::kRedirect, redirect.data(), redirect.length(), nullptr, 0, -1, initiator, true);
+    if (m_log)
+        fprintf(m_log, "introduced hello\n");
 }
 
 void P2PPeerCommands::groupControl(P2PRecvFlow* flow, const uint8_t* bytes, uint32_t length)

@@ -36,10 +36,18 @@
 // answers on a group control flow of its own back to that member and
 // introduces the members to each other: to the new one each earlier
 // member's peer id after 0x0B, to each earlier one the new member's.
+//
+// A hello naming another peer by its id is how a client reaches a peer it
+// was told of at this server's address: when that peer has a session here,
+// the hello goes on to it as a forwarded hello carrying the initiator's
+// address (the peer answers the initiator directly), and the initiator is
+// redirected to the peer's address; logged "introduced hello". A hello for
+// a peer without a session here is logged "hello for unknown peer".
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <sys/socket.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -62,6 +70,9 @@ public:
     // One delivered message of flow; messages of other types pass by.
     void onMessage(P2PRecvFlow* flow, const uint8_t* bytes, uint32_t length);
     void onFlowEnded(P2PRecvFlow* flow);
+    // A hello whose discriminator names another endpoint than this one.
+    void onHelloForOther(const uint8_t* discriminator, uint32_t discriminatorLength, const uint8_t* tag,
+        uint32_t tagLength, const sockaddr* from);
     // Refuses the flows whose rejection the client has acknowledged.
     void poll();
     // Closes and releases every return flow.

@@ -20,9 +20,12 @@
 // writes its peer id to --id-file; once --neighbours-file exists it links
 // with the peers listed there, then posts --post TEXT, publishes --publish
 // NAME:COUNT messages, offers --have FIRST-LAST and fetches --want
-// FIRST-LAST objects, logging every group event (P2PPeerGroup.h).
+// FIRST-LAST objects, logging every group event (P2PPeerGroup.h). With
+// --specifier TEXT --server PORT it joins that group through the server
+// instead, which introduces its members.
 #include "net/p2p/P2PSendFlow.h"
 #include "net/p2p/P2PSession.h"
+#include "net/p2p/group/P2PGroupManager.h"
 #include "runtime/gc/GCHeap.h"
 #include "tools/p2p-peer/P2PPeerCommands.h"
 #include "tools/p2p-peer/P2PPeerGroup.h"
@@ -86,6 +89,10 @@ int main(int argc, char** argv)
             refuseGroupControl = atoi(argv[i + 1]) != 0;
         else if (option == "--group")
             group.group = argv[i + 1];
+        else if (option == "--specifier")
+            group.specifier = argv[i + 1];
+        else if (option == "--server")
+            group.server = atoi(argv[i + 1]);
         else if (option == "--id-file")
             idFile = argv[i + 1];
         else if (option == "--neighbours-file")
@@ -135,12 +142,15 @@ int main(int argc, char** argv)
             std::rename((std::string(portFile) + ".part").c_str(), portFile);
         }
         std::unique_ptr<p2p::P2PPeerGroup> member;
-        if (!group.group.empty()) {
+        if (!group.group.empty() || !group.specifier.empty()) {
             member = std::make_unique<p2p::P2PPeerGroup>(&instance, group, log);
             if (!member->joined()) {
-                fprintf(stderr, "p2p-peer: cannot join %s\n", group.group.c_str());
+                fprintf(stderr, "p2p-peer: cannot join %s%s\n", group.group.c_str(), group.specifier.c_str());
                 return 2;
             }
+            if (p2p::P2PGroupManager* groups = member->manager())
+                host.delegate().setGroupFlows(
+                    [groups](p2p::P2PRecvFlow* flow) { return groups->offerServerFlow(flow); });
             if (idFile) {
                 std::ofstream out(std::string(idFile) + ".part");
                 out << member->peerIdHex() << "\n";
@@ -176,8 +186,10 @@ int main(int argc, char** argv)
             }
         }
         // Close, and keep turning until the instance says it is closed.
-        if (member)
+        if (member) {
             member->close();
+            host.delegate().setGroupFlows(nullptr);
+        }
         if (flow)
             flow->close();
         instance.close();
