@@ -151,8 +151,12 @@ void P2PPeerGroup::joinThroughServer(uint64_t now)
     }
     if (m_linkedAt && now >= m_linkedAt + 3000 && !m_posted && !m_settings.post.empty()) {
         m_posted = true;
-        m_handle->post(reinterpret_cast<const uint8_t*>(m_settings.post.data()),
-            uint32_t(m_settings.post.size()), false);
+        // As a player posts a text: marker 2, its length in two bytes, its
+        // bytes.
+        const std::string& text = m_settings.post;
+        std::vector<uint8_t> message = { 2, uint8_t(text.size() >> 8), uint8_t(text.size()) };
+        message.insert(message.end(), text.begin(), text.end());
+        m_handle->post(message.data(), uint32_t(message.size()), false);
     }
 }
 
