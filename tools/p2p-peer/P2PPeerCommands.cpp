@@ -24,6 +24,7 @@ constexpr int kMaxDepth = 16;
 constexpr size_t kFlowHeader = 5;
 constexpr uint32_t kReturnQueue = 0xFFFFFFFFu;
 constexpr int32_t kReturnPriority = 7;
+constexpr int kPings = 100;
 
 uint32_t read16(const uint8_t* bytes)
 {
@@ -503,6 +504,23 @@ void P2PPeerCommands::streamMessage(
             { { "level", "status" }, { "code", "NetStream.Publish.Start" },
                 { "description", "Publishing." } });
         answer(flow, 20, reply, streamId);
+        return;
+    }
+    if (command && stringAt(body, 0, ends[0]) == "play") {
+        putText(reply, "onStatus");
+        putNumber(reply, 0);
+        reply.push_back(5);
+        putObject(reply,
+            { { "level", "status" }, { "code", "NetStream.Play.Start" }, { "description", "Playing." } });
+        answer(flow, 20, reply, streamId);
+        // What this peer publishes under any name: data messages "ping"
+        // with 1 to kPings, in order.
+        for (int n = 1; n <= kPings; ++n) {
+            std::vector<uint8_t> ping;
+            putText(ping, "ping");
+            putNumber(ping, n);
+            answer(flow, 18, ping, streamId);
+        }
         return;
     }
     if (!data)

@@ -27,7 +27,9 @@
 // bytes" for the rest. The answers go on a
 // flow back, associated with the stream's flow and naming S: "publish"
 // gets the stream status "NetStream.Publish.Start", every data message a
-// call of the client's "pong" with the message's values.
+// call of the client's "pong" with the message's values. "play" (from any
+// peer: a player of this node's own stream) gets "NetStream.Play.Start",
+// then data messages "ping" with 1 to 100 in order.
 //
 // Group control flows ("GC", metadata kind 2) that a member opens toward
 // the server are logged "control flow GC opened"; their first message

@@ -22,7 +22,9 @@
 // NAME:COUNT messages, offers --have FIRST-LAST and fetches --want
 // FIRST-LAST objects, logging every group event (P2PPeerGroup.h). With
 // --specifier TEXT --server PORT it joins that group through the server
-// instead, which introduces its members.
+// instead, which introduces its members. With --server PORT alone it is a
+// peer: it opens a session to that server and stays (writing its peer id
+// to --id-file), so that players the server introduces reach it.
 #include "net/p2p/P2PSendFlow.h"
 #include "net/p2p/P2PSession.h"
 #include "net/p2p/group/P2PGroupManager.h"
@@ -141,6 +143,12 @@ int main(int argc, char** argv)
             out.close();
             std::rename((std::string(portFile) + ".part").c_str(), portFile);
         }
+        if (idFile && group.group.empty() && group.specifier.empty()) {
+            std::ofstream out(std::string(idFile) + ".part");
+            out << host.peerIdHex() << "\n";
+            out.close();
+            std::rename((std::string(idFile) + ".part").c_str(), idFile);
+        }
         std::unique_ptr<p2p::P2PPeerGroup> member;
         if (!group.group.empty() || !group.specifier.empty()) {
             member = std::make_unique<p2p::P2PPeerGroup>(&instance, group, log);
@@ -160,10 +168,11 @@ int main(int argc, char** argv)
         }
         p2p::P2PSendFlow* flow = nullptr;
         const uint64_t start = host.now();
-        if (connect) {
+        const int serverPort = connect ? connect : member ? 0 : group.server;
+        if (serverPort) {
             sockaddr_in server {};
             server.sin_family = AF_INET;
-            server.sin_port = htons(uint16_t(connect));
+            server.sin_port = htons(uint16_t(serverPort));
             server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             const sockaddr* list[] = { reinterpret_cast<const sockaddr*>(&server) };
             const std::vector<uint8_t> discriminator = p2p::P2PPeerHost::serverDiscriminator();

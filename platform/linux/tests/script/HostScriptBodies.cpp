@@ -37,6 +37,7 @@
 #include "gen/hostscript/HostNetStream.h"
 #include "gen/hostscript/HostNetwork.h"
 #include "gen/hostscript/HostP2PGroup.h"
+#include "gen/hostscript/HostP2PPlay.h"
 #include "gen/hostscript/HostP2PStream.h"
 #include "gen/hostscript/HostPolicyLoader.h"
 #include "gen/hostscript/HostProgressiveVideo.h"
@@ -5010,6 +5011,91 @@ void HostP2PGroup_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
 void HostP2PGroup_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     traceMembers(self, "error", { typeOf(e) });
+    exitApplication(self);
+}
+
+// --- HostP2PPlay ----------------------------------------------------------------------
+
+// public function HostP2PPlay()
+void HostP2PPlay_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    hostscriptlib::HostP2PPlaySlotsAccess<> fields(self);
+    fields.setConfigLoader(loadPortFile(self, "p2p-play.txt", "onConfig"));
+    fields.setStarted(p2pGroupClock());
+    listen(self, "enterFrame", method(self, "onFrame"));
+}
+
+// public function onConfig(e:Event):void
+void HostP2PPlay_onConfig(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostP2PPlaySlotsAccess<> fields(self);
+    std::istringstream config(memberText(self, fields.configLoader()->toAtom(), "data"));
+    std::string url, peer;
+    config >> url >> peer;
+    fields.setPeer(self->core()->newStringUTF8OrEmpty(peer.c_str()));
+    ScriptObject* connection = newHeardConnection(self);
+    fields.setConnection(static_cast<NetConnectionObject*>(connection));
+    listen(connection, "asyncError", method(self, "onError"));
+    callByDispatchId(self->toplevel(), connection, platformlib::NetConnectionDispatch::connect,
+        copied(self, url));
+}
+
+// public function onStatus(e:NetStatusEvent):void
+void HostP2PPlay_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostP2PPlay connection"), code });
+    if (codeIs(self, code, "NetConnection.Connect.Failed")) {
+        exitApplication(self);
+        return;
+    }
+    hostscriptlib::HostP2PPlaySlotsAccess<> fields(self);
+    if (!codeIs(self, code, "NetConnection.Connect.Success") || fields.stream())
+        return;
+    Toplevel* toplevel = self->toplevel();
+    auto* stream = atomPointer<ScriptObject>(
+        newNetStream(toplevel, fields.connection()->toAtom(), fields.peer()->toAtom()));
+    fields.setStream(static_cast<NetStreamObject*>(stream));
+    listen(stream, "netStatus", method(self, "onStreamStatus"));
+    callByDispatchId(toplevel, stream, NetStreamDispatch::client_set, self->toAtom());
+    callByDispatchId(toplevel, stream, NetStreamDispatch::play, text(self, "pings"));
+}
+
+// public function onStreamStatus(e:NetStatusEvent):void
+void HostP2PPlay_onStreamStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostP2PPlay stream"), statusCodeOf(self, e) });
+}
+
+// public function ping(value:Object):void
+void HostP2PPlay_ping(MovieClipObject* self, Atom value, MethodEnv*)
+{
+    trace(self, { text(self, "HostP2PPlay ping"), value });
+    hostscriptlib::HostP2PPlaySlotsAccess<> fields(self);
+    fields.setPings(fields.pings() + 1);
+    if (fields.pings() < 100)
+        return;
+    fields.setStarted(0);
+    callByDispatchId(self->toplevel(), fields.connection(), platformlib::NetConnectionDispatch::close);
+    exitApplication(self);
+}
+
+// public function onFrame(e:Event):void
+void HostP2PPlay_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostP2PPlaySlotsAccess<> fields(self);
+    if (fields.started() == 0 || p2pGroupClock() - fields.started() < 30000)
+        return;
+    fields.setStarted(0);
+    trace(self, { text(self, "HostP2PPlay timed out") });
+    exitApplication(self);
+}
+
+// public function onError(e:Event):void
+void HostP2PPlay_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostP2PPlay"), typeOf(e) });
     exitApplication(self);
 }
 
