@@ -7,8 +7,8 @@
 #include "net/p2p/P2PSession.h"
 #include "net/p2p/P2PWire.h"
 #include "net/p2p/base/P2PAddress.h"
-#include "net/p2p/base/P2PVarint.h"
 #include "net/p2p/base/P2PFlowDescriptor.h"
+#include "net/p2p/base/P2PVarint.h"
 #include "net/p2p/crypto/P2PCertificate.h"
 #include "net/p2p/crypto/P2PEndpointDiscriminator.h"
 
@@ -295,9 +295,11 @@ void P2PPeerCommands::onHelloForOther(const uint8_t* discriminator, uint32_t dis
     // The open session whose far end has that id (sessions this server
     // answered are matched by their peer's certificate).
     P2PSession* target = nullptr;
-    for (int32_t at = m_instance->nextSessionHandle(0); at && !target; at = m_instance->nextSessionHandle(at)) {
+    for (int32_t at = m_instance->nextSessionHandle(0); at && !target;
+         at = m_instance->nextSessionHandle(at)) {
         P2PSession* session = m_instance->sessionById(uint32_t(at));
-        if (session && session->isOpen() && session->discriminator() && session->discriminator()->equals(&identity))
+        if (session && session->isOpen() && session->discriminator()
+            && session->discriminator()->equals(&identity))
             target = session;
     }
     if (!target) {
@@ -307,7 +309,8 @@ void P2PPeerCommands::onHelloForOther(const uint8_t* discriminator, uint32_t dis
     }
     uint8_t wire[19];
     P2PBuffer forwarded;
-    if (!p2pVarintAppend(discriminatorLength, &forwarded) || !forwarded.append(discriminator, discriminatorLength)
+    if (!p2pVarintAppend(discriminatorLength, &forwarded)
+        || !forwarded.append(discriminator, discriminatorLength)
         || !forwarded.append(wire, initiator.writeWireForm(wire)) || !forwarded.append(tag, tagLength))
         return;
     target->queueChunk(P2PChunk::kForwardedHello, forwarded.data(), forwarded.length());

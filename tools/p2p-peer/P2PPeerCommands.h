@@ -49,9 +49,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <sys/socket.h>
 #include <map>
 #include <string>
+#include <sys/socket.h>
 #include <vector>
 
 namespace p2p {

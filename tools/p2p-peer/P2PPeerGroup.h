@@ -77,7 +77,8 @@ public:
         P2PGroupHandle* handle, void* context, const char* groupAddress, const char* peerId) override;
     void neighborDisconnected(
         P2PGroupHandle* handle, void* context, const char* groupAddress, const char* peerId) override;
-    void postingReceived(P2PGroupHandle* handle, void* context, const uint8_t* bytes, uint32_t length) override;
+    void postingReceived(
+        P2PGroupHandle* handle, void* context, const uint8_t* bytes, uint32_t length) override;
 
 private:
     void line(const std::string& text);

@@ -53,8 +53,8 @@ public:
     void onFlowMessage(P2PRecvFlow* flow, void* context, const uint8_t* bytes, uint32_t length,
         uint64_t firstSequence, uint32_t fragments) override;
     void onRecvFlowEnded(P2PRecvFlow* flow, void* context, bool aborted) override;
-    void onHelloForOtherEndpoint(const uint8_t* discriminator, uint32_t discriminatorLength, const uint8_t* tag,
-        uint32_t tagLength, const sockaddr* address, int32_t interfaceKind) override;
+    void onHelloForOtherEndpoint(const uint8_t* discriminator, uint32_t discriminatorLength,
+        const uint8_t* tag, uint32_t tagLength, const sockaddr* address, int32_t interfaceKind) override;
     uint64_t messages() const { return m_messages; }
     static uint32_t hash(const uint8_t* bytes, uint32_t length);
     // The server's answers to the commands its clients send.

@@ -559,8 +559,8 @@ bool RtmfpConnection::sendMediaMessage(uint8_t type, uint32_t timestamp, uint32_
         if (found != m_streams.end())
             sendStreamSync(found->second);
     }
-    P2PSendFlow* flow
-        = stream ? openStreamFlow(stream, streamId & 0xFFFFFF, rtmfpMessageClass(type), farPeer) : m_serverFlow;
+    P2PSendFlow* flow = stream ? openStreamFlow(stream, streamId & 0xFFFFFF, rtmfpMessageClass(type), farPeer)
+                               : m_serverFlow;
     if (!flow)
         return false;
     const std::vector<uint8_t> framed = rtmfpFrameFlowMessage(type, timestamp, timeBase, body, length);
@@ -591,8 +591,8 @@ void RtmfpConnection::writePending(StreamFlows& flows)
             return;
         // A flow that closed before its session opened takes nothing.
         if (next.flow->isOpen())
-            next.flow->write(next.framed.data(), uint32_t(next.framed.size()),
-                next.reliable ? nullptr : next.lifetimes);
+            next.flow->write(
+                next.framed.data(), uint32_t(next.framed.size()), next.reliable ? nullptr : next.lifetimes);
         flows.pending.pop_front();
     }
 }

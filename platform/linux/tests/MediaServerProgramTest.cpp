@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -278,7 +278,8 @@ TEST(MediaServerProgramTest, AMoviePlaysAStreamDirectlyFromAPeerMetThroughTheSer
     }
     ASSERT_EQ(peerId.size(), 64u) << peerId;
     std::filesystem::copy_file(VH_P2P_PLAY_MOVIE, dir + "/p2p-play.qmv");
-    std::ofstream(dir + "/p2p-play.txt") << "rtmfp://127.0.0.1:" << server.port() << "/parlour\n" << peerId << "\n";
+    std::ofstream(dir + "/p2p-play.txt") << "rtmfp://127.0.0.1:" << server.port() << "/parlour\n"
+                                         << peerId << "\n";
     const ProgramRun run = runProgramAt(VH_PARLOUR, "--frames 100000 --png-every 0 " + dir + "/p2p-play.qmv");
     EXPECT_EQ(run.status, 0) << run.output;
     publisher.stop();

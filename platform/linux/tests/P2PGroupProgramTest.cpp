@@ -51,8 +51,8 @@ TEST(P2PGroupProgramTest, APlayerAndFourPeersMeetThroughTheServerAndShareTheirPo
     std::filesystem::copy_file(
         VH_P2P_GROUP_MOVIE, dir + "/p2p-group.qmv", std::filesystem::copy_options::overwrite_existing);
     std::ofstream(dir + "/p2p-group.txt") << "rtmfp://127.0.0.1:" << server.port() << "/parlour\n"
-                                           << specifier << "\n"
-                                           << kMembers << "\n";
+                                          << specifier << "\n"
+                                          << kMembers << "\n";
     const ProgramRun run
         = runProgramAt(VH_PARLOUR, "--frames 100000 --png-every 0 " + dir + "/p2p-group.qmv");
     std::filesystem::remove_all(dir);

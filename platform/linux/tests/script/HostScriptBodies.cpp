@@ -4947,8 +4947,8 @@ void HostP2PGroup_onConfig(MovieClipObject* self, EventObject*, MethodEnv*)
     ScriptObject* connection = newHeardConnection(self);
     fields.setConnection(static_cast<NetConnectionObject*>(connection));
     listen(connection, "asyncError", method(self, "onError"));
-    callByDispatchId(self->toplevel(), connection, platformlib::NetConnectionDispatch::connect,
-        copied(self, url));
+    callByDispatchId(
+        self->toplevel(), connection, platformlib::NetConnectionDispatch::connect, copied(self, url));
 }
 
 // public function onStatus(e:NetStatusEvent):void
@@ -5037,8 +5037,8 @@ void HostP2PPlay_onConfig(MovieClipObject* self, EventObject*, MethodEnv*)
     ScriptObject* connection = newHeardConnection(self);
     fields.setConnection(static_cast<NetConnectionObject*>(connection));
     listen(connection, "asyncError", method(self, "onError"));
-    callByDispatchId(self->toplevel(), connection, platformlib::NetConnectionDispatch::connect,
-        copied(self, url));
+    callByDispatchId(
+        self->toplevel(), connection, platformlib::NetConnectionDispatch::connect, copied(self, url));
 }
 
 // public function onStatus(e:NetStatusEvent):void
