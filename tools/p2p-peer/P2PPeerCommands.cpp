@@ -292,16 +292,10 @@ void P2PPeerCommands::onHelloForOther(const uint8_t* discriminator, uint32_t dis
         || !bare.setPeerId(wanted.peerId()->data(), wanted.peerId()->length()) || !bare.encode(&identity)
         || !initiator.setFromSocketAddress(from))
         return;
-    // The open session whose far end has that id (sessions this server
-    // answered are matched by their peer's certificate).
-    P2PSession* target = nullptr;
-    for (int32_t at = m_instance->nextSessionHandle(0); at && !target;
-         at = m_instance->nextSessionHandle(at)) {
-        P2PSession* session = m_instance->sessionById(uint32_t(at));
-        if (session && session->isOpen() && session->discriminator()
-            && session->discriminator()->equals(&identity))
-            target = session;
-    }
+    // Open sessions are filed under their far end's discriminator.
+    P2PSession* target = m_instance->sessionByDiscriminator(&identity);
+    if (target && !target->isOpen())
+        target = nullptr;
     if (!target) {
         if (m_log)
             fprintf(m_log, "hello for unknown peer\n");
