@@ -4,7 +4,11 @@
 #include "net/p2p/P2PInstance.h"
 #include "net/p2p/P2PRecvFlow.h"
 #include "net/p2p/P2PSendFlow.h"
+#include "net/p2p/P2PSession.h"
+#include "net/p2p/P2PWire.h"
+#include "net/p2p/base/P2PAddress.h"
 #include "net/p2p/base/P2PFlowDescriptor.h"
+#include "net/p2p/base/P2PVarint.h"
 #include "net/p2p/crypto/P2PCertificate.h"
 #include "net/p2p/crypto/P2PEndpointDiscriminator.h"
 
@@ -20,6 +24,7 @@ constexpr int kMaxDepth = 16;
 constexpr size_t kFlowHeader = 5;
 constexpr uint32_t kReturnQueue = 0xFFFFFFFFu;
 constexpr int32_t kReturnPriority = 7;
+constexpr int kPings = 100;
 
 uint32_t read16(const uint8_t* bytes)
 {
@@ -274,6 +279,44 @@ bool P2PPeerCommands::introduce(P2PSendFlow* to, const std::vector<uint8_t>& pee
     return to && to->write(message.data(), uint32_t(message.size())) == 1;
 }
 
+void P2PPeerCommands::onHelloForOther(const uint8_t* discriminator, uint32_t discriminatorLength,
+    const uint8_t* tag, uint32_t tagLength, const sockaddr* from)
+{
+    // Sessions are known by the encoded peer id alone, whatever else the
+    // hello's discriminator names.
+    P2PEndpointDiscriminator wanted;
+    P2PEndpointDiscriminator bare;
+    P2PBuffer identity;
+    P2PAddress initiator;
+    if (!from || !tag || !wanted.parse(discriminator, discriminatorLength) || !wanted.peerId()
+        || !bare.setPeerId(wanted.peerId()->data(), wanted.peerId()->length()) || !bare.encode(&identity)
+        || !initiator.setFromSocketAddress(from))
+        return;
+    // Open sessions are filed under their far end's discriminator.
+    P2PSession* target = m_instance->sessionByDiscriminator(&identity);
+    if (target && !target->isOpen())
+        target = nullptr;
+    if (!target) {
+        if (m_log)
+            fprintf(m_log, "hello for unknown peer\n");
+        return;
+    }
+    uint8_t wire[19];
+    P2PBuffer forwarded;
+    if (!p2pVarintAppend(discriminatorLength, &forwarded)
+        || !forwarded.append(discriminator, discriminatorLength)
+        || !forwarded.append(wire, initiator.writeWireForm(wire)) || !forwarded.append(tag, tagLength))
+        return;
+    target->queueChunk(P2PChunk::kForwardedHello, forwarded.data(), forwarded.length());
+    P2PBuffer redirect;
+    if (p2pVarintAppend(tagLength, &redirect) && redirect.append(tag, tagLength)
+        && redirect.append(wire, target->address().writeWireForm(wire)))
+        m_instance->startup()->queueChunk(
+            P2PChunk::kRedirect, redirect.data(), redirect.length(), nullptr, 0, -1, initiator, true);
+    if (m_log)
+        fprintf(m_log, "introduced hello\n");
+}
+
 void P2PPeerCommands::groupControl(P2PRecvFlow* flow, const uint8_t* bytes, uint32_t length)
 {
     // 0x01, then the option: its length 33, type 0x15 and the identifier.
@@ -458,6 +501,23 @@ void P2PPeerCommands::streamMessage(
             { { "level", "status" }, { "code", "NetStream.Publish.Start" },
                 { "description", "Publishing." } });
         answer(flow, 20, reply, streamId);
+        return;
+    }
+    if (command && stringAt(body, 0, ends[0]) == "play") {
+        putText(reply, "onStatus");
+        putNumber(reply, 0);
+        reply.push_back(5);
+        putObject(reply,
+            { { "level", "status" }, { "code", "NetStream.Play.Start" }, { "description", "Playing." } });
+        answer(flow, 20, reply, streamId);
+        // What this peer publishes under any name: data messages "ping"
+        // with 1 to kPings, in order.
+        for (int n = 1; n <= kPings; ++n) {
+            std::vector<uint8_t> ping;
+            putText(ping, "ping");
+            putNumber(ping, n);
+            answer(flow, 18, ping, streamId);
+        }
         return;
     }
     if (!data)

@@ -27,7 +27,9 @@
 // bytes" for the rest. The answers go on a
 // flow back, associated with the stream's flow and naming S: "publish"
 // gets the stream status "NetStream.Publish.Start", every data message a
-// call of the client's "pong" with the message's values.
+// call of the client's "pong" with the message's values. "play" (from any
+// peer: a player of this node's own stream) gets "NetStream.Play.Start",
+// then data messages "ping" with 1 to 100 in order.
 //
 // Group control flows ("GC", metadata kind 2) that a member opens toward
 // the server are logged "control flow GC opened"; their first message
@@ -36,12 +38,20 @@
 // answers on a group control flow of its own back to that member and
 // introduces the members to each other: to the new one each earlier
 // member's peer id after 0x0B, to each earlier one the new member's.
+//
+// A hello naming another peer by its id is how a client reaches a peer it
+// was told of at this server's address: when that peer has a session here,
+// the hello goes on to it as a forwarded hello carrying the initiator's
+// address (the peer answers the initiator directly), and the initiator is
+// redirected to the peer's address; logged "introduced hello". A hello for
+// a peer without a session here is logged "hello for unknown peer".
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <sys/socket.h>
 #include <vector>
 
 namespace p2p {
@@ -62,6 +72,9 @@ public:
     // One delivered message of flow; messages of other types pass by.
     void onMessage(P2PRecvFlow* flow, const uint8_t* bytes, uint32_t length);
     void onFlowEnded(P2PRecvFlow* flow);
+    // A hello whose discriminator names another endpoint than this one.
+    void onHelloForOther(const uint8_t* discriminator, uint32_t discriminatorLength, const uint8_t* tag,
+        uint32_t tagLength, const sockaddr* from);
     // Refuses the flows whose rejection the client has acknowledged.
     void poll();
     // Closes and releases every return flow.

@@ -2,10 +2,15 @@
 #include "tools/p2p-peer/P2PPeerGroup.h"
 
 #include "net/p2p/P2PInstance.h"
+#include "net/p2p/P2PSendFlow.h"
+#include "net/p2p/P2PSession.h"
 #include "net/p2p/base/P2PAddress.h"
 #include "net/p2p/crypto/P2PCryptoAdapter.h"
+#include "net/p2p/group/P2PGroupManager.h"
+#include "net/p2p/group/P2PGroupSpec.h"
 #include "net/p2p/overlay/P2PGroupStream.h"
 #include "runtime/gc/FixedMalloc.h"
+#include "tools/p2p-peer/P2PPeerHost.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -53,6 +58,23 @@ P2PPeerGroup::P2PPeerGroup(P2PInstance* instance, const Settings& settings, FILE
     , m_settings(settings)
     , m_log(log)
 {
+    if (!settings.specifier.empty()) {
+        if (!settings.server || !p2pGroupSpecKind(settings.specifier.c_str()))
+            return;
+        // The server flow the manager's groups open their channels on; the
+        // join waits for its session.
+        sockaddr_in server {};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(uint16_t(settings.server));
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const sockaddr* list[] = { reinterpret_cast<const sockaddr*>(&server) };
+        const std::vector<uint8_t> discriminator = P2PPeerHost::serverDiscriminator();
+        m_serverFlow = instance->openFlowToEpd(
+            list, 1, 0, discriminator.data(), uint32_t(discriminator.size()), nullptr, 0, 1, nullptr);
+        if (m_serverFlow)
+            m_manager = new P2PGroupManager(instance, nullptr, this);
+        return;
+    }
     const uint8_t* id = reinterpret_cast<const uint8_t*>(settings.group.data());
     m_overlay = P2POverlay::create(instance, id, uint32_t(settings.group.size()), nullptr, 0, this);
     if (!m_overlay)
@@ -72,6 +94,21 @@ P2PPeerGroup::~P2PPeerGroup()
 
 void P2PPeerGroup::close()
 {
+    if (m_handle) {
+        m_handle->close();
+        m_handle->release();
+        m_handle = nullptr;
+    }
+    if (m_manager) {
+        m_manager->close();
+        m_manager->release();
+        m_manager = nullptr;
+    }
+    if (m_serverFlow) {
+        m_serverFlow->close();
+        m_serverFlow->release();
+        m_serverFlow = nullptr;
+    }
     if (!m_overlay)
         return;
     m_overlay->close();
@@ -99,8 +136,36 @@ void P2PPeerGroup::line(const std::string& text)
     fflush(m_log);
 }
 
+void P2PPeerGroup::joinThroughServer(uint64_t now)
+{
+    if (!m_handle) {
+        if (!m_serverFlow->session() || !m_serverFlow->session()->isOpen())
+            return;
+        m_manager->setServerFlow(m_serverFlow);
+        m_handle = m_manager->join(m_settings.specifier.c_str(), nullptr, this);
+        line(m_handle ? "joined " + m_settings.specifier : "join refused");
+        if (!m_handle) {
+            m_manager->close();
+            return;
+        }
+    }
+    if (m_linkedAt && now >= m_linkedAt + 3000 && !m_posted && !m_settings.post.empty()) {
+        m_posted = true;
+        // As a player posts a text: marker 2, its length in two bytes, its
+        // bytes.
+        const std::string& text = m_settings.post;
+        std::vector<uint8_t> message = { 2, uint8_t(text.size() >> 8), uint8_t(text.size()) };
+        message.insert(message.end(), text.begin(), text.end());
+        m_handle->post(message.data(), uint32_t(message.size()), false);
+    }
+}
+
 void P2PPeerGroup::poll(uint64_t now)
 {
+    if (m_manager) {
+        joinThroughServer(now);
+        return;
+    }
     if (!m_overlay)
         return;
     if (!m_neighboursRead && !m_settings.neighboursFile.empty()) {
@@ -150,11 +215,31 @@ void P2PPeerGroup::poll(uint64_t now)
 
 void P2PPeerGroup::onNeighborConnected(P2POverlay* overlay, const P2PRingPosition&, const P2PBytes&)
 {
+    linked(overlay);
+}
+
+void P2PPeerGroup::neighborConnected(P2PGroupHandle* handle, void*, const char*, const char*)
+{
+    linked(handle->overlay());
+}
+
+void P2PPeerGroup::neighborDisconnected(P2PGroupHandle*, void*, const char*, const char*)
+{
+    line("neighbour-disconnected");
+}
+
+void P2PPeerGroup::postingReceived(P2PGroupHandle*, void*, const uint8_t* bytes, uint32_t length)
+{
+    line("posting " + std::to_string(length) + " " + printable(bytes, length));
+}
+
+void P2PPeerGroup::linked(P2POverlay* overlay)
+{
     if (!m_linkedAt)
         m_linkedAt = m_instance->now() ? m_instance->now() : 1;
     line("neighbour-connected");
     std::ostringstream members;
-    members << "members " << overlay->estimatedMemberCount();
+    members << "members " << (overlay ? overlay->estimatedMemberCount() : 0.0);
     line(members.str());
 }
 

@@ -8,8 +8,16 @@
 // event as a line starting with "group ": neighbour-connected,
 // neighbour-disconnected, members N, posting LENGTH TEXT, object INDEX
 // TEXT, stream-announced, stream-message FIRST TEXT, stream-ended.
+//
+// Through a server (a specifier and the server's port given): the node
+// joins the group its specifier names, as a player does, on a group manager
+// whose server flow is a flow this node opens to the server; it learns its
+// members from the server's introductions and meets them through the
+// server, then posts --post TEXT once linked. Its events are logged alike
+// (neighbour-connected, members N, posting LENGTH TEXT).
 #pragma once
 
+#include "net/p2p/group/P2PGroupHandle.h"
 #include "net/p2p/overlay/P2POverlay.h"
 
 #include <cstdint>
@@ -18,13 +26,19 @@
 
 namespace p2p {
 
+class P2PGroupManager;
 class P2PGroupStreamPublisher;
 class P2PInstance;
+class P2PSendFlow;
 
-class P2PPeerGroup : public P2POverlayListener {
+class P2PPeerGroup : public P2POverlayListener, public P2PGroupListener {
 public:
     struct Settings {
         std::string group;
+        // Joining through a server: the specifier text and the server's
+        // port on 127.0.0.1.
+        std::string specifier;
+        int server = 0;
         std::string neighboursFile;
         std::string post;
         std::string streamName;
@@ -34,7 +48,10 @@ public:
     };
     P2PPeerGroup(P2PInstance* instance, const Settings& settings, FILE* log);
     ~P2PPeerGroup() override;
-    bool joined() const { return m_overlay != nullptr; }
+    bool joined() const { return m_overlay != nullptr || m_manager != nullptr; }
+    // The group manager of a node that joins through a server (else null):
+    // the server's flows toward its group go there.
+    P2PGroupManager* manager() const { return m_manager; }
     // The peer id this node is reached by, as hexadecimal digits.
     std::string peerIdHex() const;
     // Reads the neighbours file once it is there; posts and publishes once
@@ -55,13 +72,26 @@ public:
         uint64_t firstNumber, uint32_t fragments) override;
     void onStreamNotice(P2POverlay* overlay, P2PGroupStream* stream, bool timedOut) override;
 
+    // The group's events when joined through a server.
+    void neighborConnected(
+        P2PGroupHandle* handle, void* context, const char* groupAddress, const char* peerId) override;
+    void neighborDisconnected(
+        P2PGroupHandle* handle, void* context, const char* groupAddress, const char* peerId) override;
+    void postingReceived(
+        P2PGroupHandle* handle, void* context, const uint8_t* bytes, uint32_t length) override;
+
 private:
     void line(const std::string& text);
+    void joinThroughServer(uint64_t now);
+    void linked(P2POverlay* overlay);
 
     P2PInstance* m_instance;
     Settings m_settings;
     FILE* m_log;
     P2POverlay* m_overlay = nullptr;
+    P2PGroupManager* m_manager = nullptr;
+    P2PSendFlow* m_serverFlow = nullptr;
+    P2PGroupHandle* m_handle = nullptr;
     bool m_neighboursRead = false;
     bool m_posted = false;
     uint64_t m_linkedAt = 0;

@@ -82,6 +82,8 @@ void P2PPeerDelegate::onIncomingFlow(P2PRecvFlow* flow)
             fprintf(m_log, "control flow GC refused\n");
         return;
     }
+    if (m_groupFlows && metadata && metadata->kind() != P2PFlowDescriptor::kConnection && m_groupFlows(flow))
+        return;
     flow->accept(kCapacity, nullptr, P2PRecvFlow::kInOrder);
     if (m_log)
         fprintf(m_log, "flow %llu\n", static_cast<unsigned long long>(flow->peerFlowId()));
@@ -106,6 +108,13 @@ void P2PPeerDelegate::onRecvFlowEnded(P2PRecvFlow* flow, void*, bool aborted)
         fprintf(m_log, "flow ended%s\n", aborted ? " aborted" : "");
     if (m_commands)
         m_commands->onFlowEnded(flow);
+}
+
+void P2PPeerDelegate::onHelloForOtherEndpoint(const uint8_t* discriminator, uint32_t discriminatorLength,
+    const uint8_t* tag, uint32_t tagLength, const sockaddr* address, int32_t)
+{
+    if (m_commands)
+        m_commands->onHelloForOther(discriminator, discriminatorLength, tag, tagLength, address);
 }
 
 uint32_t P2PPeerDelegate::hash(const uint8_t* bytes, uint32_t length)

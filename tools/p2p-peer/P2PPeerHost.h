@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -52,16 +53,22 @@ public:
     void onFlowMessage(P2PRecvFlow* flow, void* context, const uint8_t* bytes, uint32_t length,
         uint64_t firstSequence, uint32_t fragments) override;
     void onRecvFlowEnded(P2PRecvFlow* flow, void* context, bool aborted) override;
+    void onHelloForOtherEndpoint(const uint8_t* discriminator, uint32_t discriminatorLength,
+        const uint8_t* tag, uint32_t tagLength, const sockaddr* address, int32_t interfaceKind) override;
     uint64_t messages() const { return m_messages; }
     static uint32_t hash(const uint8_t* bytes, uint32_t length);
     // The server's answers to the commands its clients send.
     void setCommands(P2PPeerCommands* commands) { m_commands = commands; }
     // Leaves the group control flows clients open unaccepted (refused).
     void setRefuseGroupControl(bool refuse) { m_refuseGroupControl = refuse; }
+    // A group member's: the server's flows toward its groups go there
+    // first (true when taken).
+    void setGroupFlows(std::function<bool(P2PRecvFlow*)> take) { m_groupFlows = std::move(take); }
 
 private:
     FILE* m_log;
     P2PPeerCommands* m_commands = nullptr;
+    std::function<bool(P2PRecvFlow*)> m_groupFlows;
     bool m_refuseGroupControl = false;
     uint64_t m_messages = 0;
 };

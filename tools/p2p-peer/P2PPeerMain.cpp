@@ -20,9 +20,14 @@
 // writes its peer id to --id-file; once --neighbours-file exists it links
 // with the peers listed there, then posts --post TEXT, publishes --publish
 // NAME:COUNT messages, offers --have FIRST-LAST and fetches --want
-// FIRST-LAST objects, logging every group event (P2PPeerGroup.h).
+// FIRST-LAST objects, logging every group event (P2PPeerGroup.h). With
+// --specifier TEXT --server PORT it joins that group through the server
+// instead, which introduces its members. With --server PORT alone it is a
+// peer: it opens a session to that server and stays (writing its peer id
+// to --id-file), so that players the server introduces reach it.
 #include "net/p2p/P2PSendFlow.h"
 #include "net/p2p/P2PSession.h"
+#include "net/p2p/group/P2PGroupManager.h"
 #include "runtime/gc/GCHeap.h"
 #include "tools/p2p-peer/P2PPeerCommands.h"
 #include "tools/p2p-peer/P2PPeerGroup.h"
@@ -86,6 +91,10 @@ int main(int argc, char** argv)
             refuseGroupControl = atoi(argv[i + 1]) != 0;
         else if (option == "--group")
             group.group = argv[i + 1];
+        else if (option == "--specifier")
+            group.specifier = argv[i + 1];
+        else if (option == "--server")
+            group.server = atoi(argv[i + 1]);
         else if (option == "--id-file")
             idFile = argv[i + 1];
         else if (option == "--neighbours-file")
@@ -134,13 +143,22 @@ int main(int argc, char** argv)
             out.close();
             std::rename((std::string(portFile) + ".part").c_str(), portFile);
         }
+        if (idFile && group.group.empty() && group.specifier.empty()) {
+            std::ofstream out(std::string(idFile) + ".part");
+            out << host.peerIdHex() << "\n";
+            out.close();
+            std::rename((std::string(idFile) + ".part").c_str(), idFile);
+        }
         std::unique_ptr<p2p::P2PPeerGroup> member;
-        if (!group.group.empty()) {
+        if (!group.group.empty() || !group.specifier.empty()) {
             member = std::make_unique<p2p::P2PPeerGroup>(&instance, group, log);
             if (!member->joined()) {
-                fprintf(stderr, "p2p-peer: cannot join %s\n", group.group.c_str());
+                fprintf(stderr, "p2p-peer: cannot join %s%s\n", group.group.c_str(), group.specifier.c_str());
                 return 2;
             }
+            if (p2p::P2PGroupManager* groups = member->manager())
+                host.delegate().setGroupFlows(
+                    [groups](p2p::P2PRecvFlow* flow) { return groups->offerServerFlow(flow); });
             if (idFile) {
                 std::ofstream out(std::string(idFile) + ".part");
                 out << member->peerIdHex() << "\n";
@@ -150,10 +168,11 @@ int main(int argc, char** argv)
         }
         p2p::P2PSendFlow* flow = nullptr;
         const uint64_t start = host.now();
-        if (connect) {
+        const int serverPort = connect ? connect : member ? 0 : group.server;
+        if (serverPort) {
             sockaddr_in server {};
             server.sin_family = AF_INET;
-            server.sin_port = htons(uint16_t(connect));
+            server.sin_port = htons(uint16_t(serverPort));
             server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             const sockaddr* list[] = { reinterpret_cast<const sockaddr*>(&server) };
             const std::vector<uint8_t> discriminator = p2p::P2PPeerHost::serverDiscriminator();
@@ -176,8 +195,10 @@ int main(int argc, char** argv)
             }
         }
         // Close, and keep turning until the instance says it is closed.
-        if (member)
+        if (member) {
             member->close();
+            host.delegate().setGroupFlows(nullptr);
+        }
         if (flow)
             flow->close();
         instance.close();

@@ -450,6 +450,10 @@ public:
     // The reliability flags: audio's starts at 2 (not set, reads true).
     bool reliable(int which) const;
     Reliability reliability() const override;
+    const char* directPeerId() const override
+    {
+        return m_farPeerId.empty() || farPeerIsGroup() ? nullptr : m_farPeerId.c_str();
+    }
     bool reliableSet(int which) const { return m_reliableSet[size_t(which)]; }
     // Stores the flag (not pushed to peers: the peer streams keep theirs
     // until peer-to-peer streaming exists) and marks it set.

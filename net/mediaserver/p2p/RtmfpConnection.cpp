@@ -550,7 +550,7 @@ std::vector<uint8_t> RtmfpConnection::peerInfoCommand(uint32_t objectEncoding, u
 
 bool RtmfpConnection::sendMediaMessage(uint8_t type, uint32_t timestamp, uint32_t timeBase,
     const uint8_t* body, uint32_t length, const RtmfpReliability* reliability, const void* stream,
-    uint32_t streamId)
+    uint32_t streamId, const char* farPeer)
 {
     // A switch between data and media brings the stream's flows in step
     // first, so the far end can order what came on each.
@@ -559,25 +559,57 @@ bool RtmfpConnection::sendMediaMessage(uint8_t type, uint32_t timestamp, uint32_
         if (found != m_streams.end())
             sendStreamSync(found->second);
     }
-    P2PSendFlow* flow
-        = stream ? openStreamFlow(stream, streamId & 0xFFFFFF, rtmfpMessageClass(type)) : m_serverFlow;
+    P2PSendFlow* flow = stream ? openStreamFlow(stream, streamId & 0xFFFFFF, rtmfpMessageClass(type), farPeer)
+                               : m_serverFlow;
     if (!flow)
         return false;
     const std::vector<uint8_t> framed = rtmfpFrameFlowMessage(type, timestamp, timeBase, body, length);
     const RtmfpDelivery delivery = rtmfpDeliveryFor(
         type, body, length, stream ? reliability : nullptr, int32_t(flow->sessionTimeoutEstimate()));
     const int32_t lifetimes[2] = { delivery.lifetime, delivery.second };
+    if (stream) {
+        // A peer stream's flow waits for its session (a write answers 0
+        // until then): what it is given meanwhile is held, in order, and
+        // written once its flows can take it.
+        StreamFlows& flows = m_streams[stream];
+        if (!flows.pending.empty() || !flow->session() || !flow->session()->isOpen()) {
+            if (flows.pending.size() >= kMaxPendingMessages)
+                return false;
+            flows.pending.push_back({ flow, framed, delivery.reliable(), { lifetimes[0], lifetimes[1] } });
+            return true;
+        }
+    }
     flow->write(framed.data(), uint32_t(framed.size()), delivery.reliable() ? nullptr : lifetimes);
     return true;
 }
 
-P2PSendFlow* RtmfpConnection::openStreamFlow(const void* stream, uint32_t streamId, int messageClass)
+void RtmfpConnection::writePending(StreamFlows& flows)
+{
+    while (!flows.pending.empty()) {
+        PendingWrite& next = flows.pending.front();
+        if (next.flow->isOpen() && (!next.flow->session() || !next.flow->session()->isOpen()))
+            return;
+        // A flow that closed before its session opened takes nothing.
+        if (next.flow->isOpen())
+            next.flow->write(
+                next.framed.data(), uint32_t(next.framed.size()), next.reliable ? nullptr : next.lifetimes);
+        flows.pending.pop_front();
+    }
+}
+
+P2PSendFlow* RtmfpConnection::openStreamFlow(
+    const void* stream, uint32_t streamId, int messageClass, const char* farPeer)
 {
     StreamFlows& flows = m_streams[stream];
-    if (!flows.streamId)
+    if (!flows.streamId) {
         flows.streamId = streamId;
+        if (farPeer)
+            flows.farPeer = farPeer;
+    }
     if (P2PSendFlow* flow = flows.classFlows[messageClass])
         return flow;
+    if (!flows.farPeer.empty())
+        return openPeerStreamFlow(stream, flows, messageClass);
     // A stream of the server's goes on the server's session: the flow the
     // server answered on is the one the new flow is filed under there.
     if (!m_serverGroupFlow || !m_instance)
@@ -595,6 +627,32 @@ P2PSendFlow* RtmfpConnection::openStreamFlow(const void* stream, uint32_t stream
         p2pRelease(flow);
         return nullptr;
     }
+    flow->wantWritableNotices(true);
+    flows.classFlows[messageClass] = flow;
+    m_flows.push_back(flow);
+    sendStreamSync(flows);
+    return flow;
+}
+
+P2PSendFlow* RtmfpConnection::openPeerStreamFlow(const void* stream, StreamFlows& flows, int messageClass)
+{
+    // The peer is met through the server: its hello goes to the server's
+    // address, which passes it on and tells where the peer is.
+    P2PEndpointDiscriminator peer;
+    sockaddr_storage server {};
+    uint32_t serverLength = sizeof server;
+    if (!m_instance || !m_serverFlow || peer.setPeerIdHex(flows.farPeer.c_str()) != 1 || !peer.peerId()
+        || !m_serverFlow->farAddress(&server, &serverLength))
+        return nullptr;
+    const sockaddr* candidates[] = { reinterpret_cast<const sockaddr*>(&server) };
+    P2PFlowDescriptor* metadata = P2PFlowDescriptor::connection(1, flows.streamId);
+    const RtmfpClassFlowSettings settings = rtmfpClassFlowSettings(messageClass, false);
+    const uint32_t limit = settings.sendBufferLimit ? settings.sendBufferLimit : UINT32_MAX;
+    P2PSendFlow* flow = m_instance->openFlow(
+        candidates, 1, 0, &peer, metadata, limit, settings.priority, const_cast<void*>(stream));
+    p2pRelease(metadata);
+    if (!flow)
+        return nullptr;
     flow->wantWritableNotices(true);
     flows.classFlows[messageClass] = flow;
     m_flows.push_back(flow);
@@ -643,6 +701,7 @@ const void* RtmfpConnection::streamOfClassFlow(const P2PSendFlow* flow) const
 
 void RtmfpConnection::releaseStreamFlows(StreamFlows& flows)
 {
+    flows.pending.clear();
     if (flows.sync) {
         p2pRelease(flows.sync);
         flows.sync = nullptr;
@@ -829,9 +888,14 @@ void RtmfpConnection::onRecvFlowEnded(P2PRecvFlow* flow, void* context, bool)
     }
 }
 
-bool RtmfpConnection::onFlowWritable(P2PSendFlow* flow, void*)
+bool RtmfpConnection::onFlowWritable(P2PSendFlow* flow, void* context)
 {
     m_writeNotify = true;
+    if (context) {
+        auto found = m_streams.find(context);
+        if (found != m_streams.end())
+            writePending(found->second);
+    }
     if (flow == m_serverFlow && m_farId.empty()) {
         recordFarIdentity();
         flow->setSessionKeepaliveInterval(m_serverKeepalive);

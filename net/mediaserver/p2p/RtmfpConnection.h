@@ -147,11 +147,13 @@ public:
     // stream that is the server flow; a stream's messages go on a flow of
     // its own for each message class, opened on the server's session on
     // first need, its metadata naming streamId. stream is only a name
-    // here (never followed); reliability is that stream's settings.
-    // False when no flow takes the message.
+    // here (never followed); reliability is that stream's settings. A
+    // stream played from a peer (farPeer, its hexadecimal id) has its flows
+    // opened toward that peer instead, at the server's address, which
+    // introduces them. False when no flow takes the message.
     bool sendMediaMessage(uint8_t type, uint32_t timestamp, uint32_t timeBase, const uint8_t* body,
         uint32_t length, const RtmfpReliability* reliability, const void* stream = nullptr,
-        uint32_t streamId = 0);
+        uint32_t streamId = 0, const char* farPeer = nullptr);
     // Connection thread: whether the stream's own flow can take data now
     // (true while it has none; from another thread always true).
     bool streamCanSend(const void* stream);
@@ -234,13 +236,28 @@ private:
     // One stream's flows (I/O thread): a flow per message class, the
     // flows the far end opened in answer to them, and the synchroniser of
     // its incoming flows (made on the first StreamSync).
+    // A message for a flow whose session is not open yet.
+    struct PendingWrite {
+        p2p::P2PSendFlow* flow = nullptr;
+        std::vector<uint8_t> framed;
+        bool reliable = true;
+        int32_t lifetimes[2] = { 0, 0 };
+    };
+    static constexpr size_t kMaxPendingMessages = 1024;
     struct StreamFlows {
         uint32_t streamId = 0;
+        // The peer a directly played stream's flows go to; empty for the
+        // server's streams.
+        std::string farPeer;
         p2p::P2PSendFlow* classFlows[4] = { nullptr, nullptr, nullptr, nullptr };
         std::vector<p2p::P2PRecvFlow*> incoming;
         p2p::P2PFlowSyncTable* sync = nullptr;
+        std::deque<PendingWrite> pending;
     };
-    p2p::P2PSendFlow* openStreamFlow(const void* stream, uint32_t streamId, int messageClass);
+    void writePending(StreamFlows& flows);
+    p2p::P2PSendFlow* openStreamFlow(
+        const void* stream, uint32_t streamId, int messageClass, const char* farPeer = nullptr);
+    p2p::P2PSendFlow* openPeerStreamFlow(const void* stream, StreamFlows& flows, int messageClass);
     void sendStreamSync(StreamFlows& flows);
     void releaseStreamFlows(StreamFlows& flows);
     // The stream one of whose class flows is flow, or null.

@@ -44,7 +44,7 @@ bool RtmfpTransport::sendMediaMessage(const MediaMessageBuffer& message, NetStre
     reliability.dataReliable = settings.data;
     reliability.bufferTime = settings.bufferTime;
     return m_connection.sendMediaMessage(message.type(), message.timestamp(), 0, message.payload(),
-        message.dataSize(), &reliability, stream, message.streamId());
+        message.dataSize(), &reliability, stream, message.streamId(), stream->directPeerId());
 }
 
 void RtmfpTransport::onRtmfpPeerInfoWanted()

@@ -32,6 +32,10 @@ public:
         double bufferTime = 0;
     };
     virtual Reliability reliability() const { return {}; }
+    // The peer a stream plays from directly, as hexadecimal digits: its
+    // flows go to that peer (introduced through the server) rather than to
+    // the server. Null for a server's stream or a group's.
+    virtual const char* directPeerId() const { return nullptr; }
 
     // The one intake for data, audio and video when the stream asks for it.
     virtual bool usesSingleIntake() const { return false; }

@@ -16,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace linuxhost::mediaserverprogram {
 namespace {
@@ -253,6 +255,58 @@ TEST(MediaServerProgramTest, AMoviePublishesAStreamOverThePeerToPeerTransport)
         << p2p::joined(server.log());
     EXPECT_TRUE(p2p::inOrder(server.log(), { "connect parlour", "call createStream", "call echo" }));
     std::filesystem::remove_all(dir);
+}
+
+// A stream played directly from a peer: a p2p-peer that keeps a session
+// with the server publishes; the movie's stream, made with that peer's id,
+// opens its flow toward the peer at the server's address, the server passes
+// the hello on, and the peer answers the play on a flow back with the
+// stream's start and a hundred data messages, traced in order.
+TEST(MediaServerProgramTest, AMoviePlaysAStreamDirectlyFromAPeerMetThroughTheServer)
+{
+    p2p::PeerProcess server({});
+    ASSERT_GT(server.port(), 0);
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-p2p-play-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    p2p::PeerProcess publisher({ "--server", std::to_string(server.port()), "--id-file", dir + "/peer.id" });
+    ASSERT_GT(publisher.port(), 0);
+    std::string peerId;
+    for (int i = 0; i < 1000 && (peerId.empty() || !p2p::inOrder(publisher.log(), { "session open" })); ++i) {
+        std::ifstream(dir + "/peer.id") >> peerId;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(peerId.size(), 64u) << peerId;
+    std::filesystem::copy_file(VH_P2P_PLAY_MOVIE, dir + "/p2p-play.qmv");
+    std::ofstream(dir + "/p2p-play.txt") << "rtmfp://127.0.0.1:" << server.port() << "/parlour\n"
+                                         << peerId << "\n";
+    const ProgramRun run = runProgramAt(VH_PARLOUR, "--frames 100000 --png-every 0 " + dir + "/p2p-play.qmv");
+    EXPECT_EQ(run.status, 0) << run.output;
+    publisher.stop();
+    server.stop();
+    std::filesystem::remove_all(dir);
+    std::vector<std::string> pings, statuses, wanted;
+    for (std::string line : linesStarting(run.output, "HostP2PPlay ")) {
+        line = line.substr(std::string("HostP2PPlay ").size());
+        (line.rfind("ping ", 0) == 0 ? pings : statuses).push_back(line);
+    }
+    for (int n = 1; n <= 100; ++n)
+        wanted.push_back("ping " + std::to_string(n));
+    EXPECT_EQ(pings, wanted) << run.output;
+    EXPECT_TRUE(p2p::inOrder(statuses,
+        { "connection NetConnection.Connect.Success", "stream NetStream.Play.Start",
+            "connection NetConnection.Connect.Closed" }))
+        << run.output;
+    // The play went to the peer, once, and not to the server.
+    std::vector<std::string> plays;
+    for (const std::string& line : publisher.log())
+        if (line.rfind("stream ", 0) == 0 && line.find(" command play ") != std::string::npos)
+            plays.push_back(line.substr(line.find(" command ")));
+    EXPECT_EQ(plays, std::vector<std::string> { " command play pings" }) << p2p::joined(publisher.log());
+    const std::vector<std::string> serverLog = server.log();
+    EXPECT_TRUE(p2p::inOrder(serverLog, { "connect parlour", "introduced hello" })) << p2p::joined(serverLog);
+    for (const std::string& line : serverLog)
+        EXPECT_EQ(line.find(" command play"), std::string::npos) << line;
 }
 
 TEST(MediaServerProgramTest, AMovieCallsTheRemotingGatewayOverHttp)

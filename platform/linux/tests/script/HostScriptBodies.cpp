@@ -36,6 +36,8 @@
 #include "gen/hostscript/HostNetGroup.h"
 #include "gen/hostscript/HostNetStream.h"
 #include "gen/hostscript/HostNetwork.h"
+#include "gen/hostscript/HostP2PGroup.h"
+#include "gen/hostscript/HostP2PPlay.h"
 #include "gen/hostscript/HostP2PStream.h"
 #include "gen/hostscript/HostPolicyLoader.h"
 #include "gen/hostscript/HostProgressiveVideo.h"
@@ -227,6 +229,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -4882,6 +4885,217 @@ void HostP2PStream_pong(MovieClipObject* self, Atom value, MethodEnv*)
 void HostP2PStream_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     trace(self, { text(self, "HostP2PStream"), typeOf(e) });
+    exitApplication(self);
+}
+
+// --- HostP2PGroup ---------------------------------------------------------------------
+
+namespace {
+
+double p2pGroupClock()
+{
+    using namespace std::chrono;
+    return double(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The line "HostP2PGroup <what> <values>".
+void traceMembers(MovieClipObject* self, const char* what, std::initializer_list<Atom> values)
+{
+    std::vector<Atom> line = { text(self, "HostP2PGroup"), text(self, what) };
+    line.insert(line.end(), values.begin(), values.end());
+    PackageFunctions::trace(self->toplevel(), line.data(), uint32_t(line.size()));
+}
+
+Atom estimatedMembers(MovieClipObject* self)
+{
+    hostscriptlib::HostP2PGroupSlotsAccess<> fields(self);
+    return callByDispatchId(self->toplevel(), fields.group(), NetGroupDispatch::estimatedMemberCount_get);
+}
+
+void endP2PGroup(MovieClipObject* self)
+{
+    hostscriptlib::HostP2PGroupSlotsAccess<> fields(self);
+    if (fields.connection())
+        callByDispatchId(self->toplevel(), fields.connection(), platformlib::NetConnectionDispatch::close);
+    exitApplication(self);
+}
+
+} // namespace
+
+// public function HostP2PGroup()
+void HostP2PGroup_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    hostscriptlib::HostP2PGroupSlotsAccess<> fields(self);
+    fields.setConfigLoader(loadPortFile(self, "p2p-group.txt", "onConfig"));
+    // Frames come as fast as the player runs them: the time limit is the
+    // clock's.
+    fields.setStarted(p2pGroupClock());
+    listen(self, "enterFrame", method(self, "onFrame"));
+}
+
+// public function onConfig(e:Event):void
+void HostP2PGroup_onConfig(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostP2PGroupSlotsAccess<> fields(self);
+    std::istringstream config(memberText(self, fields.configLoader()->toAtom(), "data"));
+    std::string url, specifier;
+    int members = 0;
+    config >> url >> specifier >> members;
+    fields.setSpecifier(self->core()->newStringUTF8OrEmpty(specifier.c_str()));
+    fields.setMembers(members);
+    ScriptObject* connection = newHeardConnection(self);
+    fields.setConnection(static_cast<NetConnectionObject*>(connection));
+    listen(connection, "asyncError", method(self, "onError"));
+    callByDispatchId(
+        self->toplevel(), connection, platformlib::NetConnectionDispatch::connect, copied(self, url));
+}
+
+// public function onStatus(e:NetStatusEvent):void
+void HostP2PGroup_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom code = statusCodeOf(self, e);
+    traceMembers(self, "connection", { code });
+    if (codeIs(self, code, "NetConnection.Connect.Failed")) {
+        exitApplication(self);
+        return;
+    }
+    hostscriptlib::HostP2PGroupSlotsAccess<> fields(self);
+    if (!codeIs(self, code, "NetConnection.Connect.Success") || fields.group())
+        return;
+    auto* group = atomPointer<ScriptObject>(
+        newNetGroup(self->toplevel(), fields.connection()->toAtom(), fields.specifier()->toAtom()));
+    fields.setGroup(static_cast<NetGroupObject*>(group));
+    listen(group, "netStatus", method(self, "onGroupStatus"));
+}
+
+// public function onGroupStatus(e:NetStatusEvent):void
+void HostP2PGroup_onGroupStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostP2PGroupSlotsAccess<> fields(self);
+    const Atom info = toplevel->getPublicProperty(e->toAtom(), self->core()->internStringLatin1("info"));
+    const std::string code = memberText(self, info, "code");
+    if (code == "NetGroup.Posting.Notify") {
+        traceMembers(self, "posting", { copied(self, memberText(self, info, "message")) });
+        fields.setPostings(fields.postings() + 1);
+    } else if (code == "NetGroup.Neighbor.Connect") {
+        fields.setNeighbours(fields.neighbours() + 1);
+        traceMembers(self, "neighbour", { intToAtom(fields.neighbours()), estimatedMembers(self) });
+        if (fields.neighbours() == fields.members() && !fields.posted()) {
+            fields.setPosted(true);
+            traceMembers(self, "posted",
+                { callByDispatchId(toplevel, fields.group(), NetGroupDispatch::post, text(self, "hello")) });
+        }
+    } else {
+        traceMembers(self, "group", { copied(self, code) });
+    }
+    if (fields.posted() && fields.postings() >= fields.members()) {
+        traceMembers(self, "members", { estimatedMembers(self) });
+        endP2PGroup(self);
+    }
+}
+
+// public function onFrame(e:Event):void
+void HostP2PGroup_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostP2PGroupSlotsAccess<> fields(self);
+    if (fields.started() == 0 || p2pGroupClock() - fields.started() < 30000)
+        return;
+    fields.setStarted(0);
+    traceMembers(self, "timed out", {});
+    endP2PGroup(self);
+}
+
+// public function onError(e:Event):void
+void HostP2PGroup_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    traceMembers(self, "error", { typeOf(e) });
+    exitApplication(self);
+}
+
+// --- HostP2PPlay ----------------------------------------------------------------------
+
+// public function HostP2PPlay()
+void HostP2PPlay_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    hostscriptlib::HostP2PPlaySlotsAccess<> fields(self);
+    fields.setConfigLoader(loadPortFile(self, "p2p-play.txt", "onConfig"));
+    fields.setStarted(p2pGroupClock());
+    listen(self, "enterFrame", method(self, "onFrame"));
+}
+
+// public function onConfig(e:Event):void
+void HostP2PPlay_onConfig(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostP2PPlaySlotsAccess<> fields(self);
+    std::istringstream config(memberText(self, fields.configLoader()->toAtom(), "data"));
+    std::string url, peer;
+    config >> url >> peer;
+    fields.setPeer(self->core()->newStringUTF8OrEmpty(peer.c_str()));
+    ScriptObject* connection = newHeardConnection(self);
+    fields.setConnection(static_cast<NetConnectionObject*>(connection));
+    listen(connection, "asyncError", method(self, "onError"));
+    callByDispatchId(
+        self->toplevel(), connection, platformlib::NetConnectionDispatch::connect, copied(self, url));
+}
+
+// public function onStatus(e:NetStatusEvent):void
+void HostP2PPlay_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostP2PPlay connection"), code });
+    if (codeIs(self, code, "NetConnection.Connect.Failed")) {
+        exitApplication(self);
+        return;
+    }
+    hostscriptlib::HostP2PPlaySlotsAccess<> fields(self);
+    if (!codeIs(self, code, "NetConnection.Connect.Success") || fields.stream())
+        return;
+    Toplevel* toplevel = self->toplevel();
+    auto* stream = atomPointer<ScriptObject>(
+        newNetStream(toplevel, fields.connection()->toAtom(), fields.peer()->toAtom()));
+    fields.setStream(static_cast<NetStreamObject*>(stream));
+    listen(stream, "netStatus", method(self, "onStreamStatus"));
+    callByDispatchId(toplevel, stream, NetStreamDispatch::client_set, self->toAtom());
+    callByDispatchId(toplevel, stream, NetStreamDispatch::play, text(self, "pings"));
+}
+
+// public function onStreamStatus(e:NetStatusEvent):void
+void HostP2PPlay_onStreamStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostP2PPlay stream"), statusCodeOf(self, e) });
+}
+
+// public function ping(value:Object):void
+void HostP2PPlay_ping(MovieClipObject* self, Atom value, MethodEnv*)
+{
+    trace(self, { text(self, "HostP2PPlay ping"), value });
+    hostscriptlib::HostP2PPlaySlotsAccess<> fields(self);
+    fields.setPings(fields.pings() + 1);
+    if (fields.pings() < 100)
+        return;
+    fields.setStarted(0);
+    callByDispatchId(self->toplevel(), fields.connection(), platformlib::NetConnectionDispatch::close);
+    exitApplication(self);
+}
+
+// public function onFrame(e:Event):void
+void HostP2PPlay_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostP2PPlaySlotsAccess<> fields(self);
+    if (fields.started() == 0 || p2pGroupClock() - fields.started() < 30000)
+        return;
+    fields.setStarted(0);
+    trace(self, { text(self, "HostP2PPlay timed out") });
+    exitApplication(self);
+}
+
+// public function onError(e:Event):void
+void HostP2PPlay_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostP2PPlay"), typeOf(e) });
     exitApplication(self);
 }
 

@@ -1,0 +1,107 @@
+// Groups through a server end to end: four p2p-peer processes and the main
+// program, playing the group movie (HostP2PGroup,
+// tests/script/HostScript.decl), join one group by its specifier through
+// p2p-peer's server mode, which tells each member of the others and passes
+// their hellos on. They link in a ring; the player posts "hello" once it
+// has a neighbour in each member, and every member posts a text of its own.
+// Every member's log shows the player's posting once, and the player traces
+// every member's, its neighbours and the estimated member count.
+#include "net/p2p/tests/P2PPeerProcess.h"
+#include "platform/linux/tests/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace linuxhost::p2pgroupprogram {
+namespace {
+
+std::vector<std::string> linesWith(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : lines)
+        if (line.rfind(prefix, 0) == 0)
+            found.push_back(line.substr(prefix.size()));
+    return found;
+}
+
+TEST(P2PGroupProgramTest, APlayerAndFourPeersMeetThroughTheServerAndShareTheirPostings)
+{
+    p2p::PeerProcess server({});
+    ASSERT_GT(server.port(), 0);
+    // Routing and posting, the members named to the server.
+    const std::string specifier = "G:01000103010c";
+    constexpr int kMembers = 4;
+    std::vector<std::unique_ptr<p2p::PeerProcess>> members;
+    for (int i = 0; i < kMembers; ++i) {
+        members.push_back(std::make_unique<p2p::PeerProcess>(std::vector<std::string> { "--specifier",
+            specifier, "--server", std::to_string(server.port()), "--post", "member-" + std::to_string(i) }));
+        ASSERT_GT(members.back()->port(), 0);
+    }
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-p2p-group-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(
+        VH_P2P_GROUP_MOVIE, dir + "/p2p-group.qmv", std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(dir + "/p2p-group.txt") << "rtmfp://127.0.0.1:" << server.port() << "/parlour\n"
+                                          << specifier << "\n"
+                                          << kMembers << "\n";
+    const ProgramRun run
+        = runProgramAt(VH_PARLOUR, "--frames 100000 --png-every 0 " + dir + "/p2p-group.qmv");
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(run.status, 0) << run.output;
+
+    // The player's posting (a script text: marker 2 and its length first)
+    // reaches each member, which the test gives a few seconds.
+    const std::string hello = "8 ...hello";
+    for (int i = 0; i < 500; ++i) {
+        bool all = true;
+        for (const auto& member : members)
+            all = all && !linesWith(member->log(), "group posting " + hello).empty();
+        if (all)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (auto& member : members)
+        EXPECT_EQ(member->stop(), 0);
+    server.stop();
+
+    std::vector<std::string> trace;
+    for (const std::string& line : linesStarting(run.output, "HostP2PGroup "))
+        trace.push_back(line.substr(13));
+    EXPECT_TRUE(p2p::inOrder(trace,
+        { "connection NetConnection.Connect.Success", "connection NetGroup.Connect.Success", "neighbour 1 ",
+            "neighbour 4 ", "posted ", "members " }))
+        << run.output;
+    EXPECT_TRUE(linesWith(trace, "timed out").empty()) << run.output;
+    std::vector<std::string> postings = linesWith(trace, "posting ");
+    std::sort(postings.begin(), postings.end());
+    EXPECT_EQ(postings, (std::vector<std::string> { "member-0", "member-1", "member-2", "member-3" }))
+        << run.output;
+    // Itself and its four neighbours, as the ring's spacing estimates them.
+    const std::vector<std::string> estimate = linesWith(trace, "members ");
+    ASSERT_EQ(estimate.size(), 1u) << run.output;
+    EXPECT_GE(std::stod(estimate[0]), 3.0) << run.output;
+
+    for (int i = 0; i < kMembers; ++i) {
+        const std::vector<std::string> log = members[size_t(i)]->log();
+        EXPECT_EQ(linesWith(log, "group posting " + hello).size(), 1u) << i << "\n" << p2p::joined(log);
+        // The player and the three other members.
+        EXPECT_EQ(linesWith(log, "group neighbour-connected").size(), size_t(kMembers)) << i;
+        EXPECT_FALSE(linesWith(log, "group members ").empty()) << i;
+    }
+    const std::vector<std::string> serverLog = server.log();
+    EXPECT_TRUE(p2p::inOrder(serverLog, { "group member 1", "group member 5" })) << p2p::joined(serverLog);
+    EXPECT_FALSE(linesWith(serverLog, "connect parlour").empty());
+    EXPECT_FALSE(linesWith(serverLog, "introduced hello").empty());
+}
+
+} // namespace
+} // namespace linuxhost::p2pgroupprogram
