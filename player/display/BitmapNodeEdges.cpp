@@ -113,24 +113,31 @@ void buildBitmapNodeEdges(
     buildBitmapEdgesOf(node, player, state, bitmapNodeSource(node), outlineOnly, clip);
 }
 
-void buildVideoNodeEdges(
-    SObject* node, CorePlayer* player, const TransformState& state, bool outlineOnly, bool clip)
+bool videoPictureMatrix(const SObject* node, const SBitmapCore* core, const MATRIX& world, MATRIX* out)
 {
-    SBitmapCore* core = node->videoCoreIfAny();
-    const CharacterDefinition* character = node->character();
+    const CharacterDefinition* character = node ? node->character() : nullptr;
     if (!core || !character || core->getWidth() <= 0 || core->getHeight() <= 0)
-        return;
+        return false;
     // The picture is stretched over its character's rectangle, whatever
     // size the stream's pictures have.
     const SRECT& bounds = character->bounds;
-    TransformState placed = state;
     MATRIX fit;
     fit.a = saturateInt32(int64_t(bounds.xmax - bounds.xmin) * MATRIX::kOne / twipsOf(core->getWidth()));
     fit.d = saturateInt32(int64_t(bounds.ymax - bounds.ymin) * MATRIX::kOne / twipsOf(core->getHeight()));
     fit.tx = bounds.xmin;
     fit.ty = bounds.ymin;
-    MATRIX world = state.matrix;
-    MATRIX::concat(fit, world, &placed.matrix);
+    MATRIX placed = world;
+    MATRIX::concat(fit, placed, out);
+    return true;
+}
+
+void buildVideoNodeEdges(
+    SObject* node, CorePlayer* player, const TransformState& state, bool outlineOnly, bool clip)
+{
+    SBitmapCore* core = node->videoCoreIfAny();
+    TransformState placed = state;
+    if (!videoPictureMatrix(node, core, state.matrix, &placed.matrix))
+        return;
     BitmapNodeSource source;
     source.bitmap = core;
     buildBitmapEdgesOf(node, player, placed, source, outlineOnly, clip);

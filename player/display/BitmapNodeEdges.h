@@ -8,8 +8,15 @@
 #pragma once
 
 class CorePlayer;
+class SBitmapCore;
 class SObject;
+struct MATRIX;
 struct TransformState;
 
 void buildBitmapNodeEdges(
     SObject* node, CorePlayer* player, const TransformState& state, bool outlineOnly, bool clip);
+
+// The matrix a video node's picture (core, in pixels) is drawn under:
+// stretched over the node's character rectangle, then world. False when
+// the node has no picture to show.
+bool videoPictureMatrix(const SObject* node, const SBitmapCore* core, const MATRIX& world, MATRIX* out);

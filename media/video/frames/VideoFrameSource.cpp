@@ -166,7 +166,12 @@ bool VideoFrameSource::softwareMode(SObject* node) const
     DisplayList* list = node ? node->displayList() : nullptr;
     if (!list && m_player)
         list = m_player->mainDisplayList();
-    return !list || !list->getGPUCompositing();
+    if (list && list->displayContext())
+        return !list->getGPUCompositing();
+    // Before its view gives the list a display context, the player's render
+    // mode tells: the first picture of a GPU mode goes into a bitmap too.
+    const int32_t mode = m_player ? m_player->getRenderMode() : CorePlayer::kRenderAuto;
+    return mode != CorePlayer::kRenderGpu && mode != CorePlayer::kRenderDirect;
 }
 
 bool VideoFrameSource::showPicture(SObject* node, bool hasAlpha, bool allowDirect)
@@ -191,6 +196,8 @@ bool VideoFrameSource::showPicture(SObject* node, bool hasAlpha, bool allowDirec
             : core->format() == SBitmapCore::kFormat16   ? convertToBitmap16(core)
                                                          : false;
         core->unlockBits();
+        // A texture made of the last picture is made again when drawn.
+        core->noteTexturesChanged();
     }
     node->invalidate();
     return shown;

@@ -301,19 +301,27 @@ uint32_t over(uint32_t picture)
 // A stream's placed-stream movie played once by the main program: its
 // decoded pictures, the run and its frames' folder, kept for every test of
 // the stream in this process (the folder goes when the process ends).
+// renderMode: the descriptor's render mode ("gpu"), or none for software.
 struct PlacedRun {
-    explicit PlacedRun(const Stream& stream)
+    explicit PlacedRun(const Stream& stream, const char* renderMode = nullptr)
         : frames(framesOf(stream))
         , dir(std::filesystem::temp_directory_path().string() + "/vh-video-stream-" + stream.name + "-"
-              + std::to_string(getpid()))
+              + (renderMode ? renderMode : "cpu") + "-" + std::to_string(getpid()))
     {
         if (int(frames.payloads.size()) != kFrames)
             return;
         std::filesystem::create_directories(dir);
         const std::string moviePath = writeMovie(dir, movieWith(stream, frames.payloads));
+        std::string descriptor;
+        if (renderMode) {
+            std::ofstream(dir + "/mode.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application>\n"
+                                             << "  <initialWindow><renderMode>" << renderMode
+                                             << "</renderMode></initialWindow>\n</application>\n";
+            descriptor = " --descriptor " + dir + "/mode.xml";
+        }
         run = runProgramAt(VH_PARLOUR,
-            "--frames " + std::to_string(kFrames) + wholeBeside(dir + "/whole") + " --out " + dir + "/dirty "
-                + moviePath);
+            "--frames " + std::to_string(kFrames) + descriptor + wholeBeside(dir + "/whole") + " --out " + dir
+                + "/dirty " + moviePath);
     }
     ~PlacedRun() { std::filesystem::remove_all(dir); }
 
@@ -322,12 +330,12 @@ struct PlacedRun {
     ProgramRun run;
 };
 
-const PlacedRun& placedRun(const Stream& stream)
+const PlacedRun& placedRun(const Stream& stream, const char* renderMode = nullptr)
 {
     static std::map<std::string, std::unique_ptr<PlacedRun>> runs;
-    std::unique_ptr<PlacedRun>& kept = runs[stream.name];
+    std::unique_ptr<PlacedRun>& kept = runs[std::string(stream.name) + (renderMode ? renderMode : "")];
     if (!kept)
-        kept = std::make_unique<PlacedRun>(stream);
+        kept = std::make_unique<PlacedRun>(stream, renderMode);
     return *kept;
 }
 
@@ -407,6 +415,41 @@ INSTANTIATE_TEST_SUITE_P(Codecs, VideoStreamProgramTest,
         Stream { "screen2", 6, "sv2_100x70.flv", 100, 70 }, Stream { "vp6", 4, nullptr, 320, 240 },
         Stream { "vp6alpha", 5, nullptr, 96, 80 }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// In GPU mode the stage's frames show what software shows, both placements
+// and the stage around them, and each equals its whole repaint: the node's
+// picture drawn as a texture, 100 x 75 and larger than the stage (352 x
+// 288, which software samples straight from the planes) alike.
+TEST(VideoStreamGpuMode, TheFramesShowWhatSoftwareShows)
+{
+    for (const Stream& stream : { Stream { "sorenson100x75", 2, "sor_100x75.flv", 100, 75 },
+             Stream { "sorenson352x288", 2, "sor_352x288.flv", 352, 288 } }) {
+        SCOPED_TRACE(stream.name);
+        const PlacedRun& software = placedRun(stream);
+        const PlacedRun& gpu = placedRun(stream, "gpu");
+        ASSERT_EQ(software.run.status, 0) << software.run.output;
+        ASSERT_EQ(gpu.run.status, 0) << gpu.run.output;
+        for (int frame = 1; frame <= kFrames; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            const auto cpu = decodedPng(framePath(software.dir + "/dirty", frame));
+            ASSERT_TRUE(cpu);
+            const std::string shown = framePath(gpu.dir + "/dirty", frame);
+            // The upright picture is sampled pixel for pixel in both: at most
+            // a level apart here and there.
+            const int32_t width = std::min(stream.width, kStageWidth - kLeft);
+            const int32_t height = std::min(stream.height, kStageHeight - kTop);
+            EXPECT_GE(
+                rectanglePsnr(shown, kLeft, kTop, width, height, pixelsIn(*cpu, kLeft, kTop, width, height)),
+                45.0);
+            // The turned one is sampled at the GPU's own positions and its edges
+            // are not smoothed: the whole stage stays within 25 dB.
+            EXPECT_GE(rectanglePsnr(shown, 0, 0, kStageWidth, kStageHeight,
+                          pixelsIn(*cpu, 0, 0, kStageWidth, kStageHeight)),
+                25.0);
+        }
+        EXPECT_EQ(framesDifferingFromWhole(gpu.dir + "/dirty", gpu.dir + "/whole", kFrames), "");
+    }
+}
 
 // Which of pictures the upright placement shows in a frame of a run, or -1.
 int shownPicture(

@@ -2,6 +2,7 @@
 #include "render/gpu/shapes/draw/GPUNodeDrawing.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/display/BitmapNodeEdges.h"
 #include "player/display/BitmapNodeHooks.h"
 #include "player/display/BitmapSampling.h"
 #include "player/display/CachedSurfaceHooks.h"
@@ -199,6 +200,23 @@ bool drawBitmap(SObject* node, GPURenderer2D* renderer, const TransformState& st
     TransformState snapped = state;
     snapBitmapTranslation(&snapped.matrix, renderer->getAntialiasFactor(), source.pixelSnapping);
     return renderer->drawTextureQuad(texture, snapped, kTwipsPerPixel, false, source.smoothing);
+}
+
+// A video node: its frame source's picture, a 32-bit bitmap the source
+// converts each shown picture into, drawn as a texture stretched over the
+// node's rectangle, as the software fill draws it.
+bool drawVideo(SObject* node, GPURenderer2D* renderer, const TransformState& state)
+{
+    SBitmapCore* picture = node->videoCoreIfAny();
+    TransformState placed = state;
+    if (!picture || !picture->hasBits() || !videoPictureMatrix(node, picture, state.matrix, &placed.matrix))
+        return false;
+    GPUTextureSource* texture = picture->textureFace();
+    if (!texture)
+        return false;
+    const BitmapNodeSource source;
+    snapBitmapTranslation(&placed.matrix, renderer->getAntialiasFactor(), source.pixelSnapping);
+    return renderer->drawTextureQuad(texture, placed, kTwipsPerPixel, false, source.smoothing);
 }
 
 std::atomic<uint64_t> g_glyphOutlinesDecoded { 0 };
@@ -413,6 +431,8 @@ bool drawNode(
     const int32_t type = node->characterType();
     if (type == CharacterDefinition::kBitmapShape)
         return drawBitmap(node, renderer, state);
+    if (type == CharacterDefinition::kVideo)
+        return drawVideo(node, renderer, state);
     if (type == CharacterDefinition::kStaticText)
         return drawStaticText(node, renderer, state);
     // The text fields draw their own, above this library.
