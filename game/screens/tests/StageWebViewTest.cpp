@@ -12,7 +12,10 @@
 #include "platform/ios/player/DebuggerAlerts.h"
 #include "platform/linux/webview/PageEngine.h"
 #include "platform/linux/webview/tests/PageServer.h"
+#include "text/engine/input/NativeTextView.h"
+#include "text/engine/input/StageViewPan.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -339,6 +342,89 @@ TEST_F(StageWebViewTest, ThePageFollowsTheStagesRelayouts)
         set(m_t, get(m_t, module(), "stage"), "scaleMode", textAtom(m_t, "noScale"));
     }),
         "");
+}
+
+// A person's taps, as an input script gives them: a tap on the page's text
+// input raises the keyboard and, where the keyboard covers the input, the
+// stage scrolls so the view shows above it; a tap elsewhere in the page
+// lowers it and the stage goes back. A touch in the page also puts away a
+// keyboard the player's own editor holds.
+TEST_F(StageWebViewTest, ThePagesTextInputTakesTheSoftKeyboard)
+{
+    const std::filesystem::path site
+        = std::filesystem::temp_directory_path() / ("vh-webview-keys-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(site);
+    SoftKeyboard& keyboard = SoftKeyboard::shared();
+    const NativeRect keys = keyboard.frame();
+    const double scale = StageViewPan::shared().screenScale();
+    struct Case {
+        double viewportY; // stage pixels
+        bool covered; // the keyboard lies over the tapped input
+    } cases[] = { { 0, false }, { 0, true } };
+    // The viewport's top at the stage's top, or just inside the keyboard.
+    cases[1].viewportY = (keys.y + 10) * scale;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.covered);
+        EXPECT_EQ(inMovie([&] {
+            const Atom view = makeView();
+            set(m_t, view, "viewPort", rect(0, c.viewportY, 200 * scale, 120 * scale));
+            set(m_t, view, "stage", get(m_t, module(), "stage"));
+            call(m_t, view, "loadString",
+                { textAtom(
+                    m_t, "<title>Form</title><input type=\"text\" value=\"name\"><p>Below the input</p>") });
+        }),
+            "");
+        m_session.runFrame();
+        PlatformWebViewIOS* web = PlatformWebViewIOS::all().back();
+        auto* page = static_cast<webpage::PageEngine*>(web->pageView());
+        ASSERT_EQ(page->layout().inputs.size(), 1u);
+        int32_t frame[4];
+        page->frame(frame);
+        const webpage::Rect input = page->layout().inputs[0];
+        const auto pixel
+            = [&](double points) { return std::to_string(int64_t(std::lround(points * scale))); };
+        const int64_t at = m_session.framesRun();
+        std::ofstream(site / "input.txt")
+            << at + 1 << " tap " << pixel(frame[0] + input.x + 5) << " " << pixel(frame[1] + input.y + 5)
+            << " view\n"
+            << at + 3 << " tap " << pixel(frame[0] + 5) << " " << pixel(frame[1] + frame[3] - 5) << " view\n";
+        ASSERT_TRUE(m_session.loadInput((site / "input.txt").string())) << m_session.error();
+        runFrames(2);
+        EXPECT_TRUE(keyboard.shown());
+        EXPECT_EQ(page->focusedInput(), 0);
+        EXPECT_TRUE(web->controller()->isSoftKeyboardActiveForWebView());
+        if (c.covered) {
+            EXPECT_EQ(web->keyboardHeight(), keys.height);
+            // Moved up until the view's bottom is above the keyboard.
+            EXPECT_LT(StageViewPan::shared().offset(), 0);
+            EXPECT_LE(frame[1] + frame[3] + StageViewPan::shared().offset(), keys.y);
+        } else {
+            EXPECT_EQ(web->keyboardHeight(), 0);
+            EXPECT_EQ(StageViewPan::shared().offset(), 0);
+        }
+        runFrames(2);
+        EXPECT_FALSE(keyboard.shown());
+        EXPECT_EQ(page->focusedInput(), -1);
+        EXPECT_FALSE(web->controller()->isSoftKeyboardActiveForWebView());
+        EXPECT_EQ(web->keyboardHeight(), 0);
+        EXPECT_EQ(StageViewPan::shared().offset(), 0);
+        // The player's own editor has the keyboard (given by a touch outside
+        // the page): a touch in the page ends its editing.
+        web->hitTest(-1, -1);
+        NativeTextView editor(false);
+        editor.superview = m_session.player()->mainDisplayList();
+        ASSERT_TRUE(editor.becomeFirstResponder());
+        EXPECT_TRUE(keyboard.shown());
+        std::ofstream(site / "input.txt") << m_session.framesRun() + 1 << " tap " << pixel(frame[0] + 5)
+                                          << " " << pixel(frame[1] + frame[3] - 5) << " view\n";
+        ASSERT_TRUE(m_session.loadInput((site / "input.txt").string())) << m_session.error();
+        runFrames(1);
+        EXPECT_FALSE(editor.isFirstResponder());
+        EXPECT_FALSE(keyboard.shown());
+        EXPECT_EQ(inMovie([&] { call(m_t, view(), "dispose"); }), "");
+        m_session.runFrame();
+    }
+    std::filesystem::remove_all(site);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "runtime/vm/core/StringCopies.h"
+#include "text/engine/input/StageViewPan.h"
 
 #include <algorithm>
 #include <chrono>
@@ -482,17 +483,58 @@ bool PlatformWebViewIOS::drawViewPortToBitmapData(tvmplus::BitmapDataObject* bit
     return drawn;
 }
 
-bool PlatformWebViewIOS::tapAt(double x, double y)
+bool PlatformWebViewIOS::hitTest(double x, double y)
 {
     int32_t frame[4];
     m_page->frame(frame);
     const bool inside = m_page->attached() && x >= frame[0] && y >= frame[1] && x < frame[0] + frame[2]
         && y < frame[1] + frame[3];
-    m_controller->setTapPoint(inside ? x : 0, inside ? y : 0);
     m_controller->pointInsideWebView(inside);
-    if (inside)
-        m_page->tap(int32_t(x - frame[0]), int32_t(y - frame[1]));
+    m_controller->setTapPoint(inside ? x : 0, inside ? y : 0);
     return inside;
+}
+
+void PlatformWebViewIOS::tapPage(double x, double y)
+{
+    int32_t frame[4];
+    m_page->frame(frame);
+    m_page->tap(int32_t(x - frame[0]), int32_t(y - frame[1]));
+}
+
+bool PlatformWebViewIOS::tapAt(double x, double y)
+{
+    const bool inside = hitTest(x, y);
+    if (inside)
+        tapPage(x, y);
+    return inside;
+}
+
+void PlatformWebViewIOS::keyboardWillShow(double height)
+{
+    if (m_tornDown || !m_list)
+        return;
+    m_keyboardHeight = height;
+    if (height <= 0)
+        return;
+    int32_t f[4];
+    m_page->frame(f);
+    StageViewPan& stageView = StageViewPan::shared();
+    const NativeRect b = stageView.bounds();
+    const double visible = b.height - height;
+    stageView.scrollRectIntoView(
+        { double(f[0]), double(f[1]), double(f[2]), std::min(double(f[3]), visible) },
+        { b.x, b.y, b.width, visible });
+    stageView.setStageWebViewScrolled(true);
+}
+
+void PlatformWebViewIOS::keyboardWillHide()
+{
+    if (m_tornDown || m_keyboardHeight <= 0)
+        return;
+    StageViewPan& stageView = StageViewPan::shared();
+    stageView.setStageWebViewScrolled(false);
+    stageView.scrollRectIntoView(stageView.bounds(), stageView.bounds());
+    m_keyboardHeight = 0;
 }
 
 // --- Reports --------------------------------------------------------------------------------
