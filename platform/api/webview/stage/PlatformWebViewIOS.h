@@ -112,6 +112,9 @@ private:
     template <class Report> bool enter(Report&& report);
     tvmplus::String* string(const std::string& utf8);
     void resetForLoad();
+    // The viewport's device rectangle r placed as the stage view shows the
+    // stage in full screen with a source rectangle.
+    void fitToFullScreen(SRECT& r) const;
 
     std::unique_ptr<PageView> m_page;
     std::unique_ptr<CTStageWebViewController> m_controller;
