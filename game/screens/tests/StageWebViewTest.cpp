@@ -422,8 +422,13 @@ TEST_F(StageWebViewTest, ThePagesTextInputTakesTheSoftKeyboard)
         runFrames(1);
         EXPECT_FALSE(editor.isFirstResponder());
         EXPECT_FALSE(keyboard.shown());
+        // Disposed of with the keyboard up: the page leaves the stage, its
+        // input the keyboard, and the stage goes back.
+        EXPECT_TRUE(web->tapAt(frame[0] + input.x + 5, frame[1] + input.y + 5));
+        EXPECT_EQ(StageViewPan::shared().offset() < 0, c.covered);
         EXPECT_EQ(inMovie([&] { call(m_t, view(), "dispose"); }), "");
-        m_session.runFrame();
+        m_session.runFrame(); // the device's view goes
+        EXPECT_EQ(StageViewPan::shared().offset(), 0);
     }
     std::filesystem::remove_all(site);
 }
