@@ -203,6 +203,7 @@ HostSession::~HostSession()
     }
     MainRunLoop::main().reset();
     StageViewPan::shared().setScroller(nullptr);
+    StageViewPan::shared().setWebViewScrolledSink(nullptr);
     m_initialWindow.reset();
     m_window.reset();
     std::lock_guard gate(audioEntryGate());
@@ -381,6 +382,13 @@ bool HostSession::open(const std::string& path, HostWindow* window)
             controller->scrollRectIntoView({ rect.x, rect.y, rect.width, rect.height },
                 { viewRect.x, viewRect.y, viewRect.width, viewRect.height });
             return controller->translationY();
+        });
+    if (CTAppController::shared())
+        StageViewPan::shared().setWebViewScrolledSink([](bool scrolled) {
+            CTAppController* shared = CTAppController::shared();
+            if (CTStageViewController* controller
+                = shared ? shared->controller().stageViewController() : nullptr)
+                controller->setStageWebViewScrolled(scrolled);
         });
     // The client is in place before the movie runs its first frame, so that
     // what script makes there (a BitmapData in a document class's

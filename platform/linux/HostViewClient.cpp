@@ -50,6 +50,11 @@ bool HostViewClient::showSoftKeyboard()
     return textEditController().showSoftKeyboard(true) && softKeyboardShown();
 }
 
+bool HostViewClient::isTouchPointInsideSoftKeyboard(double x, double y) const
+{
+    return m_textEditController && m_textEditController->isTouchPointInsideSoftKeyboardViewArea(x, y);
+}
+
 void HostViewClient::hideSoftKeyboard()
 {
     if (m_textEditController)

@@ -56,6 +56,9 @@ public:
     bool softKeyboardAvailable() override { return true; }
     bool softKeyboardShown() override;
     void hideSoftKeyboard() override;
+    // Whether the point (stage-view points) lies on the keyboard the
+    // controller's editing raised.
+    bool isTouchPointInsideSoftKeyboard(double x, double y) const;
     bool showSoftKeyboard() override;
     // Made on first use, over the player's main display list.
     TextEditController& textEditController();

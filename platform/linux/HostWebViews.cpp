@@ -2,14 +2,20 @@
 #include "platform/linux/HostWebViews.h"
 
 #include "platform/api/webview/PageView.h"
+#include "platform/api/webview/stage/CTStageWebViewController.h"
 #include "platform/api/webview/stage/PlatformWebViewIOS.h"
 #include "platform/ios/input/CTStageView.h"
 #include "platform/ios/player/CTPlayer.h"
+#include "platform/linux/HostViewClient.h"
 #include "platform/linux/ScreenCompositor.h"
 #include "platform/linux/webview/PageEngine.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "player/display/DisplayList.h"
 #include "render/bitmap/codecs/PngDecoder.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -50,15 +56,30 @@ std::unique_ptr<PageView> makeHostPageView(CorePlayer* player)
 
 bool hitWebViews(double x, double y)
 {
-    // The topmost attached web view under the point takes it.
+    // The topmost attached web view under the point takes it; the others
+    // hear that it went outside them.
     const std::vector<PlatformWebViewIOS*> views = PlatformWebViewIOS::all();
-    bool taken = false;
+    PlatformWebViewIOS* taken = nullptr;
     for (auto it = views.rbegin(); it != views.rend(); ++it)
-        if (!taken)
-            taken = (*it)->tapAt(x, y);
+        if (!taken && (*it)->hitTest(x, y))
+            taken = *it;
         else
-            (*it)->tapAt(-1, -1);
-    return taken;
+            (*it)->hitTest(-1, -1);
+    if (!taken)
+        return false;
+    // A touch in the page puts the player's own keyboard away, unless it
+    // lands on that keyboard or the page's own keyboard is up.
+    CorePlayer* player = taken->core() ? taken->core()->player() : nullptr;
+    DisplayList* list = player ? player->mainDisplayList() : nullptr;
+    auto* client = list ? dynamic_cast<HostViewClient*>(list->viewClient()) : nullptr;
+    if (client && !client->isTouchPointInsideSoftKeyboard(x, y)
+        && !taken->controller()->isSoftKeyboardActiveForWebView())
+        client->hideSoftKeyboard();
+    // The stage view's hit testing may have let the view go.
+    const std::vector<PlatformWebViewIOS*>& live = PlatformWebViewIOS::all();
+    if (std::find(live.begin(), live.end(), taken) != live.end())
+        taken->tapPage(x, y);
+    return true;
 }
 
 } // namespace

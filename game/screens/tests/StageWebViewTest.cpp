@@ -10,9 +10,13 @@
 #include "platform/api/webview/stage/PlatformWebViewIOS.h"
 #include "platform/ios/CTUtilities.h"
 #include "platform/ios/player/DebuggerAlerts.h"
+#include "platform/linux/PngWriter.h"
 #include "platform/linux/webview/PageEngine.h"
 #include "platform/linux/webview/tests/PageServer.h"
+#include "text/engine/input/NativeTextView.h"
+#include "text/engine/input/StageViewPan.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -337,6 +341,192 @@ TEST_F(StageWebViewTest, ThePageFollowsTheStagesRelayouts)
     EXPECT_EQ(inMovie([&] {
         set(m_t, view(), "stage", kNullAtom);
         set(m_t, get(m_t, module(), "stage"), "scaleMode", textAtom(m_t, "noScale"));
+    }),
+        "");
+}
+
+// A person's taps, as an input script gives them: a tap on the page's text
+// input raises the keyboard and, where the keyboard covers the input, the
+// stage scrolls so the view shows above it; a tap elsewhere in the page
+// lowers it and the stage goes back. A touch in the page also puts away a
+// keyboard the player's own editor holds.
+TEST_F(StageWebViewTest, ThePagesTextInputTakesTheSoftKeyboard)
+{
+    const std::filesystem::path site
+        = std::filesystem::temp_directory_path() / ("vh-webview-keys-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(site);
+    SoftKeyboard& keyboard = SoftKeyboard::shared();
+    const NativeRect keys = keyboard.frame();
+    const double scale = StageViewPan::shared().screenScale();
+    struct Case {
+        double viewportY; // stage pixels
+        bool covered; // the keyboard lies over the tapped input
+    } cases[] = { { 0, false }, { 0, true } };
+    // The viewport's top at the stage's top, or just inside the keyboard.
+    cases[1].viewportY = (keys.y + 10) * scale;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.covered);
+        EXPECT_EQ(inMovie([&] {
+            const Atom view = makeView();
+            set(m_t, view, "viewPort", rect(0, c.viewportY, 200 * scale, 120 * scale));
+            set(m_t, view, "stage", get(m_t, module(), "stage"));
+            call(m_t, view, "loadString",
+                { textAtom(
+                    m_t, "<title>Form</title><input type=\"text\" value=\"name\"><p>Below the input</p>") });
+        }),
+            "");
+        m_session.runFrame();
+        PlatformWebViewIOS* web = PlatformWebViewIOS::all().back();
+        auto* page = static_cast<webpage::PageEngine*>(web->pageView());
+        ASSERT_EQ(page->layout().inputs.size(), 1u);
+        int32_t frame[4];
+        page->frame(frame);
+        const webpage::Rect input = page->layout().inputs[0];
+        const auto pixel
+            = [&](double points) { return std::to_string(int64_t(std::lround(points * scale))); };
+        const int64_t at = m_session.framesRun();
+        std::ofstream(site / "input.txt")
+            << at + 1 << " tap " << pixel(frame[0] + input.x + 5) << " " << pixel(frame[1] + input.y + 5)
+            << " view\n"
+            << at + 3 << " tap " << pixel(frame[0] + 5) << " " << pixel(frame[1] + frame[3] - 5) << " view\n";
+        ASSERT_TRUE(m_session.loadInput((site / "input.txt").string())) << m_session.error();
+        runFrames(2);
+        EXPECT_TRUE(keyboard.shown());
+        EXPECT_EQ(page->focusedInput(), 0);
+        EXPECT_TRUE(web->controller()->isSoftKeyboardActiveForWebView());
+        if (c.covered) {
+            EXPECT_EQ(web->keyboardHeight(), keys.height);
+            // Moved up until the view's bottom is above the keyboard.
+            EXPECT_LT(StageViewPan::shared().offset(), 0);
+            EXPECT_LE(frame[1] + frame[3] + StageViewPan::shared().offset(), keys.y);
+        } else {
+            EXPECT_EQ(web->keyboardHeight(), 0);
+            EXPECT_EQ(StageViewPan::shared().offset(), 0);
+        }
+        runFrames(2);
+        EXPECT_FALSE(keyboard.shown());
+        EXPECT_EQ(page->focusedInput(), -1);
+        EXPECT_FALSE(web->controller()->isSoftKeyboardActiveForWebView());
+        EXPECT_EQ(web->keyboardHeight(), 0);
+        EXPECT_EQ(StageViewPan::shared().offset(), 0);
+        // The player's own editor has the keyboard (given by a touch outside
+        // the page): a touch in the page ends its editing.
+        web->hitTest(-1, -1);
+        NativeTextView editor(false);
+        editor.superview = m_session.player()->mainDisplayList();
+        ASSERT_TRUE(editor.becomeFirstResponder());
+        EXPECT_TRUE(keyboard.shown());
+        std::ofstream(site / "input.txt") << m_session.framesRun() + 1 << " tap " << pixel(frame[0] + 5)
+                                          << " " << pixel(frame[1] + frame[3] - 5) << " view\n";
+        ASSERT_TRUE(m_session.loadInput((site / "input.txt").string())) << m_session.error();
+        runFrames(1);
+        EXPECT_FALSE(editor.isFirstResponder());
+        EXPECT_FALSE(keyboard.shown());
+        // Disposed of with the keyboard up: the page leaves the stage, its
+        // input the keyboard, and the stage goes back.
+        EXPECT_TRUE(web->tapAt(frame[0] + input.x + 5, frame[1] + input.y + 5));
+        EXPECT_EQ(StageViewPan::shared().offset() < 0, c.covered);
+        EXPECT_EQ(inMovie([&] { call(m_t, view(), "dispose"); }), "");
+        m_session.runFrame(); // the device's view goes
+        EXPECT_EQ(StageViewPan::shared().offset(), 0);
+    }
+    std::filesystem::remove_all(site);
+}
+
+// Full screen with a source rectangle: the stage shows the source's corner
+// at the screen's. The page lands on the stage's rectangle drawn one pixel
+// wider all round than its viewport, before and after, and every frame
+// equals its whole repaint.
+TEST_F(StageWebViewTest, InFullScreenThePageSitsWhereTheStageShowsItsViewport)
+{
+    constexpr double kX = 300, kY = 200, kWidth = 200, kHeight = 100;
+    EXPECT_EQ(inMovie([&] {
+        const Atom stage = get(m_t, module(), "stage");
+        const Atom shape = construct(m_t, "vexa.display.Shape");
+        const Atom graphics = get(m_t, shape, "graphics");
+        call(m_t, graphics, "beginFill", { number(m_t, 0xFF0000) });
+        call(m_t, graphics, "drawRect",
+            { number(m_t, kX - 1), number(m_t, kY - 1), number(m_t, kWidth + 2), number(m_t, kHeight + 2) });
+        call(m_t, stage, "addChild", { shape });
+        const Atom view = makeView();
+        set(m_t, view, "viewPort", rect(kX, kY, kWidth, kHeight));
+        set(m_t, view, "stage", stage);
+        call(m_t, view, "loadString", { textAtom(m_t, "<title>Full</title><h1>Full screen</h1>") });
+    }),
+        "");
+    PlatformWebViewIOS* web = PlatformWebViewIOS::all().back();
+    const double scale = StageViewPan::shared().screenScale();
+    // The page's frame on the screen, in pixels, against the red the stage
+    // shows just outside it; each frame against its whole repaint.
+    const auto check = [&] {
+        for (int frame = 0; frame < 3; ++frame) {
+            m_session.runFrame();
+            std::vector<uint32_t> whole;
+            ASSERT_TRUE(m_session.paintWholeBeside(whole)) << m_session.error();
+            const std::vector<uint32_t>& shown = m_session.layer().presentedImage();
+            ASSERT_EQ(whole.size(), shown.size());
+            size_t differing = 0;
+            for (size_t i = 0; i < whole.size(); ++i)
+                differing += (whole[i] & 0xFFFFFFu) != (shown[i] & 0xFFFFFFu);
+            EXPECT_EQ(differing, 0u) << frame;
+        }
+        // Where the stage shows its red rectangle.
+        const std::vector<uint32_t>& stage = m_session.layer().presentedImage();
+        const int32_t stageWidth = m_session.layer().presentedWidth();
+        int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = -1, maxY = -1;
+        for (size_t i = 0; i < stage.size(); ++i)
+            if ((stage[i] & 0xFFFFFFu) == 0xFF0000u) {
+                const int32_t x = int32_t(i % size_t(stageWidth)), y = int32_t(i / size_t(stageWidth));
+                minX = std::min(minX, x);
+                minY = std::min(minY, y);
+                maxX = std::max(maxX, x);
+                maxY = std::max(maxY, y);
+            }
+        ASSERT_GE(maxX, 0) << "the stage shows no red";
+        int32_t f[4];
+        web->pageView()->frame(f);
+        const int32_t x0 = int32_t(std::lround(f[0] * scale)), y0 = int32_t(std::lround(f[1] * scale));
+        const int32_t w = int32_t(std::lround(f[2] * scale)), h = int32_t(std::lround(f[3] * scale));
+        EXPECT_EQ(std::vector<int32_t>({ x0, y0, w, h }),
+            std::vector<int32_t>({ minX + 1, minY + 1, maxX - minX - 1, maxY - minY - 1 }));
+        ASSERT_TRUE(x0 >= 1 && y0 >= 1 && w > 0 && h > 0);
+        const std::filesystem::path png = std::filesystem::temp_directory_path()
+            / ("vh-webview-full-" + std::to_string(::getpid()) + ".png");
+        ASSERT_TRUE(m_session.writeScreenPng(png.string()));
+        PngImage screen;
+        ASSERT_TRUE(readPng(png.string(), screen));
+        std::filesystem::remove(png);
+        const auto rgb = [&](int32_t x, int32_t y) {
+            const uint8_t* p
+                = &screen.pixels[(size_t(y) * size_t(screen.width) + size_t(x)) * size_t(screen.channels)];
+            return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        };
+        // The stage's red ring shows just outside the page on each side.
+        EXPECT_EQ(rgb(x0 - 1, y0 + h / 2), 0xFF0000u);
+        EXPECT_EQ(rgb(x0 + w, y0 + h / 2), 0xFF0000u);
+        EXPECT_EQ(rgb(x0 + w / 2, y0 - 1), 0xFF0000u);
+        EXPECT_EQ(rgb(x0 + w / 2, y0 + h), 0xFF0000u);
+        // The page's own pixels inside.
+        std::vector<uint32_t> painted(size_t(w) * size_t(h));
+        ASSERT_TRUE(web->pageView()->snapshot(painted.data(), w, h, w));
+        int64_t wrong = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                wrong += rgb(x0 + x, y0 + y) != (painted[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFFu);
+        EXPECT_EQ(wrong, 0);
+    };
+    check();
+    // The source at the stage's corner, and moved in from it.
+    for (const double origin : { 0.0, 5.0 }) {
+        EXPECT_EQ(inMovie([&] {
+            set(m_t, get(m_t, module(), "stage"), "fullScreenSourceRect", rect(origin, origin, 144, 144));
+        }),
+            "");
+        check();
+    }
+    EXPECT_EQ(inMovie([&] {
+        set(m_t, get(m_t, module(), "stage"), "fullScreenSourceRect", kNullAtom);
+        set(m_t, view(), "stage", kNullAtom);
     }),
         "");
 }

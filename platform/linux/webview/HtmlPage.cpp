@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 namespace webpage {
 namespace {
@@ -295,6 +296,19 @@ bool startsBlock(const std::string& name)
     return false;
 }
 
+// The input kinds that take typed text (and so the keyboard); none given is
+// text.
+bool isTextInput(const std::string* type)
+{
+    if (!type || type->empty())
+        return true;
+    static const char* const kTextTypes[] = { "text", "search", "email", "password", "url", "tel", "number" };
+    for (const char* kind : kTextTypes)
+        if (::strcasecmp(type->c_str(), kind) == 0)
+            return true;
+    return false;
+}
+
 int32_t headingLevel(const std::string& name)
 {
     if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6')
@@ -345,6 +359,15 @@ public:
         } else if (name == "a") {
             const std::string* href = attribute(token, "href");
             m_href = href ? *href : std::string();
+        } else if (name == "input") {
+            if (isTextInput(attribute(token, "type")) && m_doc.blocks.size() < kMaxBlocks) {
+                endBlock();
+                Block input;
+                input.kind = Block::Input;
+                if (const std::string* value = attribute(token, "value"))
+                    input.value = collapse(value->substr(0, std::min<size_t>(value->size(), 1024)));
+                m_doc.blocks.push_back(std::move(input));
+            }
         } else if (name == "img") {
             const std::string* src = attribute(token, "src");
             if (src && !src->empty() && m_doc.blocks.size() < kMaxBlocks) {

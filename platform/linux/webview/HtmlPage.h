@@ -7,7 +7,8 @@
 //
 // What it understands: the title; headings h1 to h6; paragraphs (p, div,
 // li, blockquote, pre and the like start a new block); line breaks; links
-// (a with href); images (img with src). Character references (named ones of
+// (a with href); images (img with src); text inputs (input of a text kind,
+// its value shown, a box of its own line). Character references (named ones of
 // the common set, decimal and hex) are decoded. Script and style contents
 // are skipped: no page script ever runs. Other tags are dropped and their
 // text flows into the block they are in. Whitespace collapses as in HTML.
@@ -28,12 +29,13 @@ struct TextRun {
 };
 
 struct Block {
-    enum Kind : uint8_t { Paragraph, Heading, Image };
+    enum Kind : uint8_t { Paragraph, Heading, Image, Input };
     Kind kind = Paragraph;
     int32_t level = 0; // headings: 1..6
     std::vector<TextRun> runs;
     std::string src; // images
     std::string href; // an image inside a link
+    std::string value; // inputs: the text shown in the box
 };
 
 struct Document {

@@ -2,6 +2,8 @@
 // the stage web view's engine.
 #include "platform/linux/webview/PageEngine.h"
 
+#include "text/engine/input/NativeTextView.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -597,6 +599,8 @@ void PageEngine::commit(const Navigation& navigation, Loaded& loaded)
         m_document = plainTextDocument(loaded.page.bytes);
     else
         m_document = Document();
+    // The focused input went with the document it was in.
+    blur();
     m_images.clear();
     for (auto& [src, fetched] : loaded.images) {
         Image image;
@@ -607,6 +611,14 @@ void PageEngine::commit(const Navigation& navigation, Loaded& loaded)
     m_layoutValid = false;
     if (m_delegate)
         m_delegate->didFinishNavigation(this);
+}
+
+void PageEngine::blur()
+{
+    if (m_focusedInput < 0)
+        return;
+    m_focusedInput = -1;
+    SoftKeyboard::shared().hide();
 }
 
 void PageEngine::fail(const PageError& error)
@@ -717,6 +729,8 @@ void PageEngine::setAttached(bool attached)
     if (attached == m_attached)
         return;
     m_attached = attached;
+    if (!attached)
+        blur();
     std::vector<PageView*>& shown = attachedPageViews();
     if (attached)
         shown.push_back(this);
@@ -739,6 +753,19 @@ const Layout& PageEngine::layout()
 
 bool PageEngine::tap(int32_t x, int32_t y)
 {
+    // A text input takes the focus and raises the device's keyboard; a tap
+    // anywhere else in the page takes the focus away and lowers it.
+    const std::vector<Rect>& inputs = layout().inputs;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (!inputs[i].contains(x, y))
+            continue;
+        if (m_focusedInput != int32_t(i)) {
+            m_focusedInput = int32_t(i);
+            SoftKeyboard::shared().show();
+        }
+        return true;
+    }
+    blur();
     for (const LinkArea& link : layout().links) {
         if (!link.box.contains(x, y))
             continue;

@@ -90,6 +90,9 @@ public:
     // Loads until nothing is in flight (tests and the host's settling).
     void settle(int32_t maxMilliseconds = 10000);
     const Layout& layout();
+    // The text input that has the keyboard (its index in the layout's
+    // inputs), or -1.
+    int32_t focusedInput() const { return m_focusedInput; }
 
 private:
     struct Entry {
@@ -121,6 +124,8 @@ private:
     bool challengeUntrusted(const PageError& error);
     void commit(const Navigation& navigation, Loaded& loaded);
     void fail(const PageError& error);
+    // The focused input gives the keyboard up.
+    void blur();
 
     PageViewDelegate* m_delegate = nullptr;
     ImageDecoder m_decoder;
@@ -140,6 +145,7 @@ private:
     bool m_layoutValid = false;
     int32_t m_frame[4] = { 0, 0, 0, 0 };
     bool m_attached = false;
+    int32_t m_focusedInput = -1;
 };
 
 } // namespace webpage

@@ -20,6 +20,11 @@ constexpr int32_t kMargin = 8;
 constexpr uint32_t kTextColour = 0xFF000000;
 constexpr uint32_t kLinkColour = 0xFF0000EE;
 constexpr uint32_t kPageColour = 0xFFFFFFFF;
+constexpr uint32_t kInputBorderColour = 0xFF767676;
+constexpr int32_t kInputWidth = 240;
+constexpr int32_t kInputHeight = 28;
+constexpr int32_t kInputPadding = 4;
+constexpr int32_t kInputTextSize = 16;
 
 int32_t sizeForBlock(const Block& block)
 {
@@ -280,6 +285,30 @@ Layout layoutDocument(const Document& doc, int32_t width, PageFonts& fonts, cons
     int32_t y = kMargin;
     LineBuilder lines(layout, fonts, layout.width);
     for (const Block& block : doc.blocks) {
+        if (block.kind == Block::Input) {
+            const Rect box { kMargin, y, std::max(1, std::min(kInputWidth, layout.width - 2 * kMargin)),
+                kInputHeight };
+            layout.inputs.push_back(box);
+            // The value on one line, cut at the box's inner edge.
+            double x = box.x + kInputPadding;
+            const double baseline = box.y + (kInputHeight + kInputTextSize * 0.7) / 2;
+            for (const uint32_t code : codePoints(block.value)) {
+                const uint32_t glyph = fonts.glyphFor(false, code);
+                const double advance = fonts.advance(false, glyph, kInputTextSize);
+                if (x + advance > box.x + box.width - kInputPadding)
+                    break;
+                PlacedGlyph placed;
+                placed.glyph = glyph;
+                placed.x = x;
+                placed.baseline = std::round(baseline);
+                placed.size = kInputTextSize;
+                placed.colour = kTextColour;
+                layout.glyphs.push_back(placed);
+                x += advance;
+            }
+            y += kInputHeight + kMargin;
+            continue;
+        }
         if (block.kind != Block::Image) {
             lines.block(block, y);
             continue;
@@ -336,6 +365,17 @@ void paintLayout(
                 target = out;
             }
         }
+    }
+    for (const Rect& box : layout.inputs) {
+        const auto fill = [&](int32_t x0, int32_t y0, int32_t w, int32_t h) {
+            for (int32_t y = std::max(0, y0); y < std::min(height, y0 + h); ++y)
+                for (int32_t x = std::max(0, x0); x < std::min(width, x0 + w); ++x)
+                    pixels[int64_t(y) * rowWords + x] = kInputBorderColour;
+        };
+        fill(box.x, box.y, box.width, 1);
+        fill(box.x, box.y + box.height - 1, box.width, 1);
+        fill(box.x, box.y, 1, box.height);
+        fill(box.x + box.width - 1, box.y, 1, box.height);
     }
     for (const PlacedGlyph& glyph : layout.glyphs)
         fonts.draw(glyph, pixels, width, height, rowWords, 0);

@@ -4,7 +4,8 @@
 // (the installed sans-serif face, its bold for headings), lines broken at
 // spaces (a word wider than the line is broken where it overflows),
 // headings larger, links blue and underlined, images at their own size
-// (scaled down to the width). Pixels are premultiplied 0xAARRGGBB words on
+// (scaled down to the width), text inputs as framed boxes with their
+// value. Pixels are premultiplied 0xAARRGGBB words on
 // an opaque white page, row 0 at the top; nothing is drawn outside the
 // target.
 #pragma once
@@ -58,6 +59,7 @@ struct Layout {
     std::vector<Rect> underlines; // filled in the link colour
     std::vector<PlacedImage> images;
     std::vector<LinkArea> links;
+    std::vector<Rect> inputs; // text input boxes, in page order
     int32_t width = 0;
     int32_t height = 0;
 };

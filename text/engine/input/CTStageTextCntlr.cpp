@@ -198,6 +198,8 @@ bool CTStageTextCntlr::shouldReturn(NativeTextView& view)
 void CTStageTextCntlr::keyboardNotice(SoftKeyboard::Notice notice, const NativeRect& endFrame)
 {
     switch (notice) {
+    case SoftKeyboard::Notice::WillShow:
+        break;
     case SoftKeyboard::Notice::DidShow:
         keyboardDidShow(endFrame);
         break;

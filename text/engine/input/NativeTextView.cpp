@@ -230,6 +230,7 @@ void SoftKeyboard::show()
     if (m_shown)
         return;
     m_shown = true;
+    post(Notice::WillShow);
     post(Notice::DidShow);
 }
 

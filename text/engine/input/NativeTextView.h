@@ -175,9 +175,10 @@ private:
 
 // The device's soft keyboard: its frame when shown (screen points), and
 // the observers of its notifications, called in the order they came.
+// Showing posts will-show, then did-show.
 class SoftKeyboard {
 public:
-    enum class Notice { DidShow, WillHide, DidHide };
+    enum class Notice { WillShow, DidShow, WillHide, DidHide };
     using Observer = std::function<void(Notice, const NativeRect& endFrame)>;
 
     static SoftKeyboard& shared();

@@ -33,6 +33,16 @@ public:
     // stage, and the offset is where it put it. Null: the rule above.
     using Scroller = std::function<double(const NativeRect& rect, const NativeRect& viewRect)>;
     void setScroller(Scroller scroller) { m_scroller = std::move(scroller); }
+    // The stage web view scrolled the stage itself: while it says so, the
+    // controller takes no other request. Told to the controller, when the
+    // shell has one.
+    using WebViewScrolledSink = std::function<void(bool scrolled)>;
+    void setWebViewScrolledSink(WebViewScrolledSink sink) { m_webViewScrolled = std::move(sink); }
+    void setStageWebViewScrolled(bool scrolled)
+    {
+        if (m_webViewScrolled)
+            m_webViewScrolled(scrolled);
+    }
 
 private:
     bool m_panning = true;
@@ -40,4 +50,5 @@ private:
     double m_offset = 0;
     double m_screenScale = 1;
     Scroller m_scroller;
+    WebViewScrolledSink m_webViewScrolled;
 };

@@ -85,6 +85,8 @@ TextEditController::TextEditController(CorePlayer* player, const void* stageView
     m_keyboardObserver
         = SoftKeyboard::shared().addObserver([this](SoftKeyboard::Notice notice, const NativeRect& frame) {
               switch (notice) {
+              case SoftKeyboard::Notice::WillShow:
+                  break;
               case SoftKeyboard::Notice::DidShow:
                   keyboardDidShow(frame);
                   break;

@@ -71,11 +71,19 @@ CTStageWebViewController::CTStageWebViewController()
         if (std::strcmp(name, CTUtilities::kDidEnterBackgroundNotification) == 0)
             applicationDidMoveToBackground();
     });
+    m_keyboardObserver
+        = SoftKeyboard::shared().addObserver([this](SoftKeyboard::Notice notice, const NativeRect& endFrame) {
+              if (notice == SoftKeyboard::Notice::WillShow)
+                  keyboardWillShow(endFrame);
+              else if (notice == SoftKeyboard::Notice::WillHide)
+                  keyboardWillHide();
+          });
 }
 
 CTStageWebViewController::~CTStageWebViewController()
 {
     CTUtilities::removeObserver(m_backgroundObserver);
+    SoftKeyboard::shared().removeObserver(m_keyboardObserver);
     m_parent = nullptr;
 }
 
@@ -125,6 +133,24 @@ void CTStageWebViewController::setTapPoint(double x, double y)
 {
     if (!m_tearDown && m_parent)
         m_parent->setTapPoint(x, y);
+}
+
+void CTStageWebViewController::keyboardWillShow(const NativeRect& frame)
+{
+    if (!m_parent || (m_parent->tapX() == 0 && m_parent->tapY() == 0))
+        return;
+    m_softKeyboardActive = true;
+    // Only a keyboard over the point the user tapped hides what they type.
+    const double x = m_parent->tapX(), y = m_parent->tapY();
+    if (x >= frame.x && y >= frame.y && x < frame.x + frame.width && y < frame.y + frame.height)
+        m_parent->keyboardWillShow(frame.height);
+}
+
+void CTStageWebViewController::keyboardWillHide()
+{
+    m_softKeyboardActive = false;
+    if (m_parent)
+        m_parent->keyboardWillHide();
 }
 
 bool CTStageWebViewController::decidePolicy(PageView* view, const PageNavigationAction& action)

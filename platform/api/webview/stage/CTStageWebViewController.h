@@ -9,11 +9,15 @@
 // and reload show it again. A server whose certificate cannot be verified
 // is put to the user in an alert (the shell's alert layer): "Continue"
 // accepts that host for the retry, "Cancel" ends in an "error" once a
-// plain connection to it fails too. It reports only through its parent.
+// plain connection to it fails too. It follows the device's soft keyboard:
+// one raised after a tap in the web view that would cover the tapped point
+// has the parent scroll the stage so the view stays visible, and back when
+// it goes. It reports only through its parent.
 #pragma once
 
 #include "platform/api/webview/PageView.h"
 #include "platform/ios/player/DebuggerAlerts.h"
+#include "text/engine/input/NativeTextView.h"
 
 #include <cstdint>
 #include <map>
@@ -58,6 +62,10 @@ public:
     void pointInsideWebView(bool inside);
     void setTapPoint(double x, double y);
     bool isSoftKeyboardActiveForWebView() const { return m_softKeyboardActive; }
+    // The keyboard's notices: its frame at the end of showing (screen
+    // points).
+    void keyboardWillShow(const NativeRect& frame);
+    void keyboardWillHide();
 
     // --- Certificate consent --------------------------------------------------------------
     // The alert's button: 0 "Cancel", any other "Continue".
@@ -136,4 +144,5 @@ private:
     bool m_processingInvalidCertificate = false;
     std::optional<DebuggerAlerts::Alert> m_invalidCertificateDialog;
     int m_backgroundObserver = 0;
+    int32_t m_keyboardObserver = 0;
 };

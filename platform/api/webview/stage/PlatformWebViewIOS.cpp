@@ -6,14 +6,18 @@
 #include "platform/api/webview/stage/CTStageWebViewController.h"
 #include "platform/api/webview/stage/StageWebViewObjects.h"
 #include "platform/ios/CTUtilities.h"
+#include "platform/ios/PlatformView.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/display/DisplayGeometry.h"
 #include "player/display/DisplayList.h"
+#include "player/input/ViewClient.h"
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "runtime/vm/core/StringCopies.h"
+#include "text/engine/input/StageViewPan.h"
 
 #include <algorithm>
 #include <chrono>
@@ -432,6 +436,37 @@ void PlatformWebViewIOS::loadStringContent(
     m_page->loadData(text, mimeType, base);
 }
 
+void PlatformWebViewIOS::fitToFullScreen(SRECT& r) const
+{
+    // Full screen with a source rectangle: the stage is drawn into the view
+    // client's rectangle and the stage view shows that rectangle scaled to
+    // fit its bounds and centred; the view goes where that puts the stage.
+    // (Where the client draws the source rectangle alone, the scale is the
+    // source's fit into the screen; where it draws the whole screen, as
+    // here, the stage is not scaled again and neither is the view.)
+    CorePlayer* player = m_core ? m_core->player() : nullptr;
+    PlatformView* parent = m_list->platformView();
+    ViewClient* client = m_list->viewClient();
+    if (!player || !player->hasStageSizeOverride() || !parent || !parent->isFullScreen() || !client
+        || !m_page->attached())
+        return;
+    const PlatformView::Bounds bounds = parent->bounds();
+    const int64_t w = int64_t(bounds.width), h = int64_t(bounds.height);
+    const SRECT drawn = client->getClientRect();
+    const double drawnWidth = double(drawn.xmax) - drawn.xmin, drawnHeight = double(drawn.ymax) - drawn.ymin;
+    if (w <= 0 || h <= 0 || drawnWidth <= 0 || drawnHeight <= 0)
+        return;
+    const double u = std::min(double(w) / drawnWidth, double(h) / drawnHeight);
+    const auto scaled = [u](int32_t v) { return saturateDoubleToInt32(std::trunc(v * u)); };
+    const bool empty = r.xmin == SRECT::kEmpty;
+    r = SRECT { scaled(r.xmin), scaled(r.xmax), scaled(r.ymin), scaled(r.ymax) };
+    if (empty)
+        return;
+    const int32_t dx = int32_t((w - int64_t(u * drawnWidth)) / 2);
+    const int32_t dy = int32_t((h - int64_t(u * drawnHeight)) / 2);
+    r = SRECT { r.xmin + dx, r.xmax + dx, r.ymin + dy, r.ymax + dy };
+}
+
 void PlatformWebViewIOS::applyViewport()
 {
     if (!m_client || !m_client->stageView() || !m_list)
@@ -444,6 +479,7 @@ void PlatformWebViewIOS::applyViewport()
     view.setD(view.getD() * 20);
     SRECT r;
     view.transformRect(m_viewport, &r);
+    fitToFullScreen(r);
     if (r.isEmpty())
         r = SRECT { 0, 0, 0, 0 };
     const double s = CTUtilities::scale();
@@ -482,17 +518,58 @@ bool PlatformWebViewIOS::drawViewPortToBitmapData(tvmplus::BitmapDataObject* bit
     return drawn;
 }
 
-bool PlatformWebViewIOS::tapAt(double x, double y)
+bool PlatformWebViewIOS::hitTest(double x, double y)
 {
     int32_t frame[4];
     m_page->frame(frame);
     const bool inside = m_page->attached() && x >= frame[0] && y >= frame[1] && x < frame[0] + frame[2]
         && y < frame[1] + frame[3];
-    m_controller->setTapPoint(inside ? x : 0, inside ? y : 0);
     m_controller->pointInsideWebView(inside);
-    if (inside)
-        m_page->tap(int32_t(x - frame[0]), int32_t(y - frame[1]));
+    m_controller->setTapPoint(inside ? x : 0, inside ? y : 0);
     return inside;
+}
+
+void PlatformWebViewIOS::tapPage(double x, double y)
+{
+    int32_t frame[4];
+    m_page->frame(frame);
+    m_page->tap(int32_t(x - frame[0]), int32_t(y - frame[1]));
+}
+
+bool PlatformWebViewIOS::tapAt(double x, double y)
+{
+    const bool inside = hitTest(x, y);
+    if (inside)
+        tapPage(x, y);
+    return inside;
+}
+
+void PlatformWebViewIOS::keyboardWillShow(double height)
+{
+    if (m_tornDown || !m_list)
+        return;
+    m_keyboardHeight = height;
+    if (height <= 0)
+        return;
+    int32_t f[4];
+    m_page->frame(f);
+    StageViewPan& stageView = StageViewPan::shared();
+    const NativeRect b = stageView.bounds();
+    const double visible = b.height - height;
+    stageView.scrollRectIntoView(
+        { double(f[0]), double(f[1]), double(f[2]), std::min(double(f[3]), visible) },
+        { b.x, b.y, b.width, visible });
+    stageView.setStageWebViewScrolled(true);
+}
+
+void PlatformWebViewIOS::keyboardWillHide()
+{
+    if (m_tornDown || m_keyboardHeight <= 0)
+        return;
+    StageViewPan& stageView = StageViewPan::shared();
+    stageView.setStageWebViewScrolled(false);
+    stageView.scrollRectIntoView(stageView.bounds(), stageView.bounds());
+    m_keyboardHeight = 0;
 }
 
 // --- Reports --------------------------------------------------------------------------------

@@ -71,6 +71,11 @@ public:
     void reportFocusIn(int32_t direction);
     void reportFocusOut(int32_t direction);
     void trackTouchFocus(bool inside);
+    // The soft keyboard covers the last tap point (height in points): the
+    // stage scrolls so that the view shows above it; and back when it goes.
+    void keyboardWillShow(double height);
+    void keyboardWillHide();
+    double keyboardHeight() const { return m_keyboardHeight; }
 
     // String content shown again with its base URL (history, reload).
     void loadStringContent(const std::string* baseURL, const std::string& text, const std::string& mimeType);
@@ -86,8 +91,16 @@ public:
         m_tapX = x;
         m_tapY = y;
     }
-    // A tap at (x, y) in stage-view points: inside the page view, its link
-    // there is followed (the page's own navigation). false outside.
+    double tapX() const { return m_tapX; }
+    double tapY() const { return m_tapY; }
+    // The shell's hit testing of a touch at (x, y) in stage-view points:
+    // the controller hears whether it is inside and the tap point ((0, 0)
+    // outside). Whether it is inside.
+    bool hitTest(double x, double y);
+    // The touch reaches the page: a link there is followed (the page's own
+    // navigation), a text input takes the keyboard.
+    void tapPage(double x, double y);
+    // Both, for a touch inside; false outside.
     bool tapAt(double x, double y);
 
     ~PlatformWebViewIOS() override;
@@ -99,6 +112,9 @@ private:
     template <class Report> bool enter(Report&& report);
     tvmplus::String* string(const std::string& utf8);
     void resetForLoad();
+    // The viewport's device rectangle r placed as the stage view shows the
+    // stage in full screen with a source rectangle.
+    void fitToFullScreen(SRECT& r) const;
 
     std::unique_ptr<PageView> m_page;
     std::unique_ptr<CTStageWebViewController> m_controller;
@@ -110,4 +126,5 @@ private:
     bool m_errorReported = false;
     bool m_stringContent = false;
     bool m_tornDown = false;
+    double m_keyboardHeight = 0;
 };

@@ -1,10 +1,11 @@
 // platform/linux/webview/tests/PageEngineTest.cpp: the stage web view's
 // page engine: what the tolerant parser makes of pages (good and broken),
 // URL resolution, the loads of each scheme with their delegate calls,
-// history, taps on links, and the painted page.
+// history, taps on links and text inputs, and the painted page.
 #include "platform/linux/webview/PageEngine.h"
 #include "platform/linux/webview/HtmlPage.h"
 #include "platform/linux/webview/tests/PageServer.h"
+#include "text/engine/input/NativeTextView.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ std::string describe(const Document& doc)
     for (const Block& block : doc.blocks) {
         out += block.kind == Block::Heading ? " |h" + std::to_string(block.level) + ":"
             : block.kind == Block::Image    ? " |img:" + block.src
+            : block.kind == Block::Input    ? " |input:" + block.value
                                             : std::string(" |p:");
         for (const TextRun& run : block.runs) {
             if (run.lineBreak)
@@ -52,6 +54,9 @@ TEST(HtmlPage, DocumentsOfGoodAndBrokenPages)
         { "<script>document.write('<p>no</p>')</script><style>p{}</style><p>yes</p>", "title= |p:yes" },
         { "<!-- <p>hidden</p> --><p>shown</p>", "title= |p:shown" },
         { "<img src=\"pic.png\"><a href=\"l\"><img src=\"b.png\"></a>", "title= |img:pic.png |img:b.png" },
+        // Text inputs are boxes of their own; the other kinds take no text.
+        { "<p>a <input value=\" v  w \">b</p><input type=checkbox><input type=SEARCH><input type=hidden>",
+            "title= |p:a |input:v w |p:b |input:" },
         // Broken input: unterminated tags, comments and attributes end the page.
         { "<p>text <a href=\"never", "title= |p:text" },
         { "<p>one <!-- open comment", "title= |p:one" },
@@ -252,6 +257,40 @@ TEST_F(PageEngineTest, PaintsTheTextAndLinks)
     EXPECT_GT(dark, 100);
     EXPECT_GT(layout.height, 48);
     EXPECT_FALSE(engine.snapshot(pixels.data(), 0, 200, 320));
+}
+
+// A tap on a text input raises the device's keyboard (will-show, then
+// did-show); a tap elsewhere in the page, or a new document, lowers it.
+TEST_F(PageEngineTest, TextInputsTakeTheKeyboard)
+{
+    std::vector<SoftKeyboard::Notice> notices;
+    SoftKeyboard& keyboard = SoftKeyboard::shared();
+    const int32_t observer = keyboard.addObserver(
+        [&](SoftKeyboard::Notice notice, const NativeRect&) { notices.push_back(notice); });
+    engine.loadData("<p>Name</p><input value=\"Ann\"><p>after</p>", "text/html", "http://made.up/");
+    engine.settle();
+    ASSERT_EQ(engine.layout().inputs.size(), 1u);
+    const Rect box = engine.layout().inputs[0];
+    std::vector<uint32_t> pixels(320 * 200, 0);
+    ASSERT_TRUE(engine.snapshot(pixels.data(), 320, 200, 320));
+    EXPECT_EQ(pixels[size_t(box.y) * 320 + size_t(box.x)], 0xFF767676u); // the frame
+    EXPECT_EQ(engine.focusedInput(), -1);
+    using N = SoftKeyboard::Notice;
+    EXPECT_TRUE(engine.tap(box.x + 2, box.y + 2));
+    EXPECT_TRUE(engine.tap(box.x + 3, box.y + 3)); // focused already: no notice
+    EXPECT_EQ(engine.focusedInput(), 0);
+    EXPECT_TRUE(keyboard.shown());
+    EXPECT_EQ(notices, std::vector<N>({ N::WillShow, N::DidShow }));
+    EXPECT_FALSE(engine.tap(1, 199));
+    EXPECT_EQ(engine.focusedInput(), -1);
+    EXPECT_FALSE(keyboard.shown());
+    EXPECT_EQ(notices, std::vector<N>({ N::WillShow, N::DidShow, N::WillHide, N::DidHide }));
+    engine.tap(box.x + 2, box.y + 2);
+    engine.loadData("<p>next</p>", "text/html", "http://made.up/next");
+    engine.settle();
+    EXPECT_EQ(engine.focusedInput(), -1);
+    EXPECT_FALSE(keyboard.shown());
+    keyboard.removeObserver(observer);
 }
 
 } // namespace
