@@ -2,6 +2,7 @@
 #include "player/movie/natives/LoaderStream.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/core/net/UrlClassification.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/natives/LoaderObject.h"
 
@@ -35,6 +36,16 @@ bool LoaderStream::opened()
     if (!live())
         return true;
     m_state = kOpened;
+    // The content is of the place its data came from: a load sent on to
+    // another site is that site's content, judged and named by it, and
+    // not the requester's or the first server's.
+    if (m_movie && !request.responseUrl.empty()) {
+        const std::string final = checkedResponseUrl(request.url, request.responseUrl);
+        if (urlsDiffer(request.url.c_str(), final.c_str())) {
+            m_movie->setURL(final);
+            m_movie->setRedirected(true);
+        }
+    }
     LoaderObject::StreamCall call(m_loader);
     m_loader->streamOpened();
     return true;

@@ -1098,6 +1098,49 @@ TEST_F(LoaderTest, HttpStatusCarriesTheResponseURLTheRequestsOwnWhenNoneWasRepor
     }
 }
 
+// A load sent on elsewhere is content of the place its data came from:
+// sent to another site, its LoaderInfo names only that site to the caller,
+// which may not reach its content; sent on within the site, or not at
+// all, nothing is hidden.
+TEST_F(LoaderTest, ARedirectedLoadIsJudgedByWhereItsDataCameFrom)
+{
+    struct Case {
+        const char* name;
+        std::string reported;
+        bool hidden;
+        std::string url;
+    };
+    const Case cases[] = {
+        { "not sent on", "", false, "http://a.example/m.qmv" },
+        { "within the site", "http://a.example/moved/m.qmv", false, "http://a.example/moved/m.qmv" },
+        { "to another site", "http://b.example/m.qmv", true, "http://b.example/" },
+    };
+    const std::vector<uint8_t> bytes = movieBytes(ScriptPlayer::kAttributeTX3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asCallerAt(
+            "http://a.example/game.qmv", 1,
+            [&] {
+                LoaderObject* loader = newLoader();
+                load(loader, "http://a.example/m.qmv");
+                LoaderStream* stream = loader->loadStream();
+                ASSERT_NE(stream, nullptr);
+                stream->request.status = 200;
+                stream->request.responseUrl = c.reported;
+                stream->opened();
+                stream->dataReceived(bytes.data(), int32_t(bytes.size()));
+                stream->completed(10);
+                showFirstFrame(loader);
+                LoaderInfoObject* info = loader->getContentLoaderInfo();
+                EXPECT_EQ(info->getIsURLInaccessible(), c.hidden);
+                EXPECT_EQ(textOf(info->getUrl()), c.url);
+                EXPECT_EQ(info->getSameDomain(), !c.hidden);
+                EXPECT_EQ(raised([&] { loader->getContent(); }), c.hidden ? 2193 : 0);
+            },
+            10, true);
+    }
+}
+
 } // namespace
 } // namespace tvmplus::player_vm_test
 
