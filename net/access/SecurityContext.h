@@ -213,13 +213,6 @@ public:
     // Requests into this context are checked against their requester's.
     bool hasCrossCheckMark() const { return m_crossCheck; }
     void setCrossCheckMark(bool flag) { m_crossCheck = flag; }
-    // The configuration's LocalFileReadDisable for this content (never for
-    // trusted or application content).
-    bool localFileReadDisabled() const
-    {
-        return m_localFileReadDisabled && !isTrusted() && !isApplicationSandbox();
-    }
-    void setLocalFileReadDisabled(bool flag) { m_localFileReadDisabled = flag; }
     // How the domain record decides a load that crosses schemes on one
     // host: 0 asks the settings manager, 1 decides it itself, 2 refuses,
     // 3 allows, above 3 leaves it pending.
@@ -268,7 +261,6 @@ private:
     const SecurityPolicy* m_policy = nullptr;
     bool m_refusesFunctionURLs = false;
     bool m_crossCheck = false;
-    bool m_localFileReadDisabled = false;
     int32_t m_domainRecordMode = 0;
     bool m_runsTX3 = false;
     bool m_provisional = false;

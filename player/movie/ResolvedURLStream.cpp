@@ -30,6 +30,37 @@ bool equalsNoCase(const std::string& a, const char* b)
 
 } // namespace
 
+std::string ResolvedURLStream::withoutQuery(const std::string& url)
+{
+    return url.substr(0, url.find('?'));
+}
+
+bool ResolvedURLStream::mhtmlPart(const std::string& url, std::string* part)
+{
+    size_t at = 0;
+    while (at < url.size() && std::isspace(static_cast<unsigned char>(url[at])))
+        ++at;
+    static constexpr char kScheme[] = "mhtml:";
+    for (size_t i = 0; i < sizeof kScheme - 1; ++i)
+        if (at + i >= url.size() || std::tolower(static_cast<unsigned char>(url[at + i])) != kScheme[i])
+            return false;
+    const size_t start = at + sizeof kScheme - 1;
+    const size_t bang = url.find('!', start);
+    *part = url.substr(start, bang == std::string::npos ? std::string::npos : bang - start);
+    return true;
+}
+
+std::string ResolvedURLStream::checkedResponseUrl(const std::string& requested, const std::string& given)
+{
+    std::string text = given;
+    if (const size_t query = requested.find('?'); query != std::string::npos)
+        text = withoutQuery(given) + requested.substr(query);
+    std::string part;
+    if (mhtmlPart(given, &part))
+        text = part;
+    return text;
+}
+
 ResolvedURLStream::~ResolvedURLStream()
 {
     // The transport goes first: it reports to this stream no more.

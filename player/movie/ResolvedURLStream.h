@@ -70,6 +70,15 @@ public:
     std::string resolvedUrl;
 
     CorePlayer* player() const { return m_player; }
+    // The text before the first "?" (all of it without one).
+    static std::string withoutQuery(const std::string& url);
+    // The text after "mhtml:" (case-insensitive, after leading white space)
+    // up to the first "!"; false when url has no such prefix.
+    static bool mhtmlPart(const std::string& url, std::string* part);
+    // The URL a response came from as the load's checks see it: the
+    // request's own query in place of the response's when the request had
+    // one, and of an "mhtml:" URL only its part up to the first "!".
+    static std::string checkedResponseUrl(const std::string& requested, const std::string& given);
     // The names of the custom header lines of the request's header text
     // ("Name: value" lines; the first line may be the content type).
     std::vector<std::string> headerNames() const;

@@ -223,6 +223,11 @@ public:
     // its loader's, not where its bytes came from.
     bool madeFromBytes() const { return m_madeFromBytes; }
     void setMadeFromBytes(bool flag) { m_madeFromBytes = flag; }
+    // Its load was sent on elsewhere: url() is where the data came from,
+    // which differs from the place asked for. A caller of another site
+    // that may not reach the content is not told where that is.
+    bool redirected() const { return m_redirected; }
+    void setRedirected(bool flag) { m_redirected = flag; }
     int32_t stageWidth() const { return m_stageWidth; }
     int32_t stageHeight() const { return m_stageHeight; }
     void setStageSize(int32_t width, int32_t height)
@@ -580,6 +585,7 @@ private:
     std::unique_ptr<VHgc::GCRoot> m_rootNodeRoot;
     SecurityContext* m_securityContext = nullptr;
     bool m_madeFromBytes = false;
+    bool m_redirected = false;
     std::unique_ptr<VHgc::GCRoot> m_securityContextRoot;
     ScriptValueTable* m_legacyValues = nullptr;
     std::unique_ptr<VHgc::GCRoot> m_legacyValuesRoot;

@@ -5,7 +5,6 @@
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 
-#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -28,29 +27,6 @@ bool readWholeFile(const std::string& path)
     const bool read = !std::ferror(file);
     std::fclose(file);
     return read;
-}
-
-// The text before the first "?" (all of it without one).
-std::string withoutQuery(const std::string& url)
-{
-    return url.substr(0, url.find('?'));
-}
-
-// The text after "mhtml:" (case-insensitive, after leading white space) up
-// to the first "!"; false when url has no such prefix.
-bool mhtmlPart(const std::string& url, std::string* part)
-{
-    size_t at = 0;
-    while (at < url.size() && std::isspace(static_cast<unsigned char>(url[at])))
-        ++at;
-    static constexpr char kScheme[] = "mhtml:";
-    for (size_t i = 0; i < sizeof kScheme - 1; ++i)
-        if (at + i >= url.size() || std::tolower(static_cast<unsigned char>(url[at + i])) != kScheme[i])
-            return false;
-    const size_t start = at + sizeof kScheme - 1;
-    const size_t bang = url.find('!', start);
-    *part = url.substr(start, bang == std::string::npos ? std::string::npos : bang - start);
-    return true;
 }
 
 } // namespace

@@ -651,10 +651,8 @@ void deviceFonts(LegacyNativeCall& call)
     CorePlayer* player = call.player;
     LegacyScriptObject* list = player->newArray(0);
     call.result.setObject(list);
-    SecurityContext* context = player->currentSecurityContext();
-    const bool privileged = context && (context->isApplicationSandbox() || context->sandboxType() == 3);
-    const bool hidden
-        = player->globals() && player->globals()->config().disableDeviceFontEnumeration && !privileged;
+    const bool hidden = player->globals()
+        && player->globals()->config().isDeviceFontEnumerationDisabledFor(player->currentSecurityContext());
     if (!hidden) {
         const int version = player->currentQMVVersion();
         for (const std::string& family : tvmplus::FontClass::deviceFontFamilies()) {

@@ -78,6 +78,7 @@ void SoundLoader::recordFinalUrl()
 void SoundLoader::onOpen()
 {
     recordFinalUrl();
+    m_sound->loadResponded(m_url, m_finalUrl);
     m_sound->dispatchEventOfType(m_sound->core()->internStringLatin1("open"), false, false);
 }
 

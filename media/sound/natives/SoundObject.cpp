@@ -17,24 +17,29 @@
 #include "media/sound/natives/SoundTransformObject.h"
 #include "net/access/SecurityContext.h"
 #include "net/access/UrlResolution.h"
+#include "net/access/security/SecurityContextTable.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/CriticalSectionLocker.h"
+#include "player/core/net/UrlClassification.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/URLRequestFields.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/ResolvedURLStream.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/bytes/ByteArrayNativeLock.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/TvmCore.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -190,9 +195,24 @@ void SoundObject::startDownload(ScriptObject* request, double bufferTime)
 void SoundObject::loadProgressed(uint32_t count)
 {
     m_bytesLoaded += count;
-    if (m_loader && !m_loader->finalUrl().empty())
-        storeCountedField(gc(), this, &m_url, core()->newStringUTF8OrEmpty(m_loader->finalUrl().c_str()));
     dispatchProgressEvent(core()->internStringLatin1("progress"), false, false, m_bytesLoaded, m_bytesTotal);
+}
+
+void SoundObject::loadResponded(const std::string& requested, const std::string& given)
+{
+    const std::string final = ResolvedURLStream::checkedResponseUrl(requested, given);
+    storeCountedField(gc(), this, &m_url, core()->newStringUTF8OrEmpty(final.c_str()));
+    PlayerTvmCore* vm = PlayerTvmCore::of(core());
+    CorePlayer* player = vm ? vm->player() : nullptr;
+    UrlResolution parsed(final.c_str());
+    if (!player || !parsed.isValid())
+        return;
+    const int version = m_creatorContext ? m_creatorContext->qmvVersion() : 0;
+    if (SecurityContext* context = player->securityTable().getContextForUrl(parsed, version))
+        m_urlContext = context;
+    const SecurityContext* creator = m_creatorContext;
+    const bool reachable = m_urlContext == creator || (creator && creator->canAccess(m_urlContext));
+    m_urlInaccessible = !reachable && urlsDiffer(requested.c_str(), final.c_str());
 }
 
 void SoundObject::loadSizeKnown(uint32_t total)
@@ -357,7 +377,18 @@ ScriptObject* SoundObject::getId3()
 
 String* SoundObject::getUrl()
 {
-    return m_url;
+    if (!m_url || !getIsURLInaccessible())
+        return m_url;
+    // Only the scheme and authority of where the sound came from.
+    const std::string url = StringUtf8Copy(m_url).c_str();
+    const size_t scheme = url.find("://");
+    size_t at = 0;
+    while (at < url.size() && std::isalnum(static_cast<unsigned char>(url[at])))
+        ++at;
+    if (at == 0 || scheme != at || at + 3 >= url.size() || std::strchr("/?#", url[at + 3]))
+        return core()->emptyString();
+    const size_t end = url.find_first_of("/?#", at + 3);
+    return core()->newStringUTF8OrEmpty((url.substr(0, end) + "/").c_str());
 }
 
 bool SoundObject::getIsURLInaccessible()
@@ -365,7 +396,9 @@ bool SoundObject::getIsURLInaccessible()
     const SecurityContext* caller = callerContext(core());
     if (!caller || !m_urlContext)
         return true;
-    return !(caller == m_urlContext || caller->canAccess(m_urlContext));
+    if (caller == m_urlContext || caller->canAccess(m_urlContext))
+        return false;
+    return m_urlInaccessible;
 }
 
 void SoundObject::close()

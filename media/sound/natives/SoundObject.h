@@ -68,6 +68,10 @@ public:
     // announced ("progress").
     void loadProgressed(uint32_t count);
     void loadSizeKnown(uint32_t total);
+    // The response of a download came from given (after any redirects):
+    // the sound is of that place from now on, and a caller that may not
+    // reach it is not told where a redirect took it.
+    void loadResponded(const std::string& requested, const std::string& given);
 
     // --- Natives (declaration order) ----------------------------------------------
     void _load(ScriptObject* stream, bool checkPolicyFile, double bufferTime);
@@ -102,6 +106,7 @@ private:
     // that play under them while those play.
     const SecurityContext* m_creatorContext = nullptr;
     const SecurityContext* m_urlContext = nullptr;
+    bool m_urlInaccessible = false;
     // MP3 bytes as received; the definition's data starts at m_dataOffset.
     std::vector<uint8_t> m_received;
     int32_t m_dataOffset = 0;

@@ -144,7 +144,7 @@ URLStream* CorePlayer::processURLRequest(URLRequest* request, int32_t flags, boo
     const char* url = request->url();
     if (!context || !url)
         return nullptr;
-    if (context->localFileReadDisabled()
+    if (globals() && globals()->config().isLocalFileReadDisabledFor(context)
         && resolveURLForContext(url, context).schemeKind() == UrlResolution::kFile)
         return nullptr;
     if (isPrintCommand(url))
@@ -274,7 +274,7 @@ URLStream* CorePlayer::openLoadStream(
 {
     VHgc::TelemetryTextSpan span(telemetryOf(this), ".network.loadfile", url.c_str());
     SecurityContext* context = request->securityContext();
-    if (context && context->localFileReadDisabled()
+    if (context && globals() && globals()->config().isLocalFileReadDisabledFor(context)
         && resolveURLForContext(url.c_str(), context).schemeKind() == UrlResolution::kFile)
         return nullptr;
     if (target.kind == URLStream::TargetKind::Path && !findTarget(nullptr, target.path.c_str(), context))

@@ -109,7 +109,7 @@ bool CorePlayer::queueURLRequest(URLRequest* request)
         return false;
     }
     SecurityContext* context = request->securityContext();
-    if (context && context->localFileReadDisabled()
+    if (context && globals() && globals()->config().isLocalFileReadDisabledFor(context)
         && resolveURLForContext(request->url(), context).schemeKind() == UrlResolution::kFile) {
         delete request;
         return false;

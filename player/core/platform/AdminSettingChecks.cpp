@@ -10,10 +10,11 @@ bool PlayerConfiguration::isExempt(const SecurityContext* caller)
     if (!caller)
         return false;
     // The exact record for content above version 6 or a trusted exact
-    // record; the superdomain record otherwise.
+    // record; the superdomain record otherwise. The runtime's own code is
+    // exempt as the application's is: the switches guard against content.
     if (const SecurityDomainRecord* record = caller->effectiveRecord())
-        return record->isApplication() || record->isTrusted();
-    return caller->getSandboxType() == 5 || caller->isTrusted();
+        return record->isApplication() || record->isTrusted() || record->sandboxType() == kSandboxRuntime;
+    return caller->isApplicationSandbox() || caller->isTrusted();
 }
 
 bool PlayerConfiguration::isAVHardwareDisabledFor(const SecurityContext* caller) const

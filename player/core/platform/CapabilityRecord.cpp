@@ -33,8 +33,10 @@ CapabilityRecord::CapabilityRecord(const CorePlayer& player)
 void CapabilityRecord::refresh(const CorePlayer& player)
 {
     if (const CTGlobals* globals = player.globals()) {
-        avHardwareDisable = globals->config().avHardwareDisable;
-        localFileReadDisable = globals->config().localFileReadDisable;
+        // As the switches apply to the content that asks.
+        const SecurityContext* caller = player.currentSecurityContext();
+        avHardwareDisable = globals->config().isAVHardwareDisabledFor(caller);
+        localFileReadDisable = globals->config().isLocalFileReadDisabledFor(caller);
     }
     screenDPI = PlatformCapabilities(player.capabilityQMVVersion()).screenDPI();
 }

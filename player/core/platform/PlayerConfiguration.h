@@ -20,8 +20,9 @@ class SecurityContext;
 
 struct PlayerConfiguration {
     // Whether a switch of "vhs.cfg" applies to a caller: never to one whose
-    // effective domain record is application content or trusted; to
-    // everybody else (a null caller included) when the switch is on.
+    // effective domain record is application content, trusted or the
+    // runtime's own; to everybody else (a null caller included) when the
+    // switch is on.
     static bool isExempt(const SecurityContext* caller);
     bool isAVHardwareDisabledFor(const SecurityContext* caller) const;
     bool isLocalFileReadDisabledFor(const SecurityContext* caller) const;

@@ -134,7 +134,7 @@ int64_t SignedLibraryCache::getLimit()
 {
     CTGlobals* globals = m_player->globals();
     int64_t limit = int64_t(kDefaultLimit);
-    if (globals && globals->config().localFileReadDisable) {
+    if (globals && globals->config().isLocalFileReadDisabledFor(m_player->currentSecurityContext())) {
         limit = 0;
     } else if (m_cachedLimit >= 0) {
         limit = m_cachedLimit;

@@ -375,10 +375,10 @@ bool LoaderInfoObject::getIsURLInaccessible()
     SecurityContext* content = contentSide();
     if (!movie || !loading || !content)
         return true;
-    // Beyond this, a URL is hidden only from other sites' callers when the
-    // load was redirected, which the URL stream does not report to the
-    // movie yet: nothing more is hidden.
-    return false;
+    // Where content asked for is known to the asker; where a redirect took
+    // it is told only to callers that may reach the content.
+    SecurityContext* caller = callerContext(core());
+    return caller != content && verdict(caller, content) != kAllowed && movie->redirected();
 }
 
 uint32_t LoaderInfoObject::getBytesLoaded()

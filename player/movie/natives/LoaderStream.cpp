@@ -1,7 +1,9 @@
 // player/movie/natives/LoaderStream.cpp
 #include "player/movie/natives/LoaderStream.h"
 
+#include "net/access/DotDotTraversal.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/net/UrlClassification.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/natives/LoaderObject.h"
 
@@ -35,6 +37,16 @@ bool LoaderStream::opened()
     if (!live())
         return true;
     m_state = kOpened;
+    // The content is of the place its data came from: a load sent on to
+    // another site is that site's content, judged and named by it, and
+    // not the requester's or the first server's.
+    if (m_movie && !request.responseUrl.empty()) {
+        const std::string final = checkedResponseUrl(request.url, request.responseUrl);
+        if (urlsDiffer(request.url.c_str(), final.c_str())) {
+            m_movie->setURL(final);
+            m_movie->setRedirected(true);
+        }
+    }
     LoaderObject::StreamCall call(m_loader);
     m_loader->streamOpened();
     return true;
@@ -53,10 +65,17 @@ bool LoaderStream::startLoad()
         send();
         return true;
     }
-    auto check = std::make_unique<UrlStreamSecurity>(requesterContext, request.url, request.url);
+    askPolicy(request.url, false);
+    return true;
+}
+
+void LoaderStream::askPolicy(const std::string& url, bool redirect)
+{
+    auto check = std::make_unique<UrlStreamSecurity>(requesterContext, url, url);
     check->requesterUrl = request.requesterIdentityUrl;
     check->headerNames = customHeaderNames;
     check->customHeaders = !customHeaderNames.empty();
+    check->redirectCheck = redirect;
     std::weak_ptr<LoaderStream*> self = m_self;
     check->setCompletion([self](UrlStreamSecurity& answered, int32_t verdict) {
         if (const std::shared_ptr<LoaderStream*> stream = self.lock(); stream && *stream)
@@ -66,7 +85,27 @@ bool LoaderStream::startLoad()
         m_policyCheck(std::move(check));
     else if (m_player)
         m_player->checkRequestPolicy(std::move(check));
-    return true;
+}
+
+bool LoaderStream::redirect(const std::string& newUrl)
+{
+    if (!live())
+        return true;
+    Pin pin(this);
+    const std::string checked = checkedResponseUrl(request.url, newUrl);
+    if (hasDotDotTraversal(checked, true)) {
+        if (m_player)
+            m_player->traceSecurityMessage(checked.c_str(), request.requesterIdentityUrl.c_str(), 0);
+        failed();
+        return false;
+    }
+    if (loadMode != kSecurityDomainLoad)
+        return true;
+    // Content joins the requester's security domain only by the permission
+    // of the place it comes from, which the first check did not ask.
+    m_holding = true;
+    askPolicy(checked, true);
+    return live();
 }
 
 void LoaderStream::securityAnswer(UrlStreamSecurity* check, int32_t verdict)
@@ -74,9 +113,24 @@ void LoaderStream::securityAnswer(UrlStreamSecurity* check, int32_t verdict)
     if (!live())
         return;
     if (verdict == 1) {
-        send();
+        if (!check->redirectCheck) {
+            send();
+            return;
+        }
+        m_holding = false;
+        std::vector<uint8_t> held;
+        held.swap(m_held);
+        if (!held.empty())
+            dataReceived(held.data(), int32_t(held.size()));
+        if (m_heldEnd && live()) {
+            m_heldEnd = false;
+            completed(m_heldVersion);
+        }
         return;
     }
+    m_holding = false;
+    m_held.clear();
+    m_heldEnd = false;
     const int32_t error = uploadNeedsPermission ? kUploadRefused
         : loadMode == kSecurityDomainLoad       ? kLoadRefused
                                                 : kHeadersRefused;
@@ -96,6 +150,10 @@ void LoaderStream::dataReceived(const uint8_t* bytes, int32_t length)
 {
     if (!live() || length < 1)
         return;
+    if (m_holding) {
+        m_held.insert(m_held.end(), bytes, bytes + length);
+        return;
+    }
     LoaderObject::StreamCall call(m_loader);
     m_movie->streamReceived(bytes, length, false);
 }
@@ -104,6 +162,11 @@ void LoaderStream::completed(int32_t versionOfCaller)
 {
     if (!live() || busy)
         return;
+    if (m_holding) {
+        m_heldEnd = true;
+        m_heldVersion = versionOfCaller;
+        return;
+    }
     busy = true;
     LoaderObject::StreamCall call(m_loader);
     m_movie->streamSecurityReady();

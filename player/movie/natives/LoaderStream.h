@@ -55,14 +55,19 @@ public:
     void completed() override { completed(version); }
     void failed() override;
     void contentLengthKnown(int64_t length) override;
+    // Sent on to newUrl: a place whose URL climbs out of its folder fails
+    // the load; a security-domain load waits, holding what arrives, for
+    // the new place's permission before its data reaches the content.
+    bool redirect(const std::string& newUrl) override;
     // The HTTP status, then SecurityErrorEvent 2170 naming the header; the
     // stream detaches from the Loader.
     void headersRefused(const std::string& headerName);
     // The pump's start: the request-policy check when the load needs one,
     // else the request is sent at once.
     bool startLoad() override;
-    // Granted: the request is sent; refused: the Loader reports 2049 (an
-    // upload content type), 2048 (load mode 4) or 2170 (custom headers).
+    // Granted: the request is sent (after a redirect: what was held goes
+    // on); refused: the Loader reports 2049 (an upload content type), 2048
+    // (load mode 4) or 2170 (custom headers).
     void securityAnswer(UrlStreamSecurity* check, int32_t verdict) override;
     bool needsPolicyCheck() const;
     // By default the player's (CorePlayer::checkRequestPolicy).
@@ -76,11 +81,18 @@ public:
 
 private:
     bool live() const { return m_loader && !request.closed; }
+    // The request-policy check of url (redirect: of a place it was sent on to).
+    void askPolicy(const std::string& url, bool redirect);
 
     ScriptPlayer* m_movie;
     LoaderObject* m_loader;
     int32_t m_state = kCreated;
     PolicyCheck m_policyCheck;
+    // A redirect's check is out: the data and the end that arrive wait.
+    bool m_holding = false;
+    std::vector<uint8_t> m_held;
+    bool m_heldEnd = false;
+    int32_t m_heldVersion = 0;
     // What a pending check holds to find this stream; cleared on destruction.
     std::shared_ptr<LoaderStream*> m_self;
 };

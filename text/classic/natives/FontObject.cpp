@@ -312,8 +312,8 @@ ArrayObject* FontClass::enumerateFonts(bool enumerateDeviceFonts)
     if (enumerateDeviceFonts) {
         CorePlayer* player = toplevel->playerCore()->player();
         const bool hidden = player && player->globals()
-            && player->globals()->config().disableDeviceFontEnumeration
-            && !toplevel->currentSecurityContext()->isApplicationSandbox();
+            && player->globals()->config().isDeviceFontEnumerationDisabledFor(
+                toplevel->currentSecurityContext());
         if (!hidden) {
             const std::vector<std::string> families = deviceFontFamilies();
             for (const std::string& family : families) {

@@ -109,6 +109,45 @@ TEST_F(SoundLoadTest, TheRequestGoesOutWithItsMethodBodyAndHeaders)
     }
 }
 
+// A sound sent on elsewhere is of the place it came from: its URL and its
+// context are that place's. A context the table makes for a sound's URL
+// alone is provisional (no movie took it), which callers reach.
+TEST_F(SoundLoadTest, ARedirectedSoundIsOfWhereItCameFrom)
+{
+    const std::string mp3 = taggedMp3();
+    LoopbackHttpServer other(
+        [&](const HttpRequestSeen&, int) { return LoopbackHttpServer::response(200, "OK", mp3); });
+    const std::string elsewhere = "http://localhost:" + std::to_string(other.port()) + "/tune.mp3";
+    LoopbackHttpServer own([&](const HttpRequestSeen& seen, int) {
+        if (seen.path == "/tune.mp3")
+            return LoopbackHttpServer::response(200, "OK", mp3);
+        const std::string to = seen.path == "/away.mp3" ? elsewhere : "/tune.mp3";
+        return LoopbackHttpServer::response(302, "Found", "", "Location: " + to + "\r\n");
+    });
+    const struct {
+        const char* path;
+        std::string from;
+    } cases[] = { { "/away.mp3", elsewhere }, { "/near.mp3", own.url("/tune.mp3") } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        log.clear();
+        asCallerAt(
+            own.url("/game.qmv").c_str(), 1,
+            [&] {
+                SoundObject* sound = newSound();
+                sound->_load(scriptRequest(own.url(c.path)), false, 1000);
+                pump();
+                EXPECT_NE(log.find("complete;"), std::string::npos) << log;
+                EXPECT_EQ(textOf(sound->getUrl()), c.from);
+                ASSERT_NE(sound->urlContext(), nullptr);
+                EXPECT_EQ(std::string(sound->urlContext()->getUrl()), c.from);
+                EXPECT_FALSE(sound->getIsURLInaccessible());
+                EXPECT_EQ(raised([&] { sound->getId3(); }), 0);
+            },
+            19, true);
+    }
+}
+
 TEST_F(SoundLoadTest, AMissingFileIsAnIOError)
 {
     asCallerAt(

@@ -5,6 +5,7 @@
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/hostchild/HostBridgeParent.h"
 #include "gen/hostchild/HostPolicyChild.h"
+#include "gen/hostchild/HostRedirectParent.h"
 #include "gen/hostchild/HostUnloadChild.h"
 #include "gen/hostchild/HostchildEntries.h"
 #include "gen/platform/DisplayObject.h"
@@ -253,6 +254,75 @@ void HostBridgeParent_onError(MovieClipObject* self, EventObject* p_e, MethodEnv
     const std::string type
         = textOfAtom(callByDispatchId(self->toplevel(), p_e, platformlib::EventDispatch::type_get));
     trace(self, "HostBridgeParent " + type);
+}
+
+// public function HostRedirectParent()
+void HostRedirectParent_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    loadHeard(self, "redirect-targets.txt", "onTargets");
+}
+
+// public function onTargets(e:Event):void
+void HostRedirectParent_onTargets(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const std::string targets = loadedText(self, p_e);
+    for (size_t at = 0; at < targets.size();) {
+        size_t end = targets.find('\n', at);
+        if (end == std::string::npos)
+            end = targets.size();
+        const std::string url = targets.substr(at, end - at);
+        at = end + 1;
+        if (url.empty())
+            continue;
+        Atom noArgs[1] = { kUndefinedAtom };
+        auto* loader = atomPointer<ScriptObject>(platformlib::Loader_new<ClassClosure>(toplevel, 0, noArgs));
+        auto* info = atomPointer<ScriptObject>(
+            callByDispatchId(toplevel, loader, platformlib::LoaderDispatch::contentLoaderInfo_get));
+        listen(info, self, "complete", "onComplete");
+        listen(info, self, "ioError", "onError");
+        listen(info, self, "securityError", "onError");
+        callByDispatchId(
+            toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, loader->toAtom());
+        auto* request = atomPointer<ScriptObject>(platformlib::URLRequest_new(toplevel, 0, noArgs));
+        platformlib::URLRequestSlotsAccess<>(request).setM_url(self->core()->newStringLatin1(url.c_str()));
+        callByDispatchId(toplevel, loader, platformlib::LoaderDispatch::load, request->toAtom());
+    }
+}
+
+// public function onComplete(e:Event):void
+void HostRedirectParent_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto* info
+        = atomPointer<ScriptObject>(callByDispatchId(toplevel, p_e, platformlib::EventDispatch::target_get));
+    auto flag = [&](int id) { return callByDispatchId(toplevel, info, id) == kTrueAtom ? "true" : "false"; };
+    std::string line = "HostRedirectParent "
+        + shown(toplevel, callByDispatchId(toplevel, info, platformlib::LoaderInfoDispatch::url_get))
+        + " inaccessible " + flag(platformlib::LoaderInfoDispatch::isURLInaccessible_get) + " sameDomain "
+        + flag(platformlib::LoaderInfoDispatch::sameDomain_get) + " content ";
+    ExceptionFrame frame;
+    frame.beginTry(self->core(), ExceptionFrame::kInternalCatch);
+    try {
+        callByDispatchId(toplevel, info, platformlib::LoaderInfoDispatch::content_get);
+        frame.endTry();
+        line += "read";
+    } catch (const ScriptException& e) {
+        frame.beginCatch();
+        if (e.isUncatchable())
+            throw;
+        line += shown(toplevel, member(toplevel, e.atom(), "errorID"));
+    }
+    trace(self, line);
+}
+
+// public function onError(e:Event):void
+void HostRedirectParent_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    const std::string type
+        = textOfAtom(callByDispatchId(self->toplevel(), p_e, platformlib::EventDispatch::type_get));
+    trace(self, "HostRedirectParent " + type);
 }
 
 // public function HostPolicyChild()

@@ -5,6 +5,7 @@
 #include "legacy/objects/LegacyNativeCall.h"
 #include "net/access/UrlStreamSecurity.h"
 #include "net/access/security/SecurityPolicies.h"
+#include "player/core/platform/CTGlobals.h"
 
 #include <cstring>
 
@@ -293,6 +294,46 @@ TEST_F(URLQueueTest, TheSandboxesPoliciesAnswerBeforeTheirRules)
     EXPECT_EQ(
         player()->checkURLScheme("file:///bundle/picture.png", context(5, "file:///bundle/m.qmv"), 1, false),
         5);
+}
+
+// A player whose configuration the test sets.
+class URLSwitchTest : public URLFixture {
+protected:
+    std::unique_ptr<NoticePlayer> makePlayer(VHgc::GC* gc) override
+    {
+        return std::make_unique<URLTestPlayer>(&globals, gc);
+    }
+    CTGlobals globals;
+};
+
+// "LocalFileReadDisable" keeps content other than the application's from
+// loading local files, whether queued or sent at once; other URLs and the
+// application's own loads go as before.
+TEST_F(URLSwitchTest, LocalFileReadDisableRefusesFileLoadsOfContentItAppliesTo)
+{
+    struct Case {
+        bool disabled;
+        int32_t sandbox;
+        const char* url;
+        bool goes;
+    };
+    const Case cases[] = {
+        { false, 0, "file:///vars.txt", true },
+        { true, 0, "file:///vars.txt", false },
+        { true, 2, "file:///vars.txt", false },
+        { true, 0, "http://h.example/vars.txt", true },
+        { true, 5, "file:///vars.txt", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            std::string(c.url) + " sandbox " + std::to_string(c.sandbox) + (c.disabled ? " disabled" : ""));
+        globals.config().localFileReadDisable = c.disabled;
+        SecurityContext* requester
+            = context(c.sandbox, c.sandbox == 0 ? "http://h.example/m.qmv" : "file:///m.qmv");
+        EXPECT_EQ(player()->queueURLRequest(request(c.url, "_level1", requester)), c.goes);
+        std::unique_ptr<URLRequest> sent(request(c.url, "_level2", requester));
+        EXPECT_EQ(player()->processURLRequest(sent.get(), 0, false) != nullptr, c.goes);
+    }
 }
 
 } // namespace

@@ -2,10 +2,14 @@
 // legacy capabilities query and its native class, the screen-resolution
 // update and System.privateBytes.
 #include "legacy/objects/LegacyNativeCall.h"
+#include "net/access/SecurityContext.h"
 #include "platform/ios/PlatformCapabilities.h"
+#include "player/core/SecurityContextScope.h"
+#include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/CapabilityRecord.h"
 #include "player/core/platform/LegacyCapabilities.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
+#include "runtime/gc/GCRoot.h"
 
 #include <cmath>
 
@@ -146,6 +150,38 @@ TEST_F(CapabilitiesTest, PrivateBytesAreWholePagesAndCannotBeAssigned)
     system->setMember(name("privateBytes"), ScriptAtom::integer(5), 0);
     ASSERT_TRUE(player()->getPropertyByName(system, "privateBytes", &bytes));
     EXPECT_NE(bytes.numberValue(), 5);
+}
+
+// A player whose configuration the test sets.
+class CapabilitySwitchTest : public LegacyPlayerFixture {
+protected:
+    std::unique_ptr<NoticePlayer> makePlayer(VHgc::GC* gc) override
+    {
+        return std::make_unique<NoticePlayer>(&globals, gc);
+    }
+    CTGlobals globals;
+};
+
+// The record tells each content whether the administrator's switches
+// apply to it: to remote content, not to the application's.
+TEST_F(CapabilitySwitchTest, TheSwitchesReportedAreThoseThatApplyToTheAskingContent)
+{
+    globals.config().avHardwareDisable = true;
+    globals.config().localFileReadDisable = true;
+    const struct {
+        int32_t sandbox;
+        const char* reported;
+    } cases[] = { { 0, "&AVD=t&LFD=t&" }, { 5, "&AVD=f&LFD=f&" } };
+    for (const auto& c : cases) {
+        SecurityContext* asking = SecurityContext::create(gc(), "http://h.example/m.qmv", 10);
+        VHgc::GCRoot held(gc(), &asking, sizeof asking);
+        asking->setSandboxType(c.sandbox);
+        SecurityContextScope scope(player(), asking);
+        CapabilityRecord record(*player());
+        VexaString text("");
+        record.formatServerString(*player(), text);
+        EXPECT_NE(std::string(text.c_str()).find(c.reported), std::string::npos) << c.sandbox << text.c_str();
+    }
 }
 
 } // namespace

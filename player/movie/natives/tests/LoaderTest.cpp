@@ -1003,6 +1003,69 @@ TEST_F(LoaderTest, TheRequestPolicyCheckOfAURLLoadRefusesBy2049Then2048Then2170)
     }
 }
 
+// A security-domain load sent on elsewhere joins the requester's domain
+// only by the new place's permission: what arrives meanwhile waits, and
+// goes to the content once granted, or the load ends in 2048. A place
+// whose path climbs out of its folder fails any load.
+TEST_F(LoaderTest, ALoadSentOnElsewhereWaitsForThatPlacesPermission)
+{
+    struct Case {
+        const char* name;
+        int32_t loadMode;
+        const char* to;
+        int32_t verdict; // of the redirect's check; 0: none asked
+        bool follows;
+        bool delivered;
+        std::string heard;
+    };
+    const Case cases[] = {
+        { "granted", 4, "http://b.example/m.qmv", 1, true, true, "open;" },
+        { "refused", 4, "http://b.example/m.qmv", 4, true, false, "open;securityError 2048;" },
+        { "no security domain", 2, "http://b.example/m.qmv", 0, true, true, "open;" },
+        { "out of its folder", 2, "http://b.example/x/%2e%2e/m.qmv", 0, false, false, "ioError 2035;" },
+    };
+    const std::vector<uint8_t> bytes = movieBytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        asCallerAt("http://a.example/game.qmv", 0, [&] {
+            LoaderObject* loader = newLoader();
+            load(loader, "http://a.example/m.qmv");
+            LoaderStream* stream = loader->loadStream();
+            ASSERT_NE(stream, nullptr);
+            stream->loadMode = c.loadMode;
+            std::vector<std::unique_ptr<UrlStreamSecurity>> checks;
+            stream->setPolicyCheck(
+                [&](std::unique_ptr<UrlStreamSecurity> check) { checks.push_back(std::move(check)); });
+            pump();
+            if (c.loadMode == 4) {
+                ASSERT_EQ(checks.size(), 1u);
+                checks[0]->answer(1);
+            }
+            const size_t asked = checks.size();
+            EXPECT_EQ(stream->streamRedirected(stream, c.to), c.follows);
+            ASSERT_EQ(checks.size(), asked + (c.verdict ? 1 : 0));
+            if (!c.follows) {
+                EXPECT_EQ(log, c.heard);
+                return;
+            }
+            stream->request.responseUrl = c.to;
+            stream->opened();
+            stream->dataReceived(bytes.data(), int32_t(bytes.size()));
+            stream->completed(10);
+            ScriptPlayer* movie = loader->contentMovie();
+            ASSERT_NE(movie, nullptr);
+            if (c.verdict) {
+                EXPECT_EQ(checks.back()->targetUrl(), c.to);
+                EXPECT_EQ(movie->bytesReceived(), 0) << "held until the answer";
+                checks.back()->answer(c.verdict);
+            }
+            EXPECT_EQ(movie->bytesReceived(), c.delivered ? int64_t(bytes.size()) : 0);
+            EXPECT_EQ(log.substr(0, c.heard.size()), c.heard);
+        });
+    }
+}
+
 TEST_F(LoaderTest, APolicyFileCheckGivesTheVerdictBeforeTheStreamIsQueued)
 {
     hostPublishesNoPolicy("b.example");
@@ -1095,6 +1158,49 @@ TEST_F(LoaderTest, HttpStatusCarriesTheResponseURLTheRequestsOwnWhenNoneWasRepor
             showFirstFrame(loader);
             EXPECT_EQ(heard, c.heard) << "the stream had detached: the Loader kept what it reported";
         });
+    }
+}
+
+// A load sent on elsewhere is content of the place its data came from:
+// sent to another site, its LoaderInfo names only that site to the caller,
+// which may not reach its content; sent on within the site, or not at
+// all, nothing is hidden.
+TEST_F(LoaderTest, ARedirectedLoadIsJudgedByWhereItsDataCameFrom)
+{
+    struct Case {
+        const char* name;
+        std::string reported;
+        bool hidden;
+        std::string url;
+    };
+    const Case cases[] = {
+        { "not sent on", "", false, "http://a.example/m.qmv" },
+        { "within the site", "http://a.example/moved/m.qmv", false, "http://a.example/moved/m.qmv" },
+        { "to another site", "http://b.example/m.qmv", true, "http://b.example/" },
+    };
+    const std::vector<uint8_t> bytes = movieBytes(ScriptPlayer::kAttributeTX3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asCallerAt(
+            "http://a.example/game.qmv", 1,
+            [&] {
+                LoaderObject* loader = newLoader();
+                load(loader, "http://a.example/m.qmv");
+                LoaderStream* stream = loader->loadStream();
+                ASSERT_NE(stream, nullptr);
+                stream->request.status = 200;
+                stream->request.responseUrl = c.reported;
+                stream->opened();
+                stream->dataReceived(bytes.data(), int32_t(bytes.size()));
+                stream->completed(10);
+                showFirstFrame(loader);
+                LoaderInfoObject* info = loader->getContentLoaderInfo();
+                EXPECT_EQ(info->getIsURLInaccessible(), c.hidden);
+                EXPECT_EQ(textOf(info->getUrl()), c.url);
+                EXPECT_EQ(info->getSameDomain(), !c.hidden);
+                EXPECT_EQ(raised([&] { loader->getContent(); }), c.hidden ? 2193 : 0);
+            },
+            10, true);
     }
 }
 
