@@ -123,8 +123,8 @@ protected:
 
     // function on receiver as code of the root timeline calls it: paths
     // start there, and the root movie's sandbox asks.
-    ScriptAtom callOnRoot(ScriptAtom function, std::vector<ScriptAtom> arguments, ScriptAtom receiver,
-        bool construct = false)
+    ScriptAtom callOnRoot(
+        ScriptAtom function, std::vector<ScriptAtom> arguments, ScriptAtom receiver, bool construct = false)
     {
         SecurityContextScope scope(player(), player()->rootMovie()->securityContext());
         TessicStack& stack = player()->stack(CorePlayer::kArgumentStack);
