@@ -110,6 +110,22 @@ bool LegacyScriptObject::addNativeGetters(
     return true;
 }
 
+bool LegacyScriptObject::addNativeGetters(
+    const char* const* names, const uint32_t* getterIds, LegacyNativeDispatcher dispatcher, uint32_t setterId)
+{
+    CorePlayer* owner = player();
+    LegacyScriptObject* proto = getProtoObject();
+    if (!owner || !proto || (proto->m_flags & kNativePropertiesAdded))
+        return false;
+    proto->m_flags |= kNativePropertiesAdded;
+    SecurityContext* saved = owner->currentSecurityContext();
+    owner->setCurrentSecurityContext(proto->getSecurityContextPtr());
+    for (size_t i = 0; names[i]; ++i)
+        proto->addNativePropertyByName(names[i], dispatcher, getterIds[i], setterId, 0);
+    owner->setCurrentSecurityContext(saved);
+    return true;
+}
+
 bool LegacyScriptObject::watch(ScriptAtom name, ScriptAtom callback, ScriptAtom userData, bool caseSensitive)
 {
     name = name.resolved();

@@ -192,6 +192,9 @@ public:
     // write reaching the one setterId.
     bool addNativeGetters(
         const char* const* names, LegacyNativeDispatcher dispatcher, uint32_t firstId, uint32_t setterId);
+    // The same with the getter ids listed beside the names.
+    bool addNativeGetters(const char* const* names, const uint32_t* getterIds,
+        LegacyNativeDispatcher dispatcher, uint32_t setterId);
     bool watch(ScriptAtom name, ScriptAtom callback, ScriptAtom userData, bool caseSensitive);
     bool unwatch(ScriptAtom name);
     HookRecord* findWatch(ScriptAtom name);

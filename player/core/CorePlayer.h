@@ -598,7 +598,7 @@ public:
     // legacy/objects/NativeDispatcherTable.cpp)
     // Builds the global object of the current security context in the set-up
     // movie (level 15999): the native factories, Object and Function, NaN,
-    // Infinity, Date, System with its capabilities, NetConnection and
+    // Infinity, Date, System with its capabilities, NetConnection, NetStream and
     // SharedObject; every member ends hidden and the object sealed. Answers
     // whether it was made.
     bool setUpGlobalObject();

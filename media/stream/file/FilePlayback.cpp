@@ -123,6 +123,7 @@ bool FilePlayback::open(const FilePlaybackSource& source)
             m_source.url = mapped;
         m_expectedLength = -1;
         m_currentLength = 0;
+        m_allBytesIn = false;
         m_flags = kOpenRequested;
     }
     wake();
@@ -191,6 +192,12 @@ bool FilePlayback::atEnd(MediaReader& reader)
         return true;
     TMutex::Hold hold(m_stateLock);
     return m_expectedLength >= 1 && position >= m_expectedLength;
+}
+
+bool FilePlayback::allBytesIn()
+{
+    TMutex::Hold hold(m_stateLock);
+    return m_allBytesIn;
 }
 
 // --- Download intake -----------------------------------------------------------------
@@ -281,6 +288,7 @@ void FilePlayback::onData(const uint8_t* bytes, uint64_t count, int64_t announce
     {
         TMutex::Hold state(m_stateLock);
         m_expectedLength = length;
+        m_allBytesIn = true;
         if (length != previous && (!positionOk || (length > 0 && readAt >= length)))
             m_flags |= kEndOfData;
     }
@@ -299,6 +307,7 @@ void FilePlayback::appendChunk(DownloadChunk& chunk)
         reader->release(false);
         TMutex::Hold state(m_stateLock);
         m_expectedLength = length;
+        m_allBytesIn = true;
         if (reader->savedPosition() >= length)
             m_flags |= kEndOfData;
         return;
@@ -449,6 +458,7 @@ bool FilePlayback::openStep()
             TMutex::Hold hold(m_stateLock);
             m_expectedLength = length;
             m_currentLength = length;
+            m_allBytesIn = true;
             return false;
         }
         {
@@ -575,6 +585,10 @@ void FilePlayback::tick()
                     if (length == 0) {
                         m_flags &= ~uint32_t(kEndOfData);
                         finished = true;
+                    } else {
+                        // Nothing more comes to fill the buffer: a file
+                        // shorter than the buffer time plays what it has.
+                        startBuffer = true;
                     }
                 } else {
                     startBuffer = true;

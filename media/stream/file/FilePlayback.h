@@ -173,6 +173,7 @@ public:
     // A position that cannot be read or lies at or past a known expected
     // length.
     bool atEnd(MediaReader& reader);
+    bool allBytesIn();
     void clearSeekRequested();
 
     // Read by tests.
@@ -242,6 +243,9 @@ private:
     int32_t m_seekTime = 0;
     int64_t m_expectedLength = -1;
     int64_t m_currentLength = 0;
+    // The reader holds every byte there will be (a local file, or a
+    // download whose end arrived): a tag it cannot read is never completed.
+    bool m_allBytesIn = false;
     uint32_t m_validSeekTime = 0;
     bool m_busy = false;
     bool m_showFirstFrame = false;

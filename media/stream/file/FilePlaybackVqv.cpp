@@ -183,8 +183,9 @@ void FilePlayback::readVqvTag(MediaReader& reader)
         }
     }
     if (!message) {
+        // A file cut inside a tag ends where its last whole tag does.
         if (!endAtStart)
-            m_endReached = atEnd(reader) || m_endReached;
+            m_endReached = atEnd(reader) || allBytesIn() || m_endReached;
         reader.release(false);
         return;
     }

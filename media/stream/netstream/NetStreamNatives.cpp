@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 namespace netstreamnatives {
@@ -90,6 +91,14 @@ NetConnection* connectionOfPeer(ScriptAtom value)
     return static_cast<NetConnection*>(object->nativeData());
 }
 
+// The read-only properties a legacy stream's prototype gets with its
+// first stream: each reads through the dispatcher, and a write does nothing.
+constexpr const char* kLegacyProperties[] = { "time", "currentFps", "bufferTime", "bufferLength", "liveDelay",
+    "bytesLoaded", "bytesTotal", "decodedFrames", "videocodec", "audiocodec", nullptr };
+constexpr uint32_t kLegacyPropertyGetters[] = { kGetTime, kGetCurrentFps, kGetBufferTime, kGetBufferLength,
+    kGetLiveDelay, kGetBytesLoaded, kGetBytesTotal, kGetTotalFrames, kGetVideoCodecID, kGetAudioCodecID };
+static_assert(std::size(kLegacyProperties) == std::size(kLegacyPropertyGetters) + 1);
+
 void construct(LegacyNativeCall& call, LegacyScriptObject* receiver, int32_t first, NetStreamOwner* owner)
 {
     CorePlayer& player = *call.player;
@@ -123,6 +132,7 @@ void construct(LegacyNativeCall& call, LegacyScriptObject* receiver, int32_t fir
                 farPeer = peerId;
             }
         }
+        receiver->addNativeGetters(kLegacyProperties, kLegacyPropertyGetters, &dispatch, kNoSetter);
     }
     // A group without a multicast handle has failed: peer-to-peer groups
     // are not joined by this client.

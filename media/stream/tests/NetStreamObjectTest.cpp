@@ -184,6 +184,30 @@ TEST_F(NetStreamObjectTest, AFreshStreamOnANullConnectionKeepsItsDefaults)
     EXPECT_EQ(stream->getObjectEncoding(), 3u);
 }
 
+// The peer is an instance of the legacy global NetStream class: legacy code
+// handed the peer reads the stream through the properties its first stream
+// gave the prototype.
+TEST_F(NetStreamObjectTest, APeerIsAnInstanceOfTheLegacyClassWhosePrototypeReadsTheStream)
+{
+    NetStreamObject* first = newStream(nullConnection(), nullptr);
+    NetStreamObject* second = newStream(nullConnection(), nullptr);
+    LegacyMemberRecord* streamClass = player()->getGlobalObject(true)->findMemberByName("NetStream");
+    ASSERT_NE(streamClass, nullptr);
+    LegacyMemberRecord* prototype
+        = streamClass->value.resolved().objectValue()->findMemberByName("prototype");
+    ASSERT_NE(prototype, nullptr);
+    LegacyScriptObject* shared = prototype->value.resolved().objectValue();
+    EXPECT_EQ(first->peer()->getProtoObject(), shared);
+    EXPECT_EQ(second->peer()->getProtoObject(), shared);
+    EXPECT_TRUE(shared->flags() & LegacyScriptObject::kNativePropertiesAdded);
+    first->stream()->setBufferTime(4500);
+    ScriptAtom value = ScriptAtom::undefined();
+    ASSERT_TRUE(player()->getPropertyByName(first->peer(), "bufferTime", &value));
+    EXPECT_EQ(player()->valueToNumber(value, false), 4.5);
+    ASSERT_TRUE(player()->getPropertyByName(second->peer(), "bufferTime", &value));
+    EXPECT_EQ(player()->valueToNumber(value, false), 0);
+}
+
 TEST_F(NetStreamObjectTest, PlayPassesMillisecondsAndAtMostFourArguments)
 {
     NetStreamObject* stream = newStream(nullConnection(), "connectToVMS");

@@ -275,5 +275,50 @@ TEST_F(StreamProgressiveTest, AnHttpPlayDownloadsIntoTheFilePlayerAndAReplayCanc
     player()->setCurrentSecurityContext(nullptr);
 }
 
+// A stream whose peer lets it go while its download runs: what still comes
+// of the download reaches no reader, and the load ends with the stream.
+TEST_F(StreamProgressiveTest, AStreamReleasedDuringItsDownloadTakesTheDownloadAlong)
+{
+    ProgressiveVideoLoader::setSinkFactory(&progressiveVideoSinkFor);
+    player()->setRootMovieVersion(11);
+    VqvFile file;
+    for (int i = 0; i < 200; ++i)
+        file.audio(uint32_t(i * 40)).video(uint32_t(i * 40), i % 5 == 0);
+    // Long enough to arrive over many steps: the stream goes between them.
+    std::string body(file.bytes.begin(), file.bytes.end());
+    body.resize(body.size() + (16u << 20), '\0');
+    LoopbackHttpServer server(
+        [&](const HttpRequestSeen&, int) { return LoopbackHttpServer::response(200, "OK", body); });
+    runAsMovieAt(server.url("/game.qmv"));
+    ::NetStream* stream = localStream();
+    play(stream, { legacyText(server.url("/clip.vqv").c_str()) });
+    const auto download = [&]() -> const URLStream* {
+        for (const std::unique_ptr<URLStream>& open : player()->urlStreams())
+            if (open->url.find("/clip.vqv") != std::string::npos)
+                return open.get();
+        return nullptr;
+    };
+    // Until the response is in and its consumer feeds the stream.
+    for (int i = 0; i < 400 && !(download() && download()->consumer); ++i)
+        pumpNetwork(stream);
+    ASSERT_NE(download(), nullptr);
+    ASSERT_NE(download()->consumer, nullptr);
+    ASSERT_FALSE(download()->completed());
+    LegacyScriptObject* peer = stream->legacyPeer();
+    ::NetStream::releasePeer(peer, stream);
+    EXPECT_EQ(peer->kind(), 0);
+    // The download ended with the stream: failed, and feeding nothing.
+    const URLStream* left = download();
+    ASSERT_NE(left, nullptr);
+    EXPECT_TRUE(left->completed() && left->failed);
+    EXPECT_EQ(left->consumer, nullptr);
+    for (int i = 0; i < 50; ++i) {
+        player()->doURLRequests(false);
+        player()->dispatchURLStreams(false);
+        player()->processMessageQueue(100);
+    }
+    player()->setCurrentSecurityContext(nullptr);
+}
+
 } // namespace
 } // namespace tvmplus::player_vm_test

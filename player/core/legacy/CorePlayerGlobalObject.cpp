@@ -21,12 +21,16 @@
 #include "runtime/gc/TelemetrySpan.h"
 #include "tools/debug/PlayerDebugger.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
 
 // Member attributes the set-up gives.
 constexpr uint32_t kHiddenFixed = kMemberDontEnum | kMemberDontDelete;
+
+// The stream family's construction of a legacy NetStream (class 2101).
+constexpr uint64_t kLegacyStreamConstruct = 200;
 
 // Methods of the NetConnection prototype, by their class-2100 method id.
 constexpr const char* kNetConnectionMethods[] = { "connect", "close", "call", "addHeader",
@@ -41,6 +45,28 @@ void netConnectionInitialiser(LegacyNativeCall& call)
     self->setKind(kKindNetConnection);
     self->setMemberByName("isConnected", ScriptAtom::boolean(false), kHiddenFixed | kMemberReadOnly);
     self->setStringByName("contentType", "application/x-vcs");
+}
+
+// Each new NetStream becomes a stream of the connection it is given (and of
+// the peer or group its second argument names): the stream family's own
+// construction, code 200, whose dispatcher the media layer registers. An
+// object made without a NetConnection stays a plain object.
+void netStreamInitialiser(LegacyNativeCall& call)
+{
+    LegacyScriptObject* self = call.player->toLegacyObject(call.thisValue);
+    const LegacyNativeDispatcher streams = findNativeDispatcher(kNativeClassNetStream);
+    if (!call.constructor || !self || !streams)
+        return;
+    ScriptAtom arguments[3] = { ScriptAtom::object(self), ScriptAtom::undefined(), ScriptAtom::undefined() };
+    const int32_t given = std::clamp(call.argumentCount, 0, 2);
+    for (int32_t i = 0; i < given; ++i)
+        arguments[i + 1] = call.arguments[i];
+    LegacyNativeCall construct = call;
+    construct.arguments = arguments;
+    construct.argumentCount = given + 1;
+    construct.methodId = kLegacyStreamConstruct;
+    construct.result = ScriptAtom::undefined();
+    streams(construct);
 }
 
 // SharedObject instances come from SharedObject.getLocal; new makes a
@@ -104,7 +130,7 @@ bool CorePlayer::setUpGlobalObject()
     // 7. The NaN and Infinity constants.
     global->setNumberByName("NaN", std::numeric_limits<double>::quiet_NaN());
     global->setNumberByName("Infinity", std::numeric_limits<double>::infinity());
-    // 8. Date, System, NetConnection, SharedObject, XMLNode and XML.
+    // 8. Date, System, NetConnection, NetStream, SharedObject, XMLNode and XML.
     initLegacySystemObjects(movie, global);
     // 9. Hide the members from enumeration, name their objects and seal them.
     global->deleteMember(m_names.global);
@@ -157,10 +183,15 @@ void CorePlayer::initLegacySystemObjects(ScriptPlayer* /*movie*/, LegacyScriptOb
         makeNativeFunction(kNativeClassNetConnection, id, false, &method);
         prototype->setMemberByName(kNetConnectionMethods[id], method, kHiddenFixed);
     }
-    // 4. The SharedObject class.
+    // 4. The NetStream class: its prototype is also the one the newer
+    // NetStream's legacy peers take, and its first stream gives it the
+    // stream's properties.
+    newNativeClass(netStreamInitialiser, 0, &constructor, &prototype);
+    global->setMemberByName("NetStream", ScriptAtom::object(constructor), 0);
+    // 5. The SharedObject class.
     newNativeClass(sharedObjectInitialiser, 0, &constructor, &prototype);
     global->setMemberByName("SharedObject", ScriptAtom::object(constructor), 0);
-    // 5. XMLNode and XML, whose documents the shared-object reader rebuilds
+    // 6. XMLNode and XML, whose documents the shared-object reader rebuilds
     // from their text. A document is a node: XML's prototype inherits
     // XMLNode's, which carries the node properties from the start.
     LegacyScriptObject* nodePrototype = nullptr;

@@ -91,7 +91,7 @@ TEST_F(LegacyGlobalObjectTest, TheSetUpLeavesEveryBuiltInHiddenAndNamed)
     }
     EXPECT_EQ(names,
         (std::vector<std::string> { "TXnative", "TXconstructor", "Object", "Function", "NaN", "Infinity",
-            "Date", "System", "NetConnection", "SharedObject", "XMLNode", "XML" }));
+            "Date", "System", "NetConnection", "NetStream", "SharedObject", "XMLNode", "XML" }));
     EXPECT_TRUE(std::isnan(player()->valueToNumber(get(g, "NaN"), false)));
     EXPECT_TRUE(std::isinf(player()->valueToNumber(get(g, "Infinity"), false)));
     EXPECT_NE(member(member(g, "System"), "capabilities"), nullptr);

@@ -202,6 +202,9 @@ void NetStreamObject::ctor(NetConnectionObject* connection, String* peerID)
     {
         SecurityContextScope scope(player, toplevel->currentSecurityContext());
         legacy = player->newLegacyObject(0);
+        // The peer is an instance of the legacy NetStream class, whose
+        // prototype carries the stream properties legacy code reads.
+        player->setProtoFromGlobalClassName(legacy, "NetStream", false);
         adoptPeer(legacy, kLegacyNetStreamClass);
     }
     ScriptAtom args[3] = { ScriptAtom::object(legacy), toLegacyValue(connection->toAtom()),
