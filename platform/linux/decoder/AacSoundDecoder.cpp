@@ -116,8 +116,8 @@ void AacSoundDecoder::convertFrame()
         AVChannelLayout in;
         if (av_channel_layout_copy(&in, &f.ch_layout) < 0)
             return;
-        const int made = swr_alloc_set_opts2(
-            &m_resampler, &out, AV_SAMPLE_FMT_S16, m_rate, &in, AVSampleFormat(f.format), f.sample_rate, 0, nullptr);
+        const int made = swr_alloc_set_opts2(&m_resampler, &out, AV_SAMPLE_FMT_S16, m_rate, &in,
+            AVSampleFormat(f.format), f.sample_rate, 0, nullptr);
         av_channel_layout_uninit(&in);
         if (made < 0 || swr_init(m_resampler) < 0) {
             swr_free(&m_resampler);
@@ -133,7 +133,8 @@ void AacSoundDecoder::convertFrame()
     const size_t at = m_pcm.size();
     m_pcm.resize(at + size_t(most) * size_t(m_channels));
     uint8_t* to = reinterpret_cast<uint8_t*>(m_pcm.data() + at);
-    const int made = swr_convert(m_resampler, &to, most, const_cast<const uint8_t**>(f.extended_data), f.nb_samples);
+    const int made
+        = swr_convert(m_resampler, &to, most, const_cast<const uint8_t**>(f.extended_data), f.nb_samples);
     m_pcm.resize(at + size_t(std::max(made, 0)) * size_t(m_channels));
 }
 

@@ -98,7 +98,9 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "installCachedSurfaces", [] { return CachedSurfaceHooks::installed() != nullptr; } },
     { "installStageVideoPlanes", [] { return stageVideoHooks().planeCount != nullptr; } },
     { "StageVideoHooks::createDecoder",
-        [] { return stageVideoHooks().createDecoder != nullptr && soundMixHooks().createDecoder != nullptr; } },
+        [] {
+            return stageVideoHooks().createDecoder != nullptr && soundMixHooks().createDecoder != nullptr;
+        } },
     { "installStageVideoPlayback", [] { return nativeVideoPlaybackHooks().play != nullptr; } },
     { "HostVideoPlayer::install", [] { return makeDeviceVideoPlayer("file:/clip.mp4") != nullptr; } },
     { "installHostMediaLibrary",

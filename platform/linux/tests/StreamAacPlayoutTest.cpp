@@ -64,7 +64,10 @@ private:
 // A stream that keeps its sequence header.
 class KeptHeader final : public StreamAudioFeed {
 public:
-    const std::vector<uint8_t>* aacConfiguration() const override { return header.empty() ? nullptr : &header; }
+    const std::vector<uint8_t>* aacConfiguration() const override
+    {
+        return header.empty() ? nullptr : &header;
+    }
     void aacConfigurationApplied() override { ++applied; }
     std::vector<uint8_t> header;
     int applied = 0;
@@ -149,7 +152,8 @@ TEST_F(StreamAacPlayoutTest, TheHooksDecoderTakesTheKeptHeaderAndQueuesLibavcode
     ASSERT_NE(hooks.createDecoder, nullptr);
     EXPECT_NE(dynamic_cast<AacSoundDecoder*>(hooks.createDecoder(nullptr, soundformat::kCodecAac << 4).get()),
         nullptr);
-    EXPECT_EQ(hooks.createDecoder(nullptr, soundformat::kCodecMp3 << 4), nullptr) << "MP3 is the player's own";
+    EXPECT_EQ(hooks.createDecoder(nullptr, soundformat::kCodecMp3 << 4), nullptr)
+        << "MP3 is the player's own";
 
     for (int rate : { 44100, 48000 }) {
         SCOPED_TRACE(rate);

@@ -222,8 +222,8 @@ TEST(StreamVideoProgramTest, AnAvcAndAacStreamShowsTheStandInsPicturesAndSoundsI
         if (f.width != kWidth || f.height != kHeight)
             return;
         std::vector<uint32_t> picture(size_t(kWidth * kHeight));
-        converter->convertPicture(f.data[0], f.linesize[0], f.data[1], f.linesize[1], f.data[2], f.linesize[2],
-            kWidth, kHeight, picture.data(), kWidth);
+        converter->convertPicture(f.data[0], f.linesize[0], f.data[1], f.linesize[1], f.data[2],
+            f.linesize[2], kWidth, kHeight, picture.data(), kWidth);
         pictures.push_back(std::move(picture));
     });
     YuvToRgbConverter::destroy(converter);
