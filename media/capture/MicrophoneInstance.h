@@ -24,6 +24,7 @@
 
 #include "legacy/objects/ScriptAtom.h"
 #include "media/capture/CoreMicrophone.h"
+#include "media/sound/StreamAudioPlayer.h"
 #include "media/stream/netstream/PublishSources.h"
 #include "platform/ios/sensors/PermissionManager.h"
 #include "player/core/CorePlayer.h"
@@ -56,7 +57,8 @@ public:
 class MicrophoneInstance final : public VHgc::GCRoot,
                                  public MicrophoneSink,
                                  public PermissionRequester,
-                                 public StreamPublishSource {
+                                 public StreamPublishSource,
+                                 public StreamAudioFeed {
 public:
     // domain: the security domain key of the content that asked.
     MicrophoneInstance(CorePlayer* player, CoreMicrophone* device, bool isDefault, const void* domain);

@@ -13,7 +13,8 @@
 //
 // Codec classes: RawPcmDecoder (0, 3, here), AdpcmDecoder (1), Mp3Decoder
 // (2), NellymoserSoundDecoder (4-6), G711SoundDecoder (7, 8),
-// SpeexSoundDecoder (11), each in its own file.
+// SpeexSoundDecoder (11), each in its own file. AAC (10) is the
+// platform's: the player's decoder hook supplies it for streams.
 #pragma once
 
 #include "media/sound/SoundDefinition.h"
@@ -54,6 +55,10 @@ public:
     // Voice activity 0..100 (Speex asks its decoder).
     virtual int activity() const { return 100; }
     virtual void reset(SoundDefinition*) { }
+    // Stream AAC: the codec's configuration (the bytes after a sequence
+    // header's format and packet-type bytes), taken before the first
+    // block; false when this decoder takes none or cannot use it.
+    virtual bool applyConfiguration(const uint8_t*, int32_t) { return false; }
 
     // The decoder for a codec id shifted left by 4 (low bits zero); null
     // for a codec with no decoder here.

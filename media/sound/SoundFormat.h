@@ -28,6 +28,7 @@ constexpr uint32_t kCodecNellymoser8k = 5;
 constexpr uint32_t kCodecNellymoser = 6;
 constexpr uint32_t kCodecALaw = 7;
 constexpr uint32_t kCodecMuLaw = 8;
+constexpr uint32_t kCodecAac = 10;
 constexpr uint32_t kCodecSpeex = 11;
 constexpr uint32_t kCodecDynamic = 16;
 

@@ -23,6 +23,10 @@ void notePlaying(CorePlayer* player, bool playing)
 std::unique_ptr<SoundDecoder> decoderFor(CorePlayer* player, uint32_t format)
 {
     const uint32_t shifted = soundformat::codec(format) << 4;
+    // AAC needs the configuration only a stream carries: a timeline or
+    // event sound of it never starts.
+    if (soundformat::codec(format) == soundformat::kCodecAac)
+        return nullptr;
     if (auto create = soundMixHooks().createDecoder)
         if (auto supplied = create(player, shifted))
             return supplied;

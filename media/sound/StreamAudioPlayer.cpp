@@ -59,7 +59,7 @@ std::unique_ptr<SoundDecoder> makeDecoder(CorePlayer* player, uint32_t codecId)
 
 } // namespace
 
-StreamAudioPlayer::StreamAudioPlayer(CorePlayer* player, void* source, bool convertVoiceRates)
+StreamAudioPlayer::StreamAudioPlayer(CorePlayer* player, StreamAudioFeed* source, bool convertVoiceRates)
     : m_player(player)
     , m_source(source)
     , m_clock(getElapsedMillis)
@@ -132,7 +132,7 @@ int32_t StreamAudioPlayer::frameSamples(uint8_t formatByte, int32_t payloadLengt
     case kCodecMp3:
         // The decoder finds each frame's length; one frame's worth at most.
         return codec(m_sound.format) == kCodecMp3 ? m_sound.sampleCount : 1152;
-    case 10:
+    case kCodecAac:
         return m_sound.sampleCount;
     case kCodecALaw:
     case kCodecMuLaw:
@@ -175,7 +175,7 @@ int32_t StreamAudioPlayer::messageDuration(const StreamAudioMessage& message)
     const uint8_t formatByte = message.payload[0];
     const int32_t length = int32_t(message.payload.size()) - 1;
     const int32_t samples
-        = formatByte == m_formatByte && (codec(formatByte) == kCodecMp3 || codec(formatByte) == 10)
+        = formatByte == m_formatByte && (codec(formatByte) == kCodecMp3 || codec(formatByte) == kCodecAac)
         ? m_sound.sampleCount
         : frameSamples(formatByte, length);
     return int32_t(int64_t(samples) * 1000 / rateOf(formatByte));
@@ -304,18 +304,18 @@ int32_t StreamAudioPlayer::playMessage(
         {
             CriticalSectionLocker jitter(&m_jitterLock);
             if (!m_decoder)
-                m_decoder = makeDecoder(m_player, codec(m_sound.format));
+                makeDecoder();
         }
         putVoicePacket(*message, dataLength);
         return 0;
     }
 
-    if (!m_decoder)
-        m_decoder = makeDecoder(m_player, codec(m_sound.format));
+    const bool configured = !m_decoder && makeDecoder();
     int32_t decodedMs = 0;
     if (m_decoder) {
         m_sound.setData(message->payload.data() + 1, dataLength);
-        m_decoder->start(&m_sound, true, false);
+        // A header just applied is not undone by a restart.
+        m_decoder->start(&m_sound, !configured, false);
         m_messageTimestamp = message->timestamp;
         // An MP3 message may hold several frames.
         while (decodeFrame(*message, holder, ownTransform, decodedMs) > 0
@@ -466,6 +466,22 @@ AudioBufferNode* StreamAudioPlayer::takeFreeBuffer(int32_t capacity)
     return node;
 }
 
+bool StreamAudioPlayer::makeDecoder()
+{
+    const uint32_t id = codec(m_sound.format);
+    m_decoder = ::makeDecoder(m_player, id);
+    if (!m_decoder || id != kCodecAac || !m_source)
+        return false;
+    const std::vector<uint8_t>* header = m_source->aacConfiguration();
+    // Format byte, packet type 0, then the codec's configuration.
+    if (!header || header->size() < 3 || (*header)[1] != 0)
+        return false;
+    if (!m_decoder->applyConfiguration(header->data() + 2, int32_t(header->size()) - 2))
+        return false;
+    m_source->aacConfigurationApplied();
+    return true;
+}
+
 void StreamAudioPlayer::deleteNodes()
 {
     CriticalSectionLocker state(&m_stateLock);
@@ -609,7 +625,7 @@ int32_t StreamAudioPlayer::decodeVoiceFrame(AudioBufferNode* node)
         } else if (id == kCodecSpeex) {
             frameMs = 20;
             frame = 320;
-        } else if ((id == kCodecMp3 || id == 10) && m_useJitterBuffer) {
+        } else if ((id == kCodecMp3 || id == kCodecAac) && m_useJitterBuffer) {
             frameMs = 20;
             frame = rate / 50;
         } else if ((id == kCodecNellymoser16k || id == kCodecNellymoser8k || id == kCodecNellymoser)

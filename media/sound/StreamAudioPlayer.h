@@ -45,6 +45,21 @@ struct StreamAudioMessage {
     std::vector<uint8_t> payload;
 };
 
+// What feeds a StreamAudioPlayer (a stream, a microphone's loopback). A
+// stream of AAC keeps its last sequence header: a decoder made after the
+// header went by (a codec change, a reset) needs it before any frame.
+class StreamAudioFeed {
+public:
+    // The kept AAC sequence header (the message's whole payload, format
+    // byte first), or null.
+    virtual const std::vector<uint8_t>* aacConfiguration() const { return nullptr; }
+    // The kept header went to a new decoder.
+    virtual void aacConfigurationApplied() { }
+
+protected:
+    ~StreamAudioFeed() = default;
+};
+
 class StreamAudioPlayer {
 public:
     // A message on stream id 0xFFFFFF carries its transform in its last
@@ -55,7 +70,7 @@ public:
     static constexpr int32_t kNodeSlack = 2960;
 
     // convertVoiceRates: the player configuration's "Convert8kAnd16kAudio".
-    StreamAudioPlayer(CorePlayer* player, void* source, bool convertVoiceRates = false);
+    StreamAudioPlayer(CorePlayer* player, StreamAudioFeed* source, bool convertVoiceRates = false);
     ~StreamAudioPlayer();
     StreamAudioPlayer(const StreamAudioPlayer&) = delete;
     StreamAudioPlayer& operator=(const StreamAudioPlayer&) = delete;
@@ -120,9 +135,12 @@ private:
     bool transcodeVoiceMessage(const StreamAudioMessage& message, StreamAudioMessage& out);
     void makeJitterBuffer(int step);
     void deleteNodes();
+    // The codec's decoder made, an AAC one given the feed's kept header;
+    // true when that header was applied.
+    bool makeDecoder();
 
     CorePlayer* m_player;
-    void* m_source;
+    StreamAudioFeed* m_source;
     int32_t (*m_clock)();
 
     PlatformCriticalSection m_stateLock;

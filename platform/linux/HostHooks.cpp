@@ -2,6 +2,8 @@
 #include "platform/linux/HostHooks.h"
 
 #include "media/sound/SilentSoundMix.h"
+#include "media/sound/SoundFormat.h"
+#include "media/sound/SoundMixHooks.h"
 #include "media/stagevideo/StageVideoPlayback.h"
 #include "media/stream/decode/SoundCodecDecoder.h"
 #include "media/stream/decode/YUVPlanes.h"
@@ -42,6 +44,7 @@
 #include "platform/linux/HostWebViews.h"
 #include "platform/linux/SoftwareVideoRows.h"
 #include "platform/linux/app/ProgramBlocks.h"
+#include "platform/linux/decoder/AacSoundDecoder.h"
 #include "platform/linux/decoder/HostMediaDecoder.h"
 #include "platform/linux/decoder/HostVideoPlayer.h"
 #include "platform/linux/tests/extensionscript/HostExtensionSymbols.h"
@@ -220,6 +223,15 @@ void installHostMediaDecoder()
     // A stream's AAC through the threaded decoder's audio decoder.
     SoundCodecDecoder::setAacDecoderFactory(
         []() -> MediaDecoder* { return hostMediaDecoderEnabled() ? HostMediaDecoder::create() : nullptr; });
+    // And through a stream audio player: the platform's audio services
+    // decode AAC whatever the hardware decoder's setting.
+    SoundMixHooks sound = soundMixHooks();
+    sound.createDecoder = [](CorePlayer*, uint32_t shiftedCodec) -> std::unique_ptr<SoundDecoder> {
+        if (shiftedCodec != soundformat::kCodecAac << 4)
+            return nullptr;
+        return std::make_unique<AacSoundDecoder>();
+    };
+    setSoundMixHooks(sound);
 }
 
 void installStagePlatforms()

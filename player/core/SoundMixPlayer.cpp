@@ -163,7 +163,8 @@ void installSoundMixHooks()
 {
     static std::once_flag installed;
     std::call_once(installed, [] {
-        SoundMixHooks hooks;
+        // Entries the platform registered (its decoders) stay.
+        SoundMixHooks hooks = soundMixHooks();
         hooks.isPaused = &isPaused;
         hooks.streamEnded = &streamEnded;
         hooks.characterInMovie = &characterInMovie;

@@ -47,6 +47,7 @@ class ScriptPlayer;
 struct CharacterDefinition;
 struct StreamSoundState;
 class StreamAudioPlayer;
+class StreamAudioFeed;
 class CSoundChannel;
 class SoundCounter;
 struct StreamAudioMessage;
@@ -180,9 +181,10 @@ public:
     // The player of the streamed audio that source (a stream, a
     // microphone's loopback) feeds through this thread, made on first use
     // and made anew when the source changes (ScriptThreadSound.cpp).
-    StreamAudioPlayer* getStreamPlayer(void* source);
+    StreamAudioPlayer* getStreamPlayer(StreamAudioFeed* source);
     // Plays one of source's audio messages; the ms it decoded.
-    int32_t playStreamAudio(void* source, const StreamAudioMessage& message, const SoundXform* transform);
+    int32_t playStreamAudio(
+        StreamAudioFeed* source, const StreamAudioMessage& message, const SoundXform* transform);
     // The font named name with style (bit 0 bold, bit 1 italic) in the
     // thread's movie, then in the movie it is placed in, other styles
     // allowed.
@@ -337,7 +339,7 @@ private:
     SortedIntMap m_decodedCodeTags { 0 };
     std::unique_ptr<StreamSoundState> m_streamSound;
     std::unique_ptr<StreamAudioPlayer> m_streamPlayer;
-    void* m_streamPlayerSource = nullptr;
+    StreamAudioFeed* m_streamPlayerSource = nullptr;
 };
 
 // Holds a thread's counted handle for a scope; thread() is null once the

@@ -417,7 +417,7 @@ bool ScriptThread::feedStreamSound()
     }
 }
 
-StreamAudioPlayer* ScriptThread::getStreamPlayer(void* source)
+StreamAudioPlayer* ScriptThread::getStreamPlayer(StreamAudioFeed* source)
 {
     if (!m_streamPlayer || m_streamPlayerSource != source) {
         // The old source's audio stops with its player.
@@ -431,7 +431,7 @@ StreamAudioPlayer* ScriptThread::getStreamPlayer(void* source)
 }
 
 int32_t ScriptThread::playStreamAudio(
-    void* source, const StreamAudioMessage& message, const SoundXform* transform)
+    StreamAudioFeed* source, const StreamAudioMessage& message, const SoundXform* transform)
 {
     return getStreamPlayer(source)->playMessage(message, this, transform);
 }

@@ -317,3 +317,24 @@ TEST(SoundMixPosition, StreamPositionAddsAtMost63MsToThePlayedSamples)
 }
 
 } // namespace
+
+// The platform's AAC decoder serves streams only: a timeline or event
+// sound of AAC never starts, whatever the player's hook would supply.
+TEST(SoundMixAdmission, AnAacSoundNeverStartsEvenWithThePlayersDecoder)
+{
+    SoundMixHooks hooks;
+    hooks.createDecoder = [](CorePlayer*, uint32_t) -> std::unique_ptr<SoundDecoder> {
+        return std::make_unique<RawPcmDecoder>();
+    };
+    setSoundMixHooks(hooks);
+    struct Case {
+        uint32_t codec;
+        bool starts;
+    };
+    for (const Case& c : { Case { soundformat::kCodecAac, false }, Case { soundformat::kCodecRaw, true } }) {
+        TestMix mix;
+        TestSound sound((c.codec << 4) | rawFormat(3, true, true), std::vector<uint8_t>(4096, 0));
+        EXPECT_EQ(add(mix, channelFor(sound), 10), c.starts) << c.codec;
+    }
+    setSoundMixHooks({});
+}

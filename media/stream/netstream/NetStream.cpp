@@ -251,7 +251,13 @@ void NetStream::controlEvent(int eventType)
         m_meters[kTotalMeter].addEvent(uint16_t(eventType));
     } else if (eventType == kStreamBegin) {
         // The transport's thread runs no script code: the main thread's
-        // network step takes the event.
+        // network step takes the event, and the media behind it waits.
+        {
+            // What an earlier begin still holds would go in its flush.
+            std::lock_guard<std::mutex> hold(m_intakeLock);
+            m_holdIntake = true;
+            m_heldIntake.clear();
+        }
         m_pendingStreamEvents.fetch_or(kPendingBegin);
     } else if (eventType == kStreamIsRecorded) {
         m_recorded = true;
@@ -273,16 +279,39 @@ void NetStream::takeStreamEvents()
         if (m_bufferTime == 0)
             setBufferTime(m_progressiveBufferTime);
     }
+    // What came after the begin goes in now, in its order: the transport
+    // waits on the lock with anything newer.
+    std::lock_guard<std::mutex> hold(m_intakeLock);
+    if (!m_holdIntake || (m_pendingStreamEvents.load() & kPendingBegin))
+        return;
+    m_holdIntake = false;
+    std::vector<std::shared_ptr<MediaMessageBuffer>> held;
+    held.swap(m_heldIntake);
+    for (auto& message : held)
+        takeMediaMessage(std::move(message));
+}
+
+void NetStream::intakeMedia(MediaMessageBuffer* message)
+{
+    std::shared_ptr<MediaMessageBuffer> owned(message);
+    {
+        std::lock_guard<std::mutex> hold(m_intakeLock);
+        if (m_holdIntake) {
+            m_heldIntake.push_back(std::move(owned));
+            return;
+        }
+    }
+    takeMediaMessage(std::move(owned));
 }
 
 void NetStream::takeAudio(MediaMessageBuffer* message)
 {
-    takeMediaMessage(std::shared_ptr<MediaMessageBuffer>(message));
+    intakeMedia(message);
 }
 
 void NetStream::takeVideo(MediaMessageBuffer* message)
 {
-    takeMediaMessage(std::shared_ptr<MediaMessageBuffer>(message));
+    intakeMedia(message);
 }
 
 void NetStream::setController(std::unique_ptr<StreamController> controller)

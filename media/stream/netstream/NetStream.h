@@ -691,6 +691,8 @@ public:
     void directAudioMessage(std::shared_ptr<MediaMessageBuffer> message);
     // The session's routing by type and buffer time.
     void takeMediaMessage(std::shared_ptr<MediaMessageBuffer> message);
+    // The transport's audio and video, held while a stream begin waits.
+    void intakeMedia(MediaMessageBuffer* message);
     // The decoder's queue limit for a play-buffer buffer time.
     static int32_t decoderQueueLimit(uint32_t bufferTimeMs);
     // 5000 ms the first time the buffer ran dry, 10000 afterwards.
@@ -915,6 +917,11 @@ private:
     static constexpr int kPendingBegin = 1;
     static constexpr int kPendingRecorded = 2;
     std::atomic<int> m_pendingStreamEvents { 0 };
+    // Media that came after a stream-begin event the main thread has not
+    // taken yet: its flush is for what came before, so these wait for it.
+    std::mutex m_intakeLock;
+    bool m_holdIntake = false;
+    std::vector<std::shared_ptr<MediaMessageBuffer>> m_heldIntake;
     bool m_zeroBuffer = false;
     bool m_suspended = false;
     bool m_hasStarted = false;

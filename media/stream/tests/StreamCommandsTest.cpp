@@ -625,5 +625,45 @@ TEST_F(StreamCommandsTest, FrameRateWindowSummaryLineAndLossRates)
     setNetStreamDecoderFactory({});
 }
 
+// The transport hands a stream-begin event and the media behind it before
+// the main thread's network step takes the event: the begin's flush takes
+// only what came before it (a second begin, what came before that one).
+TEST_F(StreamCommandsTest, MediaBehindAStreamBeginSurvivesTheBeginsFlush)
+{
+    ::NetConnection session(player());
+    session.setLocal(true);
+    ::NetStream* stream = nativeOn(&session, 1);
+    stream->setDirection(::NetStream::kPlaying);
+    stream->setBufferTime(1000);
+    // A keyframe, as the transport hands it over (the stream owns it).
+    auto keyframe = [](uint32_t time) {
+        auto* message = new MediaMessageBuffer(2);
+        const uint8_t bytes[2] = { 0x12, 0 };
+        message->setType(9);
+        message->setTimestamp(time);
+        message->append(bytes, 2);
+        message->setSizeField(2);
+        return message;
+    };
+    stream->takeVideo(keyframe(0));
+    stream->controlEvent(0);
+    stream->takeVideo(keyframe(40));
+    stream->controlEvent(0);
+    stream->takeVideo(keyframe(80));
+    stream->takeVideo(keyframe(120));
+    stream->pumpDataMessages();
+    NetStreamBuffer& buffer = stream->playBuffer();
+    for (uint32_t time : { 80u, 120u }) {
+        ASSERT_NE(buffer.peek(NetStreamBuffer::kVideo), nullptr) << time;
+        EXPECT_EQ(buffer.peek(NetStreamBuffer::kVideo)->timestamp(), time);
+        buffer.removeHead(NetStreamBuffer::kVideo);
+    }
+    EXPECT_EQ(buffer.peek(NetStreamBuffer::kVideo), nullptr);
+    // Once taken, media goes straight in again.
+    stream->takeVideo(keyframe(160));
+    ASSERT_NE(buffer.peek(NetStreamBuffer::kVideo), nullptr);
+    EXPECT_EQ(buffer.peek(NetStreamBuffer::kVideo)->timestamp(), 160u);
+}
+
 } // namespace
 } // namespace tvmplus::player_vm_test

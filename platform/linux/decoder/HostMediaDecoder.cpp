@@ -1,6 +1,8 @@
 // platform/linux/decoder/HostMediaDecoder.cpp
 #include "platform/linux/decoder/HostMediaDecoder.h"
 
+#include "platform/linux/decoder/LibavCodecs.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
@@ -19,7 +21,9 @@ namespace {
 constexpr int32_t kVideoKind = 1;
 constexpr int32_t kAudioKind = 0;
 
-AVCodecContext* openCodec(AVCodecID id, const uint8_t* config, int32_t length)
+} // namespace
+
+AVCodecContext* openLibavDecoder(AVCodecID id, const uint8_t* config, int32_t length)
 {
     const AVCodec* codec = avcodec_find_decoder(id);
     if (!codec)
@@ -44,8 +48,6 @@ AVCodecContext* openCodec(AVCodecID id, const uint8_t* config, int32_t length)
     }
     return context;
 }
-
-} // namespace
 
 bool hostMediaDecoderEnabled()
 {
@@ -248,14 +250,14 @@ void HostMediaDecoder::decodeSample(MediaSample* sample)
 bool HostMediaDecoder::openVideo(const uint8_t* config, int32_t length)
 {
     avcodec_free_context(&m_video);
-    m_video = openCodec(AV_CODEC_ID_H264, config, length);
+    m_video = openLibavDecoder(AV_CODEC_ID_H264, config, length);
     return m_video != nullptr;
 }
 
 bool HostMediaDecoder::openAudio(const uint8_t* config, int32_t length)
 {
     avcodec_free_context(&m_audio);
-    m_audio = openCodec(AV_CODEC_ID_AAC, config, length);
+    m_audio = openLibavDecoder(AV_CODEC_ID_AAC, config, length);
     return m_audio != nullptr;
 }
 

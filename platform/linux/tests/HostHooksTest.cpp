@@ -20,6 +20,7 @@
 #include "platform/linux/HostSession.h"
 
 #include "media/sound/SilentSoundMix.h"
+#include "media/sound/SoundMixHooks.h"
 #include "media/video/natives/VideoObject.h"
 #include "platform/api/WindowObject.h"
 #include "platform/api/files/AsyncTaskRunner.h"
@@ -96,7 +97,10 @@ const std::map<std::string, std::function<bool()>> kFilled = {
         } },
     { "installCachedSurfaces", [] { return CachedSurfaceHooks::installed() != nullptr; } },
     { "installStageVideoPlanes", [] { return stageVideoHooks().planeCount != nullptr; } },
-    { "StageVideoHooks::createDecoder", [] { return stageVideoHooks().createDecoder != nullptr; } },
+    { "StageVideoHooks::createDecoder",
+        [] {
+            return stageVideoHooks().createDecoder != nullptr && soundMixHooks().createDecoder != nullptr;
+        } },
     { "installStageVideoPlayback", [] { return nativeVideoPlaybackHooks().play != nullptr; } },
     { "HostVideoPlayer::install", [] { return makeDeviceVideoPlayer("file:/clip.mp4") != nullptr; } },
     { "installHostMediaLibrary",

@@ -9,7 +9,10 @@
 // its whole repaint. The file `--wav` writes holds the stream's tone at
 // the strength libavcodec's decode of the same packets has, where it
 // sounds (the headless run's stepped clock still leaves gaps of silence
-// between the stretches the decoder had ready).
+// between the stretches the decoder had ready). The same with AVC
+// pictures and AAC sound, which the host's stand-in for the device's
+// decoder takes: its pictures are libavcodec's through our conversion and
+// its sound carries the tone as libavcodec decodes it.
 #include "media/video/YuvToRgbConverter.h"
 #include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
 #include "platform/linux/tests/ProgramFrames.h"
@@ -23,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -140,6 +144,140 @@ TEST(StreamVideoProgramTest, AStreamsPicturesShowOnAVideoAndItsSoundIsMixed)
     EXPECT_GT(decoded, 0.05);
     EXPECT_NEAR(heard, decoded, decoded * 0.25) << run.output;
     // Kept for a look when something failed.
+    if (!HasFailure())
+        std::filesystem::remove_all(dir);
+}
+
+// Every output of libavcodec's decoder of id, opened with config, for the
+// packets (drained at the end).
+template <typename Each>
+void decodeAll(AVCodecID id, const Bytes& config, const std::vector<Bytes>& packets, Each each)
+{
+    const AVCodec* codec = avcodec_find_decoder(id);
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    ASSERT_TRUE(codec && context);
+    context->extradata = static_cast<uint8_t*>(av_mallocz(config.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    std::memcpy(context->extradata, config.data(), config.size());
+    context->extradata_size = int(config.size());
+    ASSERT_EQ(avcodec_open2(context, codec, nullptr), 0);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto receive = [&] {
+        while (avcodec_receive_frame(context, frame) == 0)
+            each(*frame);
+    };
+    for (const Bytes& bytes : packets) {
+        Bytes padded = bytes;
+        padded.resize(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        packet->data = padded.data();
+        packet->size = int(bytes.size());
+        if (avcodec_send_packet(context, packet) == 0)
+            receive();
+    }
+    avcodec_send_packet(context, nullptr);
+    receive();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+}
+
+TEST(StreamVideoProgramTest, AnAvcAndAacStreamShowsTheStandInsPicturesAndSoundsItsTone)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-stream-avc-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string media = dir + "/scoops.flv";
+    const std::string make
+        = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=10 -f lavfi -i "
+          "sine=frequency=440:sample_rate=44100 -t 6 -c:v libx264 -profile:v baseline -bf 0 -g 10 "
+          "-pix_fmt yuv420p -c:a aac -ar 44100 -ac 2 -b:a 128k "
+        + media;
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::vector<Tag> tags = tagsOf(media);
+    ASSERT_GT(tags.size(), 60u);
+
+    // libavcodec's decode of the same packets: each picture through our
+    // colour conversion, and the left channel of the sound.
+    Bytes avcConfig, aacConfig;
+    std::vector<Bytes> videoPackets, audioPackets;
+    for (const Tag& tag : tags) {
+        if (tag.body.size() < 2)
+            continue;
+        // Video: codec byte, packet type, a 24-bit composition offset; audio:
+        // format byte, packet type.
+        const size_t head = tag.type == 9 ? 5 : 2;
+        if (tag.body.size() < head)
+            continue;
+        const Bytes body(tag.body.begin() + long(head), tag.body.end());
+        if (tag.body[1] == 0)
+            (tag.type == 9 ? avcConfig : aacConfig) = body;
+        else if (tag.body[1] == 1)
+            (tag.type == 9 ? videoPackets : audioPackets).push_back(body);
+    }
+    ASSERT_FALSE(avcConfig.empty());
+    ASSERT_FALSE(aacConfig.empty());
+    std::vector<std::vector<uint32_t>> pictures;
+    YuvToRgbConverter* converter = YuvToRgbConverter::create(0, false);
+    decodeAll(AV_CODEC_ID_H264, avcConfig, videoPackets, [&](const AVFrame& f) {
+        if (f.width != kWidth || f.height != kHeight)
+            return;
+        std::vector<uint32_t> picture(size_t(kWidth * kHeight));
+        converter->convertPicture(f.data[0], f.linesize[0], f.data[1], f.linesize[1], f.data[2],
+            f.linesize[2], kWidth, kHeight, picture.data(), kWidth);
+        pictures.push_back(std::move(picture));
+    });
+    YuvToRgbConverter::destroy(converter);
+    std::vector<int16_t> sound;
+    decodeAll(AV_CODEC_ID_AAC, aacConfig, audioPackets, [&](const AVFrame& f) {
+        const auto* left = reinterpret_cast<const float*>(f.extended_data[0]);
+        for (int i = 0; i < f.nb_samples; ++i)
+            sound.push_back(int16_t(std::lrintf(std::clamp(left[i] * 32768.0f, -32768.0f, 32767.0f))));
+    });
+    ASSERT_GT(pictures.size(), 50u);
+    ASSERT_GT(sound.size(), 44100u * 5);
+
+    std::ostringstream script;
+    script << "await-command play\nusercontrol 0 1\nusercontrol 4 1\n";
+    for (const Tag& tag : tags)
+        script << "send " << int(tag.type) << " 1 " << hex(tag.body) << " " << tag.time << "\n";
+    script << "sleep 10000\n";
+    mediaserver_peer::PeerProcess peer(script.str());
+    ASSERT_NE(peer.port(), 0);
+    std::filesystem::copy_file(VH_STREAM_VIDEO_MOVIE, dir + "/stream-video.qmv");
+    std::ofstream(dir + "/stream-video-port.txt") << peer.port();
+    const std::string wav = dir + "/out.wav";
+    // Frames enough for the decoder's thread to have pictures ready however
+    // far the stepped clock runs ahead of it.
+    constexpr int kAvcFrames = 60;
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--frames " + std::to_string(kAvcFrames) + wholeBeside(dir + "/whole") + " --out " + dir
+            + "/dirty --wav " + wav + " " + dir + "/stream-video.qmv");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("HostStreamVideo connection NetConnection.Connect.Success"), std::string::npos)
+        << run.output;
+
+    // The last frames show one of libavcodec's pictures, within the bound
+    // of the decoders' last bits; every frame is its whole repaint.
+    for (int frame : { kAvcFrames - 10, kAvcFrames }) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const std::string png = framePath(dir + "/dirty", frame);
+        double best = 0;
+        for (const auto& picture : pictures)
+            best = std::max(best, rectanglePsnr(png, picture));
+        EXPECT_GE(best, 36.0) << run.output;
+    }
+    EXPECT_EQ(framesDifferingFromWhole(dir + "/dirty", dir + "/whole", kAvcFrames), "");
+
+    // The tone as strong in the mix as in libavcodec's decode (stereo at
+    // 44.1 kHz, the mix's own rate), where the stream sounds.
+    const std::vector<int16_t> left = wavLeftChannel(wav);
+    ASSERT_GT(left.size(), size_t(kWavRate));
+    double heard = 0;
+    for (double from = 0; from + 100 < 1000.0 * double(left.size()) / kWavRate; from += 25)
+        heard = std::max(heard, toneLevel(left, kToneHz, from, from + 100));
+    const double decoded = toneLevel(sound, kToneHz, 1000, 1100);
+    EXPECT_GT(decoded, 0.05);
+    EXPECT_NEAR(heard, decoded, decoded * 0.25) << run.output;
     if (!HasFailure())
         std::filesystem::remove_all(dir);
 }
