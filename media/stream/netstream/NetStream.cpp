@@ -251,7 +251,9 @@ void NetStream::controlEvent(int eventType)
         m_meters[kTotalMeter].addEvent(uint16_t(eventType));
     } else if (eventType == kStreamBegin) {
         // The transport's thread runs no script code: the main thread's
-        // network step takes the event.
+        // network step takes the event (and the media that follows it
+        // waits for it, see takeMediaMessage).
+        std::lock_guard<std::mutex> hold(m_afterBeginLock);
         m_pendingStreamEvents.fetch_or(kPendingBegin);
     } else if (eventType == kStreamIsRecorded) {
         m_recorded = true;
@@ -264,9 +266,19 @@ void NetStream::controlEvent(int eventType)
 
 void NetStream::takeStreamEvents()
 {
-    const int pending = m_pendingStreamEvents.exchange(0);
-    if (pending & kPendingBegin)
+    // The begin mark stays set until its flush is done.
+    const int pending = m_pendingStreamEvents.fetch_and(kPendingBegin);
+    if (pending & kPendingBegin) {
         onStreamBegin(true);
+        // What came after the begin was held from its flush; it goes in now,
+        // in the order it came, before anything the transport takes next.
+        std::lock_guard<std::mutex> hold(m_afterBeginLock);
+        m_pendingStreamEvents.fetch_and(~kPendingBegin);
+        std::vector<std::shared_ptr<MediaMessageBuffer>> held;
+        held.swap(m_afterBegin);
+        for (auto& message : held)
+            routeMediaMessage(std::move(message));
+    }
     if (pending & kPendingRecorded) {
         onStreamBegin(false);
         m_playBuffer.setRecorded(true);

@@ -687,6 +687,8 @@ public:
     void directAudioMessage(std::shared_ptr<MediaMessageBuffer> message);
     // The session's routing by type and buffer time.
     void takeMediaMessage(std::shared_ptr<MediaMessageBuffer> message);
+    // To the play buffer or the direct queue, by the buffer time.
+    void routeMediaMessage(std::shared_ptr<MediaMessageBuffer> message);
     // The decoder's queue limit for a play-buffer buffer time.
     static int32_t decoderQueueLimit(uint32_t bufferTimeMs);
     // 5000 ms the first time the buffer ran dry, 10000 afterwards.
@@ -741,6 +743,12 @@ public:
     // --- Playhead and audio pull ---------------------------------------------------
     // Frames of PCM into buffer for the stream's sound channel.
     int32_t readAudioForChannel(uint8_t* buffer, int32_t frames) override;
+    // Decoded sound may reach the channel now (a decoder, not paused, the
+    // time running, no format change pending); under decoderLock.
+    bool audioMayFlow() const;
+    // Tops request up with what the decoder's threads still decode, the
+    // lock let go while they do (a run on a virtual clock).
+    void awaitDecodedAudio(std::unique_lock<std::recursive_mutex>& hold, AudioReadRequest& request);
     int32_t lastDeliveredAudioTime() const { return m_lastDeliveredAudioTime; }
     void setLastShownFrameTime(int32_t ms) { m_lastShownFrameTime = ms; }
 
@@ -886,6 +894,8 @@ private:
     ThreadEvent m_feederEvent;
     std::thread m_feederThread;
     std::atomic<bool> m_feederRunning { false };
+    // Passes the feeder began, for a reader that waits on what it feeds.
+    std::atomic<uint32_t> m_feederPasses { 0 };
     // Set by stopFeeder until the thread has gone: a pass ends early.
     std::atomic<bool> m_feederStopping { false };
     NetStreamBuffer m_playBuffer;
@@ -911,6 +921,10 @@ private:
     static constexpr int kPendingBegin = 1;
     static constexpr int kPendingRecorded = 2;
     std::atomic<int> m_pendingStreamEvents { 0 };
+    // Media the transport took in after a begin the main thread has not
+    // taken yet, oldest first.
+    std::mutex m_afterBeginLock;
+    std::vector<std::shared_ptr<MediaMessageBuffer>> m_afterBegin;
     bool m_zeroBuffer = false;
     bool m_suspended = false;
     bool m_hasStarted = false;

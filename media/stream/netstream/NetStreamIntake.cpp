@@ -96,6 +96,21 @@ void NetStream::takeMediaMessage(std::shared_ptr<MediaMessageBuffer> message)
 {
     if (!message)
         return;
+    {
+        // The stream's begin flushes its buffer once the main thread takes
+        // it: media that came after the begin waits until then, rather
+        // than be lost to that flush.
+        std::lock_guard<std::mutex> hold(m_afterBeginLock);
+        if (m_pendingStreamEvents.load() & kPendingBegin) {
+            m_afterBegin.push_back(std::move(message));
+            return;
+        }
+    }
+    routeMediaMessage(std::move(message));
+}
+
+void NetStream::routeMediaMessage(std::shared_ptr<MediaMessageBuffer> message)
+{
     const uint8_t type = message->type();
     if (m_bufferTime != 0) {
         if (type == 8 || type == 9 || type == 15 || type == 18)

@@ -7,9 +7,9 @@
 // rectangle shows one of libavcodec's pictures of the same bytes through
 // our colour conversion, within the decoders' bound; every frame equals
 // its whole repaint. The file `--wav` writes holds the stream's tone at
-// the strength libavcodec's decode of the same packets has, where it
-// sounds (the headless run's stepped clock still leaves gaps of silence
-// between the stretches the decoder had ready).
+// the strength libavcodec's decode of the same packets has, without a gap
+// from where it sets in to the end of the run, although the headless run's
+// stepped clock takes a whole frame's sound at once.
 #include "media/video/YuvToRgbConverter.h"
 #include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
 #include "platform/linux/tests/ProgramFrames.h"
@@ -42,7 +42,7 @@ using programmedia::tagsOf;
 
 constexpr int32_t kWidth = 320, kHeight = 240;
 constexpr int32_t kLeft = 10, kTop = 10;
-constexpr int kFrames = 40;
+constexpr int kFrames = 50;
 constexpr double kToneHz = 440;
 
 // The Video's rectangle in a frame against a picture.
@@ -139,8 +139,28 @@ TEST(StreamVideoProgramTest, AStreamsPicturesShowOnAVideoAndItsSoundIsMixed)
     const double decoded = toneLevel(doubled, kToneHz, 1000, 1100);
     EXPECT_GT(decoded, 0.05);
     EXPECT_NEAR(heard, decoded, decoded * 0.25) << run.output;
+    // No gap: from the first 10 ms that sound to the file's end, every 10 ms
+    // is at least half as loud as the decode, and every 100 ms holds the
+    // tone at its strength.
+    const double loudness = rmsLevel(doubled, 1000, 1100);
+    const double playedMs = 1000.0 * double(left.size()) / kWavRate;
+    double setIn = -1;
+    for (double from = 0; setIn < 0 && from + 10 <= playedMs; from += 10)
+        if (rmsLevel(left, from, from + 10) >= loudness / 2)
+            setIn = from;
+    ASSERT_GE(setIn, 0) << run.output;
+    EXPECT_GT(playedMs - setIn, 1500) << run.output;
+    std::string quiet, toneless;
+    for (double from = setIn; from + 10 <= playedMs; from += 10)
+        if (rmsLevel(left, from, from + 10) < loudness / 2)
+            quiet += " " + std::to_string(int(from));
+    for (double from = setIn; from + 100 <= playedMs; from += 100)
+        if (std::fabs(toneLevel(left, kToneHz, from, from + 100) - decoded) > decoded * 0.25)
+            toneless += " " + std::to_string(int(from));
+    EXPECT_EQ(quiet, "") << run.output;
+    EXPECT_EQ(toneless, "") << run.output;
     // Kept for a look when something failed.
-    if (!HasFailure())
+    if (!HasFailure() && !std::getenv("VH_KEEP"))
         std::filesystem::remove_all(dir);
 }
 
