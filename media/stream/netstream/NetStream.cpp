@@ -344,6 +344,14 @@ void NetStream::updateSoundOwner()
 {
     // No target left: the root movie owns the stream's sound.
     m_soundOwner = m_audioTargets.empty() ? nullptr : m_audioTargets.front().target;
+    m_playBuffer.setSoundOwner(soundOwnerMovie());
+}
+
+const void* NetStream::soundOwnerMovie() const
+{
+    if (m_soundOwner)
+        return m_soundOwner;
+    return m_player ? static_cast<const void*>(m_player->rootMovie()) : nullptr;
 }
 
 void NetStream::forgetMetadata()

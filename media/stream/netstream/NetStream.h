@@ -24,6 +24,7 @@
 
 #include "legacy/objects/RCScriptAtom.h"
 #include "legacy/objects/ScriptAtom.h"
+#include "media/sound/SoundXform.h"
 #include "media/stream/decode/MediaDecoder.h"
 #include "media/stream/decode/NetStreamBuffer.h"
 #include "media/stream/decode/ReplayQueue.h"
@@ -711,6 +712,7 @@ public:
     // left-to-right, right-to-right (neutral 100, 100, 0, 0, 100).
     void setSoundTransform(const std::array<int32_t, 5>& transform);
     const std::array<int32_t, 5>* soundTransform() const { return m_soundTransform.get(); }
+    static SoundXform soundXformOf(const std::array<int32_t, 5>& record);
     // A message longer than 1 byte of codec 7 with packet type (-1: a
     // sequence header or an end of sequence).
     static bool isAvcPacket(const MediaMessageBuffer& message, int type);
@@ -809,6 +811,8 @@ protected:
 
 private:
     void updateSoundOwner();
+    // The first audio target, else the root movie.
+    const void* soundOwnerMovie() const;
     NetStreamProgressive& progressive();
     std::unique_ptr<NetStreamProgressive> m_progressive;
 

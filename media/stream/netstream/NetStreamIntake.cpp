@@ -5,6 +5,7 @@
 // and stream-is-recorded events, and what the play buffer reads of and
 // reports to the stream.
 #include "legacy/objects/LegacyNativeCall.h"
+#include "media/sound/CSoundChannel.h"
 #include "media/stream/netstream/NetStream.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/NetConnection.h"
@@ -292,6 +293,16 @@ void NetStream::setSoundTransform(const std::array<int32_t, 5>& transform)
         m_soundTransform
             = std::make_unique<std::array<int32_t, 5>>(std::array<int32_t, 5> { 100, 100, 0, 0, 100 });
     *m_soundTransform = transform;
+    // The playing channel takes it at once (under the mixer's lock).
+    if (CSoundChannel* channel = m_playBuffer.soundChannel())
+        channel->setTransform(soundXformOf(transform));
+}
+
+SoundXform NetStream::soundXformOf(const std::array<int32_t, 5>& record)
+{
+    // The record's order is the transform's: volume, left to left, right
+    // to left, left to right, right to right.
+    return SoundXform { record[0], record[1], record[2], record[3], record[4] };
 }
 
 // --- What the play buffer reads and reports ----------------------------------------------

@@ -4,6 +4,7 @@
 // or running, shows the frame due now and reports step and seek
 // completion.
 #include "media/sound/CSoundChannel.h"
+#include "media/sound/SoundXform.h"
 #include "media/stream/netstream/NetStream.h"
 #include "media/stream/netstream/StreamController.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
@@ -211,11 +212,22 @@ void NetStream::startSoundOutput()
         return;
     }
     const int32_t version = m_player ? m_player->currentQMVVersion() : 0;
-    if (m_playBuffer.startAudioOutput(m_player, m_securityContext, this, m_codecs.audioFormat, version))
+    StreamOutputSetup setup;
+    SoundXform xform;
+    if (m_soundTransform) {
+        xform = soundXformOf(*m_soundTransform);
+        setup.transform = &xform;
+    }
+    setup.soundOwner = soundOwnerMovie();
+    setup.scriptOwned = ownerObject() != nullptr;
+    if (m_playBuffer.startAudioOutput(m_player, m_securityContext, this, m_codecs.audioFormat, version, setup))
         return;
     // The mixer refused the channel: the stream plays on without sound, on
-    // its own clock.
+    // its own clock, and what sound it holds goes.
     std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
+    std::lock_guard<std::recursive_mutex> bufferHold(m_playBuffer.lock());
+    m_audioDisabled = true;
+    m_playBuffer.takeAll(NetStreamBuffer::kAudio);
     m_codecs.audioCodec = kNoCodec;
 }
 

@@ -7,7 +7,8 @@
 // rectangle shows one of libavcodec's pictures of the same bytes through
 // our colour conversion, within the decoders' bound; every frame equals
 // its whole repaint. The file `--wav` writes holds the stream's tone at
-// the strength libavcodec's decode of the same packets has, without a gap
+// half the strength libavcodec's decode of the same packets has (the movie
+// gives the stream a sound transform of half volume), without a gap
 // from where it sets in to the end of the run, although the headless run's
 // stepped clock takes a whole frame's sound at once.
 #include "media/video/YuvToRgbConverter.h"
@@ -110,6 +111,7 @@ TEST(StreamVideoProgramTest, AStreamsPicturesShowOnAVideoAndItsSoundIsMixed)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("HostStreamVideo connection NetConnection.Connect.Success"), std::string::npos)
         << run.output;
+    EXPECT_NE(run.output.find("HostStreamVideo volume 0.5"), std::string::npos) << run.output;
 
     // The last frames show a picture of the stream, each the one of
     // libavcodec's it is nearest to, well within the bound of the
@@ -124,8 +126,8 @@ TEST(StreamVideoProgramTest, AStreamsPicturesShowOnAVideoAndItsSoundIsMixed)
     }
     EXPECT_EQ(framesDifferingFromWhole(dir + "/dirty", dir + "/whole", kFrames), "");
 
-    // The tone as strong in the mix as in libavcodec's decode (mono at
-    // 22.05 kHz: read at its own rate), where the stream sounds.
+    // The tone half as strong in the mix as in libavcodec's decode (mono
+    // at 22.05 kHz: read at its own rate), where the stream sounds.
     const std::vector<int16_t> left = wavLeftChannel(wav);
     ASSERT_GT(left.size(), size_t(kWavRate));
     double heard = 0;
@@ -136,13 +138,13 @@ TEST(StreamVideoProgramTest, AStreamsPicturesShowOnAVideoAndItsSoundIsMixed)
         doubled.push_back(s);
         doubled.push_back(s);
     }
-    const double decoded = toneLevel(doubled, kToneHz, 1000, 1100);
-    EXPECT_GT(decoded, 0.05);
+    const double decoded = toneLevel(doubled, kToneHz, 1000, 1100) * 0.5;
+    EXPECT_GT(decoded, 0.025);
     EXPECT_NEAR(heard, decoded, decoded * 0.25) << run.output;
     // No gap: from the first 10 ms that sound to the file's end, every 10 ms
-    // is at least half as loud as the decode, and every 100 ms holds the
-    // tone at its strength.
-    const double loudness = rmsLevel(doubled, 1000, 1100);
+    // is at least half as loud as the decode at that volume, and every
+    // 100 ms holds the tone at its strength.
+    const double loudness = rmsLevel(doubled, 1000, 1100) * 0.5;
     const double playedMs = 1000.0 * double(left.size()) / kWavRate;
     double setIn = -1;
     for (double from = 0; setIn < 0 && from + 10 <= playedMs; from += 10)
