@@ -220,7 +220,8 @@ void NetStream::startSoundOutput()
     }
     setup.soundOwner = soundOwnerMovie();
     setup.scriptOwned = ownerObject() != nullptr;
-    if (m_playBuffer.startAudioOutput(m_player, m_securityContext, this, m_codecs.audioFormat, version, setup))
+    if (m_playBuffer.startAudioOutput(
+            m_player, m_securityContext, this, m_codecs.audioFormat, version, setup))
         return;
     // The mixer refused the channel: the stream plays on without sound, on
     // its own clock, and what sound it holds goes.

@@ -4423,9 +4423,10 @@ void HostStreamVideo_onEcho(MovieClipObject* self, Atom, MethodEnv*)
     callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::soundTransform_set,
         platformlib::SoundTransform_new(toplevel, 1, transformArgs));
     const Atom transform = callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::soundTransform_get);
-    trace(self, { text(self, "HostStreamVideo volume"),
-                    callByDispatchId(toplevel, atomPointer<ScriptObject>(transform),
-                        platformlib::SoundTransformDispatch::volume_get) });
+    trace(self,
+        { text(self, "HostStreamVideo volume"),
+            callByDispatchId(toplevel, atomPointer<ScriptObject>(transform),
+                platformlib::SoundTransformDispatch::volume_get) });
     callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::play, text(self, "scoops"));
 }
 
