@@ -110,7 +110,9 @@ TEST_F(StreamDataMessagesTest, MediaAfterAStreamsBeginOutlivesTheBeginsFlush)
     // the begin goes with the flush, what came after is kept, in order.
     ::NetStream* native = playingStream();
     native->setBufferTime(1000);
-    auto media = [](uint8_t type, uint8_t first, uint32_t at) { return message({ first, 0, 0, 0 }, at, type); };
+    auto media = [](uint8_t type, uint8_t first, uint32_t at) {
+        return message({ first, 0, 0, 0 }, at, type);
+    };
     native->takeVideo(media(9, 0x12, 0));
     native->controlEvent(0);
     native->takeVideo(media(9, 0x12, 40));
