@@ -101,6 +101,10 @@ public:
     // flag ends the channel), and a stream object's channel's stream.
     void* streamThread = nullptr;
     void* netStream = nullptr;
+    // A stream's channel: the stream side's record (its play buffer) and
+    // what the mixer calls each time it (re)starts the channel's decoder.
+    void* client = nullptr;
+    void (*onReset)(CSoundChannel& channel) = nullptr;
     int32_t blockSamples[kBufferSlots] {};
     int32_t playedSamples = 0;
     int32_t lastBlockSamples = 0;

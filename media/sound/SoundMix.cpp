@@ -126,6 +126,8 @@ bool SoundMix::addChannel(CSoundChannel* channel, int32_t version)
     }
     if (channel->channelObject)
         m_captureEnabled = true;
+    if (channel->netStream)
+        m_streamedAudio = true;
     if (!channel->waiting && !prepareChannel(*channel))
         return false;
     channel->prevFrameValid = false;
@@ -164,6 +166,8 @@ bool SoundMix::prepareChannel(CSoundChannel& channel)
     if (channel.isStreamed()) {
         channel.lastPlayedTime = channel.startTime = now();
         channel.decoder->start(channel.sound, true, channel.sound->recountOnStart);
+        if (channel.onReset)
+            channel.onReset(channel);
         return true;
     }
     // A refused channel is never listed: marking it only keeps it from

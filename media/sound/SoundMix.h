@@ -115,6 +115,11 @@ public:
     uint32_t outputFormat() const { return m_outputFormat; }
     const uint8_t* buffer(int index) const;
     bool purgeNeeded() const { return m_purgeNeeded; }
+    // Some stream has played its sound through this mixer: set when a
+    // stream's channel is added, or by a stream that is played; cleared
+    // only when the mixer is made.
+    bool streamedAudio() const { return m_streamedAudio; }
+    void noteStreamedAudio() { m_streamedAudio = true; }
     // The millisecond clock of streamed channels.
     virtual int32_t now() const;
 
@@ -179,6 +184,7 @@ private:
     const void* m_captureOwners[kMostBlocks] {};
     const void* m_blockOwners[kMostBlocks] {};
     bool m_purgeNeeded = false;
+    bool m_streamedAudio = false;
     // While a buffer is mixed, purges wait for the frame driver's: a feed
     // may start or stop channels of the list being walked.
     bool m_mixing = false;

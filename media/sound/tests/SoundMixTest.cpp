@@ -1,5 +1,6 @@
 // media/sound/tests/SoundMixTest.cpp: admission, stopping, completion and
-// position bookkeeping of the mixer's channel list.
+// position bookkeeping of the mixer's channel list, and what it notes of
+// streams' channels.
 #include "media/sound/tests/SoundMixTestDevice.h"
 
 #include <gtest/gtest.h>
@@ -313,6 +314,32 @@ TEST(SoundMixPosition, StreamPositionAddsAtMost63MsToThePlayedSamples)
     EXPECT_EQ(framesAt(5000), framesAt(63)) << "at most 63 ms beyond what played";
     mix.stopAll();
     EXPECT_EQ(stream->streamPosition(), 0) << "outside a mixer";
+    stream->release();
+}
+
+int g_streamResets = 0;
+
+TEST(SoundMixPosition, AStreamsChannelIsResetAsItStartsAndAStreamObjectsIsNoted)
+{
+    TestMix mix;
+    TestSound sound(rawFormat(2, true, false), std::vector<uint8_t>(1837 * 2, 0));
+    g_streamResets = 0;
+    CSoundChannel* timeline = channelFor(sound);
+    timeline->feed = &feedSilence;
+    timeline->onReset = [](CSoundChannel&) { ++g_streamResets; };
+    EXPECT_FALSE(mix.streamedAudio());
+    ASSERT_TRUE(mix.addChannel(timeline, 10));
+    EXPECT_EQ(g_streamResets, 1);
+    EXPECT_FALSE(mix.streamedAudio()) << "a timeline's stream is no stream object's";
+    int streamObject = 0;
+    CSoundChannel* stream = channelFor(sound);
+    stream->feed = &feedSilence;
+    stream->netStream = &streamObject;
+    ASSERT_TRUE(mix.addChannel(stream, 10));
+    EXPECT_TRUE(mix.streamedAudio());
+    mix.stopAll();
+    EXPECT_TRUE(mix.streamedAudio()) << "kept for the mixer's life";
+    timeline->release();
     stream->release();
 }
 

@@ -1071,21 +1071,28 @@ bool feedStreamOutput(CSoundChannel* channel)
 } // namespace
 
 bool NetStreamBuffer::startAudioOutput(CorePlayer* player, const void* owner, StreamAudioSource* source,
-    const AudioFormatRecord& format, int32_t version)
+    const AudioFormatRecord& format, int32_t version, const StreamOutputSetup& setup)
 {
     stopAudioOutput();
     if (!source || format.rate <= 0)
         return false;
+    if (setup.scriptOwned)
+        processSoundMix().noteStreamedAudio();
     const uint8_t flags = audioFlagsFor(format.rate, int32_t(bytesPerSampleOf(format)), format.channels);
     auto sound = std::make_unique<SoundDefinition>();
     sound->format = soundformat::kCodecRawLittleEndian << 4 | flags;
     sound->sampleCount = kOutputBlockSamples;
     sound->complete = false;
+    sound->owner = setup.soundOwner;
     auto* channel = new CSoundChannel(player, owner);
     channel->sound = sound.get();
     channel->feed = &feedStreamOutput;
     channel->netStream = source;
     channel->decoder = std::make_unique<StreamAudioDecoder>(source);
+    channel->client = this;
+    channel->onReset = &NetStreamBuffer::onChannelReset;
+    if (setup.transform)
+        channel->setTransform(*setup.transform);
     {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
         m_outputSound = std::move(sound);
@@ -1101,6 +1108,27 @@ bool NetStreamBuffer::startAudioOutput(CorePlayer* player, const void* owner, St
     channel->release();
     m_outputSound.reset();
     return false;
+}
+
+void NetStreamBuffer::onChannelReset(CSoundChannel& channel)
+{
+    channel.starved = 0;
+}
+
+void NetStreamBuffer::setSoundOwner(const void* owner)
+{
+    CSoundChannel* channel = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        if (!m_outputSound)
+            return;
+        channel = m_soundChannel;
+    }
+    // The mixer reads the owner when a movie unloads, under its lock.
+    CriticalSectionLocker hold(&processSoundMix().lock());
+    std::lock_guard<std::recursive_mutex> buffer(m_lock);
+    if (m_outputSound && m_soundChannel == channel)
+        m_outputSound->owner = owner;
 }
 
 void NetStreamBuffer::stopAudioOutput()

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "media/sound/SoundDefinition.h"
+#include "media/sound/SoundXform.h"
 #include "media/stream/decode/MediaDecoder.h"
 #include "media/stream/decode/StreamAudioDecoder.h"
 
@@ -60,6 +61,19 @@ struct PlayBufferState {
     double timeSeconds = 0;
     uint32_t backBufferTime = 3000;
     uint32_t bufferTimeMax = 0;
+};
+
+// What a stream's new sound channel takes from its stream besides its
+// PCM.
+struct StreamOutputSetup {
+    // The stream's sound transform, when it has one.
+    const SoundXform* transform = nullptr;
+    // What owns the stream's sound: its first audio target, else the root
+    // movie.
+    const void* soundOwner = nullptr;
+    // The stream has a script owner: the mixer notes that streamed audio
+    // plays.
+    bool scriptOwned = false;
 };
 
 // The stream side of a play buffer.
@@ -208,7 +222,12 @@ public:
     // it is called with none of the stream's locks held; the mixer pulls
     // with its lock held and then takes the stream's.
     bool startAudioOutput(CorePlayer* player, const void* owner, StreamAudioSource* source,
-        const AudioFormatRecord& format, int32_t version);
+        const AudioFormatRecord& format, int32_t version, const StreamOutputSetup& setup = {});
+    // The mixer (re)started the channel's decoder: an underrun it counted
+    // belongs to the sound before.
+    static void onChannelReset(CSoundChannel& channel);
+    // The owner of the channel's sound, when there is a channel.
+    void setSoundOwner(const void* owner);
     // Takes the channel out of the mixer and lets it go (under the same
     // lock rule); after it returns the mixer no longer reads the source.
     void stopAudioOutput();

@@ -5,7 +5,6 @@
 #include "media/stream/decode/SoftwareVideoDecoders.h"
 #include "media/stream/decode/SoundCodecDecoder.h"
 
-#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -191,6 +190,7 @@ void ThreadedDecoder::stopThreads()
     m_audioRunning = false;
     m_videoRunning = false;
     m_videoWake.signal();
+    m_audioWake.signal();
     m_audioThread.waitForStop(kThreadStopMs);
     m_videoThread.waitForStop(kThreadStopMs);
 }
@@ -322,6 +322,7 @@ bool ThreadedDecoder::push(MediaSample* sample, bool)
         if (limit && m_audioSamples.span() >= limit)
             return false;
         m_audioSamples.push(sample);
+        m_audioWake.signal();
         return true;
     case kSampleVideo:
     case kSampleVideoCodecChange:
@@ -465,8 +466,10 @@ bool ThreadedDecoder::readAudio(AudioReadRequest& request)
     int32_t time = 0;
     request.bytesDelivered
         = int32_t(m_pcmQueue->read(request.destination, uint32_t(request.bytesWanted), time));
-    if (request.bytesDelivered > 0)
+    if (request.bytesDelivered > 0) {
         request.mediaTime = time;
+        m_audioWake.signal();
+    }
     return request.bytesDelivered > 0;
 }
 
@@ -558,7 +561,7 @@ void ThreadedDecoder::audioLoop()
             m_audioDecoder->endOfData();
             m_audioEndSent = true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        m_audioWake.wait(20);
     }
     if (m_audioInHand) {
         m_audioInHand->release();

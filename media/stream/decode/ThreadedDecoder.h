@@ -138,6 +138,10 @@ private:
     TSafeThread m_audioThread { 130 };
     TSafeThread m_videoThread { 131 };
     ThreadEvent m_videoWake { &m_videoThread };
+    // The audio loop polls every 20 ms, sooner when the sound output read
+    // room free or a sample came in: a reader that waits for decoded audio
+    // (a run on a virtual clock) need not wait out the poll.
+    ThreadEvent m_audioWake { &m_audioThread };
     bool m_restarted = false;
     std::atomic<bool> m_audioRunning { true };
     std::atomic<bool> m_videoRunning { true };

@@ -251,13 +251,11 @@ void NetStream::controlEvent(int eventType)
         m_meters[kTotalMeter].addEvent(uint16_t(eventType));
     } else if (eventType == kStreamBegin) {
         // The transport's thread runs no script code: the main thread's
-        // network step takes the event, and the media behind it waits.
-        {
-            // What an earlier begin still holds would go in its flush.
-            std::lock_guard<std::mutex> hold(m_intakeLock);
-            m_holdIntake = true;
-            m_heldIntake.clear();
-        }
+        // network step takes the event (and the media that follows it
+        // waits for it, see takeMediaMessage). What an earlier begin still
+        // holds would go in its flush.
+        std::lock_guard<std::mutex> hold(m_afterBeginLock);
+        m_afterBegin.clear();
         m_pendingStreamEvents.fetch_or(kPendingBegin);
     } else if (eventType == kStreamIsRecorded) {
         m_recorded = true;
@@ -270,38 +268,30 @@ void NetStream::controlEvent(int eventType)
 
 void NetStream::takeStreamEvents()
 {
-    const int pending = m_pendingStreamEvents.exchange(0);
-    if (pending & kPendingBegin)
+    // The begin mark stays set until its flush is done.
+    const int pending = m_pendingStreamEvents.fetch_and(kPendingBegin);
+    if (pending & kPendingBegin) {
         onStreamBegin(true);
+        // What came after the begin was held from its flush; it goes in now,
+        // in the order it came, before anything the transport takes next.
+        std::lock_guard<std::mutex> hold(m_afterBeginLock);
+        m_pendingStreamEvents.fetch_and(~kPendingBegin);
+        std::vector<std::shared_ptr<MediaMessageBuffer>> held;
+        held.swap(m_afterBegin);
+        for (auto& message : held)
+            routeMediaMessage(std::move(message));
+    }
     if (pending & kPendingRecorded) {
         onStreamBegin(false);
         m_playBuffer.setRecorded(true);
         if (m_bufferTime == 0)
             setBufferTime(m_progressiveBufferTime);
     }
-    // What came after the begin goes in now, in its order: the transport
-    // waits on the lock with anything newer.
-    std::lock_guard<std::mutex> hold(m_intakeLock);
-    if (!m_holdIntake || (m_pendingStreamEvents.load() & kPendingBegin))
-        return;
-    m_holdIntake = false;
-    std::vector<std::shared_ptr<MediaMessageBuffer>> held;
-    held.swap(m_heldIntake);
-    for (auto& message : held)
-        takeMediaMessage(std::move(message));
 }
 
 void NetStream::intakeMedia(MediaMessageBuffer* message)
 {
-    std::shared_ptr<MediaMessageBuffer> owned(message);
-    {
-        std::lock_guard<std::mutex> hold(m_intakeLock);
-        if (m_holdIntake) {
-            m_heldIntake.push_back(std::move(owned));
-            return;
-        }
-    }
-    takeMediaMessage(std::move(owned));
+    takeMediaMessage(std::shared_ptr<MediaMessageBuffer>(message));
 }
 
 void NetStream::takeAudio(MediaMessageBuffer* message)
@@ -361,6 +351,14 @@ void NetStream::updateSoundOwner()
 {
     // No target left: the root movie owns the stream's sound.
     m_soundOwner = m_audioTargets.empty() ? nullptr : m_audioTargets.front().target;
+    m_playBuffer.setSoundOwner(soundOwnerMovie());
+}
+
+const void* NetStream::soundOwnerMovie() const
+{
+    if (m_soundOwner)
+        return m_soundOwner;
+    return m_player ? static_cast<const void*>(m_player->rootMovie()) : nullptr;
 }
 
 void NetStream::forgetMetadata()

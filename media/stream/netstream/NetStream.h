@@ -24,6 +24,7 @@
 
 #include "legacy/objects/RCScriptAtom.h"
 #include "legacy/objects/ScriptAtom.h"
+#include "media/sound/SoundXform.h"
 #include "media/stream/decode/MediaDecoder.h"
 #include "media/stream/decode/NetStreamBuffer.h"
 #include "media/stream/decode/ReplayQueue.h"
@@ -691,8 +692,10 @@ public:
     void directAudioMessage(std::shared_ptr<MediaMessageBuffer> message);
     // The session's routing by type and buffer time.
     void takeMediaMessage(std::shared_ptr<MediaMessageBuffer> message);
-    // The transport's audio and video, held while a stream begin waits.
+    // The transport's audio and video, into takeMediaMessage.
     void intakeMedia(MediaMessageBuffer* message);
+    // To the play buffer or the direct queue, by the buffer time.
+    void routeMediaMessage(std::shared_ptr<MediaMessageBuffer> message);
     // The decoder's queue limit for a play-buffer buffer time.
     static int32_t decoderQueueLimit(uint32_t bufferTimeMs);
     // 5000 ms the first time the buffer ran dry, 10000 afterwards.
@@ -715,6 +718,7 @@ public:
     // left-to-right, right-to-right (neutral 100, 100, 0, 0, 100).
     void setSoundTransform(const std::array<int32_t, 5>& transform);
     const std::array<int32_t, 5>* soundTransform() const { return m_soundTransform.get(); }
+    static SoundXform soundXformOf(const std::array<int32_t, 5>& record);
     // A message longer than 1 byte of codec 7 with packet type (-1: a
     // sequence header or an end of sequence).
     static bool isAvcPacket(const MediaMessageBuffer& message, int type);
@@ -747,6 +751,12 @@ public:
     // --- Playhead and audio pull ---------------------------------------------------
     // Frames of PCM into buffer for the stream's sound channel.
     int32_t readAudioForChannel(uint8_t* buffer, int32_t frames) override;
+    // Decoded sound may reach the channel now (a decoder, not paused, the
+    // time running, no format change pending); under decoderLock.
+    bool audioMayFlow() const;
+    // Tops request up with what the decoder's threads still decode, the
+    // lock let go while they do (a run on a virtual clock).
+    void awaitDecodedAudio(std::unique_lock<std::recursive_mutex>& hold, AudioReadRequest& request);
     int32_t lastDeliveredAudioTime() const { return m_lastDeliveredAudioTime; }
     void setLastShownFrameTime(int32_t ms) { m_lastShownFrameTime = ms; }
 
@@ -807,6 +817,8 @@ protected:
 
 private:
     void updateSoundOwner();
+    // The first audio target, else the root movie.
+    const void* soundOwnerMovie() const;
     NetStreamProgressive& progressive();
     std::unique_ptr<NetStreamProgressive> m_progressive;
 
@@ -892,6 +904,8 @@ private:
     ThreadEvent m_feederEvent;
     std::thread m_feederThread;
     std::atomic<bool> m_feederRunning { false };
+    // Passes the feeder began, for a reader that waits on what it feeds.
+    std::atomic<uint32_t> m_feederPasses { 0 };
     // Set by stopFeeder until the thread has gone: a pass ends early.
     std::atomic<bool> m_feederStopping { false };
     NetStreamBuffer m_playBuffer;
@@ -917,11 +931,10 @@ private:
     static constexpr int kPendingBegin = 1;
     static constexpr int kPendingRecorded = 2;
     std::atomic<int> m_pendingStreamEvents { 0 };
-    // Media that came after a stream-begin event the main thread has not
-    // taken yet: its flush is for what came before, so these wait for it.
-    std::mutex m_intakeLock;
-    bool m_holdIntake = false;
-    std::vector<std::shared_ptr<MediaMessageBuffer>> m_heldIntake;
+    // Media the transport took in after a begin the main thread has not
+    // taken yet, oldest first: its flush is for what came before.
+    std::mutex m_afterBeginLock;
+    std::vector<std::shared_ptr<MediaMessageBuffer>> m_afterBegin;
     bool m_zeroBuffer = false;
     bool m_suspended = false;
     bool m_hasStarted = false;

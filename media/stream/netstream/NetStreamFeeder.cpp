@@ -130,6 +130,7 @@ void NetStream::chooseStartTime()
 void NetStream::feederPass()
 {
     std::lock_guard<std::recursive_mutex> decoderHold(m_decoderLock);
+    ++m_feederPasses;
     std::lock_guard<std::recursive_mutex> bufferHold(m_playBuffer.lock());
     const bool direct = m_playBuffer.bufferTime() == 0;
     bool mayFeed = !m_restartRequested && !(direct && paused());

@@ -5,6 +5,7 @@
 // and stream-is-recorded events, and what the play buffer reads of and
 // reports to the stream.
 #include "legacy/objects/LegacyNativeCall.h"
+#include "media/sound/CSoundChannel.h"
 #include "media/stream/netstream/NetStream.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/NetConnection.h"
@@ -96,6 +97,21 @@ void NetStream::takeMediaMessage(std::shared_ptr<MediaMessageBuffer> message)
 {
     if (!message)
         return;
+    {
+        // The stream's begin flushes its buffer once the main thread takes
+        // it: media that came after the begin waits until then, rather
+        // than be lost to that flush.
+        std::lock_guard<std::mutex> hold(m_afterBeginLock);
+        if (m_pendingStreamEvents.load() & kPendingBegin) {
+            m_afterBegin.push_back(std::move(message));
+            return;
+        }
+    }
+    routeMediaMessage(std::move(message));
+}
+
+void NetStream::routeMediaMessage(std::shared_ptr<MediaMessageBuffer> message)
+{
     const uint8_t type = message->type();
     if (m_bufferTime != 0) {
         if (type == 8 || type == 9 || type == 15 || type == 18)
@@ -277,6 +293,16 @@ void NetStream::setSoundTransform(const std::array<int32_t, 5>& transform)
         m_soundTransform
             = std::make_unique<std::array<int32_t, 5>>(std::array<int32_t, 5> { 100, 100, 0, 0, 100 });
     *m_soundTransform = transform;
+    // The playing channel takes it at once (under the mixer's lock).
+    if (CSoundChannel* channel = m_playBuffer.soundChannel())
+        channel->setTransform(soundXformOf(transform));
+}
+
+SoundXform NetStream::soundXformOf(const std::array<int32_t, 5>& record)
+{
+    // The record's order is the transform's: volume, left to left, right
+    // to left, left to right, right to right.
+    return SoundXform { record[0], record[1], record[2], record[3], record[4] };
 }
 
 // --- What the play buffer reads and reports ----------------------------------------------

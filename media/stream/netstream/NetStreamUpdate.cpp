@@ -4,14 +4,16 @@
 // or running, shows the frame due now and reports step and seek
 // completion.
 #include "media/sound/CSoundChannel.h"
+#include "media/sound/SoundXform.h"
 #include "media/stream/netstream/NetStream.h"
 #include "media/stream/netstream/StreamController.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "player/core/CorePlayer.h"
 
+#include <chrono>
 #include <cmath>
-
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -20,6 +22,10 @@ namespace {
 constexpr double kAudioDriftMs = 50;
 // One hour of samples at 44.1 kHz.
 constexpr int32_t kHourOfSamples = 158760000;
+// How long the sound output of a run on a virtual clock waits for decoded
+// audio: at most in all per read, and once nothing is left to decode.
+constexpr std::chrono::milliseconds kAudioSettleBudget { 250 };
+constexpr std::chrono::milliseconds kAudioSettleQuiet { 25 };
 
 // A StageVideo's render statuses, and the colour space of a picture whose
 // space is not known.
@@ -87,13 +93,59 @@ int32_t NetStream::currentTimeMs()
     return std::max(ms, 0);
 }
 
+bool NetStream::audioMayFlow() const
+{
+    return m_decoder && !paused() && !m_decoderPaused && !m_timeFrozen
+        && !m_decoderClient.audioFormatChangedFlag.load(std::memory_order_acquire);
+}
+
+void NetStream::awaitDecodedAudio(std::unique_lock<std::recursive_mutex>& hold, AudioReadRequest& request)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point progress = start;
+    const uint32_t passes = m_feederPasses.load();
+    while (request.bytesDelivered < request.bytesWanted && audioMayFlow()) {
+        // A feeder that is stopped or waits for a restart feeds nothing.
+        if (!m_feederRunning || m_restartRequested)
+            return;
+        DecoderStats stats;
+        m_decoder->getStats(stats);
+        const bool upstream = stats.audioBytesQueued > 0 || m_playBuffer.hasQueued(NetStreamBuffer::kAudio);
+        const Clock::time_point now = Clock::now();
+        // Nothing left to decode and nothing came for a while: the stream
+        // has no more sound here. A feeder that made no pass meanwhile
+        // waits on a lock this thread holds further out. A pipeline that
+        // never catches up is left to the machine's pace after a bounded
+        // wait.
+        if ((!upstream && now - progress > kAudioSettleQuiet)
+            || (m_feederPasses.load() == passes && now - start > kAudioSettleQuiet)
+            || now - start > kAudioSettleBudget)
+            return;
+        hold.unlock();
+        m_feederEvent.signal();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        hold.lock();
+        if (!audioMayFlow())
+            return;
+        AudioReadRequest more { request.destination + request.bytesDelivered,
+            request.bytesWanted - request.bytesDelivered, 0, -1 };
+        m_decoder->readAudio(more);
+        if (more.bytesDelivered <= 0)
+            continue;
+        if (request.bytesDelivered == 0)
+            request.mediaTime = more.mediaTime;
+        request.bytesDelivered += more.bytesDelivered;
+        progress = Clock::now();
+    }
+}
+
 int32_t NetStream::readAudioForChannel(uint8_t* buffer, int32_t frames)
 {
-    std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
+    std::unique_lock<std::recursive_mutex> hold(m_decoderLock);
     if (frames < 0)
         frames = 0;
-    if (!m_decoder || paused() || m_decoderPaused || m_timeFrozen
-        || m_decoderClient.audioFormatChangedFlag.load(std::memory_order_acquire))
+    if (!audioMayFlow())
         return 0;
     CSoundChannel* channel = m_playBuffer.soundChannel();
     static constexpr int32_t kFrameBytes[4] = { 1, 2, 2, 4 };
@@ -105,6 +157,12 @@ int32_t NetStream::readAudioForChannel(uint8_t* buffer, int32_t frames)
     const int32_t frameBytes = kFrameBytes[format & 3];
     AudioReadRequest request { buffer, frames * frameBytes, 0, -1 };
     m_decoder->readAudio(request);
+    // On a virtual clock the mixer takes a whole frame's sound at once,
+    // faster than the decoder's threads run: it waits for what they still
+    // have to decode, so the sound plays without gaps whatever the
+    // machine's pace.
+    if (channel && m_player && m_player->hasVirtualClock())
+        awaitDecodedAudio(hold, request);
     if (request.bytesDelivered > 0 && request.mediaTime >= 0) {
         m_lastDeliveredAudioTime = request.mediaTime;
         m_deliveredAudioKnown = true;
@@ -154,11 +212,23 @@ void NetStream::startSoundOutput()
         return;
     }
     const int32_t version = m_player ? m_player->currentQMVVersion() : 0;
-    if (m_playBuffer.startAudioOutput(m_player, m_securityContext, this, m_codecs.audioFormat, version))
+    StreamOutputSetup setup;
+    SoundXform xform;
+    if (m_soundTransform) {
+        xform = soundXformOf(*m_soundTransform);
+        setup.transform = &xform;
+    }
+    setup.soundOwner = soundOwnerMovie();
+    setup.scriptOwned = ownerObject() != nullptr;
+    if (m_playBuffer.startAudioOutput(
+            m_player, m_securityContext, this, m_codecs.audioFormat, version, setup))
         return;
     // The mixer refused the channel: the stream plays on without sound, on
-    // its own clock.
+    // its own clock, and what sound it holds goes.
     std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
+    std::lock_guard<std::recursive_mutex> bufferHold(m_playBuffer.lock());
+    m_audioDisabled = true;
+    m_playBuffer.takeAll(NetStreamBuffer::kAudio);
     m_codecs.audioCodec = kNoCodec;
 }
 

@@ -1,8 +1,9 @@
 // media/stream/tests/StreamDataMessagesTest.cpp: data messages of a
 // playing stream — names that never reach a handler, the held end of
 // play, the picture size from onMetaData, the sample-access grants, the
-// NetDataEvent by content version, the stored metadata "info" reads and
-// the format byte of the newer form.
+// NetDataEvent by content version, the stored metadata "info" reads, the
+// format byte of the newer form, and the media that follows a stream's
+// begin.
 #include "media/stream/tests/StreamFixture.h"
 #include "media/stream/tests/StreamZmf0Bytes.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
@@ -100,6 +101,33 @@ TEST_F(StreamDataMessagesTest, ExcludedNamesAreConsumedWithoutAHandlerOrAnEvent)
     // A first value that is no name is consumed and ignored.
     EXPECT_EQ(native->processDataMessage(message(values({ num(1), zstr("x") }))), 1);
     EXPECT_EQ(log, "onCuePoint:x;event:onCuePoint/1@250;");
+}
+
+TEST_F(StreamDataMessagesTest, MediaAfterAStreamsBeginOutlivesTheBeginsFlush)
+{
+    // The transport takes the begin and the media on its thread; the
+    // network tick's pump runs the begin's flush later. What came before
+    // the begin goes with the flush, what came after is kept, in order.
+    ::NetStream* native = playingStream();
+    native->setBufferTime(1000);
+    auto media = [](uint8_t type, uint8_t first, uint32_t at) {
+        return message({ first, 0, 0, 0 }, at, type);
+    };
+    native->takeVideo(media(9, 0x12, 0));
+    native->controlEvent(0);
+    native->takeVideo(media(9, 0x12, 40));
+    native->takeAudio(media(8, 0x62, 40));
+    native->takeAudio(media(8, 0x62, 52));
+    NetStreamBuffer& buffer = native->playBuffer();
+    EXPECT_EQ(buffer.queuedCount(NetStreamBuffer::kVideo), 1u) << "only the one before the begin";
+    native->pumpDataMessages();
+    ASSERT_EQ(buffer.queuedCount(NetStreamBuffer::kVideo), 1u);
+    EXPECT_EQ(buffer.peek(NetStreamBuffer::kVideo)->timestamp(), 40u);
+    ASSERT_EQ(buffer.queuedCount(NetStreamBuffer::kAudio), 2u);
+    EXPECT_EQ(buffer.queued(NetStreamBuffer::kAudio).back()->timestamp(), 52u);
+    // Once the begin is taken, media goes straight in again.
+    native->takeAudio(media(8, 0x62, 64));
+    EXPECT_EQ(buffer.queuedCount(NetStreamBuffer::kAudio), 3u);
 }
 
 TEST_F(StreamDataMessagesTest, BufferedDataWaitsForThePlayhead)

@@ -1,6 +1,7 @@
 // platform/linux/tests/ProgramSound.h: what the main program's end-to-end
 // tests hear in the file `--wav` writes (44.1 kHz, 16-bit stereo after a
-// 44-byte header): its left channel and the strength of a tone over a span.
+// 44-byte header): its left channel, the strength of a tone over a span and
+// the loudness of a span.
 #pragma once
 
 #include <algorithm>
@@ -43,6 +44,18 @@ inline double toneLevel(const std::vector<int16_t>& left, double hz, double from
         im += left[i] / 32768.0 * std::sin(phase);
     }
     return n ? 2 * std::hypot(re, im) / double(n) : 0;
+}
+
+// The root mean square of the samples from fromMs to toMs, relative to
+// full scale (a sine at full scale reads 0.707); 0 for an empty span.
+inline double rmsLevel(const std::vector<int16_t>& left, double fromMs, double toMs)
+{
+    const size_t from = size_t(std::max(0.0, fromMs) * kWavRate / 1000);
+    const size_t to = std::min(left.size(), size_t(toMs * kWavRate / 1000));
+    double sum = 0;
+    for (size_t i = from; i < to; ++i)
+        sum += double(left[i]) * left[i] / (32768.0 * 32768.0);
+    return to > from ? std::sqrt(sum / double(to - from)) : 0;
 }
 
 // Where the first burst of the tone of hz (a button's click) starts, in

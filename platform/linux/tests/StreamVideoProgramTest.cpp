@@ -7,12 +7,13 @@
 // rectangle shows one of libavcodec's pictures of the same bytes through
 // our colour conversion, within the decoders' bound; every frame equals
 // its whole repaint. The file `--wav` writes holds the stream's tone at
-// the strength libavcodec's decode of the same packets has, where it
-// sounds (the headless run's stepped clock still leaves gaps of silence
-// between the stretches the decoder had ready). The same with AVC
+// half the strength libavcodec's decode of the same packets has (the movie
+// gives the stream a sound transform of half volume), without a gap
+// from where it sets in to the end of the run, although the headless run's
+// stepped clock takes a whole frame's sound at once. The same with AVC
 // pictures and AAC sound, which the host's stand-in for the device's
 // decoder takes: its pictures are libavcodec's through our conversion and
-// its sound carries the tone as libavcodec decodes it.
+// its sound carries the tone as libavcodec decodes it, at half volume.
 #include "media/video/YuvToRgbConverter.h"
 #include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
 #include "platform/linux/tests/ProgramFrames.h"
@@ -46,7 +47,7 @@ using programmedia::tagsOf;
 
 constexpr int32_t kWidth = 320, kHeight = 240;
 constexpr int32_t kLeft = 10, kTop = 10;
-constexpr int kFrames = 40;
+constexpr int kFrames = 50;
 constexpr double kToneHz = 440;
 
 // The Video's rectangle in a frame against a picture.
@@ -114,6 +115,7 @@ TEST(StreamVideoProgramTest, AStreamsPicturesShowOnAVideoAndItsSoundIsMixed)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("HostStreamVideo connection NetConnection.Connect.Success"), std::string::npos)
         << run.output;
+    EXPECT_NE(run.output.find("HostStreamVideo volume 0.5"), std::string::npos) << run.output;
 
     // The last frames show a picture of the stream, each the one of
     // libavcodec's it is nearest to, well within the bound of the
@@ -128,8 +130,8 @@ TEST(StreamVideoProgramTest, AStreamsPicturesShowOnAVideoAndItsSoundIsMixed)
     }
     EXPECT_EQ(framesDifferingFromWhole(dir + "/dirty", dir + "/whole", kFrames), "");
 
-    // The tone as strong in the mix as in libavcodec's decode (mono at
-    // 22.05 kHz: read at its own rate), where the stream sounds.
+    // The tone half as strong in the mix as in libavcodec's decode (mono
+    // at 22.05 kHz: read at its own rate), where the stream sounds.
     const std::vector<int16_t> left = wavLeftChannel(wav);
     ASSERT_GT(left.size(), size_t(kWavRate));
     double heard = 0;
@@ -140,11 +142,31 @@ TEST(StreamVideoProgramTest, AStreamsPicturesShowOnAVideoAndItsSoundIsMixed)
         doubled.push_back(s);
         doubled.push_back(s);
     }
-    const double decoded = toneLevel(doubled, kToneHz, 1000, 1100);
-    EXPECT_GT(decoded, 0.05);
+    const double decoded = toneLevel(doubled, kToneHz, 1000, 1100) * 0.5;
+    EXPECT_GT(decoded, 0.025);
     EXPECT_NEAR(heard, decoded, decoded * 0.25) << run.output;
+    // No gap: from the first 10 ms that sound to the file's end, every 10 ms
+    // is at least half as loud as the decode at that volume, and every
+    // 100 ms holds the tone at its strength.
+    const double loudness = rmsLevel(doubled, 1000, 1100) * 0.5;
+    const double playedMs = 1000.0 * double(left.size()) / kWavRate;
+    double setIn = -1;
+    for (double from = 0; setIn < 0 && from + 10 <= playedMs; from += 10)
+        if (rmsLevel(left, from, from + 10) >= loudness / 2)
+            setIn = from;
+    ASSERT_GE(setIn, 0) << run.output;
+    EXPECT_GT(playedMs - setIn, 1500) << run.output;
+    std::string quiet, toneless;
+    for (double from = setIn; from + 10 <= playedMs; from += 10)
+        if (rmsLevel(left, from, from + 10) < loudness / 2)
+            quiet += " " + std::to_string(int(from));
+    for (double from = setIn; from + 100 <= playedMs; from += 100)
+        if (std::fabs(toneLevel(left, kToneHz, from, from + 100) - decoded) > decoded * 0.25)
+            toneless += " " + std::to_string(int(from));
+    EXPECT_EQ(quiet, "") << run.output;
+    EXPECT_EQ(toneless, "") << run.output;
     // Kept for a look when something failed.
-    if (!HasFailure())
+    if (!HasFailure() && !std::getenv("VH_KEEP"))
         std::filesystem::remove_all(dir);
 }
 
@@ -268,8 +290,9 @@ TEST(StreamVideoProgramTest, AnAvcAndAacStreamShowsTheStandInsPicturesAndSoundsI
     }
     EXPECT_EQ(framesDifferingFromWhole(dir + "/dirty", dir + "/whole", kAvcFrames), "");
 
-    // The tone as strong in the mix as in libavcodec's decode (stereo at
-    // 44.1 kHz, the mix's own rate), where the stream sounds.
+    // The tone at half the strength of libavcodec's decode in the mix
+    // (stereo at 44.1 kHz, the mix's own rate; the movie's transform halves
+    // the volume), where the stream sounds.
     const std::vector<int16_t> left = wavLeftChannel(wav);
     ASSERT_GT(left.size(), size_t(kWavRate));
     double heard = 0;
@@ -277,7 +300,7 @@ TEST(StreamVideoProgramTest, AnAvcAndAacStreamShowsTheStandInsPicturesAndSoundsI
         heard = std::max(heard, toneLevel(left, kToneHz, from, from + 100));
     const double decoded = toneLevel(sound, kToneHz, 1000, 1100);
     EXPECT_GT(decoded, 0.05);
-    EXPECT_NEAR(heard, decoded, decoded * 0.25) << run.output;
+    EXPECT_NEAR(heard, decoded * 0.5, decoded * 0.5 * 0.25) << run.output;
     if (!HasFailure())
         std::filesystem::remove_all(dir);
 }

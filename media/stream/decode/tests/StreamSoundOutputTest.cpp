@@ -1,7 +1,8 @@
 // media/stream/decode/tests/StreamSoundOutputTest.cpp: the play buffer's
 // sound output on the process's mixer (a silent one the test pumps): the
-// channel pulls the stream's PCM in the format given, gets its time
-// scaling while catching up, and once stopped never reads the stream again.
+// channel pulls the stream's PCM in the format given, takes the stream's
+// sound transform and owner, gets its time scaling while catching up, and
+// once stopped never reads the stream again.
 #include "media/sound/CSoundChannel.h"
 #include "media/sound/SilentSoundMix.h"
 #include "media/stream/decode/NetStreamBuffer.h"
@@ -95,6 +96,40 @@ TEST(StreamSoundOutputTest, CatchingUpGivesTheChannelItsTimeScaling)
     buffer.enableTimeScaling(0);
     EXPECT_EQ(channel->catchUpDivisor, 0);
     buffer.stopAudioOutput();
+}
+
+TEST(StreamSoundOutputTest, TheChannelTakesTheStreamsTransformOwnerAndReset)
+{
+    AudioFormatRecord format;
+    format.rate = 44100;
+    format.channels = 1;
+    format.sampleBits = 16;
+    for (int half = 0; half < 2; ++half) {
+        NetStreamBuffer buffer;
+        ConstantStream stream;
+        const SoundXform xform { half ? 50 : 100, 100, 0, 0, 100 };
+        const int movie = 0, clip = 0;
+        StreamOutputSetup setup;
+        setup.transform = &xform;
+        setup.soundOwner = &movie;
+        setup.scriptOwned = true;
+        ASSERT_TRUE(buffer.startAudioOutput(nullptr, nullptr, &stream, format, 16, setup));
+        CSoundChannel* channel = buffer.soundChannel();
+        ASSERT_TRUE(channel && channel->transform);
+        EXPECT_EQ(*channel->transform, xform);
+        EXPECT_EQ(channel->sound->owner, &movie);
+        EXPECT_TRUE(mix().streamedAudio());
+        EXPECT_EQ(channel->client, &buffer);
+        // An underrun counted before the mixer restarts the channel's
+        // decoder is forgotten.
+        ASSERT_EQ(channel->onReset, &NetStreamBuffer::onChannelReset);
+        channel->starved = 2;
+        channel->onReset(*channel);
+        EXPECT_EQ(channel->starved, 0);
+        buffer.setSoundOwner(&clip);
+        EXPECT_EQ(channel->sound->owner, &clip);
+        buffer.stopAudioOutput();
+    }
 }
 
 } // namespace

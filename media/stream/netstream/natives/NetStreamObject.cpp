@@ -388,7 +388,9 @@ Atom NetStreamObject::getMulticastInfo()
 
 SoundTransformObject* NetStreamObject::getSoundTransform()
 {
-    requireStream();
+    ::NetStream* native = requireStream();
+    if (native && native->soundTransform())
+        return SoundTransformObject::create(toplevel(), ::NetStream::soundXformOf(*native->soundTransform()));
     ClassClosure* type = playerToplevel()->platformClass(platformlib::classes::SoundTransform);
     Atom argv[1] = { type->toAtom() };
     return atomPointer<SoundTransformObject>(type->construct(0, argv));
@@ -396,8 +398,11 @@ SoundTransformObject* NetStreamObject::getSoundTransform()
 
 void NetStreamObject::setSoundTransform(SoundTransformObject* value)
 {
-    requireStream();
-    (void)value;
+    ::NetStream* native = requireStream();
+    if (!native || !value)
+        return;
+    const SoundXform x = value->toXform();
+    native->setSoundTransform({ x.volume, x.leftToLeft, x.rightToLeft, x.leftToRight, x.rightToRight });
 }
 
 bool NetStreamObject::getCheckPolicyFile()

@@ -4421,6 +4421,15 @@ void HostStreamVideo_onEcho(MovieClipObject* self, Atom, MethodEnv*)
         toplevel, video, platformlib::DisplayObjectDispatch::y_set, self->core()->doubleToAtom(10));
     callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, video->toAtom());
     callByDispatchId(toplevel, video, platformlib::VideoDispatch::attachNetStream, fields.stream()->toAtom());
+    // The stream sounds at half volume; its getter gives the volume back.
+    Atom transformArgs[2] = { kNullObjectAtom, self->core()->doubleToAtom(0.5) };
+    callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::soundTransform_set,
+        platformlib::SoundTransform_new(toplevel, 1, transformArgs));
+    const Atom transform = callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::soundTransform_get);
+    trace(self,
+        { text(self, "HostStreamVideo volume"),
+            callByDispatchId(toplevel, atomPointer<ScriptObject>(transform),
+                platformlib::SoundTransformDispatch::volume_get) });
     callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::play, text(self, "scoops"));
 }
 
