@@ -4,7 +4,8 @@
 // a locked format and description, asks for font metrics at two sizes and
 // for font compatibility, makes both kinds of justifier, and breaks a text
 // block into lines it adds to the stage, then shows a line of text whose
-// glyphs are drawn. What it traces
+// glyphs are drawn; a tap on that word reaches the event mirror of its
+// element. What it traces
 // is compared line by line with tests/movies/text-engine.trace; its frames
 // equal the same run repainted whole.
 #include "platform/linux/tests/ProgramFrames.h"
@@ -57,6 +58,25 @@ TEST(TextEngineProgramTest, TheScriptTracesWhatFormatsAndJustifiersAnswer)
         EXPECT_EQ(darkPixelsIn(dir + "/dirty", frame, 32, 16, 8, 16), 0) << "frame " << frame;
     }
     EXPECT_EQ(framesDifferingFromWhole(dir + "/dirty", dir + "/whole", kFrames), "");
+    std::filesystem::remove_all(dir);
+}
+
+// A person taps the shown word, whose element has an event mirror, and
+// then the stage below every line: the mirror hears the first press, as
+// the line's own event at the point in the line, and only that one.
+TEST(TextEngineProgramTest, ATapOnAMirroredWordReachesItsEventMirror)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-text-mirror-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--frames 4 --png-every 0 --input " + std::string(VH_SOURCE_ROOT)
+            + "/platform/linux/tests/movies/text-engine-taps.txt --out " + dir + " " + VH_TEXT_ENGINE_MOVIE);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const size_t first = run.output.find("mirror ");
+    EXPECT_NE(run.output.find("\nmirror mouseDown 12 -5 [object TextLine] true\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("mirror ", first + 1), std::string::npos) << run.output;
     std::filesystem::remove_all(dir);
 }
 
