@@ -5,9 +5,10 @@
 // for font compatibility, makes both kinds of justifier, and breaks a text
 // block into lines it adds to the stage, then shows a line of text whose
 // glyphs are drawn; a tap on that word reaches the event mirror of its
-// element. What it traces
+// element; on the GPU path the lines draw as in software. What it traces
 // is compared line by line with tests/movies/text-engine.trace; its frames
 // equal the same run repainted whole.
+#include "platform/linux/tests/FrameTestSupport.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
@@ -77,6 +78,51 @@ TEST(TextEngineProgramTest, ATapOnAMirroredWordReachesItsEventMirror)
     EXPECT_NE(run.output.find("\nmirror mouseDown 12 -5 [object TextLine] true\n"), std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("mirror ", first + 1), std::string::npos) << run.output;
+    std::filesystem::remove_all(dir);
+}
+
+// The same movie in software and on the GPU path (the host's GL, Mesa's
+// software GL here): the lines' glyphs agree within 2 per channel away
+// from their outlines, where the two anti-aliasings round apart, and the
+// word's rectangle agrees to 25 dB of signal-to-noise.
+TEST(TextEngineProgramTest, TheGPUFrameAgreesWithSoftware)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-text-gpu-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const auto play = [&](const char* renderMode) {
+        const std::string descriptor = dir + "/" + renderMode + ".xml";
+        std::ofstream(descriptor) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application>\n"
+                                  << "  <initialWindow>\n    <renderMode>" << renderMode
+                                  << "</renderMode>\n  </initialWindow>\n</application>\n";
+        const ProgramRun run = runProgramAt(VH_PARLOUR,
+            "--frames " + std::to_string(kFrames) + " --descriptor " + descriptor + " --out " + dir + "/"
+                + renderMode + " " + VH_TEXT_ENGINE_MOVIE);
+        EXPECT_EQ(run.status, 0) << run.output;
+        return dir + "/" + renderMode;
+    };
+    const std::string software = play("cpu");
+    const std::string gpu = play("gpu");
+    const auto softwareImage = decodedPng(framePath(software, kFrames));
+    const auto gpuImage = decodedPng(framePath(gpu, kFrames));
+    ASSERT_TRUE(softwareImage && gpuImage);
+    ASSERT_EQ(softwareImage->width, gpuImage->width);
+    ASSERT_EQ(softwareImage->height, gpuImage->height);
+    const int32_t width = softwareImage->width, height = softwareImage->height;
+    const std::vector<uint32_t> a = pixelsIn(*softwareImage, 0, 0, width, height);
+    const std::vector<uint32_t> b = pixelsIn(*gpuImage, 0, 0, width, height);
+    int32_t differing = 0;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const size_t at = size_t(y) * size_t(width) + size_t(x);
+            if (channelDistance(a[at], b[at]) > 2 && !nearOutline(a, width, height, x, y, 2))
+                ++differing;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(darkPixelsIn(gpu, kFrames, 40, 16, 60, 16), 40) << "the word shows on the GPU path";
+    const double psnr
+        = rgbPsnr(pixelsIn(*gpuImage, 40, 14, 60, 22), pixelsIn(*softwareImage, 40, 14, 60, 22));
+    EXPECT_GT(psnr, 25.0);
     std::filesystem::remove_all(dir);
 }
 
