@@ -212,6 +212,26 @@ void showWords(BodyScope& s, Atom stage)
     s.call(stage, "addChild", { line });
 }
 
+// A line of the embedded font (the movie's "ParlourSans", DejaVu Sans
+// whole) at 20 pixels, unhinted, standing on (50, 64).
+void showEmbeddedWord(BodyScope& s, Atom stage)
+{
+    Toplevel* top = s.toplevel();
+    const Atom TextElement = platformlib::TextElement_class<ClassClosure>(top)->toAtom();
+    const Atom ElementFormat = platformlib::ElementFormat_class<ClassClosure>(top)->toAtom();
+    const Atom FontDescription = platformlib::FontDescription_class<ClassClosure>(top)->toAtom();
+    const Atom TextBlock = platformlib::TextBlock_class<ClassClosure>(top)->toAtom();
+    const Atom description = s.construct(FontDescription,
+        { s.atom("ParlourSans"), s.atom("normal"), s.atom("normal"), s.atom("embeddedCFF"), s.atom("cff"),
+            s.atom("none") });
+    const Atom format = s.construct(ElementFormat, { description, s.atom(20.0) });
+    const Atom block = s.construct(TextBlock, { s.construct(TextElement, { s.atom("Cone"), format }) });
+    const Atom line = s.call(block, "createTextLine", { kNullObjectAtom, s.atom(200.0) });
+    s.set(line, "x", s.atom(50.0));
+    s.set(line, "y", s.atom(64.0));
+    s.call(stage, "addChild", { line });
+}
+
 } // namespace
 
 void HostTextFormats_construct(MovieClipObject* self, MethodEnv* env)
@@ -340,6 +360,7 @@ void HostTextFormats_construct(MovieClipObject* self, MethodEnv* env)
     traceContent(s, trace);
     traceBlock(s, trace, self->toAtom());
     showWords(s, self->toAtom());
+    showEmbeddedWord(s, self->toAtom());
 }
 
 // A press on the mirrored word, as its mirror hears it: the line's own
