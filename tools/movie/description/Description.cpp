@@ -1315,11 +1315,10 @@ void Compiler::fontFile(Args& a)
     a.finish();
     const std::filesystem::path file = std::filesystem::path(kFontDirectory) / (face + ".ttf");
     std::ifstream in(file, std::ios::binary);
-    f.fontFile.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof())
-        a.fail("the font file " + file.string() + " cannot be read");
-    if (f.fontFile.empty())
-        a.fail("the font file " + file.string() + " is missing or empty");
+    if (in)
+        f.fontFile.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in || f.fontFile.empty())
+        a.fail("could not read the font file " + file.string() + " (or it is empty)");
     appendDefineFont4(m_tags, f);
 }
 
