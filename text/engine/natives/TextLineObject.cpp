@@ -626,13 +626,30 @@ bool named(String* type, const char* name)
     return type && type->equalsLatin1(name);
 }
 
+// Raises a flag for the scope of one walk of the mirrors.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag)
+        : m_flag(flag)
+    {
+        m_flag = true;
+    }
+    ~FlagScope() { m_flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 } // namespace
 
 bool TextLineObject::hasListeners(String* type, bool checkSecurity)
 {
-    if (m_mirrorRegions && m_mirrorRegions->getLength() > 0) {
+    if (m_mirrorRegions && m_mirrorRegions->getLength() > 0 && !m_askingMirrors) {
         if (named(type, "mouseMove") || named(type, "rollOut"))
             return true;
+        FlagScope asking(m_askingMirrors);
         for (uint32_t i = 0; i < m_mirrorRegions->getLength(); ++i)
             if (TextLineMirrorRegionObject* region = regionAt(m_mirrorRegions, i);
                 region && region->getMirror() && region->getMirror()->hasListeners(type, false))
@@ -644,11 +661,12 @@ bool TextLineObject::hasListeners(String* type, bool checkSecurity)
 void TextLineObject::invokeListeners(EventObject* event, bool isStage)
 {
     ContainerObject::invokeListeners(event, isStage);
-    if (event->isStopped() || event->currentTarget() != eventTarget()
+    if (m_feedingMirrors || event->isStopped() || event->currentTarget() != eventTarget()
         || event->getEventPhase() == EventObject::kCapturing)
         return;
     if (m_validity != kValid || !m_mirrorRegions || m_mirrorRegions->getLength() == 0)
         return;
+    FlagScope feeding(m_feedingMirrors);
     mirrorEvent(event);
 }
 

@@ -231,6 +231,10 @@ private:
     ObjectVectorObject* m_mirrorRegions = nullptr; // counted
     void clearMirrorRegions();
     void mirrorEvent(EventObject* event);
+    // Set while the line asks or feeds its mirrors: a mirror that is the
+    // line again (or leads back to it) is then an ordinary dispatcher.
+    bool m_askingMirrors = false;
+    bool m_feedingMirrors = false;
     void showOnNode();
     void measureNativeLine(BlockParagraph* paragraph);
 };

@@ -687,12 +687,32 @@ TEST_F(TextBlocksTest, MouseEventsOverARegionReachItsMirror)
     EXPECT_EQ(mouse("mouseMove", 1, top + 1), "mouseOut;");
     EXPECT_EQ(mouse("mouseDown", left + number(get(bounds, "width")), top + 1), "")
         << "the right edge is out";
+    EXPECT_EQ(mouse("mouseMove", left + 1, top + 1), "mouseMove;mouseOver;");
+    EXPECT_EQ(mouse("rollOut", 0, 0), "mouseOut;") << "the mouse left the line over the region";
     log.clear();
     dispatchEvent(lineObject, newEvent("custom"));
     EXPECT_EQ(log, "custom;");
     call(line, platformlib::EventDispatcherDispatch::addEventListener, str("mouseDown")->toAtom(),
         hold(listener([](EventObject* e) { e->stopPropagation(); }))->toAtom());
     EXPECT_EQ(mouse("mouseDown", left, top), "");
+
+    // A line that is its own word's mirror hears the press as the target
+    // and once more as the mirror, and no more.
+    const Atom own = make(classes::TextElement, { str("cone")->toAtom(), format() });
+    const Atom ownBlock = block(own);
+    const Atom mirrored = createLine(ownBlock, kNullObjectAtom, 500);
+    set(own, "eventMirror", mirrored);
+    call(ownBlock, TextBlockDispatch::releaseLineCreationData);
+    call(ownBlock, TextBlockDispatch::recreateTextLine, mirrored, kNullObjectAtom, num(500));
+    call(mirrored, platformlib::EventDispatcherDispatch::addEventListener, str("mouseDown")->toAtom(),
+        hold(listener([this](EventObject*) { log += "self;"; }))->toAtom());
+    ClassClosure* mouseClass = platformClass(kMouseEventClass);
+    Atom argv[6]
+        = { mouseClass->toAtom(), str("mouseDown")->toAtom(), kTrueAtom, kFalseAtom, num(1), num(-1) };
+    log.clear();
+    dispatchEvent(atomPointer<TextLineObject>(mirrored),
+        static_cast<EventObject*>(atomPointer<ScriptObject>(mouseClass->construct(5, argv))));
+    EXPECT_EQ(log, "self;self;");
 }
 
 TEST_F(TextBlocksTest, LayoutErrorsAreReportedAndTheCallAnswersNull)
