@@ -727,7 +727,8 @@ void TextLineObject::mirrorEvent(EventObject* event)
         Atom argv[12] = { kNullObjectAtom, c->internStringLatin1(name)->toAtom(), kFalseAtom, kFalseAtom,
             c->doubleToAtom(x), c->doubleToAtom(y), toAtom(), key(17), key(18), key(16),
             buttonDown ? kTrueAtom : kFalseAtom, intToAtom(0) };
-        auto* made = atomPointer<EventObject>(platformlib::MouseEvent_new(toplevel(), 11, argv));
+        auto* made
+            = atomPointer<EventObject>(platformlib::MouseEvent_new<ClassClosure>(toplevel(), 11, argv));
         AtomList hold(gc(), 1);
         hold.add(made->toAtom());
         made->setTarget(eventTarget());
