@@ -151,6 +151,7 @@ struct LineExtent {
     int32_t atoms = 0;
     int32_t top = 0;
     int32_t bottom = 0;
+    std::vector<TextLineObject::GraphicExtent>* graphics;
 
     static LineExtent* of(fontengine::LineVisitor* v) { return reinterpret_cast<LineExtent*>(v); }
     static void graphic(
@@ -159,8 +160,10 @@ struct LineExtent {
         const auto* element = static_cast<const GraphicElementObject*>(
             static_cast<const ScriptObject*>(paragraphElementOf(clientData)));
         const int32_t height = element ? engineSpacing(element->getElementHeight()) : 0;
-        of(v)->top = std::max(of(v)->top, int32_t(std::min<int64_t>(int64_t(y) + height, INT32_MAX)));
+        const int32_t top = int32_t(std::min<int64_t>(int64_t(y) + height, INT32_MAX));
+        of(v)->top = std::max(of(v)->top, top);
         of(v)->bottom = std::min(of(v)->bottom, y);
+        of(v)->graphics->push_back({ element, top, y });
     }
     static void cluster(fontengine::LineVisitor* v, int32_t xLeft, int32_t xCenter, int32_t xRight,
         int32_t offsetLeft, int32_t offsetRight, int32_t wordLeft, int32_t, int32_t level)
@@ -178,11 +181,12 @@ void TextLineObject::measureNativeLine(BlockParagraph* paragraph)
 {
     m_atomCount = 0;
     m_atoms.clear();
+    m_graphicExtents.clear();
     m_graphicTop = m_graphicBottom = 0;
     if (!m_nativeLine)
         return;
     LineExtent walk { { nullptr, LineExtent::graphic, nullptr, nullptr, nullptr, LineExtent::cluster },
-        paragraph, &m_atoms };
+        paragraph, &m_atoms, 0, 0, 0, &m_graphicExtents };
     fontengine::replayLine(m_nativeLine, &walk.base);
     m_atomCount = walk.atoms;
     m_graphicTop = walk.top;
@@ -224,11 +228,18 @@ int32_t TextLineObject::getAtomIndexAtCharIndex(int32_t charIndex)
 }
 
 // The atom's box across the line spans from the line's ascent to its
-// descent, turned with the line (1/2048 pixel, y down).
+// descent, or as far as an inline graphic's box reaches, turned with the
+// line (1/2048 pixel, y down).
 TextLineObject::AtomBox TextLineObject::atomBox(const AtomRecord& a) const
 {
-    const int32_t top = m_metrics.ascent;
-    const int32_t bottom = m_metrics.descent;
+    int32_t top = m_metrics.ascent;
+    int32_t bottom = m_metrics.descent;
+    for (const GraphicExtent& g : m_graphicExtents)
+        if (g.element && const_cast<GraphicElementObject*>(g.element)->getTextBlockBeginIndex() == a.begin) {
+            top = std::max(top, g.top);
+            bottom = std::min(bottom, g.bottom);
+            break;
+        }
     switch (m_rotation & 3) {
     case 1:
         return { -top, -a.right, -bottom, -a.left };

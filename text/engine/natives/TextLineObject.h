@@ -34,6 +34,7 @@ struct LineStream;
 namespace tvmplus {
 
 class EventDispatcherObject;
+class GraphicElementObject;
 class EventObject;
 class ObjectVectorObject;
 class TextBlockObject;
@@ -169,6 +170,14 @@ public:
         bool wordLeft;
     };
 
+    // How far an inline graphic's box reaches above and below the
+    // baseline (1/2048 pixel, y up); the element is the line's to look up.
+    struct GraphicExtent {
+        const GraphicElementObject* element;
+        int32_t top;
+        int32_t bottom;
+    };
+
     // One glyph of the line as it is drawn: its font, size (1/2048 pixel
     // per em), colour (ARGB), pen position in the line (1/2048 pixel, y
     // up) and rotation code, nested runs and the line's turn included.
@@ -210,6 +219,7 @@ private:
     int32_t m_rotation = 0;
     int32_t m_atomCount = 0;
     std::vector<AtomRecord> m_atoms;
+    std::vector<GraphicExtent> m_graphicExtents;
     const AtomRecord& atom(int32_t index);
     // An atom's box in the line, 1/2048 pixel, y down.
     struct AtomBox {

@@ -576,6 +576,26 @@ TEST_F(TextBlocksTest, DeviceFontGlyphsStandWhereAReferenceShaperPutsThem)
     systemFontRelease(font);
 }
 
+// A graphic's atom reaches as high as the graphic stands above the
+// baseline when that is above the line's ascent; a press there finds it.
+TEST_F(TextBlocksTest, AGraphicsAtomReachesAsHighAsTheGraphic)
+{
+    using platformlib::TextLineDispatch;
+    const Atom tall = make(classes::GraphicElement, { make(classes::Sprite), num(20), num(30), format() });
+    const Atom line
+        = createLine(block(group({ textElement("Scoops", format()), tall })), kNullObjectAtom, 500);
+    ASSERT_FALSE(atomIsNull(line));
+    ASSERT_LT(number(get(line, "ascent")), 30);
+    const Atom box = call(line, TextLineDispatch::getAtomBounds, intToAtom(6));
+    EXPECT_EQ(number(get(box, "y")), -30);
+    EXPECT_NEAR(number(get(box, "height")), 30 + number(get(line, "descent")), 1e-9);
+    EXPECT_EQ(number(get(call(line, TextLineDispatch::getAtomBounds, intToAtom(0)), "y")),
+        -number(get(line, "ascent")))
+        << "the text's atoms keep the line's extent";
+    const double x = number(get(box, "x")) + 10;
+    EXPECT_EQ(integer(call(line, TextLineDispatch::getAtomIndexAtPoint, num(x), num(-25))), 6);
+}
+
 // The regions of a line are the boxes of the words whose elements have
 // event mirrors: one per mirrored group around a word and one for the
 // word's own mirror, each continuing the same element's region of the
