@@ -28,6 +28,7 @@ std::atomic<CharacterRecordSource> g_recordSource { nullptr };
 std::atomic<EditTextEdgeBuilder> g_editTextBuilder { nullptr };
 std::atomic<EditTextGPUDrawer> g_editTextGPUDrawer { nullptr };
 std::atomic<TextLineEdgeBuilder> g_textLineBuilder { nullptr };
+std::atomic<TextLineGPUDrawer> g_textLineGPUDrawer { nullptr };
 
 // A node scaled to nothing along one axis covers no pixel.
 bool zeroSize(const MATRIX& m)
@@ -77,6 +78,16 @@ void setTextLineEdgeBuilder(TextLineEdgeBuilder builder)
 TextLineEdgeBuilder textLineEdgeBuilder()
 {
     return g_textLineBuilder.load();
+}
+
+void setTextLineGPUDrawer(TextLineGPUDrawer drawer)
+{
+    g_textLineGPUDrawer.store(drawer);
+}
+
+TextLineGPUDrawer textLineGPUDrawer()
+{
+    return g_textLineGPUDrawer.load();
 }
 
 void SObject::buildRenderData(

@@ -3,10 +3,13 @@
 // How a text-line node (kind 14) becomes render data in software: the
 // text-block engine, built above the display list, registers a builder
 // that draws the line's glyphs into the node's edges and colours. Without
-// one a text-line node draws only its children.
+// one a text-line node draws only its children. On the GPU path the
+// engine registers a drawer that draws the same glyphs through the walk's
+// renderer.
 #pragma once
 
 class CorePlayer;
+class GPURenderer2D;
 class SObject;
 struct TransformState;
 
@@ -18,3 +21,9 @@ using TextLineEdgeBuilder
 
 void setTextLineEdgeBuilder(TextLineEdgeBuilder builder);
 TextLineEdgeBuilder textLineEdgeBuilder();
+
+// Draws node's line through renderer under state; true when it drew.
+using TextLineGPUDrawer = bool (*)(SObject* node, GPURenderer2D* renderer, const TransformState& state);
+
+void setTextLineGPUDrawer(TextLineGPUDrawer drawer);
+TextLineGPUDrawer textLineGPUDrawer();

@@ -4,14 +4,23 @@
 // a locked format and description, asks for font metrics at two sizes and
 // for font compatibility, makes both kinds of justifier, and breaks a text
 // block into lines it adds to the stage, then shows a line of text whose
-// glyphs are drawn. What it traces
+// glyphs are drawn; a tap on that word reaches the event mirror of its
+// element; a line of an embedded font draws as FreeType draws the same
+// font file; on the GPU path the lines draw as in software. What it traces
 // is compared line by line with tests/movies/text-engine.trace; its frames
 // equal the same run repainted whole.
+#include "platform/linux/tests/FrameTestSupport.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include <gtest/gtest.h>
+#include <hb.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -57,6 +66,156 @@ TEST(TextEngineProgramTest, TheScriptTracesWhatFormatsAndJustifiersAnswer)
         EXPECT_EQ(darkPixelsIn(dir + "/dirty", frame, 32, 16, 8, 16), 0) << "frame " << frame;
     }
     EXPECT_EQ(framesDifferingFromWhole(dir + "/dirty", dir + "/whole", kFrames), "");
+    std::filesystem::remove_all(dir);
+}
+
+// A person taps the shown word, whose element has an event mirror, and
+// then the stage below every line: the mirror hears the first press, as
+// the line's own event at the point in the line, and only that one.
+TEST(TextEngineProgramTest, ATapOnAMirroredWordReachesItsEventMirror)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-text-mirror-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--frames 4 --png-every 0 --input " + std::string(VH_SOURCE_ROOT)
+            + "/platform/linux/tests/movies/text-engine-taps.txt --out " + dir + " " + VH_TEXT_ENGINE_MOVIE);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const size_t first = run.output.find("mirror ");
+    EXPECT_NE(run.output.find("\nmirror mouseDown 12 -5 [object TextLine] true\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("mirror ", first + 1), std::string::npos) << run.output;
+    std::filesystem::remove_all(dir);
+}
+
+// The same movie in software and on the GPU path (the host's GL, Mesa's
+// software GL here): the lines' glyphs agree within 2 per channel away
+// from their outlines, where the two anti-aliasings round apart, and the
+// word's rectangle agrees to 25 dB of signal-to-noise.
+TEST(TextEngineProgramTest, TheGPUFrameAgreesWithSoftware)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-text-gpu-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const auto play = [&](const char* renderMode) {
+        const std::string descriptor = dir + "/" + renderMode + ".xml";
+        std::ofstream(descriptor) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application>\n"
+                                  << "  <initialWindow>\n    <renderMode>" << renderMode
+                                  << "</renderMode>\n  </initialWindow>\n</application>\n";
+        const ProgramRun run = runProgramAt(VH_PARLOUR,
+            "--frames " + std::to_string(kFrames) + " --descriptor " + descriptor + " --out " + dir + "/"
+                + renderMode + " " + VH_TEXT_ENGINE_MOVIE);
+        EXPECT_EQ(run.status, 0) << run.output;
+        return dir + "/" + renderMode;
+    };
+    const std::string software = play("cpu");
+    const std::string gpu = play("gpu");
+    const auto softwareImage = decodedPng(framePath(software, kFrames));
+    const auto gpuImage = decodedPng(framePath(gpu, kFrames));
+    ASSERT_TRUE(softwareImage && gpuImage);
+    ASSERT_EQ(softwareImage->width, gpuImage->width);
+    ASSERT_EQ(softwareImage->height, gpuImage->height);
+    const int32_t width = softwareImage->width, height = softwareImage->height;
+    const std::vector<uint32_t> a = pixelsIn(*softwareImage, 0, 0, width, height);
+    const std::vector<uint32_t> b = pixelsIn(*gpuImage, 0, 0, width, height);
+    int32_t differing = 0;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const size_t at = size_t(y) * size_t(width) + size_t(x);
+            if (channelDistance(a[at], b[at]) > 2 && !nearOutline(a, width, height, x, y, 2))
+                ++differing;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(darkPixelsIn(gpu, kFrames, 40, 16, 60, 16), 40) << "the word shows on the GPU path";
+    const double psnr
+        = rgbPsnr(pixelsIn(*gpuImage, 40, 14, 60, 22), pixelsIn(*softwareImage, 40, 14, 60, 22));
+    EXPECT_GT(psnr, 25.0);
+    std::filesystem::remove_all(dir);
+}
+
+// The reference: "Cone" in DejaVu Sans at 20 pixels, unhinted, each glyph
+// where HarfBuzz places it from the pen at (50, 64), drawn by FreeType in
+// black over the stage's #336699 (the rectangle at (x0, y0), row by row).
+std::vector<uint32_t> referenceCone(int32_t x0, int32_t y0, int32_t width, int32_t height)
+{
+    const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::vector<double> cover(size_t(width) * size_t(height), 0.0);
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    EXPECT_EQ(FT_Init_FreeType(&library), 0);
+    EXPECT_EQ(FT_New_Face(library, path, 0, &face), 0);
+    EXPECT_EQ(FT_Set_Pixel_Sizes(face, 0, 20), 0);
+    hb_blob_t* blob = hb_blob_create_from_file(path);
+    hb_face_t* hbFace = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(hbFace);
+    hb_font_set_scale(font, 20 * 64, 20 * 64);
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf8(buffer, "Cone", -1, 0, -1);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    int64_t pen = 50 * 64; // 26.6 pixels
+    for (unsigned i = 0; i < count; ++i) {
+        const int64_t at = pen + positions[i].x_offset;
+        EXPECT_EQ(FT_Load_Glyph(face, infos[i].codepoint, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
+        // The pen's fraction moves the outline; the whole pixels place it.
+        FT_Outline_Translate(&face->glyph->outline, FT_Pos(at & 63), 0);
+        EXPECT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL), 0);
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        const int32_t left = int32_t(at >> 6) + face->glyph->bitmap_left;
+        const int32_t top = 64 - face->glyph->bitmap_top;
+        for (unsigned row = 0; row < bitmap.rows; ++row)
+            for (unsigned column = 0; column < bitmap.width; ++column) {
+                const int32_t x = left + int32_t(column) - x0, y = top + int32_t(row) - y0;
+                if (x < 0 || y < 0 || x >= width || y >= height)
+                    continue;
+                double& c = cover[size_t(y) * size_t(width) + size_t(x)];
+                c = std::min(1.0, c + bitmap.buffer[row * unsigned(bitmap.pitch) + column] / 255.0);
+            }
+        pen += positions[i].x_advance;
+    }
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+    hb_face_destroy(hbFace);
+    hb_blob_destroy(blob);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    std::vector<uint32_t> picture;
+    for (double c : cover) {
+        const auto over = [c](uint32_t channel) { return uint32_t(std::lround(channel * (1 - c))); };
+        picture.push_back(over(0x33) << 16 | over(0x66) << 8 | over(0x99));
+    }
+    return picture;
+}
+
+// The line of the embedded font, drawn in software, against FreeType
+// drawing the same font file at the same size where HarfBuzz places the
+// glyphs: the word's rectangle agrees to 25 dB of signal-to-noise, and its
+// ink starts within a pixel of where FreeType's does.
+TEST(TextEngineProgramTest, AnEmbeddedFontLineDrawsAsAReferenceRasteriserDrawsIt)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-text-embedded-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const ProgramRun run = runProgramAt(VH_PARLOUR, "--frames 1 --out " + dir + " " + VH_TEXT_ENGINE_MOVIE);
+    ASSERT_EQ(run.status, 0) << run.output;
+    constexpr int32_t kX = 46, kY = 42, kWidth = 64, kHeight = 28;
+    const std::vector<uint32_t> picture = referenceCone(kX, kY, kWidth, kHeight);
+    const auto shown = decodedPng(framePath(dir, 1));
+    ASSERT_TRUE(shown);
+    const std::vector<uint32_t> drawn = pixelsIn(*shown, kX, kY, kWidth, kHeight);
+    const auto firstInkColumn = [&](const std::vector<uint32_t>& image) {
+        for (int32_t x = 0; x < kWidth; ++x)
+            for (int32_t y = 0; y < kHeight; ++y)
+                if (channelDistance(image[size_t(y) * kWidth + size_t(x)], 0x336699) > 64)
+                    return x;
+        return -1;
+    };
+    ASSERT_GE(firstInkColumn(picture), 0);
+    EXPECT_NEAR(firstInkColumn(drawn), firstInkColumn(picture), 1);
+    EXPECT_GT(rgbPsnr(drawn, picture), 25.0);
     std::filesystem::remove_all(dir);
 }
 

@@ -17,6 +17,7 @@
 #include "text/engine/natives/TextBlockObject.h"
 #include "text/engine/natives/TextEngineNames.h"
 #include "text/engine/natives/TextJustifierObjects.h"
+#include "text/engine/natives/TextLineMirrorRegionObject.h"
 #include "text/engine/natives/TextLineObject.h"
 
 #include <cmath>
@@ -181,6 +182,13 @@ constexpr int32_t kNotALineProperty = 2181;
 // The atoms are walked afresh each time: there is nothing to let go of.
 void TextLine_flushAtomData(TextLineObject*, MethodEnv*)
 {
+}
+
+TextLineMirrorRegionObject* TextLine_getMirrorRegion(
+    TextLineObject* self, EventDispatcherObject* p_mirror, MethodEnv* env)
+{
+    BodyScope s(env);
+    return self->mirrorRegionFor(p_mirror);
 }
 
 void TextLine_set_focusRect(TextLineObject*, Atom, MethodEnv* env)

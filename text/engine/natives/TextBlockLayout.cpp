@@ -127,6 +127,7 @@ void TextBlockObject::prepareParagraph()
     m_paragraph = std::make_unique<BlockParagraph>(context->allocator(), m_bidiLevel, context);
     reportLayoutError(toplevel(), m_paragraph->error());
     m_rawText.clear();
+    m_hasEventMirrors = false;
     if (m_content) {
         appendElement(m_content);
         if (String* raw = m_content->rawText()) {
@@ -286,6 +287,8 @@ TextLineObject* TextBlockObject::createLine(TextLineObject* previousLine, double
     line->setNextLine(oldNext);
     if (oldNext)
         oldNext->setPreviousLine(line);
+    if (m_hasEventMirrors && m_content)
+        line->buildMirrorRegions(layout.beginIndex, layout.contentEndIndex);
 
     if (!previousLine)
         setFirstLine(line);

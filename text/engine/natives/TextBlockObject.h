@@ -51,6 +51,8 @@ public:
     String* getBaselineZero();
     void setBaselineZero(String* value);
     ContentElementObject* getContent() const { return m_content; }
+    // Whether an element laid out in the paragraph has an event mirror.
+    bool hasEventMirrors() const { return m_hasEventMirrors; }
     void setContent(ContentElementObject* value);
     int32_t getBidiLevel() const { return m_bidiLevel; }
     void setBidiLevel(int32_t value);

@@ -7,6 +7,10 @@
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/SObject.h"
 #include "player/display/TextLineEdges.h"
+#include "render/gpu/renderer/GPURenderer2D.h"
+#include "render/gpu/shapes/GPUFillStyles.h"
+#include "render/gpu/shapes/GPUShape.h"
+#include "render/gpu/shapes/GPUShapeBuilder.h"
 #include "text/engine/TextLayoutContext.h"
 #include "text/engine/natives/TextLineObject.h"
 #include "text/fonts/FontInstance.h"
@@ -15,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -100,9 +105,12 @@ SPOINT placed(const TextLineObject::PlacedGlyph& g, const MATRIX& matrix, int32_
     return out;
 }
 
-// Feeds the outline's segments to builder as curves in raster units.
-void addOutline(EdgeBuilder& builder, const GlyphOutline& outline, const TextLineObject::PlacedGlyph& g,
-    const MATRIX& matrix)
+// Walks the outline's contours as points placed under matrix: move to a
+// contour's start, lines and quadratic curves (control, anchor), each
+// contour closed back to its start.
+template <class Move, class Line, class Quad>
+void walkOutline(const GlyphOutline& outline, const TextLineObject::PlacedGlyph& g, const MATRIX& matrix,
+    Move&& move, Line&& line, Quad&& quad)
 {
     const uint32_t* words = outline.words;
     const uint32_t count = outline.wordCount;
@@ -111,7 +119,7 @@ void addOutline(EdgeBuilder& builder, const GlyphOutline& outline, const TextLin
     bool open = false;
     const auto closeContour = [&] {
         if (open && (pen.x != start.x || pen.y != start.y))
-            builder.addCurve(ShapeCurve::line(pen, start));
+            line(pen, start);
         open = false;
     };
     for (uint32_t i = 0; i < count;) {
@@ -122,19 +130,48 @@ void addOutline(EdgeBuilder& builder, const GlyphOutline& outline, const TextLin
         const SPOINT a = placed(g, matrix, int32_t(words[i]), int32_t(words[i + 1]));
         if (kind == OutlineMove) {
             closeContour();
+            move(a);
             pen = start = a;
             open = true;
         } else if (kind == OutlineLine) {
-            builder.addCurve(ShapeCurve::line(pen, a));
+            line(pen, a);
             pen = a;
         } else {
             const SPOINT b = placed(g, matrix, int32_t(words[i + 2]), int32_t(words[i + 3]));
-            builder.addCurve(ShapeCurve { pen, a, b, false });
+            quad(pen, a, b);
             pen = b;
         }
         i += 2 * points;
     }
     closeContour();
+}
+
+// Feeds the outline's segments to builder as curves in raster units.
+void addOutline(EdgeBuilder& builder, const GlyphOutline& outline, const TextLineObject::PlacedGlyph& g,
+    const MATRIX& matrix)
+{
+    walkOutline(
+        outline, g, matrix, [](SPOINT) {},
+        [&](SPOINT from, SPOINT to) { builder.addCurve(ShapeCurve::line(from, to)); },
+        [&](SPOINT from, SPOINT control, SPOINT to) {
+            builder.addCurve(ShapeCurve { from, control, to, false });
+        });
+}
+
+// The glyphs the line draws, with the outline each has at its size; those
+// the scaler cannot give are left out.
+template <class Visit> void forEachOutline(TextLineObject* line, GlyphScalers& scalers, Visit&& visit)
+{
+    line->forEachGlyph([&](const TextLineObject::PlacedGlyph& g) {
+        // 1/2048 pixel per em to 16.16 pixels per em.
+        const int64_t pixelsPerEm = int64_t(g.size) * 32;
+        if (!g.font || pixelsPerEm <= 0 || pixelsPerEm > kMaxPixelsPerEm * 65536)
+            return;
+        const GlyphOutline* outline = scalers.outline(g.font, g.glyph, int32_t(pixelsPerEm));
+        if (!outline || outline->wordCount == 0)
+            return;
+        visit(g, *outline);
+    });
 }
 
 void buildTextLineEdges(SObject* node, CorePlayer* player, const TransformState& state, bool clip)
@@ -175,17 +212,56 @@ void buildTextLineEdges(SObject* node, CorePlayer* player, const TransformState&
     // Outlines wind: overlapping contours of one glyph fill once.
     builder.fillMode = uint8_t(kWindingNonZero);
     GlyphScalers scalers(allocator);
-    line->forEachGlyph([&](const TextLineObject::PlacedGlyph& g) {
-        // 1/2048 pixel per em to 16.16 pixels per em.
-        const int64_t pixelsPerEm = int64_t(g.size) * 32;
-        if (!g.font || pixelsPerEm <= 0 || pixelsPerEm > kMaxPixelsPerEm * 65536)
-            return;
-        const GlyphOutline* outline = scalers.outline(g.font, g.glyph, int32_t(pixelsPerEm));
-        if (!outline || outline->wordCount == 0)
-            return;
+    forEachOutline(line, scalers, [&](const TextLineObject::PlacedGlyph& g, const GlyphOutline& outline) {
         builder.fill0 = fillFor(g.color);
-        addOutline(builder, *outline, g, state.matrix);
+        addOutline(builder, outline, g, state.matrix);
     });
+}
+
+// On the GPU path the same outlines, in the line's twips, become shapes of
+// the walk's renderer, drawn under the node's matrix: one shape for each
+// run of glyphs of one colour (whose overlapping contours fill once, as in
+// software), each filled with its colour through the colour transform.
+bool drawTextLineOnGpu(SObject* node, GPURenderer2D* renderer, const TransformState& state)
+{
+    auto* line = node ? dynamic_cast<TextLineObject*>(node->scriptObject()) : nullptr;
+    FontAllocator* allocator = line ? line->fontAllocator() : nullptr;
+    GPUShapeBuilder* builder = renderer ? renderer->getShapeBuilder() : nullptr;
+    if (!line || !allocator || !builder)
+        return false;
+    const MATRIX twips {};
+    bool drawn = false;
+    bool building = false;
+    uint32_t colour = 0;
+    const auto finish = [&] {
+        if (!building)
+            return;
+        building = false;
+        std::unique_ptr<GPUShape> shape = builder->end();
+        if (!shape)
+            return;
+        GPUSolidFill fill;
+        fill.setColour(colour);
+        drawn |= shape->draw(renderer, state, nullptr, &fill);
+    };
+    GlyphScalers scalers(allocator);
+    forEachOutline(line, scalers, [&](const TextLineObject::PlacedGlyph& g, const GlyphOutline& outline) {
+        if (building && g.color != colour)
+            finish();
+        if (!building) {
+            builder->setWideSplit(false);
+            builder->begin(1, 0);
+            builder->setFill1(1, false);
+            building = true;
+            colour = g.color;
+        }
+        walkOutline(
+            outline, g, twips, [&](SPOINT at) { builder->moveTo(at.x, at.y); },
+            [&](SPOINT, SPOINT to) { builder->lineTo(to.x, to.y); },
+            [&](SPOINT, SPOINT control, SPOINT to) { builder->curveTo(control.x, control.y, to.x, to.y); });
+    });
+    finish();
+    return drawn;
 }
 
 } // namespace
@@ -193,6 +269,7 @@ void buildTextLineEdges(SObject* node, CorePlayer* player, const TransformState&
 void installTextLineDrawing()
 {
     setTextLineEdgeBuilder(&buildTextLineEdges);
+    setTextLineGPUDrawer(&drawTextLineOnGpu);
 }
 
 } // namespace tvmplus

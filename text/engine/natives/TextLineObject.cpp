@@ -1,19 +1,31 @@
 // text/engine/natives/TextLineObject.cpp
 #include "text/engine/natives/TextLineObject.h"
 
+#include "gen/builtin/BuiltinBlock.h"
+#include "gen/platform/MouseEvent.h"
 #include "gen/platform/Rectangle.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/DisplayListManager.h"
 #include "player/display/SObject.h"
+#include "player/events/natives/InputEventObjects.h"
+#include "player/input/MouseState.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/FontCharacter.h"
+#include "runtime/builtins/classes/TypedVectorObjects.h"
+#include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/gc/GC.h"
+#include "runtime/vm/core/AtomList.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "text/engine/EngineJustifier.h"
 #include "text/engine/natives/GraphicElementObject.h"
+#include "text/engine/natives/GroupElementObject.h"
 #include "text/engine/natives/TextBlockObject.h"
+#include "text/engine/natives/TextElementObject.h"
 #include "text/engine/natives/TextEngineNames.h"
+#include "text/engine/natives/TextLineMirrorRegionObject.h"
 #include "text/fonts/FontInstance.h"
 #include "text/fonts/LineOutput.h"
 #include "text/fonts/PlatformFont.h"
@@ -21,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace tvmplus {
 
@@ -37,6 +50,7 @@ TextLineObject::~TextLineObject()
     releaseFieldOfDying(this, &m_textBlock);
     releaseFieldOfDying(this, &m_previousLine);
     releaseFieldOfDying(this, &m_nextLine);
+    releaseFieldOfDying(this, &m_mirrorRegions);
 }
 
 bool TextLineObject::gcTrace(VHgc::GC* gc, size_t cursor)
@@ -45,6 +59,7 @@ bool TextLineObject::gcTrace(VHgc::GC* gc, size_t cursor)
     gc->traceObjectPointer(m_textBlock);
     gc->traceObjectPointer(m_previousLine);
     gc->traceObjectPointer(m_nextLine);
+    gc->traceObjectPointer(m_mirrorRegions);
     for (ScriptObject* graphic : m_graphics)
         gc->traceObjectPointer(graphic);
     return false;
@@ -136,6 +151,7 @@ struct LineExtent {
     int32_t atoms = 0;
     int32_t top = 0;
     int32_t bottom = 0;
+    std::vector<TextLineObject::GraphicExtent>* graphics;
 
     static LineExtent* of(fontengine::LineVisitor* v) { return reinterpret_cast<LineExtent*>(v); }
     static void graphic(
@@ -144,8 +160,10 @@ struct LineExtent {
         const auto* element = static_cast<const GraphicElementObject*>(
             static_cast<const ScriptObject*>(paragraphElementOf(clientData)));
         const int32_t height = element ? engineSpacing(element->getElementHeight()) : 0;
-        of(v)->top = std::max(of(v)->top, int32_t(std::min<int64_t>(int64_t(y) + height, INT32_MAX)));
+        const int32_t top = int32_t(std::min<int64_t>(int64_t(y) + height, INT32_MAX));
+        of(v)->top = std::max(of(v)->top, top);
         of(v)->bottom = std::min(of(v)->bottom, y);
+        of(v)->graphics->push_back({ element, top, y });
     }
     static void cluster(fontengine::LineVisitor* v, int32_t xLeft, int32_t xCenter, int32_t xRight,
         int32_t offsetLeft, int32_t offsetRight, int32_t wordLeft, int32_t, int32_t level)
@@ -163,11 +181,12 @@ void TextLineObject::measureNativeLine(BlockParagraph* paragraph)
 {
     m_atomCount = 0;
     m_atoms.clear();
+    m_graphicExtents.clear();
     m_graphicTop = m_graphicBottom = 0;
     if (!m_nativeLine)
         return;
     LineExtent walk { { nullptr, LineExtent::graphic, nullptr, nullptr, nullptr, LineExtent::cluster },
-        paragraph, &m_atoms };
+        paragraph, &m_atoms, 0, 0, 0, &m_graphicExtents };
     fontengine::replayLine(m_nativeLine, &walk.base);
     m_atomCount = walk.atoms;
     m_graphicTop = walk.top;
@@ -209,11 +228,18 @@ int32_t TextLineObject::getAtomIndexAtCharIndex(int32_t charIndex)
 }
 
 // The atom's box across the line spans from the line's ascent to its
-// descent, turned with the line (1/2048 pixel, y down).
+// descent, or as far as an inline graphic's box reaches, turned with the
+// line (1/2048 pixel, y down).
 TextLineObject::AtomBox TextLineObject::atomBox(const AtomRecord& a) const
 {
-    const int32_t top = m_metrics.ascent;
-    const int32_t bottom = m_metrics.descent;
+    int32_t top = m_metrics.ascent;
+    int32_t bottom = m_metrics.descent;
+    for (const GraphicExtent& g : m_graphicExtents)
+        if (g.element && const_cast<GraphicElementObject*>(g.element)->getTextBlockBeginIndex() == a.begin) {
+            top = std::max(top, g.top);
+            bottom = std::min(bottom, g.bottom);
+            break;
+        }
     switch (m_rotation & 3) {
     case 1:
         return { -top, -a.right, -bottom, -a.left };
@@ -284,6 +310,7 @@ DisplayObjectObject* TextLineObject::getAtomGraphic(int32_t atomIndex)
 void TextLineObject::fillFromLayout(TextBlockObject* block, const Layout& layout, BlockParagraph* paragraph)
 {
     releaseNativeLine();
+    clearMirrorRegions();
     for (ScriptObject*& graphic : m_graphics)
         releaseCountedField(&graphic);
     m_graphics.clear();
@@ -386,6 +413,373 @@ void TextLineObject::placeGraphics()
         const RotatedPoint at = rotatePoint(0, 0, m_rotation, place.x, -top);
         element->placeGraphic(at.x, at.y, m_rotation, (place.color >> 24) / 255.0);
         addChild(holder);
+    }
+}
+
+// --- Mirror regions ---------------------------------------------------------------------
+
+ScriptObject* TextLineObject::getMirrorRegions() const
+{
+    return m_mirrorRegions;
+}
+
+void TextLineObject::clearMirrorRegions()
+{
+    releaseCountedField(&m_mirrorRegions);
+}
+
+namespace {
+
+constexpr int32_t kRegionsNullReference = 1009;
+
+TextLineMirrorRegionObject* regionAt(ObjectVectorObject* regions, uint32_t i)
+{
+    const Atom a = regions->getUintProperty(i);
+    return atomIsObject(a) && !atomIsNull(a)
+        ? dynamic_cast<TextLineMirrorRegionObject*>(atomPointer<ScriptObject>(a))
+        : nullptr;
+}
+
+// A region's box in pixels, y down, as the walk grows it.
+struct RegionBox {
+    double left, top, right, bottom;
+};
+
+// One walk of the content tree over a line's range, making the regions.
+class RegionWalk {
+public:
+    RegionWalk(TextLineObject* line, int32_t begin, int32_t end,
+        const std::function<RegionBox(int32_t atom)>& boxOf, int32_t atomCount,
+        const std::function<int32_t(int32_t atom)>& atomBegin)
+        : m_line(line)
+        , m_begin(begin)
+        , m_end(end)
+        , m_boxOf(boxOf)
+        , m_atomCount(atomCount)
+        , m_atomBegin(atomBegin)
+    {
+    }
+
+    // False: stop, nothing after this element is in the line.
+    bool visit(ContentElementObject* element)
+    {
+        const int32_t start = element->getTextBlockBeginIndex();
+        const int32_t length = element->textLength();
+        if (start >= m_end)
+            return false;
+        if (int64_t(start) + length <= m_begin)
+            return true;
+        if (auto* group = dynamic_cast<GroupElementObject*>(element)) {
+            const bool mirrored = group->getEventMirror() != nullptr;
+            if (mirrored)
+                m_groups.push_back(group);
+            bool going = true;
+            for (int32_t i = 0; going && i < group->getElementCount(); ++i)
+                if (ContentElementObject* child = group->getElementAt(i))
+                    going = visit(child);
+            if (mirrored)
+                m_groups.pop_back();
+            return going;
+        }
+        if (!element->getEventMirror() && m_groups.empty())
+            return true;
+        if (auto* graphic = dynamic_cast<GraphicElementObject*>(element)) {
+            if (!graphic->getGraphic())
+                return true;
+            const int32_t atom = m_line->getAtomIndexAtCharIndex(start);
+            if (atom < 0)
+                return true;
+            // A graphic's box keeps the display's twentieths of a pixel.
+            const auto twentieths = [](double v) { return std::trunc(v * 20) / 20; };
+            const RegionBox b = m_boxOf(atom);
+            emit(element,
+                { twentieths(b.left), twentieths(b.top), twentieths(b.right), twentieths(b.bottom) });
+            return true;
+        }
+        if (dynamic_cast<TextElementObject*>(element))
+            visitText(element, start, start + length);
+        return true;
+    }
+
+private:
+    // Neighbouring atoms of the element join into one box while each
+    // touches it on a side (within a tenth of a pixel), in whichever
+    // direction the line runs.
+    void visitText(ContentElementObject* element, int32_t start, int32_t end)
+    {
+        constexpr double kTouch = 0.1;
+        std::optional<RegionBox> open;
+        for (int32_t i = 0; i < m_atomCount; ++i) {
+            const int32_t at = m_atomBegin(i);
+            const bool inside = at >= start && at < end && at >= m_begin && at < m_end;
+            if (!inside) {
+                if (open)
+                    emit(element, *open);
+                open.reset();
+                continue;
+            }
+            const RegionBox b = m_boxOf(i);
+            if (open) {
+                RegionBox& r = *open;
+                const bool joins = std::abs(b.right - r.left) <= kTouch
+                    || std::abs(b.left - r.right) <= kTouch || std::abs(b.bottom - r.top) <= kTouch
+                    || std::abs(b.top - r.bottom) <= kTouch;
+                if (joins) {
+                    r = { std::min(r.left, b.left), std::min(r.top, b.top), std::max(r.right, b.right),
+                        std::max(r.bottom, b.bottom) };
+                    continue;
+                }
+                emit(element, r);
+            }
+            open = b;
+        }
+        if (open)
+            emit(element, *open);
+    }
+
+    // One region for each mirrored group around the element, outermost
+    // first, and one for the element's own mirror.
+    void emit(ContentElementObject* element, const RegionBox& box)
+    {
+        TvmCore* core = m_line->core();
+        Atom argv[5] = { kNullObjectAtom, core->doubleToAtom(box.left), core->doubleToAtom(box.top),
+            core->doubleToAtom(box.right - box.left), core->doubleToAtom(box.bottom - box.top) };
+        auto* bounds = atomPointer<ScriptObject>(platformlib::Rectangle_new(m_line->toplevel(), 4, argv));
+        for (GroupElementObject* group : m_groups)
+            add(group, bounds);
+        if (element->getEventMirror())
+            add(element, bounds);
+    }
+
+    void add(ContentElementObject* element, ScriptObject* bounds)
+    {
+        auto* region = TextLineMirrorRegionObject::create(m_line, element, element->getEventMirror(), bounds);
+        TextLineMirrorRegionObject* previous = lastOf(m_line, element);
+        if (!previous) {
+            TextLineObject* before = m_line->getPreviousLine();
+            if (before && before->validity() == TextLineObject::kValid)
+                previous = lastOf(before, element);
+        }
+        if (previous) {
+            region->setPreviousRegion(previous);
+            previous->setNextRegion(region);
+        }
+        m_line->appendMirrorRegion(region);
+    }
+
+    static TextLineMirrorRegionObject* lastOf(TextLineObject* line, ContentElementObject* element)
+    {
+        auto* regions = static_cast<ObjectVectorObject*>(line->getMirrorRegions());
+        for (uint32_t i = regions ? regions->getLength() : 0; i-- > 0;)
+            if (TextLineMirrorRegionObject* r = regionAt(regions, i); r && r->element() == element)
+                return r;
+        return nullptr;
+    }
+
+    TextLineObject* m_line;
+    int32_t m_begin;
+    int32_t m_end;
+    const std::function<RegionBox(int32_t)>& m_boxOf;
+    int32_t m_atomCount;
+    const std::function<int32_t(int32_t)>& m_atomBegin;
+    std::vector<GroupElementObject*> m_groups;
+};
+
+} // namespace
+
+void TextLineObject::appendMirrorRegion(TextLineMirrorRegionObject* region)
+{
+    if (!m_mirrorRegions) {
+        auto* vectorClass = static_cast<VectorClass*>(toplevel()->builtinClass(builtinlib::classes::Vector));
+        auto* made = static_cast<ObjectVectorObject*>(
+            vectorClass->newTypedVector(platformlib::TextLineMirrorRegion_class(toplevel()), 0));
+        storeCountedField(gc(), this, &m_mirrorRegions, made);
+    }
+    Atom a = region->toAtom();
+    m_mirrorRegions->push(&a, 1);
+}
+
+void TextLineObject::buildMirrorRegions(int32_t begin, int32_t end)
+{
+    clearMirrorRegions();
+    ContentElementObject* content = m_textBlock ? m_textBlock->getContent() : nullptr;
+    if (!content)
+        return;
+    const std::function<RegionBox(int32_t)> boxOf = [this](int32_t i) {
+        const AtomBox b = atomBox(m_atoms[size_t(i)]);
+        return RegionBox { b.x0 / 2048.0, b.y0 / 2048.0, b.x1 / 2048.0, b.y1 / 2048.0 };
+    };
+    const std::function<int32_t(int32_t)> atomBegin = [this](int32_t i) { return m_atoms[size_t(i)].begin; };
+    RegionWalk walk(this, begin, end, boxOf, int32_t(m_atoms.size()), atomBegin);
+    walk.visit(content);
+}
+
+TextLineMirrorRegionObject* TextLineObject::mirrorRegionFor(EventDispatcherObject* mirror)
+{
+    if (!m_mirrorRegions)
+        toplevel()->throwTypeError(kRegionsNullReference);
+    for (uint32_t i = 0; i < m_mirrorRegions->getLength(); ++i) {
+        TextLineMirrorRegionObject* region = regionAt(m_mirrorRegions, i);
+        if (!region)
+            toplevel()->throwTypeError(kRegionsNullReference);
+        if (region->getMirror() == mirror)
+            return region;
+    }
+    return nullptr;
+}
+
+// --- Event mirroring ------------------------------------------------------------------------
+
+namespace {
+
+bool named(String* type, const char* name)
+{
+    return type && type->equalsLatin1(name);
+}
+
+// Raises a flag for the scope of one walk of the mirrors.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag)
+        : m_flag(flag)
+    {
+        m_flag = true;
+    }
+    ~FlagScope() { m_flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+} // namespace
+
+bool TextLineObject::hasListeners(String* type, bool checkSecurity)
+{
+    if (m_mirrorRegions && m_mirrorRegions->getLength() > 0 && !m_askingMirrors) {
+        if (named(type, "mouseMove") || named(type, "rollOut"))
+            return true;
+        FlagScope asking(m_askingMirrors);
+        for (uint32_t i = 0; i < m_mirrorRegions->getLength(); ++i)
+            if (TextLineMirrorRegionObject* region = regionAt(m_mirrorRegions, i);
+                region && region->getMirror() && region->getMirror()->hasListeners(type, false))
+                return true;
+    }
+    return ContainerObject::hasListeners(type, checkSecurity);
+}
+
+void TextLineObject::invokeListeners(EventObject* event, bool isStage)
+{
+    ContainerObject::invokeListeners(event, isStage);
+    if (m_feedingMirrors || event->isStopped() || event->currentTarget() != eventTarget()
+        || event->getEventPhase() == EventObject::kCapturing)
+        return;
+    if (m_validity != kValid || !m_mirrorRegions || m_mirrorRegions->getLength() == 0)
+        return;
+    FlagScope feeding(m_feedingMirrors);
+    mirrorEvent(event);
+}
+
+void TextLineObject::mirrorEvent(EventObject* event)
+{
+    // The regions as they stand now: a listener may rebuild the line.
+    ObjectVectorObject* regions = m_mirrorRegions;
+    std::vector<TextLineMirrorRegionObject*> all;
+    for (uint32_t i = 0; i < regions->getLength(); ++i)
+        if (TextLineMirrorRegionObject* region = regionAt(regions, i))
+            all.push_back(region);
+    AtomList keep(gc(), uint32_t(all.size()));
+    for (TextLineMirrorRegionObject* region : all)
+        keep.add(region->toAtom());
+
+    CorePlayer* player = corePlayer();
+    // Delivered as the mirror's own listeners hear it, with the mirror as
+    // the current target while they run.
+    const auto deliver = [&](TextLineMirrorRegionObject* region, EventObject* e) {
+        EventDispatcherObject* mirror = region->getMirror();
+        if (!mirror || e->immediatePropagationStopped() || !mirror->hasListeners(e->getType(), false))
+            return;
+        SObject* node = mirror->displayNode();
+        DisplayList* list = node && player ? player->displayListManager().listShowing(node) : nullptr;
+        ScriptObject* current = e->currentTarget();
+        e->setCurrentTarget(mirror->eventTarget());
+        mirror->invokeListeners(e, list && list->top() == node);
+        e->setCurrentTarget(current);
+    };
+
+    auto* mouse = dynamic_cast<MouseEventObject*>(event);
+    if (!mouse) {
+        for (TextLineMirrorRegionObject* region : all)
+            deliver(region, event);
+        return;
+    }
+    // The point in the line's pixels.
+    double x = mouse->getLocalX();
+    double y = mouse->getLocalY();
+    ScriptObject* target = event->target();
+    if (target != eventTarget()) {
+        EventDispatcherObject* from = EventDispatcherObject::of(target);
+        SObject* fromNode = from ? from->displayNode() : nullptr;
+        if (player && fromNode && node()) {
+            SPOINT p { stageTwips(x), stageTwips(y) };
+            player->localToGlobal(fromNode, p, false);
+            player->globalToLocal(node(), p, false);
+            x = p.x / 20.0;
+            y = p.y / 20.0;
+        }
+    }
+    String* type = event->getType();
+    const auto synthetic = [&](const char* name, TextLineMirrorRegionObject* region) {
+        TvmCore* c = core();
+        const bool buttonDown = player && player->mouse().anyButtonDown();
+        const auto key
+            = [&](int32_t code) { return player && player->isKeyDown(code) ? kTrueAtom : kFalseAtom; };
+        Atom argv[12] = { kNullObjectAtom, c->internStringLatin1(name)->toAtom(), kFalseAtom, kFalseAtom,
+            c->doubleToAtom(x), c->doubleToAtom(y), toAtom(), key(17), key(18), key(16),
+            buttonDown ? kTrueAtom : kFalseAtom, intToAtom(0) };
+        auto* made
+            = atomPointer<EventObject>(platformlib::MouseEvent_new<ClassClosure>(toplevel(), 11, argv));
+        AtomList hold(gc(), 1);
+        hold.add(made->toAtom());
+        made->setTarget(eventTarget());
+        made->setEventPhase(EventObject::kAtTarget);
+        made->setCurrentTarget(eventTarget());
+        deliver(region, made);
+    };
+
+    if (named(type, "mouseOver") || named(type, "mouseOut") || named(type, "rollOver"))
+        return;
+    if (named(type, "rollOut")) {
+        if (target != eventTarget())
+            return;
+        for (TextLineMirrorRegionObject* region : all)
+            if (region->mouseOver()) {
+                region->setMouseOver(false);
+                synthetic("mouseOut", region);
+            }
+        return;
+    }
+    std::vector<TextLineMirrorRegionObject*> hit;
+    for (TextLineMirrorRegionObject* region : all)
+        if (region->holds(x, y))
+            hit.push_back(region);
+    for (TextLineMirrorRegionObject* region : hit) {
+        deliver(region, event);
+        if (event->immediatePropagationStopped())
+            break;
+    }
+    if (!named(type, "mouseMove"))
+        return;
+    for (TextLineMirrorRegionObject* region : all) {
+        const bool isHit = std::find(hit.begin(), hit.end(), region) != hit.end();
+        if (isHit && !region->mouseOver()) {
+            region->setMouseOver(true);
+            synthetic("mouseOver", region);
+        } else if (!isHit && region->mouseOver()) {
+            region->setMouseOver(false);
+            synthetic("mouseOut", region);
+        }
     }
 }
 

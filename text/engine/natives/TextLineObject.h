@@ -33,7 +33,12 @@ struct LineStream;
 
 namespace tvmplus {
 
+class EventDispatcherObject;
+class GraphicElementObject;
+class EventObject;
+class ObjectVectorObject;
 class TextBlockObject;
+class TextLineMirrorRegionObject;
 
 class TextLineObject final : public ContainerObject, public TextLayoutDependent {
 public:
@@ -88,6 +93,12 @@ public:
     String* getAtomTextRotation(int32_t atomIndex);
     DisplayObjectObject* getAtomGraphic(int32_t atomIndex);
     TextSnapshotObject* getTextSnapshot() { return nullptr; }
+    // The line's mirror regions (a Vector of TextLineMirrorRegion), or
+    // null when no element it shows has an event mirror.
+    ScriptObject* getMirrorRegions() const;
+    // The first region delivering to mirror, or null; a line without
+    // regions, or a null among them, is a null reference (TypeError 1009).
+    TextLineMirrorRegionObject* mirrorRegionFor(EventDispatcherObject* mirror);
     // The line as XML (TextDumpWriter), or null unless it is "valid".
     String* dump();
 
@@ -100,6 +111,14 @@ public:
     void setPreviousLine(TextLineObject* line);
     void setNextLine(TextLineObject* line);
     void setRawTextLength(int32_t length) { m_rawTextLength = length; }
+
+    // A line with mirror regions is listened to for what their mirrors
+    // hear, and for the mouse moving over it or leaving it (which tell the
+    // mirrors the mouse entered or left their regions).
+    bool hasListeners(String* type, bool checkSecurity) override;
+    // After the line's own listeners, an event the line hears (as target
+    // or on its way up) goes on to the mirrors of the regions it concerns.
+    void invokeListeners(EventObject* event, bool isStage) override;
 
     // What a break gave the line: the paragraph positions it covers, the
     // text-block indices, the width asked for and the result.
@@ -124,6 +143,11 @@ public:
     // Each inline graphic's holder becomes a child of the line, placed
     // where the line laid the graphic out, turned with the line.
     void placeGraphics();
+    // The mirror regions of the elements with event mirrors over the
+    // text-block indices [begin, end) (after the line is linked into the
+    // chain: a region continues the same element's in the line before).
+    void buildMirrorRegions(int32_t begin, int32_t end);
+    void appendMirrorRegion(TextLineMirrorRegionObject* region);
     TextDumpWriter::Callbacks dumpCallbacks();
     void layoutContextGone() override;
     int32_t startPosition() const { return m_startPosition; }
@@ -144,6 +168,14 @@ public:
         int32_t end;
         int32_t level;
         bool wordLeft;
+    };
+
+    // How far an inline graphic's box reaches above and below the
+    // baseline (1/2048 pixel, y up); the element is the line's to look up.
+    struct GraphicExtent {
+        const GraphicElementObject* element;
+        int32_t top;
+        int32_t bottom;
     };
 
     // One glyph of the line as it is drawn: its font, size (1/2048 pixel
@@ -187,6 +219,7 @@ private:
     int32_t m_rotation = 0;
     int32_t m_atomCount = 0;
     std::vector<AtomRecord> m_atoms;
+    std::vector<GraphicExtent> m_graphicExtents;
     const AtomRecord& atom(int32_t index);
     // An atom's box in the line, 1/2048 pixel, y down.
     struct AtomBox {
@@ -202,6 +235,16 @@ private:
     TextLayoutContext* m_nativeLineContext = nullptr;
     std::vector<ScriptObject*> m_graphics; // counted
     void releaseNativeLine();
+    // The regions of the elements with event mirrors over the text-block
+    // indices [begin, end), linked to the same elements' regions of the
+    // line before.
+    ObjectVectorObject* m_mirrorRegions = nullptr; // counted
+    void clearMirrorRegions();
+    void mirrorEvent(EventObject* event);
+    // Set while the line asks or feeds its mirrors: a mirror that is the
+    // line again (or leads back to it) is then an ordinary dispatcher.
+    bool m_askingMirrors = false;
+    bool m_feedingMirrors = false;
     void showOnNode();
     void measureNativeLine(BlockParagraph* paragraph);
 };

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <fstream>
 #include <iconv.h>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -688,6 +689,7 @@ private:
     void morphLine(const std::string& keyword, Args& a);
     void textRun(Args& a);
     void font(Args& a);
+    void fontFile(Args& a);
     void block(Args& a, bool named);
     void codeBlock(Args& a);
     void define(const Args& a, uint16_t id);
@@ -1179,6 +1181,8 @@ void Compiler::topLevel(const std::string& keyword, Args& a)
         appendDefineEditText(m_tags, d);
     } else if (keyword == "font") {
         font(a);
+    } else if (keyword == "fontfile") {
+        fontFile(a);
     } else if (keyword == "block" || keyword == "rawblock") {
         block(a, keyword == "block");
     } else if (keyword == "codeblock") {
@@ -1292,6 +1296,30 @@ void Compiler::font(Args& a)
     }
     appendDefineFont3(m_tags, f);
     m_fonts[f.id] = std::move(f);
+}
+
+// A whole font file of the font directory, for the text-block engine.
+void Compiler::fontFile(Args& a)
+{
+    FontFileDefinition f;
+    f.id = parseId(a, a.need("a character id").value);
+    define(a, f.id);
+    f.name = a.need("a font name").value;
+    const std::string face = a.needOption("face").value;
+    if (face.empty()
+        || face.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-")
+            != std::string::npos)
+        a.fail("face= names a font file of " + std::string(kFontDirectory) + " without its .ttf");
+    f.bold = a.flag("bold");
+    f.italic = a.flag("italic");
+    a.finish();
+    const std::filesystem::path file = std::filesystem::path(kFontDirectory) / (face + ".ttf");
+    std::ifstream in(file, std::ios::binary);
+    if (in)
+        f.fontFile.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in || f.fontFile.empty())
+        a.fail("could not read the font file " + file.string() + " (or it is empty)");
+    appendDefineFont4(m_tags, f);
 }
 
 void Compiler::block(Args& a, bool named)

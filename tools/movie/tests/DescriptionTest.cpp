@@ -200,6 +200,10 @@ TEST(DescriptionTest, ErrorsNameTheirLine)
             "names one key" },
         { "key press in a version-5 movie", "movie version=5 size=1,1\nplace 1 id=1 events=keypress:A\n", 2,
             "version 6" },
+        { "font file outside the folder", "movie version=10 size=1,1\nfontfile 1 \"F\" face=../x\n", 2,
+            "face= names" },
+        { "missing whole font file", "movie version=10 size=1,1\nfontfile 1 \"F\" face=NoSuchFace\n", 2,
+            "could not read" },
         { "Japanese font without the character",
             "movie version=10 size=1,1\nfont 1 \"F\" face=DejaVuSans chars=\"\xC3\xA5\" shiftjis\n", 2,
             "no code in code page 932" },
@@ -543,6 +547,26 @@ TEST(DescriptionTest, AJapaneseFontKeepsCodePage932Codes)
     TestBitReader codes(body, table + offsets[count]);
     EXPECT_EQ(codes.u16(), uint32_t('A'));
     EXPECT_EQ(codes.u16(), 0x93FAu); // 日
+}
+
+// DefineFont4 holding the whole Debian font file after its id, flags
+// (data, italic, bold) and name.
+TEST(DescriptionTest, WholeFontFileForTextLines)
+{
+    const Bytes movie = compileDescription(
+        "movie version=10 size=1,1\nfontfile 3 \"Parlour\" face=DejaVuSans italic\n", {});
+    const auto tags = movieTags(movie);
+    ASSERT_GE(tags.size(), 1u);
+    ASSERT_EQ(tags[0].code, 91);
+    const Bytes file = readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_FALSE(file.empty());
+    const Bytes& body = tags[0].body;
+    TestBitReader r(body);
+    EXPECT_EQ(r.u16(), 3u);
+    EXPECT_EQ(r.u8(), 0x04u | 0x02u);
+    EXPECT_EQ(r.bytes(8), Bytes({ 'P', 'a', 'r', 'l', 'o', 'u', 'r', 0 }));
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), body.begin() + 11, body.end()));
+    EXPECT_EQ(body.size(), 11 + file.size());
 }
 
 // DefineFont3 from the Debian font: glyphs in code order, every outline a

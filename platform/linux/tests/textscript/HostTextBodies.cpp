@@ -9,10 +9,12 @@
 #include "gen/platform/ContentElement.h"
 #include "gen/platform/EastAsianJustifier.h"
 #include "gen/platform/ElementFormat.h"
+#include "gen/platform/EventDispatcher.h"
 #include "gen/platform/FontDescription.h"
 #include "gen/platform/FontLookup.h"
 #include "gen/platform/GraphicElement.h"
 #include "gen/platform/GroupElement.h"
+#include "gen/platform/MouseEvent.h"
 #include "gen/platform/SpaceJustifier.h"
 #include "gen/platform/Sprite.h"
 #include "gen/platform/TabStop.h"
@@ -22,6 +24,7 @@
 #include "gen/platform/TextRotation.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/InputEventObjects.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/vm/core/String.h"
@@ -188,19 +191,44 @@ void traceBlock(BodyScope& s, Lines& trace, Atom stage)
 }
 
 // A line of device-font text at (40, 30), black on the stage: its glyphs
-// are drawn, not only its box.
+// are drawn, not only its box. The word's event mirror hears the presses
+// on it (onMirror).
 void showWords(BodyScope& s, Atom stage)
 {
     Toplevel* top = s.toplevel();
     const Atom TextElement = platformlib::TextElement_class<ClassClosure>(top)->toAtom();
     const Atom ElementFormat = platformlib::ElementFormat_class<ClassClosure>(top)->toAtom();
     const Atom TextBlock = platformlib::TextBlock_class<ClassClosure>(top)->toAtom();
+    const Atom EventDispatcher = platformlib::EventDispatcher_class<ClassClosure>(top)->toAtom();
     const Atom format = s.construct(ElementFormat);
     s.set(format, "fontSize", s.atom(16.0));
-    const Atom block = s.construct(TextBlock, { s.construct(TextElement, { s.atom("Scoops"), format }) });
+    const Atom mirror = s.construct(EventDispatcher);
+    s.call(mirror, "addEventListener", { s.atom("mouseDown"), s.get(stage, "onMirror") });
+    const Atom block
+        = s.construct(TextBlock, { s.construct(TextElement, { s.atom("Scoops"), format, mirror }) });
     const Atom line = s.call(block, "createTextLine", { kNullObjectAtom, s.atom(200.0) });
     s.set(line, "x", s.atom(40.0));
     s.set(line, "y", s.atom(30.0));
+    s.call(stage, "addChild", { line });
+}
+
+// A line of the embedded font (the movie's "ParlourSans", DejaVu Sans
+// whole) at 20 pixels, unhinted, standing on (50, 64).
+void showEmbeddedWord(BodyScope& s, Atom stage)
+{
+    Toplevel* top = s.toplevel();
+    const Atom TextElement = platformlib::TextElement_class<ClassClosure>(top)->toAtom();
+    const Atom ElementFormat = platformlib::ElementFormat_class<ClassClosure>(top)->toAtom();
+    const Atom FontDescription = platformlib::FontDescription_class<ClassClosure>(top)->toAtom();
+    const Atom TextBlock = platformlib::TextBlock_class<ClassClosure>(top)->toAtom();
+    const Atom description = s.construct(FontDescription,
+        { s.atom("ParlourSans"), s.atom("normal"), s.atom("normal"), s.atom("embeddedCFF"), s.atom("cff"),
+            s.atom("none") });
+    const Atom format = s.construct(ElementFormat, { description, s.atom(20.0) });
+    const Atom block = s.construct(TextBlock, { s.construct(TextElement, { s.atom("Cone"), format }) });
+    const Atom line = s.call(block, "createTextLine", { kNullObjectAtom, s.atom(200.0) });
+    s.set(line, "x", s.atom(50.0));
+    s.set(line, "y", s.atom(64.0));
     s.call(stage, "addChild", { line });
 }
 
@@ -332,6 +360,18 @@ void HostTextFormats_construct(MovieClipObject* self, MethodEnv* env)
     traceContent(s, trace);
     traceBlock(s, trace, self->toAtom());
     showWords(s, self->toAtom());
+    showEmbeddedWord(s, self->toAtom());
+}
+
+// A press on the mirrored word, as its mirror hears it: the line's own
+// event, at the point in the line.
+void HostTextFormats_onMirror(MovieClipObject* self, MouseEventObject* p_e, MethodEnv* env)
+{
+    BodyScope s(env);
+    Lines trace(s);
+    const Atom e = p_e->toAtom();
+    trace({ s.atom("mirror"), s.get(e, "type"), s.get(e, "localX"), s.get(e, "localY"),
+        s.atom(s.to<String*>(s.get(e, "target"))), s.atom(s.get(e, "currentTarget") != self->toAtom()) });
 }
 
 } // namespace tvmplus

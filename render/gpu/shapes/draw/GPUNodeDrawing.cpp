@@ -16,6 +16,7 @@
 #include "player/display/ShapeParser.h"
 #include "player/display/StaticTextGlyphRun.h"
 #include "player/display/StaticTextGlyphs.h"
+#include "player/display/TextLineEdges.h"
 #include "player/display/VectorDrawing.h"
 #include "player/movie/BitReader.h"
 #include "player/movie/CharacterDefinition.h"
@@ -438,6 +439,11 @@ bool drawNode(
     // The text fields draw their own, above this library.
     if (type == CharacterDefinition::kEditText) {
         const EditTextGPUDrawer draw = editTextGPUDrawer();
+        return draw && draw(node, renderer, state);
+    }
+    // So do the text-block engine's lines.
+    if (type == CharacterDefinition::kTextLine) {
+        const TextLineGPUDrawer draw = textLineGPUDrawer();
         return draw && draw(node, renderer, state);
     }
     if (type != CharacterDefinition::kShape && type != CharacterDefinition::kMorphShape)

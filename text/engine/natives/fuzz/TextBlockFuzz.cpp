@@ -4,10 +4,12 @@
 // first bytes choose the block's settings (line rotation, bidi level, zero
 // baseline, up to three tab stops, a break opportunity for the formats),
 // then content opcodes build the tree (text of any UTF-16 units, unpaired
-// surrogates too, with or without format; graphics; nested groups), and
-// the rest are line opcodes: create after a chosen line at a chosen width,
+// surrogates too, with or without format; graphics; nested groups; any of
+// them with an event mirror, whose listener runs block methods), and the
+// rest are line opcodes: create after a chosen line at a chosen width,
 // recreate, release a range, set validity, edit the text, drop the
-// paragraph, ask for the line at an index and for boundaries.
+// paragraph, ask for the line at an index (and send a line a mouse event
+// at a point, which its mirror regions pass on) and for boundaries.
 //
 // Answers: any script error a call raises is the API refusing what it was
 // handed and is reported and dropped; the chain must stay well formed (each line's
@@ -95,6 +97,13 @@ public:
         Atom argv[1] = { type->toAtom() };
         m_block = type->construct(0, argv);
         m_origin = atomPointer<ScriptObject>(m_block);
+        // One mirror for every mirrored element; its listener lays out
+        // and refuses while the line dispatches.
+        m_mirror = make(classes::EventDispatcher, {});
+        for (const char* type : { "mouseDown", "mouseMove", "mouseOver", "mouseOut", "click" })
+            attempt([&] {
+                call(m_mirror, "addEventListener", { name(type), get(m_block, "findNextAtomBoundary") });
+            });
         settings();
         const Atom content = element(0);
         attempt([&] { set(m_block, "content", content); });
@@ -189,11 +198,13 @@ private:
                 text.push_back(unit & 0x8000 ? unit : char16_t(u' ' + (unit % 95)));
             }
             String* value = m_core->newStringUTF16(text.data(), int32_t(text.size()));
-            return make(classes::TextElement, { value->toAtom(), op % 5 == 4 ? kNullObjectAtom : format() });
+            return make(classes::TextElement,
+                { value->toAtom(), op % 5 == 4 ? kNullObjectAtom : format(), mirrorOf(op) });
         }
         case 1:
             return make(classes::GraphicElement,
-                { make(classes::Sprite, {}), number(m_in.byte()), number(m_in.byte() % 64), format() });
+                { make(classes::Sprite, {}), number(m_in.byte()), number(m_in.byte() % 64), format(),
+                    mirrorOf(op) });
         default: {
             // The children live in the vector as they are made.
             ObjectVectorObject* children = vectorOf(classes::ContentElement);
@@ -202,9 +213,28 @@ private:
                 Atom child = element(depth + 1);
                 children->push(&child, 1);
             }
-            return make(classes::GroupElement, { children->toAtom(), format() });
+            return make(classes::GroupElement, { children->toAtom(), format(), mirrorOf(op) });
         }
         }
+    }
+
+    Atom mirrorOf(uint8_t op) { return op & 0x80 ? m_mirror : kNullObjectAtom; }
+
+    // A mouse event of a type b chooses at a point a chooses, sent to the
+    // line; its regions and the mirror's region read.
+    void probeMirror(Atom line, uint8_t a, uint8_t b)
+    {
+        if (!atomIsObject(line) || atomIsNull(line))
+            return;
+        static const char* const kTypes[] = { "mouseDown", "mouseMove", "rollOut", "mouseOver", "click" };
+        ClassClosure* type = m_top->platformClass(int32_t(classes::MouseEvent));
+        Atom argv[6] = { type->toAtom(), name(kTypes[b % 5]), kTrueAtom, kFalseAtom, number(int8_t(a) * 2.0),
+            number(int8_t(b) / 4.0) };
+        const Atom event = type->construct(5, argv);
+        call(line, "dispatchEvent", { event });
+        const Atom regions = get(line, "mirrorRegions");
+        if (!atomIsNull(regions))
+            call(line, "getMirrorRegion", { m_mirror });
     }
 
     Atom lineAt(uint8_t pick) { return m_kept.count ? m_kept.lines[pick % m_kept.count] : kNullObjectAtom; }
@@ -251,6 +281,7 @@ private:
                 break;
             case 7:
                 call(m_block, "getTextLineAtCharIndex", { number(a) });
+                probeMirror(lineAt(b), a, b);
                 break;
             default: {
                 static const char* const kFinds[] = { "findNextAtomBoundary", "findPreviousAtomBoundary",
@@ -292,11 +323,13 @@ private:
     // What the program keeps between its steps, in a root of its own.
     struct Kept {
         Atom block = kNullObjectAtom;
+        Atom mirror = kNullObjectAtom;
         Atom lines[kMaxLines] = {};
         size_t count = 0;
     } m_kept;
     VHgc::GCRoot m_root;
     Atom& m_block = m_kept.block;
+    Atom& m_mirror = m_kept.mirror;
 };
 
 } // namespace

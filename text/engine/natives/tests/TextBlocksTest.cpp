@@ -13,6 +13,7 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/SObject.h"
 #include "player/display/natives/tests/RaisedError.h"
+#include "player/events/natives/EventObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
@@ -573,6 +574,165 @@ TEST_F(TextBlocksTest, DeviceFontGlyphsStandWhereAReferenceShaperPutsThem)
     hb_font_destroy(reference);
     hb_face_destroy(face);
     systemFontRelease(font);
+}
+
+// A graphic's atom reaches as high as the graphic stands above the
+// baseline when that is above the line's ascent; a press there finds it.
+TEST_F(TextBlocksTest, AGraphicsAtomReachesAsHighAsTheGraphic)
+{
+    using platformlib::TextLineDispatch;
+    const Atom tall = make(classes::GraphicElement, { make(classes::Sprite), num(20), num(30), format() });
+    const Atom line
+        = createLine(block(group({ textElement("Scoops", format()), tall })), kNullObjectAtom, 500);
+    ASSERT_FALSE(atomIsNull(line));
+    ASSERT_LT(number(get(line, "ascent")), 30);
+    const Atom box = call(line, TextLineDispatch::getAtomBounds, intToAtom(6));
+    EXPECT_EQ(number(get(box, "y")), -30);
+    EXPECT_NEAR(number(get(box, "height")), 30 + number(get(line, "descent")), 1e-9);
+    EXPECT_EQ(number(get(call(line, TextLineDispatch::getAtomBounds, intToAtom(0)), "y")),
+        -number(get(line, "ascent")))
+        << "the text's atoms keep the line's extent";
+    const double x = number(get(box, "x")) + 10;
+    EXPECT_EQ(integer(call(line, TextLineDispatch::getAtomIndexAtPoint, num(x), num(-25))), 6);
+}
+
+// The regions of a line are the boxes of the words whose elements have
+// event mirrors: one per mirrored group around a word and one for the
+// word's own mirror, each continuing the same element's region of the
+// line before.
+TEST_F(TextBlocksTest, MirrorRegionsFollowTheMirroredElementsFromLineToLine)
+{
+    using platformlib::TextLineDispatch;
+    EventDispatcherObject* wordMirror = newDispatcher();
+    EventDispatcherObject* groupMirror = newDispatcher();
+    const Atom plain = textElement("Two ", format());
+    const Atom word = make(classes::TextElement,
+        { str("scoops of pistachio and lemon")->toAtom(), format(), wordMirror->toAtom() });
+    const Atom content = make(classes::GroupElement,
+        { vectorOf(classes::ContentElement, { plain, word }), format(), groupMirror->toAtom() });
+    const std::vector<Atom> lines = allLines(block(content), 70);
+    ASSERT_GE(lines.size(), 3u);
+    const auto regionOf = [&](Atom line, EventDispatcherObject* mirror) {
+        return call(line, TextLineDispatch::getMirrorRegion, mirror->toAtom());
+    };
+    const auto boxOf = [&](Atom region) {
+        const Atom r = get(region, "bounds");
+        return std::vector<double> { number(get(r, "x")), number(get(r, "y")), number(get(r, "width")),
+            number(get(r, "height")) };
+    };
+
+    // The first line: "Two " under the group's mirror, then the word under
+    // both mirrors.
+    const Atom regions = get(lines[0], "mirrorRegions");
+    ASSERT_EQ(integer(get(regions, "length")), 3);
+    const auto at
+        = [&](Atom vector, uint32_t i) { return atomPointer<ScriptObject>(vector)->getUintProperty(i); };
+    EXPECT_EQ(get(at(regions, 0), "element"), content);
+    EXPECT_EQ(get(at(regions, 1), "element"), content);
+    EXPECT_EQ(get(at(regions, 2), "element"), word);
+    EXPECT_EQ(get(at(regions, 2), "mirror"), wordMirror->toAtom());
+    EXPECT_EQ(get(at(regions, 2), "textLine"), lines[0]);
+    EXPECT_EQ(get(at(regions, 1), "previousRegion"), at(regions, 0));
+    EXPECT_EQ(get(at(regions, 0), "nextRegion"), at(regions, 1));
+    EXPECT_EQ(regionOf(lines[0], groupMirror), at(regions, 0));
+    const Atom wordBounds = call(lines[0], TextLineDispatch::getAtomBounds, intToAtom(4));
+    const double lineEnd = number(get(lines[0], "textWidth"));
+    const std::vector<double> box = boxOf(at(regions, 2));
+    EXPECT_NEAR(box[0], number(get(wordBounds, "x")), 1e-9);
+    EXPECT_NEAR(box[1], -number(get(lines[0], "ascent")), 1e-9);
+    EXPECT_LE(box[0] + box[2], lineEnd + 1e-9);
+    EXPECT_GT(box[0] + box[2], lineEnd - 8) << "the word runs to the line's end, but for a space";
+    EXPECT_NEAR(box[3], number(get(lines[0], "textHeight")), 1e-9);
+    EXPECT_EQ(boxOf(at(regions, 1)), box) << "the group's region over the same word";
+
+    // The word's regions run on from line to line, and the group's.
+    for (size_t i = 1; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (EventDispatcherObject* mirror : { wordMirror, groupMirror }) {
+            const Atom region = regionOf(lines[i], mirror);
+            const Atom before = get(lines[i - 1], "mirrorRegions");
+            const Atom last
+                = at(before, uint32_t(integer(get(before, "length")) - 1) - (mirror == groupMirror));
+            EXPECT_EQ(get(region, "previousRegion"), last);
+            EXPECT_EQ(get(last, "nextRegion"), region);
+        }
+    }
+    EXPECT_EQ(shown(regionOf(lines[0], newDispatcher())), "null");
+
+    // Errors: no regions at all; an element read through an invalid line.
+    const Atom unmirrored = createLine(block(textElement("Scoops", format())), kNullObjectAtom, 500);
+    EXPECT_EQ(shown(get(unmirrored, "mirrorRegions")), "null");
+    EXPECT_EQ(raised([&] { regionOf(unmirrored, wordMirror); }), 1009);
+    const Atom region = regionOf(lines[1], wordMirror);
+    set(get(lines[1], "textBlock"), "lineRotation", str("rotate90")->toAtom());
+    EXPECT_EQ(validity(lines[1]), "invalid");
+    EXPECT_EQ(raised([&] { get(region, "element"); }), 2160);
+    EXPECT_EQ(get(region, "mirror"), wordMirror->toAtom()) << "what the region was made with stays";
+}
+
+// What a line hears over a region reaches the region's mirror: a press or
+// a move inside its box (left and top edges in), a move that enters or
+// leaves it as mouseOver and mouseOut, and any other event whatever the
+// point; not an event the line's own listener stopped.
+TEST_F(TextBlocksTest, MouseEventsOverARegionReachItsMirror)
+{
+    using platformlib::TextLineDispatch;
+    EventDispatcherObject* mirror = newDispatcher();
+    const Atom word = make(classes::TextElement, { str("scoops")->toAtom(), format(), mirror->toAtom() });
+    const Atom line = createLine(block(group({ textElement("Two ", format()), word })), kNullObjectAtom, 500);
+    ASSERT_FALSE(atomIsNull(line));
+    for (const char* type : { "mouseDown", "mouseMove", "mouseOver", "mouseOut", "custom" })
+        call(mirror->toAtom(), platformlib::EventDispatcherDispatch::addEventListener, str(type)->toAtom(),
+            hold(listener([this, type, mirror](EventObject* e) {
+                log += std::string(type) + (e->currentTarget() == mirror ? "" : "?") + ";";
+            }))->toAtom());
+    auto* lineObject = atomPointer<TextLineObject>(line);
+    EXPECT_TRUE(lineObject->hasListeners(str("mouseMove"), false)) << "a line with regions hears moves";
+    const Atom bounds = get(call(line, TextLineDispatch::getMirrorRegion, mirror->toAtom()), "bounds");
+    const double left = number(get(bounds, "x"));
+    const double top = number(get(bounds, "y"));
+    const auto mouse = [&](const char* type, double x, double y) {
+        ClassClosure* type_ = platformClass(kMouseEventClass);
+        Atom argv[6] = { type_->toAtom(), str(type)->toAtom(), kTrueAtom, kFalseAtom, num(x), num(y) };
+        auto* event = static_cast<EventObject*>(atomPointer<ScriptObject>(type_->construct(5, argv)));
+        log.clear();
+        dispatchEvent(lineObject, event);
+        return log;
+    };
+    EXPECT_EQ(mouse("mouseDown", left, top), "mouseDown;");
+    EXPECT_EQ(mouse("mouseDown", left - 0.5, top + 1), "") << "over the unmirrored word";
+    EXPECT_EQ(mouse("mouseMove", left + 1, top + 1), "mouseMove;mouseOver;");
+    EXPECT_EQ(mouse("mouseMove", left + 2, top + 1), "mouseMove;");
+    EXPECT_EQ(mouse("mouseOver", left + 2, top + 1), "") << "the line's own crossings are not mirrored";
+    EXPECT_EQ(mouse("mouseMove", 1, top + 1), "mouseOut;");
+    EXPECT_EQ(mouse("mouseDown", left + number(get(bounds, "width")), top + 1), "")
+        << "the right edge is out";
+    EXPECT_EQ(mouse("mouseMove", left + 1, top + 1), "mouseMove;mouseOver;");
+    EXPECT_EQ(mouse("rollOut", 0, 0), "mouseOut;") << "the mouse left the line over the region";
+    log.clear();
+    dispatchEvent(lineObject, newEvent("custom"));
+    EXPECT_EQ(log, "custom;");
+    call(line, platformlib::EventDispatcherDispatch::addEventListener, str("mouseDown")->toAtom(),
+        hold(listener([](EventObject* e) { e->stopPropagation(); }))->toAtom());
+    EXPECT_EQ(mouse("mouseDown", left, top), "");
+
+    // A line that is its own word's mirror hears the press as the target
+    // and once more as the mirror, and no more.
+    const Atom own = make(classes::TextElement, { str("cone")->toAtom(), format() });
+    const Atom ownBlock = block(own);
+    const Atom mirrored = createLine(ownBlock, kNullObjectAtom, 500);
+    set(own, "eventMirror", mirrored);
+    call(ownBlock, TextBlockDispatch::releaseLineCreationData);
+    call(ownBlock, TextBlockDispatch::recreateTextLine, mirrored, kNullObjectAtom, num(500));
+    call(mirrored, platformlib::EventDispatcherDispatch::addEventListener, str("mouseDown")->toAtom(),
+        hold(listener([this](EventObject*) { log += "self;"; }))->toAtom());
+    ClassClosure* mouseClass = platformClass(kMouseEventClass);
+    Atom argv[6]
+        = { mouseClass->toAtom(), str("mouseDown")->toAtom(), kTrueAtom, kFalseAtom, num(1), num(-1) };
+    log.clear();
+    dispatchEvent(atomPointer<TextLineObject>(mirrored),
+        static_cast<EventObject*>(atomPointer<ScriptObject>(mouseClass->construct(5, argv))));
+    EXPECT_EQ(log, "self;self;");
 }
 
 TEST_F(TextBlocksTest, LayoutErrorsAreReportedAndTheCallAnswersNull)
