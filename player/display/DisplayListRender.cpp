@@ -550,6 +550,7 @@ void DisplayList::updateAndPaint(
 void DisplayList::paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const SRECT* rects, int32_t count)
 {
     const GPUNodeHooks* hooks = gpuNodeHooks();
+    const DisplayContextEntry* entry = DisplayContextEntry::get();
     const int32_t scale = m_rootTarget->rasterScale() > 0 ? m_rootTarget->rasterScale() : 1;
     // The clear colour as in software; a refused frame draws nothing.
     const uint32_t word = transparent ? 0u : uint32_t(m_backgroundColor);
@@ -583,6 +584,10 @@ void DisplayList::paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const
                     g->clearRect(hole, 0);
             }
         }
+    // The Stage3D layer the display draws itself, under the tree, over the
+    // background: where the tree leaves the stage transparent it shows.
+    if (entry && m_displayContext && entry->gpuCompositeDone && count > 0)
+        entry->gpuCompositeDone(m_displayContext);
     TransformState stage;
     stage.matrix = m_stageMatrix;
     stage.colorTransform = rootColorTransform;

@@ -453,14 +453,27 @@ void Stage3DObject::invalidateArea()
         SRECT { int32_t(sides[0]), int32_t(sides[1]), int32_t(sides[2]), int32_t(sides[3]) });
 }
 
-void Stage3DObject::placeLayer()
+Stage3DGLPlane* Stage3DObject::glPlane()
 {
     Context3DObject* c = context();
     if (!c || !c->core() || c->core()->driverKind() != GLContext3D::kDriverKind)
-        return;
+        return nullptr;
     auto* device = static_cast<GLContext3D*>(c->core())->device();
     Stage3DGLPlane* plane = device ? device->plane() : nullptr;
-    if (!plane || plane->isDisposed())
+    return plane && !plane->isDisposed() ? plane : nullptr;
+}
+
+bool Stage3DObject::drawnByDisplay()
+{
+    Stage3DGLPlane* plane = glPlane();
+    return plane && !plane->presentsDirectly();
+}
+
+void Stage3DObject::placeLayer()
+{
+    Context3DObject* c = context();
+    Stage3DGLPlane* plane = glPlane();
+    if (!plane)
         return;
     plane->setStageViewport(deviceRect());
     plane->setSourceRect(
@@ -547,7 +560,9 @@ void Stage3DObject::afterPresent(Context3DCore* core, bool firstPresentAfterClea
     m_onScreen = core->presentsOnScreen(stage ? stage->displayList() : nullptr);
     if (m_onScreen) {
         freeSoftwareCopy();
-        if (wasOnScreen && !firstPresentAfterClear)
+        // A layer the display draws under its content is drawn again by
+        // its next frame, each present.
+        if (wasOnScreen && !firstPresentAfterClear && !drawnByDisplay())
             return;
     } else if (View* v = view()) {
         const auto w = int32_t(core->backBufferWidth());

@@ -5447,4 +5447,111 @@ void HostFileReferences_onCancel(MovieClipObject* self, EventObject* e, MethodEn
     trace(self, { text(self, "browse"), typeOf(e) });
 }
 
+// --- HostStage3DLayer ------------------------------------------------------------------
+
+namespace stage3dlayer {
+
+constexpr int32_t kWidth = 64;
+constexpr int32_t kHeight = 48;
+// The draw whose copy is traced.
+constexpr int32_t kTracedDraw = 10;
+
+// The triangle of draw n: x, y, z, r, g, b per corner; its second corner
+// n pixels right of where it starts.
+std::vector<float> triangleOf(int32_t n)
+{
+    const float bx = 0.5f + 2.0f * float(n) / float(kWidth);
+    return { -0.75f, 0.75f, 0.5f, 1, 1, 0, bx, 0.75f, 0.5f, 1, 1, 0, -0.75f, -0.5f, 0.5f, 1, 1, 0 };
+}
+
+} // namespace stage3dlayer
+
+// public function HostStage3DLayer()
+void HostStage3DLayer_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    auto* stage = dynamic_cast<StageObject*>(
+        atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get)));
+    if (!stage)
+        return;
+    stage->getStage3Ds();
+    auto* stage3D = dynamic_cast<Stage3DObject*>(stage->stage3D(0));
+    if (!stage3D)
+        return;
+    hostscriptlib::HostStage3DLayerSlotsAccess<> fields(self);
+    fields.setStage3D(stage3D);
+    fields.setCanvas(stage3dtextures::bitmapOf(self, stage3dlayer::kWidth, stage3dlayer::kHeight, 0));
+    listen(stage3D, "context3DCreate", method(self, "onContext"));
+    listen(stage3D, "error", method(self, "onError"));
+    listen(self, "enterFrame", method(self, "onFrame"));
+    stage3D->requestContext3D(
+        self->core()->internStringLatin1("auto"), self->core()->internStringLatin1("baseline"));
+}
+
+// public function onContext(e:Event):void
+void HostStage3DLayer_onContext(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    using namespace stage3dtextures;
+    hostscriptlib::HostStage3DLayerSlotsAccess<> fields(self);
+    Context3DObject* context = fields.stage3D()->context();
+    if (!context || fields.context())
+        return;
+    TvmCore* core = self->core();
+    auto str = [&](const char* value) { return core->internStringLatin1(value); };
+    fields.setContext(context);
+    context->configureBackBuffer(stage3dlayer::kWidth, stage3dlayer::kHeight, 0, true, false, false);
+    fields.setVertices(context->createVertexBuffer(3, 6, str("dynamicDraw")));
+    const uint16_t corners[] = { 0, 1, 2 };
+    IndexBuffer3DObject* ib = context->createIndexBuffer(3, str("staticDraw"));
+    ib->uploadFromByteArray(bytesOf(self, corners, sizeof corners), 0, 0, 3);
+    fields.setIndices(ib);
+    Program3DObject* flat = context->createProgram();
+    flat->upload(
+        program(self, "vertex 1\nmov o0, a0\nmov v0, a1\n"), program(self, "fragment 1\nmov o0, v0\n"));
+    fields.setFlat(flat);
+    context->setProgram(flat);
+    context->setVertexBufferAt(0, fields.vertices(), 0, str("float3"));
+    context->setVertexBufferAt(1, fields.vertices(), 3, str("float3"));
+    context->setEnableErrorChecking(true);
+}
+
+// public function onError(e:Event):void
+void HostStage3DLayer_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom id
+        = self->toplevel()->getPublicProperty(e->toAtom(), self->core()->internStringLatin1("errorID"));
+    trace(self, { text(self, "HostStage3DLayer"), typeOf(e), id });
+}
+
+// public function onFrame(e:Event):void
+void HostStage3DLayer_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    using namespace stage3dtextures;
+    hostscriptlib::HostStage3DLayerSlotsAccess<> fields(self);
+    Context3DObject* context = fields.context();
+    if (!context)
+        return;
+    const std::vector<float> corners = stage3dlayer::triangleOf(fields.draws());
+    fields.vertices()->uploadFromByteArray(bytesOf(self, corners.data(), corners.size() * 4), 0, 0, 3);
+    context->clear(0.1, 0.4, 0.1, 1, 1, 0, 0xFFFFFFFF);
+    context->drawTriangles(fields.indices(), 0, -1);
+    context->drawToBitmapData(fields.canvas(), nullptr, nullptr);
+    context->present();
+    fields.setDraws(fields.draws() + 1);
+    if (fields.draws() != stage3dlayer::kTracedDraw)
+        return;
+    // Inside the triangle, on the clear colour, and where the stage's
+    // rectangle lies over the layer.
+    const int32_t points[3][2] = { { 16, 12 }, { 60, 44 }, { 50, 30 } };
+    for (const auto& p : points) {
+        char pixel[8];
+        std::snprintf(pixel, sizeof pixel, "%06x",
+            uint32_t(fields.canvas()->bitmapCore()->getPixel32(p[0], p[1])) & 0xFFFFFF);
+        trace(self,
+            { text(self, "HostStage3DLayer copy"), intToAtom(p[0]), intToAtom(p[1]),
+                self->core()->newStringLatin1(pixel)->toAtom() });
+    }
+}
+
 } // namespace tvmplus
