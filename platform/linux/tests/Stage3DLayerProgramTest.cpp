@@ -69,7 +69,10 @@ TEST(Stage3DLayerProgramTest, TheLayerShowsUnderTheStagesContentAndEqualsItsCopy
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
-    const LayerRun run = play("gpu", "gpu", true);
+    // Painted only where something changed: the layer's presents must
+    // bring its area into the frame's paint (a whole repaint beside the run
+    // paints everything of each frame it writes).
+    const LayerRun run = play("gpu", "gpu", false);
     ASSERT_EQ(run.result.status, 0) << run.result.output;
     EXPECT_EQ(run.result.output.find("HostStage3DLayer error"), std::string::npos) << run.result.output;
     const std::string frames = run.dir + "/dirty";
@@ -106,9 +109,14 @@ TEST(Stage3DLayerProgramTest, TheLayerShowsUnderTheStagesContentAndEqualsItsCopy
     EXPECT_EQ(copy[triangle], rgbAt(frames, kFrames, 16, 12));
     EXPECT_EQ(copy[clear], rgbAt(frames, kFrames, 60, 44));
     EXPECT_PRED2(near, copy[covered], kClear);
-    EXPECT_EQ(framesDifferingFromWhole(frames, run.dir + "/whole", kFrames), "");
-    if (!HasFailure())
+    const LayerRun beside = play("whole", "gpu", true);
+    ASSERT_EQ(beside.result.status, 0) << beside.result.output;
+    EXPECT_EQ(framesDifferingFromWhole(beside.dir + "/dirty", beside.dir + "/whole", kFrames), "");
+    EXPECT_EQ(readAll(framePath(frames, kFrames)), readAll(framePath(beside.dir + "/dirty", kFrames)));
+    if (!HasFailure()) {
         std::filesystem::remove_all(run.dir);
+        std::filesystem::remove_all(beside.dir);
+    }
 }
 
 TEST(Stage3DLayerProgramTest, InSoftwareTheRequestFailsAndTheStagesContentShows)

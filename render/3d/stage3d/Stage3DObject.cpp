@@ -449,8 +449,9 @@ void Stage3DObject::invalidateArea()
     for (int64_t side : sides)
         if (side > INT32_MAX || side < INT32_MIN)
             return;
+    // A rectangle's fields run xmin, xmax, ymin, ymax.
     list->invalidateRect(
-        SRECT { int32_t(sides[0]), int32_t(sides[1]), int32_t(sides[2]), int32_t(sides[3]) });
+        SRECT { int32_t(sides[0]), int32_t(sides[2]), int32_t(sides[1]), int32_t(sides[3]) });
 }
 
 Stage3DGLPlane* Stage3DObject::glPlane()
