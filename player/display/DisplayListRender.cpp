@@ -455,16 +455,22 @@ void DisplayList::updateAndPaint(
         // rectangles are painted again over transparent black, so that the
         // plane shows through wherever the tree leaves it uncovered.
         std::vector<SRECT> holes;
+        const auto addHole = [&](const SRECT& r) {
+            if (r.isEmpty() || update.isEmpty())
+                return;
+            const SRECT hole { std::max(r.xmin, update.xmin), std::min(r.xmax, update.xmax),
+                std::max(r.ymin, update.ymin), std::min(r.ymax, update.ymax) };
+            if (hole.xmin < hole.xmax && hole.ymin < hole.ymax)
+                holes.push_back(hole);
+        };
         if (m_view)
-            for (const StageVideoEntry* e = m_view->stageVideo().head; e; e = e->next) {
-                const SRECT& r = e->pixelRect;
-                if (!e->shown || r.isEmpty() || update.isEmpty())
-                    continue;
-                const SRECT hole { std::max(r.xmin, update.xmin), std::min(r.xmax, update.xmax),
-                    std::max(r.ymin, update.ymin), std::min(r.ymax, update.ymax) };
-                if (hole.xmin < hole.xmax && hole.ymin < hole.ymax)
-                    holes.push_back(hole);
-            }
+            for (const StageVideoEntry* e = m_view->stageVideo().head; e; e = e->next)
+                if (e->shown)
+                    addHole(e->pixelRect);
+        // So does the Stage3D layer the display presents under the frame.
+        if (SRECT stage3D; entry && m_displayContext && entry->directStage3DRect
+            && entry->directStage3DRect(m_displayContext, &stage3D))
+            addHole(stage3D);
         if (frame && raster) {
             // 5. Attach the raster to the surface and clip it to the rectangles.
             const int32_t scale = target.rasterScale();

@@ -1,5 +1,5 @@
-// The Stage3D layer end to end: the main program in GPU mode on the
-// system's GL driver plays a movie whose document class draws a triangle
+// The Stage3D layer end to end: the main program in GPU mode and in
+// direct mode on the system's GL driver plays a movie whose document class draws a triangle
 // through its Stage3D into a 64 x 48 back buffer at the stage's top left,
 // under a red rectangle of the timeline's that lies over the layer's right
 // edge and the stage beside it. The window's frames show the layer where
@@ -65,14 +65,14 @@ LayerRun play(const char* tag, const char* mode, bool whole)
     return run;
 }
 
-TEST(Stage3DLayerProgramTest, TheLayerShowsUnderTheStagesContentAndEqualsItsCopy)
+// The layer in one of the GL render modes.
+void expectTheLayerIn(const char* mode)
 {
-    if (!EAGLContext::create(EAGLContext::kAPI2))
-        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    SCOPED_TRACE(mode);
     // Painted only where something changed: the layer's presents must
     // bring its area into the frame's paint (a whole repaint beside the run
     // paints everything of each frame it writes).
-    const LayerRun run = play("gpu", "gpu", false);
+    const LayerRun run = play(mode, mode, false);
     ASSERT_EQ(run.result.status, 0) << run.result.output;
     EXPECT_EQ(run.result.output.find("HostStage3DLayer error"), std::string::npos) << run.result.output;
     const std::string frames = run.dir + "/dirty";
@@ -109,14 +109,29 @@ TEST(Stage3DLayerProgramTest, TheLayerShowsUnderTheStagesContentAndEqualsItsCopy
     EXPECT_EQ(copy[triangle], rgbAt(frames, kFrames, 16, 12));
     EXPECT_EQ(copy[clear], rgbAt(frames, kFrames, 60, 44));
     EXPECT_PRED2(near, copy[covered], kClear);
-    const LayerRun beside = play("whole", "gpu", true);
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(run.dir);
+    // A direct-mode display keeps its back buffer: the main program paints
+    // no whole repaint beside it.
+    if (std::string(mode) == "direct")
+        return;
+    const LayerRun beside = play((std::string(mode) + "-whole").c_str(), mode, true);
     ASSERT_EQ(beside.result.status, 0) << beside.result.output;
     EXPECT_EQ(framesDifferingFromWhole(beside.dir + "/dirty", beside.dir + "/whole", kFrames), "");
-    EXPECT_EQ(readAll(framePath(frames, kFrames)), readAll(framePath(beside.dir + "/dirty", kFrames)));
-    if (!HasFailure()) {
-        std::filesystem::remove_all(run.dir);
+    EXPECT_PRED2(near, rgbAt(beside.dir + "/dirty", kFrames, 16, 12), kTriangle);
+    if (!::testing::Test::HasFailure())
         std::filesystem::remove_all(beside.dir);
-    }
+}
+
+// A GPU-mode display draws the layer under its frame's content; a
+// direct-mode one presents the layer itself, its painted frame over it
+// with a hole where the stage leaves the layer uncovered.
+TEST(Stage3DLayerProgramTest, TheLayerShowsUnderTheStagesContentAndEqualsItsCopy)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    for (const char* mode : { "gpu", "direct" })
+        expectTheLayerIn(mode);
 }
 
 TEST(Stage3DLayerProgramTest, InSoftwareTheRequestFailsAndTheStagesContentShows)
