@@ -69,6 +69,15 @@ public:
         if (Stage3DObject* stage3D = firstStage3D(view))
             stage3D->tick(view);
     }
+    // The layer's screen rectangle follows the stage's fit (the stage is
+    // painted again whole meanwhile).
+    void placeLayers(View& view) override
+    {
+        if (Stage3DObject* stage3D = firstStage3D(view)) {
+            stage3D->updateViewport();
+            stage3D->placeLayer();
+        }
+    }
 };
 
 // Every Stage3D alive, for the display context's release.
