@@ -33,6 +33,7 @@ CameraInstance::CameraInstance(CorePlayer* player, CoreCamera* device, bool isDe
     , m_isDefault(isDefault)
     , m_domain(domain)
     , m_refs(1, nullptr)
+    , m_sinks(1, nullptr)
 {
     permissionType = PermissionManager::Camera;
     m_legacyCamera = legacycapture::makeCameraObject(player, this);
@@ -48,6 +49,7 @@ CameraInstance::~CameraInstance()
     // No displays left: the update lets the device go. The script Camera
     // hears nothing more: the player is tearing down or resetting.
     m_refs.assign(1, nullptr);
+    m_sinks.assign(1, nullptr);
     refsChanged();
     for (Subscriber& subscriber : m_subscribers) {
         subscriber.stream->publishSourceGone(this);
@@ -63,6 +65,7 @@ CameraInstance::~CameraInstance()
     legacycapture::releaseCaptureObject(m_legacyCamera);
     m_legacyCamera = nullptr;
     m_refs.clear();
+    m_sinks.clear();
     setMemory(nullptr, 0);
 }
 
@@ -85,19 +88,45 @@ void CameraInstance::attachDisplay(tvmplus::DisplayObjectObject* video)
             return;
     // Newest first, as the drawing walks them.
     m_refs.insert(m_refs.begin() + 1, VHgc::GC::getWeakRef(video));
+    m_sinks.insert(m_sinks.begin() + 1, nullptr);
     refsChanged();
+}
+
+void CameraInstance::attachPictureSink(tvmplus::ScriptObject* display, PictureSink sink)
+{
+    for (size_t i = 1; i < m_refs.size(); ++i)
+        if (m_refs[i] && m_refs[i]->peek() == display) {
+            m_sinks[i] = sink;
+            return;
+        }
+    m_refs.insert(m_refs.begin() + 1, VHgc::GC::getWeakRef(display));
+    m_sinks.insert(m_sinks.begin() + 1, sink);
+    refsChanged();
+}
+
+void CameraInstance::detachPictureSink(const tvmplus::ScriptObject* display)
+{
+    for (size_t i = 1; i < m_refs.size(); ++i)
+        if (m_sinks[i] && m_refs[i] && m_refs[i]->peek() == display) {
+            m_refs.erase(m_refs.begin() + ptrdiff_t(i));
+            m_sinks.erase(m_sinks.begin() + ptrdiff_t(i));
+            refsChanged();
+            break;
+        }
+    update();
 }
 
 void CameraInstance::detachDisplay(tvmplus::DisplayObjectObject* video)
 {
     for (size_t i = 1; i < m_refs.size(); ++i)
-        if (m_refs[i] && m_refs[i]->peek() == video) {
+        if (!m_sinks[i] && m_refs[i] && m_refs[i]->peek() == video) {
             if (SObject* node = video->node()) {
                 if (SBitmapCore* core = node->videoCoreIfAny())
                     core->releasePixels(true);
                 node->invalidate();
             }
             m_refs.erase(m_refs.begin() + ptrdiff_t(i));
+            m_sinks.erase(m_sinks.begin() + ptrdiff_t(i));
             refsChanged();
             break;
         }
@@ -383,6 +412,18 @@ bool CameraInstance::drawToDisplays(const VideoMessage* loopback, const uint8_t*
     PlatformCamera* platform = m_device->platform();
     bool drawn = false;
     for (size_t i = 1; i < m_refs.size(); ++i) {
+        if (m_sinks[i]) {
+            // The raw picture: a sink has no node for the loopback's decoder.
+            void* display = m_refs[i] ? m_refs[i]->get() : nullptr;
+            const int32_t w = m_device->width(), h = m_device->height();
+            if (!display || w <= 0 || h <= 0)
+                continue;
+            m_sinkPicture.resize(size_t(w) * size_t(h));
+            platform->drawFrame(front, m_sinkPicture.data(), w, h, w * 4);
+            m_sinks[i](display, reinterpret_cast<const uint8_t*>(m_sinkPicture.data()), w * 4, w, h, 5);
+            drawn = true;
+            continue;
+        }
         auto* video = m_refs[i] ? m_refs[i]->getAs<tvmplus::DisplayObjectObject>() : nullptr;
         SObject* node = video ? video->node() : nullptr;
         if (!node || !node->character() || node->character()->kind != CharacterDefinition::kVideo)

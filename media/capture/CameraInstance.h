@@ -36,6 +36,7 @@ class GCWeakRef;
 namespace tvmplus {
 class DisplayObjectObject;
 class EventDispatcherObject;
+class ScriptObject;
 } // namespace tvmplus
 
 class CameraInstance final : public VHgc::GCRoot, public PermissionRequester, public StreamPublishSource {
@@ -50,6 +51,14 @@ public:
     // A Video showing this camera from now on (its node takes the frames).
     void attachDisplay(tvmplus::DisplayObjectObject* video);
     void detachDisplay(tvmplus::DisplayObjectObject* video);
+    // A display without a node (a video texture): each processed frame's
+    // raw picture is handed to sink as 32-bit BGRA rows, top row first,
+    // with colour-space index 5 (no YUV matrix: the capture is RGB). Held
+    // weakly as the Videos are; detachPictureSink ends it.
+    using PictureSink = void (*)(void* display, const uint8_t* pixels, int32_t rowBytes, int32_t width,
+        int32_t height, int32_t colourSpace);
+    void attachPictureSink(tvmplus::ScriptObject* display, PictureSink sink);
+    void detachPictureSink(const tvmplus::ScriptObject* display);
     // StreamPublishSource: the streams that publish the picture, each
     // with an encoder of its own (its own key pictures and bandwidth).
     void addSubscriber(NetStream* stream) override;
@@ -102,8 +111,13 @@ private:
     VHgc::GCRoot m_legacyRoot;
     bool m_isDefault;
     const void* m_domain;
-    // [0]: the script Camera (or null), then one per attached Video.
+    // [0]: the script Camera (or null), then one per attached Video or
+    // picture sink.
     std::vector<VHgc::GCWeakRef*> m_refs;
+    // Beside m_refs: the sink of each picture-sink display, else null.
+    std::vector<PictureSink> m_sinks;
+    // A frame's picture for the sinks, reused.
+    std::vector<uint32_t> m_sinkPicture;
     bool m_usingDevice = false;
     bool m_active = false;
     int32_t m_activityChangedAt = 0;

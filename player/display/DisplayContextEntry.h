@@ -61,6 +61,9 @@ struct DisplayContextEntry {
         = nullptr;
     // Makes the context's GPU renderer current, when it has one.
     void (*makeRendererCurrent)(DisplayContext* context) = nullptr;
+    // The screen rectangle of a Stage3D layer shown under the painted
+    // frame by the display itself: a hole in the frame's background.
+    bool (*directStage3DRect)(DisplayContext* context, SRECT* rect) = nullptr;
 
     // The table, or null before a renderer installed it.
     static const DisplayContextEntry* get();

@@ -455,16 +455,22 @@ void DisplayList::updateAndPaint(
         // rectangles are painted again over transparent black, so that the
         // plane shows through wherever the tree leaves it uncovered.
         std::vector<SRECT> holes;
+        const auto addHole = [&](const SRECT& r) {
+            if (r.isEmpty() || update.isEmpty())
+                return;
+            const SRECT hole { std::max(r.xmin, update.xmin), std::min(r.xmax, update.xmax),
+                std::max(r.ymin, update.ymin), std::min(r.ymax, update.ymax) };
+            if (hole.xmin < hole.xmax && hole.ymin < hole.ymax)
+                holes.push_back(hole);
+        };
         if (m_view)
-            for (const StageVideoEntry* e = m_view->stageVideo().head; e; e = e->next) {
-                const SRECT& r = e->pixelRect;
-                if (!e->shown || r.isEmpty() || update.isEmpty())
-                    continue;
-                const SRECT hole { std::max(r.xmin, update.xmin), std::min(r.xmax, update.xmax),
-                    std::max(r.ymin, update.ymin), std::min(r.ymax, update.ymax) };
-                if (hole.xmin < hole.xmax && hole.ymin < hole.ymax)
-                    holes.push_back(hole);
-            }
+            for (const StageVideoEntry* e = m_view->stageVideo().head; e; e = e->next)
+                if (e->shown)
+                    addHole(e->pixelRect);
+        // So does the Stage3D layer the display presents under the frame.
+        if (SRECT stage3D; entry && m_displayContext && entry->directStage3DRect
+            && entry->directStage3DRect(m_displayContext, &stage3D))
+            addHole(stage3D);
         if (frame && raster) {
             // 5. Attach the raster to the surface and clip it to the rectangles.
             const int32_t scale = target.rasterScale();
@@ -550,6 +556,7 @@ void DisplayList::updateAndPaint(
 void DisplayList::paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const SRECT* rects, int32_t count)
 {
     const GPUNodeHooks* hooks = gpuNodeHooks();
+    const DisplayContextEntry* entry = DisplayContextEntry::get();
     const int32_t scale = m_rootTarget->rasterScale() > 0 ? m_rootTarget->rasterScale() : 1;
     // The clear colour as in software; a refused frame draws nothing.
     const uint32_t word = transparent ? 0u : uint32_t(m_backgroundColor);
@@ -583,6 +590,10 @@ void DisplayList::paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const
                     g->clearRect(hole, 0);
             }
         }
+    // The Stage3D layer the display draws itself, under the tree, over the
+    // background: where the tree leaves the stage transparent it shows.
+    if (entry && m_displayContext && entry->gpuCompositeDone && count > 0)
+        entry->gpuCompositeDone(m_displayContext);
     TransformState stage;
     stage.matrix = m_stageMatrix;
     stage.colorTransform = rootColorTransform;

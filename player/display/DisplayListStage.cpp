@@ -375,8 +375,10 @@ void DisplayList::applyStageMatrix()
         m_top->invalidate();
     if (SObject* focused = focusNode(); focused && !focusRect.isEmpty())
         focusRect = surfaceBounds(focused);
-    if (m_view)
+    if (m_view) {
         m_view->setNeedsDisplay(true);
+        m_view->placeLayers();
+    }
 }
 
 void DisplayList::getViewMatrix(MATRIX* out) const

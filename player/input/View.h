@@ -115,6 +115,9 @@ public:
     public:
         virtual ~Controller() = default;
         virtual void tick(View& view) = 0;
+        // The stage's matrix changed: the view's layers outside the tree
+        // (a Stage3D) follow it.
+        virtual void placeLayers(View&) { }
     };
     // The network step's per-tick step of list's view: its controller's
     // tick when the view has a display surface and a controller
@@ -154,6 +157,12 @@ public:
     bool allowGPU = true;
     // The controller the per-tick step runs; null for none. Not owned.
     void setController(Controller* controller) { m_controller = controller; }
+    // Re-places the controller's layers after a stage-matrix change.
+    void placeLayers()
+    {
+        if (m_controller)
+            m_controller->placeLayers(*this);
+    }
     bool modeSwitchFailed() const { return m_modeSwitchFailed; }
 
     // The vector the client made for the stage's orientation queries, cached

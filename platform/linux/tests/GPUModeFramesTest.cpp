@@ -43,6 +43,7 @@
 #include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/gpu/device/display/GLDisplayContext.h"
+#include "render/gpu/device/display/StagePlane.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/shapes/glyphs/GlyphAtlasCache.h"
 #include "render/software/filters/FilterList.h"
@@ -525,6 +526,18 @@ TEST(GPUModeFramesTest, AStage3DContextDrawsOnTheGPUDisplay)
         context->present();
         EXPECT_TRUE(stage3D->isPresenting());
         EXPECT_EQ(stage3D->viewport(), (std::array<double, 4> { 0, 0, 64, 64 }));
+        // A stage fitted elsewhere takes the layer along.
+        auto* display = dynamic_cast<GLDisplayContext*>(session.view().displayContext());
+        ASSERT_NE(display, nullptr);
+        ASSERT_NE(display->stage3DPlane(), nullptr);
+        EXPECT_EQ(display->stage3DPlane()->screenRect(), (SRECT { 0, 64, 0, 64 }));
+        DisplayList& list = *session.player()->mainDisplayList();
+        list.fitOffsetX = 10;
+        list.fitOffsetY = 4;
+        list.applyStageMatrix();
+        EXPECT_EQ(display->stage3DPlane()->screenRect(), (SRECT { 10, 74, 4, 68 }));
+        list.fitOffsetX = list.fitOffsetY = 0;
+        list.applyStageMatrix();
     } catch (const ScriptException& e) {
         FAIL() << "script error " << library_boot_test::errorIdOf(e);
     }

@@ -321,8 +321,55 @@ void GLBackBuffer::unbind()
         gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+GLuint GLBackBuffer::finishFrame()
+{
+    if (m_usesDeviceSurface || !m_framebuffer || !m_device || !m_context)
+        return 0;
+    const GLenum target = m_device->backBufferTextureTarget();
+    GLuint shown = m_colorTextures[m_currentTexture];
+    if (!shown)
+        return 0;
+    GLint scissor = 0;
+    gl().glGetIntegerv(GL_SCISSOR_TEST, &scissor);
+    if (m_multisampled) {
+        // Samples cannot be sampled: resolve them into the texture.
+        GLDisplayContext* display = m_device->plane() ? m_device->plane()->getDisplayContext() : nullptr;
+        GLDeviceBase* blitter = display ? display->device() : nullptr;
+        if (!blitter || !blitter->hasBlit())
+            return 0;
+        GLuint resolved = 0;
+        gl().glGenFramebuffers(1, &resolved);
+        gl().glBindFramebuffer(GL_FRAMEBUFFER, resolved);
+        gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, shown, 0);
+        gl().glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
+        gl().glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
+        gl().glDisable(GL_SCISSOR_TEST);
+        const auto w = GLint(m_allocated.width);
+        const auto h = GLint(m_allocated.height);
+        blitter->blitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl().glDeleteFramebuffers(1, &resolved);
+        if (drainGLErrors())
+            shown = 0;
+    } else if (m_colorTextures[1]) {
+        m_currentTexture ^= 1;
+        gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        gl().glFramebufferTexture2D(
+            GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, m_colorTextures[m_currentTexture], 0);
+        gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    if (scissor)
+        gl().glEnable(GL_SCISSOR_TEST);
+    m_context->stateCache().framebuffer = 0;
+    return shown;
+}
+
 void GLBackBuffer::release()
 {
+    // A plane showing one of these textures shows nothing from now on.
+    if (Stage3DGLPlane* plane = m_device ? m_device->plane() : nullptr; plane && plane->shownTexture()
+        && (plane->shownTexture() == m_colorTextures[0] || plane->shownTexture() == m_colorTextures[1]))
+        plane->showTexture(0, 0, 0);
     gl().glDeleteTextures(2, m_colorTextures);
     gl().glDeleteRenderbuffers(4, m_msaaRenderbuffers);
     GLuint depth[3] = { m_depthStencil, m_depth, m_stencil };

@@ -50,6 +50,11 @@ public:
     // Reads the read-back rectangle into rows of rowBytes, bottom row first.
     void readPixels(uint8_t* pixels, int32_t width, int32_t height, int32_t rowBytes, bool forceOpaque);
     bool isSingleSampled() const { return !m_multisampled; }
+    // For a back buffer of its own framebuffer: the colour texture holding
+    // the frame drawn so far (multisampled colour resolved into it), after
+    // which the framebuffer draws into the other texture, so that what is
+    // shown stays whole while the next frame is drawn. 0: none.
+    GLuint finishFrame();
     void getSize(int32_t& width, int32_t& height) const;
 
     // For tests and the draw path.

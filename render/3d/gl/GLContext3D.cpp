@@ -302,13 +302,26 @@ bool GLContext3D::readBack(void* pixelSurface)
     auto* surface = static_cast<PixelSurface*>(pixelSurface);
     if (!surface || backBufferWidth() == 0)
         return false;
-    GLContextScope scope(m_device, GLContextOwnership::kResource, this, GLContextOwnership::kDraw, this);
-    if (scope.beginFailed() || !surface->lock(nullptr))
+    // A Stage3D of a display reads through its plane, which takes only the
+    // bitmap formats and keeps the surface's row order.
+    if (Stage3DGLPlane* plane = m_device ? m_device->plane() : nullptr)
+        return plane->drawToBitmapData(surface);
+    if (!surface->lock(nullptr))
         return false;
-    // Rows top first, BGRA, as the surface keeps them.
-    m_backBuffer->readPixels(
+    const bool read = readBackBuffer(
         surface->getPixels(), surface->width(), surface->height(), surface->getRowBytes(), false);
     surface->unlock();
+    return read;
+}
+
+bool GLContext3D::readBackBuffer(
+    uint8_t* pixels, int32_t width, int32_t height, int32_t rowBytes, bool opaque)
+{
+    GLContextScope scope(m_device, GLContextOwnership::kResource, this, GLContextOwnership::kDraw, this);
+    if (scope.beginFailed() || !pixels)
+        return false;
+    // Rows top first, BGRA, as the surface keeps them.
+    m_backBuffer->readPixels(pixels, width, height, rowBytes, opaque);
     // The read bound the back buffer's framebuffer behind the draw path's back.
     m_cache.framebuffer = -1;
     return true;

@@ -162,17 +162,24 @@ private:
     // What the plane reads of the context to present it.
     class SurfaceSource final : public Context3D {
     public:
-        explicit SurfaceSource(const GLContext3D& owner)
+        explicit SurfaceSource(GLContext3D& owner)
             : m_owner(owner)
         {
         }
         int32_t backBufferWidth() const override { return int32_t(m_owner.backBufferWidth()); }
         int32_t backBufferHeight() const override { return int32_t(m_owner.backBufferHeight()); }
+        bool readBackBuffer(
+            uint8_t* pixels, int32_t width, int32_t height, int32_t rowBytes, bool opaque) override
+        {
+            return m_owner.readBackBuffer(pixels, width, height, rowBytes, opaque);
+        }
 
     private:
-        const GLContext3D& m_owner;
+        GLContext3D& m_owner;
     };
 
+    // The back buffer's pixels, top row first, inside the context's scope.
+    bool readBackBuffer(uint8_t* pixels, int32_t width, int32_t height, int32_t rowBytes, bool opaque);
     bool chooseProfile(int32_t maxTex, bool standardFeatures);
     // The draw path's steps (GLDraw3D.cpp).
     void executeClear(

@@ -1,5 +1,7 @@
 // render/3d/gl/Stage3DGLDevice.cpp
 #include "render/3d/gl/Stage3DGLDevice.h"
+#include "render/3d/gl/GLBackBuffer.h"
+#include "render/3d/gl/GLContext3D.h"
 #include "render/3d/gl/GLContextScope.h"
 
 #include "platform/ios/gl/EAGLContext.h"
@@ -49,6 +51,11 @@ void Stage3DGLDevice::unregisterContext3D(GLContext3D* context)
     if (context == m_context)
         m_context = nullptr;
     delete this;
+}
+
+bool Stage3DGLDevice::drawsToSurface() const
+{
+    return m_plane && m_plane->presentsDirectly();
 }
 
 bool Stage3DGLDevice::isLost() const
@@ -157,7 +164,16 @@ bool Stage3DGLDevice::present(void*)
     if (isLost() || !m_plane)
         return false;
     GLContextScope scope(this, GLContextOwnership::kDevice, this, GLContextOwnership::kAnyExpected, nullptr);
-    return !scope.beginFailed() && m_plane->present();
+    if (scope.beginFailed())
+        return false;
+    // An underlay shows the finished frame's texture while the next one is drawn.
+    if (!m_plane->presentsDirectly()) {
+        GLBackBuffer* buffer = m_context ? m_context->backBuffer() : nullptr;
+        const GLuint shown = buffer ? buffer->finishFrame() : 0;
+        m_plane->showTexture(shown, shown ? int32_t(buffer->allocatedWidth()) : 0,
+            shown ? int32_t(buffer->allocatedHeight()) : 0);
+    }
+    return m_plane->present();
 }
 
 int32_t Stage3DGLDevice::viewportX() const

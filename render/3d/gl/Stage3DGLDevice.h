@@ -62,7 +62,9 @@ public:
     uint32_t backBufferTextureTarget() const;
     bool needsPowerOfTwoTargets() const;
     // A headless device has no surface: its back buffer is a framebuffer.
-    bool drawsToSurface() const { return m_plane != nullptr; }
+    // Nor has a plane the display draws under its own content: the frame
+    // it shows is a texture of the back buffer.
+    bool drawsToSurface() const;
 
     // --- The surface -------------------------------------------------------------------------
     bool bindSurfaceFramebuffer();

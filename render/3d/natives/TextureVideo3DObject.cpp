@@ -3,6 +3,7 @@
 
 #include "gen/platform/PlatformBlock.h"
 #include "gen/platform/VideoTextureEvent.h"
+#include "media/capture/CameraInstance.h"
 #include "media/capture/natives/CameraObject.h"
 #include "media/stagevideo/StageVideoObject.h"
 #include "media/stream/decode/MediaDecoder.h"
@@ -75,6 +76,13 @@ void TextureVideo3DObject::detachSource()
     if (::NetStream* stream = attachedStream())
         stream->detachDisplay(this);
     m_streamAttached = false;
+    if (CameraInstance* camera = m_camera) {
+        m_camera = nullptr;
+        // An instance the player cleared with its Camera is gone already.
+        auto* object = dynamic_cast<CameraObject*>(m_source);
+        if (object && object->findInstance() == camera)
+            camera->detachPictureSink(this);
+    }
     m_renderStatePending = false;
 }
 
@@ -87,6 +95,13 @@ void TextureVideo3DObject::takePicture(
         return;
     texture->m_colourSpace = colourSpace;
     texture->m_pictureSeen = true;
+}
+
+void TextureVideo3DObject::takeCameraPicture(void* display, const uint8_t* pixels, int32_t rowBytes,
+    int32_t width, int32_t height, int32_t colourSpace)
+{
+    takePicture(static_cast<TextureVideo3DObject*>(static_cast<ScriptObject*>(display)), pixels, rowBytes,
+        width, height, colourSpace);
 }
 
 void TextureVideo3DObject::attachNetStream(Atom netStream)
@@ -130,8 +145,17 @@ void TextureVideo3DObject::attachCamera(CameraObject* camera)
     requireLiveResource();
     detachSource();
     storeCountedField(gc(), this, &m_source, static_cast<ScriptObject*>(camera));
-    if (!camera)
-        m_resource.get()->attached = false;
+    CameraInstance* instance = camera ? camera->findInstance() : nullptr;
+    m_resource.get()->attached = instance != nullptr;
+    if (!instance)
+        return;
+    // 3. The camera's pictures feed the texture from its next frame on.
+    m_camera = instance;
+    m_renderStatePending = true;
+    m_pictureSeen = false;
+    if (Context3DObject* c = context())
+        c->addPendingTexture(this);
+    instance->attachPictureSink(this, &TextureVideo3DObject::takeCameraPicture);
 }
 
 // An attached stream answers its decoded size, brought up to date first
@@ -205,22 +229,23 @@ bool TextureVideo3DObject::dispatchAsyncResult()
         m_unavailableOwed = false;
         dispatchRenderState(videotexture::kStatusUnavailable, videotexture::kColourSpaceUnknown);
     }
-    if (!m_streamAttached || !m_resource.get())
+    const auto fed = [this] { return (m_streamAttached || m_camera) && m_resource.get(); };
+    if (!fed())
         return true;
-    // Pictures are decoded in software here.
+    // Pictures are decoded (or captured) in software here.
     if (m_renderStatePending && m_pictureSeen) {
         m_renderStatePending = false;
         dispatchRenderState(videotexture::kStatusSoftware, m_colourSpace);
     }
     notifyFrame();
-    return !m_streamAttached || !m_resource.get();
+    return !fed();
 }
 
 // Runs while the context goes, where no script may run: the event waits
 // for the next poll.
 void TextureVideo3DObject::cancelAsyncWork()
 {
-    if (!m_streamAttached)
+    if (!m_streamAttached && !m_camera)
         return;
     detachSource();
     m_unavailableOwed = true;

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+class CameraInstance;
 class NetStream;
 
 namespace tvmplus {
@@ -67,12 +68,17 @@ private:
     void detachSource();
     static void takePicture(void* self, const uint8_t* pixels, int32_t rowBytes, int32_t width,
         int32_t height, int32_t colourSpace);
+    // The camera's sink: its display is the texture as a ScriptObject.
+    static void takeCameraPicture(void* display, const uint8_t* pixels, int32_t rowBytes, int32_t width,
+        int32_t height, int32_t colourSpace);
 
     ResourceHolder<VideoTextureResource> m_resource;
     ScriptObject* m_source = nullptr;
     // The stream whose pictures the texture takes now (the source's, when
     // it is a NetStream with a native stream).
     bool m_streamAttached = false;
+    // The camera whose pictures the texture takes now.
+    CameraInstance* m_camera = nullptr;
     bool m_renderStatePending = false;
     bool m_pictureSeen = false;
     bool m_unavailableOwed = false;

@@ -69,6 +69,15 @@ public:
         if (Stage3DObject* stage3D = firstStage3D(view))
             stage3D->tick(view);
     }
+    // The layer's screen rectangle follows the stage's fit (the stage is
+    // painted again whole meanwhile).
+    void placeLayers(View& view) override
+    {
+        if (Stage3DObject* stage3D = firstStage3D(view)) {
+            stage3D->updateViewport();
+            stage3D->placeLayer();
+        }
+    }
 };
 
 // Every Stage3D alive, for the display context's release.
@@ -449,18 +458,32 @@ void Stage3DObject::invalidateArea()
     for (int64_t side : sides)
         if (side > INT32_MAX || side < INT32_MIN)
             return;
+    // A rectangle's fields run xmin, xmax, ymin, ymax.
     list->invalidateRect(
-        SRECT { int32_t(sides[0]), int32_t(sides[1]), int32_t(sides[2]), int32_t(sides[3]) });
+        SRECT { int32_t(sides[0]), int32_t(sides[2]), int32_t(sides[1]), int32_t(sides[3]) });
+}
+
+Stage3DGLPlane* Stage3DObject::glPlane()
+{
+    Context3DObject* c = context();
+    if (!c || !c->core() || c->core()->driverKind() != GLContext3D::kDriverKind)
+        return nullptr;
+    auto* device = static_cast<GLContext3D*>(c->core())->device();
+    Stage3DGLPlane* plane = device ? device->plane() : nullptr;
+    return plane && !plane->isDisposed() ? plane : nullptr;
+}
+
+bool Stage3DObject::drawnByDisplay()
+{
+    Stage3DGLPlane* plane = glPlane();
+    return plane && !plane->presentsDirectly();
 }
 
 void Stage3DObject::placeLayer()
 {
     Context3DObject* c = context();
-    if (!c || !c->core() || c->core()->driverKind() != GLContext3D::kDriverKind)
-        return;
-    auto* device = static_cast<GLContext3D*>(c->core())->device();
-    Stage3DGLPlane* plane = device ? device->plane() : nullptr;
-    if (!plane || plane->isDisposed())
+    Stage3DGLPlane* plane = glPlane();
+    if (!plane)
         return;
     plane->setStageViewport(deviceRect());
     plane->setSourceRect(
@@ -547,7 +570,9 @@ void Stage3DObject::afterPresent(Context3DCore* core, bool firstPresentAfterClea
     m_onScreen = core->presentsOnScreen(stage ? stage->displayList() : nullptr);
     if (m_onScreen) {
         freeSoftwareCopy();
-        if (wasOnScreen && !firstPresentAfterClear)
+        // A layer the display draws under its content is drawn again by
+        // its next frame, each present.
+        if (wasOnScreen && !firstPresentAfterClear && !drawnByDisplay())
             return;
     } else if (View* v = view()) {
         const auto w = int32_t(core->backBufferWidth());

@@ -23,6 +23,7 @@
 
 class View;
 class PixelSurface;
+class Stage3DGLPlane;
 
 namespace tvmplus {
 
@@ -54,6 +55,10 @@ public:
     void updateViewport();
     void invalidateArea();
     void placeLayer();
+    // The GL plane of the live context, when it has one.
+    Stage3DGLPlane* glPlane();
+    // The display draws this layer under its own content (GPU mode).
+    bool drawnByDisplay();
     void checkConstrainedBounds();
     bool isPresenting() const;
     bool onScreen() const { return m_onScreen; }

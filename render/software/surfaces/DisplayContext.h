@@ -96,6 +96,10 @@ public:
     // A stage-video plane of the context's own; null: the view makes one.
     virtual IVideoPlane* createVideoPlane() { return nullptr; }
     virtual bool planesNeedDrawing() { return false; }
+    // The screen rectangle (pixels) of a Stage3D layer the display shows
+    // under the painted frame by itself, which the frame's background must
+    // leave transparent; false when there is none.
+    virtual bool directStage3DRect(SRECT*) { return false; }
     virtual void invalidatePlaneAreas() { }
     virtual void compositePlanes() { }
     // Positive available, negative unavailable, 0 the view's own rule.

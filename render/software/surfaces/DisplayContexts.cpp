@@ -42,6 +42,7 @@ const DisplayContextEntry kEntry {
     .setCompositingTarget = [](DisplayContext* c, IGPUCompositing* target, int32_t scale,
                                 const SRECT* rect) { c->setCompositingTarget(target, scale, rect); },
     .makeRendererCurrent = [](DisplayContext* c) { c->makeRendererCurrent(); },
+    .directStage3DRect = [](DisplayContext* c, SRECT* rect) { return c->directStage3DRect(rect); },
 };
 
 } // namespace

@@ -348,6 +348,56 @@ TEST_F(CameraObjectTest, AnAttachedVideoShowsTheFramesAndCopiesReadThem)
     EXPECT_FALSE(instance->device()->capturing());
 }
 
+// What a picture sink was handed last.
+struct SunkPicture {
+    void* display = nullptr;
+    std::vector<uint32_t> pixels;
+    int32_t width = 0, height = 0, colourSpace = -1, count = 0;
+};
+SunkPicture g_sunk;
+
+void sinkPicture(void* display, const uint8_t* pixels, int32_t rowBytes, int32_t width, int32_t height,
+    int32_t colourSpace)
+{
+    g_sunk.display = display;
+    g_sunk.width = width, g_sunk.height = height, g_sunk.colourSpace = colourSpace;
+    g_sunk.pixels.resize(size_t(width) * size_t(height));
+    for (int32_t y = 0; y < height; ++y)
+        std::memcpy(&g_sunk.pixels[size_t(y) * size_t(width)], pixels + size_t(y) * size_t(rowBytes),
+            size_t(width) * 4);
+    ++g_sunk.count;
+}
+
+// A display without a node (a video texture) takes the raw picture, even
+// under loopback, which only a Video's decoder shows; it keeps the device
+// in use until it goes.
+TEST_F(CameraObjectTest, APictureSinkTakesTheRawFramesUntilItIsDetached)
+{
+    grant();
+    g_sunk = {};
+    CameraObject* camera = hold(cameraClass()->getCamera(nullptr));
+    CameraInstance* instance = camera->findInstance();
+    ScriptObject* display = bytes();
+    camera->setLoopback(true);
+    instance->attachPictureSink(display, &sinkPicture);
+    instance->attachPictureSink(display, &sinkPicture);
+    EXPECT_EQ(instance->displayCount(), 1) << "once, however often attached";
+    step(instance);
+    EXPECT_TRUE(step(instance));
+    ASSERT_GT(g_sunk.count, 0);
+    EXPECT_EQ(g_sunk.display, static_cast<void*>(display));
+    EXPECT_EQ(g_sunk.colourSpace, 5);
+    ASSERT_GT(g_sunk.width, 7);
+    ASSERT_GT(g_sunk.height, 7);
+    EXPECT_EQ(g_sunk.pixels[size_t(7) * size_t(g_sunk.width) + 5], pictureAt(5, 7)) << "upright, as captured";
+    instance->detachPictureSink(display);
+    EXPECT_EQ(instance->displayCount(), 0);
+    EXPECT_FALSE(instance->usingDevice());
+    const int32_t sunk = g_sunk.count;
+    step(instance);
+    EXPECT_EQ(g_sunk.count, sunk);
+}
+
 TEST_F(CameraObjectTest, LoopbackShowsTheEncodedPicture)
 {
     grant();

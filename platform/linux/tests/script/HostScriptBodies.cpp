@@ -5670,4 +5670,241 @@ void HostFileReferences_onCancel(MovieClipObject* self, EventObject* e, MethodEn
     trace(self, { text(self, "browse"), typeOf(e) });
 }
 
+// --- HostStage3DLayer ------------------------------------------------------------------
+
+namespace stage3dlayer {
+
+constexpr int32_t kWidth = 64;
+constexpr int32_t kHeight = 48;
+// The draw whose copy is traced.
+constexpr int32_t kTracedDraw = 10;
+
+// The triangle of draw n: x, y, z, r, g, b per corner; its second corner
+// n pixels right of where it starts.
+std::vector<float> triangleOf(int32_t n)
+{
+    const float bx = 0.5f + 2.0f * float(n) / float(kWidth);
+    return { -0.75f, 0.75f, 0.5f, 1, 1, 0, bx, 0.75f, 0.5f, 1, 1, 0, -0.75f, -0.5f, 0.5f, 1, 1, 0 };
+}
+
+} // namespace stage3dlayer
+
+// public function HostStage3DLayer()
+void HostStage3DLayer_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    auto* stage = dynamic_cast<StageObject*>(
+        atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get)));
+    if (!stage)
+        return;
+    stage->getStage3Ds();
+    auto* stage3D = dynamic_cast<Stage3DObject*>(stage->stage3D(0));
+    if (!stage3D)
+        return;
+    hostscriptlib::HostStage3DLayerSlotsAccess<> fields(self);
+    fields.setStage3D(stage3D);
+    fields.setCanvas(stage3dtextures::bitmapOf(self, stage3dlayer::kWidth, stage3dlayer::kHeight, 0));
+    listen(stage3D, "context3DCreate", method(self, "onContext"));
+    listen(stage3D, "error", method(self, "onError"));
+    listen(self, "enterFrame", method(self, "onFrame"));
+    stage3D->requestContext3D(
+        self->core()->internStringLatin1("auto"), self->core()->internStringLatin1("baseline"));
+}
+
+// public function onContext(e:Event):void
+void HostStage3DLayer_onContext(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    using namespace stage3dtextures;
+    hostscriptlib::HostStage3DLayerSlotsAccess<> fields(self);
+    Context3DObject* context = fields.stage3D()->context();
+    if (!context || fields.context())
+        return;
+    TvmCore* core = self->core();
+    auto str = [&](const char* value) { return core->internStringLatin1(value); };
+    fields.setContext(context);
+    context->configureBackBuffer(stage3dlayer::kWidth, stage3dlayer::kHeight, 0, true, false, false);
+    fields.setVertices(context->createVertexBuffer(3, 6, str("dynamicDraw")));
+    const uint16_t corners[] = { 0, 1, 2 };
+    IndexBuffer3DObject* ib = context->createIndexBuffer(3, str("staticDraw"));
+    ib->uploadFromByteArray(bytesOf(self, corners, sizeof corners), 0, 0, 3);
+    fields.setIndices(ib);
+    Program3DObject* flat = context->createProgram();
+    flat->upload(
+        program(self, "vertex 1\nmov o0, a0\nmov v0, a1\n"), program(self, "fragment 1\nmov o0, v0\n"));
+    fields.setFlat(flat);
+    context->setProgram(flat);
+    context->setVertexBufferAt(0, fields.vertices(), 0, str("float3"));
+    context->setVertexBufferAt(1, fields.vertices(), 3, str("float3"));
+    context->setEnableErrorChecking(true);
+}
+
+// public function onError(e:Event):void
+void HostStage3DLayer_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom id
+        = self->toplevel()->getPublicProperty(e->toAtom(), self->core()->internStringLatin1("errorID"));
+    trace(self, { text(self, "HostStage3DLayer"), typeOf(e), id });
+}
+
+// public function onFrame(e:Event):void
+void HostStage3DLayer_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    using namespace stage3dtextures;
+    hostscriptlib::HostStage3DLayerSlotsAccess<> fields(self);
+    Context3DObject* context = fields.context();
+    if (!context)
+        return;
+    const std::vector<float> corners = stage3dlayer::triangleOf(fields.draws());
+    fields.vertices()->uploadFromByteArray(bytesOf(self, corners.data(), corners.size() * 4), 0, 0, 3);
+    context->clear(0.1, 0.4, 0.1, 1, 1, 0, 0xFFFFFFFF);
+    context->drawTriangles(fields.indices(), 0, -1);
+    context->drawToBitmapData(fields.canvas(), nullptr, nullptr);
+    context->present();
+    fields.setDraws(fields.draws() + 1);
+    if (fields.draws() != stage3dlayer::kTracedDraw)
+        return;
+    // Inside the triangle, on the clear colour, and where the stage's
+    // rectangle lies over the layer.
+    const int32_t points[3][2] = { { 16, 12 }, { 60, 44 }, { 50, 30 } };
+    for (const auto& p : points) {
+        char pixel[8];
+        std::snprintf(pixel, sizeof pixel, "%06x",
+            uint32_t(fields.canvas()->bitmapCore()->getPixel32(p[0], p[1])) & 0xFFFFFF);
+        trace(self,
+            { text(self, "HostStage3DLayer copy"), intToAtom(p[0]), intToAtom(p[1]),
+                self->core()->newStringLatin1(pixel)->toAtom() });
+    }
+}
+
+// --- HostStage3DCamera -----------------------------------------------------------------
+
+namespace stage3dcamera {
+
+constexpr int32_t kWidth = 160;
+constexpr int32_t kHeight = 120;
+
+// Once the context and the permission are both there: the texture, fed by
+// the camera.
+void startWhenBoth(MovieClipObject* self)
+{
+    hostscriptlib::HostStage3DCameraSlotsAccess<> fields(self);
+    Context3DObject* context = fields.context();
+    if (!context || !fields.allowed() || fields.texture())
+        return;
+    TextureVideo3DObject* texture = context->createVideoTexture();
+    listen(texture, "renderState", method(self, "onRenderState"));
+    listen(texture, "textureReady", method(self, "onTextureReady"));
+    texture->attachCamera(dynamic_cast<CameraObject*>(fields.camera()));
+    fields.setTexture(texture);
+}
+
+} // namespace stage3dcamera
+
+// public function HostStage3DCamera()
+void HostStage3DCamera_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    auto* stage = dynamic_cast<StageObject*>(
+        atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get)));
+    ScriptObject* cameraClass = platformlib::Camera_class<ClassClosure>(toplevel);
+    const Atom camera = callByDispatchId(toplevel, cameraClass, platformlib::CameraDispatch::class_getCamera);
+    if (!stage || camera == kNullObjectAtom) {
+        trace(self, { text(self, "HostStage3DCamera no camera") });
+        return;
+    }
+    stage->getStage3Ds();
+    auto* stage3D = dynamic_cast<Stage3DObject*>(stage->stage3D(0));
+    if (!stage3D)
+        return;
+    hostscriptlib::HostStage3DCameraSlotsAccess<> fields(self);
+    fields.setStage3D(stage3D);
+    auto* device = atomPointer<ScriptObject>(camera);
+    fields.setCamera(dynamic_cast<CameraObject*>(device));
+    listen(device, "permissionStatus", method(self, "onPermission"));
+    listen(stage3D, "context3DCreate", method(self, "onContext"));
+    listen(self, "enterFrame", method(self, "onFrame"));
+    stage3D->requestContext3D(
+        self->core()->internStringLatin1("auto"), self->core()->internStringLatin1("baseline"));
+    callByDispatchId(toplevel, device, platformlib::CameraDispatch::requestPermission);
+}
+
+// public function onContext(e:Event):void
+void HostStage3DCamera_onContext(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    using namespace stage3dtextures;
+    hostscriptlib::HostStage3DCameraSlotsAccess<> fields(self);
+    Context3DObject* context = fields.stage3D()->context();
+    if (!context || fields.context())
+        return;
+    auto str = [&](const char* value) { return self->core()->internStringLatin1(value); };
+    fields.setContext(context);
+    context->configureBackBuffer(stage3dcamera::kWidth, stage3dcamera::kHeight, 0, true, false, false);
+    // One quad over the whole buffer, its top left corner sampling (0, 0).
+    const float vertices[4 * 5]
+        = { -1, 1, 0.5f, 0, 0, 1, 1, 0.5f, 1, 0, 1, -1, 0.5f, 1, 1, -1, -1, 0.5f, 0, 1 };
+    const uint16_t indices[6] = { 0, 1, 2, 0, 2, 3 };
+    VertexBuffer3DObject* vb = context->createVertexBuffer(4, 5, str("staticDraw"));
+    vb->uploadFromByteArray(bytesOf(self, vertices, sizeof vertices), 0, 0, 4);
+    IndexBuffer3DObject* ib = context->createIndexBuffer(6, str("staticDraw"));
+    ib->uploadFromByteArray(bytesOf(self, indices, sizeof indices), 0, 0, 6);
+    fields.setVertices(vb);
+    fields.setIndices(ib);
+    Program3DObject* flat = context->createProgram();
+    flat->upload(program(self, "vertex 1\nmov o0, a0\nmov v0, a1\n"),
+        program(self, "fragment 1\ntex t0, v0, s0<dim=2d,wrap=clamp,mip=none,filter=nearest>\nmov o0, t0\n"));
+    fields.setFlat(flat);
+    context->setVertexBufferAt(0, vb, 0, str("float3"));
+    context->setVertexBufferAt(1, vb, 3, str("float2"));
+    context->setEnableErrorChecking(true);
+    stage3dcamera::startWhenBoth(self);
+}
+
+// public function onPermission(e:Event):void
+void HostStage3DCamera_onPermission(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom status
+        = self->toplevel()->getPublicProperty(e->toAtom(), self->core()->internStringLatin1("status"));
+    trace(self, { text(self, "HostStage3DCamera permission"), status });
+    hostscriptlib::HostStage3DCameraSlotsAccess<> fields(self);
+    callByDispatchId(self->toplevel(), fields.camera(), platformlib::CameraDispatch::setMode,
+        intToAtom(stage3dcamera::kWidth), intToAtom(stage3dcamera::kHeight), self->core()->doubleToAtom(15));
+    fields.setAllowed(true);
+    stage3dcamera::startWhenBoth(self);
+}
+
+// public function onRenderState(e:Event):void
+void HostStage3DCamera_onRenderState(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom status
+        = self->toplevel()->getPublicProperty(e->toAtom(), self->core()->internStringLatin1("status"));
+    trace(self, { text(self, "HostStage3DCamera renderState"), status });
+}
+
+// public function onTextureReady(e:Event):void
+void HostStage3DCamera_onTextureReady(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostStage3DCameraSlotsAccess<> fields(self);
+    fields.setPictures(fields.pictures() + 1);
+    if (fields.pictures() == 1)
+        trace(self,
+            { text(self, "HostStage3DCamera textureReady"), intToAtom(fields.texture()->getVideoWidth()),
+                intToAtom(fields.texture()->getVideoHeight()) });
+}
+
+// public function onFrame(e:Event):void
+void HostStage3DCamera_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostStage3DCameraSlotsAccess<> fields(self);
+    Context3DObject* context = fields.context();
+    if (!context || fields.pictures() == 0)
+        return;
+    context->clear(0, 0, 0, 1, 1, 0, 0xFFFFFFFF);
+    context->setProgram(fields.flat());
+    context->setVideoTextureInternal(0, fields.texture());
+    context->drawTriangles(fields.indices(), 0, 2);
+    context->present();
+}
+
 } // namespace tvmplus

@@ -165,5 +165,7 @@ void DirectDisplayContext::drawBackBuffer(const SRECT& s, const SRECT& d)
     const uint32_t format = m_backBuffer->format();
     const bool swapped = m_backBuffer->textureFormat() == GL_RGBA
         && (format == kSurface32Opaque || format == kSurface32Premultiplied);
-    drawBlitQuad(getBlitNode(), projection, vertices, nullptr, m_planesDrawn, swapped ? 1 : 0, 0.0f);
+    // Over a Stage3D's own frame the painted frame's holes show it.
+    drawBlitQuad(getBlitNode(), projection, vertices, nullptr, m_planesDrawn || stage3DDirect(),
+        swapped ? 1 : 0, 0.0f);
 }

@@ -66,6 +66,7 @@ public:
     PixelSurface* createPixelSurface(int32_t width, int32_t height, int32_t format, uint32_t flags) override;
     PixelSurface* snapshotRootSurface(const SRECT* rect) override;
     bool planesNeedDrawing() override;
+    bool directStage3DRect(SRECT* rect) override;
     void invalidatePlaneAreas() override;
     void compositePlanes() override { compositeAllPlanes(); }
     int32_t getStageVideoAvailability() override { return 1; }

@@ -247,6 +247,14 @@ bool GLDisplayContext::drawPlane(StagePlane* plane)
     return true;
 }
 
+bool GLDisplayContext::directStage3DRect(SRECT* rect)
+{
+    if (!m_stage3DDirect || !m_stage3DPlane || m_stage3DPlane->isDisposed())
+        return false;
+    *rect = m_stage3DPlane->screenRect();
+    return !rect->isEmpty();
+}
+
 bool GLDisplayContext::planesNeedDrawing()
 {
     if (m_attachedPlane && m_attachedPlane->needsDrawing)

@@ -5,6 +5,7 @@
 #include "render/gpu/device/GLHelpers.h"
 #include "render/gpu/device/display/GLWindowSurface.h"
 #include "render/gpu/device/display/GPUOffscreenTarget.h"
+#include "render/gpu/device/display/Stage3DGLPlane.h"
 #include "render/gpu/device/display/StagePlane.h"
 #include "render/gpu/device/display/VideoTextureSurface.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
@@ -47,14 +48,13 @@ bool GPUDisplayContext::resize(const int32_t viewSize[2], const int32_t screenSi
 
 void GPUDisplayContext::gpuCompositeDone()
 {
-    StagePlane* stage3D = stage3DPlane();
-    if (!attachedPlane() && (stage3DDirect() || !stage3D))
+    // Called by the frame after its clear, before the tree. A stage video
+    // shows on the window's own plane behind the stage's hole; the Stage3D
+    // is drawn here, into the frame, under everything the tree draws.
+    auto* stage3D = dynamic_cast<Stage3DGLPlane*>(stage3DPlane());
+    if (!m_renderer || !stage3D || stage3D->isDisposed() || stage3D->presentsDirectly())
         return;
-    if (!m_renderer)
-        return;
-    m_renderer->flushPendingClears();
-    compositePlanes();
-    m_renderer->resetState();
+    stage3D->drawUnderlay(*m_renderer);
 }
 
 bool GPUDisplayContext::initialize()

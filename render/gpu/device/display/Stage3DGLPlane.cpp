@@ -3,14 +3,19 @@
 
 #include "media/video/gl/GLDeviceBase.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/BlendMode.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/gpu/device/GLHelpers.h"
 #include "render/gpu/device/display/GLDisplayContext.h"
+#include "render/gpu/device/display/GLRenderTargetSurface.h"
+#include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/software/surfaces/DisplayGPULock.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/TelemetrySpan.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 Stage3DGLPlane::Stage3DGLPlane(GLDisplayContext* context, int32_t stage3DIndex)
     : StagePlane(context->view())
@@ -28,9 +33,47 @@ Stage3DGLPlane::~Stage3DGLPlane()
         m_context->setStage3DPlane(nullptr);
 }
 
+bool Stage3DGLPlane::presentsDirectly() const
+{
+    return m_context->getContextKind() == DisplayContext::kDirect;
+}
+
 void Stage3DGLPlane::applyGeometry()
 {
-    m_context->setStage3DDirect(m_screen.xmin != m_screen.xmax && m_screen.ymin != m_screen.ymax);
+    // An underlay leaves presenting to the display.
+    m_context->setStage3DDirect(
+        presentsDirectly() && m_screen.xmin != m_screen.xmax && m_screen.ymin != m_screen.ymax);
+}
+
+void Stage3DGLPlane::showTexture(uint32_t texture, int32_t width, int32_t height)
+{
+    m_texture = texture;
+    m_textureWidth = width;
+    m_textureHeight = height;
+}
+
+bool Stage3DGLPlane::drawUnderlay(GPURenderer2D& renderer)
+{
+    needsDrawing = false;
+    const SRECT& d = m_screen;
+    const SRECT& s = sourceRect();
+    if (m_disposed || !m_context3D || !m_texture || m_textureWidth <= 0 || m_textureHeight <= 0
+        || d.xmin >= d.xmax || d.ymin >= d.ymax || s.xmin >= s.xmax || s.ymin >= s.ymax)
+        return false;
+    // The frame's top row is the texture's first, while a renderer that
+    // flips takes a texture's rows as a target it drew holds them, bottom
+    // first: the source is named upside down, its content as high as the
+    // frame, which turns the rows back.
+    const bool flipped = renderer.getFlipY();
+    StackTextureRef frame(GLuint(m_texture), m_textureWidth, m_textureHeight, m_textureWidth,
+        flipped ? s.ymax : m_textureHeight, GPUTextureSource::kTranslucent);
+    const SRECT source = flipped ? SRECT { s.xmin, s.xmax, s.ymax, s.ymin } : s;
+    // Over the stage's background colour: the frame's own alpha decides
+    // what of it shows.
+    if (renderer.drawTexture(&frame, source, d, nullptr, nullptr, kBlendNormal) && !renderer.drawsSkipped())
+        renderer.drawUnitQuad();
+    frame.unbindTexture(renderer, 0);
+    return true;
 }
 
 void Stage3DGLPlane::resizeContent(int32_t width, int32_t height)
@@ -73,6 +116,12 @@ bool Stage3DGLPlane::present()
     // 2. The source is the whole back buffer, and a frame is there.
     setSourceRect({ 0, m_context3D->backBufferWidth(), 0, m_context3D->backBufferHeight() });
     setHasFrame();
+    // An underlay is drawn by the display's next frame, which presents it.
+    if (!presentsDirectly()) {
+        needsDrawing = true;
+        m_presented = true;
+        return true;
+    }
     // 3. Present the content under the GPU lock.
     DisplayGPULock::Holder held(getGPULock(), DisplayGPULock::kPresent, nullptr);
     m_context->resetGLState();
@@ -96,10 +145,13 @@ bool Stage3DGLPlane::endFrame(bool invalidate)
     // 2. Mark everything dirty when asked.
     if (invalidate)
         m_context->markDirty(GLDisplayContext::kAllDirty);
-    // 3. Only after a presented frame.
+    // 3. Only after a presented frame; the screen around an underlay is
+    // the display's own.
     if (!m_presented)
         return true;
     m_presented = false;
+    if (!presentsDirectly())
+        return true;
     // 4. Nothing else on the screen: only the border needs clearing.
     const bool otherPlanes = m_context->attachedPlane() != nullptr;
     if (!otherPlanes) {
@@ -108,6 +160,34 @@ bool Stage3DGLPlane::endFrame(bool invalidate)
     }
     // 5. Other planes share the screen: start a full present.
     m_context->beginPresent();
+    return true;
+}
+
+bool Stage3DGLPlane::drawToBitmapData(PixelSurface* surface)
+{
+    if (m_disposed || !m_context3D || !surface
+        || (surface->format() != kSurface32Opaque && surface->format() != kSurface32Premultiplied))
+        return false;
+    if (!surface->lock(nullptr))
+        return true;
+    uint8_t* pixels = surface->getPixels();
+    const int32_t height = surface->height();
+    const int32_t rowBytes = surface->getRowBytes();
+    if (pixels
+        && m_context3D->readBackBuffer(
+            pixels, surface->width(), height, rowBytes, surface->format() == kSurface32Opaque)
+        && surface->isBottomUp()) {
+        // The copy came top row first.
+        std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+        for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+            uint8_t* a = pixels + size_t(top) * size_t(rowBytes);
+            uint8_t* b = pixels + size_t(bottom) * size_t(rowBytes);
+            std::memcpy(row.data(), a, row.size());
+            std::memcpy(a, b, row.size());
+            std::memcpy(b, row.data(), row.size());
+        }
+    }
+    surface->unlock();
     return true;
 }
 
@@ -150,7 +230,7 @@ bool Stage3DGLPlane::configureBackBuffer(int32_t flags, bool depthAndStencil)
     CorePlayer* player = m_context->player();
     const bool agrees
         = !player || !player->depthAndStencilSet() || player->depthAndStencil() == depthAndStencil;
-    m_context->setStage3DDirect(agrees);
+    m_context->setStage3DDirect(agrees && presentsDirectly());
     return agrees;
 }
 

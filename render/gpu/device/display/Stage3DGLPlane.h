@@ -7,9 +7,14 @@
 // Stage3D index 0 registers with the display context, which leaves
 // presenting to it while its viewport is not empty (Stage3D direct).
 //
-// The plane always presents directly: the composited path (a texture the
-// display context would draw) is never selected, so the plane has no
-// TextureProvider face and never allocates a texture.
+// That is so on a direct-mode display, which draws its 2D content over the
+// 3D frame at the present. A GPU-mode display draws its 2D content with its
+// own renderer into the same framebuffer, so there the plane is an
+// underlay: the Context3D renders into a back buffer of its own, a present
+// hands the plane that frame's colour texture (showTexture), and the
+// display draws it at the viewport after its frame's clear and before the
+// tree (drawUnderlay), then presents as without a Stage3D. The plane never
+// allocates a texture of its own.
 //
 // Invariants:
 //  1. Every operation answers false once the plane is disposed or before
@@ -25,6 +30,7 @@
 
 class DisplayGPULock;
 class GLDisplayContext;
+class GPURenderer2D;
 
 // What the plane reads of the 3D API's context.
 class Context3D {
@@ -32,7 +38,13 @@ public:
     virtual ~Context3D() = default;
     virtual int32_t backBufferWidth() const = 0;
     virtual int32_t backBufferHeight() const = 0;
+    // Reads the back buffer into width x height pixels of rowBytes, top
+    // row first (opaque: every alpha 255), under the 3D API's own guard of
+    // its GL use; false when the back buffer could not be read.
+    virtual bool readBackBuffer(uint8_t*, int32_t, int32_t, int32_t, bool) { return false; }
 };
+
+class PixelSurface;
 
 class Stage3DGLPlane final : public StagePlane {
 public:
@@ -55,6 +67,10 @@ public:
     void dispose();
     bool present();
     bool endFrame(bool invalidate);
+    // The back buffer copied into surface (formats 1 and 2), its rows in
+    // the surface's order; false when disposed, without a Context3D or for
+    // another format; true too when the surface would not lock.
+    bool drawToBitmapData(PixelSurface* surface);
     bool configureBackBuffer(int32_t flags, bool depthAndStencil);
     void setAntiAlias(int32_t level);
     void bindScreenFramebuffer();
@@ -64,7 +80,17 @@ public:
     int32_t getGLMajorVersion() const;
     DisplayGPULock& getGPULock() const;
     GLDisplayContext* getDisplayContext() const { return m_context; }
-    bool presentsDirectly() const { return true; }
+    // True on a direct-mode display; false where the display draws the
+    // plane's frame under its own content.
+    bool presentsDirectly() const;
+    // The texture holding the last presented frame (allocated size; the
+    // frame is its top-left back-buffer-sized part, top row first), drawn
+    // by drawUnderlay. 0: nothing to show.
+    void showTexture(uint32_t texture, int32_t width, int32_t height);
+    uint32_t shownTexture() const { return m_texture; }
+    // Draws the shown frame at the viewport into the renderer's current
+    // frame, within its clip. False when there is nothing to draw.
+    bool drawUnderlay(GPURenderer2D& renderer);
     // The viewport in GL's bottom-up coordinates of the root surface.
     int32_t viewportX() const { return m_screen.xmin; }
     int32_t viewportY() const;
@@ -87,4 +113,7 @@ private:
     bool m_disposed = false;
     int32_t m_backBufferFlags = 0;
     bool m_presented = false;
+    uint32_t m_texture = 0;
+    int32_t m_textureWidth = 0;
+    int32_t m_textureHeight = 0;
 };

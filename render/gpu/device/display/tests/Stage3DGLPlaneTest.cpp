@@ -1,6 +1,8 @@
 // The Stage3D plane: anti-alias requests, the border strips it clears,
 // the bottom-up viewport, presents before and after a Context3D, and the
-// display context leaving presents to the plane of index 0.
+// display context leaving presents to the plane of index 0, all on a
+// direct-mode display; on a GPU-mode one the plane is an underlay the
+// display draws and presents.
 #include "render/gpu/device/display/Stage3DGLPlane.h"
 #include "platform/ios/gl/GLTestTables.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
@@ -32,7 +34,8 @@ protected:
     {
         LegacyPlayerFixture::SetUp();
         platform = new TestPlatform;
-        context = std::make_unique<TestContext>(&player()->mainDisplayList()->view(), platform);
+        context = std::make_unique<TestContext>(
+            &player()->mainDisplayList()->view(), platform, GLDisplayContext::kDirect);
         root = std::make_unique<MemoryPixelSurface>(nullptr, nullptr, 480, 480, 1, 0);
         context->root = root.get();
     }
@@ -132,6 +135,38 @@ TEST_F(Stage3DGLPlaneTest, WhileThePlaneOfIndexZeroPresentsTheDisplayContextDoes
     EXPECT_EQ(context->stage3DPlane(), nullptr);
     EXPECT_FALSE(context->stage3DDirect());
     other->dispose();
+}
+
+// On a GPU-mode display the plane never presents by itself nor clears the
+// screen around it: the display draws its shown texture under its frame's
+// content and presents.
+TEST_F(Stage3DGLPlaneTest, OnAGPUModeDisplayThePlaneIsAnUnderlayTheDisplayPresents)
+{
+    auto* gpuPlatform = new TestPlatform;
+    TestContext gpu(&player()->mainDisplayList()->view(), gpuPlatform, GLDisplayContext::kGPU);
+    gpu.root = root.get();
+    gpu.drawableRequest().firstFlag = true;
+    auto* plane = new Stage3DGLPlane(&gpu, 0);
+    EXPECT_FALSE(plane->presentsDirectly());
+    TestContext3D context3D;
+    ASSERT_TRUE(plane->attachContext3D(&context3D));
+    plane->setStageViewport({ 0, 320, 40, 440 });
+    plane->resizeContent(320, 400);
+    EXPECT_TRUE(plane->configureBackBuffer(0, true));
+    EXPECT_FALSE(gpu.stage3DDirect());
+    plane->showTexture(7, 512, 512);
+    ASSERT_TRUE(plane->present());
+    EXPECT_EQ(gpuPlatform->presents, 0);
+    EXPECT_TRUE(plane->needsDrawing);
+    EXPECT_TRUE(plane->hasFrame());
+    EXPECT_EQ(plane->sourceRect(), (SRECT { 0, 320, 0, 400 }));
+    GLCallRecorder calls;
+    ASSERT_TRUE(plane->endFrame(false));
+    EXPECT_EQ(calls.count(GLCall::glClear), 0);
+    // The display presents the frame that drew the plane.
+    gpu.present(0);
+    EXPECT_EQ(gpuPlatform->presents, 1);
+    plane->dispose();
 }
 
 } // namespace
