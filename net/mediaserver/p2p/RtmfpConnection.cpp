@@ -380,6 +380,7 @@ void RtmfpConnection::releaseLibrary()
         p2pRelease(handle);
     }
     m_handles.clear();
+    m_streamHandles.clear();
     if (m_groups) {
         m_groups->close();
         p2pRelease(m_groups);
@@ -552,6 +553,10 @@ bool RtmfpConnection::sendMediaMessage(uint8_t type, uint32_t timestamp, uint32_
     const uint8_t* body, uint32_t length, const RtmfpReliability* reliability, const void* stream,
     uint32_t streamId, const char* farPeer)
 {
+    // A group NetStream's messages go to its group, never on a flow.
+    bool sent = false;
+    if (stream && sendToGroupStream(stream, type, timestamp, body, length, &sent))
+        return sent;
     // A switch between data and media brings the stream's flows in step
     // first, so the far end can order what came on each.
     if (m_classSwitch.beforeMessage(type) && stream) {
@@ -727,6 +732,7 @@ void RtmfpConnection::releaseStreamFlows(StreamFlows& flows)
 void RtmfpConnection::closeStreamFlows(const void* stream)
 {
     postCommand([this, stream] {
+        leaveStreamGroup(stream);
         auto found = m_streams.find(stream);
         if (found == m_streams.end())
             return;

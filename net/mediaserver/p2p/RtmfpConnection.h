@@ -87,6 +87,8 @@ public:
     virtual void onRtmfpWritable() { }
     // A group event (I/O thread); the owner queues it under its lock.
     virtual void onRtmfpGroupEvent(const RtmfpGroupEvent& event) { (void)event; }
+    // A group NetStream's status (I/O thread), queued for the stream.
+    virtual void onRtmfpStreamStatus(void* stream, const char* code) { (void)stream, (void)code; }
 };
 
 class RtmfpConnection : public p2p::P2PHost, public p2p::P2PFlowDelegate {
@@ -179,6 +181,16 @@ public:
     // connection joined and has not left; false (nothing ran) otherwise.
     bool withGroup(p2p::P2PGroupHandle* handle, const std::function<void(p2p::P2PGroupHandle*)>& call);
     p2p::P2PGroupManager* groupManager() const { return m_groups; }
+
+    // Group NetStreams (player thread, each a library call on the I/O
+    // thread). stream (only a name, never followed) joins the group of
+    // specifier through a handle of its own, whose multicast messages come
+    // back as the stream's media messages; false when refused or not open.
+    bool joinStreamGroup(const std::string& specifier, const void* stream);
+    // Plays or publishes name in the stream's group (none: stops); false
+    // without a group or when the library refuses.
+    bool playInGroup(const void* stream, const std::string* name);
+    bool publishInGroup(const void* stream, const std::string* name);
 
     int state() const { return m_state.load(std::memory_order_acquire); }
     bool isServerless() const { return m_serverless; }
@@ -323,6 +335,33 @@ private:
         RtmfpConnection* m_connection;
     };
     GroupEvents m_groupEvents { this };
+
+    // A group NetStream's handle: its multicast messages become the
+    // stream's media messages (the 5-byte header form: type, big-endian
+    // timestamp), and a new stream's start the stream's reset notice.
+    class StreamEvents : public p2p::P2PGroupListener {
+    public:
+        explicit StreamEvents(RtmfpConnection* connection)
+            : m_connection(connection)
+        {
+        }
+        void streamMessage(p2p::P2PGroupHandle*, void* context, const uint8_t* bytes, uint32_t length,
+            uint64_t firstFragment, uint32_t fragments) override;
+        void streamStarted(p2p::P2PGroupHandle*, void* context) override;
+
+    private:
+        RtmfpConnection* m_connection;
+    };
+    StreamEvents m_streamEvents { this };
+    // A media message of a group NetStream onto its handle (I/O thread);
+    // false when the stream has no group.
+    bool sendToGroupStream(const void* stream, uint8_t type, uint32_t timestamp, const uint8_t* body,
+        uint32_t length, bool* sent);
+    // The group NetStreams' handles by stream (I/O thread); each is also
+    // one of m_handles.
+    std::map<const void*, p2p::P2PGroupHandle*> m_streamHandles;
+    // The stream's handle (if any) is closed and forgotten (I/O thread).
+    void leaveStreamGroup(const void* stream);
     p2p::P2PGroupManager* m_groups = nullptr;
     // The handles joined and not yet left (I/O thread). A caller's handle
     // is only a name: every call checks it is still here, and what is left
