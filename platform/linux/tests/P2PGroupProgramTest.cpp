@@ -165,5 +165,63 @@ TEST(P2PGroupProgramTest, APlayerPlaysAStreamAnotherPublishesInTheirGroup)
     EXPECT_EQ(linesWith(serverLog, "control flow GC opened").size(), 2u) << p2p::joined(serverLog);
 }
 
+// The player publishes a NetStream in a group of four p2p-peer members
+// met through the server: once it has a neighbour in each it posts
+// "hello" and sends "tick" 200 times on the stream, and every member's log
+// shows the posting once and the 200 messages in order.
+TEST(P2PGroupProgramTest, FourPeersReceiveAStreamThePlayerPublishesInTheirGroup)
+{
+    p2p::PeerProcess server({});
+    ASSERT_GT(server.port(), 0);
+    const std::string specifier = "G:010001010103010c";
+    constexpr int kMembers = 4;
+    constexpr int kTicks = 200;
+    std::vector<std::unique_ptr<p2p::PeerProcess>> members;
+    for (int i = 0; i < kMembers; ++i) {
+        members.push_back(std::make_unique<p2p::PeerProcess>(std::vector<std::string> {
+            "--specifier", specifier, "--server", std::to_string(server.port()) }));
+        ASSERT_GT(members.back()->port(), 0);
+    }
+    const std::string dir = std::filesystem::temp_directory_path().string() + "/vh-p2p-group-publish-"
+        + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(VH_P2P_GROUP_STREAM_MOVIE, dir + "/p2p-group-stream.qmv",
+        std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(dir + "/p2p-group-stream.txt") << "rtmfp://127.0.0.1:" << server.port() << "/parlour\n"
+                                                 << specifier << "\npublish\n"
+                                                 << kMembers << "\n"
+                                                 << kTicks << "\n";
+    const ProgramRun run
+        = runProgramAt(VH_PARLOUR, "--frames 100000 --png-every 0 " + dir + "/p2p-group-stream.qmv");
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (auto& member : members)
+        EXPECT_EQ(member->stop(), 0);
+    server.stop();
+    std::vector<std::string> trace;
+    for (const std::string& line : linesStarting(run.output, "HostP2PGroupStream publish "))
+        trace.push_back(line.substr(27));
+    EXPECT_TRUE(p2p::inOrder(trace, { "stream NetStream.Publish.Start", "posted " })) << run.output;
+    EXPECT_TRUE(linesWith(trace, "timed out").empty()) << run.output;
+
+    // A message's bytes end with the tick's text, after its marker and
+    // length.
+    const std::string marker = "tick...";
+    for (int i = 0; i < kMembers; ++i) {
+        const std::vector<std::string> log = members[size_t(i)]->log();
+        EXPECT_EQ(linesWith(log, "group posting 8 ...hello").size(), 1u) << i << "\n" << p2p::joined(log);
+        std::vector<int> ticks;
+        for (const std::string& message : linesWith(log, "group stream-message ")) {
+            const size_t at = message.rfind(marker);
+            if (at != std::string::npos)
+                ticks.push_back(std::stoi(message.substr(at + marker.size())));
+        }
+        std::vector<int> wanted(kTicks);
+        for (int n = 0; n < kTicks; ++n)
+            wanted[size_t(n)] = n + 1;
+        EXPECT_EQ(ticks, wanted) << i << "\n" << p2p::joined(log);
+    }
+}
+
 } // namespace
 } // namespace linuxhost::p2pgroupprogram

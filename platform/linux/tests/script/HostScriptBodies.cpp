@@ -5147,9 +5147,12 @@ void HostP2PGroupStream_onConfig(MovieClipObject* self, EventObject*, MethodEnv*
     hostscriptlib::HostP2PGroupStreamSlotsAccess<> fields(self);
     std::istringstream config(memberText(self, fields.configLoader()->toAtom(), "data"));
     std::string url, specifier, role;
-    config >> url >> specifier >> role;
+    int wanted = 1, count = 0;
+    config >> url >> specifier >> role >> wanted >> count;
     fields.setSpecifier(self->core()->newStringUTF8OrEmpty(specifier.c_str()));
     fields.setRole(self->core()->newStringUTF8OrEmpty(role.c_str()));
+    fields.setWanted(wanted);
+    fields.setCount(count);
     ScriptObject* connection = newHeardConnection(self);
     fields.setConnection(static_cast<NetConnectionObject*>(connection));
     listen(connection, "asyncError", method(self, "onError"));
@@ -5198,10 +5201,10 @@ void HostP2PGroupStream_onGroupStatus(MovieClipObject* self, EventObject* e, Met
         fields.setPosting(true);
     } else if (code == "NetGroup.Neighbor.Connect") {
         fields.setNeighbours(fields.neighbours() + 1);
-        if (groupStreamPublishes(self) && fields.neighbours() == 1)
+        if (groupStreamPublishes(self) && fields.neighbours() == fields.wanted())
             traceGroupStream(self, "posted",
                 { callByDispatchId(toplevel, fields.group(), NetGroupDispatch::post, text(self, "hello")) });
-    } else if (code == "NetGroup.Neighbor.Disconnect" && groupStreamPublishes(self)) {
+    } else if (code == "NetGroup.Neighbor.Disconnect" && groupStreamPublishes(self) && fields.count() == 0) {
         endGroupStream(self);
         return;
     }
@@ -5236,17 +5239,28 @@ void HostP2PGroupStream_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
     if (fields.started() == 0)
         return;
     const double now = p2pGroupClock();
+    const bool allSent = fields.count() > 0 && fields.ticksSent() >= fields.count();
+    if (allSent && now - fields.lastSend() >= 3000) {
+        endGroupStream(self);
+        return;
+    }
     if (now - fields.started() >= 30000) {
         traceGroupStream(self, "timed out", {});
         endGroupStream(self);
         return;
     }
-    if (!fields.publishing() || fields.neighbours() == 0 || now - fields.lastSend() < 50)
+    if (allSent || !fields.publishing() || fields.neighbours() < fields.wanted()
+        || now - fields.lastSend() < 20)
         return;
     fields.setLastSend(now);
-    fields.setTicksSent(fields.ticksSent() + 1);
-    callByDispatchId(self->toplevel(), fields.stream(), NetStreamDispatch::send, text(self, "tick"),
-        intToAtom(fields.ticksSent()));
+    // A counted run sends ten at a time: the run's frames are few for the
+    // time it waits.
+    do {
+        fields.setTicksSent(fields.ticksSent() + 1);
+        const std::string value = std::to_string(fields.ticksSent());
+        callByDispatchId(self->toplevel(), fields.stream(), NetStreamDispatch::send, text(self, "tick"),
+            copied(self, value));
+    } while (fields.ticksSent() < fields.count() && fields.ticksSent() % 10 != 0);
 }
 
 // public function onError(e:Event):void
