@@ -22,6 +22,7 @@
 #include "net/p2p/P2PHost.h"
 #include "net/p2p/base/P2PFlowMetadataCodec.h"
 #include "net/p2p/group/P2PGroupHandle.h"
+#include "net/p2p/group/P2PTurnClient.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -106,6 +107,9 @@ public:
     struct Settings {
         // The configuration's "RTMFPTURNProxy"; empty when unset.
         std::string turnProxy;
+        // The relay's port: the protocol's own, unless a test's relay
+        // listens elsewhere.
+        uint16_t turnPort = kTurnPort;
         // The IPv4 interface the groups' multicast sockets join and send
         // on (network order); any lets the system choose.
         in_addr_t multicastInterface = htonl(INADDR_ANY);
@@ -192,6 +196,8 @@ public:
     bool playInGroup(const void* stream, const std::string* name);
     bool publishInGroup(const void* stream, const std::string* name);
 
+    // The relay answered with an allocation (any thread).
+    bool relayReady() const { return m_relayReady.load(std::memory_order_acquire); }
     int state() const { return m_state.load(std::memory_order_acquire); }
     bool isServerless() const { return m_serverless; }
     bool serverConnected() const { return m_serverConnected.load(std::memory_order_acquire); }
@@ -368,6 +374,38 @@ private:
     // at the close is closed and released with the library.
     std::set<p2p::P2PGroupHandle*> m_handles;
     std::unique_ptr<p2p::P2PUdpMulticastSockets> m_multicast;
+
+    // The relay (I/O thread): its resolved addresses and the one in use,
+    // the client keeping an allocation there over socket 3.
+    class TurnEvents : public p2p::P2PTurnListener {
+    public:
+        explicit TurnEvents(RtmfpConnection* connection)
+            : m_connection(connection)
+        {
+        }
+        void allocated(p2p::P2PTurnClient* client, void* context) override;
+        void failed(p2p::P2PTurnClient* client, void* context) override;
+        void sendToServer(p2p::P2PTurnClient* client, void* context, const uint8_t* bytes, uint32_t length,
+            const sockaddr* server, uint32_t serverLength) override;
+
+    private:
+        RtmfpConnection* m_connection;
+    };
+    // Resolves the relay setting and, when it resolves, starts the client
+    // on socket 3 toward its first address.
+    void openTurn();
+    // Socket 3 opened anew for the relay address in use and the client
+    // started toward it; false when the socket does not open.
+    bool startTurn();
+    TurnEvents m_turnEvents { this };
+    p2p::P2PTurnClient* m_turn = nullptr;
+    std::vector<sockaddr_storage> m_turnAddresses;
+    size_t m_turnIndex = 0;
+    std::atomic<bool> m_relayReady { false };
+    // The relayed address as the server is told it ("" without one), for
+    // the player thread's peer information.
+    mutable std::mutex m_relayLock;
+    std::string m_relayedText;
 
     int m_socket[3] = { -1, -1, -1 };
     int32_t m_interface[3] = { 0, 0, 0 };

@@ -8,6 +8,7 @@
 #include "net/p2p/base/tests/P2PFixture.h"
 #include "net/p2p/crypto/P2PEndpointDiscriminator.h"
 #include "net/p2p/group/P2PGroupHandle.h"
+#include "net/p2p/group/tests/TurnServerProcess.h"
 #include "net/p2p/overlay/P2POverlay.h"
 #include "net/p2p/tests/P2PPeerProcess.h"
 
@@ -602,6 +603,45 @@ TEST_F(RtmfpConnectionGlue, AGroupStreamsMessagesReachTheStreamPlayingItsName)
         connections[i].close();
         running[i].reset();
     }
+    server.stop();
+}
+
+// With the relay setting naming Debian's TURN server on 127.0.0.1, the
+// connection keeps an allocation there over its socket 3, which the
+// library then knows.
+TEST_F(RtmfpConnectionGlue, ARelayThatResolvesGivesSocketThreeAnAllocation)
+{
+    if (access("/usr/bin/turnserver", X_OK) != 0)
+        GTEST_SKIP() << "no TURN server (Debian package coturn) on this machine";
+    p2p::TurnServerProcess turn;
+    ASSERT_TRUE(turn.running());
+    p2p::PeerProcess server({});
+    ASSERT_GT(server.port(), 0);
+    const uint16_t port = uint16_t(server.port());
+    Owner owner;
+    RtmfpConnection connection;
+    RtmfpConnection::Settings settings;
+    settings.turnProxy = "127.0.0.1";
+    settings.turnPort = turn.port;
+    connection.attach(&owner, settings);
+    {
+        Running running(connection, "127.0.0.1", port, "rtmfp://127.0.0.1:" + std::to_string(port) + "/app");
+        ASSERT_TRUE(running.connected);
+        EXPECT_TRUE(connection.socketRegistered(RtmfpConnection::kTurnSocket));
+        // The server may still be starting: the client asks again every
+        // five seconds.
+        for (int i = 0; i < 1200 && !connection.relayReady(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(connection.relayReady());
+        // The relayed address (on the relay's loopback address) is among
+        // those the server is told.
+        uint8_t type = 0;
+        const std::vector<uint8_t> command = connection.peerInfoCommand(0, &type);
+        const std::string text(command.begin(), command.end());
+        EXPECT_NE(text.find("127.0.0.1:"), std::string::npos);
+        connection.close();
+    }
+    EXPECT_FALSE(connection.relayReady());
     server.stop();
 }
 
