@@ -229,7 +229,7 @@ void FoodOrder_addCookie(ScriptObject* self, ScriptObject* p_cookie, double p_sl
         k = before;
     }
     const uint32_t count = game::lengthOf(t, cookies);
-    // 2, 3
+    // The cookie goes onto the plate and the others make room.
     game::call(t, cookie, gamelib::members::Cookie::moveToPlate,
         { game::number(t, k), game::number(t, count), self->toAtom() });
     foodorder::forEachPresent(t, cookies, [&](Atom other, uint32_t i) {

@@ -356,7 +356,7 @@ MovieClipObject* FurnitureItem_createClip(ScriptObject* self, MethodEnv*)
         shop::setNumber(t, mc, "scaleY", scale);
         return static_cast<MovieClipObject*>(objectOf(mc));
     }
-    // 3.1-3.3: whole on-screen pixels, the lobby drawing on frame 2.
+    // Whole on-screen pixels, the lobby drawing on frame 2.
     const double up = upscale(self);
     shop::setNumber(t, mc, "scaleX", scale);
     shop::setNumber(t, mc, "scaleY", scale);
@@ -365,7 +365,7 @@ MovieClipObject* FurnitureItem_createClip(ScriptObject* self, MethodEnv*)
     const double frames = shop::numberAt(t, mc, "totalFrames");
     if (frames >= 2)
         shop::gotoFrame(t, mc, 2);
-    // 3.4-3.6
+    // The symbol drawn into a bitmap of its bounds, up times denser.
     const Atom holder = construct(t, "vexa.display.MovieClip");
     const Atom bounds = call(t, mc, "getBounds", { mc });
     const double sx = shop::numberAt(t, mc, "scaleX"), sy = shop::numberAt(t, mc, "scaleY");
@@ -379,7 +379,7 @@ MovieClipObject* FurnitureItem_createClip(ScriptObject* self, MethodEnv*)
         { number(t, up * sx), number(t, 0), number(t, 0), number(t, up * sy), number(t, -up * sx * bx),
             number(t, -up * sy * by) });
     call(t, pixels, "draw", { mc, matrix, kNullAtom, kNullAtom, kNullAtom, kTrueAtom });
-    // 3.7: shown back at the symbol's size, up times denser.
+    // Shown back at the symbol's size, up times denser.
     const Atom bitmap = construct(t, "vexa.display.Bitmap", { pixels, textAtom(t, "auto"), kTrueAtom });
     shop::setNumber(t, bitmap, "scaleX", 1 / (up * scale));
     shop::setNumber(t, bitmap, "scaleY", 1 / (up * scale));
@@ -395,7 +395,7 @@ MovieClipObject* FurnitureItem_createClip(ScriptObject* self, MethodEnv*)
             get(t, bitmap, "width"), textAtom(t, "x"), get(t, bitmap, "height"), textAtom(t, ", BMP = "),
             number(t, pw), textAtom(t, "x"), number(t, ph), textAtom(t, ", RAM = "),
             number(t, pw * ph * 4 / 1024), textAtom(t, " K") });
-    // 3.9: the live layer behind the bitmap, at the symbol's own scale.
+    // The live layer behind the bitmap, at the symbol's own scale.
     if (frames >= 3) {
         shop::setNumber(t, mc, "scaleX", 1);
         shop::setNumber(t, mc, "scaleY", 1);

@@ -119,7 +119,7 @@ void BuildScreen_startAimingDrop(ScriptObject* self, String* p_name, double p_to
 {
     Toplevel* t = self->toplevel();
     buildtoppings::Screen s(self);
-    // 1, 2
+    // The row stops; an order that takes no toppings takes no drop.
     buildpour::stopScrolling(self);
     if (!buildpour::orderTakesToppings(self))
         return;

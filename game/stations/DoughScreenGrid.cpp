@@ -149,7 +149,7 @@ void DoughScreen_setupDough(ScriptObject* self, bool p_build, MethodEnv*)
         setFlag(t, hole, "mouseChildren", false);
         call(t, holder, "addChildAt", { hole, number(t, 0) });
         call(t, d.doughHoles()->toAtom(), "push", { hole });
-        // 2.2-2.3: a locked dough keeps its place.
+        // A locked dough keeps its place.
         if (call(t, userData, gamelib::members::UserData::hasTopping, { dough }) == kTrueAtom) {
             const Atom bin = construct(t, "verodIred.models.DoughBin",
                 { stationModule(self), holder, top, dough, number(t, i), number(t, x), number(t, y),

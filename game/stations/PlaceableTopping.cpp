@@ -163,7 +163,7 @@ void PlaceableTopping_animateClip(ScriptObject* self, EventObject*, MethodEnv*)
             piece.setFallSpeed(piece.fallSpeed() + piece.fallAcceleration());
         const double y = numberAt(t, clip, "y") + piece.fallSpeed();
         setNumber(t, clip, "y", y);
-        // 4, 5: a piece with no landing level falls until it is off the screen.
+        // A piece with no landing level falls until it is off the screen.
         const double afterMove = numberAt(t, clip, "y");
         if (afterMove >= piece.targetY()) {
             setNumber(t, clip, "y", piece.targetY());

@@ -87,7 +87,7 @@ void SundaeTopping_generateHeightMaps(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     sundae::Topping top(self);
     const Atom order = atomOf(top.foodOrder());
-    // 1, 2
+    // The shell's top and bottom, higher at the plate's rims.
     const double n = numberOf(t, call(t, order, gamelib::members::FoodOrder::getCookieAmount));
     const double width = top.bitmapWidth();
     std::vector<double> upper;
@@ -144,7 +144,7 @@ void SundaeTopping_addToHeightMap(ScriptObject* self, double p_cx, double p_cy, 
     const double theta = -a * std::numbers::pi / 180;
     const double c = std::cos(theta);
     const double s = std::sin(theta);
-    // 2, 3: samples past the narrower axis give no number and change nothing.
+    // Samples past the narrower axis give no number and change nothing.
     double minX = 99999;
     double maxX = -1;
     const double r = std::max(p_rx, p_ry);

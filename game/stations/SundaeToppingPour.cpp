@@ -101,7 +101,7 @@ void SundaeTopping_addBlob(
     const Atom data = sundae::dataOf(self);
     const double scaleX = numberAt(t, foClip, "scaleX");
     const double scaleY = numberAt(t, foClip, "scaleY");
-    // 1, 2
+    // The stream starts under the spout, in the order's coordinates.
     const double pouringX = numberOf(t, call(t, bs, gamelib::members::BuildScreen::getPouringX));
     double defX = sundae::nearest(
         (pouringX - (numberAt(t, fo, gamelib::members::FoodOrder::buildTargetX) + top.bitmapX() * scaleX))
@@ -128,7 +128,7 @@ void SundaeTopping_addBlob(
     const double x = p_forcedX > -1 ? p_forcedX : defX;
     const double y = p_forcedY > -1 ? p_forcedY : defY;
     const double speed = p_forcedSpeed > -1 ? p_forcedSpeed : 0;
-    // 5, 6
+    // The falling layer follows the stream; then the stream is tested against what lies below.
     if (!forced)
         call(t, sundae::me(self), gamelib::members::SundaeTopping::adjustFallingLayer);
     const bool hit = sundaepour::colliding(self, x, y);
