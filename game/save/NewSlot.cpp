@@ -112,7 +112,7 @@ Atom furnitureEntry(Toplevel* t, std::string_view tag)
         t, "Array", { textAtom(t, tag), intToAtom(0), intToAtom(1), intToAtom(1), intToAtom(0) });
 }
 
-// Step 9: the premade looks are the worker's own; a custom worker keeps
+// The premade looks are the worker's own; a custom worker keeps
 // the look its screen gave it, and its face accessory joins its clothing.
 Atom startingClothing(BodyScope& s, ScriptObject* self, const std::string& character)
 {

@@ -829,7 +829,7 @@ void FurnitureItem_releaseFurni(ScriptObject* self, Atom p_event, MethodEnv*)
             if (editorFlag(self, "existingFurniIsSet"))
                 playSound(self, "droptopping.wav");
         } else {
-            // 5a: over the tray (the release's test is strict).
+            // Over the tray (the release's test is strict).
             if (overTray(self, true)) {
                 playSound(self, "set_empty_cup.wav");
                 call(t, screen, gamelib::members::LobbyEditorScreen::putAwayFurni, { me });
@@ -844,7 +844,7 @@ void FurnitureItem_releaseFurni(ScriptObject* self, Atom p_event, MethodEnv*)
                 call(t, screen, gamelib::members::LobbyEditorScreen::putAwayFurni, { me });
                 return;
             }
-            // 5c: back to the old tile, which is taken again at once.
+            // Back to the old tile, which is taken again at once.
             item.setIsTweeningBack(true);
             item.setIsDragging(false);
             call(t, screen, gamelib::members::LobbyEditorScreen::placeFurni,

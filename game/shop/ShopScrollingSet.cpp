@@ -59,7 +59,7 @@ void stopped(ScriptObject* self)
     call(self->toplevel(), self->toAtom(), gamelib::members::ShopScrollingSet::stoppedScrolling);
 }
 
-// Step 4 of the frame: cells that left one end move to the other, visited
+// Each frame, cells that left one end move to the other, visited
 // from the end they move toward, each at most once.
 void recycle(ScriptObject* self, bool force)
 {
