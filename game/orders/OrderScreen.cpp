@@ -180,7 +180,7 @@ void OrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
         set(t, get(t, clip, name), "mouseEnabled", kFalseAtom);
         set(t, get(t, clip, name), "mouseChildren", kFalseAtom);
     }
-    // Laid out now, and heard from the screens it follows.
+    // Laid out now and on each resize; music muting is heard.
     call(t, me, gamelib::members::OrderScreen::updateLayout, { kNullAtom });
     for (const Listener& listener : kListeners)
         call(t, moduleField(self, listener.source), "addEventListener",
