@@ -47,10 +47,9 @@ void GameData_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEn
     slots.setUnlockArray(catalog::makeUnlockArray(t));
     slots.setSpecials(catalog::makeSpecials(t));
     slots.setSpecialTypes(catalog::makeSpecialTypes(t));
-    // 3-4
     callSuperConstructor(env, me, 0, nullptr);
     slots.setGameObj(p_gameObj);
-    // 5
+    // The text sheets, music tags and furniture tags the game reads.
     call(t, me, gamelib::members::GameData::setupTextSheets);
     call(t, me, gamelib::members::GameData::setMusicTags);
     call(t, me, gamelib::members::GameData::checkFurniTags);

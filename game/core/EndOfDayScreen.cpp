@@ -287,7 +287,7 @@ void EndOfDayScreen_setupScreen(ScriptObject* self, MethodEnv* env)
     screen.setShowRankUpgrade(rank > screen.initialRank());
     if (screen.showRankUpgrade())
         screen.setNewBarPercentage(1);
-    // 13-16
+    // The rank's title, fitted to its box.
     const Atom title = get(t, get(t, score, "ranktitle"), "title_txt");
     set(t, title, "text", asText(t, call(t, user, gamelib::members::UserData::getRankTitle)));
     call(t, definition(t, "quillane.api.utils.StringUtility"),
@@ -299,7 +299,7 @@ void EndOfDayScreen_setupScreen(ScriptObject* self, MethodEnv* env)
     set(t, user, gamelib::members::UserData::playedLevelsToday,
         number(t, numberAt(t, user, gamelib::members::UserData::playedLevelsToday) + 1));
     call(t, score, "gotoAndStop", { intToAtom(1) });
-    // 17-20
+    // Laid out now and on each resize, over the lobby's backdrop.
     call(t, me, gamelib::members::EndOfDayScreen::updateLayout);
     call(t, get(t, module, gamelib::members::GameModule::apiHelper), "addEventListener",
         { textAtom(t, "screenResized"), method(t, me, gamelib::members::EndOfDayScreen::updateLayout) });
@@ -320,7 +320,7 @@ void EndOfDayScreen_setupScreen(ScriptObject* self, MethodEnv* env)
     const Atom worker = newAvatar(t, self, "workerData", screen.workerX(), screen.workerY());
     set(t, me, gamelib::members::EndOfDayScreen::worker, worker);
     call(t, worker, "playAnimation", { textAtom(t, "stand") });
-    // 23-25
+    // The screen runs each frame, the day's figures go out, and skip is heard.
     call(t, clip, "addEventListener",
         { textAtom(t, "enterFrame"), method(t, me, gamelib::members::EndOfDayScreen::updateScreen) });
     call(
@@ -425,7 +425,7 @@ void EndOfDayScreen_destroy(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom clip = get(t, me, gamelib::members::EndOfDayScreen::clip);
-    // 1-2
+    // Skip and resize are no longer heard.
     call(t, get(t, clip, "skip_btn"), "removeEventListener",
         { textAtom(t, "mouseDown"), method(t, me, gamelib::members::EndOfDayScreen::clickSkip) });
     call(t, get(t, moduleOf(self), gamelib::members::GameModule::apiHelper), "removeEventListener",
@@ -464,7 +464,7 @@ void EndOfDayScreen_destroy(ScriptObject* self, MethodEnv*)
         }
     });
     set(t, me, gamelib::members::EndOfDayScreen::backdropBitmap, kNullAtom);
-    // 5
+    // The frame handler stops and the clip leaves the stage.
     call(t, clip, "removeEventListener",
         { textAtom(t, "enterFrame"), method(t, me, gamelib::members::EndOfDayScreen::updateScreen) });
     const Atom parent = get(t, clip, "parent");
@@ -499,7 +499,7 @@ BitmapObject* EndOfDayScreen_createLobbyBackdropBitmap(ScriptObject* self, Metho
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom module = endofday::moduleOf(self);
-    // 1
+    // The backdrop's size: the lobby at the smaller of the two upscales.
     const double m = std::min(numberAt(t, me, gamelib::members::EndOfDayScreen::backdropDrawMaxUpscale),
         numberAt(t, module, gamelib::members::GameModule::upscaleAmount));
     const double lobbyScale
@@ -511,7 +511,7 @@ BitmapObject* EndOfDayScreen_createLobbyBackdropBitmap(ScriptObject* self, Metho
     const Atom backdrop = construct(t, "nowindowBackdropMC");
     game::dressLobby(
         t, get(t, backdrop, "holder"), get(t, module, gamelib::members::GameModule::userData), 13, 10);
-    // 3-4
+    // The lobby drawn once into a bitmap at that scale.
     const Atom data = construct(t, "vexa.display.BitmapData",
         { number(t, width), number(t, std::trunc(m * 480 * lobbyScale)), kTrueAtom, number(t, 0x00FFFFFF) });
     const Atom matrix = construct(t, "vexa.geom.Matrix",
@@ -521,7 +521,7 @@ BitmapObject* EndOfDayScreen_createLobbyBackdropBitmap(ScriptObject* self, Metho
     const Atom bitmap = construct(t, "vexa.display.Bitmap", { data, textAtom(t, "auto"), kTrueAtom });
     set(t, bitmap, "scaleX", number(t, 1 / m));
     set(t, bitmap, "scaleY", number(t, 1 / m));
-    // 5
+    // How much memory the backdrop takes, for the log.
     const double w = numberAt(t, data, "width"), h = numberAt(t, data, "height");
     game::logDebug(t,
         join(t,

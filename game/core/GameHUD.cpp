@@ -217,13 +217,13 @@ void GameHUD_setupScreen(ScriptObject* self, MethodEnv*)
     set(t, phone, "y", number(t, hud.phoneOffscreenY()));
     show(t, phone, false);
     mouseOff(t, phone);
-    // 10
+    // The phone works only from the hiring day on.
     const Atom userData = get(t, module, gamelib::members::GameModule::userData);
     const Atom hireDay
         = get(t, game::definition(t, "verodIred.data.GameData"), gamelib::members::GameData::DAY_TO_HIRE);
     hud.setCanUsePhone(t->core()->atomToNumber(call(t, userData, gamelib::members::UserData::getDay))
         >= t->core()->atomToNumber(hireDay));
-    // 11
+    // Laid out now and on each resize.
     call(t, me, gamelib::members::GameHUD::updateLayout, { kNullAtom });
     call(t, get(t, module, gamelib::members::GameModule::apiHelper), "addEventListener",
         { textAtom(t, "screenResized"), method(t, me, gamelib::members::GameHUD::updateLayout) });

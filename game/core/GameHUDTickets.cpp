@@ -153,7 +153,7 @@ void clickZoomTickets(ScriptObject* self, Atom p_arg0)
     Hud hud(self);
     const Atom module = moduleOf(self);
     const Atom rail = moduleField(self, gamelib::members::GameModule::ticketManager);
-    // 1
+    // No zoom while training, dragging a ticket, paused, changing screens or in a scene.
     if (isTrue(get(t, module, gamelib::members::GameModule::training))
         || isTrue(get(t, rail, gamelib::members::TicketManager::isDraggingTicket))
         || isTrue(get(t, module, gamelib::members::GameModule::isPaused)) || hud.duringTransition()
@@ -170,7 +170,7 @@ void clickZoomTickets(ScriptObject* self, Atom p_arg0)
     }
     if (numberOf(t, child(self, "toppanel"), "y") > -30)
         return;
-    // 2
+    // The ticket rail slides in, zoomed.
     set(t, holder, "x", number(t, 0));
     set(t, holder, "visible", kTrueAtom);
     call(t, rail, gamelib::members::TicketManager::zoomTickets);

@@ -99,7 +99,7 @@ void GameModule_initGame(MovieClipObject* self, MethodEnv*)
                 get(t, me, gamelib::members::GameModule::defaultQuality), textAtom(t, ")") }));
     set(t, stage, "align", platformConstant(t, "vexa.display.StageAlign", "TOP_LEFT"));
     set(t, stage, "scaleMode", platformConstant(t, "vexa.display.StageScaleMode", "NO_SCALE"));
-    // 4-5
+    // Touch, if the device has it, and a landscape stage.
     slots.setIsMultiTouch(platformConstant(t, "vexa.ui.Multitouch", "supportsTouchEvents") == kTrueAtom);
     call(t, stage, "setAspectRatio", { platformConstant(t, "vexa.display.StageAspectRatio", "LANDSCAPE") });
     // The container every layer lives in, fitted now and on each resize.
@@ -117,7 +117,7 @@ void GameModule_initGame(MovieClipObject* self, MethodEnv*)
             { textAtom(t, "deactivate"), method(t, me, gamelib::members::GameModule::handleAppDeactivate),
                 kFalseAtom, intToAtom(0), kTrueAtom });
     }
-    // 9
+    // Logging and the coordinate helper before anything logs or places.
     call(t, me, gamelib::members::GameModule::setupLogging);
     call(t, definition(t, "quillane.api.utils.CoordUtility"), gamelib::members::CoordUtility::setGameModule,
         { me });
@@ -147,14 +147,14 @@ void GameModule_initGame(MovieClipObject* self, MethodEnv*)
     };
     for (const Made& m : made)
         set(t, me, m.field, m.withModule ? construct(t, m.cls, { me }) : construct(t, m.cls));
-    // 12-13
+    // The platform services, the prizes and the sound manager.
     const Atom api = get(t, me, gamelib::members::GameModule::apiHelper);
     call(t, api, "initAPI");
     call(t, get(t, me, gamelib::members::GameModule::gameData), gamelib::members::GameData::setPrizes);
     call(t, api, "initExtensions");
     set(t, me, gamelib::members::GameModule::soundManager,
         construct(t, "verodIred.managers.SoundManager", { me }));
-    // 14-16
+    // No focus rectangle; on a touch tablet, the device's own events.
     if (!atomIsNullOrUndefined(stage))
         set(t, stage, "stageFocusRect", kFalseAtom);
     if (slots.isIOS() && slots.isMultiTouch()

@@ -185,7 +185,7 @@ void StartDayPanel_setupScreen(ScriptObject* self, MethodEnv*)
         set(t, star, "mouseEnabled", kFalseAtom);
         set(t, star, "mouseChildren", kFalseAtom);
     }
-    // 4-5
+    // The panel runs each frame and hears the platform's events.
     call(t, clip, "addEventListener",
         { textAtom(t, "enterFrame"), method(t, me, gamelib::members::StartDayPanel::updateScreen) });
     const Atom facade = get(t, module, gamelib::members::GameModule::apiHelper);
@@ -193,7 +193,7 @@ void StartDayPanel_setupScreen(ScriptObject* self, MethodEnv*)
         call(t, facade, "addEventListener", { textAtom(t, each.event), method(t, me, each.handler) });
     call(t, get(t, facade, gamelib::members::APIHelper::api), "addEventListener",
         { textAtom(t, "earnedSticker"), method(t, me, gamelib::members::StartDayPanel::onEarnedSticker) });
-    // 6
+    // Laid out, its icons fitted, opening on the statistics.
     call(t, me, gamelib::members::StartDayPanel::updateLayout);
     call(t, me, gamelib::members::StartDayPanel::checkForAdjustingIcons);
     call(t, me, gamelib::members::StartDayPanel::setSection, { textAtom(t, "stats"), intToAtom(0) });
@@ -300,7 +300,7 @@ void StartDayPanel_destroy(ScriptObject* self, MethodEnv*)
         call(t, facade, "removeEventListener", { textAtom(t, each.event), method(t, me, each.handler) });
     call(t, get(t, facade, gamelib::members::APIHelper::api), "removeEventListener",
         { textAtom(t, "earnedSticker"), method(t, me, gamelib::members::StartDayPanel::onEarnedSticker) });
-    // 4
+    // The clip leaves the stage.
     const Atom parent = get(t, clip, "parent");
     if (!atomIsNullOrUndefined(parent))
         call(t, parent, "removeChild", { clip });

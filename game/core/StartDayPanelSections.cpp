@@ -141,7 +141,7 @@ void StartDayPanel_setSection(ScriptObject* self, String* p_name, double p_direc
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const std::string name = p_name ? StringUtf8Copy(p_name).c_str() : "null";
-    // 1
+    // Nothing to do when the section is already open.
     if (name == sectionOf(self))
         return;
     // The tab of the section (the statistics' for the character editor)
@@ -185,7 +185,7 @@ void StartDayPanel_setSection(ScriptObject* self, String* p_name, double p_direc
                 call(t, me, section.builder, { kFalseAtom });
         }
     }
-    // 5
+    // The switch goes to the log.
     game::logDebug(t,
         game::join(t,
             { textAtom(t, "Switched to section: "), get(t, me, gamelib::members::StartDayPanel::section) }));

@@ -149,7 +149,7 @@ void UnlockScreen_decideLineup(ScriptObject* self, bool p_hired, MethodEnv*)
         Screen(self).setShouldShowNewHire(true);
         return;
     }
-    // 2-3
+    // The hired worker and payday, when they fall today.
     if (p_hired || day == dayToHire)
         add(t, self, "hire", get(t, user, gamelib::members::UserData::waiterName));
     if (call(t, user, gamelib::members::UserData::isPayday) == kTrueAtom)
@@ -167,7 +167,7 @@ void UnlockScreen_decideLineup(ScriptObject* self, bool p_hired, MethodEnv*)
         add(t, self, "holiday", month);
         set(t, user, gamelib::members::UserData::lastMonthSeen, month);
     }
-    // 5-6
+    // A new customer, then the toppings to reveal.
     const Atom customers = field(t, self, gamelib::members::GameModule::customerManager);
     if (get(t, customers, gamelib::members::CustomerManager::showNewCustomer) == kTrueAtom)
         add(t, self, "customer", get(t, customers, gamelib::members::CustomerManager::showNewCustomerNum));
@@ -182,7 +182,7 @@ void UnlockScreen_decideLineup(ScriptObject* self, bool p_hired, MethodEnv*)
             { textAtom(t, "") });
         add(t, self, "fadeout", textAtom(t, ""));
     }
-    // 8
+    // The lineup goes to the log.
     game::logDebug(t, join(t, { textAtom(t, "Unlocks: "), call(t, types, "join", { textAtom(t, ",") }) }));
 }
 
@@ -286,7 +286,7 @@ void UnlockScreen_setupNewUnlock(ScriptObject* self, MethodEnv* env)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     Screen screen(self);
-    // 1
+    // On to the next unlock in the lineup.
     screen.setCurrentLineupIndex(screen.currentLineupIndex() + 1);
     const std::string kind = currentKind(t, self);
     const Atom detail = get(t, get(t, me, gamelib::members::UnlockScreen::lineupDetails),
@@ -318,7 +318,7 @@ void UnlockScreen_setupNewUnlock(ScriptObject* self, MethodEnv* env)
         game::call(t, badges(t, self), gamelib::members::ChallengeManager::recordUnlockSeason,
             { t->core()->atomToString(detail)->toAtom() });
     }
-    // 3
+    // The unlock's art goes under the screen's own.
     call(t, get(t, me, gamelib::members::UnlockScreen::clip), "addChildAt", { subclip, intToAtom(0) });
 }
 
@@ -519,7 +519,7 @@ void UnlockScreen_destroy(ScriptObject* self, MethodEnv*)
         }
         call(t, me, gamelib::members::UnlockScreen::destroyCurrentUnlock);
     });
-    // 2-3
+    // The screen's handlers are removed.
     const Atom clip = get(t, me, gamelib::members::UnlockScreen::clip);
     call(t, clip, "removeEventListener",
         { textAtom(t, "mouseDown"), method(t, me, gamelib::members::UnlockScreen::clickScreen) });

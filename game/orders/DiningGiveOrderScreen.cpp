@@ -165,7 +165,7 @@ void DiningGiveOrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     giveorder::GiveScreen screen(self);
     const Atom me = self->toAtom();
-    // 1-2
+    // The delivery clip, with kerned text.
     const Atom clip = game::construct(t, "giveOrderDeliveryMC");
     delivery::setField(self, gamelib::members::DiningGiveOrderScreen::clip, clip);
     game::call(t, game::get(t, clip, "bubbles"), "stop");
@@ -180,14 +180,14 @@ void DiningGiveOrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
             game::number(t, 86), game::number(t, 0.75), kFalseAtom, kTrueAtom, kFalseAtom, kFalseAtom });
     delivery::setField(self, gamelib::members::DiningGiveOrderScreen::worker, worker);
     game::call(t, worker, "stopAnimation");
-    // 4
+    // The worker and the customer take their places.
     delivery::setField(
         self, gamelib::members::DiningGiveOrderScreen::workerStartLabel, game::textAtom(t, "deliverfood"));
     screen.setCustomerX(295);
     screen.setCustomerY(80);
     screen.setCustomerScale(0.75);
     screen.setLargestBitmapWidth(925);
-    // 5
+    // Laid out now and on each resize.
     game::call(t, me, gamelib::members::DiningGiveOrderScreen::updateLayout, { kNullAtom });
     game::call(t, delivery::moduleField(self, gamelib::members::GameModule::apiHelper), "addEventListener",
         { game::textAtom(t, "screenResized"),
@@ -227,7 +227,7 @@ void DiningGiveOrderScreen_activateScreen(ScriptObject* self, double p_direction
     Toplevel* t = self->toplevel();
     giveorder::GiveScreen screen(self);
     const Atom me = self->toAtom();
-    // 1-2
+    // The screen comes on stage with the customer who waits for this order.
     giveorder::enterStage(self, p_direction);
     const Atom order = giveorder::servedOrder(self);
     const Atom customer = game::call(t,
@@ -242,22 +242,22 @@ void DiningGiveOrderScreen_activateScreen(ScriptObject* self, double p_direction
     delivery::placeModel(self);
     game::call(t, delivery::field(self, gamelib::members::DiningGiveOrderScreen::sittingModel), "gotoAndPlay",
         { game::textAtom(t, "look") });
-    // 4-5
+    // The food moves onto the table over the backdrop.
     game::call(t, order, gamelib::members::FoodOrder::moveToGiveDiningOrder,
         { delivery::child(self, "foodholder") });
     game::call(t, me, gamelib::members::DiningGiveOrderScreen::initBackdrop);
-    // 6
+    // The tips fall into the jar and the presentation starts.
     const Atom hud = delivery::moduleField(self, gamelib::members::GameModule::hud);
     game::call(t, hud, gamelib::members::GameHUD::adjustTipJarCoins);
     game::call(t, hud, gamelib::members::GameHUD::showTipjarTipsFalling, { game::number(t, 1) });
     game::call(t, me, gamelib::members::DiningGiveOrderScreen::startPresentation);
-    // 7
+    // The music gives way to a drumroll.
     const Atom sound = delivery::moduleField(self, gamelib::members::GameModule::soundManager);
     game::call(t, sound, gamelib::members::SoundManager::switchMusic, { game::textAtom(t, "none") });
     delivery::setField(self, gamelib::members::DiningGiveOrderScreen::drumrollSound,
         game::call(t, sound, gamelib::members::SoundManager::playMusicClip,
             { game::textAtom(t, "giveorder_drumroll.wav") }));
-    // 8
+    // The screen slides in.
     screen.setIsActivating(true);
     screen.setIsDeactivating(false);
     screen.setIsActive(true);

@@ -340,7 +340,7 @@ void FoodOrder_setupFoodOrder(ScriptObject* self, MethodEnv* env)
     BodyScope s(env);
     Toplevel* t = s.toplevel();
     foodorder::Slots slots(self);
-    // 1
+    // The order's clip on its plate.
     const Atom clip = foodjourney::newClip(t);
     slots.setClip(foodjourney::clipOf(clip));
     const Atom plate = game::construct(t, "bake_plates");
@@ -349,7 +349,7 @@ void FoodOrder_setupFoodOrder(ScriptObject* self, MethodEnv* env)
     game::set(t, plate, "scaleY", game::number(t, 1.5));
     game::call(t, plate, "stop");
     game::set(t, clip, "mouseEnabled", kFalseAtom);
-    // 2
+    // Holders for toppings and placeables, above the plate.
     const Atom toppings = foodjourney::newClip(t);
     const Atom placeables = foodjourney::newClip(t);
     slots.setToppingHolder(foodjourney::clipOf(toppings));
@@ -362,7 +362,7 @@ void FoodOrder_setupFoodOrder(ScriptObject* self, MethodEnv* env)
         slots.buildStartX() + foodorder::numberOf(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT));
     slots.setBuildLeaveTargetX(slots.buildLeaveTargetX()
         + foodorder::numberOf(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT));
-    // 4
+    // The order starts with no cookies, scoops or placeables.
     slots.setCookies(game::objectOf(game::newVectorOf(t, "verodIred.models.Cookie")));
     slots.setScoops(game::objectOf(game::newVectorOf(t, "verodIred.models.IceCream")));
     slots.setPlaceables(game::objectOf(game::newVectorOf(t, "verodIred.models.PlaceableTopping")));
@@ -392,12 +392,12 @@ void FoodOrder_updateOnBakeScreen(ScriptObject* self, MethodEnv* env)
     BodyScope s(env);
     Toplevel* t = s.toplevel();
     foodorder::Slots slots(self);
-    // 1
+    // The plate fits its cookies and each cookie bakes.
     if (slots.cookies()) {
         foodjourney::sizePlate(t, slots);
         foodjourney::eachCookie(s, self, "updateOnBakeScreen");
     }
-    // 2
+    // The order keeps its place on the bake screen, or slides to it.
     const Atom clip = foodorder::atomOf(slots.clip());
     if (slots.isOnBake()) {
         const double x = foodjourney::bakePositionX(t, slots);
@@ -417,7 +417,6 @@ void FoodOrder_updateOnBakeScreen(ScriptObject* self, MethodEnv* env)
                 t, clip, "y", foodjourney::tweenStep(y, slots.bakeTargetY(), slots.bakeTweenSpeed()));
         return;
     }
-    // 3
     if (slots.isLeavingBake())
         foodjourney::leaveOven(s, self);
 }
@@ -459,10 +458,10 @@ void FoodOrder_updateOnBuildScreen(ScriptObject* self, MethodEnv* env)
     BodyScope s(env);
     Toplevel* t = s.toplevel();
     foodorder::Slots slots(self);
-    // 1
+    // Each scoop's drips move.
     foodorder::forEachPresent(t, foodorder::atomOf(slots.scoops()),
         [&](Atom darid, uint32_t) { game::call(t, darid, gamelib::members::IceCream::updateDarid); });
-    // 2
+    // The order slides in and follows the topping drag.
     foodjourney::slideHolderIn(t, slots);
     const Atom clip = foodorder::atomOf(slots.clip());
     if (slots.isToppingDragging()) {
@@ -476,14 +475,13 @@ void FoodOrder_updateOnBuildScreen(ScriptObject* self, MethodEnv* env)
         foodjourney::setCoord(t, clip, "x", x + (d - x) / 3);
         foodjourney::counterMoveHolder(t, slots);
     } else if (slots.isOnBuild()) {
-        // 4
         foodjourney::workOnBuild(t, slots);
     } else if (slots.isLeavingBuild() && foodjourney::coordOf(t, clip, "x") < slots.buildLeaveTargetX()) {
-        // 5
+        // An order leaving the build screen goes once it is past its mark.
         if (foodjourney::leaveBuild(s, self))
             return;
     }
-    // 6
+    // The topping being poured moves on.
     if (ScriptObject* topping = slots.topping())
         game::call(t, topping->toAtom(), gamelib::members::SundaeTopping::screenUpdate, { kFalseAtom });
 }

@@ -214,7 +214,7 @@ void FoodOrder_addCookie(ScriptObject* self, ScriptObject* p_cookie, double p_sl
     foodorder::Slots slots(self);
     const Atom cookies = foodorder::atomOf(slots.cookies());
     const Atom cookie = foodorder::atomOf(p_cookie);
-    // 1
+    // The cookie goes into its slot, or first when no slot is given.
     const uint32_t before = game::lengthOf(t, cookies);
     uint32_t k = 0;
     if (p_slot == -1) {
@@ -229,7 +229,7 @@ void FoodOrder_addCookie(ScriptObject* self, ScriptObject* p_cookie, double p_sl
         k = before;
     }
     const uint32_t count = game::lengthOf(t, cookies);
-    // 2, 3
+    // The cookie goes onto the plate and the others make room.
     game::call(t, cookie, gamelib::members::Cookie::moveToPlate,
         { game::number(t, k), game::number(t, count), self->toAtom() });
     foodorder::forEachPresent(t, cookies, [&](Atom other, uint32_t i) {
@@ -249,11 +249,10 @@ void FoodOrder_addCookie(ScriptObject* self, ScriptObject* p_cookie, double p_sl
             ++m;
         });
     }
-    // 5
+    // With a cookie on the plate the finish button shows.
     if (count > 0)
         game::call(t, foodorder::moduleField(self, gamelib::members::GameModule::bakeScreen),
             gamelib::members::BakeScreen::showFinishButton, { game::number(t, slots.bakePosition()) });
-    // 6
     foodcontents::closerPlateHints(s, self, cookies);
 }
 
@@ -325,25 +324,23 @@ void FoodOrder_addIceCreamDarid(
         (p_x - foodorder::numberOf(t, clip, "x")) / foodorder::numberOf(t, clip, "scaleX"));
     const double ly = foodcontents::roundHalfUp(
         (p_y - foodorder::numberOf(t, clip, "y")) / foodorder::numberOf(t, clip, "scaleY"));
-    // 2
     game::logDebug(t,
         game::join(t,
             { game::textAtom(t, "ADD ICE CREAM DARID AT "), game::number(t, lx), game::textAtom(t, ", "),
                 game::number(t, ly) }));
-    // 3
+    // The scoop goes onto the order.
     const Atom darid = game::construct(t, "verodIred.models.IceCream",
         { foodorder::moduleOf(self), self->toAtom(), p_flavour ? p_flavour->toAtom() : kNullAtom,
             foodorder::atomOf(slots.toppingHolder()), game::number(t, lx), game::number(t, ly),
             game::number(t, p_percent) });
     game::call(t, foodorder::atomOf(slots.scoops()), "push", { darid });
-    // 4
+    // Three scoops close together end the closer's hint.
     if (foodcontents::hintShowing(self, "closerscoopdrop")) {
         if (game::lengthOf(t, foodorder::atomOf(slots.scoops())) >= 3)
             game::call(t, foodorder::moduleField(self, gamelib::members::GameModule::userData),
                 gamelib::members::UserData::setTrained, { game::textAtom(t, "closerscoopdrop") });
         game::call(t, foodcontents::hudOf(self), "removeContextTraining", { kNullAtom });
     }
-    // 5
     game::call(t, foodorder::moduleOf(self), gamelib::members::GameModule::finishTrainingStep,
         { game::number(t, 23) });
 }
@@ -471,7 +468,7 @@ ArrayObject* FoodOrder_getToppingNames(ScriptObject* self, ArrayObject* p_steps,
 {
     Toplevel* t = self->toplevel();
     foodorder::Slots slots(self);
-    // 1
+    // Every topping name the order's steps want.
     ArrayObject* wanted = game::texts(t, {});
     foodorder::forEachPresent(t, foodorder::atomOf(p_steps), [&](Atom step, uint32_t) {
         foodorder::forEachPresent(t, step, [&](Atom name, uint32_t) {
@@ -479,7 +476,7 @@ ArrayObject* FoodOrder_getToppingNames(ScriptObject* self, ArrayObject* p_steps,
                 wanted->push(name);
         });
     });
-    // 2
+    // Each part of the food is sorted into wanted or extra.
     foodcontents::NameSort sort { t, wanted, game::texts(t, {}), game::texts(t, {}) };
     foodorder::forEachPresent(t, foodorder::atomOf(slots.cookies()), [&](Atom cookie, uint32_t) {
         sort.take(game::get(t, cookie, "type"), true);
@@ -495,11 +492,10 @@ ArrayObject* FoodOrder_getToppingNames(ScriptObject* self, ArrayObject* p_steps,
         for (uint32_t i = 0; i < count; ++i)
             sort.take(game::elementAt(t, layers, i), false);
     }
-    // 3
     game::logDebug(
         t, game::join(t, { game::textAtom(t, "Get valid toppings for order: "), sort.valid->toAtom() }));
     game::logDebug(t, game::join(t, { game::textAtom(t, "Extras: "), sort.extras->toAtom() }));
-    // 4
+    // The wanted toppings, with the extras after them when asked.
     if (!p_extras)
         return sort.valid;
     return static_cast<ArrayObject*>(game::objectOf(game::call(t, sort.extras->toAtom(), "concat")));

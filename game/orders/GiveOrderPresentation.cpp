@@ -112,11 +112,11 @@ void revealReaction(BodyScope& s, ScriptObject* self)
     const double type = numberOf(t, customer, "customerType");
     const Atom user = moduleField(self, gamelib::members::GameModule::userData);
     const Atom challenges = moduleField(self, gamelib::members::GameModule::challengeManager);
-    // 1
+    // The customer reacts; a special's envelope opens.
     call(t, me, gamelib::members::GiveOrderScreen::showCustomerReaction);
     if (screen.shouldEarnSpecial())
         call(t, child(self, "small_envelope"), "gotoAndPlay", { number(t, 2) });
-    // 2
+    // The stars the customer gives or takes away.
     const double earned = screen.earnStarNumber();
     if (earned == 0 && screen.loseStarNumber() > 0) {
         for (int i = 1; i <= int(screen.loseStarNumber()); ++i)
@@ -127,7 +127,7 @@ void revealReaction(BodyScope& s, ScriptObject* self)
         playSound(self, "getstar.wav");
         awardStar(self, type, earned);
     }
-    // 3
+    // A special's bonus, in tickets or tips.
     const Atom special = screen.didMakeSpecialProgress() ? currentSpecialItem(self) : kNullAtom;
     if (!atomIsNullOrUndefined(special)) {
         const Atom amount = get(t, special, gamelib::members::SpecialItem::bonusAmount);
@@ -153,7 +153,7 @@ void revealReaction(BodyScope& s, ScriptObject* self)
         call(t, get(t, child(self, "earning"), "fireworks"), "gotoAndPlay", { number(t, 2) });
         call(t, get(t, child(self, "earning"), "ribbon"), "gotoAndPlay", { number(t, 2) });
     }
-    // 5-6
+    // The special's progress is shown and recorded.
     const Atom currentSpecial = get(t, user, gamelib::members::UserData::currentSpecial);
     const Atom manager = moduleField(self, gamelib::members::GameModule::customerManager);
     if (screen.didMakeSpecialProgress()) {
@@ -163,7 +163,7 @@ void revealReaction(BodyScope& s, ScriptObject* self)
     if (isTrue(call(t, manager, gamelib::members::CustomerManager::isOrderingSpecial, { number(t, type) }))
         && !screen.wasSecretSpecial())
         call(t, user, gamelib::members::UserData::recordSpecialServed, { currentSpecial });
-    // 7
+    // The served order goes to the badges.
     const Atom food = giveorder::servedOrder(self);
     const Atom wanted = get(t, customer, "order");
     call(t, challenges, gamelib::members::ChallengeManager::recordServeOrder,
@@ -172,7 +172,7 @@ void revealReaction(BodyScope& s, ScriptObject* self)
             call(t, food, gamelib::members::FoodOrder::getToppingNames, { wanted, kFalseAtom }),
             call(t, food, gamelib::members::FoodOrder::getToppingNames, { wanted, kTrueAtom }),
             call(t, me, gamelib::members::GiveOrderScreen::getWorkerClothingTags) });
-    // 8
+    // A secret special is recorded apart.
     if (screen.wasSecretSpecial() || screen.wasSecretAndOrderedSpecial()) {
         giveorder::trace(
             t, { textAtom(t, "Record Serve Secret Special for "), get(t, customer, "customerName") });
@@ -187,7 +187,7 @@ void revealReaction(BodyScope& s, ScriptObject* self)
     if (tag)
         call(t, challenges, gamelib::members::ChallengeManager::recordTagged,
             { textAtom(t, tag), number(t, 1) });
-    // 10-11
+    // The customer's reaction is heard.
     call(t, moduleField(self, gamelib::members::GameModule::soundManager),
         gamelib::members::SoundManager::playMusicClip,
         { game::join(t,
@@ -353,10 +353,9 @@ double GiveOrderScreen_setupNameAndStars(ScriptObject* self, MovieClipObject* p_
     const Atom container = p_container ? p_container->toAtom() : kNullAtom;
     const Atom type = game::get(
         t, giveorder::field(self, gamelib::members::GiveOrderScreen::currentCustomer), "customerType");
-    // 1
     game::scenefields::fitCustomerName(self, container, type);
     const Atom name = game::get(t, container, "customername_txt");
-    // 2-3
+    // The customer's stars and seal.
     const Atom user = giveorder::moduleField(self, gamelib::members::GameModule::userData);
     const double stars
         = giveorder::numberOf(t, game::call(t, user, gamelib::members::UserData::getCustomerStars, { type }));
@@ -373,7 +372,7 @@ double GiveOrderScreen_setupNameAndStars(ScriptObject* self, MovieClipObject* p_
         game::set(t, sealClip, "visible", kTrueAtom);
         game::call(t, sealClip, "gotoAndStop", { game::number(t, seal) });
     }
-    // 4
+    // A customer bringing a special has the name in gold.
     const bool bringing = giveorder::isTrue(
         game::call(t, giveorder::moduleField(self, gamelib::members::GameModule::customerManager),
             gamelib::members::CustomerManager::isBringingSpecial, { type }));
@@ -388,7 +387,7 @@ void GiveOrderScreen_startPresentation(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     GiveScreen screen(self);
     const Atom me = self->toAtom();
-    // 1
+    // The presentation starts from the look, with nothing earned yet.
     screen.setIsPresentingOrder(true);
     giveorder::setField(self, gamelib::members::GiveOrderScreen::currentStep, game::textAtom(t, "look"));
     screen.setWaitTimer(0);
@@ -396,21 +395,21 @@ void GiveOrderScreen_startPresentation(ScriptObject* self, MethodEnv*)
     screen.setLoseStarNumber(0);
     screen.setDidMakeSpecialProgress(false);
     screen.setDidMasterSpecial(false);
-    // 2
+    // The worker and the customer take their first poses.
     game::call(t, giveorder::field(self, gamelib::members::GiveOrderScreen::worker), "playAnimation",
         { giveorder::field(self, gamelib::members::GiveOrderScreen::workerStartLabel) });
     const Atom customer = giveorder::field(self, gamelib::members::GiveOrderScreen::currentCustomer);
     if (!giveorder::isTrue(game::get(t, customer, "isWaiter"))
         && !giveorder::isTrue(game::get(t, customer, gamelib::members::Customer::isPhoneOrder)))
         game::call(t, customer, "playAnimation", { game::textAtom(t, "look") });
-    // 3-4
+    // The customer's name and stars; the award and ribbon start blank.
     const double seal = giveorder::numberOf(t,
         game::call(t, me, gamelib::members::GiveOrderScreen::setupNameAndStars,
             { game::call(t, me, gamelib::members::GiveOrderScreen::getNameContainer) }));
     const Atom earning = giveorder::child(self, "earning");
     game::call(t, game::get(t, earning, "award"), "gotoAndStop", { game::number(t, 1) });
     game::call(t, game::get(t, earning, "ribbon"), "gotoAndStop", { game::number(t, 1) });
-    // 5
+    // The sky follows the time of day.
     const double gone
         = giveorder::numberOf(t, giveorder::moduleField(self, gamelib::members::GameModule::controls),
               gamelib::members::GameControls::gameplayTimer)
@@ -428,7 +427,7 @@ void GiveOrderScreen_startPresentation(ScriptObject* self, MethodEnv*)
         if (seal == i)
             screen.setUseWaitPercent(paces[i]);
     screen.setCurrentWaitMax(std::floor(screen.waitLookMax() * screen.useWaitPercent()));
-    // 7
+    // The order is graded and the visit recorded.
     game::call(t, me, gamelib::members::GiveOrderScreen::determineAccuracy);
     game::call(t, giveorder::moduleField(self, gamelib::members::GameModule::userData),
         gamelib::members::UserData::recordCustomerVisit, { game::get(t, customer, "customerType") });
@@ -451,7 +450,7 @@ void GiveOrderScreen_updateScreen(ScriptObject* self, MethodEnv* env)
     Toplevel* t = self->toplevel();
     GiveScreen screen(self);
     const Atom me = self->toAtom();
-    // 1
+    // The screen slides while it changes.
     if (screen.isActive() && (screen.isActivating() || screen.isDeactivating())) {
         const Atom clip = giveorder::field(self, gamelib::members::GiveOrderScreen::clip);
         const double x = giveorder::numberOf(t, clip, "x")
@@ -465,7 +464,7 @@ void GiveOrderScreen_updateScreen(ScriptObject* self, MethodEnv* env)
             game::call(t, me, screen.isDeactivating() ? "finishDeactivating" : "finishActivating");
         }
     }
-    // 2
+    // Nothing more while no order is presented or the game is paused.
     if (!screen.isPresentingOrder()
         || giveorder::isTrue(game::call(t, giveorder::field(self, gamelib::members::GiveOrderScreen::gameObj),
             gamelib::members::GameModule::isGamePaused)))

@@ -194,13 +194,13 @@ void GiveOrderScreen_activateScreen(ScriptObject* self, double p_direction, Meth
     game::call(t, customer, gamelib::members::Customer::moveToReceiveOrder);
     game::call(
         t, order, gamelib::members::FoodOrder::moveToGiveOrder, { giveorder::child(self, "plate_holder") });
-    // 4-6
+    // The tips fall into the jar and the presentation starts.
     screen.setShouldShowWorkerReaction(false);
     const Atom hud = giveorder::moduleField(self, gamelib::members::GameModule::hud);
     game::call(t, hud, gamelib::members::GameHUD::adjustTipJarCoins);
     game::call(t, hud, gamelib::members::GameHUD::showTipjarTipsFalling, { game::number(t, 1) });
     game::call(t, me, gamelib::members::GiveOrderScreen::startPresentation);
-    // 7
+    // The music gives way to a drumroll.
     const Atom sound = giveorder::moduleField(self, gamelib::members::GameModule::soundManager);
     game::call(t, sound, gamelib::members::SoundManager::switchMusic, { game::textAtom(t, "none") });
     giveorder::setField(self, gamelib::members::GiveOrderScreen::drumrollSound,
@@ -348,7 +348,7 @@ void GiveOrderScreen_destroy(ScriptObject* self, MethodEnv*)
             game::call(t, giveorder::child(self, "backdrop_holder"), "removeChild", { backdrop });
         }
     });
-    // 2-5
+    // The drumroll stops.
     setField(self, gamelib::members::GiveOrderScreen::backdropBitmap, kNullAtom);
     const Atom drumroll = field(self, gamelib::members::GiveOrderScreen::drumrollSound);
     if (!atomIsNullOrUndefined(drumroll)) {

@@ -198,7 +198,7 @@ Atom placeableToppings(ScriptObject* self, Atom wanted, Atom made)
             score = 0;
         setCell(t, result, uint32_t(chosen), score);
     }
-    // 11
+    // Furniture that favours a topping lifts its grade.
     for (uint32_t i = 0; i < madeCount; ++i)
         boostFurnished(self, result, i, drops[i].type);
     return result;
@@ -303,7 +303,7 @@ Atom pourableToppings(BodyScope& s, ScriptObject* self, Atom wanted, Atom poured
         }
         setCell(t, result, k, score < 0 ? 0 : score);
     }
-    // 5
+    // Furniture that favours a topping lifts its grade.
     for (uint32_t k = 0; k < pouredCount; ++k)
         boostFurnished(self, result, k, layer(k));
     return result;
@@ -403,7 +403,7 @@ void GiveOrderScreen_gradeBuilding(ScriptObject* self, double p_special, MethodE
     const Atom me = self->toAtom();
     if (atomIsNullOrUndefined(giveorder::field(self, gamelib::members::GiveOrderScreen::currentCustomer)))
         return;
-    // 1-2
+    // The build starts at full marks, then scoops, toppings and layout are graded.
     screen.setBuildHadParticlesOff(false);
     screen.setBuildScore(100);
     const Atom wanted = grading::wantedOrder(self, p_special);
@@ -429,7 +429,7 @@ void GiveOrderScreen_gradeBuilding(ScriptObject* self, double p_special, MethodE
         { game::textAtom(t, "Deduct "), game::number(t, 100 - average),
             game::textAtom(t, " for Pourable/Placeable/Scoops/etc. Toppings Average") });
     screen.setBuildScore(screen.buildScore() - (100 - average));
-    // 5
+    // Fallen particles cost two points of a perfect build.
     if (screen.buildHadParticlesOff() && screen.buildScore() >= 100) {
         giveorder::trace(t, { game::textAtom(t, "(Particles had fallen off, lose TWO points.)") });
         screen.setBuildScore(98);
@@ -440,7 +440,7 @@ void GiveOrderScreen_gradeBuilding(ScriptObject* self, double p_special, MethodE
         giveorder::trace(t, { game::textAtom(t, "(Particles had landed on cookie, lose a point.)") });
         screen.setBuildScore(99);
     }
-    // 6-7
+    // The build's grade, clamped and rounded up.
     screen.setBuildScore(std::ceil(grading::clampGrade(screen.buildScore())));
     giveorder::trace(t, { game::textAtom(t, "Build Score: "), game::number(t, screen.buildScore()) });
     if (giveorder::isTrue(

@@ -163,7 +163,7 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
     const Atom user = moduleField(self, gamelib::members::GameModule::userData);
     const Atom manager = moduleField(self, gamelib::members::GameModule::customerManager);
     const Atom customerData = moduleField(self, gamelib::members::GameModule::customerData);
-    // 1-2
+    // Each station is graded.
     giveorder::trace(
         t, { textAtom(t, "Scoring order for "), get(t, customer, "customerName"), textAtom(t, ":\n") });
     screen.setWasQuickZuvev(false);
@@ -210,14 +210,14 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
         screen.setTotalScore(stretch(screen.totalScore(), cutoff));
     if (bringing)
         screen.setTotalScore(stretch(screen.totalScore(), cutoff));
-    // 5
+    // The food critic's poster lifts his score.
     if (isText(t, get(t, customer, "customerName"), "Vuro")
         && hasBonusFurniture(self, "customer", textAtom(t, "vuro"))) {
         giveorder::trace(
             t, { textAtom(t, ">> Boost Score +5% for Vuro because you have the Food Critic poster.") });
         screen.setTotalScore(std::min(100.0, screen.totalScore() + 5));
     }
-    // 6
+    // The customer's reaction follows the score.
     const double percent = screen.totalScore();
     const char* reaction = reactionFor(percent);
     game::set(t, self->toAtom(), gamelib::members::GiveOrderScreen::customerReaction, textAtom(t, reaction));
@@ -255,7 +255,7 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
         screen.setDidMakeSpecialProgress(false);
         screen.setDidMasterSpecial(false);
     }
-    // 8
+    // The secret special, when ordered.
     if (ordering && specialIndex > -1
         && specialIndex
             == numberOf(t,
@@ -267,7 +267,7 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
                 "sticker.") });
         screen.setWasSecretAndOrderedSpecial(true);
     }
-    // 9
+    // A special brought and served well earns it.
     const bool earnsSpecial = bringing && percent >= 80;
     screen.setShouldEarnSpecial(earnsSpecial);
     for (const char* envelope : { "small_envelope", "large_envelope" }) {
@@ -275,7 +275,7 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
         call(t, clip, "gotoAndStop", { number(t, 1) });
         game::set(t, clip, "visible", earnsSpecial ? kTrueAtom : kFalseAtom);
     }
-    // 10
+    // A star earned above 80, all lost below 60.
     const double stars = numberOf(t, call(t, user, gamelib::members::UserData::getCustomerStars, { type }));
     if (percent >= 80 && stars < 5)
         screen.setEarnStarNumber(stars + 1);
@@ -301,7 +301,7 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
     if (std::isnan(points))
         points = 0;
     screen.setTotalScore(points);
-    // 12
+    // The tip: the base, the seal, the ribbon and the clothes.
     double base = screen.maxTip() + seal * screen.extraTipPerBadge();
     if (isTrue(call(t, user, gamelib::members::UserData::hasRibbon)))
         base += screen.extraTipForRibbon();
@@ -328,7 +328,7 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
             giveorder::trace(t, { textAtom(t, "Got 5+ stars from Special!  Also get the Tips bonus.") });
         tip *= 3;
     }
-    // 14-15
+    // The coins in the jar follow the score.
     screen.setCoinFrame(percent < 50 ? 1
             : percent < 60           ? 2
             : percent < 70           ? 3
@@ -336,7 +336,7 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
             : percent < 90           ? 5
                                      : 6);
     const Atom tipWords = textAtom(t, tipText(tip));
-    // 16-17
+    // The day's score grows.
     call(t, user, gamelib::members::UserData::addToDailyScore,
         { number(t, screen.waitScore()), number(t, screen.grillScore()), number(t, screen.buildScore()),
             number(t, screen.doughScore()), number(t, screen.totalScore()), number(t, tip), number(t, 0) });
@@ -363,7 +363,7 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
     call(t, bubbles, "gotoAndStop", { number(t, 1) });
     const bool perfect = std::all_of(std::begin(grades), std::end(grades), [](double g) { return g == 100; });
     game::set(t, get(t, bubbles, "perfect"), "visible", perfect ? kTrueAtom : kFalseAtom);
-    // 19
+    // The tip jar shows the tip.
     game::call(t, hud, gamelib::members::GameHUD::setTipJarText, { tipWords });
 }
 
@@ -410,7 +410,7 @@ void GiveOrderScreen_gradeWaiting(ScriptObject* self, double, MethodEnv* env)
     const double waiting
         = giveorder::numberOf(t, customer, gamelib::members::Customer::customersAlreadyWaiting);
     const double line = lobby + (waiting >= 2 ? 1200 : waiting == 1 ? 600 : 0);
-    // 4-5
+    // How long the customer waited, beyond the line's share.
     const double entered = giveorder::numberOf(t, customer, gamelib::members::Customer::timeEntered);
     const double taken = giveorder::numberOf(t, customer, gamelib::members::Customer::timeOrderTaken);
     const double now
@@ -429,11 +429,10 @@ void GiveOrderScreen_gradeWaiting(ScriptObject* self, double, MethodEnv* env)
     const double building = cookies == 2 ? 3000 : cookies == 3 ? 3600 : 2400;
     const double prepOver = (now - taken) - (line + cooking + building);
     const double prepPenalty = prepOver > 0 ? prepOver / 30 * 0.3 : 0;
-    // 8
     screen.setWaitScore(
         std::ceil(grading::clampGrade(std::max(0.0, std::floor(100 - prepPenalty - beforePenalty)))));
     giveorder::trace(t, { game::textAtom(t, "Waiting Score: "), game::number(t, screen.waitScore()) });
-    // 9
+    // A quick serve for the two hurried customers.
     if (beforeOver <= 0 && now - taken <= 600) {
         const Atom name = game::get(t, customer, "customerName");
         if (giveorder::isText(t, name, "Zuvev"))
@@ -482,7 +481,7 @@ void GiveOrderScreen_gradeGrilling(ScriptObject* self, double p_special, MethodE
             screen.setGrillScore(99);
         screen.setGrillScore(screen.grillScore() - (100 - score));
     }
-    // 3
+    // Missing or extra cookies cost a share each.
     const double ordered
         = giveorder::numberOf(t, game::get(t, grading::wantedOrder(self, p_special), "cookies"), "length");
     if (ordered != made) {
@@ -533,7 +532,7 @@ void GiveOrderScreen_gradeDough(ScriptObject* self, double p_special, MethodEnv*
         deductions += std::max(0.0, deduction);
     }
     screen.setDoughScore(screen.doughScore() - deductions / made);
-    // 4
+    // Missing doughs cost a share each.
     const double ordered = game::lengthOf(t, doughs);
     if (made < ordered) {
         const double difference = ordered - made;

@@ -180,7 +180,7 @@ void OrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
         set(t, get(t, clip, name), "mouseEnabled", kFalseAtom);
         set(t, get(t, clip, name), "mouseChildren", kFalseAtom);
     }
-    // 3
+    // Laid out now and on each resize; music muting is heard.
     call(t, me, gamelib::members::OrderScreen::updateLayout, { kNullAtom });
     for (const Listener& listener : kListeners)
         call(t, moduleField(self, listener.source), "addEventListener",
@@ -224,11 +224,11 @@ void OrderScreen_destroy(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     Station station(self);
-    // 1
+    // The lobby's music and the phone stop.
     call(t, me, gamelib::members::OrderScreen::stopFurniMusic);
     call(t, me, gamelib::members::OrderScreen::stopPhoneRinging);
     station.setPhoneTransform(nullptr);
-    // 2
+    // The screen's listeners are removed.
     for (const Listener& listener : kListeners) {
         const Atom source = moduleField(self, listener.source);
         if (!atomIsNullOrUndefined(source))
@@ -237,7 +237,7 @@ void OrderScreen_destroy(ScriptObject* self, MethodEnv*)
     }
     call(t, child(self, "takeorder_btn"), "removeEventListener",
         { textAtom(t, pressEvent(self)), method(t, me, gamelib::members::OrderScreen::clickTakeOrder) });
-    // 3
+    // The worker and waiter go.
     for (ScriptObject* avatar : { station.worker(), station.waiter() })
         if (avatar)
             call(t, avatar->toAtom(), "destroy");
@@ -245,7 +245,7 @@ void OrderScreen_destroy(ScriptObject* self, MethodEnv*)
     station.setWaiter(nullptr);
     // The lobby (OrderScreenLobby.cpp).
     releaseLobby(self);
-    // 6
+    // The blur and the clip go.
     dropBlur(self);
     removeFromParent(t, atomOf(station.clip()));
     station.setClip(nullptr);
@@ -266,14 +266,13 @@ void OrderScreen_activateScreen(ScriptObject* self, double p_direction, MethodEn
         call(t, stage, "addChild", { clip });
     set(t, clip, "x", number(t, offStage(self, p_direction == 1)));
     station.setTransitionTargetX(0);
-    // 3
     replaceBlur(self, p_direction == -1);
-    // 4
+    // The screen slides in.
     station.setIsActivating(true);
     station.setIsDeactivating(false);
     station.setTransitionDir(p_direction);
     station.setIsActive(true);
-    // 5-6
+    // The HUD shows the phone if it rings, and the ribbon if earned.
     call(t, hud, gamelib::members::GameHUD::hideCustomerAlert);
     if (station.isPhoneRinging())
         call(t, hud, gamelib::members::GameHUD::showPhoneRinging);
@@ -287,7 +286,7 @@ void OrderScreen_activateScreen(ScriptObject* self, double p_direction, MethodEn
         && isText(get(t, head, gamelib::members::Customer::currentLine), "orderline"))
         call(t, me, gamelib::members::OrderScreen::showTakeOrderBubble,
             { get(t, head, "isCloser"), get(t, head, gamelib::members::Customer::isPhoneOrder) });
-    // 8-9
+    // The worker leans in and the waiter takes up its last pose.
     call(t, atomOf(station.worker()), "playAnimation", { textAtom(t, "leanin") });
     if (ScriptObject* waiter = station.waiter()) {
         const Atom last = get(t, waiter->toAtom(), gamelib::members::verodIred_models_Worker::lastAnimation);
@@ -325,7 +324,7 @@ void OrderScreen_activateScreen(ScriptObject* self, double p_direction, MethodEn
         call(t, sound, gamelib::members::SoundManager::switchMusic, { textAtom(t, "order") });
         call(t, me, gamelib::members::OrderScreen::playFurniMusic, { textAtom(t, "all") });
     }
-    // 12
+    // A good moment to collect garbage.
     call(t, moduleOf(self), gamelib::members::GameModule::runGarbageCollection);
 }
 
@@ -333,13 +332,13 @@ void OrderScreen_deactivateScreen(ScriptObject* self, double p_direction, Method
 {
     Toplevel* t = self->toplevel();
     Station station(self);
-    // 1-3
+    // The screen slides out.
     station.setTransitionTargetX(offStage(self, p_direction != 1));
     replaceBlur(self, p_direction == 1);
     station.setIsActivating(false);
     station.setIsDeactivating(true);
     station.setTransitionDir(p_direction);
-    // 4
+    // Everyone stops moving and the lobby's music stops.
     for (ScriptObject* avatar : { station.worker(), station.waiter() })
         if (avatar)
             call(t, avatar->toAtom(), "stopAnimation");
@@ -541,7 +540,7 @@ void OrderScreen_startPhoneRinging(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Station station(self);
     try {
-        // 1-2
+        // The ring starts over, at full volume unless muted.
         if (station.phoneSound())
             call(t, station.phoneSound()->toAtom(), "stop");
         station.setPhoneSound(nullptr);
@@ -557,7 +556,6 @@ void OrderScreen_startPhoneRinging(ScriptObject* self, MethodEnv*)
                                    { textAtom(t, "lobby_phone.wav"), kTrueAtom });
         station.setPhoneSound(atomIsObject(ring) ? atomPointer<SoundChannelObject>(ring) : nullptr);
         station.setPhoneVolume(mute ? 0 : station.phoneMaxVolume());
-        // 4
         station.setPhoneTimer(0);
         // The phone customer's wait counts from its first ring.
         const Atom head = headOfLine(self);

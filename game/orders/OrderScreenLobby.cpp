@@ -236,7 +236,7 @@ void OrderScreen_initStationUpgrades(ScriptObject* self, MethodEnv*)
                     { pixels, posters ? kTrueAtom : kFalseAtom, number(t, s) });
         }
     }
-    // 7
+    // Decorations count towards badges.
     recordDecorationBadges(self);
 }
 
@@ -264,7 +264,7 @@ BitmapObject* OrderScreen_createLobbyBackdropBitmap(ScriptObject* self, MethodEn
     Station station(self);
     const Atom me = self->toAtom();
     const Atom userData = moduleField(self, gamelib::members::GameModule::userData);
-    // 1-2
+    // The backdrop's width at the drawing scale.
     const double s = drawScale(self);
     const double scale = s * lobbyScale(t);
     const double width = std::ceil(station.largestBitmapWidth() * scale);
@@ -283,12 +283,12 @@ BitmapObject* OrderScreen_createLobbyBackdropBitmap(ScriptObject* self, MethodEn
     const Atom matrix = construct(t, "vexa.geom.Matrix",
         { number(t, scale), number(t, 0), number(t, 0), number(t, scale), number(t, 0), number(t, 0) });
     call(t, pixels, "draw", { art, matrix, kNullAtom, kNullAtom, kNullAtom, kFalseAtom });
-    // 9
+    // The bitmap is shown at the screen's scale.
     const Atom bitmap = construct(t, "vexa.display.Bitmap", { pixels, textAtom(t, "auto") });
     set(t, bitmap, "smoothing", kTrueAtom);
     set(t, bitmap, "scaleX", number(t, 1 / s));
     set(t, bitmap, "scaleY", number(t, 1 / s));
-    // 10
+    // How much memory the backdrop takes, for the log.
     const double pixelsWide = numberOf(t, pixels, "width");
     const double pixelsHigh = numberOf(t, pixels, "height");
     logDebug(t,

@@ -198,7 +198,7 @@ void initializeOrder(ScriptObject* self)
     Screen screen(self);
     const Atom me = self->toAtom();
     const Atom customer = field(self, gamelib::members::TakeOrderScreen::currentCustomer);
-    // 1-2
+    // The order's steps, from what the customer says.
     screen.setIsPlacingOrder(true);
     screen.setStepTimer(0);
     screen.setWhichStep(-1);
@@ -210,28 +210,28 @@ void initializeOrder(ScriptObject* self)
         call(t, steps, "push", { step });
     }
     setField(self, gamelib::members::TakeOrderScreen::stepArray, steps);
-    // 3
+    // The speech bubble waits hidden.
     const Atom bubble = child(self, "bubble");
     set(t, bubble, "visible", kFalseAtom);
     call(t, get(t, bubble, "clip"), "gotoAndStop", { number(t, 1) });
-    // 4-5
+    // A new ticket drops on the rail.
     setField(self, gamelib::members::TakeOrderScreen::currentTicket,
         call(t, moduleField(self, gamelib::members::GameModule::ticketManager),
             gamelib::members::TicketManager::addTicket, { get(t, customer, "customerType") }));
     call(t, moduleField(self, gamelib::members::GameModule::soundManager),
         gamelib::members::SoundManager::playSound, { textAtom(t, "dropticket.wav") });
-    // 6-7
+    // The customer's name, stars and bubble.
     const double seal
         = t->core()->atomToNumber(call(t, me, gamelib::members::TakeOrderScreen::setupNameAndStars,
             { call(t, me, gamelib::members::TakeOrderScreen::getNameContainer) }));
     call(t, bubble, "gotoAndStop",
         { textAtom(t, isTrue(get(t, customer, "isCloser")) ? "closer" : "normal") });
-    // 8
+    // An envelope when the customer brings a special.
     const bool bringing = isBringingSpecial(self, customer);
     const Atom envelope = child(self, "envelope");
     set(t, envelope, "visible", bringing ? kTrueAtom : kFalseAtom);
     call(t, envelope, bringing ? "play" : "stop");
-    // 9
+    // The sky follows the time of day.
     if (screen.hasSky()) {
         const double gone = numberOf(t, moduleField(self, gamelib::members::GameModule::controls),
                                 gamelib::members::GameControls::gameplayTimer)
@@ -242,7 +242,6 @@ void initializeOrder(ScriptObject* self)
                 gamelib::members::GameData::getSkyStartingFrame));
         call(t, child(self, "bg"), "gotoAndStop", { number(t, start + skyStep(gone)) });
     }
-    // 10
     call(t, field(self, gamelib::members::TakeOrderScreen::worker), "playAnimation",
         { field(self, gamelib::members::TakeOrderScreen::workerStartLabel) });
     // A faster speaker with each seal; an unknown seal keeps the pace.
@@ -265,7 +264,7 @@ void updateScreen(ScriptObject* self)
     Toplevel* t = self->toplevel();
     Screen screen(self);
     const Atom me = self->toAtom();
-    // 1
+    // The screen slides while it changes.
     if (screen.isActive() && (screen.isDeactivating() || screen.isActivating())) {
         const Atom clip = field(self, gamelib::members::TakeOrderScreen::clip);
         const double x = numberOf(t, clip, "x")
@@ -282,13 +281,13 @@ void updateScreen(ScriptObject* self)
                 call(t, me, gamelib::members::TakeOrderScreen::finishActivating);
         }
     }
-    // 2
+    // Nothing more while no order is placed, the game is paused or the screen is away.
     if (!screen.isPlacingOrder()
         || isTrue(call(t, field(self, gamelib::members::TakeOrderScreen::gameObj),
             gamelib::members::GameModule::isGamePaused))
         || !screen.isActive())
         return;
-    // 3-4
+    // The customer's order is made if it has none yet.
     screen.setStepTimer(screen.stepTimer() + 1);
     const Atom customer = field(self, gamelib::members::TakeOrderScreen::currentCustomer);
     const Atom order = get(t, customer, "order");
@@ -297,7 +296,7 @@ void updateScreen(ScriptObject* self)
             call(t, moduleField(self, gamelib::members::GameModule::customerData),
                 gamelib::members::CustomerData::getCustomerOrderForGiving,
                 { get(t, customer, "customerType") }));
-    // 5
+    // On each beat, the next step is spoken.
     if (screen.stepTimer() >= screen.useTimingSpacing()) {
         screen.setWhichStep(screen.whichStep() + 1);
         const double steps = numberOf(t, field(self, gamelib::members::TakeOrderScreen::stepArray), "length");
@@ -314,7 +313,7 @@ void updateScreen(ScriptObject* self)
         }
         screen.setStepTimer(0);
     }
-    // 6
+    // The worker moves.
     call(t, field(self, gamelib::members::TakeOrderScreen::worker),
         gamelib::members::verodIred_models_Worker::animateModel);
 }
@@ -478,10 +477,9 @@ double TakeOrderScreen_setupNameAndStars(ScriptObject* self, MovieClipObject* p_
     const Atom container = p_container ? p_container->toAtom() : kNullAtom;
     const Atom type = game::get(
         t, takeorder::field(self, gamelib::members::TakeOrderScreen::currentCustomer), "customerType");
-    // 1-4
     game::scenefields::fitCustomerName(self, container, type);
     const Atom name = game::get(t, container, "customername_txt");
-    // 5-7
+    // The customer's stars and seal.
     const Atom user = takeorder::moduleField(self, gamelib::members::GameModule::userData);
     const double stars = t->core()->atomToNumber(
         game::call(t, user, gamelib::members::UserData::getCustomerStars, { type }));

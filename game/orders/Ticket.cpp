@@ -118,28 +118,27 @@ void setupTicket(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
     Slots slots(self);
-    // 1
+    // The customer's order.
     const Atom order = call(t, moduleField(self, gamelib::members::GameModule::customerData),
         gamelib::members::CustomerData::getCustomerOrderData,
         { number(t, slots.customerType()), number(t, -1) });
     slots.setOrderData(game::objectOf(order));
     slots.setOrder(static_cast<ArrayObject*>(
         game::objectOf(call(t, order, gamelib::members::CustomerOrder::getOrderAsArray))));
-    // 2
+    // The ticket's clip with its number.
     const Atom number_ = textOf(t, number(t, slots.ticketNumber()));
     const Atom clip = game::construct(t, "ticketMC");
     slots.setClip(static_cast<MovieClipObject*>(game::objectOf(clip)));
     set(t, get(t, clip, "number_txt"), "text", number_);
-    // 3
     slots.setIsDrawingOrder(true);
     call(t, self->toAtom(), gamelib::members::Ticket::createOrderPanels);
-    // 4
+    // The small tab on the rail.
     const Atom tab = game::construct(t, "hud_smallticket");
     slots.setSmallClip(static_cast<MovieClipObject*>(game::objectOf(tab)));
     set(t, get(t, get(t, tab, "num"), "number_txt"), "text", number_);
     call(t, tabRow(self), "addChild", { tab });
     place(t, tab, slots.lineX() + (slots.ticketNumber() - 1) * slots.lineSpacing(), slots.lineDownY());
-    // 5
+    // A press on the ticket picks it up.
     call(t, clip, "addEventListener",
         { textAtom(t, pressEvent(self)),
             game::method(t, self->toAtom(), gamelib::members::Ticket::clickTicket) });

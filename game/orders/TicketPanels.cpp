@@ -176,7 +176,7 @@ void finishDrawingTicket(ScriptObject* self)
     Toplevel* t = self->toplevel();
     Slots slots(self);
     const Atom clip = atomOf(slots.clip());
-    // 1-2
+    // The ticket drawn into a bitmap at the upscale.
     const double w = std::round(numberOf(t, clip, "width"));
     const double h = std::round(numberOf(t, clip, "height"));
     const double u = numberOf(t, moduleOf(self), gamelib::members::GameModule::upscaleAmount);
@@ -191,12 +191,11 @@ void finishDrawingTicket(ScriptObject* self)
     const Atom r = call(t, clip, "getBounds", { clip });
     set(t, numberField, "visible", kTrueAtom);
     const double rx = numberOf(t, r, "x"), ry = numberOf(t, r, "y");
-    // 4
     const Atom matrix = construct(t, "vexa.geom.Matrix",
         { number(t, u), number(t, 0), number(t, 0), number(t, u), number(t, -u * rx), number(t, -u * ry) });
     call(t, bmp, "drawWithQuality",
         { clip, matrix, kNullAtom, kNullAtom, kNullAtom, kTrueAtom, textAtom(t, "high") });
-    // 5-6
+    // The bitmap stands in for the panels.
     const Atom large = construct(t, "vexa.display.Bitmap", { bmp, textAtom(t, "auto") });
     set(t, large, "smoothing", kTrueAtom);
     set(t, large, "scaleX", number(t, 1 / u));
@@ -211,7 +210,7 @@ void finishDrawingTicket(ScriptObject* self)
     place(t, small, 0, 0);
     call(t, get(t, atomOf(slots.smallClip()), "holder"), "addChild", { small });
     set(t, self->toAtom(), gamelib::members::Ticket::smallBitmap, small);
-    // 7-8
+    // The panels are released.
     releaseSpecialLogo(self);
     detach(t, atomOf(slots.panelHolder()));
     for (ScriptObject* list : { slots.panelSubParts(), slots.panelParts() }) {
@@ -225,7 +224,7 @@ void finishDrawingTicket(ScriptObject* self)
     slots.setPanelParts(nullptr);
     slots.setPanelHolder(nullptr);
     slots.setPanelSubParts(nullptr);
-    // 9
+    // The number field is cleared.
     set(t, numberField, "text", textAtom(t, ""));
     set(t, numberField, "visible", kFalseAtom);
     slots.setIsDrawingOrder(false);

@@ -213,7 +213,6 @@ void ToppingItem_construct(ScriptObject* self, String* p_type, String* p_pieceNa
     item.setSauceThicknessFall(toppingcatalogue::numbersOf(t, { 1, 1, 1, 1, 1, 1 }));
     item.setThickSauceThicknessDone(toppingcatalogue::numbersOf(t, { 5, 5, 5, 5, 5, 5 }));
     item.setThickSauceThicknessFall(toppingcatalogue::numbersOf(t, { 4, 4, 4, 4, 4, 4 }));
-    // 2
     item.setType(p_type);
     item.setPieceName(p_pieceName);
     item.setMonth(p_month);

@@ -121,7 +121,7 @@ void StickerScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
     const double viewWidth = s.num("viewWidth"), perColumn = s.num("panelsPerColumn");
     const double spacingX = s.num("panelSpacingX"), spacingY = s.num("panelSpacingY");
     const double startX = s.num("panelStartX"), startY = s.num("panelStartY");
-    // 1
+    // The set's clip, in its container.
     const Obj clip(t, album::newClip(t));
     s.put("clip", clip.me);
     s.at("container").call("addChild", { clip.me });
@@ -132,17 +132,16 @@ void StickerScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
     const Obj holder(t, album::newClip(t));
     s.put("holder", holder.me);
     clip.call("addChild", { holder.me });
-    // 2
+    // How far the set may scroll.
     const double columns = std::ceil(s.entries() / perColumn);
     const double boundsLeft
         = std::min(0.0, viewWidth - columns * spacingX - 2 * startX + (spacingX - s.num("panelSizeX")));
     s.put("boundsLeft", boundsLeft);
     s.put("boundsRight", 0.0);
-    // 3
     s.put("thumbs", badgeparts::vectorOf(t, "verodIred.models.StickerScrollingPanel"));
     s.put("sorters", badgeparts::vectorOf(t, "Object"));
     s.put("panelIndexes", badgeparts::intVector(t));
-    // 4
+    // Where the starting sticker's column sits, and the offset that shows it.
     double starting = s.num("startingIndex");
     const double col = std::floor(std::max(0.0, starting) / perColumn);
     const double atX = startX + std::floor(starting / perColumn) * spacingX;
@@ -159,11 +158,10 @@ void StickerScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
     if (starting == -1 || boundsLeft == 0)
         offset = 0;
     holder.put("x", -offset);
-    // 5
     const double numPanels = (std::ceil(viewWidth / spacingX) + 1) * perColumn;
     s.put("numPanels", numPanels);
     s.log({ s.text("(Need "), s.num(numPanels), s.text(" panels to fill "), s.num(viewWidth), s.text(")") });
-    // 6
+    // The panels, column by column.
     const Atom panelClass = game::definition(t, "verodIred.models.StickerScrollingPanel");
     for (double i = 0; i < numPanels; ++i) {
         const double c = std::floor(i / perColumn), r = std::fmod(i, perColumn);
@@ -178,13 +176,13 @@ void StickerScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
         s.at("sorters").call("push", { record.me });
         s.at("panelIndexes").call("push", { s.num(-1) });
     }
-    // 7
+    // Each panel shows its sticker.
     const double base = starting == -1 ? 0 : std::floor(std::max(0.0, starting) / perColumn) * perColumn;
     for (double i = 0; i < numPanels; ++i) {
         s.setPosition(i, base + i);
         s.call("updatePanel", { s.num(i), kFalseAtom });
     }
-    // 8-9
+    // The scroll arrows and the drag.
     s.call("updateScrolling", { holder.num("x") < boundsLeft ? kTrueAtom : kFalseAtom });
     clip.listen("mouseDown", s.handler("clickScroller"));
 }

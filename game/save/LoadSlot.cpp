@@ -377,25 +377,25 @@ void UserData_loadData(ScriptObject* self, double p_slot, MethodEnv* env)
     Access slots(self);
     const Atom badges = get(
         t, get(t, me, gamelib::members::UserData::gameObj), gamelib::members::GameModule::challengeManager);
-    // 1-2
+    // The tallies start over and the slot opens.
     slots.setWhichSlot(p_slot);
     if (!atomIsNullOrUndefined(badges))
         game::call(t, badges, gamelib::members::ChallengeManager::resetAllTallies);
     set(t, me, gamelib::members::UserData::so, openSaveSlot(self, p_slot));
     const Atom data = get(t, get(t, me, gamelib::members::UserData::so), "data");
     if (!t->core()->atomToBoolean(get(t, data, "rank"))) {
-        // 3
+        // A slot with no rank is empty: a new one is made in its place.
         logError(t, text(t, "No Existing Slot even though it thought there was, Create New Slot"));
         call(t, me, gamelib::members::UserData::createNewSlot,
             { number(t, p_slot), textAtom(t, "Nameless"), textAtom(t, "zorev") });
     } else {
-        // 4-7
+        // An existing slot is read whole.
         traceDebug(t, text(t, "Load from Existing Slot " + numberText(p_slot)));
         SlotReader(self, data).readAll();
         slots.setHasContinuedGame(true);
         padCustomerLists(self);
     }
-    // 8
+    // The medal progress goes back to the badges; today's scores start at zero.
     if (!atomIsNullOrUndefined(badges))
         game::call(t, badges, gamelib::members::ChallengeManager::populateMedalProgress,
             { get(t, me, gamelib::members::UserData::medalProgress) });

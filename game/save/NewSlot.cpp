@@ -112,7 +112,7 @@ Atom furnitureEntry(Toplevel* t, std::string_view tag)
         t, "Array", { textAtom(t, tag), intToAtom(0), intToAtom(1), intToAtom(1), intToAtom(0) });
 }
 
-// Step 9: the premade looks are the worker's own; a custom worker keeps
+// The premade looks are the worker's own; a custom worker keeps
 // the look its screen gave it, and its face accessory joins its clothing.
 Atom startingClothing(BodyScope& s, ScriptObject* self, const std::string& character)
 {
@@ -159,11 +159,10 @@ void UserData_createNewSlot(
     const Atom me = self->toAtom();
     Access slots(self);
     const std::string character = utf8Of(p_character);
-    // 1
     const Atom badges = moduleField(self, gamelib::members::GameModule::challengeManager);
     if (!atomIsNullOrUndefined(badges))
         game::call(t, badges, gamelib::members::ChallengeManager::resetAllTallies);
-    // 2
+    // A blank name becomes the premade character's.
     String* name = p_name;
     if (isBlankName(name))
         name = text(t, character == kPremadeMale ? "Vidur Vediru" : "Zevivu");
@@ -173,7 +172,7 @@ void UserData_createNewSlot(
     slots.setWhichSlot(p_slot);
     set(t, me, gamelib::members::UserData::so, openSaveSlot(self, p_slot));
     logDebug(t, text(t, "Create New Slot: " + numberText(p_slot)));
-    // 4
+    // The figures start afresh.
     slots.setMyRank(1);
     slots.setTotalScore(0);
     slots.setTotalTips(0);
@@ -190,10 +189,9 @@ void UserData_createNewSlot(
     slots.setCouponCustomer(-1);
     slots.setCouponDay(0);
     slots.setNumCoupons(0);
-    // 5
     call(t, me, gamelib::members::UserData::setNewClothingFlags,
         { p_character ? p_character->toAtom() : kNullAtom, kFalseAtom });
-    // 6
+    // No worker made yet; the default waiter.
     slots.setDidCreateWaiter(false);
     set(t, me, gamelib::members::UserData::whichWaiter, textAtom(t, "custom"));
     set(t, me, gamelib::members::UserData::waiterName, textAtom(t, "Waiter"));
@@ -209,7 +207,7 @@ void UserData_createNewSlot(
     slots.setDidClickFacebook(false);
     slots.setLastRibbon(0);
     slots.setNumNapkins(0);
-    // 7
+    // The lists start empty.
     slots.setBonusUpgrades(emptyList(t));
     slots.setFurniInventory(emptyList(t));
     slots.setClothingInventory(emptyList(t));
@@ -226,29 +224,26 @@ void UserData_createNewSlot(
     slots.setLastDaySpecialEarned(0);
     slots.setShowSpecialSign(1);
     slots.setCurrentSpecial(-1);
-    // 8
     for (double i = 0; i <= slots.totalBonuses(); ++i)
         slots.bonusUpgrades()->push(intToAtom(0));
-    // 9
+    // The character's starting clothes.
     ArrayObject* clothing = listOf(startingClothing(s, self, character));
     slots.setClothingInventory(clothing ? clothing : emptyList(t));
-    // 10
     call(t, moduleField(self, gamelib::members::GameModule::waiterData),
         gamelib::members::WorkerData::setupDefaults);
-    // 11
+    // The starting wall and floor.
     slots.furniInventory()->push(furnitureEntry(t, "wall1"));
     slots.furniInventory()->push(furnitureEntry(t, "floor1"));
     slots.setLobbyFlooring(1);
     slots.setLobbyWallpaper(1);
-    // 12
+    // The default customers, toppings and specials, and the cheat names.
     call(t, me, gamelib::members::UserData::setupDefaultCustomerData);
     call(t, me, gamelib::members::UserData::setupDefaultToppingData);
     call(t, me, gamelib::members::UserData::setupDefaultSpecialData);
     call(t, me, gamelib::members::UserData::checkForCheats, { name ? name->toAtom() : kNullAtom });
-    // 13
     set(t, me, gamelib::members::UserData::so, openSaveSlot(self, p_slot));
     writeNewSlot(self, get(t, get(t, me, gamelib::members::UserData::so), "data"));
-    // 14
+    // Written to disk; today's scores start at zero.
     call(t, me, gamelib::members::UserData::flushSaveSlot);
     call(t, me, gamelib::members::UserData::clearScoresForToday);
 }

@@ -115,7 +115,7 @@ void TextInputScreen_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     const Atom game = textentry::field(self, gamelib::members::TextInputScreen::gameObj);
     const bool multiline = textentry::isTrue(t, me, gamelib::members::TextInputScreen::multiline);
-    // 1
+    // The screen's clip, closed by a click.
     const Atom clip = construct(t, "textInputScreenMC");
     set(t, me, gamelib::members::TextInputScreen::clip, clip);
     call(t, clip, "addEventListener",
@@ -133,7 +133,7 @@ void TextInputScreen_setupScreen(ScriptObject* self, MethodEnv*)
                 number(t, y + numberOf(t, get(t, box, "height"))) }) });
     set(t, box, "visible", kFalseAtom);
     set(t, box, "mouseEnabled", kFalseAtom);
-    // 3-4
+    // The native text field.
     const Atom options
         = construct(t, "vexa.text.StageTextInitOptions", { multiline ? kTrueAtom : kFalseAtom });
     const Atom entry = construct(t, "vexa.text.StageText", { options });
@@ -143,7 +143,7 @@ void TextInputScreen_setupScreen(ScriptObject* self, MethodEnv*)
         number(t,
             std::floor(numberOf(t, get(t, game, gamelib::members::GameModule::upscaleAmount)) * 18 + 0.5)));
     set(t, entry, "stage", get(t, game, "stage"));
-    // 5
+    // Its length and the characters it accepts.
     set(t, entry, "maxChars", number(t, multiline ? 128 : 24));
     set(t, entry, "restrict",
         multiline
@@ -154,10 +154,9 @@ void TextInputScreen_setupScreen(ScriptObject* self, MethodEnv*)
     set(t, entry, "autoCapitalize", textAtom(t, multiline ? "sentence" : "word"));
     if (multiline)
         set(t, entry, "autoCorrect", kTrueAtom);
-    // 6
     call(t, entry, "addEventListener",
         { textAtom(t, "keyUp"), method(t, me, gamelib::members::TextInputScreen::onKeyListener) });
-    // 7
+    // The starting text and the field's place on screen.
     set(t, entry, "text", textentry::field(self, gamelib::members::TextInputScreen::useText));
     const double left = numberOf(t, get(t, topLeft, "x"));
     const double top = numberOf(t, get(t, topLeft, "y"));
@@ -170,7 +169,7 @@ void TextInputScreen_setupScreen(ScriptObject* self, MethodEnv*)
         = number(t, atomIsNullOrUndefined(shown) ? 0 : t->core()->atomToString(shown)->length());
     call(t, entry, "selectRange", { length, length });
     call(t, entry, "assignFocus");
-    // 8
+    // Focus comes a moment later, once the field is on stage.
     set(t, me, gamelib::members::TextInputScreen::focusTimer,
         textentry::startTimer(self, 100, "focusTimerComplete"));
 }

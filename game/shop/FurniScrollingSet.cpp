@@ -237,7 +237,7 @@ void FurniScrollingSet_releaseScroller(ScriptObject* self, EventObject* p_event,
             && shop::numberAt(t, p_event ? p_event->toAtom() : kNullAtom, "touchPointID")
                 != strip.touchPointID())
             return;
-        // 2
+        // The drag ends.
         strip.setIsScrolling(false);
         const Atom holder = Parts::holderOf(self);
         if (touches) {
@@ -379,13 +379,13 @@ void FurniScrollingSet_updatePanel(ScriptObject* self, double p_panel, bool p_ke
             { tag, number(t, 32), number(t, 32), number(t, 54), number(t, 54) });
         logDebug(t, join(t, { textAtom(t, "(NEW thumb for "), tag, textAtom(t, ")") }));
     }
-    // 3-4
+    // How many of the item the player owns.
     const Atom amount = call(t, get(t, module, gamelib::members::GameModule::userData),
         gamelib::members::UserData::getFurniAmount,
         { atomIsNullOrUndefined(furni) ? tag : get(t, furni, "tag"), kFalseAtom });
     const Atom record = construct(t, "Object");
     set(t, record, gamelib::members::StickerData::sku, tag);
-    // 5
+    // The cell shows the item.
     call(t, cell->toAtom(), "updateContent",
         { picture, record, number(t, item),
             shop::boolAtom(item == strip.selectedPanelIndex() && !p_keepDeselected), number(t, theme), amount,
@@ -397,7 +397,7 @@ void FurniScrollingSet_updateAfterInventoryChange(ScriptObject* self, ArrayObjec
     using namespace furnistrip;
     Toplevel* t = self->toplevel();
     Strip strip(self);
-    // 1
+    // The row takes the new list.
     const double oldLength = Parts::itemCount(self);
     log(t,
         "---- Update After Inventory Change.  Old Working Array Length: " + shown(t, oldLength)

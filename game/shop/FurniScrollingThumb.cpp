@@ -77,18 +77,18 @@ void FurniScrollingThumb_updateContent(ScriptObject* self, DisplayObjectObject* 
     Toplevel* t = self->toplevel();
     Cell cell(self);
     const Atom clip = Parts::clipOf(self);
-    // 1-2
+    // The old content goes and the new one is shown.
     Parts::dropContent(self, p_content);
     cell.setData(kNullAtom);
     cell.setContent(p_content);
     if (p_content && get(t, p_content->toAtom(), "parent") != get(t, clip, "thumb"))
         call(t, get(t, clip, "thumb"), "addChild", { p_content->toAtom() });
-    // 3
+    // An update with index -1 keeps the old index.
     if (!atomIsNullOrUndefined(p_data))
         cell.setData(p_data);
     if (p_index != -1)
         cell.setIndex(p_index);
-    // 4
+    // The theme's badge.
     cell.setTheme(p_theme);
     Parts::showBadge(t, clip, p_theme);
     // A tally only above one.
@@ -97,10 +97,9 @@ void FurniScrollingThumb_updateContent(ScriptObject* self, DisplayObjectObject* 
     shop::show(t, tally, p_amount > 1);
     if (p_amount > 1)
         set(t, get(t, tally, "amount_txt"), "text", t->core()->atomToString(number(t, p_amount))->toAtom());
-    // 6
+    // The item in use is marked.
     cell.setIsCurrent(p_isCurrent);
     showCurrent(self, p_isCurrent);
-    // 7-8
     showFrame(self);
     call(t, self->toAtom(), p_isSelected ? "selectThumb" : "deselectThumb");
 }

@@ -322,7 +322,6 @@ void FurnitureItem_construct(ScriptObject* self, MovieClipObject* p_gameObj, Mov
         item.setFloorX(numbers(t, kFloorX));
     if (!item.floorY())
         item.setFloorY(numbers(t, kFloorY));
-    // 1
     item.setGameObj(p_gameObj);
     item.setContainer(p_container);
     item.setData(p_data);
@@ -333,7 +332,7 @@ void FurnitureItem_construct(ScriptObject* self, MovieClipObject* p_gameObj, Mov
     item.setScreen(p_screen);
     item.setLastXtile(p_xtile);
     item.setLastYtile(p_ytile);
-    // 2
+    // An item outside the lobby must know its editor.
     if (!p_isLobby && !p_screen)
         error(
             t, { textAtom(t, "ERROR: SHOULD HAVE SET THE LOBBY EDITOR SCREEN VALUE FOR THIS FURNI ITEM.") });
@@ -342,7 +341,6 @@ void FurnitureItem_construct(ScriptObject* self, MovieClipObject* p_gameObj, Mov
         item.setPosterOffsetX(-std::floor(widthOf(self) * item.tileWidth() * 0.5));
         item.setPosterOffsetY(-(depthOf(self) * item.tileWidth()));
     }
-    // 4
     call(t, self->toAtom(), gamelib::members::FurnitureItem::setupFurni, { shop::boolAtom(p_addToLobby) });
 }
 
@@ -351,15 +349,14 @@ MovieClipObject* FurnitureItem_createClip(ScriptObject* self, MethodEnv*)
     using namespace furnitureitem;
     Toplevel* t = self->toplevel();
     const double scale = lobbyScale(t);
-    // 1
     const Atom mc = construct(definition(t, text(t, tagOf(self))));
-    // 2
+    // A poster is its own art at the lobby's scale.
     if (isPoster(self)) {
         shop::setNumber(t, mc, "scaleX", scale);
         shop::setNumber(t, mc, "scaleY", scale);
         return static_cast<MovieClipObject*>(objectOf(mc));
     }
-    // 3.1-3.3: whole on-screen pixels, the lobby drawing on frame 2.
+    // Whole on-screen pixels, the lobby drawing on frame 2.
     const double up = upscale(self);
     shop::setNumber(t, mc, "scaleX", scale);
     shop::setNumber(t, mc, "scaleY", scale);
@@ -368,7 +365,7 @@ MovieClipObject* FurnitureItem_createClip(ScriptObject* self, MethodEnv*)
     const double frames = shop::numberAt(t, mc, "totalFrames");
     if (frames >= 2)
         shop::gotoFrame(t, mc, 2);
-    // 3.4-3.6
+    // The symbol drawn into a bitmap of its bounds, up times denser.
     const Atom holder = construct(t, "vexa.display.MovieClip");
     const Atom bounds = call(t, mc, "getBounds", { mc });
     const double sx = shop::numberAt(t, mc, "scaleX"), sy = shop::numberAt(t, mc, "scaleY");
@@ -382,7 +379,7 @@ MovieClipObject* FurnitureItem_createClip(ScriptObject* self, MethodEnv*)
         { number(t, up * sx), number(t, 0), number(t, 0), number(t, up * sy), number(t, -up * sx * bx),
             number(t, -up * sy * by) });
     call(t, pixels, "draw", { mc, matrix, kNullAtom, kNullAtom, kNullAtom, kTrueAtom });
-    // 3.7: shown back at the symbol's size, up times denser.
+    // Shown back at the symbol's size, up times denser.
     const Atom bitmap = construct(t, "vexa.display.Bitmap", { pixels, textAtom(t, "auto"), kTrueAtom });
     shop::setNumber(t, bitmap, "scaleX", 1 / (up * scale));
     shop::setNumber(t, bitmap, "scaleY", 1 / (up * scale));
@@ -390,7 +387,7 @@ MovieClipObject* FurnitureItem_createClip(ScriptObject* self, MethodEnv*)
     shop::setNumber(t, bitmap, "y", by);
     call(t, holder, "addChild", { bitmap });
     Item(self).setBitmap(static_cast<BitmapObject*>(objectOf(bitmap)));
-    // 3.8
+    // The bitmap's size and memory, for the log.
     const double pw = shop::numberAt(t, pixels, "width"), ph = shop::numberAt(t, pixels, "height");
     log(t,
         { textAtom(t, "Create furni bitmap for "), dataField(self, "title"), textAtom(t, " (MC = "),
@@ -398,7 +395,7 @@ MovieClipObject* FurnitureItem_createClip(ScriptObject* self, MethodEnv*)
             get(t, bitmap, "width"), textAtom(t, "x"), get(t, bitmap, "height"), textAtom(t, ", BMP = "),
             number(t, pw), textAtom(t, "x"), number(t, ph), textAtom(t, ", RAM = "),
             number(t, pw * ph * 4 / 1024), textAtom(t, " K") });
-    // 3.9: the live layer behind the bitmap, at the symbol's own scale.
+    // The live layer behind the bitmap, at the symbol's own scale.
     if (frames >= 3) {
         shop::setNumber(t, mc, "scaleX", 1);
         shop::setNumber(t, mc, "scaleY", 1);
@@ -406,7 +403,7 @@ MovieClipObject* FurnitureItem_createClip(ScriptObject* self, MethodEnv*)
         Item(self).setInnerClip(static_cast<MovieClipObject*>(objectOf(mc)));
         call(t, holder, "addChildAt", { mc, number(t, 0) });
     }
-    // 3.10
+    // The holder at the lobby's scale.
     shop::setNumber(t, holder, "scaleX", scale);
     shop::setNumber(t, holder, "scaleY", scale);
     return static_cast<MovieClipObject*>(objectOf(holder));
@@ -420,11 +417,11 @@ void FurnitureItem_setupFurni(ScriptObject* self, bool p_addToLobby, MethodEnv*)
     Item item(self);
     // A piece whose art is missing stands without a clip.
     guarded([&] {
-        // 1
+        // The item's clip in its container.
         const Atom clip = call(t, me, gamelib::members::FurnitureItem::createClip);
         item.setClip(static_cast<MovieClipObject*>(objectOf(clip)));
         call(t, atomOf(item.container()), "addChild", { clip });
-        // 2
+        // A dragged item starts under the pointer.
         if (item.isDragging()) {
             if (item.screen()) {
                 shop::setNumber(
@@ -437,7 +434,7 @@ void FurnitureItem_setupFurni(ScriptObject* self, bool p_addToLobby, MethodEnv*)
             snapTo(self, item.xtile(), item.ytile());
             item.setHasBeenPlacedOnce(true);
         }
-        // 3
+        // In the lobby a music piece toggles its volume on a press.
         if (item.isLobby()) {
             if (isMusic(self)) {
                 set(t, clip, "mouseEnabled", kTrueAtom);
@@ -452,7 +449,7 @@ void FurnitureItem_setupFurni(ScriptObject* self, bool p_addToLobby, MethodEnv*)
             set(t, clip, "mouseChildren", kFalseAtom);
             shop::listen(t, clip, pressType(self), me, gamelib::members::FurnitureItem::grabFurni, true);
         }
-        // 4
+        // A new item is set down on the grid.
         if (p_addToLobby)
             call(t, me, gamelib::members::FurnitureItem::releaseFurni, { kNullAtom });
         else
@@ -521,7 +518,7 @@ void FurnitureItem_flattenItem(
                         t, { textAtom(t, "Error cutting out wall with smart window: "), errorMessage(t, e) });
                 });
         }
-        // 2
+        // The clip is drawn into the lobby's bitmap.
         guarded(
             [&] {
                 const Atom matrix = construct(t, "vexa.geom.Matrix");
@@ -532,7 +529,7 @@ void FurnitureItem_flattenItem(
             [&](const ScriptException& e) {
                 error(t, { textAtom(t, "Error drawing poster onto wall: "), errorMessage(t, e) });
             });
-        // 3
+        // Once drawn, the clip is no longer needed.
         shop::removeFromParent(t, clip);
         set(t, clip, "buttonMode", kFalseAtom);
         item.setClip(nullptr);
@@ -698,7 +695,7 @@ ScriptObject* FurnitureItem_getGridTile(ScriptObject* self, bool p_useMouse, Met
     const auto point = [&](double x, double y) {
         return objectOf(construct(t, "vexa.geom.Point", { number(t, x), number(t, y) }));
     };
-    // 3
+    // A poster's tile on the wall grid, if inside it.
     if (poster) {
         const double c = std::floor((mx - item.wallX()) / tile), r = std::floor((my - item.wallY()) / tile);
         if (c >= 0 && c < shop::numberAt(t, screen, gamelib::members::LobbyEditorScreen::wallGridWidth)
@@ -753,7 +750,7 @@ void FurnitureItem_grabFurni(ScriptObject* self, Atom p_event, MethodEnv*)
     if (!item.screen())
         return;
     const Atom screen = screenOf(self);
-    // 1
+    // No grab while something else moves or the editor is busy.
     const bool moving = editorFlag(self, "isMovingFurni");
     if (moving || item.isDragging() || item.isTweeningBack() || call(t, screen, "canClick") != kTrueAtom) {
         error(t,
@@ -762,7 +759,7 @@ void FurnitureItem_grabFurni(ScriptObject* self, Atom p_event, MethodEnv*)
                 textAtom(t, ". isTweeningBack: "), shop::boolAtom(item.isTweeningBack()) });
         return;
     }
-    // 2-4
+    // The item is picked up.
     log(t, { textAtom(t, "GRAB FURNI: "), text(t, tagOf(self))->toAtom() });
     playSound(self, "grabtopping.wav");
     item.setIsDragging(true);
@@ -770,10 +767,10 @@ void FurnitureItem_grabFurni(ScriptObject* self, Atom p_event, MethodEnv*)
     set(t, screen, gamelib::members::LobbyEditorScreen::draggingFurni, me);
     call(t, screen, gamelib::members::LobbyEditorScreen::pickupFurni,
         { atomOf(item.data()), number(t, item.xtile()), number(t, item.ytile()) });
-    // 5
+    // It follows the pointer each frame.
     if (item.clip() && call(t, clipOf(self), "hasEventListener", { textAtom(t, "enterFrame") }) != kTrueAtom)
         listenFrames(self, true);
-    // 6
+    // The inventory closes and the tray shows.
     call(t, screen, gamelib::members::LobbyEditorScreen::closeInventory);
     setEditorFlag(self, "shouldShowPutAway", true);
     // The drop is seen wherever the finger is lifted.
@@ -783,7 +780,6 @@ void FurnitureItem_grabFurni(ScriptObject* self, Atom p_event, MethodEnv*)
         rememberTouch(self, p_event);
         listenTouchMoves(self, true);
     }
-    // 8
     if (!atomIsNullOrUndefined(p_event))
         call(t, p_event, "stopImmediatePropagation");
 }
@@ -795,7 +791,6 @@ void FurnitureItem_releaseFurni(ScriptObject* self, Atom p_event, MethodEnv*)
     const Atom me = self->toAtom();
     Item item(self);
     const bool real = !atomIsNullOrUndefined(p_event);
-    // 1
     if (!item.screen()) {
         error(t,
             { textAtom(t, "Couldn't release/place "), text(t, tagOf(self))->toAtom(),
@@ -808,7 +803,7 @@ void FurnitureItem_releaseFurni(ScriptObject* self, Atom p_event, MethodEnv*)
         return;
     if (real && multiTouch(self) && touchPointOf(t, p_event) != item.dragTouchPointID())
         return;
-    // 3
+    // The tile under the drop.
     if (real)
         rememberTouch(self, p_event);
     const Atom tile = call(t, me, gamelib::members::FurnitureItem::getGridTile, { shop::boolAtom(real) });
@@ -834,13 +829,13 @@ void FurnitureItem_releaseFurni(ScriptObject* self, Atom p_event, MethodEnv*)
             if (editorFlag(self, "existingFurniIsSet"))
                 playSound(self, "droptopping.wav");
         } else {
-            // 5a: over the tray (the release's test is strict).
+            // Over the tray (the release's test is strict).
             if (overTray(self, true)) {
                 playSound(self, "set_empty_cup.wav");
                 call(t, screen, gamelib::members::LobbyEditorScreen::putAwayFurni, { me });
                 return;
             }
-            // 5b
+            // An item with no room at start-up is put away.
             if (!real) {
                 error(t,
                     { textAtom(t, "Couldn't place "), text(t, tagOf(self))->toAtom(), textAtom(t, " at "),
@@ -849,7 +844,7 @@ void FurnitureItem_releaseFurni(ScriptObject* self, Atom p_event, MethodEnv*)
                 call(t, screen, gamelib::members::LobbyEditorScreen::putAwayFurni, { me });
                 return;
             }
-            // 5c: back to the old tile, which is taken again at once.
+            // Back to the old tile, which is taken again at once.
             item.setIsTweeningBack(true);
             item.setIsDragging(false);
             call(t, screen, gamelib::members::LobbyEditorScreen::placeFurni,
@@ -859,7 +854,7 @@ void FurnitureItem_releaseFurni(ScriptObject* self, Atom p_event, MethodEnv*)
             clearDragging(self);
             toLayer(self, gridLayer(self, item.ytile()));
         }
-        // 6
+        // The drag ends.
         setEditorFlag(self, "shouldShowPutAway", false);
     }
     setEditorFlag(self, "isMovingFurni", false);
@@ -877,14 +872,14 @@ void FurnitureItem_destroy(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     Item item(self);
-    // 1-2
+    // The bitmap and inner clip go.
     if (BitmapObject* bitmap = item.bitmap())
         releaseBitmap(t, bitmap->toAtom());
     item.setBitmap(nullptr);
     if (MovieClipObject* inner = item.innerClip())
         shop::removeFromParent(t, inner->toAtom());
     item.setInnerClip(nullptr);
-    // 3-4
+    // The item's handlers are removed.
     if (item.clip() && item.gameObj()) {
         if (item.isLobby()) {
             if (isMusic(self))
@@ -904,7 +899,6 @@ void FurnitureItem_destroy(ScriptObject* self, MethodEnv*)
         shop::removeFromParent(t, clipOf(self));
     }
     item.setClip(nullptr);
-    // 5
     item.setContainer(nullptr);
     item.setData(nullptr);
     item.setScreen(nullptr);

@@ -138,7 +138,7 @@ void LobbyEditorScreen_createGrids(ScriptObject* self, bool p_create, MethodEnv*
     log(t,
         { textOf(t, "Grid Width: "), number(t, columns), textOf(t, ".  Screen Available Space: "),
             number(t, space) });
-    // 3-4
+    // Fresh grids and no items yet.
     editor.setWallGrid(newRows(t, editor.wallGridHeight(), columns));
     editor.setFloorGrid(newRows(t, editor.floorGridHeight(), columns));
     editor.setFurniItems(objectOf(newVectorOf(t, "verodIred.models.FurnitureItem")));
@@ -206,14 +206,14 @@ void LobbyEditorScreen_addFurniFromInventory(ScriptObject* self, EventObject* p_
     const Atom me = self->toAtom();
     Editor editor(self);
     const Atom tag = get(t, atomOf(p_event), "value");
-    // 1
+    // No adding while an item moves.
     if (editor.isMovingFurni()) {
         error(t,
             { textOf(t, "You're moving furni right now, can't add "), tag,
                 textOf(t, " from the inventory.") });
         return;
     }
-    // 2
+    // The item's data, by its tag.
     const Atom data = call(t, gameData(self), gamelib::members::GameData::getFurniFromTag, { tag });
     if (atomIsNullOrUndefined(data))
         return;
@@ -253,7 +253,7 @@ void LobbyEditorScreen_addFurniFromInventory(ScriptObject* self, EventObject* p_
         }
         return;
     }
-    // 5
+    // No room: a warning.
     log(t, { textOf(t, "NOT ENOUGH ROOM, SHOW A WARNING!") });
     call(t, me, gamelib::members::LobbyEditorScreen::showNoRoomWarning);
     playSound(self, "boing.wav");
@@ -268,7 +268,7 @@ void LobbyEditorScreen_addFurni(ScriptObject* self, ScriptObject* p_data, bool p
     Editor editor(self);
     const Atom data = atomOf(p_data);
     const std::string type = field(self, data, "type");
-    // 1
+    // The layer the item goes on: wall, front or back floor, or moving.
     const char* layer = "moving_layer";
     if (!p_isDragging) {
         if (type == "poster")
@@ -282,7 +282,7 @@ void LobbyEditorScreen_addFurni(ScriptObject* self, ScriptObject* p_data, bool p
             shop::boolAtom(p_isDragging), kFalseAtom, shop::boolAtom(!p_isExisting), me });
     if (ScriptObject* items = editor.furniItems())
         call(t, items->toAtom(), "push", { item });
-    // 3
+    // A music piece plays unless music is muted.
     const std::string tag = field(self, data, "tag");
     const bool muted = get(t, moduleField(self, gamelib::members::GameModule::soundManager),
                            gamelib::members::SoundManager::isMusicMute)
@@ -290,7 +290,7 @@ void LobbyEditorScreen_addFurni(ScriptObject* self, ScriptObject* p_data, bool p
     for (const MusicPiece& piece : kMusic)
         if (isMusicTag(self, tag, piece) && !muted)
             setChannelVolume(self, piece.channel, 1);
-    // 4
+    // The lobby's score, for the log.
     const Atom user = userData(self);
     log(t,
         { textOf(t, "SCORE: "), call(t, user, gamelib::members::UserData::getLobbyMatchingPoints),
@@ -305,7 +305,7 @@ void LobbyEditorScreen_placeFurni(
     const Atom me = self->toAtom();
     Editor editor(self);
     const Atom data = atomOf(p_data);
-    // 1-3
+    // The tiles are taken and the place is saved.
     log(t,
         { textOf(t, "PLACE FURNI: "), get(t, data, "tag"), textOf(t, " at "), number(t, p_x), textOf(t, ", "),
             number(t, p_y) });
@@ -321,7 +321,7 @@ void LobbyEditorScreen_placeFurni(
                 || shop::numberAt(t, item, gamelib::members::FurnitureItem::lastYtile) != p_y))
             editor.setDidChange(true);
     }
-    // 4-6
+    // The hint goes; a holiday match is checked; the inventory follows.
     dropItemHint(self);
     call(t, me, gamelib::members::LobbyEditorScreen::checkForHolidayMatch, { get(t, data, "theme") });
     if (editor.existingFurniIsSet()) {
@@ -358,7 +358,7 @@ void LobbyEditorScreen_putAwayFurni(ScriptObject* self, ScriptObject* p_item, Me
                    { get(t, gameData(self), piece.tagField) })
                 != kTrueAtom)
             setChannelVolume(self, piece.channel, 0);
-    // 2-3
+    // The item goes from the list.
     if (editor.draggingFurni() == p_item)
         editor.setDraggingFurni(nullptr);
     if (ScriptObject* items = editor.furniItems()) {
@@ -368,7 +368,7 @@ void LobbyEditorScreen_putAwayFurni(ScriptObject* self, ScriptObject* p_item, Me
             call(t, items->toAtom(), "splice", { number(t, at), number(t, 1) });
         }
     }
-    // 4-5
+    // The hint goes and the inventory follows.
     dropItemHint(self);
     editor.setIsMovingFurni(false);
     editor.setShouldShowPutAway(false);
@@ -431,7 +431,6 @@ void LobbyEditorScreen_createExistingFurni(ScriptObject* self, MethodEnv*)
         call(t, me, gamelib::members::LobbyEditorScreen::refreshInventory);
         call(t, me, gamelib::members::LobbyEditorScreen::refreshScroller, { kNullAtom });
     }
-    // 3
     editor.setExistingFurniIsSet(true);
 }
 

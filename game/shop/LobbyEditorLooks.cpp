@@ -104,7 +104,7 @@ void LobbyEditorScreen_setupPalette(ScriptObject* self, bool p_create, MethodEnv
     const Atom shown = construct(t, "vexa.display.Bitmap", { pixels, textOf(t, "auto"), kTrueAtom });
     editor.setPaletteBitmap(static_cast<BitmapObject*>(objectOf(shown)));
     call(t, holder, "addChildAt", { shown, number(t, 0) });
-    // 2-5
+    // The palette starts closed; the swatches are heard.
     shop::setNumber(t, part(self, "palette"), "y", editor.paletteClosedY());
     shop::listen(t, holder, press, me, gamelib::members::LobbyEditorScreen::clickChooseColor, true);
     call(t, me, gamelib::members::LobbyEditorScreen::setupSelectedSwatches);
@@ -222,7 +222,7 @@ void LobbyEditorScreen_updateColorSwatch(ScriptObject* self, bool p_trim, bool p
     Toplevel* t = self->toplevel();
     if (!p_trim && !p_countertop)
         return;
-    // 1-2
+    // The button shows the colour in use.
     const double colour = colourField(self, p_trim ? "lobbyTrim" : "lobbyTop");
     const Atom button = part(self, p_trim ? "trim_color" : "countertop_color");
     tint(self, get(t, button, "colorclip"), colour);
@@ -293,7 +293,7 @@ BitmapObject* LobbyEditorScreen_createLobbyBackdropBitmap(ScriptObject* self, Me
     using namespace lobbylooks;
     Toplevel* t = self->toplevel();
     Editor editor(self);
-    // 1-2
+    // The backdrop's width at the drawing scale.
     const double s = std::min(editor.backdropDrawMaxUpscale(), moduleNumber(self, "upscaleAmount"));
     const double scale = s
         * shop::numberAt(
@@ -307,19 +307,19 @@ BitmapObject* LobbyEditorScreen_createLobbyBackdropBitmap(ScriptObject* self, Me
     const Atom room = atomIsNullOrUndefined(holder) ? art : holder;
     dressLobby(t, room, userData(self), 13, 10);
     tint(self, get(t, room, "countertop"), colourField(self, "lobbyTop"));
-    // 7-8
+    // The lobby drawn once into a bitmap at that scale.
     const Atom pixels = construct(t, "vexa.display.BitmapData",
         { number(t, std::trunc(width)), number(t, std::trunc(kBackdropHeight * scale)), kTrueAtom,
             number(t, 0xFFFFFF) });
     const Atom matrix = construct(t, "vexa.geom.Matrix",
         { number(t, scale), number(t, 0), number(t, 0), number(t, scale), number(t, 0), number(t, 0) });
     call(t, pixels, "draw", { art, matrix, kNullAtom, kNullAtom, kNullAtom, kFalseAtom });
-    // 9
+    // The bitmap is shown at the screen's scale.
     const Atom bitmap = construct(t, "vexa.display.Bitmap", { pixels, textOf(t, "auto"), kFalseAtom });
     set(t, bitmap, "smoothing", kTrueAtom);
     shop::setNumber(t, bitmap, "scaleX", 1 / s);
     shop::setNumber(t, bitmap, "scaleY", 1 / s);
-    // 10
+    // How much memory the backdrop takes, for the log.
     const double pw = shop::numberAt(t, pixels, "width"), ph = shop::numberAt(t, pixels, "height");
     log(t,
         { textOf(t, "Lobby Backdrop: "), number(t, pw), textOf(t, " x "), number(t, ph),

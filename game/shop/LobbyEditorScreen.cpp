@@ -87,24 +87,22 @@ void LobbyEditorScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj,
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = self->toplevel();
     Editor editor(self);
-    // 1
+    // The grids and the working list start empty.
     editor.setWorkingArray(static_cast<ArrayObject*>(objectOf(construct(t, "Array"))));
     editor.setWallGrid(static_cast<ArrayObject*>(objectOf(construct(t, "Array"))));
     editor.setFloorGrid(static_cast<ArrayObject*>(objectOf(construct(t, "Array"))));
-    // 2
     editor.setGameObj(p_gameObj);
     editor.setContainer(p_container);
     editor.setParams(p_params);
     if (!atomIsNullOrUndefined(p_params)
         && call(t, p_params, "hasOwnProperty", { textAtom(t, "inMenu") }) == kTrueAtom)
         editor.setInMenu(t->core()->booleanAtom(get(t, p_params, "inMenu")) == kTrueAtom);
-    // 3
+    // The first visit is remembered.
     const Atom user = userData(self);
     if (get(t, user, gamelib::members::UserData::hasVisitedLobbyEditor) != kTrueAtom) {
         set(t, user, gamelib::members::UserData::hasVisitedLobbyEditor, kTrueAtom);
         editor.setFirstVisit(true);
     }
-    // 4
     call(t, self->toAtom(), gamelib::members::LobbyEditorScreen::setupScreen);
 }
 
@@ -114,19 +112,19 @@ void LobbyEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     Editor editor(self);
-    // 1
+    // The editor's clip; the backdrop and message take no pointer.
     const Atom clip = shop::newClip(t, "lobbyEditorMC");
     editor.setClip(static_cast<MovieClipObject*>(objectOf(clip)));
     shop::takesNoPointer(t, get(t, clip, "bgholder"));
     shop::takesNoPointer(t, get(t, clip, "messagepanel"));
-    // 2-6
+    // The grids, the inventory, the palette and the lobby as it stands.
     call(t, me, gamelib::members::LobbyEditorScreen::createGrids, { kTrueAtom });
     call(t, me, gamelib::members::LobbyEditorScreen::setupInventory, { kTrueAtom });
     call(t, me, gamelib::members::LobbyEditorScreen::setupPalette, { kTrueAtom });
     call(t, me, gamelib::members::LobbyEditorScreen::updateLobbyBitmap);
     call(t, me, gamelib::members::LobbyEditorScreen::updateColorSwatch, { kTrueAtom, kFalseAtom });
     call(t, me, gamelib::members::LobbyEditorScreen::updateColorSwatch, { kFalseAtom, kTrueAtom });
-    // 7-9
+    // Items from the inventory and resizes are heard.
     const Atom api = moduleField(self, gamelib::members::GameModule::apiHelper);
     shop::listen(t, api, "eventFurni", me, gamelib::members::LobbyEditorScreen::addFurniFromInventory, true);
     call(t, me, gamelib::members::LobbyEditorScreen::updateLayout);
@@ -154,14 +152,14 @@ void LobbyEditorScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*
     Toplevel* t = self->toplevel();
     if (!Editor(self).clip())
         return;
-    // 1
+    // The lobby's layers, placed for the screen's width.
     const double left = coordX(self, -22, -67, -107);
     for (const char* layer : { "bgholder", "wall_layer", "floor0_layer", "floor1_layer", "moving_layer" })
         shop::setNumber(t, part(self, layer), "x", left);
-    // 2
+    // The colour swatches.
     shop::setNumber(t, part(self, "countertop_color"), "x", coordX(self, 144, 104, 84));
     shop::setNumber(t, part(self, "trim_color"), "x", coordX(self, 291, 331, 351));
-    // 3-4
+    // The palette, scaled for the screen.
     const Atom holder = part(self, "palette.holder"), box = part(self, "palette.box");
     const double scale = coordX(self, 870, 1029, 1141) / 1000;
     const double x = coordX(self, 2, -43, -74), y = coordX(self, 72, 56, 49);
@@ -189,7 +187,7 @@ void LobbyEditorScreen_setupInventory(ScriptObject* self, bool p_create, MethodE
         gamelib::members::LobbyEditorScreen::clickCloseInventory, p_create);
     if (!p_create)
         return;
-    // 2
+    // Each tab with its caption, fitted.
     const Atom fit = definition(t, "quillane.api.utils.StringUtility");
     for (const Tab& tab : kTabs) {
         const Atom clip = tabOf(self, tab);
@@ -199,7 +197,7 @@ void LobbyEditorScreen_setupInventory(ScriptObject* self, bool p_create, MethodE
         call(t, fit, gamelib::members::StringUtility::resizeTextToFit,
             { label, textAtom(t, tab.caption), number(t, 5), textAtom(t, "center") });
     }
-    // 3
+    // The inventory starts closed.
     shop::setNumber(t, part(self, "panel"), "y", editor.invClosedY());
     editor.setInventoryIsOpen(false);
     editor.setIsInvClosing(false);
@@ -226,14 +224,14 @@ void LobbyEditorScreen_checkForBadges(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom user = userData(self);
     const Atom challenges = moduleField(self, gamelib::members::GameModule::challengeManager);
-    // 1
+    // A well-matched lobby earns a badge.
     const double points
         = std::round(shop::numberOf(t, call(t, user, gamelib::members::UserData::getLobbyPercent))
             * shop::numberOf(t, call(t, user, gamelib::members::UserData::getLobbyMaxPoints)));
     if (points >= 750)
         call(t, challenges, gamelib::members::ChallengeManager::recordTagged,
             { textAtom(t, "lobbypoints"), number(t, 1) });
-    // 2-3
+    // So do ten items of every theme.
     const Atom counts = call(t, user, gamelib::members::UserData::getLobbyItemsPerTheme);
     logInfo(t, join(t, { textAtom(t, "Items in each theme: "), counts }));
     bool all = true;
@@ -326,17 +324,17 @@ void LobbyEditorScreen_destroy(ScriptObject* self, MethodEnv*)
         for (const char* channel : { "track_boombox", "track_jukebox", "track_phonograph" })
             setChannelVolume(self, channel, 0);
     });
-    // 2-3
+    // Badges are checked and a changed lobby saved.
     call(t, me, gamelib::members::LobbyEditorScreen::checkForBadges);
     if (editor.didChange())
         call(t, userData(self), gamelib::members::UserData::saveLobbyData);
-    // 4
+    // The cover goes.
     if (MovieClipObject* cover = editor.coverPiece()) {
         call(t, get(t, cover->toAtom(), "graphics"), "clear");
         shop::removeFromParent(t, cover->toAtom());
         editor.setCoverPiece(nullptr);
     }
-    // 5
+    // The inventory, palette and grids are taken down.
     if (editor.clip()) {
         call(t, me, gamelib::members::LobbyEditorScreen::setupInventory, { kFalseAtom });
         call(t, me, gamelib::members::LobbyEditorScreen::setupPalette, { kFalseAtom });
@@ -361,7 +359,7 @@ void LobbyEditorScreen_destroy(ScriptObject* self, MethodEnv*)
         call(t, scroller->toAtom(), "destroy");
         editor.setScroller(nullptr);
     }
-    // 8
+    // The backdrop's pixels are freed.
     if (BitmapObject* backdrop = editor.backdropBitmap()) {
         const Atom pixels = get(t, backdrop->toAtom(), "bitmapData");
         if (!atomIsNullOrUndefined(pixels))
@@ -369,7 +367,7 @@ void LobbyEditorScreen_destroy(ScriptObject* self, MethodEnv*)
         shop::removeFromParent(t, backdrop->toAtom());
         editor.setBackdropBitmap(nullptr);
     }
-    // 9-10
+    // Resizes are no longer heard and the clip leaves the stage.
     shop::listen(t, moduleField(self, gamelib::members::GameModule::apiHelper), "screenResized", me,
         gamelib::members::LobbyEditorScreen::updateLayout, false);
     if (editor.clip())
@@ -399,7 +397,7 @@ void LobbyEditorScreen_updateScreen(ScriptObject* self, MethodEnv*)
             editor.setCoverPiece(nullptr);
         }
     }
-    // 3-4
+    // The row of items and the message panel run.
     if (ScriptObject* scroller = editor.scroller())
         call(t, scroller->toAtom(), "updateScreen");
     call(t, me, gamelib::members::LobbyEditorScreen::updateMessagePanel);
@@ -431,12 +429,12 @@ void LobbyEditorScreen_addToContainer(ScriptObject* self, double p_direction, Me
     Editor editor(self);
     guarded(
         [&] {
-            // 1
+            // The screen goes into its container.
             const Atom clip = clipOf(self);
             const Atom container = atomOf(editor.container());
             if (editor.container() && editor.clip() && call(t, container, "contains", { clip }) != kTrueAtom)
                 call(t, container, "addChild", { clip });
-            // 2
+            // It starts off the side it comes from.
             const double wide = moduleNumber(self, "maxScreenWidth");
             if (p_direction == 1)
                 shop::setNumber(t, clip, "x", wide);
@@ -484,15 +482,14 @@ void LobbyEditorScreen_selectMode(ScriptObject* self, String* p_mode, MethodEnv*
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     Editor editor(self);
-    // 1
+    // The inventory shows the chosen type.
     editor.setMode(p_mode);
     log(t, { textOf(t, "SELECT MODE: "), shop::orNull(p_mode), textOf(t, ".  REFRESH INVENTORY") });
     call(t, me, gamelib::members::LobbyEditorScreen::refreshInventory);
-    // 2
     const std::string mode = shop::textOf(p_mode);
     for (const Tab& tab : kTabs)
         shop::gotoFrame(t, tabOf(self, tab), mode == tab.mode ? 2 : 1);
-    // 3
+    // The row's holder starts off screen.
     const double left = moduleNumber(self, "OFFSCREEN_LEFT");
     if (MovieClipObject* holder = editor.scrollholder()) {
         shop::setNumber(t, holder->toAtom(), "x", left);
@@ -503,7 +500,7 @@ void LobbyEditorScreen_selectMode(ScriptObject* self, String* p_mode, MethodEnv*
         call(t, part(self, "panel"), "addChild", { made });
         editor.setScrollholder(static_cast<MovieClipObject*>(objectOf(made)));
     }
-    // 4-5
+    // A new row of items replaces the old.
     if (ScriptObject* old = editor.scroller()) {
         call(t, old->toAtom(), "destroy");
         editor.setScroller(nullptr);

@@ -114,7 +114,7 @@ void ShopScreen_showItemDetails(ScriptObject* self, String* p_tag, bool p_justPu
     const Atom own = get(t, clip, "own_txt");
     const Atom userData = shopscreen::moduleField(self, gamelib::members::GameModule::userData);
     const std::string tag = shop::textOf(p_tag);
-    // 1
+    // With nothing chosen the details are blank.
     if (tag.empty()) {
         for (Atom part : { info, swatches, points, theme })
             shop::show(t, part, false);
@@ -128,7 +128,7 @@ void ShopScreen_showItemDetails(ScriptObject* self, String* p_tag, bool p_justPu
     const Atom key = p_tag->toAtom();
     const std::string mode = shopscreen::modeOf(self);
     if (mode == "furniture" || mode == "posters" || mode == "wallpaper" || mode == "flooring") {
-        // 2
+        // Furniture shows its points.
         const Atom furni = call(t, shopscreen::moduleField(self, gamelib::members::GameModule::gameData),
             gamelib::members::GameData::getFurniFromTag, { key });
         writeTitle(self, twoSpaces(t, get(t, furni, "title")));
@@ -159,7 +159,7 @@ void ShopScreen_showItemDetails(ScriptObject* self, String* p_tag, bool p_justPu
         const bool owned = shop::numberOf(t, amount) > 0 && (type == "wallpaper" || type == "flooring");
         showPrice(self, shop::numberAt(t, furni, "price"), owned, p_justPurchased);
     } else if (mode == "upgrades") {
-        // 3
+        // An upgrade shows what it does.
         const Atom upgrade = call(t, shopscreen::moduleField(self, gamelib::members::GameModule::gameData),
             gamelib::members::GameData::getUpgradeFromTag, { key });
         writeTitle(self, get(t, upgrade, "title"));
@@ -211,7 +211,7 @@ void ShopScreen_showItemDetails(ScriptObject* self, String* p_tag, bool p_justPu
             call(t, me, gamelib::members::ShopScreen::updatePanelSwatches,
                 { item, colours[0], colours[1], colours[2], colours[3] });
         } else {
-            // 5
+            // Clothing without colours shows its theme.
             shop::show(t, swatches, false);
             shop::gotoFrame(t, theme,
                 shop::numberOf(t,
@@ -337,7 +337,7 @@ void ShopScreen_removeColorPalette(ScriptObject* self, MethodEnv*)
     }
     screen.setColorSwatches(nullptr);
     screen.setHolidaySwatches(nullptr);
-    // 2-4
+    // The holiday swatches, their label and the palette go.
     if (MovieClipObject* label = screen.holidayLabel())
         shop::removeFromParent(t, label->toAtom());
     screen.setHolidayLabel(nullptr);

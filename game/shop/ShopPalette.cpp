@@ -69,13 +69,13 @@ void ShopScreen_clickChooseColor(ScriptObject* self, MouseEventObject* p_e, Meth
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     shopscreen::Screen screen(self);
-    // 1-2
+    // A second press closes the palette.
     shopscreen::playClick(self);
     if (screen.colorPalette()) {
         call(t, me, gamelib::members::ShopScreen::removeColorPalette);
         return;
     }
-    // 3
+    // The row stops scrolling.
     if (ScriptObject* scroller = screen.scroller())
         guarded(
             [&] {
@@ -84,7 +84,7 @@ void ShopScreen_clickChooseColor(ScriptObject* self, MouseEventObject* p_e, Meth
             [&](const ScriptException& e) {
                 logError(t, join(t, { textAtom(t, "ERROR STOPPING SCROLLER: "), errorMessage(t, e) }));
             });
-    // 4-6
+    // The swatch that was pressed.
     guarded(
         [&] {
             const Atom target = get(t, p_e ? p_e->toAtom() : kNullAtom, "currentTarget");
@@ -115,7 +115,7 @@ void ShopScreen_showColorPalette(
     const Atom me = self->toAtom();
     shopscreen::Screen screen(self);
     const Atom data = shopscreen::moduleField(self, gamelib::members::GameModule::clothingData);
-    // 1-2
+    // A new palette over the shop.
     call(t, me, gamelib::members::ShopScreen::removeColorPalette);
     const Atom palette = shop::newClip(t, "shop_clothes_colorbg");
     screen.setColorPalette(static_cast<MovieClipObject*>(objectOf(palette)));
@@ -171,7 +171,7 @@ void ShopScreen_showColorPalette(
         shop::setNumber(t, cell, "y", top + k * step);
         call(t, palette, "addChild", { cell });
     }
-    // 11
+    // The holiday colours' label.
     const Atom label = shop::newClip(t, "shop_clothes_holidaycolortext");
     shop::setNumber(t, label, "x", screen.holidayLabelX());
     shop::setNumber(t, label, "y", screen.paletteY());
@@ -220,13 +220,12 @@ void ShopScreen_clickColorPaletteSwatch(ScriptObject* self, double p_index, bool
     shopscreen::Screen screen(self);
     ArrayObject* list = p_holiday ? screen.holidayPaletteData() : screen.colorPaletteData();
     const double length = list ? list->getLength() : 0;
-    // 1-2
+    // The chosen colour goes into its slot.
     if (p_index >= 0 && p_index < length) {
         const double c = shop::numberOf(t, list->getUintProperty(uint32_t(p_index)));
         const Atom set = screen.currentColorSet() ? screen.currentColorSet()->toAtom() : kNullAtom;
         const uint32_t at = uint32_t(screen.selectedIndex());
         if (c != -1 && !atomIsNullOrUndefined(set) && screen.selectedIndex() >= 0) {
-            // 3
             const double slot = screen.colorPaletteColor();
             if (slot >= 1 && slot <= 4)
                 setElement(t, get(t, set, "color" + std::to_string(int(slot))), at, number(t, c));
@@ -258,7 +257,6 @@ void ShopScreen_clickColorPaletteSwatch(ScriptObject* self, double p_index, bool
             screen.setSelectedSKU(nullptr);
         }
     }
-    // 6
     call(t, me, gamelib::members::ShopScreen::removeColorPalette);
 }
 

@@ -133,17 +133,16 @@ void ShopScreen_clickConfirmPurchase(ScriptObject* self, MouseEventObject*, Meth
                             purchase, { sku, kFalseAtom })
         == kTrueAtom;
     if (bought) {
-        // 2
+        // A purchase rings, updates the tips and marks the item owned.
         shop::playSound(t, shopscreen::moduleOf(self), "multicoin.wav");
         call(t, me, gamelib::members::ShopScreen::updateTips);
         if (ScriptObject* scroller = screen.scroller())
             call(t, scroller->toAtom(), "setOwned", { number(t, screen.selectedIndex()) });
         call(t, me, gamelib::members::ShopScreen::showItemDetails, { sku, kTrueAtom });
     } else {
-        // 3
         logError(t, text(t, "ERROR PURCHASING"));
     }
-    // 4
+    // The confirmation closes.
     shopscreen::playClick(self);
     call(t, me, gamelib::members::ShopScreen::removeConfirmScreen, { kNullAtom });
 }

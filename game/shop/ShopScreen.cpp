@@ -116,7 +116,7 @@ void ShopScreen_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     const Atom module = moduleOf(self);
     Screen screen(self);
-    // 1-2
+    // The shop's HUD and clip, over the game.
     const Atom hud = shop::newClip(t, "shop_hud");
     screen.setHudclip(static_cast<MovieClipObject*>(objectOf(hud)));
     call(t, get(t, module, gamelib::members::GameModule::gameOverlay), "addChild", { hud });
@@ -135,7 +135,7 @@ void ShopScreen_setupScreen(ScriptObject* self, MethodEnv*)
     shop::gotoFrame(t, get(t, clip, "gender"), shop::textOf(t, gender) == shop::textOf(t, male) ? 1 : 2);
     shop::listen(
         t, get(t, clip, "gender"), shop::kPress, me, gamelib::members::ShopScreen::clickGender, true);
-    // 5
+    // The HUD, tabs, colours, tips, swatches and theme filter.
     call(t, me, gamelib::members::ShopScreen::setupHUD, { kTrueAtom });
     call(t, me, gamelib::members::ShopScreen::setupTabs, { kTrueAtom });
     call(t, me, gamelib::members::ShopScreen::setupColors, { kTrueAtom });
@@ -144,13 +144,13 @@ void ShopScreen_setupScreen(ScriptObject* self, MethodEnv*)
     call(t, me, gamelib::members::ShopScreen::setupThemeSelect, { kTrueAtom });
     call(t, me, gamelib::members::ShopScreen::setupConfirmScreen, { kTrueAtom });
     call(t, me, gamelib::members::ShopScreen::updateLayout, { kNullAtom });
-    // 6-8
+    // Laid out now and on each resize; purchase and frames are heard.
     shop::listen(t, get(t, module, gamelib::members::GameModule::apiHelper), "screenResized", me,
         gamelib::members::ShopScreen::updateLayout, true);
     shop::listen(
         t, get(t, clip, "purchase_btn"), shop::kPress, me, gamelib::members::ShopScreen::clickPurchase, true);
     shop::listen(t, clip, "enterFrame", me, gamelib::members::ShopScreen::updateScreen, true);
-    // 9
+    // The shop opens on its first section.
     call(t, me, gamelib::members::ShopScreen::selectMode, { textAtom(t, kSections[0].name) });
 }
 
@@ -377,7 +377,7 @@ void ShopScreen_destroy(ScriptObject* self, MethodEnv*)
     Screen screen(self);
     const Atom clip = clipOf(self);
     const Atom module = moduleOf(self);
-    // 1-2
+    // The shop's buttons are no longer heard.
     if (screen.clip()) {
         set(t, clip, "scrollRect", kNullAtom);
         shop::listen(t, get(t, clip, "purchase_btn"), shop::kPress, me,
@@ -385,7 +385,7 @@ void ShopScreen_destroy(ScriptObject* self, MethodEnv*)
         shop::listen(
             t, get(t, clip, "gender"), shop::kPress, me, gamelib::members::ShopScreen::clickGender, false);
     }
-    // 3-4
+    // The row goes.
     if (ScriptObject* scroller = screen.scroller()) {
         call(t, scroller->toAtom(), "destroy");
         screen.setScroller(nullptr);
@@ -394,13 +394,13 @@ void ShopScreen_destroy(ScriptObject* self, MethodEnv*)
         shop::removeFromParent(t, holder->toAtom());
         screen.setScrollerClip(nullptr);
     }
-    // 5
+    // Frames and resizes are no longer heard.
     if (screen.clip())
         shop::listen(t, clip, "enterFrame", me, gamelib::members::ShopScreen::updateScreen, false);
     if (screen.gameObj())
         shop::listen(t, get(t, module, gamelib::members::GameModule::apiHelper), "screenResized", me,
             gamelib::members::ShopScreen::updateLayout, false);
-    // 6
+    // The HUD, tabs, colours, swatches and theme filter are taken down.
     if (screen.clip() && screen.hudclip()) {
         call(t, me, gamelib::members::ShopScreen::setupHUD, { kFalseAtom });
         call(t, me, gamelib::members::ShopScreen::setupTabs, { kFalseAtom });
@@ -410,7 +410,7 @@ void ShopScreen_destroy(ScriptObject* self, MethodEnv*)
         call(t, me, gamelib::members::ShopScreen::setupConfirmScreen, { kFalseAtom });
         call(t, me, gamelib::members::ShopScreen::removeColorPalette);
     }
-    // 7-8
+    // The clips leave the stage.
     shop::removeFromParent(t, clip);
     shop::removeFromParent(t, hudOf(self));
     screen.setClip(nullptr);

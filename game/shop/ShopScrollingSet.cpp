@@ -59,7 +59,7 @@ void stopped(ScriptObject* self)
     call(self->toplevel(), self->toAtom(), gamelib::members::ShopScrollingSet::stoppedScrolling);
 }
 
-// Step 4 of the frame: cells that left one end move to the other, visited
+// Each frame, cells that left one end move to the other, visited
 // from the end they move toward, each at most once.
 void recycle(ScriptObject* self, bool force)
 {
@@ -137,7 +137,7 @@ void ShopScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
     row.setBoundsRight(0);
     row.setBoundsLeft(row.boundsLeft() - row.paddingLeft());
     row.setBoundsRight(row.boundsRight() + row.paddingRight());
-    // 3
+    // The thumbnails start empty.
     row.setThumbs(objectOf(newVectorOf(t, "verodIred.models.ShopScrollingThumb")));
     row.setPanelIndexes(objectOf(newVectorOf(t, "int")));
     row.setSorters(objectOf(newVectorOf(t, "Object")));
@@ -170,7 +170,7 @@ void ShopScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
         const double y = row.panelStartY() + r * row.panelSpacingY();
         Parts::addCell(self, "verodIred.models.ShopScrollingThumb", i, x, y);
     }
-    // 7
+    // Each cell shows its item.
     const double first
         = std::floor(std::max(0.0, row.startingIndex()) / row.panelsPerColumn()) * row.panelsPerColumn();
     for (uint32_t i = 0; i < panels; ++i) {
@@ -203,12 +203,12 @@ void ShopScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
         log(t, "Restrict bounds from " + shown(t, row.boundsLeft()) + " to " + shown(t, restricted));
         row.setBoundsLeft(restricted);
     }
-    // 10
+    // An empty row does not scroll.
     if (n == 0) {
         row.setBoundsLeft(0);
         row.setBoundsRight(0);
     }
-    // 11
+    // The scroll arrows.
     if (Parts::holderX(self) < row.boundsLeft())
         call(t, me, gamelib::members::ShopScrollingSet::updateScrolling, { kTrueAtom });
     // An empty row never takes a press.
@@ -351,7 +351,6 @@ void ShopScrollingSet_updateScrolling(ScriptObject* self, bool p_force, MethodEn
             stopped(self);
         }
     }
-    // 4
     recycle(self, p_force);
 }
 

@@ -70,10 +70,10 @@ void ShopScrollingThumb_updateContent(ScriptObject* self, DisplayObjectObject* p
     using namespace shopthumb;
     Toplevel* t = self->toplevel();
     Cell cell(self);
-    // 1-2
+    // The old content goes.
     Parts::dropContent(self, nullptr);
     cell.setData(kNullAtom);
-    // 3
+    // The new content is shown.
     cell.setContent(p_content);
     if (p_content)
         call(t, get(t, Parts::clipOf(self), "thumb"), "addChild", { p_content->toAtom() });
@@ -82,7 +82,7 @@ void ShopScrollingThumb_updateContent(ScriptObject* self, DisplayObjectObject* p
         cell.setData(p_data);
     if (p_index != -1)
         cell.setIndex(p_index);
-    // 5-6
+    // The theme's badge and whether it is owned.
     cell.setTheme(p_theme);
     cell.setIsOwned(p_isOwned);
     showBadge(t, Parts::clipOf(self), p_theme);

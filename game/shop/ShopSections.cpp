@@ -29,11 +29,11 @@ void followCentre(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
     Screen screen(self);
-    // 1-2
+    // Nothing to do while the middle entry stays.
     const double p = shop::numberOf(t, call(t, screen.scroller()->toAtom(), "getCenteredPanelItemIndex"));
     if (p == screen.selectedIndex())
         return;
-    // 3
+    // The entry at the middle is chosen.
     screen.setSelectedIndex(p);
     Atom sku = kNullAtom;
     if (p > -1 && screen.workingArray())
@@ -63,7 +63,7 @@ void followCentre(ScriptObject* self)
             sku = join(t, { sku, code })->toAtom();
         }
     }
-    // 5-6
+    // Its details show.
     logDebug(t, join(t, { textAtom(t, "Centered Index: "), number(t, p), textAtom(t, ".  SKU: "), sku }));
     screen.setSelectedSKU(sku == kNullAtom ? nullptr : t->core()->atomToString(sku));
     call(t, self->toAtom(), gamelib::members::ShopScreen::showItemDetails, { sku, kFalseAtom });
@@ -83,7 +83,7 @@ void ShopScreen_selectMode(ScriptObject* self, String* p_newMode, String* p_subS
     if (p_subSection && newMode == modeOf(self)
         && shop::textOf(p_subSection) == shop::textOf(screen.filterShowType()))
         return;
-    // 2
+    // The tabs show the section chosen.
     const Atom hud = hudOf(self);
     for (const Section& section : kSections) {
         shop::gotoFrame(
@@ -91,7 +91,7 @@ void ShopScreen_selectMode(ScriptObject* self, String* p_newMode, String* p_subS
         if (section.name == newMode)
             shop::setText(t, get(t, hud, "section_txt"), section.upper);
     }
-    // 3-4
+    // The subsection last chosen in this section.
     screen.setMode(p_newMode);
     Atom sub = shop::orNull(p_subSection);
     if (!p_subSection) {
@@ -99,13 +99,13 @@ void ShopScreen_selectMode(ScriptObject* self, String* p_newMode, String* p_subS
         sub = i < 0 ? kUndefinedAtom : screen.lastChosenSubsections()->getUintProperty(uint32_t(i));
     }
     call(t, me, gamelib::members::ShopScreen::selectSubSection, { sub });
-    // 5
+    // The section's items under the filters.
     const Atom list = call(t, moduleField(self, gamelib::members::GameModule::gameData),
         gamelib::members::GameData::getStoreTags,
         { shop::orNull(p_newMode), shop::orNull(screen.filterShowType()),
             number(t, screen.filterThemeMonth()) });
     screen.setWorkingArray(static_cast<ArrayObject*>(objectOf(list)));
-    // 6-8
+    // The buttons that fit the section, and a new row.
     call(t, me, gamelib::members::ShopScreen::removeColorPalette);
     const Atom clip = clipOf(self);
     shop::show(t, get(t, clip, "gender"), newMode == "clothing");
@@ -115,7 +115,6 @@ void ShopScreen_selectMode(ScriptObject* self, String* p_newMode, String* p_subS
     call(t, me, gamelib::members::ShopScreen::showItemDetails, { kNullAtom, kFalseAtom });
     screen.setSelectedSKU(nullptr);
     screen.setSelectedIndex(-1);
-    // 10
     logDebug(t,
         join(t,
             { textAtom(t, "Switched to Mode: "), shop::orNull(p_newMode), textAtom(t, ", Filter: "),
@@ -123,7 +122,7 @@ void ShopScreen_selectMode(ScriptObject* self, String* p_newMode, String* p_subS
     const Atom joined
         = atomIsNullOrUndefined(list) ? textAtom(t, "") : call(t, list, "join", { textAtom(t, ",") });
     logDebug(t, join(t, { textAtom(t, "Working Array: "), joined }));
-    // 11
+    // An open confirmation closes.
     const Atom confirm = get(t, clip, "confirm");
     if (shop::isVisible(t, confirm))
         call(t, me, gamelib::members::ShopScreen::removeConfirmScreen, { kNullAtom });
@@ -195,7 +194,7 @@ void ShopScreen_populateScroller(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Screen screen(self);
     const Atom module = moduleOf(self);
-    // 1-2
+    // The old row goes.
     if (ScriptObject* scroller = screen.scroller()) {
         call(t, scroller->toAtom(), "destroy");
         screen.setScroller(nullptr);

@@ -67,7 +67,7 @@ void ShopScreen_setupThemeButtons(ScriptObject* self, bool p_on, MethodEnv*)
         shop::show(t, get(t, button, "icon_base"), false);
         return;
     }
-    // 1
+    // The filter's panel and its cells.
     const Atom panel = shop::newClip(t, "shop_clothes_colorbg");
     screen.setThemeSelectClip(static_cast<MovieClipObject*>(objectOf(panel)));
     const Atom cells = newVectorOf(t, "vexa.display.MovieClip");
@@ -133,7 +133,7 @@ void ShopScreen_setupThemeButtons(ScriptObject* self, bool p_on, MethodEnv*)
         call(t, panel, "addChild", { cell });
         call(t, cells, "push", { cell });
     }
-    // 3-4
+    // The panel opens over the shop.
     call(t, shopscreen::clipOf(self), "addChild", { panel });
     shop::setNumber(t, panel, "y", 113);
     shop::show(t, get(t, button, "icon_base"), true);
@@ -162,7 +162,7 @@ void ShopScreen_clickChooseTheme(ScriptObject* self, MouseEventObject* p_e, Meth
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     shopscreen::Screen screen(self);
-    // 1-3
+    // The chosen month filters the shop.
     const Atom cell = get(t, p_e ? p_e->toAtom() : kNullAtom, "currentTarget");
     const double month = shop::numberAt(t, cell, "themeValue");
     screen.setFilterThemeMonth(month);

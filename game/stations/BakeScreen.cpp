@@ -179,26 +179,26 @@ void BakeScreen_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom module = bakeModule(self);
     if (atomIsNullOrUndefined(module))
         return;
-    // 1
+    // The matrix that draws cookies at their baked size.
     const Atom cbm = construct(t, "vexa.geom.Matrix");
     call(t, cbm, "scale", { number(t, 1.6), number(t, 1.6) });
     b.setCbm(game::objectOf(cbm));
     const Atom clip = construct(t, "bakeScreenMC");
     b.setClip(static_cast<MovieClipObject*>(game::objectOf(clip)));
-    // 2
+    // The cookie and plate lists, with a free place per spot.
     b.setWaitingCookies(game::objectOf(game::newVectorOf(t, "verodIred.models.Cookie")));
     b.setCookingCookies(game::objectOf(game::newVectorOf(t, "verodIred.models.Cookie")));
     b.setLeavingQueue(game::objectOf(game::newVectorOf(t, "verodIred.models.FoodOrder")));
     b.setPlates(game::objectOf(game::newVectorOf(t, "verodIred.models.FoodOrder")));
     for (int i = 0; i < kBakePlaces; ++i)
         call(t, atomOf(b.plates()), "push", { kNullAtom });
-    // 3
+    // The finish buttons wait hidden.
     for (int i = 0; i < kBakePlaces; ++i) {
         const Atom finish = get(t, clip, bakeNumbered("finish_", i));
         bakeListen(self, finish, "mouseDown", "clickFinishButton", true);
         setFlag(t, finish, "visible", false);
     }
-    // 4
+    // The boost buttons, none pressed.
     b.setBoostingWhich(game::numbers(t, {}));
     b.setBoostingTouchPointIDs(game::numbers(t, {}));
     for (int i = 0; i < kBakeColumns; ++i) {
@@ -207,12 +207,12 @@ void BakeScreen_setupScreen(ScriptObject* self, MethodEnv*)
         call(t, atomOf(b.boostingWhich()), "push", { kFalseAtom });
         call(t, atomOf(b.boostingTouchPointIDs()), "push", { number(t, -1) });
     }
-    // 5
+    // No timer alarm yet.
     const Atom alarms = game::newVectorOf(t, "Boolean");
     for (double i = 0; i < b.numSpots(); ++i)
         call(t, alarms, "push", { kFalseAtom });
     b.setTimerAlarmRunning(game::objectOf(alarms));
-    // 6
+    // The trash tray closed; laid out now and on each resize.
     setNumber(t, get(t, clip, "trash_tray"), "y", b.trashClosedY());
     call(t, me, gamelib::members::BakeScreen::updateLayout, { kNullAtom });
     bakeListen(
@@ -223,17 +223,17 @@ void BakeScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     BakeSlots b(self);
-    // 1
+    // The plates, placed for the screen's width.
     const double x[] = { layoutX(t, 55, 39, 25), layoutX(t, 224, 240, 254) };
     for (uint32_t i = 0; i < vectorLength(t, b.plates()); ++i)
         if (const Atom plate = vectorAt(t, b.plates(), i); !atomIsNullOrUndefined(plate))
             set(t, plate, gamelib::members::FoodOrder::bakePositionsX, game::numbers(t, x)->toAtom());
-    // 2
+    // The finish buttons and the track.
     setNumber(t, bakeChild(self, "finish_0"), "x", layoutX(t, 134, 106, 83));
     setNumber(t, bakeChild(self, "finish_1"), "x", layoutX(t, 263, 290, 312));
     const Atom track = bakeChild(self, "track");
     setNumber(t, track, "x", layoutX(t, 51, 28, 10));
-    // 3
+    // The waiting cookies follow the track.
     for (uint32_t i = 0; i < vectorLength(t, b.waitingCookies()); ++i)
         if (const Atom cookie = vectorAt(t, b.waitingCookies(), i); !atomIsNullOrUndefined(cookie))
             set(t, cookie, gamelib::members::Cookie::doughQueueOffsetX, get(t, track, "x"));
@@ -251,7 +251,7 @@ void BakeScreen_activateScreen(ScriptObject* self, double p_direction, MethodEnv
     const Atom me = self->toAtom();
     const Atom module = bakeModule(self);
     const Atom clip = atomOf(b.clip());
-    // 1
+    // The screen goes on stage and slides in.
     const Atom stage = get(t, module, gamelib::members::GameModule::gameStage);
     if (!isChildOf(t, clip, stage))
         call(t, stage, "addChild", { clip });
@@ -325,18 +325,18 @@ void BakeScreen_updateScreen(ScriptObject* self, MethodEnv*)
         call(t, cookie, gamelib::members::Cookie::cookCookie, { number(t, cookAmount(self, cookie)) });
         call(t, cookie, "updateOnBakeScreen");
     }
-    // 2-3
+    // The plates move.
     for (ScriptObject* list : { b.leavingQueue(), b.plates() })
         for (uint32_t i = vectorLength(t, list); i-- > 0;)
             if (const Atom plate = vectorAt(t, list, i); !atomIsNullOrUndefined(plate))
                 call(t, plate, "updateOnBakeScreen");
-    // 4
+    // So do the waiting cookies.
     for (uint32_t i = 0; i < vectorLength(t, b.waitingCookies()); ++i) {
         const Atom cookie = vectorAt(t, b.waitingCookies(), i);
         if (!atomIsNullOrUndefined(cookie) && isTrue(t, cookie, "isWaiting"))
             call(t, cookie, "updateOnBakeScreen");
     }
-    // 5-6
+    // The screen slides while it changes; the tray moves.
     if (!b.isActive())
         return;
     if (b.isActivating() || b.isDeactivating())
@@ -413,11 +413,11 @@ void BakeScreen_destroy(ScriptObject* self, MethodEnv*)
     BakeSlots b(self);
     const Atom me = self->toAtom();
     const Atom module = bakeModule(self);
-    // 1
+    // The sounds stop.
     b.setCbm(nullptr);
     call(t, me, gamelib::members::BakeScreen::stopSounds);
     b.setTimerAlarmRunning(nullptr);
-    // 2
+    // The boost buttons are no longer heard.
     if (b.clip())
         for (int i = 0; i < kBakeColumns; ++i)
             bakeListen(self, bakeChild(self, bakeNumbered("boost_", i)), pressEventOf(t, module),
@@ -425,12 +425,12 @@ void BakeScreen_destroy(ScriptObject* self, MethodEnv*)
     bakeListen(self, module, releaseEventOf(t, module), "releaseBoost", false);
     b.setBoostingWhich(nullptr);
     b.setBoostingTouchPointIDs(nullptr);
-    // 3
+    // Nor the finish buttons.
     if (b.clip())
         for (int i = 0; i < kBakePlaces; ++i)
             bakeListen(
                 self, bakeChild(self, bakeNumbered("finish_", i)), "mouseDown", "clickFinishButton", false);
-    // 4
+    // Every cookie and plate goes.
     bakeDestroyAll(t, b.cookingCookies());
     bakeDestroyAll(t, b.waitingCookies());
     bakeDestroyAll(t, b.leavingQueue());
@@ -439,7 +439,7 @@ void BakeScreen_destroy(ScriptObject* self, MethodEnv*)
     b.setWaitingCookies(nullptr);
     b.setLeavingQueue(nullptr);
     b.setPlates(nullptr);
-    // 5
+    // Resizes are no longer heard; the blur and the clip go.
     bakeListen(self, get(t, module, gamelib::members::GameModule::apiHelper), "screenResized", "updateLayout",
         false);
     bakeDropBlur(self);

@@ -97,19 +97,19 @@ double BakeScreen_getAvailablePlate(
     ScriptObject* self, double p_x, double p_y, double p_otherThan, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    // 1
+    // Asked for another plate: the other one, if it has room.
     if (p_otherThan > -1) {
         const double other = p_otherThan == 0 ? 1 : 0;
         return plateRoom(t, platePlaced(self, other)) == 1 ? other : -1;
     }
-    // 2
+    // A drop outside the plates' band finds none.
     if (!(185 < p_y && p_y < 257)) {
         trace(t,
             { textAtom(t, "Can't get available plate: Y is "), number(t, p_y),
                 textAtom(t, ", Range is 185 - 257.") });
         return -1;
     }
-    // 3
+    // The plate under the drop.
     const double x0 = plateSpotX(t, 0);
     const double x1 = plateSpotX(t, 1);
     double place = -1;
@@ -118,7 +118,6 @@ double BakeScreen_getAvailablePlate(
     else if (x1 <= p_x && p_x < x1 + kPlateWidth)
         place = 1;
     if (place == -1) {
-        // 4
         trace(t,
             { textAtom(t, "Can't get available plate: X is "), number(t, p_x), textAtom(t, ", Ranges are "),
                 number(t, x0), textAtom(t, "-"), number(t, x0 + kPlateWidth), textAtom(t, ", "),
@@ -215,14 +214,14 @@ void BakeScreen_clickFinishButton(ScriptObject* self, MouseEventObject* p_e, Met
         || call(t, plate, gamelib::members::FoodOrder::canLeaveBakeScreen) != kTrueAtom)
         return;
     const Atom module = bakeModule(self);
-    // 1-3
+    // The plate leaves for the build screen's queue.
     call(t, get(t, module, gamelib::members::GameModule::buildScreen),
         gamelib::members::BuildScreen::addToWaitingQueue, { plate });
     call(t, plate, gamelib::members::FoodOrder::leaveBakeScreen, { bakeChild(self, "topholder") });
     call(t, me, gamelib::members::BakeScreen::addToLeavingQueue, { plate });
     game::setElement(t, atomOf(b.plates()), uint32_t(place), kNullAtom);
     call(t, me, gamelib::members::BakeScreen::checkPlates);
-    // 4
+    // The closer's plate lesson ends.
     const Atom hud = get(t, module, gamelib::members::GameModule::hud);
     if (isText(get(t, hud, "whichContextTraining"), "closerarrangeplate")) {
         call(t, get(t, module, gamelib::members::GameModule::userData),
@@ -230,7 +229,7 @@ void BakeScreen_clickFinishButton(ScriptObject* self, MouseEventObject* p_e, Met
         BodyScope hints(env);
         game::call(hints.toplevel(), hud, "removeContextTraining", { kNullAtom });
     }
-    // 5
+    // The tutorial moves on and the finish button hides.
     BodyScope s(env);
     game::call(t, module, gamelib::members::GameModule::finishTrainingStep, { number(t, 19) });
     call(t, me, gamelib::members::BakeScreen::hideFinishButton, { number(t, place) });

@@ -205,7 +205,7 @@ void BuildScreen_setupScreen(ScriptObject* self, MethodEnv* env)
     Toplevel* t = self->toplevel();
     Build b(self);
     const Atom me = self->toAtom();
-    // 1
+    // The screen's clip; each part takes the pointer as it should.
     const Atom clip = construct(t, "buildScreenMC");
     b.setClip(static_cast<MovieClipObject*>(game::objectOf(clip)));
     for (const buildscreen::Routing& r : buildscreen::kRouting) {
@@ -213,16 +213,15 @@ void BuildScreen_setupScreen(ScriptObject* self, MethodEnv* env)
         setFlag(t, child, "mouseEnabled", r.itself);
         setFlag(t, child, "mouseChildren", r.children);
     }
-    // 2
+    // Laid out now and on each resize.
     call(t, me, gamelib::members::BuildScreen::updateLayout, { kNullAtom });
     call(t, buildModuleField(self, gamelib::members::GameModule::apiHelper), "addEventListener",
         { textAtom(t, "screenResized"), game::method(t, me, gamelib::members::BuildScreen::updateLayout) });
-    // 3
+    // The widgets take no pointer.
     for (const char* widget : { "trash_widget", "back_widget" })
         setFlag(t, get(t, clip, widget), "mouseEnabled", false);
-    // 4
     buildscreen::listen(self, true);
-    // 5
+    // Draggers for the scoop and the order, under the rest.
     for (const bool order : { false, true }) {
         const Atom dragger = construct(t, "vexa.display.Sprite");
         auto* sprite = static_cast<SpriteObject*>(game::objectOf(dragger));
@@ -230,7 +229,7 @@ void BuildScreen_setupScreen(ScriptObject* self, MethodEnv* env)
         call(t, clip, "addChildAt", { dragger, number(t, 0) });
         setFlag(t, dragger, "mouseEnabled", false);
     }
-    // 6
+    // The order may be dragged only so far either side of the middle.
     const double bounds = b.orderTargetDragBounds();
     b.setDragRect(game::objectOf(construct(t, "vexa.geom.Rectangle",
         { number(t, 240 - bounds), number(t, 0), number(t, 2 * bounds), number(t, 0) })));
@@ -239,7 +238,6 @@ void BuildScreen_setupScreen(ScriptObject* self, MethodEnv* env)
     call(t, me, gamelib::members::BuildScreen::setupIceCream, { kTrueAtom, number(t, -1) });
     game::call(t, me, gamelib::members::BuildScreen::setupToppingBins, { kTrueAtom, number(t, -1) });
     call(t, me, gamelib::members::BuildScreen::setMode, { atomOf(b.MODE_CHOOSEICECREAM()) });
-    // 8
     b.setWaitingQueue(game::objectOf(game::newVectorOf(t, "verodIred.models.FoodOrder")));
 }
 
@@ -299,7 +297,7 @@ void BuildScreen_cheatChangeMonth(ScriptObject* self, double p_month, MethodEnv*
     Toplevel* t = self->toplevel();
     Build b(self);
     const Atom me = self->toAtom();
-    // 1
+    // The platform hears of the new month.
     trace(t, { textAtom(t, "CHEAT CHANGE MONTH: "), number(t, p_month) });
     const Atom names
         = get(t, game::definition(t, "verodIred.data.GameData"), gamelib::members::GameData::MONTH_NAMES);
@@ -309,7 +307,7 @@ void BuildScreen_cheatChangeMonth(ScriptObject* self, double p_month, MethodEnv*
         "showMessageBar",
         { game::join(t, { textAtom(t, "Month: "), get(t, names, std::to_string(int(p_month))) })->toAtom(),
             kFalseAtom, number(t, -1) });
-    // 2-3
+    // The bins are taken down and the month's drops unlocked.
     game::call(t, me, gamelib::members::BuildScreen::setupToppingBins, { kFalseAtom, number(t, -1) });
     const Atom food = game::definition(t, "verodIred.data.FoodData");
     const Atom drops = call(t, food, gamelib::members::FoodData::getDrops, { number(t, p_month), kTrueAtom });
@@ -319,7 +317,7 @@ void BuildScreen_cheatChangeMonth(ScriptObject* self, double p_month, MethodEnv*
         if (call(t, food, gamelib::members::FoodData::isHolidayItem, { drop }) == kTrueAtom)
             call(t, gameData, gamelib::members::GameData::setupPlaceableBitmaps, { drop });
     }
-    // 4
+    // The bins and flavours are built for the new month.
     game::call(t, me, gamelib::members::BuildScreen::setupToppingBins, { kTrueAtom, number(t, p_month) });
     call(t, me, gamelib::members::BuildScreen::setupIceCream, { kFalseAtom, number(t, -1) });
     call(t, me, gamelib::members::BuildScreen::setupIceCream, { kTrueAtom, number(t, p_month) });
@@ -378,24 +376,24 @@ void BuildScreen_activateScreen(ScriptObject* self, double p_direction, MethodEn
     Build b(self);
     const Atom me = self->toAtom();
     const Atom clip = atomOf(b.clip());
-    // 1-2
+    // The screen goes on stage, off the side it comes from.
     const Atom stage = buildModuleField(self, gamelib::members::GameModule::gameStage);
     if (!isChildOf(t, clip, stage))
         call(t, stage, "addChild", { clip });
     setNumber(t, clip, "x", buildscreen::offStage(self, p_direction == 1));
     b.setTransitionTargetX(b.isLeftAligned() ? buildscreen::moduleNumber(self, "OFFSCREEN_LEFT") : 0);
-    // 3-4
+    // The screen slides in.
     buildscreen::replaceBlur(self, p_direction == -1);
     b.setIsActivating(true);
     b.setIsDeactivating(false);
     b.setIsActive(true);
     b.setTransitionDir(p_direction);
-    // 5-6
+    // The order waiting here comes in; the training highlight when due.
     call(t, me, gamelib::members::BuildScreen::checkForFoodOrder);
     const Atom module = buildModule(self);
     if (call(t, module, gamelib::members::GameModule::isTraining, { number(t, 20) }) == kTrueAtom)
         call(t, me, gamelib::members::BuildScreen::showIceCreamTrainingHilite);
-    // 7
+    // The music changes; a lesson may show.
     call(t, buildModuleField(self, gamelib::members::GameModule::soundManager),
         gamelib::members::SoundManager::switchMusic, { textAtom(t, "build") });
     call(t, module, gamelib::members::GameModule::checkForContextualTraining, { kFalseAtom });
@@ -411,7 +409,7 @@ void BuildScreen_activateScreen(ScriptObject* self, double p_direction, MethodEn
             game::call(t, buildModuleField(self, gamelib::members::GameModule::hud), "showContextTraining",
                 { textAtom(t, "cheatsheet") });
     }
-    // 9
+    // A good moment to collect garbage.
     call(t, module, gamelib::members::GameModule::runGarbageCollection);
 }
 

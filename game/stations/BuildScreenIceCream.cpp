@@ -104,14 +104,14 @@ void build(ScriptObject* self, double month)
 {
     Toplevel* t = self->toplevel();
     Build b(self);
-    // 1
+    // The flavour row's lists start empty.
     b.setIceCreamBins(game::objectOf(game::newVectorOf(t, "vexa.display.MovieClip")));
     b.setIceCreamBinsInside(game::objectOf(game::newVectorOf(t, "vexa.display.Bitmap")));
     b.setIceCreamOptionsBMP(game::objectOf(game::newVectorOf(t, "vexa.display.BitmapData")));
     b.setIceCreamBinIndexes(game::objectOf(game::newVectorOf(t, "int")));
     b.setIceCreamTypes(game::objectOf(game::newVectorOf(t, "String")));
     b.setIceCreamSorters(game::objectOf(game::newVectorOf(t, "Object")));
-    // 2
+    // The bins, in a row.
     const double du = numberAt(
         t, game::definition(t, "verodIred.data.GameData"), gamelib::members::GameData::DRAW_UPSCALE);
     const Atom holder = row(self);
@@ -132,7 +132,7 @@ void build(ScriptObject* self, double month)
         call(t, atomOf(b.iceCreamBinsInside()), "push", { inside });
         call(t, atomOf(b.iceCreamBinIndexes()), "push", { number(t, -1) });
     }
-    // 3
+    // The month whose flavours fill the bins.
     const Atom user = buildModuleField(self, gamelib::members::GameModule::userData);
     Atom monthAtom = call(t, user, gamelib::members::UserData::getMonth, { number(t, -1) });
     Atom newYear = call(t, user, gamelib::members::UserData::isNewYear, { number(t, -1) });
@@ -153,7 +153,7 @@ void build(ScriptObject* self, double month)
         call(t, atomOf(b.iceCreamOptionsBMP()), "push", { flavourPicture(t, flavour) });
         call(t, atomOf(b.iceCreamTypes()), "push", { flavour });
     }
-    // 5
+    // Each bin takes its flavour; the tutorial asks for vanilla.
     const bool training = isTrue(t, buildModule(self), "training");
     const Atom vanilla = get(
         t, game::definition(t, "verodIred.data.FoodData"), gamelib::members::FoodData::ICECREAM_VANILLA);
@@ -172,7 +172,7 @@ void build(ScriptObject* self, double month)
         set(t, sorter, "x", get(t, itemAt(t, b.iceCreamBins(), i), "x"));
         call(t, atomOf(b.iceCreamSorters()), "push", { sorter });
     }
-    // 6
+    // The row starts off screen and is heard.
     set(t, holder, "x", buildModuleField(self, gamelib::members::GameModule::OFFSCREEN_LEFT));
     call(t, holder, "addEventListener",
         { textAtom(t, multiTouch(self) ? "touchBegin" : "mouseDown"),
@@ -387,7 +387,6 @@ void BuildScreen_updateIceCreamBins(ScriptObject* self, bool p_forceWrap, Method
         b.setIceCreamScrollSpeed(speed);
         setNumber(t, holder, "x", x + speed);
     }
-    // 3
     icecreamrow::wrap(self, p_forceWrap);
 }
 
@@ -399,11 +398,11 @@ void BuildScreen_releaseIceCreamBins(ScriptObject* self, Atom p_e, bool p_forced
     if (!b.isScrollingIceCream())
         return;
     const bool none = atomIsNullOrUndefined(p_e);
-    // 1
+    // Only the finger that started the scroll ends it.
     if (!p_forced && icecreamrow::multiTouch(self) && !none
         && numberAt(t, p_e, "touchPointID") != b.iceCreamScrollingTouchPointID())
         return;
-    // 2
+    // The scroll ends.
     const Atom holder = icecreamrow::row(self);
     b.setIsScrollingIceCream(false);
     call(t, buildModule(self), "removeEventListener",
@@ -423,7 +422,7 @@ void BuildScreen_releaseIceCreamBins(ScriptObject* self, Atom p_e, bool p_forced
         call(t, self->toAtom(), gamelib::members::BuildScreen::selectNearestIceCream,
             { get(t, point, "x"), get(t, point, "y") });
     }
-    // 4
+    // A slow release stops; a fast one coasts.
     if (std::fabs(b.iceCreamScrollSpeed()) <= 3) {
         b.setIceCreamScrollSpeed(0);
         b.setIceCreamLastScrollX(numberAt(t, holder, "x"));
@@ -454,7 +453,7 @@ void BuildScreen_selectNearestIceCream(ScriptObject* self, double p_x, double p_
         { textAtom(t, "Select nearest ice cream: "), number(t, p_x), textAtom(t, ", "), number(t, p_y),
             textAtom(t, ".  Closest Dist: "), number(t, closest), textAtom(t, ", whichBin: "),
             number(t, which) });
-    // 2
+    // An empty or locked bin does nothing.
     if (which < 0)
         return;
     const double index = icecreamrow::indexOfBin(self, uint32_t(which));
@@ -462,7 +461,7 @@ void BuildScreen_selectNearestIceCream(ScriptObject* self, double p_x, double p_
         trace(t, { textAtom(t, "Clicked an empty/locked ice cream bin.") });
         return;
     }
-    // 3
+    // The flavour is chosen and the scroll slows.
     const Atom flavour = itemAt(t, b.iceCreamTypes(), uint32_t(index));
     trace(t, { textAtom(t, "Clicked "), flavour });
     if (std::fabs(b.iceCreamScrollSpeed()) > 2)
@@ -490,14 +489,14 @@ void BuildScreen_selectNearestIceCream(ScriptObject* self, double p_x, double p_
     b.setIceCreamLargeSpeed(b.iceCreamLargeStartSpeed());
     call(t, buildChild(self, "holder"), "addChild", { large });
     setFlag(t, get(t, large, "dots"), "visible", false);
-    // 5
+    // The closer's scoop lesson ends.
     const Atom hud = buildModuleField(self, gamelib::members::GameModule::hud);
     if (isText(get(t, hud, "whichContextTraining"), "closerscoop")) {
         call(t, buildModuleField(self, gamelib::members::GameModule::userData),
             gamelib::members::UserData::setTrained, { textAtom(t, "closerscoop") });
         call(t, hud, "removeContextTraining", { kFalseAtom });
     }
-    // 6-8
+    // The bin rises and the plate moves for scooping.
     call(t, me, gamelib::members::BuildScreen::removeIceCreamTrainingHilite);
     b.setRisingIceCreamBin(which);
     b.setIceCreamRisingSpeed(b.iceCreamRisingStartSpeed());

@@ -160,9 +160,8 @@ void BuildScreen_clickTrashButton(ScriptObject* self, Atom, MethodEnv* env)
         buildmodes::refuse(self, s, "buildgarbage");
         return;
     }
-    // 1
     call(t, atomOf(b.currentOrder()), "moveToBuildTrash");
-    // 2-4
+    // The doors close, or the screen goes back to choosing.
     if (inMode(self, b.MODE_CHOOSEICECREAM())) {
         trace(t, { textAtom(t, "Trash - choose mode, close doors.") });
         call(t, me, gamelib::members::BuildScreen::closeDoors, { kFalseAtom });
@@ -177,7 +176,6 @@ void BuildScreen_clickTrashButton(ScriptObject* self, Atom, MethodEnv* env)
         buildmodes::stopDaridDrag(self);
         buildmodes::sendScooperAway(self);
     }
-    // 5
     playEffect(t, buildModule(self), "buttonclick.wav");
 }
 

@@ -151,7 +151,7 @@ void BuildScreen_checkForFoodOrder(ScriptObject* self, MethodEnv* env)
     ScriptObject* queue = b.waitingQueue();
     if (b.currentOrder() || sizeOf(t, queue) == 0)
         return;
-    // 1-3
+    // The next order in the queue comes in.
     const Atom order = call(t, queue->toAtom(), "shift");
     b.setCurrentOrder(game::objectOf(order));
     call(t, order, gamelib::members::FoodOrder::moveToBuildScreen, { buildChild(self, "holder") });
@@ -164,7 +164,7 @@ void BuildScreen_checkForFoodOrder(ScriptObject* self, MethodEnv* env)
     const Atom rect = atomOf(b.dragRect());
     setNumber(t, rect, "x", 240 - b.orderTargetDragBounds());
     setNumber(t, rect, "width", 2 * b.orderTargetDragBounds());
-    // 5
+    // The doors open for it, if they can.
     if (!b.doorsAreOpen() && !b.isTransitioningToMode()) {
         trace(t, { textAtom(t, "Got food order, let's open doors!") });
         call(t, self->toAtom(), gamelib::members::BuildScreen::openDoors, { kFalseAtom });
@@ -174,7 +174,7 @@ void BuildScreen_checkForFoodOrder(ScriptObject* self, MethodEnv* env)
                 boolAtom(b.doorsAreOpen()), textAtom(t, ", isTransitioningToMode = "),
                 atomOf(b.isTransitioningToMode()), textAtom(t, ". mode = "), atomOf(b.mode()) });
     }
-    // 6
+    // A lesson may show.
     call(t, buildModule(self), gamelib::members::GameModule::checkForContextualTraining, { kFalseAtom });
 }
 
@@ -230,15 +230,14 @@ void BuildScreen_updateScreen(ScriptObject* self, MethodEnv* env)
     Toplevel* t = self->toplevel();
     Build b(self);
     const Atom me = self->toAtom();
-    // 1
     buildqueue::slide(self);
-    // 2
+    // The order in hand moves.
     if (ScriptObject* order = b.currentOrder())
         call(t, order->toAtom(), gamelib::members::FoodOrder::updateOnBuildScreen);
-    // 3
+    // The bins move.
     call(t, me, gamelib::members::BuildScreen::updateIceCreamBins, { kFalseAtom });
     game::call(t, me, gamelib::members::BuildScreen::updateBins, { kFalseAtom });
-    // 4-8
+    // The doors, the flavour row, the finger and the widgets.
     buildqueue::doors(self);
     advanceIceCreamBins(self);
     buildqueue::followFinger(self);

@@ -214,7 +214,7 @@ void build(ScriptObject* self, double p_month)
     buildtoppings::Screen s(self);
     const Atom module = buildtoppings::moduleOf(self);
     const Atom user = get(t, module, gamelib::members::GameModule::userData);
-    // 1
+    // The month whose toppings fill the bins.
     Atom month = call(t, user, gamelib::members::UserData::getMonth);
     Atom newYear = call(t, user, gamelib::members::UserData::isNewYear);
     if (p_month != -1) {
@@ -224,7 +224,7 @@ void build(ScriptObject* self, double p_month)
             newYear = kTrueAtom;
         month = number(t, p_month);
     }
-    // 2
+    // The bin lists start empty.
     s.setToppingBinTypes(game::objectOf(game::newVectorOf(t, "String")));
     s.setToppingBinToppingTypes(game::objectOf(game::newVectorOf(t, "String")));
     s.setBinToppings(game::objectOf(game::newVectorOf(t, "vexa.display.MovieClip")));
@@ -238,7 +238,7 @@ void build(ScriptObject* self, double p_month)
     const Atom kinds = atomOf(s.toppingBinToppingTypes());
     const Atom pieces = atomOf(s.binToppings());
     const Atom pictures = atomOf(s.binToppingsBitmapParts());
-    // 3
+    // The month's syrups, shakers and drops.
     const Atom candidates = call(t,
         call(t, buildtoppings::foodData(t), gamelib::members::FoodData::getSyrupsAndShakers,
             { month, newYear }),
@@ -269,7 +269,7 @@ void build(ScriptObject* self, double p_month)
         call(t, pictures, "push", { picture });
         call(t, pieces, "push", { piece });
     }
-    // 4
+    // The bins, in a row.
     const Atom binholder = buildtoppings::binholderOf(self);
     const Atom clips = atomOf(s.binClips());
     const uint32_t bins = uint32_t(s.numBins());
@@ -285,7 +285,7 @@ void build(ScriptObject* self, double p_month)
         call(t, clips, "push", { bin });
         call(t, binholder, "addChild", { bin });
     }
-    // 5
+    // The training highlight, hidden until asked for.
     if (isTrue(t, module, gamelib::members::GameModule::training)) {
         const Atom hilite = construct(t, "bin_training_hilite");
         s.setTrainingBinHilite(as<MovieClipObject>(hilite));
@@ -294,7 +294,7 @@ void build(ScriptObject* self, double p_month)
         setNumber(t, hilite, "alpha", 0);
         setNumber(t, hilite, "y", s.trainingHiliteY());
     }
-    // 6
+    // Each bin takes its topping.
     const uint32_t count = buildtoppings::toppingCount(self);
     const Atom indexes = atomOf(s.binToppingIndexes());
     const Atom sorters = atomOf(s.sorters());
@@ -318,23 +318,21 @@ void build(ScriptObject* self, double p_month)
         set(t, sorter, "x", get(t, bin, "x"));
         call(t, sorters, "push", { sorter });
     }
-    // 7
+    // Where the row ends.
     if (bins > 0) {
         const Atom last = buildtoppings::binClip(self, bins - 1);
         const bool lastLong = buildtoppings::kindOfBin(self, bins - 1) == buildtoppings::Kind::LongDrop;
         s.setBinRightmostX(numberAt(t, last, "x") + (lastLong ? s.longBinSpacing() : s.binSpacing()));
     }
-    // 8
     trace(t,
         { textAtom(t, "Bin Rightmost X: "), number(t, s.binRightmostX()), textAtom(t, ".  binholder width: "),
             get(t, binholder, "width") });
-    // 9
+    // The row starts off screen and is heard.
     set(t, binholder, "x", get(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT));
     call(t, binholder, "addEventListener",
         { textAtom(t, buildtoppings::isMultiTouch(self) ? "touchBegin" : "mouseDown"),
             game::method(t, buildtoppings::me(self), gamelib::members::BuildScreen::clickBins), kFalseAtom,
             number(t, 0), kFalseAtom });
-    // 10
     call(t, buildtoppings::me(self), gamelib::members::BuildScreen::updateBins, { kTrueAtom });
 }
 
@@ -579,15 +577,14 @@ void BuildScreen_updateBins(ScriptObject* self, bool p_force, MethodEnv*)
     if (!s.binClips())
         return;
     const Atom module = buildtoppings::moduleOf(self);
-    // 1
+    // The row slides in or out.
     buildbins::rowInOrOut(self);
-    // 2
+    // Outside topping mode, only when forced.
     const bool topping = buildtoppings::inMode(self, "topping");
     if (!topping && !p_force)
         return;
-    // 3
     buildbins::scroll(self);
-    // 4
+    // The bins are ordered by their place.
     buildbins::sortRecords(self, "sortByIndex");
     const Atom sorters = atomOf(s.sorters());
     const uint32_t bins = uint32_t(s.numBins());
@@ -596,7 +593,7 @@ void BuildScreen_updateBins(ScriptObject* self, bool p_force, MethodEnv*)
         set(t, record, "x", get(t, buildtoppings::binClip(self, numberAt(t, record, "idx")), "x"));
     }
     buildbins::sortRecords(self, "sortByX");
-    // 5
+    // The bin over the spout opens; the others close.
     const Atom binholder = buildtoppings::binholderOf(self);
     const double right = numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT);
     const double left = numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT);
@@ -637,7 +634,6 @@ void BuildScreen_updateBins(ScriptObject* self, bool p_force, MethodEnv*)
         call(t, buildtoppings::me(self), gamelib::members::BuildScreen::updateTrainingHilite,
             { intToAtom(int32_t(b)) });
     }
-    // 6
     if (!opened)
         s.setOpenWhichBin(-1);
     // The tutorial's step for the topping it asked for, once it is open.

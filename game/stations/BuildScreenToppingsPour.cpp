@@ -93,20 +93,18 @@ void BuildScreen_startDraggingOrder(
 {
     Toplevel* t = self->toplevel();
     buildtoppings::Screen s(self);
-    // 1
     if (p_resetDragger)
         buildpour::draggerHome(self);
-    // 2
     trace(t,
         { textAtom(t, "START DRAGGING ORDER.  BEFORE DRAG: ORDER AT "),
             get(t, get(t, buildpour::orderOf(self), "clip"), "x") });
-    // 3
+    // The order may be dragged only so far either side of the pour.
     s.setIsDraggingOrder(true);
     const Atom rect = atomOf(s.dragRect());
     setNumber(t, rect, "x",
         numberOf(t, call(t, buildtoppings::me(self), gamelib::members::BuildScreen::getPouringX))
             - s.orderTargetDragBounds());
-    // 4
+    // The dragger follows the pointer or the finger that started it.
     const Atom dragger = atomOf(s.orderDragger());
     if (!buildtoppings::isMultiTouch(self)) {
         call(t, dragger, "startDrag", { kFalseAtom, rect });
@@ -121,18 +119,17 @@ void BuildScreen_startAimingDrop(ScriptObject* self, String* p_name, double p_to
 {
     Toplevel* t = self->toplevel();
     buildtoppings::Screen s(self);
-    // 1, 2
+    // The row stops; an order that takes no toppings takes no drop.
     buildpour::stopScrolling(self);
     if (!buildpour::orderTakesToppings(self))
         return;
-    // 3
+    // The drop being aimed.
     s.setIsAimingDrop(true);
     s.setWhichDrop(p_name);
-    // 4
+    // The order moves under it.
     call(t, buildtoppings::me(self), gamelib::members::BuildScreen::startDraggingOrder,
         { number(t, p_touchPointID), kTrueAtom });
     setFlag(t, buildpour::orderOf(self), gamelib::members::FoodOrder::isToppingDragging, true);
-    // 5
     playEffect(t, buildtoppings::moduleOf(self), "buttonclick.wav");
 }
 
@@ -142,17 +139,17 @@ void BuildScreen_releaseDrop(ScriptObject* self, MethodEnv*)
     buildtoppings::Screen s(self);
     const Atom module = buildtoppings::moduleOf(self);
     const Atom order = buildpour::orderOf(self);
-    // 1
+    // Nothing to drop without an order, its topping or a drop chosen.
     trace(t, { textAtom(t, "RELEASE DROP!") });
     if (atomIsNullOrUndefined(order) || atomIsNullOrUndefined(get(t, order, "topping")) || !s.whichDrop())
         return;
     const Atom topping = get(t, order, "topping");
     const Atom drop = atomOf(s.whichDrop());
-    // 2
+    // The drop's piece.
     const Atom placeable = construct(t, "verodIred.models.PlaceableTopping",
         { module, drop, atomOf(s.clip()), number(t, 0), number(t, 0) });
     const Atom piece = get(t, placeable, "clip");
-    // 3
+    // It falls from the bin's mouth.
     const bool isLong = buildtoppings::foodTest(t, "isLongDrop", drop);
     const double dropY = s.binHeight() - numberAt(t, piece, "height") / 2 * s.dropScale()
         - (isLong ? s.longDropPaddingY() : s.dropPaddingY());
@@ -164,7 +161,7 @@ void BuildScreen_releaseDrop(ScriptObject* self, MethodEnv*)
     double newY = (dropY - s.orderTargetY()) / numberAt(t, orderClip, "scaleY");
     const double newTargetX = newX;
     double newTargetY = std::nan("");
-    // 5
+    // A long drop rests at a fixed height; others on the scoop below.
     if (isLong) {
         newTargetY = 104 - numberAt(t, piece, "height") / 2;
         if (newY > newTargetY)
@@ -183,12 +180,11 @@ void BuildScreen_releaseDrop(ScriptObject* self, MethodEnv*)
                 newY = newTargetY - 20;
         }
     }
-    // 6
+    // The piece falls onto the order.
     call(t, placeable, gamelib::members::PlaceableTopping::dropTopping,
         { get(t, order, gamelib::members::FoodOrder::placeableHolder), order, number(t, newX),
             number(t, newY), number(t, newTargetX), number(t, newTargetY), number(t, 0) });
     call(t, order, gamelib::members::FoodOrder::addPlaceableTopping, { placeable });
-    // 7
     s.setIsAimingDrop(false);
     s.setIsDroppingDrop(true);
     // The bin's piece and door pop out of sight and slide back in.
@@ -208,7 +204,7 @@ void BuildScreen_releaseDrop(ScriptObject* self, MethodEnv*)
                         textAtom(t, " (Open Bin "), number(t, s.openWhichBin()), textAtom(t, "): "),
                         game::errorMessage(t, e) }));
         });
-    // 9
+    // The drop's lesson ends.
     playEffect(t, module, "grabtopping.wav");
     call(t, module, gamelib::members::GameModule::finishTrainingStep, { number(t, 31) });
     if (s.trainingBinHilite())
@@ -234,9 +230,8 @@ void BuildScreen_startPouring(ScriptObject* self, String* p_name, double p_touch
     Toplevel* t = self->toplevel();
     buildtoppings::Screen s(self);
     const Atom module = buildtoppings::moduleOf(self);
-    // 1
     buildpour::stopScrolling(self);
-    // 2
+    // An order that takes toppings gets the chosen one.
     if (buildpour::orderTakesToppings(self)) {
         const Atom order = buildpour::orderOf(self);
         s.setSelectedTopping(p_name);
@@ -254,7 +249,7 @@ void BuildScreen_startPouring(ScriptObject* self, String* p_name, double p_touch
         s.setToppingRemaining(capacity);
         call(t, get(t, order, "topping"), "startPouring");
     }
-    // 3
+    // Pouring starts with the order under the spout.
     const Atom order = buildpour::orderOf(self);
     if (atomIsNullOrUndefined(order) || call(t, order, "isPouring") != kTrueAtom)
         return;

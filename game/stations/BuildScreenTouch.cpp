@@ -120,7 +120,7 @@ void toppingTouch(ScriptObject* self, BodyScope& s, Atom e)
     const Atom topping = game::call(t, me, gamelib::members::BuildScreen::getOpenBinTopping);
     trace(t, { textAtom(t, "CLICK - "), topping });
     const Atom touch = number(t, touchOf(self, e));
-    // 3
+    // Without a free order a press only drags a pouring one.
     const Atom order = atomOf(b.currentOrder());
     const bool pouring = !atomIsNullOrUndefined(order) && call(t, order, "isPouring") == kTrueAtom;
     if (atomIsNullOrUndefined(order) || pouring || b.isAimingDrop() || b.isDroppingDrop()) {
@@ -128,7 +128,7 @@ void toppingTouch(ScriptObject* self, BodyScope& s, Atom e)
             game::call(t, me, gamelib::members::BuildScreen::startDraggingOrder, { touch, kTrueAtom });
         return;
     }
-    // 4
+    // No press while changing screens, leaving, or hung on the rail.
     if (isTrue(t, buildModuleField(self, gamelib::members::GameModule::hud),
             gamelib::members::GameHUD::duringTransition)
         || isTrue(t, order, gamelib::members::FoodOrder::isLeavingBuild)
@@ -208,7 +208,7 @@ void BuildScreen_startDraggingScooper(
 {
     Toplevel* t = self->toplevel();
     Build b(self);
-    // 1
+    // No second scoop while one is in hand or falling.
     trace(t, { textAtom(t, "START DRAGGING SCOOPER: "), number(t, p_x), textAtom(t, ", "), number(t, p_y) });
     ScriptObject* scooper = b.scooper();
     if (!scooper || b.isDraggingDarid() || b.isAimingDarid())

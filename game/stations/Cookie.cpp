@@ -78,19 +78,19 @@ void Cookie_setupCookie(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     CookieSlots c(self);
-    // 1
+    // The queue starts off screen.
     c.setDoughQueueStartX(c.doughQueueStartX()
         + numberOf(t, cookieModuleField(self, gamelib::members::GameModule::OFFSCREEN_LEFT)));
-    // 2
+    // The cookie's clip, taking the press itself.
     const Atom clip = construct(t, "vexa.display.MovieClip");
     setFlag(t, clip, "mouseChildren", false);
     c.setClip(static_cast<MovieClipObject*>(game::objectOf(clip)));
-    // 3
+    // Its dough and its mix.
     const Atom dough = libraryClip(t, atomOf(c.type()), true, false);
     const Atom mix = libraryClip(t, atomOf(c.mixType()), false, false);
     c.setDoughClip(static_cast<MovieClipObject*>(game::objectOf(dough)));
     c.setMixClip(static_cast<MovieClipObject*>(game::objectOf(mix)));
-    // 4
+    // The mix sits on the dough, both unbaked.
     setNumber(t, mix, "x", 0.2);
     setNumber(t, mix, "y", -1.75);
     call(t, dough, "gotoAndStop", { number(t, 1) });
@@ -100,7 +100,6 @@ void Cookie_setupCookie(ScriptObject* self, MethodEnv*)
     call(t, matrix, "scale", { number(t, 1.6), number(t, 1.6) });
     set(t, mix, "cacheAsBitmapMatrix", matrix);
     setFlag(t, mix, "cacheAsBitmap", true);
-    // 6
     call(t, clip, "addChild", { dough });
     call(t, clip, "addChild", { mix });
 }
@@ -111,26 +110,24 @@ void Cookie_moveToBakeScreen(
     Toplevel* t = self->toplevel();
     CookieSlots c(self);
     const Atom me = self->toAtom();
-    // 1
     if (!c.clip())
         call(t, me, gamelib::members::Cookie::setupCookie);
-    // 2
+    // The cookie goes into its holder.
     c.setContainer(p_holder);
     const Atom clip = atomOf(c.clip());
     if (p_holder)
         call(t, p_holder->toAtom(), "addChild", { clip });
-    // 3
+    // It waits in the queue.
     c.setDoughQueueOffsetX(p_queueOffsetX);
     c.setIsWaiting(true);
-    // 4
+    // At the queue's scale and place.
     const double scale = c.doughQueueScale() * c.percentScore() / 100;
     setNumber(t, clip, "scaleX", scale);
     setNumber(t, clip, "scaleY", scale);
     setNumber(t, clip, "x", c.doughQueueOffsetX() + c.doughQueueStartX());
     setNumber(t, clip, "y", c.doughQueueY());
-    // 5
     cookie::setQueueTarget(self, p_queueIndex);
-    // 6
+    // A press picks it up; a cancel is heard.
     const Atom module = cookieModule(self);
     call(t, clip, "addEventListener",
         { textAtom(t, pressEventOf(t, module)),
@@ -177,14 +174,12 @@ void Cookie_destroy(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     CookieSlots c(self);
-    // 1
     trace(t, { textAtom(t, "[DESTROY COOKIE]") });
     cookie::listenForCancel(self, false);
     const Atom clip = atomOf(c.clip());
-    // 2
     if (c.clip())
         setFlag(t, clip, "buttonMode", false);
-    // 3
+    // The dough and mix go.
     if (c.doughClip())
         removeFromParent(t, c.doughClip()->toAtom());
     c.setDoughClip(nullptr);
@@ -194,7 +189,7 @@ void Cookie_destroy(ScriptObject* self, MethodEnv*)
         removeFromParent(t, mix->toAtom());
     }
     c.setMixClip(nullptr);
-    // 4
+    // The press is no longer heard and the clip leaves the stage.
     if (c.clip()) {
         call(t, clip, "removeEventListener",
             { textAtom(t, pressEventOf(t, cookieModule(self))),
@@ -202,7 +197,6 @@ void Cookie_destroy(ScriptObject* self, MethodEnv*)
         removeFromParent(t, clip);
     }
     c.setClip(nullptr);
-    // 5
     c.setFoodOrder(nullptr);
     c.setContainer(nullptr);
     c.setGameObj(nullptr);

@@ -143,13 +143,13 @@ void Cookie_cookCookie(ScriptObject* self, double p_amount, MethodEnv* env)
     if (!c.isCooking() || c.isDragging() || c.isReturning() || c.isTrashing())
         return;
     const Atom me = self->toAtom();
-    // 1-4
+    // The cookie bakes a little more and its gauge follows.
     c.setCookTime(c.cookTime() + p_amount);
     call(t, me, gamelib::members::Cookie::updateCookieGraphic);
     call(t, bakingStation(self), gamelib::members::BakeScreen::updateOvenGauge,
         { number(t, c.ovenSpotIndex()), kTrueAtom, number(t, c.cookTime()) });
     call(t, me, gamelib::members::Cookie::checkCookieTimer);
-    // 5
+    // The lesson's step once it is baked.
     const Atom module = cookieModule(self);
     if (isTrue(t, module, gamelib::members::GameModule::training) && c.cookTime() >= targetCookTime(t)) {
         BodyScope s(env);
@@ -251,7 +251,7 @@ void Cookie_moveToOven(ScriptObject* self, double p_spot, MethodEnv* env)
     Toplevel* t = self->toplevel();
     CookieSlots c(self);
     const Atom me = self->toAtom();
-    // 1
+    // The cookie takes its oven spot.
     game::guarded([&] {
         c.setOvenSpotIndex(p_spot);
         c.setOvenSpotTargetX(bakingCell(t, c.ovenCoordsX(), p_spot));
@@ -262,15 +262,14 @@ void Cookie_moveToOven(ScriptObject* self, double p_spot, MethodEnv* env)
         if (c.clip())
             bakingToTop(t, c.clip()->toAtom());
     });
-    // 2
     c.setDidStartCooking(true);
-    // 3
+    // It leaves the waiting queue.
     if (c.isWaiting()) {
         call(t, bakingStation(self), gamelib::members::BakeScreen::removeFromWaitingCookies,
             { me, kTrueAtom, kFalseAtom });
         c.setIsWaiting(false);
     }
-    // 4
+    // The boost lesson, the first time a boosted column is used.
     BodyScope s(env);
     const Atom user = cookieModuleField(self, gamelib::members::GameModule::userData);
     const double column = std::fmod(p_spot, c.ovenSpotsPerRow());
@@ -280,7 +279,6 @@ void Cookie_moveToOven(ScriptObject* self, double p_spot, MethodEnv* env)
             == kTrueAtom)
         game::call(t, cookieModuleField(self, gamelib::members::GameModule::hud), "showContextTraining",
             { textAtom(t, "boost") });
-    // 5
     game::call(t, cookieModule(self), gamelib::members::GameModule::finishTrainingStep, { number(t, 16) });
 }
 
@@ -289,11 +287,11 @@ void Cookie_moveToPlate(
 {
     Toplevel* t = self->toplevel();
     CookieSlots c(self);
-    // 1
+    // The cookie is on the order's plate.
     c.setIsOnPlate(true);
     c.setWasOnPlate(true);
     c.setFoodOrder(p_order);
-    // 2-3
+    // Its oven spot is freed.
     if (c.isCooking() && c.ovenSpotIndex() > -1)
         call(t, bakingStation(self), gamelib::members::BakeScreen::updateOvenGauge,
             { number(t, c.ovenSpotIndex()), kFalseAtom, number(t, 0) });
@@ -302,7 +300,7 @@ void Cookie_moveToPlate(
     const Atom clip = atomOf(c.clip());
     if (atomIsNullOrUndefined(clip) || !p_order)
         return;
-    // 4
+    // It shrinks to the plate's scale.
     const double scale = c.plateScale() * c.percentScore() / 100;
     setNumber(t, clip, "scaleX", scale);
     setNumber(t, clip, "scaleY", scale);
@@ -310,11 +308,10 @@ void Cookie_moveToPlate(
     const Atom orderClip = get(t, p_order->toAtom(), "clip");
     setNumber(t, clip, "x", (numberAt(t, clip, "x") - numberAt(t, orderClip, "x")) / c.doughQueueScale());
     setNumber(t, clip, "y", (numberAt(t, clip, "y") - numberAt(t, orderClip, "y")) / c.doughQueueScale());
-    // 6
+    // It joins the plate's toppings.
     const Atom holder = get(t, p_order->toAtom(), gamelib::members::FoodOrder::toppingHolder);
     if (!isChildOf(t, clip, holder))
         call(t, holder, "addChild", { clip });
-    // 7
     call(t, self->toAtom(), gamelib::members::Cookie::setPositionOnPlate,
         { number(t, p_indexOnPlate), number(t, p_cookieCount), kTrueAtom });
 }
@@ -324,12 +321,12 @@ void Cookie_removeFromPlate(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     CookieSlots c(self);
     const Atom clip = atomOf(c.clip());
-    // 1
+    // Off the plate it grows back to the queue's scale.
     c.setIsOnPlate(false);
     const double scale = c.doughQueueScale() * c.percentScore() / 100;
     setNumber(t, clip, "scaleX", scale);
     setNumber(t, clip, "scaleY", scale);
-    // 2
+    // Out of the plate's coordinates.
     const Atom order = atomOf(c.foodOrder());
     if (!atomIsNullOrUndefined(order))
         game::guarded(
@@ -345,7 +342,7 @@ void Cookie_removeFromPlate(ScriptObject* self, MethodEnv*)
                     { textAtom(t, "Error positioning when pulling out of plate: "),
                         game::errorMessage(t, e) });
             });
-    // 3
+    // Upright, back in its container.
     setNumber(t, clip, "rotation", 0);
     const Atom container = atomOf(c.container());
     if (!atomIsNullOrUndefined(container) && !isChildOf(t, clip, container))
@@ -353,7 +350,7 @@ void Cookie_removeFromPlate(ScriptObject* self, MethodEnv*)
     // The station keeps counting and tidying it while it is dragged.
     call(t, get(t, bakingStation(self), gamelib::members::BakeScreen::cookingCookies), "push",
         { self->toAtom() });
-    // 5
+    // The order no longer holds it.
     if (!atomIsNullOrUndefined(order))
         call(t, order, gamelib::members::FoodOrder::removeCookie, { self->toAtom() });
     trace(t, { textAtom(t, "[Remove cookie from plate]") });

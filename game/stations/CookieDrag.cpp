@@ -140,13 +140,13 @@ void Cookie_clickOnBakeScreen(ScriptObject* self, Atom p_e, MethodEnv* env)
 {
     Toplevel* t = self->toplevel();
     CookieSlots c(self);
-    // 1
+    // No drag while the cookie is being thrown away.
     if (c.isTrashing())
         return;
     const Atom module = cookieModule(self);
     const Atom hud = cookieModuleField(self, gamelib::members::GameModule::hud);
     BodyScope s(env);
-    // 2
+    // The tutorial allows the drag only on its steps.
     const bool allowed = !c.isDragging()
         && (!dragTraining(self)
             || call(t, module, gamelib::members::GameModule::isTraining, { number(t, 16), number(t, 18) })
@@ -159,7 +159,7 @@ void Cookie_clickOnBakeScreen(ScriptObject* self, Atom p_e, MethodEnv* env)
         }
         return;
     }
-    // 3
+    // The cookie follows the pointer or finger.
     dragSay(self, "Start Dragging Cookie");
     c.setIsDragging(true);
     const Atom clip = atomOf(c.clip());
@@ -172,18 +172,18 @@ void Cookie_clickOnBakeScreen(ScriptObject* self, Atom p_e, MethodEnv* env)
     call(t, module, "addEventListener",
         { textAtom(t, releaseEventOf(t, module)),
             game::method(t, self->toAtom(), gamelib::members::Cookie::releaseOnBakeScreen) });
-    // 4
+    // The station knows a cookie is dragged.
     setFlag(t, dragStation(self), gamelib::members::BakeScreen::isDraggingCookie, true);
     dragPlay(self, "grabtopping.wav");
-    // 5
+    // It comes off its plate.
     if (c.isOnPlate())
         call(t, self->toAtom(), gamelib::members::Cookie::removeFromPlate);
-    // 6
+    // Its alarm stops.
     if (c.isTimerActivated()) {
         call(t, dragStation(self), gamelib::members::BakeScreen::stopAlarm, { number(t, c.ovenSpotIndex()) });
         c.setIsTimerActivated(false);
     }
-    // 7
+    // It is drawn on top.
     const Atom parent = get(t, clip, "parent");
     if (!atomIsNullOrUndefined(parent))
         call(t, parent, "setChildIndex", { clip, number(t, numberAt(t, parent, "numChildren") - 1) });
@@ -200,7 +200,7 @@ void Cookie_releaseOnBakeScreen(ScriptObject* self, Atom p_e, bool p_forced, Met
     if (touch && !p_forced
         && (atomIsNullOrUndefined(p_e) || numberAt(t, p_e, "touchPointID") != c.touchPointID()))
         return;
-    // 2
+    // The release is no longer heard.
     dragSay(self, "Release Cookie");
     call(t, module, "removeEventListener",
         { textAtom(t, releaseEventOf(t, module)),
@@ -210,11 +210,11 @@ void Cookie_releaseOnBakeScreen(ScriptObject* self, Atom p_e, bool p_forced, Met
         call(t, clip, "stopTouchDrag", { number(t, c.touchPointID()) });
     else
         call(t, clip, "stopDrag");
-    // 3
+    // The drag ends.
     c.setIsDragging(false);
     const Atom bake = dragStation(self);
     setFlag(t, bake, gamelib::members::BakeScreen::isDraggingCookie, false);
-    // 4
+    // The oven's gauge is cleared; then the drop is judged by where it fell.
     if (c.didStartCooking() && c.ovenSpotIndex() != -1)
         call(t, bake, gamelib::members::BakeScreen::updateOvenGauge,
             { number(t, c.ovenSpotIndex()), kFalseAtom, number(t, 0) });
@@ -239,7 +239,7 @@ void Cookie_releaseOnBakeScreen(ScriptObject* self, Atom p_e, bool p_forced, Met
             placed = true;
         }
     } else if (y > c.ovenBoundsBottom()) {
-        // 6
+        // Below the oven it goes onto a plate.
         double plate = dragPlateAt(self, x, y);
         if (tutorial && plate != 0)
             plate = -1;
@@ -283,11 +283,11 @@ void Cookie_releaseOnBakeScreen(ScriptObject* self, Atom p_e, bool p_forced, Met
         }
     }
     if (!placed) {
-        // 8
+        // Dropped nowhere it falls back.
         dragFallBack(self, x, y);
         return;
     }
-    // 9
+    // Off a plate it forgets the plate.
     if (!c.isOnPlate()) {
         c.setFoodOrder(nullptr);
         c.setWasOnPlate(false);

@@ -190,14 +190,14 @@ void DoughBin_setupBin(ScriptObject* self, MethodEnv*)
     Bin bin(self);
     const Atom module = moduleOf(self);
     const double du = drawUpscale(t);
-    // 1
+    // The bin's clip at its resting place and scale.
     const Atom clip = construct(t, "dough_binclip");
     setObject<MovieClipObject>(self, &Bin::setClip, clip);
     setNumber(t, clip, "scaleX", bin.normalScale());
     setNumber(t, clip, "scaleY", bin.normalScale());
     setNumber(t, clip, "x", bin.normalX());
     setNumber(t, clip, "y", bin.normalY());
-    // 2
+    // The dough behind.
     const Atom back
         = libraryClip(t, game::join(t, { typeOf(self), textAtom(t, "_doughbin_back") })->toAtom());
     setObject<MovieClipObject>(self, &Bin::setDoughClip, back);
@@ -218,7 +218,7 @@ void DoughBin_setupBin(ScriptObject* self, MethodEnv*)
     } else {
         call(t, get(t, clip, "backholder"), "addChild", { back });
     }
-    // 4
+    // And in front, hidden until chosen.
     const Atom front
         = libraryClip(t, game::join(t, { typeOf(self), textAtom(t, "_doughbin_front") })->toAtom());
     setObject<MovieClipObject>(self, &Bin::setDoughClipFront, front);
@@ -226,7 +226,7 @@ void DoughBin_setupBin(ScriptObject* self, MethodEnv*)
     setNumber(t, front, "y", 8);
     call(t, get(t, clip, "frontholder"), "addChild", { front });
     setFlag(t, front, "visible", false);
-    // 5
+    // A press chooses the bin.
     call(t, clip, "addEventListener",
         { textAtom(t, "mouseDown"), game::method(t, me(self), gamelib::members::DoughBin::clickDoughBin),
             kFalseAtom, number(t, 0), kFalseAtom });
@@ -247,7 +247,6 @@ void DoughBin_setupBin(ScriptObject* self, MethodEnv*)
     setNumber(t, sign, "x", -0.5 * numberAt(t, sign, "width"));
     setNumber(t, sign, "y", -0.5 * numberAt(t, sign, "height") - 12);
     call(t, get(t, clip, "sign"), "addChild", { sign });
-    // 7
     setFlag(t, clip, "mouseChildren", false);
 }
 
@@ -286,7 +285,7 @@ void DoughBin_clickDoughBin(ScriptObject* self, MouseEventObject*, MethodEnv*)
     Toplevel* t = self->toplevel();
     Bin bin(self);
     const Atom module = moduleOf(self);
-    // 1
+    // No press while the bin is chosen, busy or refused by the station.
     if (!bin.canClick() || bin.isSelected())
         return;
     const Atom station = get(t, module, gamelib::members::GameModule::doughScreen);
@@ -301,7 +300,7 @@ void DoughBin_clickDoughBin(ScriptObject* self, MouseEventObject*, MethodEnv*)
             || !sameText(bin.type(), stringOf(regular)))
             return;
     }
-    // 3
+    // The bin is chosen.
     trace(t, { textAtom(t, "CLICK DOUGH: "), typeOf(self) });
     playEffect(t, module, "grabtopping.wav");
     call(t, me(self), gamelib::members::DoughBin::selectBin);
@@ -345,14 +344,14 @@ void DoughBin_selectBin(ScriptObject* self, MethodEnv* env)
     Toplevel* t = self->toplevel();
     Bin bin(self);
     const Atom module = moduleOf(self);
-    // 1-3
+    // The bin opens and its meter resets.
     trace(t, { textAtom(t, "SELECT "), typeOf(self) });
     bin.setIsSelected(true);
     bin.setSelectDelayTimer(0);
     setFlag(t, atomOf(bin.doughClipFront()), "visible", true);
     meterToFrame(self, 1);
     call(t, me(self), gamelib::members::DoughBin::createBitmaps);
-    // 4
+    // The station takes the dough.
     call(t, get(t, module, gamelib::members::GameModule::doughScreen),
         gamelib::members::DoughScreen::selectDough, { typeOf(self), get(t, atomOf(bin.clip()), "holder") });
     // The hints a chosen dough answers.
@@ -365,7 +364,6 @@ void DoughBin_selectBin(ScriptObject* self, MethodEnv* env)
             gamelib::members::UserData::setTrained, { hint });
         call(t, hud, "removeContextTraining");
     }
-    // 6
     game::call(t, module, gamelib::members::GameModule::finishTrainingStep, { number(t, 11) });
 }
 
@@ -551,7 +549,7 @@ void DoughBin_createBitmaps(ScriptObject* self, MethodEnv*)
     setObject<BitmapObject>(self, &Bin::setDoughBitmapFront, frontBitmap);
     set(t, frontBitmap, "x", get(t, front, "x"));
     setNumber(t, frontBitmap, "y", numberAt(t, bounds, "y") + numberAt(t, front, "y"));
-    // 4
+    // The bitmaps stand in for the clips.
     call(t, get(t, clip, "backholder"), "addChild", { bitmap });
     call(t, get(t, clip, "frontholder"), "addChild", { frontBitmap });
     setFlag(t, back, "visible", false);

@@ -101,15 +101,14 @@ void DoughScreen_setupScreen(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Dough d(self);
     const Atom me = self->toAtom();
-    // 2
+    // The screen's clip; its holders take no pointer.
     const Atom clip = construct(t, "doughScreenMC");
     d.setClip(static_cast<MovieClipObject*>(game::objectOf(clip)));
     for (const char* layer : { "topholder", "doughholder", "mixableholder" })
         setFlag(t, get(t, clip, layer), "mouseEnabled", false);
-    // 3
     call(t, me, gamelib::members::DoughScreen::setupDough, { kTrueAtom });
     call(t, me, gamelib::members::DoughScreen::setupMixables, { kTrueAtom, number(t, -1) });
-    // 4
+    // The dough's dragger, under the rest.
     const Atom dragger = construct(t, "vexa.display.Sprite");
     d.setDoughDragger(static_cast<SpriteObject*>(game::objectOf(dragger)));
     call(t, clip, "addChildAt", { dragger, number(t, 0) });
@@ -122,7 +121,7 @@ void DoughScreen_setupScreen(ScriptObject* self, MethodEnv*)
     for (const Listener& listener : kListeners)
         call(t, listenerSource(self, listener), "addEventListener",
             { textAtom(t, listener.type), game::method(t, me, listener.method) });
-    // 6
+    // Laid out now and on each resize.
     call(t, me, gamelib::members::DoughScreen::updateLayout, { kNullAtom });
     call(t, stationModuleField(self, gamelib::members::GameModule::apiHelper), "addEventListener",
         { textAtom(t, "screenResized"), game::method(t, me, gamelib::members::DoughScreen::updateLayout) });
@@ -132,13 +131,13 @@ void DoughScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     Dough d(self);
-    // 1
+    // The holes, placed for the screen's width.
     for (uint32_t i = 0; i < countOf(t, d.doughHoles()); ++i) {
         const double* x = kHoleX[i % 4];
         if (const Atom hole = at(t, d.doughHoles(), i); !atomIsNullOrUndefined(hole))
             setNumber(t, hole, "x", layoutX(t, x[0], x[1], x[2]));
     }
-    // 2-3
+    // The bins too.
     const double g = layoutX(t, 10, 38, 38);
     for (uint32_t i = 0; i < countOf(t, d.doughBins()); ++i) {
         const Atom bin = at(t, d.doughBins(), i);
@@ -150,7 +149,7 @@ void DoughScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
         call(t, bin, gamelib::members::DoughBin::setNewX,
             { number(t, layoutX(t, x[0], x[1], x[2])), number(t, g), number(t, sign) });
     }
-    // 4
+    // The scooper's resting place.
     if (ScriptObject* scooper = d.scooper()) {
         const Atom s = scooper->toAtom();
         setNumber(t, s, gamelib::members::Scooper::doughBinCoordOffsetX, g);
@@ -159,11 +158,11 @@ void DoughScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
         setNumber(t, s, gamelib::members::Scooper::waitingRotation, layoutX(t, -75, -65, -60));
         setNumber(t, s, gamelib::members::Scooper::tossTargetXoffset, layoutX(t, 280, 324, 347));
     }
-    // 5
+    // The drag area.
     const Atom rect = atomOf(d.dragRect());
     setNumber(t, rect, "x", g + 32);
     set(t, atomOf(d.doughDragger()), "x", get(t, rect, "x"));
-    // 6
+    // The mixable bins.
     d.setMixableBinStartX(layoutX(t, 12, -13, -39));
     d.setMixableSpacingX(layoutX(t, 63, 76, 86));
     d.setMixableOffsetX(layoutX(t, 32, 38, 43));
@@ -175,13 +174,13 @@ void DoughScreen_destroy(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Dough d(self);
     const Atom me = self->toAtom();
-    // 1
+    // Resizes are no longer heard.
     const Atom api = stationModuleField(self, gamelib::members::GameModule::apiHelper);
     if (!atomIsNullOrUndefined(api))
         call(t, api, "removeEventListener",
             { textAtom(t, "screenResized"),
                 game::method(t, me, gamelib::members::DoughScreen::updateLayout) });
-    // 2
+    // The scoopers still leaving go.
     if (ScriptObject* leaving = d.leavingScoopers()) {
         for (int64_t i = int64_t(countOf(t, leaving)) - 1; i >= 0; --i) {
             if (const Atom scooper = at(t, leaving, uint32_t(i)); !atomIsNullOrUndefined(scooper))
@@ -194,10 +193,10 @@ void DoughScreen_destroy(ScriptObject* self, MethodEnv*)
         call(t, scooper->toAtom(), "destroy");
         d.setScooper(nullptr);
     }
-    // 3
+    // The dough and mixables are taken down.
     call(t, me, gamelib::members::DoughScreen::setupDough, { kFalseAtom });
     call(t, me, gamelib::members::DoughScreen::setupMixables, { kFalseAtom, number(t, -1) });
-    // 4
+    // The dragger, the listeners and the blur go.
     removeFromParent(t, atomOf(d.doughDragger()));
     d.setDoughDragger(nullptr);
     for (const Listener& listener : kListeners)
@@ -215,19 +214,19 @@ void DoughScreen_activateScreen(ScriptObject* self, double p_direction, MethodEn
     Toplevel* t = self->toplevel();
     Dough d(self);
     const Atom clip = atomOf(d.clip());
-    // 1-2
+    // The screen goes on stage, off the side it comes from.
     const Atom stage = stationModuleField(self, gamelib::members::GameModule::gameStage);
     if (!isChildOf(t, clip, stage))
         call(t, stage, "addChild", { clip });
     setNumber(t, clip, "x", offStage(self, p_direction == 1));
     d.setTransitionTargetX(0);
-    // 3-4
+    // The screen slides in.
     replaceBlur(self, p_direction == -1);
     d.setIsActivating(true);
     d.setIsDeactivating(false);
     d.setTransitionDir(p_direction);
     d.setIsActive(true);
-    // 5
+    // A lesson may show; the music changes.
     game::call(
         t, stationModule(self), gamelib::members::GameModule::checkForContextualTraining, { kFalseAtom });
     call(t, stationModuleField(self, gamelib::members::GameModule::soundManager),
@@ -282,11 +281,11 @@ void DoughScreen_updateScreen(ScriptObject* self, MethodEnv*)
         d.setIsWaitingToSwitchToDough(false);
         playDoors(self, "open");
     }
-    // 2
+    // The bins move.
     for (uint32_t i = 0; i < countOf(t, d.doughBins()); ++i)
         if (const Atom bin = at(t, d.doughBins(), i); !atomIsNullOrUndefined(bin))
             call(t, bin, gamelib::members::DoughBin::animateBin);
-    // 3
+    // The scooper follows the drag.
     if (ScriptObject* scooper = d.scooper()) {
         if (d.isDraggingScooper())
             call(t, scooper->toAtom(), gamelib::members::Scooper::updateDragPosition,
@@ -303,7 +302,7 @@ void DoughScreen_updateScreen(ScriptObject* self, MethodEnv*)
             if (const Atom scooper = at(t, leaving, uint32_t(i)); !atomIsNullOrUndefined(scooper))
                 call(t, scooper, gamelib::members::Scooper::animateScooper, { kFalseAtom });
         }
-    // 5
+    // The screen slides while it changes.
     if (d.isActive() && (d.isActivating() || d.isDeactivating())) {
         const Atom clip = atomOf(d.clip());
         const double speed = numberAt(t, stationModuleField(self, gamelib::members::GameModule::hud),

@@ -266,9 +266,8 @@ void DoughScreen_tossDough(ScriptObject* self, String* p_doughType, String* p_mi
             || isText(get(t, hud, gamelib::members::GameHUD::transitionToScreen), "bake"))
             game::call(t, bake, "checkForFoodOrder");
     }
-    // 2
     retireScooper(self);
-    // 3
+    // The doors close to wait, or open back onto the dough.
     if (p_waitToSwitch) {
         d.setIsWaitingToSwitchToDough(true);
         playDoors(self, "close");

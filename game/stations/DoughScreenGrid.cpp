@@ -139,7 +139,7 @@ void DoughScreen_setupDough(ScriptObject* self, bool p_build, MethodEnv*)
         const double row = std::floor(i / d.doughBinPerRow());
         const double x = d.doughBinStartX() + column * d.doughBinSpacingX();
         const double y = d.doughBinStartY() + row * d.doughBinSpacingY();
-        // 2.1
+        // Each hole, under its bin.
         const Atom hole = construct(t, "dough_bin_hole");
         setNumber(t, hole, "scaleX", d.doughBinHoleScale());
         setNumber(t, hole, "scaleY", d.doughBinHoleScale());
@@ -149,7 +149,7 @@ void DoughScreen_setupDough(ScriptObject* self, bool p_build, MethodEnv*)
         setFlag(t, hole, "mouseChildren", false);
         call(t, holder, "addChildAt", { hole, number(t, 0) });
         call(t, d.doughHoles()->toAtom(), "push", { hole });
-        // 2.2-2.3: a locked dough keeps its place.
+        // A locked dough keeps its place.
         if (call(t, userData, gamelib::members::UserData::hasTopping, { dough }) == kTrueAtom) {
             const Atom bin = construct(t, "verodIred.models.DoughBin",
                 { stationModule(self), holder, top, dough, number(t, i), number(t, x), number(t, y),
@@ -212,7 +212,7 @@ void DoughScreen_setupMixables(ScriptObject* self, bool p_build, double p_cheatM
     while (game::lengthOf(t, types) < d.mixablesMax() - 1)
         call(t, types, "push", { textAtom(t, "emptybin") });
     call(t, types, "push", { textAtom(t, "mix_trash") });
-    // 4
+    // A bin for each mixable, with a lid where it has one.
     const Atom holder = stationChild(self, "mixableholder");
     const uint32_t count = game::lengthOf(t, types);
     for (uint32_t j = 0; j < count; ++j) {

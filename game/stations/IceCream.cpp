@@ -58,19 +58,19 @@ void IceCream_setupDarid(ScriptObject* self, double p_x, double p_y, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     icecreamdarid::Darid d(self);
-    // 1
+    // The scoop's clip, sized by its grade.
     const Atom clip
         = libraryClip(t, game::join(t, { atomOf(d.type()), textAtom(t, "_plop") })->toAtom(), false, false);
     d.setClip(static_cast<MovieClipObject*>(game::objectOf(clip)));
     scaleBoth(t, clip, d.percentScore() / 100 * 1.11);
     setNumber(t, clip, "x", p_x);
     setNumber(t, clip, "y", p_y);
-    // 2
+    // The ball falls stretched; the base waits hidden.
     setNumber(t, get(t, clip, "ball"), "scaleY", d.ballFallingScaleY());
     const Atom base = get(t, clip, "base");
     scaleBoth(t, base, d.baseStartScale());
     setFlag(t, base, "visible", false);
-    // 3-4
+    // Where the scoop comes to rest.
     const Atom order = atomOf(d.foodOrder());
     d.setTargetX(p_x);
     d.setTargetY(icecreamdarid::restingY(cookiesOn(t, order), p_x));

@@ -86,7 +86,7 @@ void IceCreamScooper_setupScooper(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     icecreamscooper::Ice sc(self);
-    // 1
+    // Where the scooper works and waits.
     const double centre = sc.scoopingCenterOffsetX() + layoutX(t, 41, 10, -15);
     sc.setScoopingCenterX(centre);
     sc.setStartTargetX(centre);
@@ -103,7 +103,7 @@ void IceCreamScooper_setupScooper(ScriptObject* self, MethodEnv*)
     setNumber(t, ball, "y", 0);
     call(t, get(t, clip, "holder"), "addChild", { ball });
     setFlag(t, ball, "visible", false);
-    // 3
+    // The scooper takes no pointer and starts off screen.
     for (const Atom part : { clip, get(t, clip, "holder") }) {
         setFlag(t, part, "mouseEnabled", false);
         setFlag(t, part, "mouseChildren", false);
@@ -113,7 +113,7 @@ void IceCreamScooper_setupScooper(ScriptObject* self, MethodEnv*)
     setNumber(t, clip, "y", sc.startOffscreenY());
     sc.setIsStarting(true);
     call(t, atomOf(sc.container()), "addChild", { clip });
-    // 4-5
+    // The gold scooper from rank 65.
     const double rank = numberOf(t, call(t, get(t, atomOf(sc.gameObj()), "userData"), "getRank"));
     sc.setIsGold(rank >= 65);
     call(t, clip, "gotoAndStop", { number(t, sc.isGold() ? 6 : 1) });
@@ -227,7 +227,7 @@ void IceCreamScooper_moveToWaiting(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     icecreamscooper::Ice sc(self);
-    // 1
+    // The stroke is over.
     sc.setIsScooping(false);
     sc.setIsWaiting(true);
     // A percent for each 33.333 ms short of the target, halves upward.
@@ -235,7 +235,6 @@ void IceCreamScooper_moveToWaiting(ScriptObject* self, MethodEnv*)
         const double n = std::floor((sc.daridTargetTime() - sc.daridTimeDuration()) / 33.333 + 0.5);
         sc.setIceCreamPercent(std::max(sc.iceCreamPercentMin(), 100 - n));
     }
-    // 3
     trace(t,
         { textAtom(t, "-- DONE SCOOPING ICE CREAM.  Time Duration = "), number(t, sc.daridTimeDuration()),
             textAtom(t, ", Target = "), number(t, sc.daridTargetTime()), textAtom(t, ".  Percent = "),
@@ -248,7 +247,6 @@ void IceCreamScooper_moveToWaiting(ScriptObject* self, MethodEnv*)
         setNumber(t, ball->toAtom(), "y", sc.iceCreamBottomY() - sc.iceCreamHeight() * scale * 0.5);
         setNumber(t, ball->toAtom(), "rotation", -sc.aimingTargetRotation());
     }
-    // 5
     call(t, atomOf(sc.clip()), "gotoAndStop", { number(t, sc.isGold() ? 6 : 1) });
 }
 

@@ -165,7 +165,7 @@ void IceCreamScooper_updateScooper(ScriptObject* self, MethodEnv*)
         const double scaleX = eased(numberAt(t, clip, "scaleX"), sc.droppingScale(), 1.0 / 3);
         scaleBoth(t, clip, std::fabs(scaleX - sc.droppingScale()) <= 0.01 ? sc.droppingScale() : scaleX);
     }
-    // 2
+    // The scooper eases in, scoops or waits.
     if (sc.isStarting()) {
         setNumber(t, clip, "x", eased(numberAt(t, clip, "x"), sc.startTargetX(), 0.5));
         setNumber(t, clip, "y", eased(numberAt(t, clip, "y"), sc.startTargetY(), 0.5));

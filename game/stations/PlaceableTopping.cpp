@@ -78,10 +78,9 @@ void PlaceableTopping_setupClip(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     placeable::Piece piece(self);
-    // 1
     const Atom clip = construct(t, "vexa.display.MovieClip");
     piece.setClip(static_cast<MovieClipObject*>(game::objectOf(clip)));
-    // 2
+    // The piece's bitmap, scaled for the screen.
     const Atom gameData = get(t, atomOf(piece.gameObj()), "gameData");
     const Atom type = atomOf(piece.type());
     const Atom bitmap = construct(t, "vexa.display.Bitmap",
@@ -96,16 +95,14 @@ void PlaceableTopping_setupClip(ScriptObject* self, MethodEnv*)
     game::set(t, bitmap, "y", call(t, gameData, gamelib::members::GameData::getPlaceableOffsetY, { type }));
     piece.setBitmap(static_cast<BitmapObject*>(game::objectOf(bitmap)));
     call(t, clip, "addChild", { bitmap });
-    // 3
+    // The piece starts at its target in its container.
     setNumber(t, clip, "x", piece.targetX());
     setNumber(t, clip, "y", piece.targetY());
     call(t, atomOf(piece.container()), "addChild", { clip });
-    // 4
+    // It is being dragged.
     piece.setIsDragging(true);
     piece.setNormalClipWidth(numberAt(t, clip, "width"));
-    // 5
     placeable::listen(self, clip, true);
-    // 6
     piece.setIsLong(
         call(t, game::definition(t, "verodIred.data.FoodData"), "isLongDrop", { type }) == kTrueAtom);
 }
@@ -115,28 +112,28 @@ void PlaceableTopping_dropTopping(ScriptObject* self, MovieClipObject* p_contain
 {
     Toplevel* t = self->toplevel();
     placeable::Piece piece(self);
-    // 1
+    // The piece falls onto the order.
     piece.setIsDragging(false);
     piece.setIsReturning(false);
     piece.setIsFalling(true);
     piece.setFoodOrder(p_foodOrder);
     piece.setContainer(p_container);
-    // 2
+    // It moves into the order's holder.
     const Atom clip = atomOf(piece.clip());
     const Atom container = atomOf(p_container);
     if (!atomIsNullOrUndefined(clip) && !atomIsNullOrUndefined(get(t, clip, "parent"))
         && !isChildOf(t, clip, container))
         call(t, container, "addChild", { clip });
-    // 3
+    // Its start and target.
     piece.setNudgedAmount(p_nudgedAmount);
     setNumber(t, clip, "x", p_x);
     setNumber(t, clip, "y", p_y);
     piece.setTargetX(p_targetX);
     piece.setTargetY(p_targetY);
-    // 4
+    // At its final scale.
     setNumber(t, clip, "scaleX", piece.finalScale());
     setNumber(t, clip, "scaleY", piece.finalScale());
-    // 5
+    // A long piece turns by itself; others follow the order's curve.
     const Atom rotation = piece.isLong()
         ? call(t, self->toAtom(), gamelib::members::PlaceableTopping::getTargetRotation)
         : call(t, atomOf(p_foodOrder), gamelib::members::FoodOrder::getPlaceableTargetRotation,
@@ -156,7 +153,7 @@ void PlaceableTopping_animateClip(ScriptObject* self, EventObject*, MethodEnv*)
     if (atomIsNullOrUndefined(clip))
         return;
     if (piece.isFalling()) {
-        // 1
+        // A falling piece keeps its final scale.
         if (numberAt(t, clip, "scaleX") != piece.finalScale()) {
             setNumber(t, clip, "scaleX", piece.finalScale());
             setNumber(t, clip, "scaleY", piece.finalScale());
@@ -164,10 +161,9 @@ void PlaceableTopping_animateClip(ScriptObject* self, EventObject*, MethodEnv*)
         // The speed rises before the move.
         if (piece.fallSpeed() < piece.fallMaxSpeed())
             piece.setFallSpeed(piece.fallSpeed() + piece.fallAcceleration());
-        // 3
         const double y = numberAt(t, clip, "y") + piece.fallSpeed();
         setNumber(t, clip, "y", y);
-        // 4, 5: a piece with no landing level falls until it is off the screen.
+        // A piece with no landing level falls until it is off the screen.
         const double afterMove = numberAt(t, clip, "y");
         if (afterMove >= piece.targetY()) {
             setNumber(t, clip, "y", piece.targetY());

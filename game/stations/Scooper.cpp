@@ -94,7 +94,7 @@ void Scooper_setupScooper(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     Scoop sc(self);
-    // 1
+    // The scooper's clip, off screen by the bin.
     const Atom clip = game::construct(t, "scooperMC");
     sc.setClip(static_cast<MovieClipObject*>(game::objectOf(clip)));
     setNumber(t, clip, "x", sc.binOffscreenX());
@@ -121,7 +121,7 @@ void Scooper_setupScooper(ScriptObject* self, MethodEnv*)
     setFlag(t, ball, "visible", false);
     setFlag(t, clip, "mouseEnabled", false);
     setFlag(t, clip, "mouseChildren", false);
-    // 3
+    // The cookie it carries is cached at the drawing scale.
     const double du = numberAt(
         t, game::definition(t, "verodIred.data.GameData"), gamelib::members::GameData::DRAW_UPSCALE);
     const Atom matrix = game::construct(t, "vexa.geom.Matrix");
@@ -129,7 +129,6 @@ void Scooper_setupScooper(ScriptObject* self, MethodEnv*)
     call(t, matrix, "scale", { number(t, cache), number(t, cache) });
     set(t, cookie, "cacheAsBitmapMatrix", matrix);
     setFlag(t, cookie, "cacheAsBitmap", true);
-    // 4
     applyScooperLayout(self);
     // The gold scooper from rank 65.
     const double rank = numberOf(t, call(t, get(t, atomOf(sc.gameObj()), "userData"), "getRank"));
@@ -167,7 +166,7 @@ void Scooper_removeFromDoughBin(ScriptObject* self, MovieClipObject* p_newContai
     // The scooper goes at once where the drag asked for.
     if (numberAt(t, clip, "x") != sc.scoopingTargetX())
         call(t, self->toAtom(), gamelib::members::Scooper::animateScooper, { kTrueAtom });
-    // 2
+    // The scooper lets go of the bin.
     sc.setIsAttached(false);
     sc.setIsScooping(false);
     sc.setContainer(p_newContainer);
@@ -188,7 +187,6 @@ void Scooper_removeFromDoughBin(ScriptObject* self, MovieClipObject* p_newContai
         pose("---  New: ");
         call(t, container, "addChild", { clip });
     }
-    // 4
     trace(t, { textAtom(t, "=== DARID SCORE: "), number(t, sc.doughPercentSize()) });
 }
 
@@ -218,7 +216,6 @@ bool Scooper_stopScooping(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Scoop sc(self);
     const Atom clip = atomOf(sc.clip());
-    // 1
     trace(t, { textAtom(t, "Stop darid, size is "), number(t, sc.doughPercentSize()) });
     trace(t,
         { textAtom(t, "[Stop scooping, bin End X: "), number(t, sc.binEndX()), textAtom(t, ", Clip X: "),
@@ -228,13 +225,13 @@ bool Scooper_stopScooping(ScriptObject* self, MethodEnv*)
     if (sc.daridStartTime() > -1)
         sc.setDaridTimeDuration(sc.daridTimeDuration() + scooper::timer(t) - sc.daridStartTime());
     sc.setDaridStartTime(-1);
-    // 3
+    // The scooping sound stops.
     if (SoundChannelObject* sound = sc.daridSound()) {
         call(t, sound->toAtom(), "stop");
         sc.setDaridSound(nullptr);
         sc.setDaridSoundVolume(1);
     }
-    // 4
+    // Whether the scoop has reached the bin's end.
     const double end = sc.binEndX();
     return std::fabs(end - sc.scoopingTargetX()) <= 10 || numberAt(t, clip, "x") > end
         || sc.scoopingTargetX() > end;
@@ -262,7 +259,7 @@ void Scooper_updateDragPosition(ScriptObject* self, double p_x, MethodEnv* env)
         const double asked = std::floor((p_x - sc.doughBinCoordOffsetX()) / sc.doughBinCoordScale() + 0.5);
         // Math.max: NaN when either is.
         sc.setScoopingTargetX(std::isnan(old) || std::isnan(asked) ? NAN : std::max(old, asked));
-        // 3
+        // The scoop moves on with the time held.
         if (sc.daridStartTime() <= -1)
             return;
         const double elapsed

@@ -232,12 +232,11 @@ void scoop(ScriptObject* self, Toplevel* t, Atom clip, bool forceFinish)
             trace(t, { textAtom(t, "+++ DARID VOLUME UP") });
         }
     }
-    // 3
     if (forceFinish) {
         trace(t, { textAtom(t, "FORCE FINISH SCOOPING") });
         setNumber(t, clip, "x", sc.scoopingTargetX());
     }
-    // 4
+    // The scooper tilts with its way along the bin.
     const double length = sc.binEndX() - sc.binStartX();
     easeField(t, clip, "rotation",
         sc.binStartRotation()

@@ -188,25 +188,23 @@ void SundaeTopping_setupTopper(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     sundae::Topping top(self);
-    // 1
+    // The topping's clip in its container.
     const Atom clip = sundae::newClip(t);
     setNumber(t, clip, "x", top.bitmapX());
     setNumber(t, clip, "y", top.bitmapY());
     top.setClip(sundae::as<MovieClipObject>(clip));
     call(t, atomOf(top.container()), "addChild", { clip });
-    // 2
     call(t, sundae::me(self), gamelib::members::SundaeTopping::setupPouringSystem);
-    // 3
+    // The drawing lists start empty.
     top.setDrawCommands(game::objectOf(game::newVectorOf(t, "int")));
     top.setDrawCoords(game::objectOf(game::newVectorOf(t, "Number")));
     top.setSheenCommands(game::objectOf(game::newVectorOf(t, "int")));
     top.setSheenCoords(game::objectOf(game::newVectorOf(t, "Number")));
-    // 4
+    // The strip the topping spreads over, from the cookies on the plate.
     const Atom order = atomOf(top.foodOrder());
     const sundae::Strips strips = sundae::stripsFor(numberAt(t, get(t, order, "cookies"), "length"));
     top.setDistributionStartingX(strips.startX - top.bitmapX());
     top.setDistributionWidth(strips.width);
-    // 5
     call(t, sundae::me(self), gamelib::members::SundaeTopping::generateHeightMaps);
 }
 
@@ -214,7 +212,7 @@ void SundaeTopping_setupPouringSystem(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     sundae::Topping top(self);
-    // 1
+    // The layers the pour is drawn in.
     const Atom baked = sundae::newClip(t);
     const Atom falling = sundae::newClip(t);
     const Atom holder = sundae::newClip(t);
@@ -235,7 +233,7 @@ void SundaeTopping_setupPouringSystem(ScriptObject* self, MethodEnv*)
     top.setFallingBlobsHolder(sundae::as<MovieClipObject>(holder));
     top.setFallingBlobsDraw(sundae::as<MovieClipObject>(draw));
     top.setFallingBlobsDraw2(sundae::as<MovieClipObject>(draw2));
-    // 2
+    // The drawing scale, at most twice.
     const Atom module = atomOf(top.gameObj());
     const Atom order = atomOf(top.foodOrder());
     const double upscale = numberAt(t, module, gamelib::members::GameModule::upscaleAmount);
@@ -245,7 +243,7 @@ void SundaeTopping_setupPouringSystem(ScriptObject* self, MethodEnv*)
         { textAtom(t, "New Draw Scale: "), number(t, top.drawScale()),
             textAtom(t, " instead of 1.248 -- Screen Upscale is "), number(t, upscale),
             textAtom(t, ", Food Order Downscale is "), number(t, buildScale) });
-    // 3
+    // The bitmap the settled topping is baked into.
     const double width = std::trunc(std::ceil(top.bitmapWidth() * top.drawScale()));
     const double height = std::trunc(std::ceil(top.bitmapHeight() * top.drawScale()));
     const Atom bmp = construct(t, "vexa.display.BitmapData",
@@ -257,13 +255,13 @@ void SundaeTopping_setupPouringSystem(ScriptObject* self, MethodEnv*)
                   { number(t, 2), number(t, 2), number(t, width - 4), number(t, height - 4) }),
                 number(t, 0) });
     top.setBakedBMP(sundae::as<BitmapDataObject>(bmp));
-    // 4
+    // It is shown at the screen's scale.
     const Atom bitmap = construct(t, "vexa.display.Bitmap", { bmp, textAtom(t, "auto"), kTrueAtom });
     setNumber(t, bitmap, "scaleX", 1 / top.drawScale());
     setNumber(t, bitmap, "scaleY", 1 / top.drawScale());
     call(t, baked, "addChild", { bitmap });
     top.setFinalBitmap(sundae::as<BitmapObject>(bitmap));
-    // 5
+    // The sauce's spread starts empty.
     top.setSauceNodeDistributions(sundae::emptyBins(t, top.distributionAreas()));
     top.setSauceNodeTally(0);
     sundae::mouseOff(t, clip);
@@ -286,13 +284,12 @@ void SundaeTopping_stopPouring(ScriptObject* self, bool p_finished, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     sundae::Topping top(self);
-    // 1
+    // The pour stops and its last piece ends the stream.
     if (!isTrue(t, atomOf(top.foodOrder()), "isDoneTopping") && top.isPouring()) {
         top.setIsPouring(false);
         if (const uint32_t n = sundae::length(top.coords()))
             setFlag(t, top.coords()->getUintProperty(n - 1), "end", true);
     }
-    // 2
     if (!p_finished)
         return;
     // The tutorial's pours end here.
@@ -309,9 +306,8 @@ void SundaeTopping_stopPouring(ScriptObject* self, bool p_finished, MethodEnv*)
     };
     if (!finishes(26, "SYRUP_STRAWBERRY"))
         finishes(29, "MIXABLE_PEANUTS");
-    // 4
     call(t, module, gamelib::members::GameModule::checkForContextualTraining, { kFalseAtom });
-    // 5
+    // The height map is drawn when debugging asks.
     if (top.shouldDrawHeightMap())
         call(t, sundae::me(self), gamelib::members::SundaeTopping::tempDrawHeightMap);
 }

@@ -87,7 +87,7 @@ void SundaeTopping_generateHeightMaps(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     sundae::Topping top(self);
     const Atom order = atomOf(top.foodOrder());
-    // 1, 2
+    // The shell's top and bottom, higher at the plate's rims.
     const double n = numberOf(t, call(t, order, gamelib::members::FoodOrder::getCookieAmount));
     const double width = top.bitmapWidth();
     std::vector<double> upper;
@@ -98,9 +98,8 @@ void SundaeTopping_generateHeightMaps(ScriptObject* self, MethodEnv*)
     }
     top.setHeightMap(game::numbers(t, upper));
     top.setHeightMapBottom(game::numbers(t, lower));
-    // 3
     top.setHeightMapWidth(width);
-    // 4
+    // Each cookie raises the map.
     const Atom cookies = get(t, order, "cookies");
     const uint32_t count = atomIsNullOrUndefined(cookies) ? 0 : game::lengthOf(t, cookies);
     ArrayObject* radiiX = top.cookieFrameRadiiX();
@@ -114,13 +113,13 @@ void SundaeTopping_generateHeightMaps(ScriptObject* self, MethodEnv*)
         sundaeheights::addShape(self, clip, sundae::cell(radiiX, frame), sundae::cell(radiiY, frame),
             numberAt(t, clip, "rotation"));
     }
-    // 5
+    // Where the cookie's top starts.
     double highest = 99999;
     ArrayObject* map = top.heightMap();
     for (uint32_t c = 0; c < sundae::length(map); ++c)
         highest = std::min(highest, sundae::cell(map, c));
     top.setCookieStartingY(highest + 5);
-    // 6
+    // Each scoop raises it more.
     const Atom scoops = get(t, order, gamelib::members::FoodOrder::scoops);
     const uint32_t scoopCount = atomIsNullOrUndefined(scoops) ? 0 : game::lengthOf(t, scoops);
     for (uint32_t i = 0; i < scoopCount; ++i) {
@@ -129,7 +128,7 @@ void SundaeTopping_generateHeightMaps(ScriptObject* self, MethodEnv*)
         sundaeheights::addShape(
             self, get(t, darid, "clip"), sundae::nearest(percent * 47), sundae::nearest(percent * 45.5), 0);
     }
-    // 7
+    // The height map is drawn when debugging asks.
     if (top.shouldDrawHeightMap())
         call(t, sundae::me(self), gamelib::members::SundaeTopping::tempDrawHeightMap);
 }
@@ -141,12 +140,11 @@ void SundaeTopping_addToHeightMap(ScriptObject* self, double p_cx, double p_cy, 
     sundae::Topping top(self);
     ArrayObject* map = p_bottom ? top.heightMapBottom() : top.heightMap();
     const double columns = sundae::length(top.heightMap());
-    // 1
     const double a = p_rotation < -90 ? p_rotation + 180 : p_rotation > 90 ? p_rotation - 180 : p_rotation;
     const double theta = -a * std::numbers::pi / 180;
     const double c = std::cos(theta);
     const double s = std::sin(theta);
-    // 2, 3: samples past the narrower axis give no number and change nothing.
+    // Samples past the narrower axis give no number and change nothing.
     double minX = 99999;
     double maxX = -1;
     const double r = std::max(p_rx, p_ry);

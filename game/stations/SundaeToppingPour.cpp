@@ -101,7 +101,7 @@ void SundaeTopping_addBlob(
     const Atom data = sundae::dataOf(self);
     const double scaleX = numberAt(t, foClip, "scaleX");
     const double scaleY = numberAt(t, foClip, "scaleY");
-    // 1, 2
+    // The stream starts under the spout, in the order's coordinates.
     const double pouringX = numberOf(t, call(t, bs, gamelib::members::BuildScreen::getPouringX));
     double defX = sundae::nearest(
         (pouringX - (numberAt(t, fo, gamelib::members::FoodOrder::buildTargetX) + top.bitmapX() * scaleX))
@@ -119,16 +119,16 @@ void SundaeTopping_addBlob(
         defX = bmpWidth;
     if (defY >= 0 && defY > bmpHeight)
         defY = bmpHeight;
-    // 3
+    // A sauce's stream sways as it is squirted.
     const bool sauce = sundaepour::isSauce(self);
     if (sauce)
         defX += std::sin(top.squirtWaveAngle()) * top.squirtWaveRange();
-    // 4
+    // A forced place and speed stand in for the stream's own.
     const bool forced = p_forcedX != -1;
     const double x = p_forcedX > -1 ? p_forcedX : defX;
     const double y = p_forcedY > -1 ? p_forcedY : defY;
     const double speed = p_forcedSpeed > -1 ? p_forcedSpeed : 0;
-    // 5, 6
+    // The falling layer follows the stream; then the stream is tested against what lies below.
     if (!forced)
         call(t, sundae::me(self), gamelib::members::SundaeTopping::adjustFallingLayer);
     const bool hit = sundaepour::colliding(self, x, y);
@@ -159,7 +159,7 @@ void SundaeTopping_addBlob(
     }
     const auto remaining = [&] { return numberAt(t, bs, gamelib::members::BuildScreen::toppingRemaining); };
     const bool make = [&] {
-        // 8
+        // Whether the pour makes a new piece this frame.
         if (remaining() <= 0)
             return false;
         // The stream has reached the bottom.
@@ -174,7 +174,7 @@ void SundaeTopping_addBlob(
         }
         return true;
     }();
-    // 11
+    // The new piece, as deep as the topping left allows.
     if (make) {
         const bool whippedCream = isTrue(t, data, gamelib::members::ToppingItem::isWhippedCream);
         const Atom clip = isTrue(t, data, gamelib::members::ToppingItem::isSauce) && !whippedCream
@@ -239,14 +239,14 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
     const Atom foClip = get(t, fo, "clip");
     const Atom module = atomOf(top.gameObj());
     const Atom data = sundae::dataOf(self);
-    // 1
+    // The pour starts from its first colour.
     top.setWhichColor(0);
     top.setLastCurveDir(-1);
-    // 2
+    // How far the order has moved under the pour.
     const double shiftX
         = (numberAt(t, fo, gamelib::members::FoodOrder::buildTargetX) - numberAt(t, foClip, "x"))
         / numberAt(t, foClip, "scaleX");
-    // 3
+    // While pouring, the stream sways and drops at its rate.
     const bool sauce = sundaepour::isSauce(self);
     if (top.isPouring()) {
         if (sauce)
@@ -261,7 +261,7 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
                 { number(t, -1), number(t, -1), number(t, -1) });
         top.setRateTimer(top.rateTimer() + 1);
     }
-    // 4
+    // The topping's speed and collision padding.
     const bool isWhip
         = call(t, sundae::me(self), gamelib::members::SundaeTopping::toppingIsWhipped) == kTrueAtom;
     const double maxSpeed = numberAt(t, data, gamelib::members::ToppingItem::maxSpeed);
@@ -269,7 +269,7 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
     const double padY = numberAt(t, data, gamelib::members::ToppingItem::collisionPaddingY);
     const bool flat = sauce
         && call(t, sundae::me(self), gamelib::members::SundaeTopping::toppingIsFlatSauce) == kTrueAtom;
-    // 5
+    // The falling pieces are drawn afresh.
     const Atom falling = atomOf(top.fallingBlobs());
     const Atom draw = atomOf(top.fallingBlobsDraw());
     const Atom draw2 = atomOf(top.fallingBlobsDraw2());
@@ -281,7 +281,7 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
     const Atom sheenCoords = atomOf(top.sheenCoords());
     for (const Atom path : { commands, coordsOfLine, sheenCommands, sheenCoords })
         set(t, path, "length", number(t, 0));
-    // 6
+    // Each piece falls until it lands.
     ArrayObject* coords = top.coords();
     double landed = 0;
     for (uint32_t i = 0; i < sundae::length(coords);) {
@@ -290,19 +290,19 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
         const Atom clip = get(t, b, "clip");
         const bool hasClip = !atomIsNullOrUndefined(clip);
         bool moved = false;
-        // 7
+        // A piece not yet landed moves with the order.
         if (!sundae::blobIs(t, b, "done"))
             setNumber(t, b, "x", sundae::nearest(sundae::blobNumber(t, b, "defaultX") + shiftX));
         double bx = sundae::blobNumber(t, b, "x");
         double by = sundae::blobNumber(t, b, "y");
-        // 8
+        // What the piece touches below, and where it should stop.
         const double cy = by + padY;
         const bool cL = sundaepour::colliding(self, bx - padX, cy);
         const bool cR = sundaepour::colliding(self, bx + padX, cy);
         const bool cC = sundaepour::colliding(self, bx, cy);
         const double tgt = sundaepour::targetHeight(self, bx, sundae::blobNumber(t, b, "percentdeep"));
         const double halfW = hasClip ? numberAt(t, clip, "width") / 2 : 0;
-        // 9
+        // A piece off the edge is nudged back.
         if (bx < halfW) {
             bx = halfW;
             setNumber(t, b, "x", bx);
@@ -312,14 +312,13 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
             setNumber(t, b, "x", bx);
             trace(t, { textAtom(t, "OFF RIGHT, NUDGE LEFT") });
         }
-        // 10
         const bool reached = by >= tgt || by >= top.toppingSurface();
         if (sauce && sundae::blobIs(t, b, "done")) {
-            // 11
+            // A landed sauce piece counts as resting.
             landed += 1;
         } else if (by == top.toppingSurface() || (isWhip && cL && cR && cC && reached)
             || (!isWhip && reached)) {
-            // 12
+            // A piece that lands stays on its layer.
             sundaepour::moveClip(t, clip, bx, by);
             const uint32_t layer = sundae::layerOfCurrent(self);
             if (!top.anyParticlesOnCookie() && by >= top.cookieStartingY()) {
@@ -359,7 +358,7 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
                     trace(t, { textAtom(t, "!!!") });
             }
         } else {
-            // 13
+            // A moving piece slides off what it touches.
             moved = true;
         }
         if (moved) {
@@ -439,7 +438,7 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
                 setNumber(t, b, "y", by);
             }
         }
-        // 14
+        // A sauce's pieces are joined into a line.
         if (sauce && idx > 0) {
             const Atom current = coords->getUintProperty(uint32_t(idx));
             const Atom prev = coords->getUintProperty(uint32_t(idx - 1));
@@ -467,7 +466,7 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
         }
         i = uint32_t(idx + 1);
     }
-    // 15
+    // A flat sauce is drawn as one thick line.
     if (flat && game::lengthOf(t, commands) > 0) {
         const double th = numberOf(t,
             game::elementAt(t,
@@ -491,7 +490,7 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
                 game::elementAt(t, get(t, data, gamelib::members::ToppingItem::sauceHighlightColors), 0),
                 sheenCommands, sheenCoords);
     }
-    // 16
+    // The layer ends once every piece rests.
     const bool allRested = sauce && landed > 0 && landed == sundae::length(coords);
     if (!allRested) {
         if (!sauce && sundae::length(coords) == 0 && isTrue(t, bs, "isPouring"))

@@ -255,7 +255,7 @@ void SundaeTopping_prepareSauceLine(ScriptObject* self, double p_x1, double p_y1
         sheen.move(p_x2, p_y2);
         return;
     }
-    // 2
+    // A sauce not yet resting is drawn as a falling stroke.
     if (p_previousRested != kTrueAtom) {
         if (line.empty())
             line.move(p_x1, p_y1);
@@ -321,7 +321,7 @@ void SundaeTopping_drawSauceLine(ScriptObject* self, String* p_name, double p_x1
         if (withSheen)
             sauceline::stroke(t, atomOf(p_sheenClip), 1, highlight, sx, sy, s, th / 2);
     };
-    // 1
+    // A short or unsettled gap is one stroke.
     if (std::fabs(p_x1 - p_x2) <= 15 || !bothRest) {
         sauceline::Shape shape = sauceline::Shape::Line;
         if (bothRest && std::fabs(p_y1 - p_y2) >= 10)
@@ -332,7 +332,7 @@ void SundaeTopping_drawSauceLine(ScriptObject* self, String* p_name, double p_x1
         strokes(p_x1, p_y1, s, currentRests && sheenShown);
         return;
     }
-    // 2
+    // A long one follows the surface.
     bool generated = false;
     sauceline::followSurface(self, p_x1, p_y1, p_x2, p_y2, p_current, p_previous, generated,
         [&](const sauceline::Step& each) { strokes(each.sx, each.sy, each.segment, sheenShown); });

@@ -314,7 +314,7 @@ void clickTab(ScriptObject* self, EventObject* event, String* given, bool clothe
     Toplevel* t = top(self);
     const Atom sections = field(self, clothes ? "clothesSections" : "bodySections");
     std::string section = given ? StringUtf8Copy(given).c_str() : "";
-    // 1
+    // A tab's press names the section by the tab's number.
     if (!given) {
         playClick(self);
         if (event) {
@@ -327,10 +327,10 @@ void clickTab(ScriptObject* self, EventObject* event, String* given, bool clothe
                 section = textOf(t, at(t, sections, uint32_t(index)));
         }
     }
-    // 2-3
+    // The tabs show the section chosen.
     markTabs(self, clothes, section);
     log(self, "CLICKED: " + section);
-    // 4
+    // A new section drops the old panel and opens its own.
     const char* panelField = clothes ? "clothesPanel" : "bodyPanel";
     const char* currentField = clothes ? "currentClothesSection" : "currentBodySection";
     const Atom current = field(self, currentField);
@@ -344,7 +344,6 @@ void clickTab(ScriptObject* self, EventObject* event, String* given, bool clothe
                     textAtom(t, section),
                     get(t, field(self, gamelib::members::CharacterEditorScreen::workerData), "gender") }));
     }
-    // 5
     setField(self, currentField, textAtom(t, section));
 }
 
@@ -387,10 +386,9 @@ void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     const Atom user = userData(self);
     const bool create = createMode(self);
-    // 1
     const Atom clip = construct(t, "characterEditorMC");
     setField(self, gamelib::members::CharacterEditorScreen::clip, clip);
-    // 2
+    // Making a new worker hides the controls of an existing one.
     const Atom panel = child(self, "createpanel");
     const Atom warning = get(t, panel, "warning");
     if (create) {
@@ -420,7 +418,7 @@ void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
         pointer(t, panel, false, false);
         gotoFrame(t, warning, 1);
     }
-    // 3
+    // Each clothes tab, with a star when it holds new clothes.
     const Atom clothesSections = field(self, gamelib::members::CharacterEditorScreen::clothesSections);
     for (uint32_t i = 0; i < lengthOf(t, clothesSections); ++i) {
         const Atom tab = tabOf(self, "clothes", i);
@@ -437,7 +435,7 @@ void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
         press(self, tab, "clickClothingTab", true);
         pointer(t, dividerOf(self, "clothes", i), false, false);
     }
-    // 4-5
+    // Each body tab; a new worker gets an extra one.
     const Atom bodySections = field(self, gamelib::members::CharacterEditorScreen::bodySections);
     if (create)
         call(t, bodySections, "push", { textAtom(t, "accd") });
@@ -458,23 +456,22 @@ void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
             showClip(t, dividerOf(self, "body", seventh), false);
         });
     }
-    // 7
+    // The worker or the waiter is edited.
     const bool waiter = isTrue(self, "firstwaiter");
     setField(
         self, gamelib::members::CharacterEditorScreen::whichMode, textAtom(t, waiter ? "waiter" : "worker"));
     setField(self, gamelib::members::CharacterEditorScreen::workerData,
         moduleField(self, waiter ? "waiterData" : "workerData"));
-    // 8
+    // A new worker starts bareheaded with random hair.
     if (create) {
         set(t, field(self, gamelib::members::CharacterEditorScreen::workerData), "hat", textAtom(t, ""));
         call(t, me, gamelib::members::CharacterEditorScreen::randomizeHair, { kTrueAtom });
     }
-    // 9
     makeAvatars(self);
-    // 10
+    // The tabs of a custom or a premade character.
     gotoFrame(t, child(self, "tabs"),
         textOf(t, get(t, user, gamelib::members::UserData::whichCharacter)) == "custom" ? 1 : 3);
-    // 11
+    // Laid out, with the holiday meter filled.
     call(t, me, gamelib::members::CharacterEditorScreen::updateLayout, { kNullAtom });
     call(t, me, gamelib::members::CharacterEditorScreen::updateHolidaySpirit);
     const Atom meter = get(t, child(self, "clothes"), "holidayspirit");
@@ -482,15 +479,13 @@ void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
         set(t, get(t, meter, "bar"), "scaleX",
             field(self, gamelib::members::CharacterEditorScreen::targetHolidaySpirit));
     call(t, me, gamelib::members::CharacterEditorScreen::setClothingThemeIcon, { textAtom(t, "all") });
-    // 12
     call(t, me, gamelib::members::CharacterEditorScreen::setSection,
         { textAtom(t, create ? "body" : "clothes") });
-    // 13
+    // The buttons and resizes are heard.
     press(self, child(self, "switcher"), "clickSwitchWorkerMode", true);
     press(self, child(self, "nameholder"), "clickChangeName", true);
     listen(self, moduleField(self, gamelib::members::GameModule::apiHelper), "screenResized", "updateLayout",
         true);
-    // 14
     call(t, me, gamelib::members::CharacterEditorScreen::checkRandomItems);
 }
 
@@ -499,9 +494,8 @@ void CharacterEditorScreen_addToContainer(ScriptObject* self, double p_side, Met
     using namespace chareditor;
     if (!present(clipOf(self)))
         return;
-    // 1-3
     game::addSectionToContainer(self, p_side);
-    // 4
+    // The worker turns around on arrival.
     playOn(self, "stand", "turnaround");
 }
 
@@ -527,17 +521,16 @@ void CharacterEditorScreen_updateScreen(ScriptObject* self, EventObject*, Method
     const Atom clip = clipOf(self);
     if (!present(clip))
         return;
-    // 1
     game::stepSectionSlide(self);
-    // 2-3
+    // The mode toggle and the holiday meter move.
     call(t, me, gamelib::members::CharacterEditorScreen::updateModeToggle);
     call(t, me, gamelib::members::CharacterEditorScreen::animateHolidaySpirit);
-    // 4
+    // The open panel runs.
     const bool clothes = textField(self, "whichEditMode") == "clothes";
     const Atom panel = field(self, clothes ? "clothesPanel" : "bodyPanel");
     if (present(panel))
         call(t, panel, "updateScreen");
-    // 5
+    // Both views of the worker move.
     for (const char* name : { "worker", "workerReverse" })
         if (present(field(self, name)))
             call(
@@ -550,9 +543,8 @@ void CharacterEditorScreen_destroy(ScriptObject* self, MethodEnv*)
     Toplevel* t = top(self);
     if (!present(module(self)))
         return;
-    // 1
     game::dropCoverPiece(self);
-    // 2
+    // A changed worker is told to the platform.
     const bool changed = isTrue(self, "didChange");
     if (changed) {
         log(self, "Broadcasting workerChange on API.");
@@ -561,16 +553,16 @@ void CharacterEditorScreen_destroy(ScriptObject* self, MethodEnv*)
                 gamelib::members::APIHelper::api),
             "broadcastEvent", { textAtom(t, "workerChange") });
     }
-    // 3
+    // Changes are saved, unless this is the first visit.
     if (!isTrue(self, "firsttime") && (changed || isTrue(self, "didClickChangeName"))) {
         log(self, "SAVE CHARACTER CHANGES");
         call(t, userData(self), gamelib::members::UserData::saveCharacterData);
     }
-    // 4
+    // The panels and text entry go.
     dropPanel(self, "clothesPanel");
     dropPanel(self, "bodyPanel");
     dropTextInput(self);
-    // 5
+    // The buttons are no longer heard.
     const Atom clip = clipOf(self);
     if (present(clip)) {
         press(self, child(self, "stats_btn"), "clickStats", false);
@@ -590,9 +582,8 @@ void CharacterEditorScreen_destroy(ScriptObject* self, MethodEnv*)
     }
     listen(self, moduleField(self, gamelib::members::GameModule::apiHelper), "screenResized", "updateLayout",
         false);
-    // 6
     dropAvatars(self);
-    // 7
+    // The clip leaves the stage and the screen lets go.
     if (present(clip)) {
         const Atom parent = get(t, clip, "parent");
         if (present(parent))
@@ -610,19 +601,19 @@ void CharacterEditorScreen_changeClothingItem(ScriptObject* self, String* p_sku,
     const Atom me = self->toAtom();
     const std::string type = p_type ? StringUtf8Copy(p_type).c_str() : "";
     const Atom typeAtom = textAtom(t, type);
-    // 1
+    // The chosen item is worn.
     set(t, field(self, gamelib::members::CharacterEditorScreen::workerData), type,
         p_sku ? p_sku->toAtom() : textAtom(t, ""));
-    // 2
+    // Both views dress anew.
     call(t, field(self, gamelib::members::CharacterEditorScreen::worker),
         gamelib::members::verodIred_models_Worker::redoClothing, { typeAtom });
     call(t, field(self, gamelib::members::CharacterEditorScreen::workerReverse),
         gamelib::members::verodIred_models_Worker::redoClothing, { typeAtom });
-    // 3
+    // The theme icon and holiday meter follow; the change is marked.
     call(t, me, gamelib::members::CharacterEditorScreen::setClothingThemeIcon, { typeAtom });
     call(t, me, gamelib::members::CharacterEditorScreen::updateHolidaySpirit);
     setField(self, gamelib::members::CharacterEditorScreen::didChange, kTrueAtom);
-    // 4
+    // A big reaction for the large slots, a small one for the rest.
     bool big = false;
     for (std::string_view slot : kBigReactions)
         big = big || slot == type;
@@ -630,7 +621,6 @@ void CharacterEditorScreen_changeClothingItem(ScriptObject* self, String* p_sku,
         playOn(self, "react2", "react2_mirror");
     else
         playOn(self, "react1", "react1_mirror");
-    // 5
     call(t, me, gamelib::members::CharacterEditorScreen::checkForChallenges);
 }
 
@@ -639,12 +629,11 @@ void CharacterEditorScreen_changeBodyValue(ScriptObject* self, String* p_field, 
     using namespace chareditor;
     Toplevel* t = top(self);
     const std::string name = p_field ? StringUtf8Copy(p_field).c_str() : "";
-    // 1
     set(t, field(self, gamelib::members::CharacterEditorScreen::workerData), name, p_value);
     // Every body row choice is a change to keep: without the mark a chosen
     // skin, hair or eye style alone was neither told nor saved on closing.
     setField(self, gamelib::members::CharacterEditorScreen::didChange, kTrueAtom);
-    // 2
+    // Both views show the new body feature, and react.
     const char* front = nullptr;
     const char* mirror = nullptr;
     for (const char* avatarName : { "worker", "workerReverse" }) {
@@ -1077,13 +1066,13 @@ void CharacterEditorScreen_switchWorkerMode(ScriptObject* self, String* p_mode, 
         if (!typed.empty() && !(typed.size() <= 3 && blank(typed)))
             set(t, user, waiterMode(self) ? "waiterName" : "myName", textAtom(t, typed));
     }
-    // 2
+    // The worker or the waiter is edited.
     const bool waiter = p_mode && std::string_view(StringUtf8Copy(p_mode).c_str()) == "waiter";
     setField(
         self, gamelib::members::CharacterEditorScreen::whichMode, textAtom(t, waiter ? "waiter" : "worker"));
     setField(self, gamelib::members::CharacterEditorScreen::workerData,
         moduleField(self, waiter ? "waiterData" : "workerData"));
-    // 3-4
+    // The tabs of a custom or a premade character.
     const bool clothes = textField(self, "whichEditMode") == "clothes";
     if (isCustom(self)) {
         gotoFrame(t, child(self, "tabs"), clothes ? 1 : 2);
@@ -1098,12 +1087,11 @@ void CharacterEditorScreen_switchWorkerMode(ScriptObject* self, String* p_mode, 
     else
         call(t, me, gamelib::members::CharacterEditorScreen::clickBodyTab,
             { kNullAtom, field(self, gamelib::members::CharacterEditorScreen::currentBodySection) });
-    // 5
     call(t, me, gamelib::members::CharacterEditorScreen::setClothingThemeIcon, { textAtom(t, "all") });
     call(t, me, gamelib::members::CharacterEditorScreen::updateHolidaySpirit);
-    // 6
+    // The name of the one edited.
     fitName(t, nameTag(self), get(t, user, waiter ? "waiterName" : "myName"), true);
-    // 7
+    // The views are made anew, reacting.
     dropAvatars(self);
     makeAvatars(self);
     playOn(self, "react1", "react1_mirror");
@@ -1132,15 +1120,15 @@ void CharacterEditorScreen_checkForChallenges(ScriptObject* self, MethodEnv*)
         && pants != "tint_skirt_1:L" && !slot("hat").empty()
         && !(slot("hat") == "hairclip_cookieclip" && worker == "zaro"))
         earned = record1("changeclothes") || earned;
-    // 2
+    // A holiday outfit counts too.
     if (call(t, me, gamelib::members::CharacterEditorScreen::checkForHolidayClothes,
             { record, call(t, user, gamelib::members::UserData::getHolidayMonth) })
         == kTrueAtom)
         earned = record1("holidayclothes") || earned;
-    // 3
+    // So do matching workers.
     if (call(t, me, gamelib::members::CharacterEditorScreen::checkForMatchingWorkers) == kTrueAtom)
         earned = record1("coordinated") || earned;
-    // 4
+    // Outside the menu an earned badge saves at once.
     if (earned && !isTrue(self, "inMenu")) {
         log(self, " --- NOT IN MENU, SHOULD SAVE");
         call(t, user, gamelib::members::UserData::saveData, { kTrueAtom });

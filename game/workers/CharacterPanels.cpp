@@ -336,22 +336,20 @@ void section(const Panel& p, bool build, const char* symbol, const char* line, v
         p.slots.setClip(nullptr);
         return;
     }
-    // 1
+    // The panel's art in its container.
     const Ref art(t, game::construct(t, symbol ? symbol : "vexa.display.MovieClip"));
     p.slots.setClip(dynamic_cast<MovieClipObject*>(game::objectOf(art.me)));
     Ref(t, orNull(p.slots.container())).call("addChild", { art.me });
     log(t, { p.text(line) });
-    // 2
     listenSliders(p, true);
-    // 3
+    // The body panel has a gender button.
     if (p.section() == "body") {
         const Ref button = art.at("gender_btn");
         button.listen("mouseDown", p.handler("clickGender"));
         button.frame(p.male() ? 1 : 2);
     }
-    // 4
     rows(p);
-    // 5
+    // A choice made elsewhere updates the panel.
     api.call("addEventListener", { choice, p.handler("selectedItem") });
 }
 
@@ -558,7 +556,7 @@ void CharacterClothesPanel_setupPanel(ScriptObject* self, MethodEnv*)
     const Ref module(t, orNull(slots.gameObj())), container(t, orNull(slots.container()));
     const Atom type = orNull(slots.clothingType());
     const std::string slot = textOf(t, type);
-    // 1
+    // The panel's clip, as wide as the room allows.
     const Ref clip(t, game::construct(t, "vexa.display.MovieClip"));
     container.call("addChild", { clip.me });
     slots.setClip(dynamic_cast<MovieClipObject*>(game::objectOf(clip.me)));
@@ -568,7 +566,7 @@ void CharacterClothesPanel_setupPanel(ScriptObject* self, MethodEnv*)
     log(t,
         { me.text("Panel starts at "), container["x"], me.text(", Right at "), module["OFFSCREEN_RIGHT"],
             me.text(", useWidth: "), me.number(width) });
-    // 2-3
+    // The clothes for this slot; an optional slot may be left empty.
     const Atom list = module.at("clothingData")
                           .call("getAvailableClothingTags",
                               { type, orNull(slots.gender()), kFalseAtom, kFalseAtom, kFalseAtom,
@@ -577,18 +575,18 @@ void CharacterClothesPanel_setupPanel(ScriptObject* self, MethodEnv*)
         if (slot == optional)
             game::call(t, list, "unshift", { me.text("") });
     slots.setWorkingArray(dynamic_cast<ArrayObject*>(game::objectOf(list)));
-    // 4
+    // The item worn now is where the row starts.
     const double starting = positionOf(t, list, Ref(t, orNull(slots.editor())).at("workerData")[slot]);
     slots.setStartingIndex(starting);
-    // 5
+    // The scrolling row of clothes.
     slots.setScroller(game::objectOf(game::construct(t, "verodIred.models.CharacterScrollingClothingSet",
         { module.me, clip.me, list, me.number(starting), me.number(width), me.number(141), me.number(2),
             me.call("getPaddingLeft"), me.call("getPaddingRight"), orNull(slots.gender()), type })));
-    // 6
+    // The row is clipped to the panel.
     clip.put("scrollRect",
         game::construct(
             t, "vexa.geom.Rectangle", { me.number(0), me.number(0), me.number(width), me.number(141) }));
-    // 7
+    // A chosen item is heard.
     module.at("apiHelper")
         .call("addEventListener", { stringEvent(t, "CLOTHING"), me.handler("selectedItem") });
 }
@@ -704,13 +702,13 @@ void CharacterBodyPanel_updateSliders(ScriptObject* self, MethodEnv*)
             slider = &s;
     if (!slider)
         return;
-    // 1-2
+    // The knob follows the pointer along the track.
     const Ref knob = p.knob(*slider);
     const double x
         = std::min(kTrackStart + kTrackLength, std::max(kTrackStart, p.art().at(slider->art).num("mouseX")));
     knob.put("x", x);
     const double share = (x - kTrackStart) / kTrackLength;
-    // 3-4
+    // The knob's place sets the feature.
     const Ref record = p.record();
     if (slider->kind == Kind::HeadHeight) {
         const auto entry = [&](const char* table) {

@@ -239,7 +239,7 @@ void CharacterScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
     const double viewWidth = s.viewWidth(), perColumn = s.panelsPerColumn();
     const double spacingX = s.panelSpacingX(), spacingY = s.panelSpacingY();
     const double startX = s.panelStartX(), startY = s.panelStartY();
-    // 1
+    // The set's clip, in its container.
     const Ref clip(t, newClip(t));
     Ref(t, orNull(s.container())).call("addChild", { clip.me });
     s.setClip(dynamic_cast<MovieClipObject*>(game::objectOf(clip.me)));
@@ -251,12 +251,12 @@ void CharacterScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
     clip.call("addChild", { holder.me });
     s.setHolder(dynamic_cast<MovieClipObject*>(game::objectOf(holder.me)));
     s.setScreenWidth(viewWidth);
-    // 2
+    // How far the set may scroll.
     const double columns = std::ceil(r.entries() / perColumn);
     const double fitted = viewWidth - 2 * startX + (spacingX - s.thumbSize());
     s.setBoundsLeft(std::min(0.0, fitted - columns * spacingX) - s.paddingLeft());
     s.setBoundsRight(0 + s.paddingRight());
-    // 3
+    // The offset that shows the starting item.
     const double starting = s.startingIndex();
     const double column = std::floor(std::max(0.0, starting) / perColumn);
     double offset = 0;
@@ -270,13 +270,12 @@ void CharacterScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
                 r.text(", onscreen so the row starts at 0.") });
     }
     holder.put("x", -offset);
-    // 4
     const double numPanels = (std::ceil(viewWidth / spacingX) + 1) * perColumn;
     s.setNumPanels(numPanels);
     log(t,
         { r.text("(Need "), r.number(numPanels), r.text(" panels to fill "), r.number(viewWidth),
             r.text(")") });
-    // 5
+    // The thumbnails, column by column.
     s.setThumbs(game::objectOf(typedVector(t, "verodIred.models.CharacterScrollingThumb")));
     s.setSorters(game::objectOf(typedVector(t, "Object")));
     s.setPanelIndexes(game::objectOf(intVector(t)));
@@ -297,13 +296,13 @@ void CharacterScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
         sorters.call("push", { sorter.me });
         indexes.call("push", { r.number(-1) });
     }
-    // 6
+    // Each thumbnail shows its item.
     const double base = std::floor(std::max(0.0, s.startingIndex()) / perColumn) * perColumn;
     for (double i = 0; i < numPanels; ++i) {
         r.setIndex(i, base + i);
         r.call("updatePanel", { r.number(i), kFalseAtom });
     }
-    // 7
+    // A row that fits does not scroll.
     if (columns * spacingX < fitted) {
         log(t, { r.text("Fits on screen!  no scrolling.") });
         s.setBoundsLeft(0);
@@ -313,10 +312,9 @@ void CharacterScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
         s.setBoundsLeft(0);
         s.setBoundsRight(0);
     }
-    // 8
+    // The scroll arrows and the drag.
     if (holder.num("x") < s.boundsLeft())
         r.call("updateScrolling", { kTrueAtom });
-    // 9
     clip.listen("mouseDown", r.handler("clickScroller"));
 }
 
@@ -423,7 +421,7 @@ void CharacterScrollingSet_updateScrolling(ScriptObject* self, bool p_force, Met
         return;
     const Ref holder = r.holder();
     double x = holder.num("x");
-    // 1-2
+    // The row follows the drag, or coasts.
     double speed = 0;
     if (s.isScrolling()) {
         game::scrollingrow::followDrag(s, x);

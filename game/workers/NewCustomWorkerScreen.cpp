@@ -133,7 +133,7 @@ void NewCustomWorkerScreen_setupScreen(ScriptObject* self, MethodEnv*)
     using namespace customworker;
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    // 1
+    // The screen's clip, over the game.
     const Atom clip = construct(t, "newCustomWorkerMC");
     setField(self, gamelib::members::NewCustomWorkerScreen::clip, clip);
     call(t, get(t, module(self), gamelib::members::GameModule::gameOverlay), "addChild", { clip });
@@ -144,15 +144,14 @@ void NewCustomWorkerScreen_setupScreen(ScriptObject* self, MethodEnv*)
     clipToStage(self);
     moveInside(self, insideX(self) + left);
     setField(self, gamelib::members::NewCustomWorkerScreen::targetX, number(t, left));
-    // 4
+    // The buttons, placed for the screen's width.
     for (const Button& button : kButtons)
         listen(self, get(t, clip, button.name), kPress, button.handler, true);
     set(t, get(t, clip, "start_btn"), "x", layoutX(t, 519, 564, 587));
     set(t, get(t, clip, "back_btn"), "x", layoutX(t, 46, 1, -16));
     set(t, get(t, clip, "mute_btn"), "x", layoutX(t, 452, 496, 515));
-    // 5
     call(t, me, gamelib::members::NewCustomWorkerScreen::updateMuteButton);
-    // 6-7
+    // The editor opens for a first worker.
     const Atom params = construct(t, "Object");
     set(t, params, "selectedSlot", field(self, gamelib::members::NewCustomWorkerScreen::selectedSlot));
     set(t, params, gamelib::members::CharacterEditorScreen::firsttime, kTrueAtom);
@@ -162,7 +161,6 @@ void NewCustomWorkerScreen_setupScreen(ScriptObject* self, MethodEnv*)
         = construct(t, "verodIred.screens.CharacterEditorScreen", { module(self), inside(self), params });
     setField(self, gamelib::members::NewCustomWorkerScreen::editor, editor);
     call(t, editor, "addToContainer", { number(t, 0) });
-    // 8
     listen(self, clip, "enterFrame", "updateScreen", true);
 }
 
@@ -172,7 +170,7 @@ void NewCustomWorkerScreen_updateScreen(ScriptObject* self, EventObject*, Method
     Toplevel* t = self->toplevel();
     if (!present(field(self, gamelib::members::NewCustomWorkerScreen::clip)))
         return;
-    // 1
+    // The editor runs.
     const Atom editor = field(self, gamelib::members::NewCustomWorkerScreen::editor);
     if (present(editor))
         call(t, editor, "updateScreen", { kNullAtom });
@@ -206,11 +204,10 @@ void NewCustomWorkerScreen_clickStart(ScriptObject* self, MouseEventObject*, Met
     using namespace customworker;
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    // 1
     const Atom editor = field(self, gamelib::members::NewCustomWorkerScreen::editor);
     if (!present(editor))
         return;
-    // 2
+    // The typed name; the default counts as none.
     const Atom typed = get(t, get(t, get(t, get(t, editor, "clip"), "createpanel"), "name_txt"), "text");
     Atom name = t->core()->atomToString(typed)->toAtom();
     if (call(t, editor, gamelib::members::CharacterEditorScreen::isDefaultName, { name }) == kTrueAtom)
@@ -221,9 +218,8 @@ void NewCustomWorkerScreen_clickStart(ScriptObject* self, MouseEventObject*, Met
         call(t, editor, gamelib::members::CharacterEditorScreen::showNameWarning);
         return;
     }
-    // 4
     call(t, get(t, editor, "workerData"), gamelib::members::WorkerData::restoreHat);
-    // 5
+    // The new worker, or waiter, is kept.
     const Atom game = module(self);
     const Atom user = get(t, game, gamelib::members::GameModule::userData);
     const Atom kind = textAtom(t, "custom");
@@ -239,7 +235,7 @@ void NewCustomWorkerScreen_clickStart(ScriptObject* self, MouseEventObject*, Met
         call(t, user, gamelib::members::UserData::createNewSlot,
             { field(self, gamelib::members::NewCustomWorkerScreen::selectedSlot), name, kind });
     }
-    // 6
+    // The screen takes no more presses and slides out.
     setField(self, gamelib::members::NewCustomWorkerScreen::action, textAtom(t, "continue"));
     const Atom clip = field(self, gamelib::members::NewCustomWorkerScreen::clip);
     set(t, clip, "mouseEnabled", kFalseAtom);
@@ -303,18 +299,18 @@ void NewCustomWorkerScreen_destroy(ScriptObject* self, MethodEnv*)
     using namespace customworker;
     Toplevel* t = self->toplevel();
     const Atom clip = field(self, gamelib::members::NewCustomWorkerScreen::clip);
-    // 1
+    // The frame handler stops.
     if (present(clip)) {
         listen(self, clip, "enterFrame", "updateScreen", false);
         unclip(self);
     }
-    // 2
+    // The editor goes.
     const Atom editor = field(self, gamelib::members::NewCustomWorkerScreen::editor);
     if (present(editor)) {
         call(t, editor, "destroy");
         setField(self, gamelib::members::NewCustomWorkerScreen::editor, kNullAtom);
     }
-    // 3-4
+    // The buttons are no longer heard and the clip leaves the stage.
     if (present(clip)) {
         for (const Button& button : kButtons)
             listen(self, get(t, clip, button.name), kPress, button.handler, false);
@@ -323,7 +319,6 @@ void NewCustomWorkerScreen_destroy(ScriptObject* self, MethodEnv*)
             call(t, parent, "removeChild", { clip });
         setField(self, gamelib::members::NewCustomWorkerScreen::clip, kNullAtom);
     }
-    // 5
     setField(self, gamelib::members::NewCustomWorkerScreen::gameObj, kNullAtom);
 }
 

@@ -166,7 +166,7 @@ void verodIred_models_Worker_animateModel(ScriptObject* self, EventObject*, Meth
         if (MovieClipObject* beard = slots.facialHairMouthClip(); beard && !slots.backwards())
             goTo(beard, frame);
     }
-    // 3, 4. Hands.
+    // Hands.
     const Atom frontHand = read("frontHandFrame");
     if (changed(core, frontHand, slots.lastFrontHandFrame())) {
         slots.setLastFrontHandFrame(core->atomToNumber(frontHand));
@@ -177,7 +177,7 @@ void verodIred_models_Worker_animateModel(ScriptObject* self, EventObject*, Meth
         slots.setLastBackHandFrame(core->atomToNumber(backHand));
         handTo(t, get(t, model, "back_hand"), frameAtom(core, slots.lastBackHandFrame()));
     }
-    // 5, 6. Feet, which keep still from behind.
+    // Feet, which keep still from behind.
     const Atom frontShoe = read("frontShoeFrame");
     if (changed(core, frontShoe, slots.lastFrontShoeFrame()) && !slots.backwards()) {
         slots.setLastFrontShoeFrame(core->atomToNumber(frontShoe));

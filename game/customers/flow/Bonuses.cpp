@@ -218,7 +218,7 @@ void CustomerManager_updateCustomersForBonuses(ScriptObject* self, MethodEnv* en
     Manager m(self);
     const Atom me = self->toAtom();
     const Atom station = get(t, flow::moduleOf(m), gamelib::members::GameModule::orderScreen);
-    // 1-2
+    // Every furniture item in the lobby.
     const Atom items = get(t, station, "furniItems");
     const double count = atomIsNullOrUndefined(items) ? 0 : flow::fieldNumber(t, items, "length");
     for (double i = 0; i < count; ++i) {
@@ -227,7 +227,7 @@ void CustomerManager_updateCustomersForBonuses(ScriptObject* self, MethodEnv* en
             set(t, item, gamelib::members::FurnitureItem::isOccupied, kFalseAtom);
     }
     call(t, me, gamelib::members::CustomerManager::resetAllCustomerContainers);
-    // 3-4
+    // The customers go back to their containers; then each dancer is counted.
     int dancers = 0;
     static constexpr struct {
         const char* name;
@@ -278,7 +278,7 @@ void CustomerManager_updateCustomersForBonuses(ScriptObject* self, MethodEnv* en
                 flow_bonuses::playIdle(s, customer);
         }
     }
-    // 5
+    // Three dancers or more make a dance party.
     if (dancers >= 3)
         call(t, get(t, flow::moduleOf(m), gamelib::members::GameModule::challengeManager), "recordTagged",
             { textAtom(t, "danceparty"), number(t, 1) });

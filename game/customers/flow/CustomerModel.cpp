@@ -167,10 +167,9 @@ void Customer_construct(ScriptObject* self, MovieClipObject* p_gameObj, double p
     c.setIsWaiter(false);
     if (p_isPhoneOrder)
         c.setWalkSpeed(50);
-    // 4-5
     call(t, me, gamelib::members::Customer::defineVars);
     c.setTimeEntered(flow::fieldNumber(t, get(t, flow::moduleOf(c), "controls"), "gameplayTimer"));
-    // 6-7
+    // A customer in the shop walks in; a phone order waits on the line.
     if (!c.isPhoneOrder()) {
         call(t, me, gamelib::members::Customer::setupCustomer);
         call(t, me, gamelib::members::Customer::startCustomerEntering);
@@ -181,7 +180,7 @@ void Customer_construct(ScriptObject* self, MovieClipObject* p_gameObj, double p
     } else {
         call(t, me, gamelib::members::Customer::startCustomerEntering);
     }
-    // 8
+    // The customer hears when its outfit changes.
     call(t, flow_model::outfitSource(t, c), "addEventListener",
         { flow_model::outfitEvent(t), game::method(t, me, gamelib::members::Customer::outfitChanged) });
 }

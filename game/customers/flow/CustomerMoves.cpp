@@ -167,7 +167,7 @@ void Customer_startCustomerEntering(ScriptObject* self, MethodEnv* env)
     Scene sc(self);
     Toplevel* t = sc.t;
     s.tryCatch([&] {
-        // 1-2
+        // A phone order gets an empty clip of its own.
         if (sc.c.isPhoneOrder()) {
             sc.clip = game::construct(t, "vexa.display.MovieClip");
             sc.c.setClip(static_cast<MovieClipObject*>(game::objectOf(sc.clip)));
@@ -182,14 +182,14 @@ void Customer_startCustomerEntering(ScriptObject* self, MethodEnv* env)
         sc.setX(first ? sc.stationNumber("firstCustomerStartX") : sc.stationNumber("offScreenX") + 50);
         sc.c.setWalkDir(-1);
         sc.c.setIsWalking(true);
-        // 5-8
+        // The customer walks to the order line.
         sc.walkOrStand("walk");
         sc.join(sc.lines().orderline(), "orderline");
         sc.listenToWalk();
         game::call(
             t, get(t, sc.module, "userData"), "addToCustomersToday", { number(t, sc.c.customerType()) });
     });
-    // 9-12
+    // The HUD tells of the customer, first at the counter or not.
     const bool first = sc.atCounter();
     game::call(t, get(t, sc.module, gamelib::members::GameModule::hud),
         gamelib::members::GameHUD::showCustomerAlert,

@@ -105,13 +105,13 @@ void CustomerScreen_showCustomerDetails(ScriptObject* self, double p_index, bool
     const Atom user = gallery::userData(t, self);
     const Atom customers = gallery::registry(t, self);
     const Atom index = number(t, p_index);
-    // 1
+    // Opening a customer ends the lessons about the details.
     const std::string bubble
         = gallery_details::textOf(t, get(t, me, gamelib::members::CustomerScreen::whichContextTraining));
     for (std::string_view key : gallery_details::kDetailBubbles)
         if (bubble == key)
             call(t, me, gamelib::members::CustomerScreen::removeContextTraining);
-    // 2
+    // The chosen customer, with no sticker open.
     gallery::setField(t, self, gamelib::members::CustomerScreen::currentCustomer, p_index);
     set(t, me, gamelib::members::CustomerScreen::isOverSticker, kFalseAtom);
     gallery::setField(t, self, gamelib::members::CustomerScreen::showingWhichStickerDetails, -1);
@@ -129,11 +129,10 @@ void CustomerScreen_showCustomerDetails(ScriptObject* self, double p_index, bool
         call(t, me, gamelib::members::CustomerScreen::updateStyleButtons, { number(t, -1) });
         call(t, me, gamelib::members::CustomerScreen::updateStickers, { number(t, -1) });
     } else {
-        // 4
         gallery::setVisible(t, info, true);
         set(t, name, "text",
             call(t, customers, gamelib::members::CustomerData::getCustomerName, { index, kTrueAtom }));
-        // 5
+        // The first day, the meals and the holiday.
         const double first
             = gallery::askNumber(t, user, gamelib::members::UserData::getCustomerFirstDay, { index });
         set(t, get(t, info, "day_txt"), "text",
@@ -159,7 +158,7 @@ void CustomerScreen_showCustomerDetails(ScriptObject* self, double p_index, bool
             call(t, icon, "stop");
             gallery::setVisible(t, icon, false);
         }
-        // 7
+        // The texts are kerned.
         gallery_details::kern(t, me, name);
         for (const char* text : { "day_txt", "meals_txt", "holiday_txt" })
             gallery_details::kern(t, me, get(t, info, text));
@@ -175,9 +174,8 @@ void CustomerScreen_showCustomerDetails(ScriptObject* self, double p_index, bool
                     : seal == 0 ? 2
                     : seal == 1 ? 3
                                 : 4);
-        // 9
         call(t, me, gamelib::members::CustomerScreen::buildCustomer, { kFalseAtom });
-        // 10
+        // The coupon button, when the customer has one.
         gallery::showCouponButton(t, self, p_index);
         // The details block by kind: regular, closer, the food critic.
         const bool closer = gallery::ask(t, customers, "isCloser", { index });
@@ -203,7 +201,7 @@ void CustomerScreen_showCustomerDetails(ScriptObject* self, double p_index, bool
         call(t, me, gamelib::members::CustomerScreen::updateStickers, { index });
         call(t, me, gamelib::members::CustomerScreen::createOrderTicket, { index });
     }
-    // 13
+    // The coupon lesson, when asked for.
     if (p_checkTraining)
         gallery::checkCouponTraining(t, self, p_index);
 }
@@ -215,7 +213,7 @@ void CustomerScreen_updateStyleButtons(ScriptObject* self, double p_index, Metho
     const Atom regular = get(t, styles, "styleA_btn");
     const Atom alternate = get(t, styles, "styleB_btn");
     const Atom holidayButton = get(t, styles, "styleH_btn");
-    // 1
+    // With no customer chosen every style button is off.
     if (p_index == -1) {
         gallery::gotoFrame(t, regular, 2);
         for (const Atom button : { alternate, holidayButton }) {
@@ -225,7 +223,7 @@ void CustomerScreen_updateStyleButtons(ScriptObject* self, double p_index, Metho
         gallery::setVisible(t, styles, false);
         return;
     }
-    // 2
+    // The outfit worn and whether its holiday is in season.
     gallery::setVisible(t, styles, true);
     const Atom user = gallery::userData(t, self);
     const Atom index = number(t, p_index);
@@ -234,7 +232,7 @@ void CustomerScreen_updateStyleButtons(ScriptObject* self, double p_index, Metho
     const double ho = gallery::askNumber(t, gallery::registry(t, self),
         gamelib::members::CustomerData::getCustomerHolidayOutfitMonth, { index });
     const bool offSeason = hm == 0 || ho != hm;
-    // 3
+    // The alternate outfit, once it is earned.
     if (gallery::ask(t, user, gamelib::members::UserData::hasAlternateOutfit, { index })) {
         gallery_details::clickable(t, alternate, true);
         gallery::gotoFrame(t, alternate, w == 4 || (w == 2 && offSeason) ? 2 : 1);
@@ -242,7 +240,6 @@ void CustomerScreen_updateStyleButtons(ScriptObject* self, double p_index, Metho
         gallery_details::clickable(t, alternate, false);
         gallery::gotoFrame(t, alternate, 3);
     }
-    // 4
     gallery::gotoFrame(t, regular, w == 3 || (w == 1 && offSeason) ? 2 : 1);
     // The holiday outfit once the rank reaches its month.
     if (ho > 0
@@ -266,11 +263,11 @@ void CustomerScreen_clickStyleButton(ScriptObject* self, MouseEventObject* p_e, 
         [&] {
             const Atom user = gallery::userData(t, self);
             const Atom current = get(t, me, gamelib::members::CustomerScreen::currentCustomer);
-            // 1
+            // The outfit worn before the press.
             const double old
                 = gallery::askNumber(t, user, gamelib::members::UserData::getWearingOutfit, { current });
             gallery::playSound(t, self, "buttonclick.wav");
-            // 2
+            // Which style button was pressed.
             const Atom pressed = get(t, p_e ? p_e->toAtom() : kNullAtom, "currentTarget");
             const Atom styles = gallery::art(t, self, "styles");
             const gallery_details::Button button = pressed == get(t, styles, "styleB_btn")
@@ -278,7 +275,7 @@ void CustomerScreen_clickStyleButton(ScriptObject* self, MouseEventObject* p_e, 
                 : pressed == get(t, styles, "styleH_btn") ? gallery_details::kHoliday
                                                           : gallery_details::kRegular;
             const bool forceHoliday = button == gallery_details::kHoliday;
-            // 3
+            // A press on a style ends the outfit lesson, unless it is the holiday's.
             if (gallery_details::textOf(t, get(t, me, gamelib::members::CustomerScreen::whichContextTraining))
                     == "customeroutfit"
                 && button != gallery_details::kHoliday)
@@ -300,11 +297,11 @@ void CustomerScreen_clickStyleButton(ScriptObject* self, MouseEventObject* p_e, 
                 code = 2;
             if (code != 0)
                 call(t, user, gamelib::members::UserData::setWearingOutfit, { current, number(t, code) });
-            // 5
+            // The figure dresses anew, with a photo's click.
             call(t, me, gamelib::members::CustomerScreen::buildCustomer, { gallery::boolAtom(forceHoliday) });
             call(t, me, gamelib::members::CustomerScreen::updateStyleButtons, { current });
             gallery::playSound(t, self, "takephoto.wav");
-            // 6
+            // The name follows the outfit.
             const Atom name = gallery::art(t, self, "title.name_txt");
             set(t, name, "text",
                 call(t, gallery::registry(t, self), gamelib::members::CustomerData::getCustomerName,
@@ -330,13 +327,13 @@ void CustomerScreen_buildCustomer(ScriptObject* self, bool p_forceHoliday, Metho
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     game::guarded([&] {
-        // 1-2
+        // The old figure goes.
         const Atom current = get(t, me, gamelib::members::CustomerScreen::currentCustomer);
         gallery::trace(t,
             { textAtom(t, "BUILD CUSTOMER: "), current, textAtom(t, ", Force Holiday: "),
                 gallery::boolAtom(p_forceHoliday) });
         call(t, me, gamelib::members::CustomerScreen::clearCustomer);
-        // 3
+        // The new figure, built in its outfit.
         const Atom figure = construct(t, "customerMC");
         set(t, me, gamelib::members::CustomerScreen::customerClip, figure);
         const Atom customers = gallery::registry(t, self);
@@ -353,7 +350,6 @@ void CustomerScreen_buildCustomer(ScriptObject* self, bool p_forceHoliday, Metho
         gallery::setNumber(t, figure, "y", -93);
         gallery::setNumber(t, figure, "x",
             -6 - (gallery::numberAt(t, b, "x") * 0.597 + gallery::numberAt(t, b, "width") * 0.597 * 0.5));
-        // 7
         call(t, gallery::art(t, self, "holder"), "addChild", { figure });
         // Off the device's own renderer the figure caches at twice its size.
         if (!gallery::truthOf(get(t, gallery::module(t, self), gamelib::members::GameModule::isIOS))) {
@@ -372,7 +368,6 @@ void CustomerScreen_clearCustomer(ScriptObject* self, MethodEnv*)
     const Atom figure = get(t, me, gamelib::members::CustomerScreen::customerClip);
     if (atomIsNullOrUndefined(figure))
         return;
-    // 1
     call(t, figure, "stop");
     // The first part that fails ends the list.
     game::guarded(
@@ -386,7 +381,7 @@ void CustomerScreen_clearCustomer(ScriptObject* self, MethodEnv*)
     // A customer without hair has none to remove.
     for (const char* part : { "hair", "back_hair" })
         game::guarded([&] { call(t, get(t, figure, part), "removeChildAt", { intToAtom(0) }); });
-    // 4
+    // The figure leaves the stage.
     const Atom parent = get(t, figure, "parent");
     if (!atomIsNullOrUndefined(parent))
         call(t, parent, "removeChild", { figure });

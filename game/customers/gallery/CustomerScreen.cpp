@@ -140,7 +140,6 @@ void CustomerScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, Mo
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    // 1
     set(t, me, gamelib::members::CustomerScreen::gameObj, p_gameObj ? p_gameObj->toAtom() : kNullAtom);
     set(t, me, gamelib::members::CustomerScreen::container, p_container ? p_container->toAtom() : kNullAtom);
     set(t, me, gamelib::members::CustomerScreen::params, p_params);
@@ -151,7 +150,6 @@ void CustomerScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, Mo
             set(t, me, gamelib::members::CustomerScreen::inMenu,
                 gallery::boolAtom(t->core()->atomToBoolean(get(t, p_params, "inMenu"))));
     }
-    // 3
     call(t, me, gamelib::members::CustomerScreen::setupScreen);
 }
 
@@ -160,7 +158,7 @@ void CustomerScreen_setupScreen(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom customers = gallery::registry(t, self);
-    // 1
+    // Kerned text for the names.
     const Atom format = construct(t, "vexa.text.TextFormat");
     set(t, format, "kerning", kTrueAtom);
     set(t, me, gamelib::members::CustomerScreen::kernFormat, format);
@@ -171,9 +169,8 @@ void CustomerScreen_setupScreen(ScriptObject* self, MethodEnv*)
     set(t, me, gamelib::members::CustomerScreen::clip, construct(t, "customerScreenMC"));
     if (gallery::ask(t, customers, gamelib::members::CustomerData::anyCustomersHaveGiftBox, { kFalseAtom }))
         set(t, me, gamelib::members::CustomerScreen::customerSortMode, textAtom(t, "stickers"));
-    // 5
     call(t, me, gamelib::members::CustomerScreen::updateLayout, { kNullAtom });
-    // 6
+    // Laid out now and on each resize; the buttons are heard.
     call(t, get(t, gallery::module(t, self), "apiHelper"), "addEventListener",
         { textAtom(t, "screenResized"), method(t, me, gamelib::members::CustomerScreen::updateLayout) });
     gallery_screen::listen(t, self, true);
@@ -186,10 +183,10 @@ void CustomerScreen_setupScreen(ScriptObject* self, MethodEnv*)
         call(t, gallery::child(t, info, path), "stop");
     gallery::setVisible(t, gallery::child(t, info, "panel.newstar"), false);
     gallery::setVisible(t, gallery::child(t, info, "panel.hilite"), false);
-    // 8
+    // The gift box opens on a press.
     call(t, gallery::art(t, self, "stickers.gift_btn"), "addEventListener",
         { textAtom(t, "mouseDown"), method(t, me, gamelib::members::CustomerScreen::clickGiftBox) });
-    // 9
+    // The customers and their first page of thumbnails.
     call(t, me, gamelib::members::CustomerScreen::getCustomers);
     call(t, me, gamelib::members::CustomerScreen::populateCustomerThumbs, { number(t, 0), number(t, 0) });
     // The first thumbnail's customer is on show.
@@ -202,7 +199,7 @@ void CustomerScreen_setupScreen(ScriptObject* self, MethodEnv*)
         call(t, me, gamelib::members::CustomerScreen::showCustomerDetails, { c, kFalseAtom });
         set(t, me, gamelib::members::CustomerScreen::lastClickedValue, c);
     }
-    // 11
+    // A sticker earned while here shows at once.
     call(t, get(t, get(t, gallery::module(t, self), "apiHelper"), "api"), "addEventListener",
         { textAtom(t, "earnedSticker"), method(t, me, gamelib::members::CustomerScreen::onEarnedSticker) });
 }
@@ -252,7 +249,7 @@ void CustomerScreen_updateScreen(ScriptObject* self, MethodEnv*)
     } else if (alpha > 0) {
         gallery::setNumber(t, info, "alpha", alpha - 0.2 <= 0 ? 0 : alpha - 0.2);
     }
-    // 3
+    // The open ticket follows the new page.
     if (!atomIsNullOrUndefined(get(t, me, gamelib::members::CustomerScreen::ticketClip)))
         call(t, me, gamelib::members::CustomerScreen::updateTicket);
     // The page slides out, and the next one in from the other side.
@@ -286,11 +283,11 @@ void CustomerScreen_addToContainer(ScriptObject* self, double p_direction, bool 
             const Atom container = get(t, me, gamelib::members::CustomerScreen::container);
             const Atom clip = get(t, me, gamelib::members::CustomerScreen::clip);
             const Atom gameObj = gallery::module(t, self);
-            // 1
+            // The screen goes into its container.
             if (!atomIsNullOrUndefined(container) && !atomIsNullOrUndefined(clip)
                 && !gallery::ask(t, container, "contains", { clip }))
                 call(t, container, "addChild", { clip });
-            // 2
+            // It starts off the side it comes from.
             const double widest = gallery::numberAt(t, gameObj, gamelib::members::GameModule::maxScreenWidth);
             if (p_direction == 1)
                 gallery::setNumber(t, clip, "x", widest);
@@ -364,16 +361,16 @@ void CustomerScreen_destroy(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    // 1-2
+    // The cover and the lists go.
     gallery_screen::dropCover(t, me);
     set(t, me, gamelib::members::CustomerScreen::kernFormat, kNullAtom);
     set(t, me, gamelib::members::CustomerScreen::customerArray, kNullAtom);
-    // 3
+    // The figure, the thumbnails, the stickers and the ticket go.
     call(t, me, gamelib::members::CustomerScreen::clearCustomer);
     call(t, me, gamelib::members::CustomerScreen::removeCustomerThumbs);
     call(t, me, gamelib::members::CustomerScreen::cleanupStickers, { kTrueAtom });
     call(t, me, gamelib::members::CustomerScreen::cleanupOrderTicket);
-    // 4
+    // The screen's listeners are removed.
     gallery_screen::listen(t, self, false);
     call(t, gallery::art(t, self, "stickers.gift_btn"), "removeEventListener",
         { textAtom(t, "mouseDown"), method(t, me, gamelib::members::CustomerScreen::clickGiftBox) });
@@ -382,7 +379,7 @@ void CustomerScreen_destroy(ScriptObject* self, MethodEnv*)
         { textAtom(t, "screenResized"), method(t, me, gamelib::members::CustomerScreen::updateLayout) });
     call(t, get(t, helper, gamelib::members::APIHelper::api), "removeEventListener",
         { textAtom(t, "earnedSticker"), method(t, me, gamelib::members::CustomerScreen::onEarnedSticker) });
-    // 5-6
+    // The clip leaves the stage and the screen lets go of it.
     const Atom clip = get(t, me, gamelib::members::CustomerScreen::clip);
     const Atom parent = get(t, clip, "parent");
     if (!atomIsNullOrUndefined(parent))
@@ -428,7 +425,7 @@ void CustomerScreen_showContextTraining(ScriptObject* self, String* p_key, Metho
         [&](const ScriptException&) {});
     if (!shown)
         failed();
-    // 3
+    // The lesson's bubble points at what it teaches.
     const Atom bubble = get(t, me, gamelib::members::CustomerScreen::trainingClip);
     if (atomIsNullOrUndefined(bubble))
         return;

@@ -80,7 +80,7 @@ Atom thumbnail(Toplevel* t, ScriptObject* self, Atom record, double slot)
     const Atom me = self->toAtom();
     const Atom customers = gallery::registry(t, self);
     const Atom gameObj = gallery::module(t, self);
-    // 1
+    // The customer's record and whether it is unlocked.
     const double c = gallery::numberAt(t, record, "idx");
     const Atom name = call(t, customers, "getCustomerClipName", { number(t, c) });
     const bool available = gallery::isAvailable(t, self, c);
@@ -95,7 +95,7 @@ Atom thumbnail(Toplevel* t, ScriptObject* self, Atom record, double slot)
             gallery::numberAt(t, gameObj, gamelib::members::GameModule::upscaleAmount));
     gallery::setNumber(t, bitmap, "scaleX", scale);
     gallery::setNumber(t, bitmap, "scaleY", scale);
-    // 3
+    // The thumbnail holds the portrait.
     const Atom thumb = construct(roster::ClassLookups::find(t, "menu_customer_thumb"));
     call(t, get(t, thumb, "inside"), "addChild", { bitmap });
     gallery::setNumber(t, thumb, "customerIndex", c);
@@ -119,13 +119,13 @@ Atom thumbnail(Toplevel* t, ScriptObject* self, Atom record, double slot)
     // Presses go to the grid.
     gallery::setVisible(t, get(t, thumb, "btn"), false);
     gallery::mouseOff(t, thumb);
-    // 7
+    // A locked customer's thumbnail is greyed.
     const Atom label = available
         ? call(t, customers, gamelib::members::CustomerData::getCustomerColor, { number(t, c) })
         : textAtom(t, "disabled");
     call(t, get(t, thumb, "bg"), "gotoAndStop", { label });
     call(t, get(t, thumb, "edge"), "gotoAndStop", { label });
-    // 8
+    // The thumbnail is kept, for the page and for cleanup.
     push(t, get(t, me, gamelib::members::CustomerScreen::customerThumbClips), thumb);
     push(t, get(t, me, gamelib::members::CustomerScreen::customerThumbBitmaps), bitmap);
     push(t, get(t, me, gamelib::members::CustomerScreen::customerThumbBMPs), pixels);
@@ -140,18 +140,18 @@ void CustomerScreen_getCustomers(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    // 1
+    // The customers in the chosen order.
     const Atom list = call(t, gallery::registry(t, self), gamelib::members::CustomerData::getCustomersForMenu,
         { get(t, me, gamelib::members::CustomerScreen::customerSortMode) });
     set(t, me, gamelib::members::CustomerScreen::customerArray, list);
-    // 2
+    // How many are unlocked.
     const uint32_t n = gallery_thumbs::lengthOf(t, list);
     double unlocked = 0;
     for (uint32_t i = 0; i < n; ++i)
         if (gallery::isAvailable(t, self, gallery::numberAt(t, gallery_thumbs::at(t, list, i), "idx")))
             ++unlocked;
     gallery::setField(t, self, gamelib::members::CustomerScreen::numUnlocked, unlocked);
-    // 3
+    // The tally and its percentage.
     const Atom thumbs = gallery::art(t, self, "thumbs");
     set(t, get(t, thumbs, "tally_txt"), "text",
         game::join(t, { number(t, unlocked), textAtom(t, "/"), number(t, n) })->toAtom());
@@ -167,7 +167,7 @@ void CustomerScreen_populateCustomerThumbs(ScriptObject* self, double p_page, do
     const Atom me = self->toAtom();
     const Atom thumbs = gallery::art(t, self, "thumbs");
     const Atom grid = get(t, thumbs, "holder");
-    // 1
+    // The old page's thumbnails go.
     call(t, me, gamelib::members::CustomerScreen::removeCustomerThumbs);
     set(t, me, gamelib::members::CustomerScreen::customerThumbClips,
         gallery::newVector(t, "vexa.display.MovieClip"));
@@ -206,7 +206,7 @@ void CustomerScreen_populateCustomerThumbs(ScriptObject* self, double p_page, do
                 break;
             }
     }
-    // 5-6
+    // The page starts off the side it comes from.
     gallery::setField(t, self, gamelib::members::CustomerScreen::customerSet, page);
     if (p_direction == 1)
         gallery::setNumber(t, grid, "x", room);
@@ -215,7 +215,7 @@ void CustomerScreen_populateCustomerThumbs(ScriptObject* self, double p_page, do
     else if (p_direction == 0)
         gallery::setNumber(t, grid, "x", 0);
     set(t, me, gamelib::members::CustomerScreen::pageIsChanging, kFalseAtom);
-    // 7
+    // A thumbnail for each slot on the page.
     const double startX = gallery::field(t, self, gamelib::members::CustomerScreen::thumbStartX),
                  startY = gallery::field(t, self, gamelib::members::CustomerScreen::thumbStartY);
     for (double s = 0; s < perPage; ++s) {
@@ -270,7 +270,6 @@ void CustomerScreen_removeCustomerThumbs(ScriptObject* self, MethodEnv*)
         [&](Atom pixels) { call(t, pixels, "dispose"); });
     gallery_thumbs::emptyFromEnd(t, get(t, me, gamelib::members::CustomerScreen::customerThumbClips),
         [&](Atom clip) { gallery_thumbs::removeFromParent(t, clip); });
-    // 4
     for (const char* name :
         { "customerThumbBitmaps", "customerThumbBMPs", "customerThumbClips", "customerThumbCustomerIndexes" })
         set(t, me, name, kNullAtom);
@@ -308,7 +307,7 @@ void CustomerScreen_clickThumb(ScriptObject* self, MouseEventObject* p_e, Method
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    // 1
+    // No clicks while the page changes.
     if (gallery::truthOf(get(t, me, gamelib::members::CustomerScreen::pageIsChanging)))
         return;
     // The slot under the pointer.
@@ -331,12 +330,12 @@ void CustomerScreen_clickThumb(ScriptObject* self, MouseEventObject* p_e, Method
         : -1;
     if (c == -1)
         return;
-    // 4-5
+    // Nothing to do when the same customer is pressed again.
     const bool holiday = p_e && gallery::truthOf(get(t, p_e->toAtom(), "shiftKey"));
     if (c == gallery::numberOf(t, get(t, me, gamelib::members::CustomerScreen::lastClickedValue))
         && holiday == gallery::truthOf(get(t, me, gamelib::members::CustomerScreen::lastClickedHoliday)))
         return;
-    // 6
+    // The customer's details open.
     call(t, me, gamelib::members::CustomerScreen::showCustomerDetails, { number(t, c), kTrueAtom });
     set(t, me, gamelib::members::CustomerScreen::lastClickedValue, number(t, c));
     set(t, me, gamelib::members::CustomerScreen::lastClickedHoliday, gallery::boolAtom(holiday));

@@ -133,13 +133,13 @@ void setUp(ScriptObject* self, const Kind& kind, bool mayUseWorker)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    // 1
+    // The scene's clip, run each frame, over the game.
     const Atom clip = construct(t, kind.symbol);
     set(t, me, gamelib::members::DeliverCouponScreen::clip, clip);
     call(t, clip, "addEventListener",
         { textAtom(t, "enterFrame"), method(t, me, gamelib::members::DeliverCouponScreen::updateScreen) });
     call(t, moduleField(self, gamelib::members::GameModule::gameOverlay), "addChild", { clip });
-    // 2
+    // The customer, and whether it is the mail carrier itself.
     set(t, me, gamelib::members::DeliverCouponScreen::customerClip,
         figure(self, clipName(self, customer(self)), kScale, kCustomerX, kCustomerY, kind.getLabel));
     const Atom mailName = call(t, registry(self), "getCustomerIndex",
@@ -173,7 +173,6 @@ void setUp(ScriptObject* self, const Kind& kind, bool mayUseWorker)
     set(t, me, gamelib::members::DeliverCouponScreen::lastMusic, last);
     call(t, music, gamelib::members::SoundManager::switchMusic, { textAtom(t, "none") });
     playMusicClip(self, "giveorder_drumroll.wav");
-    // 7
     call(t, me, gamelib::members::DeliverCouponScreen::initBackdrop);
 }
 
@@ -220,7 +219,7 @@ void clearFigure(ScriptObject* self, const char* name, const char* message)
     // A figure without hair art has none to give back.
     for (const char* part : { "hair", "back_hair" })
         game::guarded([&] { call(t, get(t, clip, part), "removeChildAt", { intToAtom(0) }); });
-    // 3
+    // The figure leaves the stage.
     const Atom parent = get(t, clip, "parent");
     if (!atomIsNullOrUndefined(parent))
         call(t, parent, "removeChild", { clip });

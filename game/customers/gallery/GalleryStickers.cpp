@@ -140,17 +140,17 @@ void CustomerScreen_updateStickers(ScriptObject* self, double p_index, MethodEnv
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     using namespace gallery_stickers;
-    // 1
+    // The old stickers go.
     gallery::setNumber(t, gallery::art(t, self, "stickerinfo"), "alpha", 0);
     call(t, me, gamelib::members::CustomerScreen::cleanupStickers, { kFalseAtom });
     const Atom row = gallery::art(t, self, gamelib::members::CustomerScreen::stickers);
-    // 2
+    // With no customer chosen the message and the gift box close.
     if (p_index == -1) {
         gallery::setVisible(t, get(t, row, "message"), false);
         closeGiftBox(t, self);
         return;
     }
-    // 3
+    // The customer's stickers, one clip each.
     const Atom user = gallery::userData(t, self);
     const Atom current = get(t, me, gamelib::members::CustomerScreen::currentCustomer);
     const Atom tags = call(
@@ -229,7 +229,7 @@ void CustomerScreen_clickSticker(ScriptObject* self, MouseEventObject* p_e, Meth
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     using namespace gallery_stickers;
-    // 1
+    // Which sticker was pressed.
     const Atom pressed = p_e ? get(t, p_e->toAtom(), "currentTarget") : kNullAtom;
     const Atom list = get(t, me, gamelib::members::CustomerScreen::stickers);
     double c = -1;
@@ -243,11 +243,10 @@ void CustomerScreen_clickSticker(ScriptObject* self, MouseEventObject* p_e, Meth
         gallery::setField(t, self, gamelib::members::CustomerScreen::showingWhichStickerDetails, -1);
         return;
     }
-    // 3
     if (c == -1)
         return;
     gallery::playSound(t, self, "buttonclick.wav");
-    // 4-5
+    // The sticker's badge and its tally.
     const Atom tags = call(t, gallery::registry(t, self), gamelib::members::CustomerData::getCustomerStickers,
         { get(t, me, gamelib::members::CustomerScreen::currentCustomer) });
     const double k = badgeOf(t, self, get(t, tags, std::to_string(int(c))));
@@ -269,13 +268,13 @@ void CustomerScreen_clickSticker(ScriptObject* self, MouseEventObject* p_e, Meth
     colour(t, description, 0x4A4A4A);
     set(t, tally, "text",
         call(t, manager, gamelib::members::ChallengeManager::getBadgeTallyString, { badge }));
-    // 6
+    // The new-sticker star is hidden.
     const Atom star = get(t, panel, "newstar");
     call(t, star, "stop");
     call(t, get(t, star, "bg"), "stop");
     gallery::setVisible(t, star, false);
     gallery::setVisible(t, get(t, panel, "hilite"), false);
-    // 7
+    // An earned badge shows its check mark.
     const bool earned
         = gallery::ask(t, gallery::userData(t, self), gamelib::members::UserData::hasBadge, { badge });
     gallery::gotoFrame(t, get(t, panel, "bg"), earned ? 2 : 1);
@@ -292,7 +291,7 @@ void CustomerScreen_clickSticker(ScriptObject* self, MouseEventObject* p_e, Meth
         colour(t, description, 0x999999);
         gallery::setText(t, tally, "");
     }
-    // 9
+    // The pointer under the pressed sticker.
     constexpr double kPointerX[] = { -58, 1, 60 };
     gallery::setNumber(t, get(t, info, "pointer"), "x", kPointerX[int(c)]);
     set(t, me, gamelib::members::CustomerScreen::isOverSticker, kTrueAtom);
@@ -319,7 +318,7 @@ void CustomerScreen_clickCoupon(ScriptObject* self, MouseEventObject*, MethodEnv
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    // 1
+    // The coupon is used up.
     gallery::playSound(t, self, "buttonclick.wav");
     const Atom coupon = gallery::art(t, self, "coupon");
     gallery::mouseOff(t, coupon);
@@ -358,13 +357,13 @@ void CustomerScreen_clickGiftBox(ScriptObject* self, MouseEventObject*, MethodEn
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    // 1-2
+    // The gift box opens onto the outfit scene.
     gallery::playSound(t, self, "buttonclick.wav");
     gallery::mouseOff(t, gallery::art(t, self, "stickers.gift_btn"));
     call(t, gallery::module(t, self), gamelib::members::GameModule::showUnlockOutfitScreen,
         { get(t, me, gamelib::members::CustomerScreen::currentCustomer),
             method(t, me, gamelib::members::CustomerScreen::finishedGivingOutfit) });
-    // 3
+    // The gift lessons are done and the gallery steps aside.
     call(t, me, gamelib::members::CustomerScreen::removeContextTraining);
     for (const char* lesson : gallery_stickers::kGiftLessons)
         gallery_stickers::setTrained(t, self, lesson);
@@ -376,7 +375,7 @@ void CustomerScreen_finishedGivingOutfit(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     using namespace gallery_stickers;
-    // 1
+    // The gallery comes back with the customer in the new outfit.
     game::guarded(
         [&] {
             const Atom current = get(t, me, gamelib::members::CustomerScreen::currentCustomer);
@@ -402,7 +401,7 @@ void CustomerScreen_finishedGivingOutfit(ScriptObject* self, MethodEnv*)
             gallery::traceError(
                 t, { textAtom(t, "Error broadcasting an outfit change: "), game::errorMessage(t, e) });
         });
-    // 2-3
+    // The outfit lesson, the first time.
     if (!hasTrained(t, self, "customeroutfit")) {
         call(t, me, gamelib::members::CustomerScreen::showContextTraining, { textAtom(t, "customeroutfit") });
         setTrained(t, self, "customeroutfit");

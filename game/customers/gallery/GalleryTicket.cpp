@@ -114,7 +114,7 @@ void CustomerScreen_createOrderTicket(ScriptObject* self, double p_index, Method
     set(t, me, gamelib::members::CustomerScreen::orderData,
         call(t, gallery::registry(t, self), gamelib::members::CustomerData::getAvailableOrder,
             { number(t, p_index), number(t, seal + 1), kFalseAtom }));
-    // 4-6
+    // The ticket's clip with its order panels.
     call(t, me, gamelib::members::CustomerScreen::createOrderPanels);
     const Atom ticket = construct(t, "ticketMC");
     set(t, me, gamelib::members::CustomerScreen::ticketClip, ticket);
@@ -135,14 +135,14 @@ void CustomerScreen_createOrderTicket(ScriptObject* self, double p_index, Method
     const Atom pixels = construct(t, "vexa.display.BitmapData",
         { number(t, side("width")), number(t, side("height")), kTrueAtom, number(t, 0x00FFFFFF) });
     set(t, me, gamelib::members::CustomerScreen::ticketBMP, pixels);
-    // 8
+    // The ticket drawn into a bitmap at the upscale.
     const Atom b = call(t, holder, "getBounds", { holder });
     const double bx = gallery::numberAt(t, b, "x"), by = gallery::numberAt(t, b, "y");
     const Atom matrix = construct(t, "vexa.geom.Matrix",
         { number(t, u), number(t, 0), number(t, 0), number(t, u), number(t, -u * bx), number(t, -u * by) });
     call(t, pixels, "drawWithQuality",
         { holder, matrix, kNullAtom, kNullAtom, kNullAtom, kTrueAtom, textAtom(t, "high") });
-    // 9
+    // The bitmap stands in for the panels.
     const Atom bitmap = construct(t, "vexa.display.Bitmap", { pixels, textAtom(t, "auto") });
     set(t, bitmap, "smoothing", kTrueAtom);
     gallery_ticket::scale(t, bitmap, 1 / u);
@@ -163,7 +163,7 @@ void CustomerScreen_createOrderTicket(ScriptObject* self, double p_index, Method
         t, ticket, "x", gallery::field(t, self, gamelib::members::CustomerScreen::ticketSmallX));
     gallery::setNumber(
         t, ticket, "y", gallery::field(t, self, gamelib::members::CustomerScreen::ticketSmallY));
-    // 12
+    // A press on the ticket enlarges it.
     call(t, ticket, "addEventListener",
         { textAtom(t, "mouseDown"), game::method(t, me, gamelib::members::CustomerScreen::clickTicket) });
 }
@@ -173,13 +173,13 @@ void CustomerScreen_createOrderPanels(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     using namespace gallery_ticket;
-    // 1
+    // Fresh panel lists.
     set(t, me, gamelib::members::CustomerScreen::panelHolder, construct(t, "vexa.display.MovieClip"));
     set(t, me, gamelib::members::CustomerScreen::panelParts, gallery::newVector(t, "vexa.display.MovieClip"));
     set(t, me, gamelib::members::CustomerScreen::panelSubParts,
         gallery::newVector(t, "vexa.display.MovieClip"));
     const Atom order = get(t, me, gamelib::members::CustomerScreen::orderData);
-    // 2-3
+    // A cookie panel per column.
     const Atom cookies = get(t, order, "cookies");
     const double sections = lengthOf(t, cookies);
     const Columns columns = columnsFor(sections);
@@ -197,7 +197,7 @@ void CustomerScreen_createOrderPanels(ScriptObject* self, MethodEnv*)
         call(t, at(t, get(t, me, gamelib::members::CustomerScreen::panelParts), j), "addChild", { mix });
         call(t, get(t, me, gamelib::members::CustomerScreen::panelSubParts), "push", { mix });
     }
-    // 5
+    // An ice cream panel per column.
     const Atom icecreams = get(t, order, gamelib::members::CustomerOrder::icecreams);
     for (double k = 0, n = lengthOf(t, icecreams); k < n; ++k)
         addPanel(t, me, "ticket_panel_icecream", at(t, icecreams, k), columnX(k), kIceCreamY);
@@ -213,7 +213,7 @@ void CustomerScreen_createOrderPanels(ScriptObject* self, MethodEnv*)
             addPanel(t, me, foodIs(t, "isSyrup", topping) ? "ticket_panel_syrup" : "ticket_panel_topping",
                 topping, kToppingX, kToppingTopY - kToppingStep * l);
     }
-    // 7
+    // A panel per drop, skipping the empty ones.
     const Atom drops = get(t, order, "drops");
     for (double m = 0, n = lengthOf(t, drops); m < n; ++m) {
         const Atom drop = at(t, drops, m);
@@ -221,7 +221,7 @@ void CustomerScreen_createOrderPanels(ScriptObject* self, MethodEnv*)
             continue;
         addPanel(t, me, "ticket_panel_placeable", drop, columnX(m), kDropY);
     }
-    // 8
+    // The panels sit at the ticket's offset.
     const Atom holder = get(t, me, gamelib::members::CustomerScreen::panelHolder);
     gallery::setNumber(
         t, holder, "x", gallery::field(t, self, gamelib::members::CustomerScreen::ticketPanelOffsetX));
@@ -233,7 +233,7 @@ void CustomerScreen_cleanupOrderTicket(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    // 1-2
+    // The ticket's bitmap is released.
     const Atom bitmap = get(t, me, gamelib::members::CustomerScreen::ticketBitmap);
     if (!atomIsNullOrUndefined(bitmap)) {
         gallery_ticket::detach(t, bitmap);
@@ -284,7 +284,7 @@ void CustomerScreen_updateTicket(ScriptObject* self, MethodEnv*)
         const double now = gallery::numberAt(t, ticket, names[i]);
         gallery::setNumber(t, ticket, names[i], now + (target[i] - now) * 0.5);
     }
-    // 2
+    // Close enough to its target, the ticket snaps there.
     const double limits[] = { 0.01, 0.01, 1, 1 };
     bool close = true;
     for (int i = 0; i < 4; ++i)

@@ -178,7 +178,7 @@ void CustomerData_generateCustomerBitmap(ScriptObject* self, MethodEnv* env)
     BodyScope s(env);
     Toplevel* t = s.toplevel();
     const Atom me = self->toAtom();
-    // 1
+    // The timer starts, for the log; the sheet's gender and scale.
     const int32_t start = PackageFunctions::getTimer(t);
     const Atom gender
         = get(t, get(t, get(t, me, gamelib::members::CustomerData::gameObj), "workerData"), "gender");
@@ -217,10 +217,9 @@ void CustomerData_generateCustomerBitmap(ScriptObject* self, MethodEnv* env)
     const Atom sheet = newBitmap(t, width, height);
     set(t, me, gamelib::members::CustomerData::thumbBMP, sheet);
     const Atom scratch = newBitmap(t, std::trunc(cellW), std::trunc(cellH));
-    // 3
     for (double a = 0; a < count; ++a)
         drawHead(s, me, sheet, scratch, a + 1, cellW, cellH, perRow);
-    // 4
+    // The scratch bitmap is freed and the time logged.
     call(t, scratch, "dispose");
     game::logInfo(t,
         game::join(t,
@@ -244,10 +243,9 @@ BitmapDataObject* CustomerData_getCustomerBitmap(ScriptObject* self, double p_in
     if (cellW <= 0)
         cellW = cellFor(scaleOf(self));
     const double cellH = cellW;
-    // 2
     if (p_blank)
         return nullptr;
-    // 3
+    // The thumbnail's row and column on the sheet.
     const double perRow = registry::numberOf(t, get(t, me, gamelib::members::CustomerData::thumbsPerRow));
     const double i = std::isnan(p_index) ? 0 : std::trunc(p_index - 1); // int()
     const double row = std::floor(i / perRow);
