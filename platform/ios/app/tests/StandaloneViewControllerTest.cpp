@@ -26,9 +26,8 @@ protected:
         };
         host.turnWindow = [this](int64_t orientation) { turns.push_back(orientation); };
         host.stageShown = [this] { ++shown; };
-        host.fullScreenChanged = [this](bool fullScreen) {
-            events.push_back(fullScreen ? "fullScreen on" : "fullScreen off");
-        };
+        host.fullScreenChanged
+            = [this](bool fullScreen) { events.push_back(fullScreen ? "fullScreen on" : "fullScreen off"); };
         controller.setHost(host);
         CTStandaloneViewController::hideStatusBar(false);
     }
@@ -139,9 +138,8 @@ TEST_F(StandaloneViewControllerTest, FullScreenAskedDuringATurnIsMadeWhenTheTurn
     host.orientationChange = [this](const char*, const char*) {
         events.push_back(controller.isFullScreen() ? "turned in full screen" : "turned");
     };
-    host.fullScreenChanged = [this](bool fullScreen) {
-        events.push_back(fullScreen ? "fullScreen on" : "fullScreen off");
-    };
+    host.fullScreenChanged
+        = [this](bool fullScreen) { events.push_back(fullScreen ? "fullScreen on" : "fullScreen off"); };
     controller.setHost(host);
     controller.setOrientation(3);
     EXPECT_EQ(controller.orientation(), 3);

@@ -725,8 +725,9 @@ void HostFiles_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     listen(self, "enterFrame", method(self, "onFrame"));
-    auto* bundle = atomPointer<ScriptObject>(callByDispatchId(self->toplevel(),
-        platformlib::File_class<ClassClosure>(self->toplevel()), platformlib::FileDispatch::class_applicationDirectory_get));
+    auto* bundle = atomPointer<ScriptObject>(
+        callByDispatchId(self->toplevel(), platformlib::File_class<ClassClosure>(self->toplevel()),
+            platformlib::FileDispatch::class_applicationDirectory_get));
     listen(bundle, "directoryListing", method(self, "onBundleListing"));
     callByDispatchId(self->toplevel(), bundle, platformlib::FileDispatch::getDirectoryListingAsync);
 }
@@ -788,9 +789,9 @@ void HostFiles_onBundleListing(MovieClipObject* self, EventObject* e, MethodEnv*
     for (uint32_t i = 0; i < files->getLength(); ++i) {
         auto* child = atomPointer<ScriptObject>(files->getUintProperty(i));
         lines.push_back("bundle "
-            + std::string(StringUtf8Copy(self->core()->atomToString(
-                                             callByDispatchId(toplevel, child, platformlib::FileDispatch::name_get)))
-                    .c_str()));
+            + std::string(StringUtf8Copy(self->core()->atomToString(callByDispatchId(
+                                             toplevel, child, platformlib::FileDispatch::name_get)))
+                              .c_str()));
     }
     std::sort(lines.begin(), lines.end());
     for (const std::string& line : lines)
