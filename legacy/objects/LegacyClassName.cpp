@@ -2,6 +2,7 @@
 // for a legacy object (CorePlayer::legacyClassName).
 #include "legacy/objects/LegacyScriptObject.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/SecurityContextScope.h"
 #include "player/core/legacy/StringRep16.h"
 
 #include <array>
@@ -107,6 +108,9 @@ ScriptAtom CorePlayer::legacyClassName(LegacyScriptObject* object)
     } else if (LegacyMemberRecord* constructor = object->findMember(m_names.constructorInternal);
                constructor && constructor->value.resolved().isObject()) {
         LegacyScriptObject* classObject = constructor->value.resolved().objectValue();
+        // The walk reads members of any domain's objects for the debugger,
+        // not for the content whose code happens to run.
+        NullSecurityContextScope scope(this);
         std::unordered_set<LegacyScriptObject*> seen { object };
         std::vector<std::string> path;
         if (LegacyScriptObject* global = getGlobalObject(false);

@@ -1210,6 +1210,8 @@ void HostSession::attachController()
         return;
     CTStandaloneViewController& controller = delegate->controller();
     m_controller = &controller;
+    // Each launch starts with the status bar showing.
+    CTStandaloneViewController::hideStatusBar(false);
     m_client->setOrientationChain(&controller);
     const CTAppDescriptor& descriptor = CTAppDescriptor::activeDescriptor();
     m_client->setAspectRatio(descriptor.wantsPortrait() ? "portrait"
@@ -1236,6 +1238,10 @@ void HostSession::attachController()
     host.stageShown = [] {
         if (CTAppController* shown = CTAppController::shared())
             shown->stageLoaded();
+    };
+    host.fullScreenChanged = [this](bool fullScreen) {
+        layOutStageView();
+        view().onFullScreen(fullScreen, m_client->isFullScreenInteractive());
     };
     controller.setHost(std::move(host));
     m_stageView->setLoadListener([this] { m_controller->stageLoaded(); });

@@ -3,6 +3,11 @@
 // when the scope is left by an exception. A null context keeps the current,
 // and so does a provisional one (made for a bare URL) while there is a
 // current context.
+//
+// NullSecurityContextScope runs its body with no current context (what it
+// does answers to nobody's content); PrivilegedActionScope runs it as the
+// settings service's trusted content, in a legacy action frame of its own
+// so that the older generation's version rules read that content's.
 #pragma once
 
 #include "net/access/SecurityContext.h"
@@ -24,4 +29,37 @@ public:
 private:
     CorePlayer* m_player;
     SecurityContext* m_saved;
+};
+
+class NullSecurityContextScope {
+public:
+    explicit NullSecurityContextScope(CorePlayer* player)
+        : m_player(player)
+        , m_saved(player->currentSecurityContext())
+    {
+        player->setCurrentSecurityContext(nullptr);
+    }
+    ~NullSecurityContextScope() { m_player->setCurrentSecurityContext(m_saved); }
+    NullSecurityContextScope(const NullSecurityContextScope&) = delete;
+    NullSecurityContextScope& operator=(const NullSecurityContextScope&) = delete;
+
+private:
+    CorePlayer* m_player;
+    SecurityContext* m_saved;
+};
+
+class ActionContext;
+
+// player/core/legacy/PrivilegedActionScope.cpp
+class PrivilegedActionScope {
+public:
+    explicit PrivilegedActionScope(CorePlayer* player);
+    ~PrivilegedActionScope();
+    PrivilegedActionScope(const PrivilegedActionScope&) = delete;
+    PrivilegedActionScope& operator=(const PrivilegedActionScope&) = delete;
+
+private:
+    CorePlayer* m_player;
+    SecurityContext* m_savedContext;
+    ActionContext* m_savedFrame;
 };

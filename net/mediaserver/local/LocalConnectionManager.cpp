@@ -6,6 +6,7 @@
 #include "net/access/SecurityContext.h"
 #include "net/access/security/SecurityContextTable.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/SecurityContextScope.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/ZeroCountTable.h"
 
@@ -27,25 +28,6 @@ bool equalNoCase(const std::string& a, const char* b)
     }
     return true;
 }
-
-// The block's names are entered with no current security context, so that
-// the collections a full table runs answer to nobody's.
-class NoSecurityContext {
-public:
-    explicit NoSecurityContext(CorePlayer* player)
-        : m_player(player)
-        , m_saved(player->currentSecurityContext())
-    {
-        player->setCurrentSecurityContext(nullptr);
-    }
-    ~NoSecurityContext() { m_player->setCurrentSecurityContext(m_saved); }
-    NoSecurityContext(const NoSecurityContext&) = delete;
-    NoSecurityContext& operator=(const NoSecurityContext&) = delete;
-
-private:
-    CorePlayer* m_player;
-    SecurityContext* m_saved;
-};
 
 } // namespace
 
@@ -168,7 +150,9 @@ bool LocalConnectionManager::tryAdd(const LocalConnectionListener& listener)
 
 bool LocalConnectionManager::addListener(std::unique_ptr<LocalConnectionListener> listener)
 {
-    NoSecurityContext scope(m_player);
+    // The block's names are entered with no current security context, so
+    // that the collections a full table runs answer to nobody's.
+    NullSecurityContextScope scope(m_player);
     LegacyScriptObject* object = listener->object();
     for (const auto& known : m_listeners)
         if (known->object() == object)

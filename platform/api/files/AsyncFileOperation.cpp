@@ -4,6 +4,7 @@
 #include "gen/platform/FileListEvent.h"
 #include "platform/api/files/FileObject.h"
 #include "platform/ios/CTFileManager.h"
+#include "platform/ios/IOSDirectoryEnumerator.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/events/natives/ListenerErrors.h"
@@ -13,6 +14,11 @@
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
 
 namespace tvmplus {
 
@@ -111,12 +117,21 @@ bool DirectoryListingOperation::perform(CTFileManager* files)
         return false;
     }
     // A plain file lists nothing; a listing that cannot be opened too.
-    std::unique_ptr<CTFileManager::DirectoryScan> scan = files->openDirectory(path);
-    std::string name;
-    int kind = 0;
-    while (scan && scan->next(name, kind))
-        if (kind != CTFileManager::kLink && kind != CTFileManager::kOther)
+    // Links and special files are left out, as the synchronous listing
+    // leaves them: only files and folders are children a File can be.
+    DirectoryEntry entry;
+    std::unique_ptr<IOSDirectoryEnumerator> enumerator = files->findFirst(path, entry);
+    if (!enumerator)
+        return true;
+    const std::string prefix = m_path.ends_with("/") ? m_path : m_path + "/";
+    do {
+        const std::string name = entry.name.utf8();
+        std::error_code error;
+        const std::filesystem::file_type type = std::filesystem::symlink_status(prefix + name, error).type();
+        if (type == std::filesystem::file_type::regular || type == std::filesystem::file_type::directory)
             m_names.push_back(name);
+    } while (files->findNext(*enumerator, entry));
+    files->findClose(std::move(enumerator));
     return true;
 }
 

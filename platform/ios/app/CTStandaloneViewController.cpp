@@ -77,6 +77,7 @@ void CTStandaloneViewController::setOrientation(int64_t orientation)
         // The device's status bar takes no room in the turn (its frame's
         // size is 0 on every system this shell serves).
         const CTViewRotationContext::Rect noBar {};
+        m_willHideStatusBar = !isFullScreen();
         m_context.emplace(m_viewCache ? m_viewCache->bounds() : CTViewRotationContext::Rect {},
             CGAffineTransform {}, before, orientation, noBar, noBar, kStatusBarTurnSeconds);
         // The animation ends at once; the view then has the turned bounds
@@ -86,6 +87,8 @@ void CTStandaloneViewController::setOrientation(int64_t orientation)
         if (m_viewCache && !(m_viewCache->bounds() == turned))
             m_viewCache->setFrame(
                 { m_viewCache->frame().x, m_viewCache->frame().y, turned.width, turned.height });
+        if (m_willHideStatusBar)
+            hideStatusBar(true);
         m_orientation = orientation;
         didReorientFromOrientation(before);
     }
@@ -193,9 +196,33 @@ bool CTStandaloneViewController::deviceDidRotate(int64_t orientation)
     return true;
 }
 
+void CTStandaloneViewController::setFullScreen(bool value)
+{
+    if (isFullScreen() == value)
+        return;
+    if (m_reorienting) {
+        m_fullScreenChangePending = true;
+        return;
+    }
+    hideStatusBar(value);
+    if (m_host.fullScreenChanged)
+        m_host.fullScreenChanged(isFullScreen());
+}
+
 void CTStandaloneViewController::didReorientFromOrientation(int64_t from)
 {
     m_reorienting = false;
+    // The bar hidden for the turn comes back before a change asked for
+    // meanwhile is weighed: that change is the opposite of the state
+    // content saw, not of the turn's own.
+    if (m_willHideStatusBar) {
+        hideStatusBar(false);
+        m_willHideStatusBar = false;
+    }
+    if (m_fullScreenChangePending) {
+        m_fullScreenChangePending = false;
+        setFullScreen(!isFullScreen());
+    }
     if (m_stageLoaded) {
         if (m_viewCache)
             m_viewCache->layoutAfterTurn();

@@ -40,6 +40,9 @@ public:
         std::function<void(int64_t orientation)> turnWindow;
         // The stage is shown (the delegate ends its launch picture).
         std::function<void()> stageShown;
+        // Full screen was entered or left: the stage is laid out again
+        // and content hears of it.
+        std::function<void(bool fullScreen)> fullScreenChanged;
     };
     void setHost(Host host) { m_host = std::move(host); }
     // The player's API version and whether the device is a tablet.
@@ -63,6 +66,18 @@ public:
     // any other value: unknown, face up or down).
     static int64_t currentDeviceOrientation() { return s_deviceOrientation; }
     bool isReorienting() const { return m_reorienting; }
+
+    // --- Full screen -------------------------------------------------------------
+    // The device's status bar hidden, process-wide as the device's is.
+    bool isFullScreen() const override { return s_statusBarHidden; }
+    // Hides or shows the status bar and tells the host; asked during a
+    // turn, the change is made when the turn ends.
+    void setFullScreen(bool value) override;
+    // The status bar alone, without telling anyone.
+    static void hideStatusBar(bool hidden) { s_statusBarHidden = hidden; }
+    // The screen edges whose system gestures wait for a second swipe:
+    // all four (15) in full screen, none otherwise.
+    uint32_t preferredScreenEdgesDeferringSystemGestures() const { return isFullScreen() ? 15 : 0; }
 
     // --- The stage's load ----------------------------------------------------------
     // The stage view loaded: the stage shows on the next turn.
@@ -110,6 +125,10 @@ private:
     bool m_autoOrients = false;
     int32_t m_aspectRatio = 3;
     bool m_reorienting = false;
+    bool m_fullScreenChangePending = false;
+    // The status bar is hidden while a turn content asked for animates,
+    // and shown again when it ends.
+    bool m_willHideStatusBar = false;
     std::optional<CTViewRotationContext> m_context;
     bool m_stageLoaded = false;
     bool m_stageLoadCodeReady = false;
@@ -118,4 +137,5 @@ private:
     bool m_hasDefaultOrientation = false;
     // The device's own orientation, process-wide as the device is.
     static inline int64_t s_deviceOrientation = 0;
+    static inline bool s_statusBarHidden = false;
 };

@@ -21,4 +21,8 @@ public:
     virtual void setAspectRatio(int32_t aspectRatio) = 0;
     // The device's own orientation, whatever the interface shows.
     virtual int64_t deviceOrientation() const = 0;
+    // Full screen is the status bar hidden; the holder of the state
+    // decides when a change is made.
+    virtual bool isFullScreen() const { return false; }
+    virtual void setFullScreen(bool) { }
 };

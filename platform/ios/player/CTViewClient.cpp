@@ -82,6 +82,21 @@ const char* CTViewClient::deviceOrientationName(int64_t index)
     return ctviewclient::nameOf(ctviewclient::kDeviceOrientationNames, index);
 }
 
+bool CTViewClient::isFullScreen() const
+{
+    return m_chain ? m_chain->isFullScreen() : ViewClient::isFullScreen();
+}
+
+void CTViewClient::setFullScreen(bool on)
+{
+    if (!m_chain) {
+        ViewClient::setFullScreen(on);
+        return;
+    }
+    if (on != m_chain->isFullScreen())
+        m_chain->setFullScreen(on);
+}
+
 const char* CTViewClient::orientation() const
 {
     return orientationName(m_chain ? m_chain->orientation() : 0);

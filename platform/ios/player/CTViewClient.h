@@ -26,6 +26,9 @@ public:
     // The orientation chain the stage view reads (null: its defaults).
     void setOrientationChain(CTOrientationChain* chain) { m_chain = chain; }
     CTOrientationChain* orientationChain() const { return m_chain; }
+    // Full screen is the chain's (the status bar), once there is one.
+    bool isFullScreen() const override;
+    void setFullScreen(bool on) override;
 
     static ContextKind contextKind(int32_t renderingLevel);
     DisplayContext* createDisplayContext(

@@ -5,7 +5,9 @@
 // "complete" and each child's name with whether its ".." stays inside the
 // storage directory. The copy's bytes are the source's. The same movie
 // played by the main program itself, over a user data folder whose storage
-// directory holds the file when it starts.
+// directory holds the file when it starts. As it starts the document
+// class lists the application's own directory, the movie's folder, and
+// traces each child: files and folders, no links.
 #include "platform/api/ApplicationObject.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
@@ -90,6 +92,25 @@ TEST(FilesEndToEndTest, TheMainProgramCopiesAndListsTheStorageDirectoryOfItsUser
         run.output.find("copy complete\nlisted copies inside\nlisted menu.txt inside\n"), std::string::npos)
         << run.output;
     EXPECT_EQ(contents(storage + "/copies/menu.txt"), menu);
+    std::filesystem::remove_all(home);
+}
+
+TEST(FilesEndToEndTest, TheMainProgramListsItsBundleFolderAsynchronously)
+{
+    const std::string home
+        = std::filesystem::temp_directory_path().string() + "/vh-files-bundle-" + std::to_string(getpid());
+    std::filesystem::remove_all(home);
+    const std::string bundle = home + "/bundle";
+    std::filesystem::create_directories(bundle + "/flavours");
+    std::filesystem::copy_file(VH_FILES_MOVIE, bundle + "/files.qmv");
+    std::ofstream(bundle + "/cones.txt") << "waffle\n";
+    std::filesystem::create_symlink(bundle + "/cones.txt", bundle + "/cones-link");
+    const ProgramRun run
+        = runProgramAt(VH_PARLOUR, "--frames 3 --out " + home + "/frames " + bundle + "/files.qmv", home);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("bundle cones.txt\nbundle files.qmv\nbundle flavours\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("bundle cones-link"), std::string::npos) << run.output;
     std::filesystem::remove_all(home);
 }
 

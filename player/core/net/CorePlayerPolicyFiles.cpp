@@ -11,6 +11,7 @@
 #include "net/access/security/PolicyFileManager.h"
 #include "net/access/security/SecurityPolicy.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/SecurityContextScope.h"
 #include "player/core/platform/CTGlobals.h"
 
 namespace {
@@ -35,7 +36,9 @@ public:
     void startPolicyLoad(const std::string& url, bool /*viaMediaLoader*/) override
     {
         // The media loader's HTTP reader is the player's own transport
-        // here, so both kinds of load take the one road.
+        // here, so both kinds of load take the one road. The player asks
+        // for the file, not the content whose check needs it.
+        PrivilegedActionScope privileged(m_player);
         auto stream = std::make_unique<URLStream>();
         stream->url = url;
         stream->requestKind = URLStream::kPolicyFile;

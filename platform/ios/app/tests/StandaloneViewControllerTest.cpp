@@ -26,9 +26,16 @@ protected:
         };
         host.turnWindow = [this](int64_t orientation) { turns.push_back(orientation); };
         host.stageShown = [this] { ++shown; };
+        host.fullScreenChanged
+            = [this](bool fullScreen) { events.push_back(fullScreen ? "fullScreen on" : "fullScreen off"); };
         controller.setHost(host);
+        CTStandaloneViewController::hideStatusBar(false);
     }
-    void TearDown() override { MainRunLoop::main().reset(); }
+    void TearDown() override
+    {
+        MainRunLoop::main().reset();
+        CTStandaloneViewController::hideStatusBar(false);
+    }
     void showStage()
     {
         controller.stageLoaded();
@@ -102,6 +109,42 @@ TEST_F(StandaloneViewControllerTest, AnInterfaceThatDoesNotAutoOrientStaysWhereI
     EXPECT_FALSE(controller.deviceDidRotate(4)) << "a portrait interface keeps out of the landscapes";
     EXPECT_TRUE(controller.deviceDidRotate(2));
     EXPECT_EQ(controller.orientation(), 2);
+}
+
+TEST_F(StandaloneViewControllerTest, FullScreenHidesTheStatusBarOnceAndDefersTheScreenEdges)
+{
+    showStage();
+    EXPECT_EQ(controller.preferredScreenEdgesDeferringSystemGestures(), 0u);
+    controller.setFullScreen(true);
+    controller.setFullScreen(true);
+    EXPECT_TRUE(controller.isFullScreen());
+    EXPECT_EQ(controller.preferredScreenEdgesDeferringSystemGestures(), 15u);
+    controller.setFullScreen(false);
+    EXPECT_FALSE(controller.isFullScreen());
+    EXPECT_EQ(events, (std::vector<std::string> { "fullScreen on", "fullScreen off" }));
+}
+
+// Asked while a turn runs, full screen waits for its end. The status bar
+// the turn hides meanwhile is back before the change is weighed, so the
+// change is the one content asked for.
+TEST_F(StandaloneViewControllerTest, FullScreenAskedDuringATurnIsMadeWhenTheTurnEnds)
+{
+    showStage();
+    CTStandaloneViewController::Host host;
+    host.turnWindow = [this](int64_t) {
+        controller.setFullScreen(true);
+        events.push_back(controller.isFullScreen() ? "turning in full screen" : "turning");
+    };
+    host.orientationChange = [this](const char*, const char*) {
+        events.push_back(controller.isFullScreen() ? "turned in full screen" : "turned");
+    };
+    host.fullScreenChanged
+        = [this](bool fullScreen) { events.push_back(fullScreen ? "fullScreen on" : "fullScreen off"); };
+    controller.setHost(host);
+    controller.setOrientation(3);
+    EXPECT_EQ(controller.orientation(), 3);
+    EXPECT_TRUE(controller.isFullScreen());
+    EXPECT_EQ(events, (std::vector<std::string> { "turning", "fullScreen on", "turned in full screen" }));
 }
 
 } // namespace standalonecontrollertest

@@ -24,7 +24,15 @@ public:
     int32_t aspectRatio() const override { return aspect; }
     void setAspectRatio(int32_t value) override { aspect = value; }
     int64_t deviceOrientation() const override { return device; }
+    bool isFullScreen() const override { return fullScreen; }
+    void setFullScreen(bool value) override
+    {
+        fullScreen = value;
+        fullScreenChanges.push_back(value);
+    }
 
+    bool fullScreen = false;
+    std::vector<bool> fullScreenChanges;
     int64_t current = 0;
     int64_t pending = 0;
     int64_t device = 0;
@@ -103,6 +111,24 @@ TEST_F(ViewClientTest, NewerContentTurnsForItsAspectRatioOnlyWhenTheInterfaceIsN
         EXPECT_EQ(chain.aspect, c.recorded) << c.aspect << " at " << c.version;
         EXPECT_EQ(chain.turns, c.turns) << c.aspect << " at " << c.version << " pending " << c.pending;
     }
+}
+
+// With a chain the client's full screen is the chain's: asked only for a
+// change, the interactive flag kept by the client.
+TEST_F(ViewClientTest, FullScreenIsTheChainsOnceThereIsOne)
+{
+    RecordingClient client(player);
+    client.setFullScreen(true);
+    EXPECT_TRUE(client.isFullScreen()) << "without a chain the client keeps it";
+    RecordingChain chain;
+    client.setOrientationChain(&chain);
+    EXPECT_FALSE(client.isFullScreen());
+    client.fullScreenInteractive = true;
+    for (bool on : { true, true, false })
+        client.setFullScreen(on);
+    EXPECT_EQ(chain.fullScreenChanges, (std::vector<bool> { true, false }));
+    chain.fullScreen = true;
+    EXPECT_TRUE(client.isFullScreenInteractive());
 }
 
 TEST_F(ViewClientTest, PasswordsMaskAsBlackCircles)

@@ -726,6 +726,11 @@ void HostFiles_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     listen(self, "enterFrame", method(self, "onFrame"));
+    auto* bundle = atomPointer<ScriptObject>(
+        callByDispatchId(self->toplevel(), platformlib::File_class<ClassClosure>(self->toplevel()),
+            platformlib::FileDispatch::class_applicationDirectory_get));
+    listen(bundle, "directoryListing", method(self, "onBundleListing"));
+    callByDispatchId(self->toplevel(), bundle, platformlib::FileDispatch::getDirectoryListingAsync);
 }
 
 // public function onFrame(e:Event):void
@@ -769,6 +774,25 @@ void HostFiles_onListing(MovieClipObject* self, EventObject* e, MethodEnv*)
         const bool inside = nativePathOf(resolved(child, "..")) == storage
             && nativePathOf(resolved(child, "../..")) == storage;
         lines.push_back("listed " + name + (inside ? " inside" : " outside"));
+    }
+    std::sort(lines.begin(), lines.end());
+    for (const std::string& line : lines)
+        trace(self, { self->core()->newStringUTF8OrEmpty(line.c_str())->toAtom() });
+}
+
+// public function onBundleListing(e:Event):void
+void HostFiles_onBundleListing(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto* files = atomPointer<ArrayObject>(
+        toplevel->getPublicProperty(e->toAtom(), self->core()->internStringLatin1("files")));
+    std::vector<std::string> lines;
+    for (uint32_t i = 0; i < files->getLength(); ++i) {
+        auto* child = atomPointer<ScriptObject>(files->getUintProperty(i));
+        lines.push_back("bundle "
+            + std::string(StringUtf8Copy(self->core()->atomToString(callByDispatchId(
+                                             toplevel, child, platformlib::FileDispatch::name_get)))
+                              .c_str()));
     }
     std::sort(lines.begin(), lines.end());
     for (const std::string& line : lines)
