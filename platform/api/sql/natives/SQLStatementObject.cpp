@@ -17,9 +17,11 @@
 #include "runtime/builtins/classes/DateClass.h"
 #include "runtime/builtins/classes/DateObject.h"
 #include "runtime/builtins/classes/DateValue.h"
+#include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/IntegerConversion.h"
+#include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/StringCopies.h"
 
 #include <sqlite3.h>
@@ -71,8 +73,9 @@ bool isInstanceOf(Toplevel* toplevel, Atom value, uint32_t builtinClass)
 
 std::u16string utf16Of(String* text)
 {
-    StringUtf16Copy copy(text);
-    return std::u16string(copy.units(), size_t(copy.length()));
+    std::u16string units;
+    sqlnatives::assignUtf16(units, text);
+    return units;
 }
 
 } // namespace
@@ -166,11 +169,11 @@ bool SQLStatementObject::isSQLComplete(String* text)
     return sqlite3_complete16(units.c_str()) != 0;
 }
 
-std::vector<SQLParameter> SQLStatementObject::captureParameters(Atom object)
+void SQLStatementObject::captureParameters(Atom object, std::vector<SQLParameter>& records)
 {
-    std::vector<SQLParameter> records;
+    records.clear();
     if (!atomIsObject(object))
-        return records;
+        return;
     Toplevel* toplevel = this->toplevel();
     TvmCore* core = this->core();
     auto* parameters = atomPointer<ScriptObject>(object);
@@ -180,7 +183,7 @@ std::vector<SQLParameter> SQLStatementObject::captureParameters(Atom object)
         SQLParameter record;
         // 1. A String key names a parameter; any other is a position.
         if (atomIsString(key))
-            record.name = sqlnatives::utf8Of(core->atomToString(key));
+            sqlnatives::assignUtf8(record.name.emplace(), core->atomToString(key));
         else
             record.index = doubleToInt32(core->atomToNumber(key));
         // 2. The value, by kind, in this order.
@@ -220,13 +223,12 @@ std::vector<SQLParameter> SQLStatementObject::captureParameters(Atom object)
             record.blob = sqlnatives::bytesOf(bytes);
         } else if (atomIsString(value)) {
             record.kind = SQLParameter::Kind::kString;
-            record.text = utf16Of(core->atomToString(value));
+            sqlnatives::assignUtf16(record.text, core->atomToString(value));
         } else {
             continue;
         }
         records.push_back(std::move(record));
     }
-    return records;
 }
 
 void SQLStatementObject::internalExecute(
@@ -235,9 +237,28 @@ void SQLStatementObject::internalExecute(
     m_executing = true;
     if (!m_connection)
         return;
+    if (m_connection->synchronous()) {
+        // Performed before this returns: nothing touches the engine state
+        // in between, so the text is copied only when it is to be prepared,
+        // and the parameter records' storage is kept from one execute to
+        // the next (taken while in use: an execute that script code makes
+        // meanwhile has its own).
+        sqlengine::StatementExecution::Request request;
+        request.parameters = std::move(m_parameterStorage);
+        captureParameters(parameters, request.parameters);
+        request.text.emplace();
+        if (finalize || !m_execution->prepared())
+            sqlnatives::assignUtf16(*request.text, text);
+        request.finalize = finalize;
+        request.prefetch = prefetch;
+        sqloperations::executeInPlace(m_connection, this, request, responder);
+        m_parameterStorage = std::move(request.parameters);
+        m_parameterStorage.clear();
+        return;
+    }
     sqlengine::StatementExecution::Request request;
     request.text = utf16Of(text);
-    request.parameters = captureParameters(parameters);
+    captureParameters(parameters, request.parameters);
     request.finalize = finalize;
     request.prefetch = prefetch;
     m_connection->submit(sqloperations::execute(m_connection, this, std::move(request), responder));
@@ -338,19 +359,56 @@ void SQLStatementObject::appendRows(const sqlengine::ColumnSet& columns, std::ve
     if (!m_rows)
         storeCountedField(gc(), this, &m_rows, arrayClassOf(toplevel)->newArray(uint32_t(rows.size())));
     ClassClosure* type = getItemClass();
-    std::vector<String*> names;
-    for (const auto& column : columns.columns)
-        names.push_back(player->internString(sqlnatives::utf8String(player, column.name)));
+    // Every row has the same columns: each name's binding on the item class
+    // is found once for the batch, and plain objects are made with room for
+    // them all.
+    struct Column {
+        Multiname name;
+        Binding binding;
+    };
+    std::vector<Column> layout;
+    layout.reserve(columns.columns.size());
+    const Traits* traits = type->ivtable()->traits();
+    for (const auto& column : columns.columns) {
+        Column prepared { Multiname(toplevel->publicNamespace(),
+                              player->internString(sqlnatives::utf8String(player, column.name))),
+            kBindingNone };
+        prepared.binding = toplevel->getBinding(traits, &prepared.name);
+        layout.push_back(prepared);
+    }
+    auto* plain = type == toplevel->builtinClass(builtinlib::classes::Object) ? static_cast<ObjectClass*>(type)
+                                                                               : nullptr;
     for (SQLRow& row : rows) {
-        Atom argv[1] = { type->toAtom() };
-        const Atom item = type->construct(0, argv);
-        // Each column in its own frame: one that cannot be set (a sealed
-        // class, a blob that is no serialised value) leaves the others.
-        for (size_t i = 0; i < row.values.size() && i < names.size(); ++i) {
-            runReportingErrors(player, toplevel, this, [&] {
-                toplevel->setPublicProperty(
-                    item, names[i], columnValue(row.values[i], columns.columns[i].affinity));
-            });
+        Atom item;
+        if (plain) {
+            item = plain->newObject(uint32_t(layout.size()))->toAtom();
+        } else {
+            Atom argv[1] = { type->toAtom() };
+            item = type->construct(0, argv);
+        }
+        VTable* vtable = atomPointer<ScriptObject>(item)->vtable();
+        const bool dynamic = atomPointer<ScriptObject>(item)->isDynamic();
+        for (size_t i = 0; i < row.values.size() && i < layout.size(); ++i) {
+            const SQLRow::Value& value = row.values[i];
+            const Affinity affinity = columns.columns[i].affinity;
+            auto set = [&] {
+                toplevel->setPropertyWithBinding(
+                    item, &layout[i].name, columnValue(value, affinity), vtable, layout[i].binding);
+            };
+            // A number or plain text stored as a dynamic property cannot
+            // fail; anything else runs in its own frame, so that a column
+            // that cannot be set (a sealed class, a blob that is no
+            // serialised value) leaves the others.
+            const bool cannotFail = dynamic && layout[i].binding == kBindingNone
+                && (value.storage == SQLRow::kNull
+                    || ((value.storage == SQLRow::kInteger || value.storage == SQLRow::kFloat)
+                        && affinity != Affinity::kDate)
+                    || (value.storage == SQLRow::kText && affinity != Affinity::kXml
+                        && affinity != Affinity::kXmlList && affinity != Affinity::kDate));
+            if (cannotFail)
+                set();
+            else
+                runReportingErrors(player, toplevel, this, set);
         }
         m_rows->push(item);
     }
