@@ -95,7 +95,14 @@ void assignUtf8(std::string& out, String* text)
     }
     // 8-bit units: from 0x80 each takes two bytes.
     const uint8_t* units = v.narrowUnits();
-    out.reserve(size_t(v.length));
+    int32_t ascii = 0;
+    while (ascii < v.length && units[ascii] < 0x80)
+        ++ascii;
+    if (ascii == v.length) {
+        out.assign(reinterpret_cast<const char*>(units), size_t(v.length));
+        return;
+    }
+    out.reserve(size_t(v.length) * 2);
     for (int32_t i = 0; i < v.length; ++i) {
         const uint8_t unit = units[i];
         if (unit < 0x80) {

@@ -171,7 +171,13 @@ bool SQLStatementObject::isSQLComplete(String* text)
 
 void SQLStatementObject::captureParameters(Atom object, std::vector<SQLParameter>& records)
 {
-    records.clear();
+    // Records already there are written over (their text keeps its room).
+    size_t used = 0;
+    struct Trim {
+        std::vector<SQLParameter>& records;
+        size_t& used;
+        ~Trim() { records.resize(used); }
+    } trim { records, used };
     if (!atomIsObject(object))
         return;
     Toplevel* toplevel = this->toplevel();
@@ -180,12 +186,23 @@ void SQLStatementObject::captureParameters(Atom object, std::vector<SQLParameter
     for (int32_t i = parameters->nextNameIndex(0); i > 0; i = parameters->nextNameIndex(i)) {
         const Atom key = parameters->nextName(i);
         const Atom value = parameters->nextValue(i);
-        SQLParameter record;
+        if (used == records.size())
+            records.emplace_back();
+        SQLParameter& record = records[used];
+        record.index = -1;
+        record.integer = 0;
+        record.number = 0;
+        record.text.clear();
+        record.blob.clear();
         // 1. A String key names a parameter; any other is a position.
-        if (atomIsString(key))
-            sqlnatives::assignUtf8(record.name.emplace(), core->atomToString(key));
-        else
+        if (atomIsString(key)) {
+            if (!record.name)
+                record.name.emplace();
+            sqlnatives::assignUtf8(*record.name, core->atomToString(key));
+        } else {
+            record.name.reset();
             record.index = doubleToInt32(core->atomToNumber(key));
+        }
         // 2. The value, by kind, in this order.
         if (atomIsObject(value) && isInstanceOf(toplevel, value, builtinlib::classes::Date)) {
             record.kind = SQLParameter::Kind::kDate;
@@ -227,7 +244,7 @@ void SQLStatementObject::captureParameters(Atom object, std::vector<SQLParameter
         } else {
             continue;
         }
-        records.push_back(std::move(record));
+        ++used;
     }
 }
 
@@ -253,7 +270,6 @@ void SQLStatementObject::internalExecute(
         request.prefetch = prefetch;
         sqloperations::executeInPlace(m_connection, this, request, responder);
         m_parameterStorage = std::move(request.parameters);
-        m_parameterStorage.clear();
         return;
     }
     sqlengine::StatementExecution::Request request;
@@ -437,7 +453,7 @@ void SQLStatementObject::deliverResult(int code, ScriptObject* responder, double
         // The event reaches only this statement's own listeners (it does
         // not bubble, and a statement has no parent): none, no event. The
         // type is SQLEvent.RESULT's text.
-        if (!hasListeners(player->internStringLatin1("result"), true))
+        if (!hasListenerTable() || !hasListeners(player->internStringLatin1("result"), true))
             return;
         ClassClosure* eventClass = platformlib::SQLEvent_class(toplevel);
         const Atom type

@@ -63,7 +63,8 @@ public:
     void executionEnded() { m_executing = false; }
 
 private:
-    // The parameters object's values as records (records emptied first).
+    // The parameters object's values as records (what records held is
+    // replaced).
     void captureParameters(Atom parameters, std::vector<sqlengine::SQLParameter>& records);
     Atom columnValue(const sqlengine::SQLRow::Value& value, sqlengine::Affinity affinity);
     Atom newResult(Atom rows, double rowsAffected, bool complete, double rowID);
@@ -83,8 +84,8 @@ private:
     std::vector<KeptResult> m_keptResults;
     ArrayObject* m_rows = nullptr; // counted
     std::shared_ptr<sqlengine::StatementExecution> m_execution;
-    // Parameter records' storage between executes on a synchronous
-    // connection (always empty).
+    // The parameter records of the last execute on a synchronous
+    // connection, kept for their storage.
     std::vector<sqlengine::SQLParameter> m_parameterStorage;
     bool m_executing = false;
 };
