@@ -26,6 +26,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tvmplus {
@@ -376,52 +377,79 @@ void SQLStatementObject::appendRows(const sqlengine::ColumnSet& columns, std::ve
         storeCountedField(gc(), this, &m_rows, arrayClassOf(toplevel)->newArray(uint32_t(rows.size())));
     ClassClosure* type = getItemClass();
     // Every row has the same columns: each name's binding on the item class
-    // is found once for the batch, and plain objects are made with room for
-    // them all.
+    // is found once for the batch.
     struct Column {
         Multiname name;
         Binding binding;
+        Atom key; // in a plain object's table
     };
     std::vector<Column> layout;
     layout.reserve(columns.columns.size());
     const Traits* traits = type->ivtable()->traits();
     for (const auto& column : columns.columns) {
-        Column prepared { Multiname(toplevel->publicNamespace(),
-                              player->internString(sqlnatives::utf8String(player, column.name))),
-            kBindingNone };
+        String* name = player->internString(sqlnatives::utf8String(player, column.name));
+        Column prepared { Multiname(toplevel->publicNamespace(), name), kBindingNone,
+            ScriptObject::keyOfInternedString(name) };
         prepared.binding = toplevel->getBinding(traits, &prepared.name);
         layout.push_back(prepared);
     }
-    auto* plain = type == toplevel->builtinClass(builtinlib::classes::Object) ? static_cast<ObjectClass*>(type)
-                                                                               : nullptr;
+    // A plain Object row of a few columns is made whole: its values first
+    // (held on this stack), then the object with a table of their size,
+    // filled at once.
+    constexpr size_t kMostPairs = 16;
+    const uint32_t tableOffset
+        = type == toplevel->builtinClass(builtinlib::classes::Object) && layout.size() <= kMostPairs
+        ? ScriptObject::inlineTableOffset(traits)
+        : 0;
+    auto* plain = tableOffset ? static_cast<ObjectClass*>(type) : nullptr;
+    // A number or plain text stored as a dynamic property cannot fail.
+    auto cannotFail = [](const SQLRow::Value& value, Affinity affinity) {
+        return value.storage == SQLRow::kNull
+            || ((value.storage == SQLRow::kInteger || value.storage == SQLRow::kFloat)
+                && affinity != Affinity::kDate)
+            || (value.storage == SQLRow::kText && affinity != Affinity::kXml && affinity != Affinity::kXmlList
+                && affinity != Affinity::kDate);
+    };
     for (SQLRow& row : rows) {
+        const size_t count = std::min(row.values.size(), layout.size());
+        if (plain) {
+            Atom pairs[2 * kMostPairs] = {};
+            bool whole = true;
+            for (size_t i = 0; i < count && whole; ++i) {
+                const Affinity affinity = columns.columns[i].affinity;
+                whole = cannotFail(row.values[i], affinity);
+                if (whole) {
+                    pairs[2 * i] = layout[i].key;
+                    pairs[2 * i + 1] = columnValue(row.values[i], affinity);
+                }
+            }
+            if (whole) {
+                ScriptObject* item = plain->newObject(uint32_t(count));
+                item->inlineTableAt(tableOffset, uint32_t(count))->addPairs(pairs, uint32_t(count), toplevel);
+                m_rows->push(item->toAtom());
+                continue;
+            }
+        }
         Atom item;
         if (plain) {
-            item = plain->newObject(uint32_t(layout.size()))->toAtom();
+            item = plain->newObject(uint32_t(count))->toAtom();
         } else {
             Atom argv[1] = { type->toAtom() };
             item = type->construct(0, argv);
         }
         VTable* vtable = atomPointer<ScriptObject>(item)->vtable();
         const bool dynamic = atomPointer<ScriptObject>(item)->isDynamic();
-        for (size_t i = 0; i < row.values.size() && i < layout.size(); ++i) {
+        for (size_t i = 0; i < count; ++i) {
             const SQLRow::Value& value = row.values[i];
             const Affinity affinity = columns.columns[i].affinity;
             auto set = [&] {
                 toplevel->setPropertyWithBinding(
                     item, &layout[i].name, columnValue(value, affinity), vtable, layout[i].binding);
             };
-            // A number or plain text stored as a dynamic property cannot
-            // fail; anything else runs in its own frame, so that a column
+            // Anything that may fail runs in its own frame, so that a column
             // that cannot be set (a sealed class, a blob that is no
             // serialised value) leaves the others.
-            const bool cannotFail = dynamic && layout[i].binding == kBindingNone
-                && (value.storage == SQLRow::kNull
-                    || ((value.storage == SQLRow::kInteger || value.storage == SQLRow::kFloat)
-                        && affinity != Affinity::kDate)
-                    || (value.storage == SQLRow::kText && affinity != Affinity::kXml
-                        && affinity != Affinity::kXmlList && affinity != Affinity::kDate));
-            if (cannotFail)
+            if (dynamic && layout[i].binding == kBindingNone && cannotFail(value, affinity))
                 set();
             else
                 runReportingErrors(player, toplevel, this, set);

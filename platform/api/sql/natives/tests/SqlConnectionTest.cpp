@@ -174,14 +174,15 @@ TEST_F(SqlConnectionTest, AStatementRunAgainBindsItsCurrentParametersAndText)
     EXPECT_EQ(raised([&] { execute({ { ":a", intToAtom(3) } }); }), 3115);
     execute({ { ":a", kNullObjectAtom }, { ":b", intToAtom(4) } });
     // A new text is prepared before the next execute.
-    callByDispatchId(toplevel, insert, Statement::text_set, str("INSERT INTO t (b, a) VALUES (:a, :b)")->toAtom());
+    callByDispatchId(
+        toplevel, insert, Statement::text_set, str("INSERT INTO t (b, a) VALUES (:a, :b)")->toAtom());
     execute({ { ":a", intToAtom(5) }, { ":b", intToAtom(6) } });
 
     ArrayObject* rows = run(db, "SELECT a, b FROM t ORDER BY rowid");
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->getLength(), 4u);
-    const char* expected[4][2] = { { "a text longer than the one after it", "1" }, { "2", "short" },
-        { "null", "4" }, { "6", "5" } };
+    const char* expected[4][2]
+        = { { "a text longer than the one after it", "1" }, { "2", "short" }, { "null", "4" }, { "6", "5" } };
     for (uint32_t i = 0; i < 4; ++i) {
         EXPECT_EQ(text(field(rows, i, "a")), expected[i][0]) << i;
         EXPECT_EQ(text(field(rows, i, "b")), expected[i][1]) << i;
