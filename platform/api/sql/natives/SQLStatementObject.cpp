@@ -19,6 +19,8 @@
 #include "runtime/builtins/classes/DateValue.h"
 #include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/gc/GC.h"
+#include "runtime/vm/core/AtomHashtable.h"
+#include "runtime/vm/core/AtomSlotView.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/IntegerConversion.h"
 #include "runtime/vm/core/Multiname.h"
@@ -184,9 +186,7 @@ void SQLStatementObject::captureParameters(Atom object, std::vector<SQLParameter
     Toplevel* toplevel = this->toplevel();
     TvmCore* core = this->core();
     auto* parameters = atomPointer<ScriptObject>(object);
-    for (int32_t i = parameters->nextNameIndex(0); i > 0; i = parameters->nextNameIndex(i)) {
-        const Atom key = parameters->nextName(i);
-        const Atom value = parameters->nextValue(i);
+    auto capture = [&](const Atom key, const Atom value) {
         if (used == records.size())
             records.emplace_back();
         SQLParameter& record = records[used];
@@ -243,10 +243,32 @@ void SQLStatementObject::captureParameters(Atom object, std::vector<SQLParameter
             record.kind = SQLParameter::Kind::kString;
             sqlnatives::assignUtf16(record.text, core->atomToString(value));
         } else {
-            continue;
+            return;
         }
         ++used;
+    };
+    // A plain Object's own table is walked directly: the same order and
+    // the same index-by-index steps as the general enumeration below (so a
+    // value's conversion that adds members is seen alike), without its
+    // per-member look-ups.
+    const Traits* plain = toplevel->builtinClass(builtinlib::classes::Object)->ivtable()->traits();
+    if (parameters->traits() == plain && ScriptObject::inlineTableOffset(plain)) {
+        if (!parameters->mayHaveDynamicPairs())
+            return;
+        AtomHashtable* table = parameters->getTable();
+        uint32_t position = 0;
+        for (uint32_t i = table->nextIndex(0, position); i > 0; i = table->nextIndex(i, position)) {
+            const uint32_t at = position & ~AtomSlotView::kIntegerPass;
+            const Atom key = table->isMarkable() ? table->atomsAt(at) & ~Atom(1) : table->atomsAt(at);
+            if (atomIsNull(key) || key == kUndefinedAtom)
+                capture(kNullStringAtom, kNullStringAtom);
+            else
+                capture(key, table->atomsAt(at + 1));
+        }
+        return;
     }
+    for (int32_t i = parameters->nextNameIndex(0); i > 0; i = parameters->nextNameIndex(i))
+        capture(parameters->nextName(i), parameters->nextValue(i));
 }
 
 void SQLStatementObject::internalExecute(

@@ -178,12 +178,15 @@ TEST_F(SqlConnectionTest, AStatementRunAgainBindsItsCurrentParametersAndText)
         toplevel, insert, Statement::text_set, str("INSERT INTO t (b, a) VALUES (:a, :b)")->toAtom());
     execute({ { ":a", intToAtom(5) }, { ":b", intToAtom(6) } });
 
+    // Positional keys bind parameters 1, 2 ... whatever order they were set in.
+    run(db, "INSERT INTO t (a, b) VALUES (?, ?)", { { "1", intToAtom(8) }, { "0", intToAtom(7) } });
+
     ArrayObject* rows = run(db, "SELECT a, b FROM t ORDER BY rowid");
     ASSERT_TRUE(rows);
-    ASSERT_EQ(rows->getLength(), 4u);
-    const char* expected[4][2]
-        = { { "a text longer than the one after it", "1" }, { "2", "short" }, { "null", "4" }, { "6", "5" } };
-    for (uint32_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(rows->getLength(), 5u);
+    const char* expected[5][2] = { { "a text longer than the one after it", "1" }, { "2", "short" },
+        { "null", "4" }, { "6", "5" }, { "7", "8" } };
+    for (uint32_t i = 0; i < 5; ++i) {
         EXPECT_EQ(text(field(rows, i, "a")), expected[i][0]) << i;
         EXPECT_EQ(text(field(rows, i, "b")), expected[i][1]) << i;
     }
