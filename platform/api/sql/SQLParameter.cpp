@@ -152,7 +152,6 @@ int bindParameters(sqlite3_stmt* statement, std::vector<SQLParameter>& records, 
             break;
         }
     }
-    records.clear();
     return rc;
 }
 

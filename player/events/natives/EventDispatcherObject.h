@@ -110,6 +110,8 @@ public:
     static void attachPendingRender(SObject* root);
     // This dispatcher's pending render listeners, registered with list.
     void flushPendingRender(DisplayList* list);
+    // False while no listener was ever added: hasListeners is false then.
+    bool hasListenerTable() const { return m_table != nullptr; }
     int32_t touchListenerCount() const { return m_table ? m_table->counts.touch : 0; }
     int32_t gestureListenerCount() const { return m_table ? m_table->counts.gesture : 0; }
     // The list of the phase, priority and type (made when asked); null

@@ -25,7 +25,9 @@
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/core/TextView.h"
 
 #include <sqlite3.h>
 
@@ -75,10 +77,57 @@ String* utf8String(TvmCore* core, const std::string& text)
 
 std::string utf8Of(String* text)
 {
+    std::string out;
+    assignUtf8(out, text);
+    return out;
+}
+
+void assignUtf8(std::string& out, String* text)
+{
+    out.clear();
     if (!text)
-        return {};
-    StringUtf8Copy copy(text);
-    return std::string(copy.c_str(), size_t(copy.length()));
+        return;
+    const TextView v = text->view();
+    if (v.wide) {
+        StringUtf8Copy copy(text);
+        out.assign(copy.c_str(), size_t(copy.length()));
+        return;
+    }
+    // 8-bit units: from 0x80 each takes two bytes.
+    const uint8_t* units = v.narrowUnits();
+    int32_t ascii = 0;
+    while (ascii < v.length && units[ascii] < 0x80)
+        ++ascii;
+    if (ascii == v.length) {
+        out.assign(reinterpret_cast<const char*>(units), size_t(v.length));
+        return;
+    }
+    out.reserve(size_t(v.length) * 2);
+    for (int32_t i = 0; i < v.length; ++i) {
+        const uint8_t unit = units[i];
+        if (unit < 0x80) {
+            out.push_back(char(unit));
+        } else {
+            out.push_back(char(0xC0 | (unit >> 6)));
+            out.push_back(char(0x80 | (unit & 0x3F)));
+        }
+    }
+}
+
+void assignUtf16(std::u16string& out, String* text)
+{
+    out.clear();
+    if (!text)
+        return;
+    const TextView v = text->view();
+    if (v.wide) {
+        out.assign(v.wideUnits(), size_t(v.length));
+        return;
+    }
+    out.resize(size_t(v.length));
+    const uint8_t* units = v.narrowUnits();
+    for (int32_t i = 0; i < v.length; ++i)
+        out[size_t(i)] = char16_t(units[i]);
 }
 
 } // namespace sqlnatives

@@ -144,6 +144,10 @@ void requireApplicationSandbox(ScriptObject* object);
 std::vector<uint8_t> bytesOf(ByteArrayObject* bytes);
 String* utf8String(TvmCore* core, const std::string& text);
 std::string utf8Of(String* text);
+// text's characters into out (replacing what it held; null: empty),
+// without an intermediate copy.
+void assignUtf8(std::string& out, String* text);
+void assignUtf16(std::u16string& out, String* text);
 } // namespace sqlnatives
 
 } // namespace tvmplus

@@ -17,16 +17,19 @@ namespace tvmplus {
 
 using sqlengine::SqlDatabase;
 
-SQLOperation::SQLOperation(
-    SQLConnectionObject* connection, SQLStatementObject* statement, std::string verb, ScriptObject* responder)
+SQLOperation::SQLOperation(SQLConnectionObject* connection, SQLStatementObject* statement, std::string verb,
+    ScriptObject* responder, bool inPlace)
     : m_verb(std::move(verb))
     , m_connection(connection)
     , m_statement(statement)
     , m_responder(responder)
+    , m_counted(!inPlace)
 {
     m_held[0] = connection;
     m_held[1] = statement;
     m_held[2] = responder;
+    if (inPlace)
+        return;
     m_root = std::make_unique<VHgc::GCRoot>(connection->gc(), m_held, sizeof m_held);
     retainCounted(connection);
     if (statement)
@@ -51,6 +54,8 @@ void SQLOperation::releaseReferences()
     m_statement = nullptr;
     m_responder = nullptr;
     m_held[0] = m_held[1] = m_held[2] = nullptr;
+    if (!m_counted)
+        return;
     m_root.reset();
     // May free any of them: the last thing done here.
     if (responder)
@@ -253,8 +258,8 @@ private:
 class ExecuteOperation final : public SQLOperation {
 public:
     ExecuteOperation(SQLConnectionObject* connection, SQLStatementObject* statement,
-        sqlengine::StatementExecution::Request request, ScriptObject* responder)
-        : SQLOperation(connection, statement, "EXECUTE", responder)
+        sqlengine::StatementExecution::Request request, ScriptObject* responder, bool inPlace = false)
+        : SQLOperation(connection, statement, "EXECUTE", responder, inPlace)
         , m_db(connection->database())
         , m_execution(statement->execution())
         , m_request(std::move(request))
@@ -282,6 +287,9 @@ public:
         m_rowsAffected = outcome.rowsAffected;
         m_rowID = outcome.lastInsertRowID;
     }
+    // The parameter records, emptied by binding, back to their owner.
+    std::vector<sqlengine::SQLParameter> takeParameters() { return std::move(m_request.parameters); }
+
     void dispatch() override
     {
         SQLStatementObject* target = statement();
@@ -443,6 +451,21 @@ Operation execute(SQLConnectionObject* connection, SQLStatementObject* statement
     sqlengine::StatementExecution::Request request, ScriptObject* responder)
 {
     return std::make_shared<ExecuteOperation>(connection, statement, std::move(request), responder);
+}
+
+void executeInPlace(SQLConnectionObject* connection, SQLStatementObject* statement,
+    sqlengine::StatementExecution::Request& request, ScriptObject* responder)
+{
+    ExecuteOperation operation(connection, statement, std::move(request), responder, true);
+    operation.setSynchronous();
+    // A thrown failure leaves through here too: the records go back first.
+    struct GiveBack {
+        ExecuteOperation& operation;
+        sqlengine::StatementExecution::Request& request;
+        ~GiveBack() { request.parameters = operation.takeParameters(); }
+    } giveBack { operation, request };
+    operation.perform();
+    operation.complete();
 }
 
 Operation schema(SQLConnectionObject* connection, sqlengine::SchemaQuery query, std::string database,

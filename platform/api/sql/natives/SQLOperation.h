@@ -37,8 +37,11 @@ class SQLOperation : public BackgroundTask {
 public:
     // verb: the SQLEvent and SQLErrorOperation constant's name.
     // responder: the call's script Responder, or null.
+    // inPlace: made on the stack of the call that runs it at once (a
+    // synchronous connection's); the stack keeps the objects alive then,
+    // and no root or count is taken.
     SQLOperation(SQLConnectionObject* connection, SQLStatementObject* statement, std::string verb,
-        ScriptObject* responder);
+        ScriptObject* responder, bool inPlace = false);
     ~SQLOperation() override;
 
     // --- The runner's side -------------------------------------------------------------
@@ -77,6 +80,7 @@ private:
     SQLTaskRunner* m_runner = nullptr;
     ScriptObject* m_held[3] = {};
     std::unique_ptr<VHgc::GCRoot> m_root;
+    bool m_counted = true;
     bool m_synchronous = false;
 };
 
@@ -95,6 +99,12 @@ Operation attach(SQLConnectionObject* connection, std::string path, std::string 
     std::optional<std::vector<uint8_t>> key, ScriptObject* responder);
 Operation execute(SQLConnectionObject* connection, SQLStatementObject* statement,
     sqlengine::StatementExecution::Request request, ScriptObject* responder);
+// The execution of a synchronous connection's statement, performed and
+// delivered before it returns (failures thrown as from submit), with no
+// operation object on the heap. request's parameter records come back
+// emptied, their storage kept for the next execute.
+void executeInPlace(SQLConnectionObject* connection, SQLStatementObject* statement,
+    sqlengine::StatementExecution::Request& request, ScriptObject* responder);
 Operation schema(SQLConnectionObject* connection, sqlengine::SchemaQuery query, std::string database,
     bool includeColumns, ScriptObject* responder);
 Operation reencrypt(SQLConnectionObject* connection, std::vector<uint8_t> key, ScriptObject* responder);

@@ -17,13 +17,18 @@
 #include "runtime/builtins/classes/DateClass.h"
 #include "runtime/builtins/classes/DateObject.h"
 #include "runtime/builtins/classes/DateValue.h"
+#include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/gc/GC.h"
+#include "runtime/vm/core/AtomHashtable.h"
+#include "runtime/vm/core/AtomSlotView.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/IntegerConversion.h"
+#include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/StringCopies.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tvmplus {
@@ -71,8 +76,9 @@ bool isInstanceOf(Toplevel* toplevel, Atom value, uint32_t builtinClass)
 
 std::u16string utf16Of(String* text)
 {
-    StringUtf16Copy copy(text);
-    return std::u16string(copy.units(), size_t(copy.length()));
+    std::u16string units;
+    sqlnatives::assignUtf16(units, text);
+    return units;
 }
 
 } // namespace
@@ -166,23 +172,38 @@ bool SQLStatementObject::isSQLComplete(String* text)
     return sqlite3_complete16(units.c_str()) != 0;
 }
 
-std::vector<SQLParameter> SQLStatementObject::captureParameters(Atom object)
+void SQLStatementObject::captureParameters(Atom object, std::vector<SQLParameter>& records)
 {
-    std::vector<SQLParameter> records;
+    // Records already there are written over (their text keeps its room).
+    size_t used = 0;
+    struct Trim {
+        std::vector<SQLParameter>& records;
+        size_t& used;
+        ~Trim() { records.resize(used); }
+    } trim { records, used };
     if (!atomIsObject(object))
-        return records;
+        return;
     Toplevel* toplevel = this->toplevel();
     TvmCore* core = this->core();
     auto* parameters = atomPointer<ScriptObject>(object);
-    for (int32_t i = parameters->nextNameIndex(0); i > 0; i = parameters->nextNameIndex(i)) {
-        const Atom key = parameters->nextName(i);
-        const Atom value = parameters->nextValue(i);
-        SQLParameter record;
+    auto capture = [&](const Atom key, const Atom value) {
+        if (used == records.size())
+            records.emplace_back();
+        SQLParameter& record = records[used];
+        record.index = -1;
+        record.integer = 0;
+        record.number = 0;
+        record.text.clear();
+        record.blob.clear();
         // 1. A String key names a parameter; any other is a position.
-        if (atomIsString(key))
-            record.name = sqlnatives::utf8Of(core->atomToString(key));
-        else
+        if (atomIsString(key)) {
+            if (!record.name)
+                record.name.emplace();
+            sqlnatives::assignUtf8(*record.name, core->atomToString(key));
+        } else {
+            record.name.reset();
             record.index = doubleToInt32(core->atomToNumber(key));
+        }
         // 2. The value, by kind, in this order.
         if (atomIsObject(value) && isInstanceOf(toplevel, value, builtinlib::classes::Date)) {
             record.kind = SQLParameter::Kind::kDate;
@@ -220,13 +241,34 @@ std::vector<SQLParameter> SQLStatementObject::captureParameters(Atom object)
             record.blob = sqlnatives::bytesOf(bytes);
         } else if (atomIsString(value)) {
             record.kind = SQLParameter::Kind::kString;
-            record.text = utf16Of(core->atomToString(value));
+            sqlnatives::assignUtf16(record.text, core->atomToString(value));
         } else {
-            continue;
+            return;
         }
-        records.push_back(std::move(record));
+        ++used;
+    };
+    // A plain Object's own table is walked directly: the same order and
+    // the same index-by-index steps as the general enumeration below (so a
+    // value's conversion that adds members is seen alike), without its
+    // per-member look-ups.
+    const Traits* plain = toplevel->builtinClass(builtinlib::classes::Object)->ivtable()->traits();
+    if (parameters->traits() == plain && ScriptObject::inlineTableOffset(plain)) {
+        if (!parameters->mayHaveDynamicPairs())
+            return;
+        AtomHashtable* table = parameters->getTable();
+        uint32_t position = 0;
+        for (uint32_t i = table->nextIndex(0, position); i > 0; i = table->nextIndex(i, position)) {
+            const uint32_t at = position & ~AtomSlotView::kIntegerPass;
+            const Atom key = table->isMarkable() ? table->atomsAt(at) & ~Atom(1) : table->atomsAt(at);
+            if (atomIsNull(key) || key == kUndefinedAtom)
+                capture(kNullStringAtom, kNullStringAtom);
+            else
+                capture(key, table->atomsAt(at + 1));
+        }
+        return;
     }
-    return records;
+    for (int32_t i = parameters->nextNameIndex(0); i > 0; i = parameters->nextNameIndex(i))
+        capture(parameters->nextName(i), parameters->nextValue(i));
 }
 
 void SQLStatementObject::internalExecute(
@@ -235,9 +277,27 @@ void SQLStatementObject::internalExecute(
     m_executing = true;
     if (!m_connection)
         return;
+    if (m_connection->synchronous()) {
+        // Performed before this returns: nothing touches the engine state
+        // in between, so the text is copied only when it is to be prepared,
+        // and the parameter records' storage is kept from one execute to
+        // the next (taken while in use: an execute that script code makes
+        // meanwhile has its own).
+        sqlengine::StatementExecution::Request request;
+        request.parameters = std::move(m_parameterStorage);
+        captureParameters(parameters, request.parameters);
+        request.text.emplace();
+        if (finalize || !m_execution->prepared())
+            sqlnatives::assignUtf16(*request.text, text);
+        request.finalize = finalize;
+        request.prefetch = prefetch;
+        sqloperations::executeInPlace(m_connection, this, request, responder);
+        m_parameterStorage = std::move(request.parameters);
+        return;
+    }
     sqlengine::StatementExecution::Request request;
     request.text = utf16Of(text);
-    request.parameters = captureParameters(parameters);
+    captureParameters(parameters, request.parameters);
     request.finalize = finalize;
     request.prefetch = prefetch;
     m_connection->submit(sqloperations::execute(m_connection, this, std::move(request), responder));
@@ -338,19 +398,83 @@ void SQLStatementObject::appendRows(const sqlengine::ColumnSet& columns, std::ve
     if (!m_rows)
         storeCountedField(gc(), this, &m_rows, arrayClassOf(toplevel)->newArray(uint32_t(rows.size())));
     ClassClosure* type = getItemClass();
-    std::vector<String*> names;
-    for (const auto& column : columns.columns)
-        names.push_back(player->internString(sqlnatives::utf8String(player, column.name)));
+    // Every row has the same columns: each name's binding on the item class
+    // is found once for the batch.
+    struct Column {
+        Multiname name;
+        Binding binding;
+        Atom key; // in a plain object's table
+    };
+    std::vector<Column> layout;
+    layout.reserve(columns.columns.size());
+    const Traits* traits = type->ivtable()->traits();
+    for (const auto& column : columns.columns) {
+        String* name = player->internString(sqlnatives::utf8String(player, column.name));
+        Column prepared { Multiname(toplevel->publicNamespace(), name), kBindingNone,
+            ScriptObject::keyOfInternedString(name) };
+        prepared.binding = toplevel->getBinding(traits, &prepared.name);
+        layout.push_back(prepared);
+    }
+    // A plain Object row of a few columns is made whole: its values first
+    // (held on this stack), then the object with a table of their size,
+    // filled at once.
+    constexpr size_t kMostPairs = 16;
+    const uint32_t tableOffset
+        = type == toplevel->builtinClass(builtinlib::classes::Object) && layout.size() <= kMostPairs
+        ? ScriptObject::inlineTableOffset(traits)
+        : 0;
+    auto* plain = tableOffset ? static_cast<ObjectClass*>(type) : nullptr;
+    // A number or plain text stored as a dynamic property cannot fail.
+    auto cannotFail = [](const SQLRow::Value& value, Affinity affinity) {
+        return value.storage == SQLRow::kNull
+            || ((value.storage == SQLRow::kInteger || value.storage == SQLRow::kFloat)
+                && affinity != Affinity::kDate)
+            || (value.storage == SQLRow::kText && affinity != Affinity::kXml && affinity != Affinity::kXmlList
+                && affinity != Affinity::kDate);
+    };
     for (SQLRow& row : rows) {
-        Atom argv[1] = { type->toAtom() };
-        const Atom item = type->construct(0, argv);
-        // Each column in its own frame: one that cannot be set (a sealed
-        // class, a blob that is no serialised value) leaves the others.
-        for (size_t i = 0; i < row.values.size() && i < names.size(); ++i) {
-            runReportingErrors(player, toplevel, this, [&] {
-                toplevel->setPublicProperty(
-                    item, names[i], columnValue(row.values[i], columns.columns[i].affinity));
-            });
+        const size_t count = std::min(row.values.size(), layout.size());
+        if (plain) {
+            Atom pairs[2 * kMostPairs] = {};
+            bool whole = true;
+            for (size_t i = 0; i < count && whole; ++i) {
+                const Affinity affinity = columns.columns[i].affinity;
+                whole = cannotFail(row.values[i], affinity);
+                if (whole) {
+                    pairs[2 * i] = layout[i].key;
+                    pairs[2 * i + 1] = columnValue(row.values[i], affinity);
+                }
+            }
+            if (whole) {
+                ScriptObject* item = plain->newObject(uint32_t(count));
+                item->inlineTableAt(tableOffset, uint32_t(count))->addPairs(pairs, uint32_t(count), toplevel);
+                m_rows->push(item->toAtom());
+                continue;
+            }
+        }
+        Atom item;
+        if (plain) {
+            item = plain->newObject(uint32_t(count))->toAtom();
+        } else {
+            Atom argv[1] = { type->toAtom() };
+            item = type->construct(0, argv);
+        }
+        VTable* vtable = atomPointer<ScriptObject>(item)->vtable();
+        const bool dynamic = atomPointer<ScriptObject>(item)->isDynamic();
+        for (size_t i = 0; i < count; ++i) {
+            const SQLRow::Value& value = row.values[i];
+            const Affinity affinity = columns.columns[i].affinity;
+            auto set = [&] {
+                toplevel->setPropertyWithBinding(
+                    item, &layout[i].name, columnValue(value, affinity), vtable, layout[i].binding);
+            };
+            // Anything that may fail runs in its own frame, so that a column
+            // that cannot be set (a sealed class, a blob that is no
+            // serialised value) leaves the others.
+            if (dynamic && layout[i].binding == kBindingNone && cannotFail(value, affinity))
+                set();
+            else
+                runReportingErrors(player, toplevel, this, set);
         }
         m_rows->push(item);
     }
@@ -379,7 +503,7 @@ void SQLStatementObject::deliverResult(int code, ScriptObject* responder, double
         // The event reaches only this statement's own listeners (it does
         // not bubble, and a statement has no parent): none, no event. The
         // type is SQLEvent.RESULT's text.
-        if (!hasListeners(player->internStringLatin1("result"), true))
+        if (!hasListenerTable() || !hasListeners(player->internStringLatin1("result"), true))
             return;
         ClassClosure* eventClass = platformlib::SQLEvent_class(toplevel);
         const Atom type

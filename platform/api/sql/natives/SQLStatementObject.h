@@ -63,7 +63,9 @@ public:
     void executionEnded() { m_executing = false; }
 
 private:
-    std::vector<sqlengine::SQLParameter> captureParameters(Atom parameters);
+    // The parameters object's values as records (what records held is
+    // replaced).
+    void captureParameters(Atom parameters, std::vector<sqlengine::SQLParameter>& records);
     Atom columnValue(const sqlengine::SQLRow::Value& value, sqlengine::Affinity affinity);
     Atom newResult(Atom rows, double rowsAffected, bool complete, double rowID);
 
@@ -82,6 +84,9 @@ private:
     std::vector<KeptResult> m_keptResults;
     ArrayObject* m_rows = nullptr; // counted
     std::shared_ptr<sqlengine::StatementExecution> m_execution;
+    // The parameter records of the last execute on a synchronous
+    // connection, kept for their storage.
+    std::vector<sqlengine::SQLParameter> m_parameterStorage;
     bool m_executing = false;
 };
 

@@ -153,6 +153,62 @@ TEST_F(SqlConnectionTest, ASynchronousConnectionRunsStatementsInPlace)
     EXPECT_EQ(callByDispatchId(toplevel, db, Connection::connected_get), kFalseAtom);
 }
 
+TEST_F(SqlConnectionTest, AStatementRunAgainBindsItsCurrentParametersAndText)
+{
+    SQLConnectionObject* db = connection();
+    callByDispatchId(toplevel, db, Connection::open);
+    run(db, "CREATE TABLE t (a TEXT, b TEXT)");
+    SQLStatementObject* insert = statement(db, "INSERT INTO t (a, b) VALUES (:a, :b)");
+    auto execute = [&](std::initializer_list<std::pair<const char*, Atom>> parameters) {
+        callByDispatchId(toplevel, insert, Statement::clearParameters);
+        const Atom params = callByDispatchId(toplevel, insert, Statement::parameters_get);
+        for (const auto& [name, value] : parameters)
+            toplevel->setPublicProperty(params, str(name), value);
+        callByDispatchId(toplevel, insert, Statement::execute);
+    };
+    // Each execute binds what the parameters hold then: nothing of a
+    // value before it (a longer text, a name) is left over.
+    execute({ { ":a", str("a text longer than the one after it")->toAtom() }, { ":b", intToAtom(1) } });
+    execute({ { ":b", str("short")->toAtom() }, { ":a", intToAtom(2) } });
+    // Too few values: the count mismatch, and nothing inserted.
+    EXPECT_EQ(raised([&] { execute({ { ":a", intToAtom(3) } }); }), 3115);
+    execute({ { ":a", kNullObjectAtom }, { ":b", intToAtom(4) } });
+    // A new text is prepared before the next execute.
+    callByDispatchId(
+        toplevel, insert, Statement::text_set, str("INSERT INTO t (b, a) VALUES (:a, :b)")->toAtom());
+    execute({ { ":a", intToAtom(5) }, { ":b", intToAtom(6) } });
+
+    // Positional keys bind parameters 1, 2 ... whatever order they were set in.
+    run(db, "INSERT INTO t (a, b) VALUES (?, ?)", { { "1", intToAtom(8) }, { "0", intToAtom(7) } });
+
+    ArrayObject* rows = run(db, "SELECT a, b FROM t ORDER BY rowid");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->getLength(), 5u);
+    const char* expected[5][2] = { { "a text longer than the one after it", "1" }, { "2", "short" },
+        { "null", "4" }, { "6", "5" }, { "7", "8" } };
+    for (uint32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(text(field(rows, i, "a")), expected[i][0]) << i;
+        EXPECT_EQ(text(field(rows, i, "b")), expected[i][1]) << i;
+    }
+}
+
+TEST_F(SqlConnectionTest, RowsOfASealedItemClassKeepTheColumnsItCanTake)
+{
+    SQLConnectionObject* db = connection();
+    callByDispatchId(toplevel, db, Connection::open);
+    SQLStatementObject* select = statement(db, "SELECT 3 AS x, 'none' AS z, 4.5 AS y");
+    callByDispatchId(toplevel, select, Statement::itemClass_set,
+        toplevel->platformClass(platformlib::classes::Point)->toAtom());
+    callByDispatchId(toplevel, select, Statement::execute);
+    ArrayObject* rows = rowsOf(select);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->getLength(), 1u);
+    // The declared variables are set; the column the class has no room for
+    // is left out alone.
+    EXPECT_EQ(text(field(rows, 0, "x")), "3");
+    EXPECT_EQ(text(field(rows, 0, "y")), "4.5");
+}
+
 TEST_F(SqlConnectionTest, SchemaLoadsDescribeTheTablesOrReportNone)
 {
     SQLConnectionObject* db = connection();
