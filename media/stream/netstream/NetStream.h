@@ -910,6 +910,11 @@ private:
     std::atomic<bool> m_feederRunning { false };
     // Passes the feeder began, for a reader that waits on what it feeds.
     std::atomic<uint32_t> m_feederPasses { 0 };
+    // A wait for decoded sound used its whole budget and got nothing (a
+    // decoder that takes the sound but never decodes it): the reads after
+    // it do not wait again until some sound came, or every mix of every
+    // frame would wait out the budget. Under decoderLock.
+    bool m_audioWaitFruitless = false;
     // Set by stopFeeder until the thread has gone: a pass ends early.
     std::atomic<bool> m_feederStopping { false };
     NetStreamBuffer m_playBuffer;

@@ -105,6 +105,10 @@ void NetStream::awaitDecodedAudio(std::unique_lock<std::recursive_mutex>& hold, 
     const Clock::time_point start = Clock::now();
     Clock::time_point progress = start;
     const uint32_t passes = m_feederPasses.load();
+    if (request.bytesDelivered > 0)
+        m_audioWaitFruitless = false;
+    if (m_audioWaitFruitless)
+        return;
     while (request.bytesDelivered < request.bytesWanted && audioMayFlow()) {
         // A feeder that is stopped or waits for a restart feeds nothing.
         if (!m_feederRunning || m_restartRequested)
@@ -119,9 +123,12 @@ void NetStream::awaitDecodedAudio(std::unique_lock<std::recursive_mutex>& hold, 
         // never catches up is left to the machine's pace after a bounded
         // wait.
         if ((!upstream && now - progress > kAudioSettleQuiet)
-            || (m_feederPasses.load() == passes && now - start > kAudioSettleQuiet)
-            || now - start > kAudioSettleBudget)
+            || (m_feederPasses.load() == passes && now - start > kAudioSettleQuiet))
             return;
+        if (now - start > kAudioSettleBudget) {
+            m_audioWaitFruitless = request.bytesDelivered == 0;
+            return;
+        }
         hold.unlock();
         m_feederEvent.signal();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

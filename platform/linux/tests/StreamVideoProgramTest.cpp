@@ -10,10 +10,14 @@
 // half the strength libavcodec's decode of the same packets has (the movie
 // gives the stream a sound transform of half volume), without a gap
 // from where it sets in to the end of the run, although the headless run's
-// stepped clock takes a whole frame's sound at once. The same with AVC
-// pictures and AAC sound, which the host's stand-in for the device's
+// stepped clock takes a whole frame's sound at once; sample by sample it
+// is our own decoder's sound of the packets at that volume. The same with
+// AVC pictures and AAC sound, which the host's stand-in for the device's
 // decoder takes: its pictures are libavcodec's through our conversion and
 // its sound carries the tone as libavcodec decodes it, at half volume.
+// With the host's setting turning the stand-in off, AVC pictures show
+// nothing while the stream's time runs.
+#include "media/sound/NellyCodec.h"
 #include "media/video/YuvToRgbConverter.h"
 #include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
 #include "platform/linux/tests/ProgramFrames.h"
@@ -54,6 +58,54 @@ constexpr double kToneHz = 440;
 double rectanglePsnr(const std::string& png, const std::vector<uint32_t>& picture)
 {
     return ::rectanglePsnr(png, kLeft, kTop, kWidth, kHeight, picture);
+}
+
+// Our own Nellymoser decoder's samples of the audio tags (each a format
+// byte, then 64-byte blocks of 256 samples), one decoder for the stream
+// as the stream's channel keeps one.
+std::vector<int16_t> nellymoserDecodeOf(const std::vector<Tag>& tags)
+{
+    std::vector<int16_t> samples;
+    NellyHandle* decoder = nullptr;
+    if (NellyDecoder::create(&decoder) != nellyerror::kOk)
+        return samples;
+    for (const Tag& tag : tags) {
+        if (tag.type != 8 || tag.body.size() < 1 + 64)
+            continue;
+        Bytes blocks(tag.body.begin() + 1, tag.body.end());
+        for (size_t at = 0; at + 64 <= blocks.size(); at += 64) {
+            int16_t pcm[256];
+            NellyStream stream;
+            stream.pcm = pcm;
+            stream.bits = blocks.data() + at;
+            stream.length = 64;
+            if (NellyDecoder::decodeFrame(decoder, &stream) == nellyerror::kOk)
+                samples.insert(samples.end(), pcm, pcm + 256);
+        }
+    }
+    NellyDecoder::destroy(&decoder);
+    return samples;
+}
+
+// The signal-to-noise ratio in dB of the mix's samples from `at` on
+// against the reference from `from` on, over count samples; the
+// reference is the decode at 22.05 kHz, read at the mix's rate by linear
+// steps and scaled by volume.
+double matchDb(const std::vector<int16_t>& mix, size_t at, const std::vector<int16_t>& decode, size_t from,
+    size_t count, double volume)
+{
+    double signal = 0, noise = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t r = from + i;
+        const size_t half = r / 2;
+        if (at + i >= mix.size() || half + 1 >= decode.size())
+            return 0;
+        const double reference
+            = volume * (r % 2 ? (double(decode[half]) + decode[half + 1]) / 2 : double(decode[half]));
+        signal += reference * reference;
+        noise += (mix[at + i] - reference) * (mix[at + i] - reference);
+    }
+    return noise > 0 ? 10 * std::log10(signal / noise) : 200;
 }
 
 TEST(StreamVideoProgramTest, AStreamsPicturesShowOnAVideoAndItsSoundIsMixed)
@@ -117,17 +169,33 @@ TEST(StreamVideoProgramTest, AStreamsPicturesShowOnAVideoAndItsSoundIsMixed)
         << run.output;
     EXPECT_NE(run.output.find("HostStreamVideo volume 0.5"), std::string::npos) << run.output;
 
-    // The last frames show a picture of the stream, each the one of
-    // libavcodec's it is nearest to, well within the bound of the
-    // decoders' last bits.
-    for (int frame : { kFrames - 5, kFrames }) {
-        SCOPED_TRACE("frame " + std::to_string(frame));
+    // From the first frame that shows a picture of the stream (by frame
+    // 30: the connection, the play and half a second of buffer come
+    // first) to the last, every frame shows one: each the one of
+    // libavcodec's it is nearest to, well within the bound of the decoders'
+    // last bits.
+    // The pictures play in order: each frame's is looked for from the
+    // last frame's on.
+    int firstShown = 0;
+    size_t shown = 0;
+    std::string unshown;
+    for (int frame = 1; frame <= kFrames; ++frame) {
         const std::string png = framePath(dir + "/dirty", frame);
         double best = 0;
-        for (const auto& picture : pictures)
-            best = std::max(best, rectanglePsnr(png, picture));
-        EXPECT_GE(best, 36.0) << run.output;
+        for (size_t i = 0; i < pictures.size() && best < 36.0; ++i) {
+            const size_t at = (shown + i) % pictures.size();
+            best = rectanglePsnr(png, pictures[at]);
+            if (best >= 36.0)
+                shown = at;
+        }
+        if (best >= 36.0 && !firstShown)
+            firstShown = frame;
+        else if (best < 36.0 && firstShown)
+            unshown += " " + std::to_string(frame);
     }
+    EXPECT_GT(firstShown, 0) << run.output;
+    EXPECT_LE(firstShown, 30) << run.output;
+    EXPECT_EQ(unshown, "") << run.output;
     EXPECT_EQ(framesDifferingFromWhole(dir + "/dirty", dir + "/whole", kFrames), "");
 
     // The tone half as strong in the mix as in libavcodec's decode (mono
@@ -165,6 +233,38 @@ TEST(StreamVideoProgramTest, AStreamsPicturesShowOnAVideoAndItsSoundIsMixed)
             toneless += " " + std::to_string(int(from));
     EXPECT_EQ(quiet, "") << run.output;
     EXPECT_EQ(toneless, "") << run.output;
+
+    // Sample by sample, the mix is our own decoder's sound of the packets
+    // at half volume: where the stream's first sound lies in the decode is
+    // found once, then each 100 ms from there to the end matches the decode
+    // at the place the last one matched (a little either side, for the
+    // playout's trimming of its delay).
+    const std::vector<int16_t> ours = nellymoserDecodeOf(tags);
+    ASSERT_GT(ours.size(), 22050u * 5);
+    const size_t chunk = kWavRate / 10;
+    size_t mixAt = size_t((setIn + 100) * kWavRate / 1000), place = 0;
+    double best = -1;
+    for (size_t from = 0; from < 2 * size_t(kWavRate); ++from) {
+        const double db = matchDb(left, mixAt, ours, from, chunk / 5, 0.5);
+        if (db > best)
+            best = db, place = from;
+    }
+    std::string unmatched;
+    for (; mixAt + chunk <= left.size() && (place + chunk + 64) / 2 + 1 < ours.size();
+         mixAt += chunk, place += chunk) {
+        size_t matched = place;
+        best = -1;
+        for (size_t from = place > 64 ? place - 64 : 0; from <= place + 64; ++from) {
+            const double db = matchDb(left, mixAt, ours, from, chunk, 0.5);
+            if (db > best)
+                best = db, matched = from;
+        }
+        place = matched;
+        if (best < 50)
+            unmatched
+                += " " + std::to_string(int(mixAt * 1000 / kWavRate)) + "ms:" + std::to_string(int(best));
+    }
+    EXPECT_EQ(unmatched, "") << run.output;
     // Kept for a look when something failed.
     if (!HasFailure() && !std::getenv("VH_KEEP"))
         std::filesystem::remove_all(dir);
@@ -203,17 +303,20 @@ void decodeAll(AVCodecID id, const Bytes& config, const std::vector<Bytes>& pack
     avcodec_free_context(&context);
 }
 
+// The ffmpeg CLI's command for six seconds of AVC pictures and AAC sound
+// of the tone, the output file to follow.
+const std::string kAvcAndAac
+    = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=10 -f lavfi -i "
+      "sine=frequency=440:sample_rate=44100 -t 6 -c:v libx264 -profile:v baseline -bf 0 -g 10 "
+      "-pix_fmt yuv420p -c:a aac -ar 44100 -ac 2 -b:a 128k ";
+
 TEST(StreamVideoProgramTest, AnAvcAndAacStreamShowsTheStandInsPicturesAndSoundsItsTone)
 {
     const std::string dir
         = std::filesystem::temp_directory_path().string() + "/vh-stream-avc-" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     const std::string media = dir + "/scoops.flv";
-    const std::string make
-        = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=10 -f lavfi -i "
-          "sine=frequency=440:sample_rate=44100 -t 6 -c:v libx264 -profile:v baseline -bf 0 -g 10 "
-          "-pix_fmt yuv420p -c:a aac -ar 44100 -ac 2 -b:a 128k "
-        + media;
+    const std::string make = kAvcAndAac + media;
     ASSERT_EQ(std::system(make.c_str()), 0);
     const std::vector<Tag> tags = tagsOf(media);
     ASSERT_GT(tags.size(), 60u);
@@ -301,6 +404,63 @@ TEST(StreamVideoProgramTest, AnAvcAndAacStreamShowsTheStandInsPicturesAndSoundsI
     const double decoded = toneLevel(sound, kToneHz, 1000, 1100);
     EXPECT_GT(decoded, 0.05);
     EXPECT_NEAR(heard, decoded * 0.5, decoded * 0.5 * 0.25) << run.output;
+    if (!HasFailure())
+        std::filesystem::remove_all(dir);
+}
+
+// With the host's setting turning the stand-in off nothing decodes AVC:
+// the stream of AVC pictures goes on without them, its time running as
+// the movie traces it, and the Video shows the stage behind it.
+TEST(StreamVideoProgramTest, WithTheStandInOffAnAvcStreamsTimeRunsWithoutAPicture)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-stream-avc-off-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string media = dir + "/scoops.flv";
+    const std::string make
+        = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=10 -t 6 -c:v libx264 "
+          "-profile:v baseline -bf 0 -g 10 -pix_fmt yuv420p -an "
+        + media;
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::vector<Tag> tags = tagsOf(media);
+    ASSERT_GE(tags.size(), 60u);
+    std::ostringstream script;
+    script << "await-command play\nusercontrol 0 1\nusercontrol 4 1\n";
+    for (const Tag& tag : tags)
+        script << "send " << int(tag.type) << " 1 " << hex(tag.body) << " " << tag.time << "\n";
+    script << "sleep 10000\n";
+    mediaserver_peer::PeerProcess peer(script.str());
+    ASSERT_NE(peer.port(), 0);
+    std::filesystem::copy_file(VH_STREAM_VIDEO_MOVIE, dir + "/stream-video.qmv");
+    std::ofstream(dir + "/stream-video-port.txt") << peer.port();
+    constexpr int kOffFrames = 60;
+    setenv("VH_HOST_MEDIA_DECODER", "0", 1);
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--frames " + std::to_string(kOffFrames) + wholeBeside(dir + "/whole") + " --out " + dir + "/dirty "
+            + dir + "/stream-video.qmv");
+    unsetenv("VH_HOST_MEDIA_DECODER");
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    // The times the movie traced every tenth frame run on.
+    std::vector<double> times;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("HostStreamVideo time ", 0) == 0)
+            times.push_back(std::strtod(line.c_str() + 21, nullptr));
+    ASSERT_GE(times.size(), 3u) << run.output;
+    EXPECT_GT(times.back(), times.front() + 1) << run.output;
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << run.output;
+
+    // No picture: the Video's rectangle is the stage's background.
+    const auto last = decodedPng(framePath(dir + "/dirty", kOffFrames));
+    ASSERT_NE(last, nullptr);
+    std::string painted;
+    for (int32_t y = kTop; y < kTop + kHeight; y += 8)
+        for (int32_t x = kLeft; x < kLeft + kWidth; x += 8)
+            if (rgbAt(*last, x, y) != 0x336699 && painted.size() < 200)
+                painted += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+    EXPECT_EQ(painted, "") << run.output;
+    EXPECT_EQ(framesDifferingFromWhole(dir + "/dirty", dir + "/whole", kOffFrames), "");
     if (!HasFailure())
         std::filesystem::remove_all(dir);
 }

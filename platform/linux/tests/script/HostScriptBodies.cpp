@@ -4456,6 +4456,19 @@ void HostStreamVideo_onEcho(MovieClipObject* self, Atom, MethodEnv*)
             callByDispatchId(toplevel, atomPointer<ScriptObject>(transform),
                 platformlib::SoundTransformDispatch::volume_get) });
     callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::play, text(self, "scoops"));
+    listen(self, "enterFrame", method(self, "onFrame"));
+}
+
+// public function onFrame(e:Event):void
+void HostStreamVideo_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostStreamVideoSlotsAccess<> fields(self);
+    fields.setFrames(fields.frames() + 1);
+    if (fields.frames() % 10 != 0)
+        return;
+    trace(self,
+        { text(self, "HostStreamVideo time"),
+            callByDispatchId(self->toplevel(), fields.stream(), NetStreamDispatch::time_get) });
 }
 
 // public function onStreamStatus(e:NetStatusEvent):void
