@@ -143,8 +143,8 @@ GLVertexBuffer3D::~GLVertexBuffer3D()
                 gl().glVertexAttribDivisor(location, 0);
     }
     if (context)
-        context->releaseResource(
-            kResourceVertexBuffer, uint64_t(std::max(numVertices, 0)) * uint64_t(std::max(data32PerVertex, 0)) * 4);
+        context->releaseResource(kResourceVertexBuffer,
+            uint64_t(std::max(numVertices, 0)) * uint64_t(std::max(data32PerVertex, 0)) * 4);
     numVertices = data32PerVertex = 0;
 }
 

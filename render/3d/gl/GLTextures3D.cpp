@@ -807,8 +807,8 @@ bool beginRenderTo(TextureResource* texture, int32_t)
     gl().glBindTexture(t.target, t.copyTargetName);
     const int32_t faces = t.target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
     for (int32_t face = 0; face < faces; ++face)
-        gl().glTexImage2D(faceTarget(t, face), 0, GLint(t.internalFormat), 1, 1, 0, t.pixelFormat,
-            t.pixelType, nullptr);
+        gl().glTexImage2D(
+            faceTarget(t, face), 0, GLint(t.internalFormat), 1, 1, 0, t.pixelFormat, t.pixelType, nullptr);
     gl().glTexParameteri(t.target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl().glTexParameteri(t.target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl().glTexParameteri(t.target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -843,8 +843,8 @@ bool endRenderTo(TextureResource* texture, int32_t face)
     // The bound framebuffer holds what was rendered.
     gl().glActiveTexture(GL_TEXTURE0);
     gl().glBindTexture(t.target, t.copyTargetName);
-    gl().glCopyTexImage2D(faceTarget(t, face), 0, t.internalFormat, 0, 0, GLsizei(view.size[0]),
-        GLsizei(view.size[1]), 0);
+    gl().glCopyTexImage2D(
+        faceTarget(t, face), 0, t.internalFormat, 0, 0, GLsizei(view.size[0]), GLsizei(view.size[1]), 0);
     gl().glBindTexture(t.target, 0);
     view.context->stateCache().unit0Texture = -1;
     return true;

@@ -5697,7 +5697,7 @@ std::vector<float> triangleOf(int32_t n)
 std::vector<float> sceneQuads()
 {
     std::vector<float> out;
-    auto quad = [&](float x0, float y0, float x1, float y1, float z, const std::array<float, 4> (&colours)[4],
+    auto quad = [&](float x0, float y0, float x1, float y1, float z, const std::array<float, 4>(&colours)[4],
                     bool pixels) {
         const float xs[4] = { x0, x1, x1, x0 };
         const float ys[4] = { y0, y0, y1, y1 };
@@ -5819,7 +5819,8 @@ void HostStage3DLayer_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
     context->drawTriangles(fields.sceneIndices(), 0, 2);
     // Half-transparent, over everything, within a box.
     Atom box[5] = { kUndefinedAtom, intToAtom(40), intToAtom(40), intToAtom(12), intToAtom(8) };
-    context->setScissorRectangle(atomPointer<ScriptObject>(platformlib::Rectangle_new(self->toplevel(), 4, box)));
+    context->setScissorRectangle(
+        atomPointer<ScriptObject>(platformlib::Rectangle_new(self->toplevel(), 4, box)));
     context->setBlendFactors(str("sourceAlpha"), str("oneMinusSourceAlpha"));
     context->setDepthTest(false, str("always"));
     context->drawTriangles(fields.sceneIndices(), 6, 2);
