@@ -15,6 +15,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -231,6 +232,20 @@ void P2PPeerGroup::neighborDisconnected(P2PGroupHandle*, void*, const char*, con
 void P2PPeerGroup::postingReceived(P2PGroupHandle*, void*, const uint8_t* bytes, uint32_t length)
 {
     line("posting " + std::to_string(length) + " " + printable(bytes, length));
+}
+
+void P2PPeerGroup::streamPublished(P2PGroupHandle* handle, void*, const char* name)
+{
+    line("stream-announced " + std::string(name));
+    if (m_playing)
+        return;
+    m_playing = handle->play(reinterpret_cast<const uint8_t*>(name), uint32_t(strlen(name)));
+}
+
+void P2PPeerGroup::streamMessage(
+    P2PGroupHandle*, void*, const uint8_t* bytes, uint32_t length, uint64_t firstFragment, uint32_t)
+{
+    line("stream-message " + std::to_string(firstFragment) + " " + printable(bytes, length));
 }
 
 void P2PPeerGroup::linked(P2POverlay* overlay)

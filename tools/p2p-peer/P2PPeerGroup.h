@@ -79,6 +79,11 @@ public:
         P2PGroupHandle* handle, void* context, const char* groupAddress, const char* peerId) override;
     void postingReceived(
         P2PGroupHandle* handle, void* context, const uint8_t* bytes, uint32_t length) override;
+    // A stream published in the group is played (the first one heard of),
+    // and its messages logged as those of an overlay's own member.
+    void streamPublished(P2PGroupHandle* handle, void* context, const char* name) override;
+    void streamMessage(P2PGroupHandle* handle, void* context, const uint8_t* bytes, uint32_t length,
+        uint64_t firstFragment, uint32_t fragments) override;
 
 private:
     void line(const std::string& text);
@@ -94,6 +99,7 @@ private:
     P2PGroupHandle* m_handle = nullptr;
     bool m_neighboursRead = false;
     bool m_posted = false;
+    bool m_playing = false;
     uint64_t m_linkedAt = 0;
     P2PGroupStreamPublisher* m_stream = nullptr;
     uint32_t m_published = 0;

@@ -61,6 +61,7 @@ class NetStream;
 class SObject;
 class StreamDisplays;
 class NetConnection;
+class PeerToPeerTransport;
 class SecurityContext;
 class StreamController;
 class View;
@@ -504,6 +505,9 @@ public:
     void setPublishedName(std::string name) { m_publishedName = std::move(name); }
     // The group service's handle of the stream (0: it joined no group).
     void setMulticastHandle(uint64_t handle) { m_multicastHandle = handle; }
+    // The connection's group service (its peer-to-peer glue), null
+    // without one.
+    PeerToPeerTransport* groupService() const;
 
     // --- Publishing the microphone and the camera -----------------------------------
     // The sources attached for publishing (null: none). Setting one does

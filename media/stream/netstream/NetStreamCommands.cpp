@@ -20,6 +20,8 @@
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnection.h"
+#include "net/mediaserver/protocol/NetConnectionIO.h"
+#include "net/mediaserver/protocol/PeerToPeerTransport.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
 #include "player/core/base/VexaString.h"
@@ -37,8 +39,6 @@ namespace {
 using Hold = std::lock_guard<std::recursive_mutex>;
 
 constexpr uint8_t kCommandSwitchedType = 17;
-// Group publishers give the group service at most this much of a name.
-constexpr size_t kGroupNameLimit = 64;
 
 std::atomic<uint64_t> g_nextSerial { 1 };
 
@@ -521,17 +521,26 @@ void NetStream::publishDirect(const std::string* name)
     notifyStatus("NetStream.Publish.Start", "status", description.c_str());
 }
 
+PeerToPeerTransport* NetStream::groupService() const
+{
+    NetConnectionIO* io = m_connection ? m_connection->connectionIO() : nullptr;
+    return io ? io->peerToPeer() : nullptr;
+}
+
 void NetStream::publishToGroup(const std::string* name)
 {
+    PeerToPeerTransport* service = groupService();
     if (!name) {
         const std::string description = nameOrNull(m_publishedName) + " is now unpublished.";
+        if (service)
+            service->publishInGroup(this, nullptr);
         m_publishedName.clear();
         notifyStatus("NetStream.Unpublish.Success", "status", description.c_str());
         return;
     }
     // The group service takes a name only for a stream it made a
-    // multicast handle for.
-    if (name->empty() || m_multicastHandle == 0 || name->size() > kGroupNameLimit) {
+    // multicast handle for, and at most its first 64 bytes.
+    if (name->empty() || m_multicastHandle == 0 || !service || !service->publishInGroup(this, name)) {
         notifyStatus("NetStream.Publish.BadName", "error");
         return;
     }

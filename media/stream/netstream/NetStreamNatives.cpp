@@ -10,6 +10,7 @@
 #include "media/stream/netstream/StreamController.h"
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnection.h"
+#include "net/mediaserver/protocol/PeerToPeerTransport.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
 #include "player/core/platform/CTGlobals.h"
@@ -134,8 +135,16 @@ void construct(LegacyNativeCall& call, LegacyScriptObject* receiver, int32_t fir
         }
         receiver->addNativeGetters(kLegacyProperties, kLegacyPropertyGetters, &dispatch, kNoSetter);
     }
-    // A group without a multicast handle has failed: peer-to-peer groups
-    // are not joined by this client.
+    // A group stream joins its group through the connection's group
+    // service; without a multicast handle from it the stream has failed.
+    if (!farPeer.empty() && stream->farPeerIsGroup()) {
+        std::string specifier = farPeer;
+        // The library reads the marker's letter in upper case only.
+        specifier[0] = 'G';
+        PeerToPeerTransport* service = stream->groupService();
+        if (service && service->peerToPeerReady() && service->attachGroupStream(specifier, stream))
+            stream->setMulticastHandle(stream->serial());
+    }
     if (!farPeer.empty() && stream->farPeerIsGroup() && !stream->multicastHandle())
         stream->notifyStatus("NetStream.Connect.Failed", "error");
 }

@@ -15,6 +15,7 @@
 #include "net/access/url/LocalFilePath.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/NetConnection.h"
+#include "net/mediaserver/protocol/PeerToPeerTransport.h"
 #include "platform/ios/CTFileManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
@@ -235,10 +236,27 @@ bool RtmpStreamController::play(LegacyNativeCall& call)
         stream->forceMinimalBuffer();
     stream->setQueueBufferTimes(stream->bufferTime(), reset);
     if (stream->farPeerIsGroup()) {
-        // Peer-to-peer groups are not joined by this client: a group
-        // stream has no service to play through.
-        if (call.argumentCount >= 4 && name.isText())
+        // A group stream plays locally through the connection's group
+        // service, never through the server.
+        PeerToPeerTransport* service = stream->groupService();
+        if (call.argumentCount < 4)
+            return true;
+        if (isBoolean(name)) {
+            if (service)
+                service->playInGroup(stream, nullptr);
+            return true;
+        }
+        if (!name.isText())
+            return true;
+        const std::string text = textOf(m_player, name);
+        if (!service || !service->playInGroup(stream, &text)) {
             stream->notifyStatus("NetStream.Play.Failed", "error");
+            return true;
+        }
+        stream->notifyStatus("NetStream.Play.Reset", "status", ("Playing and resetting " + text).c_str());
+        stream->notifyStatus("NetStream.Play.Start", "status", ("Started playing " + text).c_str());
+        stream->resetPipeline(false, false);
+        stream->markDecoderRestart();
         return true;
     }
     if (reset) {

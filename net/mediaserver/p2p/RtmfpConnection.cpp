@@ -140,20 +140,7 @@ bool RtmfpConnection::connect(const std::string& host, uint16_t port, const std:
 
     // A relay is used only once its name resolves; a name that does not
     // leaves the connection working without one.
-    if (!m_settings.turnProxy.empty()) {
-        addrinfo hints {};
-        hints.ai_socktype = SOCK_DGRAM;
-        addrinfo* results = nullptr;
-        if (getaddrinfo(m_settings.turnProxy.c_str(), std::to_string(kTurnPort).c_str(), &hints, &results)
-                == 0
-            && results) {
-            // The relay's allocation protocol is not in the library yet:
-            // the socket is opened and kept out of the library until it is.
-            openSocket(2, results->ai_family);
-        }
-        if (results)
-            freeaddrinfo(results);
-    }
+    openTurn();
 
     m_instance->setGiveUpTime(kSessionIdleTimeout);
     m_instance->setKeepaliveInterval(kSessionKeepalive);
@@ -341,6 +328,12 @@ void RtmfpConnection::readDatagram(int socketIndex)
         m_socket[socketIndex], buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (got < 0 || !m_interface[socketIndex])
         return;
+    // What comes from the relay is the client's to unwrap.
+    if (socketIndex == 2 && m_turn) {
+        m_turn->receive(buffer, uint32_t(got), reinterpret_cast<sockaddr*>(&from), uint32_t(fromLength),
+            m_interface[socketIndex]);
+        return;
+    }
     m_instance->receiveDatagram(
         buffer, uint32_t(got), reinterpret_cast<sockaddr*>(&from), m_interface[socketIndex]);
 }
@@ -380,6 +373,17 @@ void RtmfpConnection::releaseLibrary()
         p2pRelease(handle);
     }
     m_handles.clear();
+    m_streamHandles.clear();
+    if (m_turn) {
+        m_turn->close();
+        p2pRelease(m_turn);
+        m_turn = nullptr;
+    }
+    m_relayReady.store(false, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(m_relayLock);
+        m_relayedText.clear();
+    }
     if (m_groups) {
         m_groups->close();
         p2pRelease(m_groups);
@@ -541,8 +545,13 @@ std::vector<uint8_t> RtmfpConnection::peerInfoCommand(uint32_t objectEncoding, u
     ifaddrs* interfaces = nullptr;
     if (getifaddrs(&interfaces) != 0)
         interfaces = nullptr;
+    std::string relayed;
+    {
+        std::lock_guard<std::mutex> lock(m_relayLock);
+        relayed = m_relayedText;
+    }
     const std::vector<std::string> addresses
-        = rtmfpPeerInfoAddresses(interfaces, localPort(AF_INET), localPort(AF_INET6), std::string());
+        = rtmfpPeerInfoAddresses(interfaces, localPort(AF_INET), localPort(AF_INET6), relayed);
     if (interfaces)
         freeifaddrs(interfaces);
     return rtmfpPeerInfoCommand(addresses, objectEncoding, messageType);
@@ -552,6 +561,10 @@ bool RtmfpConnection::sendMediaMessage(uint8_t type, uint32_t timestamp, uint32_
     const uint8_t* body, uint32_t length, const RtmfpReliability* reliability, const void* stream,
     uint32_t streamId, const char* farPeer)
 {
+    // A group NetStream's messages go to its group, never on a flow.
+    bool sent = false;
+    if (stream && sendToGroupStream(stream, type, timestamp, body, length, &sent))
+        return sent;
     // A switch between data and media brings the stream's flows in step
     // first, so the far end can order what came on each.
     if (m_classSwitch.beforeMessage(type) && stream) {
@@ -727,6 +740,7 @@ void RtmfpConnection::releaseStreamFlows(StreamFlows& flows)
 void RtmfpConnection::closeStreamFlows(const void* stream)
 {
     postCommand([this, stream] {
+        leaveStreamGroup(stream);
         auto found = m_streams.find(stream);
         if (found == m_streams.end())
             return;
@@ -771,6 +785,12 @@ void RtmfpConnection::sendDatagram(const uint8_t* bytes, uint32_t length, const 
     if (current != kOpen && current != kClosing)
         return;
     const int index = socketIndexOf(interfaceKind);
+    // Socket 3 reaches peers through the relay, wrapped by its client.
+    if (index == 2) {
+        if (m_turn && m_turn->sendToPeer(bytes, length, address))
+            m_datagramsSent.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     if (index < 0 || index > 1 || m_socket[index] < 0)
         return;
     // Each socket sends only to its own family.

@@ -22,6 +22,7 @@
 #include "net/p2p/P2PHost.h"
 #include "net/p2p/base/P2PFlowMetadataCodec.h"
 #include "net/p2p/group/P2PGroupHandle.h"
+#include "net/p2p/group/P2PTurnClient.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -87,6 +88,8 @@ public:
     virtual void onRtmfpWritable() { }
     // A group event (I/O thread); the owner queues it under its lock.
     virtual void onRtmfpGroupEvent(const RtmfpGroupEvent& event) { (void)event; }
+    // A group NetStream's status (I/O thread), queued for the stream.
+    virtual void onRtmfpStreamStatus(void* stream, const char* code) { (void)stream, (void)code; }
 };
 
 class RtmfpConnection : public p2p::P2PHost, public p2p::P2PFlowDelegate {
@@ -104,6 +107,9 @@ public:
     struct Settings {
         // The configuration's "RTMFPTURNProxy"; empty when unset.
         std::string turnProxy;
+        // The relay's port: the protocol's own, unless a test's relay
+        // listens elsewhere.
+        uint16_t turnPort = kTurnPort;
         // The IPv4 interface the groups' multicast sockets join and send
         // on (network order); any lets the system choose.
         in_addr_t multicastInterface = htonl(INADDR_ANY);
@@ -180,6 +186,18 @@ public:
     bool withGroup(p2p::P2PGroupHandle* handle, const std::function<void(p2p::P2PGroupHandle*)>& call);
     p2p::P2PGroupManager* groupManager() const { return m_groups; }
 
+    // Group NetStreams (player thread, each a library call on the I/O
+    // thread). stream (only a name, never followed) joins the group of
+    // specifier through a handle of its own, whose multicast messages come
+    // back as the stream's media messages; false when refused or not open.
+    bool joinStreamGroup(const std::string& specifier, const void* stream);
+    // Plays or publishes name in the stream's group (none: stops); false
+    // without a group or when the library refuses.
+    bool playInGroup(const void* stream, const std::string* name);
+    bool publishInGroup(const void* stream, const std::string* name);
+
+    // The relay answered with an allocation (any thread).
+    bool relayReady() const { return m_relayReady.load(std::memory_order_acquire); }
     int state() const { return m_state.load(std::memory_order_acquire); }
     bool isServerless() const { return m_serverless; }
     bool serverConnected() const { return m_serverConnected.load(std::memory_order_acquire); }
@@ -323,12 +341,71 @@ private:
         RtmfpConnection* m_connection;
     };
     GroupEvents m_groupEvents { this };
+
+    // A group NetStream's handle: its multicast messages become the
+    // stream's media messages (the 5-byte header form: type, big-endian
+    // timestamp), and a new stream's start the stream's reset notice.
+    class StreamEvents : public p2p::P2PGroupListener {
+    public:
+        explicit StreamEvents(RtmfpConnection* connection)
+            : m_connection(connection)
+        {
+        }
+        void streamMessage(p2p::P2PGroupHandle*, void* context, const uint8_t* bytes, uint32_t length,
+            uint64_t firstFragment, uint32_t fragments) override;
+        void streamStarted(p2p::P2PGroupHandle*, void* context) override;
+
+    private:
+        RtmfpConnection* m_connection;
+    };
+    StreamEvents m_streamEvents { this };
+    // A media message of a group NetStream onto its handle (I/O thread);
+    // false when the stream has no group.
+    bool sendToGroupStream(const void* stream, uint8_t type, uint32_t timestamp, const uint8_t* body,
+        uint32_t length, bool* sent);
+    // The group NetStreams' handles by stream (I/O thread); each is also
+    // one of m_handles.
+    std::map<const void*, p2p::P2PGroupHandle*> m_streamHandles;
+    // The stream's handle (if any) is closed and forgotten (I/O thread).
+    void leaveStreamGroup(const void* stream);
     p2p::P2PGroupManager* m_groups = nullptr;
     // The handles joined and not yet left (I/O thread). A caller's handle
     // is only a name: every call checks it is still here, and what is left
     // at the close is closed and released with the library.
     std::set<p2p::P2PGroupHandle*> m_handles;
     std::unique_ptr<p2p::P2PUdpMulticastSockets> m_multicast;
+
+    // The relay (I/O thread): its resolved addresses and the one in use,
+    // the client keeping an allocation there over socket 3.
+    class TurnEvents : public p2p::P2PTurnListener {
+    public:
+        explicit TurnEvents(RtmfpConnection* connection)
+            : m_connection(connection)
+        {
+        }
+        void allocated(p2p::P2PTurnClient* client, void* context) override;
+        void failed(p2p::P2PTurnClient* client, void* context) override;
+        void sendToServer(p2p::P2PTurnClient* client, void* context, const uint8_t* bytes, uint32_t length,
+            const sockaddr* server, uint32_t serverLength) override;
+
+    private:
+        RtmfpConnection* m_connection;
+    };
+    // Resolves the relay setting and, when it resolves, starts the client
+    // on socket 3 toward its first address.
+    void openTurn();
+    // Socket 3 opened anew for the relay address in use and the client
+    // started toward it; false when the socket does not open.
+    bool startTurn();
+    TurnEvents m_turnEvents { this };
+    p2p::P2PTurnClient* m_turn = nullptr;
+    std::vector<sockaddr_storage> m_turnAddresses;
+    size_t m_turnIndex = 0;
+    std::atomic<bool> m_relayReady { false };
+    // The relayed address as the server is told it ("" without one), for
+    // the player thread's peer information.
+    mutable std::mutex m_relayLock;
+    std::string m_relayedText;
 
     int m_socket[3] = { -1, -1, -1 };
     int32_t m_interface[3] = { 0, 0, 0 };

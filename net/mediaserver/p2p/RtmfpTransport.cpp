@@ -105,6 +105,16 @@ void RtmfpTransport::onRtmfpGroupEvent(const RtmfpGroupEvent& event)
     m_transport->queueSessionEvent(std::move(record));
 }
 
+void RtmfpTransport::onRtmfpStreamStatus(void* stream, const char* code)
+{
+    auto record = std::make_unique<NetEventRecord>();
+    record->kind = NetEventRecord::kStreamStatus;
+    record->stream = static_cast<NetStreamHooks*>(stream);
+    record->code = code;
+    record->level = "status";
+    m_transport->queueSessionEvent(std::move(record));
+}
+
 namespace {
 
 PeerToPeerTransport* makeRtmfpTransport(NetConnectionIO* transport, CorePlayer* player)

@@ -47,6 +47,18 @@ public:
     {
         return m_connection.withGroup(groupHandle(handle), [&](p2p::P2PGroupHandle* group) { call(group); });
     }
+    bool attachGroupStream(const std::string& specifier, NetStreamHooks* stream) override
+    {
+        return m_connection.joinStreamGroup(specifier, stream);
+    }
+    bool playInGroup(NetStreamHooks* stream, const std::string* name) override
+    {
+        return m_connection.playInGroup(stream, name);
+    }
+    bool publishInGroup(NetStreamHooks* stream, const std::string* name) override
+    {
+        return m_connection.publishInGroup(stream, name);
+    }
     bool peerToPeerReady() override
     {
         return m_connection.state() == RtmfpConnection::kOpen && m_connection.serverConnected();
@@ -70,6 +82,7 @@ public:
     void onRtmfpWritable() override;
     // Queued on the session, naming the group it was joined for.
     void onRtmfpGroupEvent(const RtmfpGroupEvent& event) override;
+    void onRtmfpStreamStatus(void* stream, const char* code) override;
 
     RtmfpConnection& connection() { return m_connection; }
 

@@ -70,6 +70,27 @@ public:
         (void)handle, (void)call;
         return false;
     }
+    // Group NetStreams (player thread): the connection's group service.
+    // attach joins the stream to the group of specifier (its multicast
+    // messages then come as the stream's media messages and what it sends
+    // goes to the group); false when refused. play and publish take a name
+    // (none: stop) for a stream attached so; false otherwise or when
+    // refused. A stream leaves its group with closeStreamFlows.
+    virtual bool attachGroupStream(const std::string& specifier, NetStreamHooks* stream)
+    {
+        (void)specifier, (void)stream;
+        return false;
+    }
+    virtual bool playInGroup(NetStreamHooks* stream, const std::string* name)
+    {
+        (void)stream, (void)name;
+        return false;
+    }
+    virtual bool publishInGroup(NetStreamHooks* stream, const std::string* name)
+    {
+        (void)stream, (void)name;
+        return false;
+    }
     // Open and server connected (a serverless connection is at once).
     virtual bool peerToPeerReady() { return false; }
 

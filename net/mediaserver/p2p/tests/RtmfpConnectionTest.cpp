@@ -8,6 +8,7 @@
 #include "net/p2p/base/tests/P2PFixture.h"
 #include "net/p2p/crypto/P2PEndpointDiscriminator.h"
 #include "net/p2p/group/P2PGroupHandle.h"
+#include "net/p2p/group/tests/TurnServerProcess.h"
 #include "net/p2p/overlay/P2POverlay.h"
 #include "net/p2p/tests/P2PPeerProcess.h"
 
@@ -491,4 +492,157 @@ TEST_F(RtmfpConnectionGlue, AStreamsMessagesTravelOnItsOwnFlowsAndItsAnswersName
     EXPECT_EQ(std::count(streamLines.begin(), streamLines.end(), syncs[1]), 2);
     EXPECT_EQ(std::count(streamLines.begin(), streamLines.end(), std::string("stream 1 data ping 0")), 0);
 }
+} // namespace
+
+namespace {
+
+// What a group NetStream's owner got: its media messages and statuses.
+class GroupStreamOwner : public MessageOwner {
+public:
+    void onRtmfpPeerInfoWanted() override { ++peerInfoWanted; }
+    void onRtmfpStreamStatus(void* stream, const char* code) override
+    {
+        std::lock_guard<std::mutex> lock(m_statusLock);
+        m_statuses.push_back({ stream, code });
+    }
+    std::vector<std::pair<void*, std::string>> statuses()
+    {
+        std::lock_guard<std::mutex> lock(m_statusLock);
+        return m_statuses;
+    }
+    std::atomic<int> peerInfoWanted { 0 };
+
+private:
+    std::mutex m_statusLock;
+    std::vector<std::pair<void*, std::string>> m_statuses;
+};
+
+// Two members of a group met through the server, each with a group
+// NetStream: what the publisher's stream sends reaches the player's stream
+// as its media messages, in order, type, timestamp and body kept, after
+// the stream's reset notice; a session control message is never taken
+// from the group. Without a group a stream can neither play nor publish
+// there, and a stream that left its group no longer sends to it.
+TEST_F(RtmfpConnectionGlue, AGroupStreamsMessagesReachTheStreamPlayingItsName)
+{
+    p2p::PeerProcess server({});
+    ASSERT_GT(server.port(), 0);
+    const uint16_t port = uint16_t(server.port());
+    const std::string url = "rtmfp://127.0.0.1:" + std::to_string(port) + "/app";
+    // Routing, multicast streams, the members named to the server.
+    const std::string specifier = "G:01000101010c";
+    GroupStreamOwner owners[2];
+    RtmfpConnection connections[2];
+    std::unique_ptr<Running> running[2];
+    int streams[2] = {};
+    const auto until = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 2000 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    };
+    const std::string live = "live";
+    for (int i = 0; i < 2; ++i) {
+        connections[i].attach(&owners[i], {});
+        running[i] = std::make_unique<Running>(connections[i], "127.0.0.1", port, url);
+        ASSERT_TRUE(running[i]->connected);
+        ASSERT_TRUE(until([&] { return !connections[i].getFarId().empty(); }));
+        connections[i].serverAccepted();
+        ASSERT_TRUE(until([&] { return owners[i].peerInfoWanted > 0; }));
+        EXPECT_FALSE(connections[i].playInGroup(&streams[i], &live));
+        EXPECT_FALSE(connections[i].publishInGroup(&streams[i], &live));
+        ASSERT_TRUE(connections[i].joinStreamGroup(specifier, &streams[i]));
+        // One handle a stream.
+        EXPECT_FALSE(connections[i].joinStreamGroup(specifier, &streams[i]));
+    }
+    ASSERT_TRUE(connections[0].publishInGroup(&streams[0], &live));
+    ASSERT_TRUE(connections[1].playInGroup(&streams[1], &live));
+    const auto send = [&](uint8_t type, uint32_t timestamp, const std::vector<uint8_t>& body) {
+        connections[0].callOnIoThread([&] {
+            RtmfpReliability reliability;
+            connections[0].sendMediaMessage(
+                type, timestamp, 0, body.data(), uint32_t(body.size()), &reliability, &streams[0], 1);
+        });
+    };
+    // The members link a while after joining: the publisher sends until
+    // the player hears it, then a control message and ten more.
+    int sent = 0;
+    const auto tick = [&](int n) { return joined(legacyText("tick"), legacyNumber(double(n))); };
+    ASSERT_TRUE(until([&] {
+        send(18, uint32_t(1000 + sent), tick(sent));
+        ++sent;
+        return !owners[1].received().empty();
+    }));
+    send(4, 0, { 0, 3, 0, 0, 0, 1, 0, 0, 0, 0 });
+    for (int n = 0; n < 10; ++n, ++sent)
+        send(18, uint32_t(1000 + sent), tick(sent));
+    ASSERT_TRUE(until([&] {
+        const auto received = owners[1].received();
+        return !received.empty() && received.back().body == tick(sent - 1);
+    }));
+    const std::vector<MessageOwner::Received> received = owners[1].received();
+    const int first = int(sent - received.size());
+    for (size_t i = 0; i < received.size(); ++i) {
+        EXPECT_EQ(received[i].type, 18);
+        EXPECT_EQ(received[i].stream, &streams[1]);
+        EXPECT_EQ(received[i].body, tick(first + int(i)));
+    }
+    const auto statuses = owners[1].statuses();
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses[0],
+        std::make_pair(static_cast<void*>(&streams[1]), std::string("NetStream.MulticastStream.Reset")));
+
+    // Out of its group, the stream's messages go on flows again (none on
+    // a session whose server took no connect), and nothing more arrives.
+    connections[0].closeStreamFlows(&streams[0]);
+    EXPECT_TRUE(until([&] { return !connections[0].publishInGroup(&streams[0], &live); }));
+    const size_t before = owners[1].received().size();
+    send(18, 5000, tick(9999));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(owners[1].received().size(), before);
+    for (int i = 0; i < 2; ++i) {
+        connections[i].close();
+        running[i].reset();
+    }
+    server.stop();
+}
+
+// With the relay setting naming Debian's TURN server on 127.0.0.1, the
+// connection keeps an allocation there over its socket 3, which the
+// library then knows.
+TEST_F(RtmfpConnectionGlue, ARelayThatResolvesGivesSocketThreeAnAllocation)
+{
+    if (access("/usr/bin/turnserver", X_OK) != 0)
+        GTEST_SKIP() << "no TURN server (Debian package coturn) on this machine";
+    p2p::TurnServerProcess turn;
+    ASSERT_TRUE(turn.running());
+    p2p::PeerProcess server({});
+    ASSERT_GT(server.port(), 0);
+    const uint16_t port = uint16_t(server.port());
+    Owner owner;
+    RtmfpConnection connection;
+    RtmfpConnection::Settings settings;
+    settings.turnProxy = "127.0.0.1";
+    settings.turnPort = turn.port;
+    connection.attach(&owner, settings);
+    {
+        Running running(connection, "127.0.0.1", port, "rtmfp://127.0.0.1:" + std::to_string(port) + "/app");
+        ASSERT_TRUE(running.connected);
+        EXPECT_TRUE(connection.socketRegistered(RtmfpConnection::kTurnSocket));
+        // The server may still be starting: the client asks again every
+        // five seconds.
+        for (int i = 0; i < 1200 && !connection.relayReady(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(connection.relayReady());
+        // The relayed address (on the relay's loopback address) is among
+        // those the server is told.
+        uint8_t type = 0;
+        const std::vector<uint8_t> command = connection.peerInfoCommand(0, &type);
+        const std::string text(command.begin(), command.end());
+        EXPECT_NE(text.find("127.0.0.1:"), std::string::npos);
+        connection.close();
+    }
+    EXPECT_FALSE(connection.relayReady());
+    server.stop();
+}
+
 } // namespace

@@ -37,6 +37,7 @@
 #include "gen/hostscript/HostNetStream.h"
 #include "gen/hostscript/HostNetwork.h"
 #include "gen/hostscript/HostP2PGroup.h"
+#include "gen/hostscript/HostP2PGroupStream.h"
 #include "gen/hostscript/HostP2PPlay.h"
 #include "gen/hostscript/HostP2PStream.h"
 #include "gen/hostscript/HostPolicyLoader.h"
@@ -5106,6 +5107,176 @@ void HostP2PPlay_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
 void HostP2PPlay_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     trace(self, { text(self, "HostP2PPlay"), typeOf(e) });
+    exitApplication(self);
+}
+
+// --- HostP2PGroupStream ---------------------------------------------------------------
+
+namespace {
+
+// The line "HostP2PGroupStream <role> <what> <values>".
+void traceGroupStream(MovieClipObject* self, const char* what, std::initializer_list<Atom> values)
+{
+    hostscriptlib::HostP2PGroupStreamSlotsAccess<> fields(self);
+    std::vector<Atom> line = { text(self, "HostP2PGroupStream"),
+        fields.role() ? fields.role()->toAtom() : text(self, "?"), text(self, what) };
+    line.insert(line.end(), values.begin(), values.end());
+    PackageFunctions::trace(self->toplevel(), line.data(), uint32_t(line.size()));
+}
+
+bool groupStreamPublishes(MovieClipObject* self)
+{
+    hostscriptlib::HostP2PGroupStreamSlotsAccess<> fields(self);
+    return fields.role() && fields.role()->equalsLatin1("publish");
+}
+
+void endGroupStream(MovieClipObject* self)
+{
+    hostscriptlib::HostP2PGroupStreamSlotsAccess<> fields(self);
+    fields.setStarted(0);
+    if (fields.connection())
+        callByDispatchId(self->toplevel(), fields.connection(), platformlib::NetConnectionDispatch::close);
+    exitApplication(self);
+}
+
+} // namespace
+
+// public function HostP2PGroupStream()
+void HostP2PGroupStream_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    hostscriptlib::HostP2PGroupStreamSlotsAccess<> fields(self);
+    fields.setConfigLoader(loadPortFile(self, "p2p-group-stream.txt", "onConfig"));
+    fields.setStarted(p2pGroupClock());
+    listen(self, "enterFrame", method(self, "onFrame"));
+}
+
+// public function onConfig(e:Event):void
+void HostP2PGroupStream_onConfig(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostP2PGroupStreamSlotsAccess<> fields(self);
+    std::istringstream config(memberText(self, fields.configLoader()->toAtom(), "data"));
+    std::string url, specifier, role;
+    int wanted = 1, count = 0;
+    config >> url >> specifier >> role >> wanted >> count;
+    fields.setSpecifier(self->core()->newStringUTF8OrEmpty(specifier.c_str()));
+    fields.setRole(self->core()->newStringUTF8OrEmpty(role.c_str()));
+    fields.setWanted(wanted);
+    fields.setCount(count);
+    ScriptObject* connection = newHeardConnection(self);
+    fields.setConnection(static_cast<NetConnectionObject*>(connection));
+    listen(connection, "asyncError", method(self, "onError"));
+    callByDispatchId(
+        self->toplevel(), connection, platformlib::NetConnectionDispatch::connect, copied(self, url));
+}
+
+// public function onStatus(e:NetStatusEvent):void
+void HostP2PGroupStream_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom code = statusCodeOf(self, e);
+    traceGroupStream(self, "connection", { code });
+    if (codeIs(self, code, "NetConnection.Connect.Failed")) {
+        exitApplication(self);
+        return;
+    }
+    hostscriptlib::HostP2PGroupStreamSlotsAccess<> fields(self);
+    if (!codeIs(self, code, "NetConnection.Connect.Success") || fields.group())
+        return;
+    Toplevel* toplevel = self->toplevel();
+    auto* group = atomPointer<ScriptObject>(
+        newNetGroup(toplevel, fields.connection()->toAtom(), fields.specifier()->toAtom()));
+    fields.setGroup(static_cast<NetGroupObject*>(group));
+    listen(group, "netStatus", method(self, "onGroupStatus"));
+    auto* stream = atomPointer<ScriptObject>(
+        newNetStream(toplevel, fields.connection()->toAtom(), fields.specifier()->toAtom()));
+    fields.setStream(static_cast<NetStreamObject*>(stream));
+    listen(stream, "netStatus", method(self, "onStreamStatus"));
+    callByDispatchId(toplevel, stream, NetStreamDispatch::client_set, self->toAtom());
+    if (groupStreamPublishes(self))
+        callByDispatchId(toplevel, stream, NetStreamDispatch::publish, text(self, "live"));
+    else
+        callByDispatchId(toplevel, stream, NetStreamDispatch::play, text(self, "live"));
+}
+
+// public function onGroupStatus(e:NetStatusEvent):void
+void HostP2PGroupStream_onGroupStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostP2PGroupStreamSlotsAccess<> fields(self);
+    const Atom info = toplevel->getPublicProperty(e->toAtom(), self->core()->internStringLatin1("info"));
+    const std::string code = memberText(self, info, "code");
+    traceGroupStream(self, "group", { copied(self, code) });
+    if (code == "NetGroup.Posting.Notify") {
+        traceGroupStream(self, "posting", { copied(self, memberText(self, info, "message")) });
+        fields.setPosting(true);
+    } else if (code == "NetGroup.Neighbor.Connect") {
+        fields.setNeighbours(fields.neighbours() + 1);
+        if (groupStreamPublishes(self) && fields.neighbours() == fields.wanted())
+            traceGroupStream(self, "posted",
+                { callByDispatchId(toplevel, fields.group(), NetGroupDispatch::post, text(self, "hello")) });
+    } else if (code == "NetGroup.Neighbor.Disconnect" && groupStreamPublishes(self) && fields.count() == 0) {
+        endGroupStream(self);
+        return;
+    }
+    if (!groupStreamPublishes(self) && fields.posting() && fields.ticks() >= 30)
+        endGroupStream(self);
+}
+
+// public function onStreamStatus(e:NetStatusEvent):void
+void HostP2PGroupStream_onStreamStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom code = statusCodeOf(self, e);
+    traceGroupStream(self, "stream", { code });
+    hostscriptlib::HostP2PGroupStreamSlotsAccess<> fields(self);
+    if (codeIs(self, code, "NetStream.Publish.Start"))
+        fields.setPublishing(true);
+}
+
+// public function tick(value:Object):void
+void HostP2PGroupStream_tick(MovieClipObject* self, Atom value, MethodEnv*)
+{
+    traceGroupStream(self, "tick", { value });
+    hostscriptlib::HostP2PGroupStreamSlotsAccess<> fields(self);
+    fields.setTicks(fields.ticks() + 1);
+    if (!groupStreamPublishes(self) && fields.posting() && fields.ticks() >= 30)
+        endGroupStream(self);
+}
+
+// public function onFrame(e:Event):void
+void HostP2PGroupStream_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostP2PGroupStreamSlotsAccess<> fields(self);
+    if (fields.started() == 0)
+        return;
+    const double now = p2pGroupClock();
+    const bool allSent = fields.count() > 0 && fields.ticksSent() >= fields.count();
+    if (allSent && now - fields.lastSend() >= 3000) {
+        endGroupStream(self);
+        return;
+    }
+    if (now - fields.started() >= 30000) {
+        traceGroupStream(self, "timed out", {});
+        endGroupStream(self);
+        return;
+    }
+    if (allSent || !fields.publishing() || fields.neighbours() < fields.wanted()
+        || now - fields.lastSend() < 20)
+        return;
+    fields.setLastSend(now);
+    // A counted run sends ten at a time: the run's frames are few for the
+    // time it waits.
+    do {
+        fields.setTicksSent(fields.ticksSent() + 1);
+        const std::string value = std::to_string(fields.ticksSent());
+        callByDispatchId(self->toplevel(), fields.stream(), NetStreamDispatch::send, text(self, "tick"),
+            copied(self, value));
+    } while (fields.ticksSent() < fields.count() && fields.ticksSent() % 10 != 0);
+}
+
+// public function onError(e:Event):void
+void HostP2PGroupStream_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    traceGroupStream(self, "error", { typeOf(e) });
     exitApplication(self);
 }
 
