@@ -41,6 +41,10 @@
         (GLenum target, GLint level, GLenum internalFormat, GLsizei width, GLsizei height, GLint border,     \
             GLsizei size, const void* data),                                                                 \
         (target, level, internalFormat, width, height, border, size, data))                                  \
+    X(void, glCopyTexImage2D,                                                                                \
+        (GLenum target, GLint level, GLenum internalFormat, GLint x, GLint y, GLsizei width, GLsizei height, \
+            GLint border),                                                                                   \
+        (target, level, internalFormat, x, y, width, height, border))                                        \
     X(void, glCopyTexSubImage2D,                                                                             \
         (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width,          \
             GLsizei height),                                                                                 \
@@ -116,6 +120,7 @@
     X(void, glDepthMask, (GLboolean flag), (flag))                                                           \
     X(void, glDetachShader, (GLuint program, GLuint shader), (program, shader))                              \
     X(void, glDisableVertexAttribArray, (GLuint index), (index))                                             \
+    X(void, glDrawBuffers, (GLsizei n, const GLenum* buffers), (n, buffers))                                 \
     X(void, glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices),                  \
         (mode, count, type, indices))                                                                        \
     X(void, glDrawElementsInstanced,                                                                         \

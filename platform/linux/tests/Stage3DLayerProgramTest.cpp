@@ -7,12 +7,17 @@
 // stage's colour beside it; each frame equals its whole repaint, and the
 // layer's pixels are those drawToBitmapData copies. In software the
 // Stage3D's request ends in its "error" event and the 2D content shows.
+// Beside the triangle the layer's scene has a quad behind it (depth test),
+// a half-transparent one cut by a scissor box (blending) and a quad that
+// samples a texture drawn into in the same frame; every frame the layer
+// shows holds the colours computed here for them.
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +35,26 @@ constexpr uint32_t kClear = 0x1A661A;
 constexpr uint32_t kTriangle = 0xFFFF00;
 constexpr uint32_t kRectangle = 0xFF0000;
 constexpr uint32_t kStage = 0x336699;
+
+constexpr uint32_t kBehind = 0x00FFFF;
+constexpr uint32_t kRendered = 0x00FF00;
+constexpr uint32_t kRenderedClear = 0xFF00FF;
+
+// Half-transparent white blended over an opaque colour leaves the layer's
+// pixel at alpha 0.75. A direct-mode window shows the layer's colour as it
+// is; a GPU-mode frame draws the layer over the stage's background
+// colour, which shows through by the quarter the alpha leaves.
+uint32_t veiled(uint32_t under, bool overStage)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        double c = 0.5 * 255 + 0.5 * double((under >> shift) & 0xFF);
+        if (overStage)
+            c += 0.25 * double((kStage >> shift) & 0xFF);
+        out |= uint32_t(std::lround(c)) << shift;
+    }
+    return out;
+}
 
 bool near(uint32_t a, uint32_t b)
 {
@@ -93,6 +118,30 @@ void expectTheLayerIn(const char* mode)
     for (const auto& place : places)
         EXPECT_PRED2(near, rgbAt(frames, kFrames, place.x, place.y), place.colour)
             << place.what << " (" << place.x << ", " << place.y << ")";
+    // The scene, in every frame that shows the layer: the CPU's colours.
+    const struct {
+        const char* what;
+        int32_t x, y;
+        uint32_t colour;
+    } scene[] = {
+        { "the quad behind the triangle", 4, 28, kBehind },
+        { "the triangle in front of it", 10, 28, kTriangle },
+        { "the veil inside the scissor box", 46, 44, veiled(kClear, std::string(mode) == "gpu") },
+        { "the clear colour right of the scissor box", 56, 44, kClear },
+        { "the texture's drawn quarter", 4, 41, kRendered },
+        { "the texture's clear right of it", 12, 41, kRenderedClear },
+        { "the texture's clear below it", 4, 46, kRenderedClear },
+    };
+    int32_t shown = 0;
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        if (!near(rgbAt(frames, frame, 1, 1), kClear))
+            continue;
+        ++shown;
+        for (const auto& place : scene)
+            EXPECT_PRED2(near, rgbAt(frames, frame, place.x, place.y), place.colour)
+                << place.what << " (" << place.x << ", " << place.y << ") in frame " << frame;
+    }
+    EXPECT_GE(shown, kFrames / 2);
     // The copy of the layer's tenth draw: where the stage leaves the layer
     // uncovered the window shows those very pixels; under the rectangle
     // the copy holds the layer alone.

@@ -5,6 +5,7 @@
 #include "platform/ios/gl/GLEntryPoints.h"
 #include "render/3d/gl/GLContext3D.h"
 #include "render/3d/gl/GLErrors.h"
+#include "render/3d/gl/GLTextures3D.h"
 #include "render/3d/gl/Stage3DGLDevice.h"
 #include "render/gpu/device/display/GLDisplayContext.h"
 #include "render/gpu/device/display/Stage3DGLPlane.h"
@@ -293,6 +294,11 @@ bool GLBackBuffer::bind()
             gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
         }
     }
+    // Attachments 1 to 3 draw only once GL is told of them.
+    if (!m_usesDeviceSurface && m_context->profile() > 3 && m_drawBuffersDirty) {
+        gl().glDrawBuffers(4, m_drawBuffers);
+        m_drawBuffersDirty = false;
+    }
     // Fresh packed depth-stencil storage starts cleared (depth 0, stencil 0).
     if (m_depthStencil && !ready) {
         gl().glClearStencil(0);
@@ -385,6 +391,184 @@ void GLBackBuffer::release()
     m_allocated = {};
     m_width = m_height = 0;
     ready = false;
+    m_drawBuffersDirty = true;
+}
+
+void GLBackBuffer::bindOwnFramebuffer()
+{
+    GLContext3D::GLStateCache& cache = m_context->stateCache();
+    if (m_usesDeviceSurface || cache.framebuffer == int64_t(m_framebuffer))
+        return;
+    cache.framebuffer = m_framebuffer;
+    cache.viewportValid = false;
+    cache.scissorValid = false;
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+}
+
+void GLBackBuffer::attachColor0(TextureResource* texture, int32_t face)
+{
+    attachColorAt(texture, face, 0);
+}
+
+void GLBackBuffer::attachColor(TextureResource* texture, int32_t face, int32_t index)
+{
+    if (index >= 1 && index <= 3)
+        attachColorAt(texture, face, index);
+}
+
+void GLBackBuffer::detachColor0(TextureResource* texture, int32_t face)
+{
+    detachColorAt(texture, face, 0);
+}
+
+void GLBackBuffer::detachColor(TextureResource* texture, int32_t face, int32_t index)
+{
+    if (index >= 1 && index <= 3)
+        detachColorAt(texture, face, index);
+}
+
+bool GLBackBuffer::attachColorAt(TextureResource* texture, int32_t face, int32_t index)
+{
+    GLTextureObject* object = gltexture::objectOf(texture);
+    if (!m_context || !m_framebuffer || !object || m_attachments[index].texture)
+        return false;
+    m_attachments[index] = { texture, face };
+    if (!gltexture::beginRenderTo(texture, face))
+        return false;
+    GLContext3D::GLStateCache& cache = m_context->stateCache();
+    const GLenum target = gltexture::faceTarget(*object, face);
+    const auto attachment = GLenum(GL_COLOR_ATTACHMENT0 + index);
+    gl().glActiveTexture(GL_TEXTURE0);
+    gl().glBindTexture(object->target, object->mainName);
+    bool attachedNow = true;
+    if (!m_multisampled) {
+        bindOwnFramebuffer();
+        gl().glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, target, object->mainName, 0);
+    } else if (index == 0) {
+        // A texture not cleared since it became a target takes what the
+        // samples hold, which its next resolve overwrites anyway.
+        if (!texture->cleared)
+            resolve(0, object->mainName, target);
+    } else {
+        GLuint& rb = m_msaaRenderbuffers[index];
+        if (!rb) {
+            drainGLErrors();
+            gl().glGenRenderbuffers(1, &rb);
+            gl().glBindRenderbuffer(GL_RENDERBUFFER, rb);
+            gl().glRenderbufferStorageMultisample(
+                GL_RENDERBUFFER, m_samples, GL_RGBA8_OES, GLsizei(m_width), GLsizei(m_height));
+            gl().glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            if (drainGLErrors()) {
+                gl().glDeleteRenderbuffers(1, &rb);
+                rb = 0;
+            }
+        }
+        bindOwnFramebuffer();
+        if (rb)
+            gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, rb);
+        attachedNow = rb && gl().glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    if (index == 0) {
+        if (!ready && texture->cleared)
+            ready = true;
+        texture->cleared = false;
+    } else if (attachedNow) {
+        m_drawBuffers[index] = attachment;
+        m_drawBuffersDirty = true;
+    }
+    gl().glBindTexture(object->target, 0);
+    object->invalidateSampler();
+    cache.unit0Texture = 0;
+    cache.units[0] = -1;
+    cache.viewportValid = false;
+    return attachedNow;
+}
+
+void GLBackBuffer::detachColorAt(TextureResource* texture, int32_t face, int32_t index)
+{
+    Attachment& a = m_attachments[index];
+    if (!m_context || !texture || a.texture != texture || a.face != face)
+        return;
+    a = {};
+    GLTextureObject* object = gltexture::objectOf(texture);
+    bindOwnFramebuffer();
+    const GLenum target = gltexture::faceTarget(*object, face);
+    const auto attachment = GLenum(GL_COLOR_ATTACHMENT0 + index);
+    if (gltexture::endRenderTo(texture, face)) {
+        if (m_multisampled) {
+            resolve(index, object->mainName, target);
+            if (index > 0)
+                gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
+        } else {
+            // Some drivers finish a cube face only when it is read from.
+            if (index == 0 && object->target == GL_TEXTURE_CUBE_MAP && m_context->cubeFaceCopyFlush()) {
+                gl().glActiveTexture(GL_TEXTURE0);
+                gl().glBindTexture(object->target, object->mainName);
+                gl().glCopyTexSubImage2D(target, 0, 0, 0, 0, 0, 0, 0);
+                gl().glBindTexture(object->target, 0);
+                m_context->stateCache().unit0Texture = -1;
+                m_context->stateCache().units[0] = -1;
+            }
+            gl().glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, target, 0, 0);
+        }
+    }
+    if (index > 0) {
+        m_drawBuffers[index] = GL_NONE;
+        m_drawBuffersDirty = true;
+    }
+    m_context->stateCache().viewportValid = false;
+}
+
+void GLBackBuffer::blitInto(GLuint readRenderbuffer, GLuint textureName, GLenum target)
+{
+    GLDisplayContext* display = m_device->plane() ? m_device->plane()->getDisplayContext() : nullptr;
+    GLDeviceBase* blitter = display ? display->device() : nullptr;
+    GLuint framebuffers[2] = { 0, 0 };
+    gl().glGenFramebuffers(2, framebuffers);
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[0]);
+    gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, readRenderbuffer);
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[1]);
+    gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, textureName, 0);
+    gl().glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[0]);
+    gl().glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers[1]);
+    // The blit honours the scissor box: the whole target is resolved.
+    m_context->stateCache().scissorValid = false;
+    gl().glDisable(GL_SCISSOR_TEST);
+    const auto w = GLint(m_width);
+    const auto h = GLint(m_height);
+    if (m_device->majorVersion() >= 3)
+        gl().glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    else if (blitter && blitter->hasBlit())
+        blitter->blitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    else
+        gl().glResolveMultisampleFramebufferAPPLE();
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    gl().glDeleteFramebuffers(2, framebuffers);
+    m_context->stateCache().framebuffer = m_framebuffer;
+}
+
+void GLBackBuffer::resolve(int32_t index, GLuint textureName, GLenum target)
+{
+    if (!m_multisampled || !m_msaaRenderbuffers[index] || !textureName)
+        return;
+    blitInto(m_msaaRenderbuffers[index], textureName, target);
+}
+
+void GLBackBuffer::copyToTexture(GLuint name)
+{
+    if (!m_context || !name)
+        return;
+    const GLenum target = m_device ? m_device->backBufferTextureTarget() : GL_TEXTURE_2D;
+    if (m_multisampled) {
+        resolve(0, name, target);
+        return;
+    }
+    bindOwnFramebuffer();
+    gl().glBindTexture(target, name);
+    gl().glCopyTexImage2D(target, 0, GL_RGB, 0, 0, GLsizei(m_width), GLsizei(m_height), 0);
+    gl().glBindTexture(target, 0);
+    m_context->stateCache().unit0Texture = 0;
+    m_context->stateCache().units[0] = -1;
 }
 
 void GLBackBuffer::setReadbackSource(int32_t x, int32_t y, int32_t width, int32_t height)

@@ -32,11 +32,21 @@ public:
         bool optimizeForRenderToTexture, int32_t, int32_t) override;
     bool configure(uint32_t width, uint32_t height, uint32_t antiAlias, bool depthAndStencil, uint32_t format,
         bool optimizeForRenderToTexture, bool forBackBuffer) override;
-    // A texture without a GL texture object cannot be attached.
-    void attachColor0(TextureResource*, int32_t) override { }
-    void detachColor0(TextureResource*, int32_t) override { }
-    void attachColor(TextureResource*, int32_t, int32_t) override { }
-    void detachColor(TextureResource*, int32_t, int32_t) override { }
+    // Rendering into a texture's face at colour attachment 0, or 1 to 3.
+    // A texture without a GL texture object, a taken attachment or a
+    // texture that refuses to be a target is not attached. On detach a
+    // multisampled target resolves its samples into the texture.
+    void attachColor0(TextureResource* texture, int32_t face) override;
+    void detachColor0(TextureResource* texture, int32_t face) override;
+    void attachColor(TextureResource* texture, int32_t face, int32_t index) override;
+    void detachColor(TextureResource* texture, int32_t face, int32_t index) override;
+    // The texture attached at index, or null.
+    TextureResource* attached(int32_t index) const
+    {
+        return index >= 0 && index < 4 ? m_attachments[index].texture : nullptr;
+    }
+    // Copies what the target holds now into level 0 of texture name.
+    void copyToTexture(GLuint name);
 
     bool bind();
     void unbind();
@@ -84,6 +94,11 @@ private:
     void makeMultisampledColor(GLsizei wanted, uint32_t width, uint32_t height);
     void makeDepthStencil(uint32_t width, uint32_t height);
     void bindOwnFramebuffer();
+    bool attachColorAt(TextureResource* texture, int32_t face, int32_t index);
+    void detachColorAt(TextureResource* texture, int32_t face, int32_t index);
+    // The samples of msaaRenderbuffers[index] into level 0 of a texture.
+    void resolve(int32_t index, GLuint textureName, GLenum target);
+    void blitInto(GLuint readRenderbuffer, GLuint textureName, GLenum target);
 
     GLContext3D* m_context;
     Stage3DGLDevice* m_device;
@@ -105,4 +120,11 @@ private:
     bool m_depthAndStencil = false;
     int32_t m_readX = 0, m_readY = 0, m_readWidth = 0, m_readHeight = 0;
     int32_t m_offsetX = 0, m_offsetY = 0;
+    struct Attachment {
+        TextureResource* texture = nullptr;
+        int32_t face = 0;
+    };
+    Attachment m_attachments[4];
+    GLenum m_drawBuffers[4] = { GL_COLOR_ATTACHMENT0, GL_NONE, GL_NONE, GL_NONE };
+    bool m_drawBuffersDirty = true;
 };

@@ -7,6 +7,7 @@
 #include "render/3d/gl/GLErrors.h"
 #include "render/3d/gl/Stage3DGLDevice.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -129,6 +130,24 @@ GLVertexBuffer3D::GLVertexBuffer3D(GLContext3D* context, int32_t numVertices, in
 {
 }
 
+GLVertexBuffer3D::~GLVertexBuffer3D()
+{
+    m_storage.release();
+    auto* context = static_cast<GLContext3D*>(this->context());
+    if (context && instancesPerElement != 0) {
+        // A later ordinary draw must not step its attributes per instance.
+        GLContextScope scope(
+            context->device(), GLContextOwnership::kResource, context, GLContextOwnership::kDraw, context);
+        if (!scope.beginFailed())
+            for (GLuint location = 0; location < 16; ++location)
+                gl().glVertexAttribDivisor(location, 0);
+    }
+    if (context)
+        context->releaseResource(kResourceVertexBuffer,
+            uint64_t(std::max(numVertices, 0)) * uint64_t(std::max(data32PerVertex, 0)) * 4);
+    numVertices = data32PerVertex = 0;
+}
+
 bool GLVertexBuffer3D::allocate(int32_t vertices, int32_t data32)
 {
     if (vertices == m_allocatedVertices && data32 == m_allocatedData32 && isAllocated())
@@ -181,6 +200,14 @@ GLIndexBuffer3D::GLIndexBuffer3D(GLContext3D* context, int32_t numIndices, int32
     : IndexBuffer3DResource(context, numIndices)
     , m_storage(context, GL_ELEMENT_ARRAY_BUFFER, usage)
 {
+}
+
+GLIndexBuffer3D::~GLIndexBuffer3D()
+{
+    m_storage.release();
+    if (Context3DCore* context = this->context())
+        context->releaseResource(kResourceIndexBuffer, uint64_t(std::max(numIndices, 0)) * 2);
+    numIndices = 0;
 }
 
 bool GLIndexBuffer3D::allocate(int32_t indices)

@@ -65,6 +65,9 @@ class GLVertexBuffer3D final : public VertexBuffer3DResource {
 public:
     GLVertexBuffer3D(GLContext3D* context, int32_t numVertices, int32_t data32PerVertex, int32_t usage,
         int32_t instancesPerElement);
+    // Gives the buffer's bytes back to the context's total; an instanced
+    // buffer also resets every attribute location's divisor.
+    ~GLVertexBuffer3D() override;
 
     bool isAllocated() const { return m_storage.isAllocated(); }
     bool allocate(int32_t numVertices, int32_t data32PerVertex);
@@ -88,6 +91,8 @@ private:
 class GLIndexBuffer3D final : public IndexBuffer3DResource {
 public:
     GLIndexBuffer3D(GLContext3D* context, int32_t numIndices, int32_t usage);
+    // Gives the buffer's bytes back to the context's total.
+    ~GLIndexBuffer3D() override;
 
     bool isAllocated() const { return m_storage.isAllocated(); }
     bool allocate(int32_t numIndices);

@@ -65,6 +65,12 @@ void rotate4444(uint16_t* pixels, size_t count)
         pixels[i] = uint16_t((pixels[i] << 4) | (pixels[i] >> 12));
 }
 
+GLenum faceTarget(const GLTextureObject& object, int32_t face)
+{
+    return object.target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + (face & 7))
+                                                : object.target;
+}
+
 } // namespace gltexture
 
 namespace {
@@ -728,3 +734,120 @@ bool GLVideoTexture3D::updateFrame(bool* switched)
     (void)switched;
     return true;
 }
+
+// --- Rendering into a texture --------------------------------------------------------------
+
+namespace {
+
+// What rendering into a 2D or cube texture needs of it.
+struct RenderView {
+    GLContext3D* context = nullptr;
+    GLTextureObject* object = nullptr;
+    bool allocated = false;
+    uint32_t size[2] = { 0, 0 };
+};
+
+bool renderViewOf(TextureResource* texture, RenderView& view)
+{
+    if (texture->kind() == kResourceTexture) {
+        auto* t = static_cast<GLTexture3D*>(texture);
+        view = { static_cast<GLContext3D*>(t->context()), &t->glObject, t->isAllocated(),
+            { t->width, t->height } };
+        return true;
+    }
+    if (texture->kind() == kResourceCubeTexture) {
+        auto* t = static_cast<GLCubeTexture3D*>(texture);
+        view = { static_cast<GLContext3D*>(t->context()), &t->glObject, t->isAllocated(),
+            { t->storedSize(), t->storedSize() } };
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace gltexture {
+
+GLTextureObject* objectOf(TextureResource* texture)
+{
+    if (!texture)
+        return nullptr;
+    switch (texture->kind()) {
+    case kResourceTexture:
+        return &static_cast<GLTexture3D*>(texture)->glObject;
+    case kResourceCubeTexture:
+        return &static_cast<GLCubeTexture3D*>(texture)->glObject;
+    case kResourceRectangleTexture:
+        return &static_cast<GLRectangleTexture3D*>(texture)->glObject;
+    case kResourceVideoTexture:
+        return &static_cast<GLVideoTexture3D*>(texture)->glObject;
+    default:
+        return nullptr;
+    }
+}
+
+bool beginRenderTo(TextureResource* texture, int32_t)
+{
+    if (texture && texture->kind() == kResourceRectangleTexture)
+        return true;
+    RenderView view;
+    if (!texture || !renderViewOf(texture, view) || !view.context || !view.allocated)
+        return false;
+    GLTextureObject& t = *view.object;
+    if (!view.context->copyRenderToTexture() || t.copyTargetName)
+        return true;
+    GLContextScope scope(view.context->device(), GLContextOwnership::kResource, view.context,
+        GLContextOwnership::kDraw, view.context);
+    if (scope.beginFailed())
+        return false;
+    // Sized 1 x 1 until the first copy gives it the frame's size.
+    drainGLErrors();
+    gl().glActiveTexture(GL_TEXTURE0);
+    gl().glGenTextures(1, &t.copyTargetName);
+    gl().glBindTexture(t.target, t.copyTargetName);
+    const int32_t faces = t.target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
+    for (int32_t face = 0; face < faces; ++face)
+        gl().glTexImage2D(
+            faceTarget(t, face), 0, GLint(t.internalFormat), 1, 1, 0, t.pixelFormat, t.pixelType, nullptr);
+    gl().glTexParameteri(t.target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl().glTexParameteri(t.target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl().glTexParameteri(t.target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl().glTexParameteri(t.target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl().glBindTexture(t.target, 0);
+    view.context->stateCache().unit0Texture = -1;
+    if (drainGLErrors()) {
+        gl().glDeleteTextures(1, &t.copyTargetName);
+        t.copyTargetName = 0;
+        return false;
+    }
+    t.invalidateSampler();
+    return true;
+}
+
+bool endRenderTo(TextureResource* texture, int32_t face)
+{
+    if (texture && texture->kind() == kResourceRectangleTexture)
+        return true;
+    RenderView view;
+    if (!texture || !renderViewOf(texture, view) || !view.context || !view.allocated)
+        return false;
+    if (!view.context->copyRenderToTexture())
+        return true;
+    GLTextureObject& t = *view.object;
+    if (!t.copyTargetName)
+        return false;
+    GLContextScope scope(view.context->device(), GLContextOwnership::kResource, view.context,
+        GLContextOwnership::kDraw, view.context);
+    if (scope.beginFailed())
+        return false;
+    // The bound framebuffer holds what was rendered.
+    gl().glActiveTexture(GL_TEXTURE0);
+    gl().glBindTexture(t.target, t.copyTargetName);
+    gl().glCopyTexImage2D(
+        faceTarget(t, face), 0, t.internalFormat, 0, 0, GLsizei(view.size[0]), GLsizei(view.size[1]), 0);
+    gl().glBindTexture(t.target, 0);
+    view.context->stateCache().unit0Texture = -1;
+    return true;
+}
+
+} // namespace gltexture

@@ -51,6 +51,16 @@ GLenum compressedInternalFormat(uint32_t format, uint32_t blockFamily, uint32_t 
 uint32_t compressedLevelBytes(GLenum internalFormat, uint32_t width, uint32_t height);
 // BGRA 4444 to RGBA 4444: every pixel rotated left by 4 bits.
 void rotate4444(uint16_t* pixels, size_t count);
+// The GL object of a 2D, cube, rectangle or video texture; null otherwise.
+GLTextureObject* objectOf(TextureResource* texture);
+// Around rendering into a face of a texture (0 but for cubes). False when
+// the texture cannot be a target: a video texture, one without storage, or
+// one whose copy target could not be made. Where the device samples
+// rendered textures only through a copy, end copies the frame into it.
+bool beginRenderTo(TextureResource* texture, int32_t face);
+bool endRenderTo(TextureResource* texture, int32_t face);
+// The GL target of a face of the texture the object belongs to.
+GLenum faceTarget(const GLTextureObject& object, int32_t face);
 } // namespace gltexture
 
 class GLTexture3D final : public Texture2DResource {

@@ -223,6 +223,7 @@
 #include "tools/kgal/KGALAssembler.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -5895,6 +5896,38 @@ std::vector<float> triangleOf(int32_t n)
     return { -0.75f, 0.75f, 0.5f, 1, 1, 0, bx, 0.75f, 0.5f, 1, 1, 0, -0.75f, -0.5f, 0.5f, 1, 1, 0 };
 }
 
+// The rest of the scene, quads of x, y, z, r, g, b, a per corner, drawn
+// with indices 0-1-2 0-2-3 each, given in the back buffer's pixels:
+// 0 cyan behind the triangle (depth test), 1 half-transparent white whose
+// left half only passes the scissor box (blending), 2 green over the top
+// left quarter of the texture drawn into (in its clip space), 3 the quad
+// sampling that texture (its colour is the texture coordinate).
+std::vector<float> sceneQuads()
+{
+    std::vector<float> out;
+    auto quad = [&](float x0, float y0, float x1, float y1, float z, const std::array<float, 4>(&colours)[4],
+                    bool pixels) {
+        const float xs[4] = { x0, x1, x1, x0 };
+        const float ys[4] = { y0, y0, y1, y1 };
+        for (int i = 0; i < 4; ++i) {
+            out.push_back(pixels ? xs[i] / float(kWidth / 2) - 1 : xs[i]);
+            out.push_back(pixels ? 1 - ys[i] / float(kHeight / 2) : ys[i]);
+            out.push_back(z);
+            out.insert(out.end(), colours[i].begin(), colours[i].end());
+        }
+    };
+    using C = std::array<float, 4>;
+    const C cyan[4] = { C { 0, 1, 1, 1 }, C { 0, 1, 1, 1 }, C { 0, 1, 1, 1 }, C { 0, 1, 1, 1 } };
+    const C veil[4] = { C { 1, 1, 1, 0.5f }, C { 1, 1, 1, 0.5f }, C { 1, 1, 1, 0.5f }, C { 1, 1, 1, 0.5f } };
+    const C green[4] = { C { 0, 1, 0, 1 }, C { 0, 1, 0, 1 }, C { 0, 1, 0, 1 }, C { 0, 1, 0, 1 } };
+    const C uv[4] = { C { 0, 0, 0, 0 }, C { 1, 0, 0, 0 }, C { 1, 1, 0, 0 }, C { 0, 1, 0, 0 } };
+    quad(0, 24, 32, 40, 0.8f, cyan, true);
+    quad(40, 40, 64, 48, 0.1f, veil, true);
+    quad(-1, 1, 0, 0, 0.5f, green, false);
+    quad(0, 40, 16, 48, 0.5f, uv, true);
+    return out;
+}
+
 } // namespace stage3dlayer
 
 // public function HostStage3DLayer()
@@ -5944,6 +5977,22 @@ void HostStage3DLayer_onContext(MovieClipObject* self, EventObject*, MethodEnv*)
     context->setProgram(flat);
     context->setVertexBufferAt(0, fields.vertices(), 0, str("float3"));
     context->setVertexBufferAt(1, fields.vertices(), 3, str("float3"));
+    const std::vector<float> quads = stage3dlayer::sceneQuads();
+    VertexBuffer3DObject* scene = context->createVertexBuffer(16, 7, str("staticDraw"));
+    scene->uploadFromByteArray(bytesOf(self, quads.data(), quads.size() * 4), 0, 0, 16);
+    fields.setScene(scene);
+    std::vector<uint16_t> quadCorners;
+    for (uint16_t q = 0; q < 4; ++q)
+        for (uint16_t corner : { 0, 1, 2, 0, 2, 3 })
+            quadCorners.push_back(uint16_t(q * 4 + corner));
+    IndexBuffer3DObject* sceneIndices = context->createIndexBuffer(24, str("staticDraw"));
+    sceneIndices->uploadFromByteArray(bytesOf(self, quadCorners.data(), quadCorners.size() * 2), 0, 0, 24);
+    fields.setSceneIndices(sceneIndices);
+    Program3DObject* sampled = context->createProgram();
+    sampled->upload(program(self, "vertex 1\nmov o0, a0\nmov v0, a1\n"),
+        program(self, "fragment 1\ntex t0, v0, s0<dim=2d,wrap=clamp,mip=none,filter=nearest>\nmov o0, t0\n"));
+    fields.setSampled(sampled);
+    fields.setTarget(context->createTexture(32, 32, str("bgra"), true, 0));
     context->setEnableErrorChecking(true);
 }
 
@@ -5965,8 +6014,36 @@ void HostStage3DLayer_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
         return;
     const std::vector<float> corners = stage3dlayer::triangleOf(fields.draws());
     fields.vertices()->uploadFromByteArray(bytesOf(self, corners.data(), corners.size() * 4), 0, 0, 3);
+    TvmCore* core = self->core();
+    auto str = [&](const char* value) { return core->internStringLatin1(value); };
     context->clear(0.1, 0.4, 0.1, 1, 1, 0, 0xFFFFFFFF);
+    context->setProgram(fields.flat());
+    context->setVertexBufferAt(0, fields.vertices(), 0, str("float3"));
+    context->setVertexBufferAt(1, fields.vertices(), 3, str("float3"));
     context->drawTriangles(fields.indices(), 0, -1);
+    // Behind the triangle: shown only where the triangle is not.
+    context->setVertexBufferAt(0, fields.scene(), 0, str("float3"));
+    context->setVertexBufferAt(1, fields.scene(), 3, str("float4"));
+    context->drawTriangles(fields.sceneIndices(), 0, 2);
+    // Half-transparent, over everything, within a box.
+    Atom box[5] = { kUndefinedAtom, intToAtom(40), intToAtom(40), intToAtom(12), intToAtom(8) };
+    context->setScissorRectangle(
+        atomPointer<ScriptObject>(platformlib::Rectangle_new(self->toplevel(), 4, box)));
+    context->setBlendFactors(str("sourceAlpha"), str("oneMinusSourceAlpha"));
+    context->setDepthTest(false, str("always"));
+    context->drawTriangles(fields.sceneIndices(), 6, 2);
+    context->setScissorRectangle(nullptr);
+    context->setBlendFactors(str("one"), str("zero"));
+    // A texture drawn into, then sampled on the back buffer.
+    context->setRenderToTextureInternal(fields.target(), 1, false, 0, 0, 0);
+    context->clear(1, 0, 1, 1, 1, 0, 0xFFFFFFFF);
+    context->drawTriangles(fields.sceneIndices(), 12, 2);
+    context->setRenderToTextureInternal(nullptr, 0, false, 0, 0, 0);
+    context->setProgram(fields.sampled());
+    context->setTextureInternal(0, fields.target());
+    context->drawTriangles(fields.sceneIndices(), 18, 2);
+    context->setTextureInternal(0, nullptr);
+    context->setDepthTest(true, str("less"));
     context->drawToBitmapData(fields.canvas(), nullptr, nullptr);
     context->present();
     fields.setDraws(fields.draws() + 1);

@@ -6,6 +6,7 @@
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/GLTestTables.h"
 #include "render/3d/gl/GLContext3D.h"
+#include "render/3d/gl/GLTextures3D.h"
 #include "render/3d/gl/Stage3DGLDevice.h"
 
 #include <gtest/gtest.h>
@@ -146,4 +147,69 @@ TEST(GLBackBufferTest, ReadPixelsForcesOpaqueOnTheSystemDriver)
         }
     }
     EAGLContext::setCurrentContext(nullptr);
+}
+
+// A texture as the target's colour: attached as it is on a single-sampled
+// target, resolved into on detach from a multisampled one; a copy of the
+// contents; the extra draw buffers told to GL once after each change, and
+// only on the profiles that have them.
+TEST(GLBackBufferTest, AttachedTexturesAreResolvedCopiedAndToldToGL)
+{
+    for (const uint32_t antiAlias : { 0u, 2u }) {
+        SCOPED_TRACE(antiAlias);
+        FakeContext f;
+        GLBackBuffer target(f.context.get(), f.context->device(), false);
+        ASSERT_TRUE(target.configure(64, 64, antiAlias, false, kBGRA, true, false));
+        EXPECT_EQ(target.isSingleSampled(), antiAlias == 0);
+        auto* texture = static_cast<GLTexture3D*>(f.context->createTexture(64, 64, kBGRA, true, 0));
+        ASSERT_TRUE(texture->prepareRenderTarget(1, 0, 0, 0, 0));
+        texture->cleared = true;
+        GLCallRecorder calls;
+        target.attachColor0(texture, 0);
+        EXPECT_EQ(target.attached(0), texture);
+        EXPECT_EQ(calls.count(GLCall::glFramebufferTexture2D), antiAlias == 0 ? 1 : 0);
+        EXPECT_TRUE(target.ready) << "a texture cleared as a target";
+        EXPECT_FALSE(texture->cleared);
+        target.attachColor0(texture, 0);
+        EXPECT_EQ(calls.count(GLCall::glBindTexture), 2) << "attachment 0 is taken";
+        calls.reset();
+        target.detachColor0(texture, 1);
+        EXPECT_EQ(target.attached(0), texture) << "another face stays attached";
+        target.detachColor0(texture, 0);
+        EXPECT_EQ(target.attached(0), nullptr);
+        EXPECT_EQ(calls.count(GLCall::glBlitFramebuffer), antiAlias == 0 ? 0 : 1);
+        EXPECT_EQ(calls.count(GLCall::glFramebufferTexture2D), 1) << "detached, or the resolve's destination";
+        calls.reset();
+        target.copyToTexture(texture->glObject.mainName);
+        EXPECT_EQ(calls.count(GLCall::glCopyTexImage2D), antiAlias == 0 ? 1 : 0);
+        EXPECT_EQ(calls.count(GLCall::glBlitFramebuffer), antiAlias == 0 ? 0 : 1);
+        texture->release();
+    }
+    struct Case {
+        int32_t profile;
+        int64_t sent;
+    };
+    for (const Case c : { Case { 4, 2 }, Case { 1, 0 } }) {
+        SCOPED_TRACE(c.profile);
+        FakeContext f;
+        f.context->setProfile(c.profile);
+        GLBackBuffer target(f.context.get(), f.context->device(), false);
+        ASSERT_TRUE(target.configure(64, 64, 0, false, kBGRA, true, false));
+        auto* first = static_cast<GLTexture3D*>(f.context->createTexture(64, 64, kBGRA, true, 0));
+        auto* second = static_cast<GLTexture3D*>(f.context->createTexture(64, 64, kBGRA, true, 0));
+        ASSERT_TRUE(first->prepareRenderTarget(1, 0, 0, 0, 0));
+        ASSERT_TRUE(second->prepareRenderTarget(1, 0, 0, 0, 0));
+        GLCallRecorder calls;
+        target.attachColor0(first, 0);
+        target.attachColor(second, 0, 1);
+        EXPECT_EQ(target.attached(1), second);
+        EXPECT_TRUE(target.bind());
+        EXPECT_TRUE(target.bind());
+        target.detachColor(second, 0, 1);
+        EXPECT_TRUE(target.bind());
+        EXPECT_EQ(calls.count(GLCall::glDrawBuffers), c.sent);
+        target.detachColor0(first, 0);
+        first->release();
+        second->release();
+    }
 }

@@ -131,3 +131,27 @@ TEST(GLBuffers3DTest, PlainMemoryWithoutBufferObjects)
     EXPECT_TRUE(d.fake.bufferUploads().empty());
     buffer->release();
 }
+
+// Disposed buffers give their bytes back to the context's totals (else
+// creating and disposing buffers would soon hit the resource limit), and
+// an instanced one resets the divisor of all 16 attribute locations.
+TEST(GLBuffers3DTest, DisposalGivesTheBytesBackAndResetsDivisors)
+{
+    Device d("test vendor", "test renderer");
+    GLContext3D& c = *d.context;
+    for (const int32_t instances : { 0, 2 }) {
+        SCOPED_TRACE(instances);
+        ASSERT_TRUE(c.reserveResource(kResourceVertexBuffer, 100 * 3 * 4));
+        ASSERT_TRUE(c.reserveResource(kResourceIndexBuffer, 30 * 2));
+        EXPECT_EQ(c.memoryUsed(kResourceVertexBuffer), 1200u);
+        Context3DResource* vb = c.createVertexBuffer(100, 3, 0, instances);
+        Context3DResource* ib = c.createIndexBuffer(30, 0);
+        GLCallRecorder calls;
+        vb->release();
+        ib->release();
+        EXPECT_EQ(c.memoryUsed(kResourceVertexBuffer), 0u);
+        EXPECT_EQ(c.memoryUsed(kResourceIndexBuffer), 0u);
+        EXPECT_EQ(calls.count(GLCall::glVertexAttribDivisor), instances ? 16 : 0);
+        EXPECT_EQ(calls.count(GLCall::glDeleteBuffers), 2);
+    }
+}

@@ -342,3 +342,65 @@ TEST(GLDraw3DTest, AVideoTextureSamplesTheNewestPictureAtEachDraw)
     EXPECT_FALSE(video->deliverFrame(strip, 8, 4, 1)) << "rows shorter than the width";
     EXPECT_EQ(Scene::at(drawn(), 56, 40), (Pixel { 240, 240, 240, 255 }));
 }
+
+// A texture drawn into (top-left quarter green on red, depth-tested) and
+// then sampled on the back buffer: right way up at full size, and through
+// its mipmaps, made again because it was drawn into, when drawn small.
+TEST(GLDraw3DTest, ATextureDrawnIntoIsSampledWithItsMipmapsMadeAgain)
+{
+    drawtest::Scene s;
+    if (!s.gles)
+        GTEST_SKIP() << "no GL ES 2 driver";
+    ASSERT_TRUE(s.ready);
+    GLContext3D& c = *s.context;
+    using drawtest::Pixel;
+    using drawtest::Scene;
+    auto* texture = static_cast<GLTexture3D*>(c.createTexture(32, 32, 1, true, 0));
+    ASSERT_NE(texture, nullptr);
+    s.made.push_back(texture);
+    ASSERT_TRUE(c.setRenderToTexture(texture, true, 0, 0, 0));
+    ASSERT_TRUE(c.clear(0, kClearColor | kClearDepth | kClearStencil, true, 1, 0, 0, 1, 1));
+    ASSERT_TRUE(c.setProgram(s.program));
+    ASSERT_TRUE(c.setDepthTest(true, 2));
+    // Green over the top-left quarter at depth 0.5, then blue behind it
+    // (0.8) over the whole left half: only the bottom-left quarter turns blue.
+    std::vector<std::array<double, 7>> quarter = drawtest::leftHalf(0.5, 0, 1, 0, 1);
+    for (auto& v : quarter)
+        v[1] = (v[1] + 1) / 2;
+    ASSERT_TRUE(c.draw(s.triangles(quarter), -1, 0, true, 0, false));
+    ASSERT_TRUE(c.draw(s.triangles(drawtest::leftHalf(0.8, 0, 0, 1, 1)), -1, 0, true, 0, false));
+    auto* backBuffer = c.backBuffer();
+    ASSERT_TRUE(c.setRenderToTexture(nullptr, false, 0, 0, 0));
+
+    GLProgram3D* sampled = s.upload("vertex 1\nmov o0, a0\nmov v0, a1\n",
+        "fragment 1\ntex t0, v0, s0<dim=2d,wrap=clamp,mip=nearest,filter=nearest>\nmov o0, t0\n");
+    ASSERT_NE(sampled, nullptr);
+    ASSERT_TRUE(c.setDepthTest(false, 0));
+    ASSERT_TRUE(c.setProgram(sampled));
+    ASSERT_TRUE(c.setTextureAt(0, texture, nullptr));
+    // A quad from (x0, y0) to (x1, y1) in clip space sampling the whole texture.
+    auto quad = [](double x0, double y0, double x1, double y1) {
+        return std::vector<std::array<double, 7>> { { x0, y0, 0.5, 0, 0, 0, 0 }, { x1, y0, 0.5, 1, 0, 0, 0 },
+            { x1, y1, 0.5, 1, 1, 0, 0 }, { x0, y0, 0.5, 0, 0, 0, 0 }, { x1, y1, 0.5, 1, 1, 0, 0 },
+            { x0, y1, 0.5, 0, 1, 0, 0 } };
+    };
+    ASSERT_TRUE(c.clear(0, kClearColor | kClearDepth | kClearStencil, true, 0.5, 0.5, 0.5, 1, 1));
+    EXPECT_NE(texture->rendered, 0u) << "drawn into since its mipmaps were made";
+    ASSERT_TRUE(c.draw(s.triangles(quad(-1, 1, 1, -1)), -1, 0, true, 0, false));
+    EXPECT_EQ(texture->rendered, 0u);
+    std::vector<uint8_t> rows = s.pixels();
+    EXPECT_EQ(Scene::at(rows, 10, 10), (Pixel { 0, 255, 0, 255 })) << "top left: green";
+    EXPECT_EQ(Scene::at(rows, 10, 50), (Pixel { 255, 0, 0, 255 })) << "bottom left: blue behind green";
+    EXPECT_EQ(Scene::at(rows, 50, 10), (Pixel { 0, 0, 255, 255 })) << "right: the red clear";
+    EXPECT_EQ(Scene::at(rows, 50, 50), (Pixel { 0, 0, 255, 255 }));
+    // 8 x 8 pixels at the top left sample level 2 (8 x 8), made from level 0.
+    ASSERT_TRUE(c.setRenderToTexture(texture, false, 0, 0, 0));
+    ASSERT_TRUE(c.clear(0, kClearColor, true, 1, 1, 0, 1, 1));
+    ASSERT_TRUE(c.setRenderToTexture(nullptr, false, 0, 0, 0));
+    ASSERT_TRUE(c.clear(0, kClearColor | kClearDepth | kClearStencil, true, 0.5, 0.5, 0.5, 1, 1));
+    ASSERT_TRUE(c.draw(s.triangles(quad(-1, 1, -0.75, 0.75)), -1, 0, true, 0, false));
+    rows = s.pixels();
+    EXPECT_EQ(Scene::at(rows, 3, 3), (Pixel { 0, 255, 255, 255 })) << "the yellow clear, mipmapped";
+    EXPECT_EQ(Scene::at(rows, 20, 20), (Pixel { 128, 128, 128, 255 }));
+    EXPECT_EQ(backBuffer, c.backBuffer());
+}
