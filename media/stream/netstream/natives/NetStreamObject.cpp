@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <initializer_list>
 #include <vector>
 
 namespace tvmplus {
