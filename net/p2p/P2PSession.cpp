@@ -10,6 +10,7 @@
 #include "net/p2p/base/P2PCallbackTimer.h"
 #include "net/p2p/crypto/P2PCertificate.h"
 #include "net/p2p/crypto/P2PCryptoAdapter.h"
+#include "net/p2p/crypto/P2PEndpointDiscriminator.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -490,6 +491,26 @@ void P2PSession::tearDown(bool full)
         m_id = 0;
     }
     release();
+}
+
+} // namespace p2p
+
+namespace p2p {
+
+int P2PEndpointDiscriminator::setFromSessionPeer(const P2PSession* session)
+{
+    clear();
+    const P2PCertificate* far = session ? session->certificate() : nullptr;
+    P2PCryptoAdapter* crypto = session && session->instance() ? session->instance()->crypto() : nullptr;
+    if (!far || !crypto)
+        return 0;
+    // A copy, so the session may replace its certificate meanwhile.
+    P2PCertificate* copy = crypto->copyCertificate(far);
+    if (!copy)
+        return 0;
+    const int result = setFromCertificate(copy);
+    crypto->releaseCertificate(copy);
+    return result;
 }
 
 } // namespace p2p

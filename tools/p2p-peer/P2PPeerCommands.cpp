@@ -399,6 +399,10 @@ void P2PPeerCommands::onMessage(P2PRecvFlow* flow, const uint8_t* bytes, uint32_
         connectMembers(body, ends[1], ends[2], &app, &encoding);
         if (m_log)
             fprintf(m_log, "connect %s\n", app.c_str());
+        // The client's own id, so that a subscriber can ask for it.
+        P2PEndpointDiscriminator client;
+        if (m_log && client.setFromSessionPeer(flow->session()) && client.peerIdHex())
+            fprintf(m_log, "client %s\n", client.peerIdHex());
         if (app == "refused") {
             putText(reply, "_error");
             putNumber(reply, transaction);
@@ -520,7 +524,8 @@ void P2PPeerCommands::streamMessage(
         }
         return;
     }
-    if (!data)
+    // A subscriber only logs what it is sent.
+    if (!data || m_subscriber)
         return;
     // Each data message is answered on the stream by a call of its client's
     // "pong" with the message's values.
@@ -529,6 +534,16 @@ void P2PPeerCommands::streamMessage(
     reply.push_back(5);
     reply.insert(reply.end(), body + ends[0], body + size);
     answer(flow, 20, reply, streamId);
+}
+
+std::vector<uint8_t> P2PPeerCommands::playMessage(const std::string& name)
+{
+    std::vector<uint8_t> message = { 20, 0, 0, 0, 0 };
+    putText(message, "play");
+    putNumber(message, 0);
+    message.push_back(5);
+    putText(message, name);
+    return message;
 }
 
 void P2PPeerCommands::poll()

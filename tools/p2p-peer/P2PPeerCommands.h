@@ -39,6 +39,8 @@
 // introduces the members to each other: to the new one each earlier
 // member's peer id after 0x0B, to each earlier one the new member's.
 //
+// A server logs each client's peer id at its connect: "client HEX".
+//
 // A hello naming another peer by its id is how a client reaches a peer it
 // was told of at this server's address: when that peer has a session here,
 // the hello goes on to it as a forwarded hello carrying the initiator's
@@ -75,6 +77,10 @@ public:
     // A hello whose discriminator names another endpoint than this one.
     void onHelloForOther(const uint8_t* discriminator, uint32_t discriminatorLength, const uint8_t* tag,
         uint32_t tagLength, const sockaddr* from);
+    // A subscriber logs the data messages of its streams, answering none.
+    void setSubscriber(bool on) { m_subscriber = on; }
+    // A "play" of name as a flow message for a stream's flow.
+    static std::vector<uint8_t> playMessage(const std::string& name);
     // Refuses the flows whose rejection the client has acknowledged.
     void poll();
     // Closes and releases every return flow.
@@ -97,6 +103,7 @@ private:
 
     P2PInstance* m_instance;
     FILE* m_log;
+    bool m_subscriber = false;
     std::map<P2PRecvFlow*, P2PSendFlow*> m_returns;
     // The flows whose peer information came, and the answers held for the
     // others.

@@ -24,9 +24,16 @@
 // --specifier TEXT --server PORT it joins that group through the server
 // instead, which introduces its members. With --server PORT alone it is a
 // peer: it opens a session to that server and stays (writing its peer id
-// to --id-file), so that players the server introduces reach it.
+// to --id-file), so that players the server introduces reach it. With
+// --play PEERID NAME as well it subscribes: once its server session is
+// open it opens a stream flow (stream 1) toward that peer at the server's
+// address, which introduces them, sends "play" NAME on it, and logs what
+// the peer sends back on the stream ("stream 1 data ..."), answering none.
+#include "net/p2p/P2PInstance.h"
 #include "net/p2p/P2PSendFlow.h"
 #include "net/p2p/P2PSession.h"
+#include "net/p2p/base/P2PFlowDescriptor.h"
+#include "net/p2p/crypto/P2PEndpointDiscriminator.h"
 #include "net/p2p/group/P2PGroupManager.h"
 #include "runtime/gc/GCHeap.h"
 #include "tools/p2p-peer/P2PPeerCommands.h"
@@ -66,6 +73,8 @@ int main(int argc, char** argv)
     bool refuseGroupControl = false;
     p2p::P2PPeerGroup::Settings group;
     const char* idFile = nullptr;
+    std::string playPeer;
+    std::string playName;
     auto range = [](const char* text, int64_t* first, int64_t* last) {
         long long a = -1, b = -1;
         if (sscanf(text, "%lld-%lld", &a, &b) == 2 && a >= 0 && b >= a)
@@ -73,7 +82,11 @@ int main(int argc, char** argv)
     };
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
-        if (option == "--port-file")
+        if (option == "--play" && i + 2 < argc) {
+            playPeer = argv[i + 1];
+            playName = argv[i + 2];
+            ++i;
+        } else if (option == "--port-file")
             portFile = argv[i + 1];
         else if (option == "--log")
             logPath = argv[i + 1];
@@ -167,6 +180,10 @@ int main(int argc, char** argv)
             }
         }
         p2p::P2PSendFlow* flow = nullptr;
+        p2p::P2PSendFlow* playFlow = nullptr;
+        bool played = false;
+        if (!playPeer.empty())
+            host.commands().setSubscriber(true);
         const uint64_t start = host.now();
         const int serverPort = connect ? connect : member ? 0 : group.server;
         if (serverPort) {
@@ -183,10 +200,35 @@ int main(int argc, char** argv)
         }
         while (!g_stop && status == 0) {
             const uint32_t wait = instance.setTimerNotifications(false);
-            host.turn(int(member && wait > 10 ? 10 : wait));
+            host.turn(int((member || !playPeer.empty()) && wait > 10 ? 10 : wait));
             host.commands().poll();
             if (member)
                 member->poll(host.now());
+            // The subscriber's play, once the server can introduce it.
+            if (!playPeer.empty() && !playFlow && flow && flow->session() && flow->session()->isOpen()) {
+                sockaddr_in server {};
+                uint32_t serverLength = sizeof server;
+                p2p::P2PEndpointDiscriminator peer;
+                if (peer.setPeerIdHex(playPeer.c_str()) != 1 || !flow->farAddress(&server, &serverLength)) {
+                    status = 1;
+                    break;
+                }
+                const sockaddr* candidates[] = { reinterpret_cast<const sockaddr*>(&server) };
+                p2p::P2PFlowDescriptor* metadata = p2p::P2PFlowDescriptor::connection(1, 1);
+                playFlow = instance.openFlow(candidates, 1, 0, &peer, metadata, UINT32_MAX, 5, nullptr);
+                p2p::p2pRelease(metadata);
+                if (!playFlow) {
+                    status = 1;
+                    break;
+                }
+            }
+            // A flow writes nothing before its session is open.
+            if (playFlow && !played && playFlow->session() && playFlow->session()->isOpen()) {
+                const std::vector<uint8_t> play = p2p::P2PPeerCommands::playMessage(playName);
+                played = playFlow->write(play.data(), uint32_t(play.size())) > 0;
+                if (played && log)
+                    fprintf(log, "playing %s\n", playName.c_str());
+            }
             if (connect) {
                 if (flow->session() && flow->session()->isOpen())
                     break;
@@ -199,6 +241,8 @@ int main(int argc, char** argv)
             member->close();
             host.delegate().setGroupFlows(nullptr);
         }
+        if (playFlow)
+            playFlow->close();
         if (flow)
             flow->close();
         instance.close();
@@ -206,6 +250,8 @@ int main(int argc, char** argv)
             host.turn(10);
         if (flow)
             flow->release();
+        if (playFlow)
+            playFlow->release();
         if (log)
             fprintf(log, status == 0 ? "done\n" : "failed\n");
     }

@@ -99,6 +99,15 @@ public:
     // The owner's client "onPeerConnect" asked about subscriber's owner:
     // a Boolean answer decides, anything else accepts.
     virtual bool askPeerConnect(NetStreamOwner* subscriber) = 0;
+    // Where the script object of a peer stream (subscriber) is held:
+    // kPeerAttached in this publisher's peerStreams, kPeerUnconnected in
+    // the connection's unconnectedPeerStreams, kPeerNowhere in neither
+    // (it has gone). Those lists keep the peer streams' objects alive.
+    enum PeerPlace { kPeerNowhere = 0, kPeerUnconnected = 1, kPeerAttached = 2 };
+    virtual void placePeerStream(NetStreamOwner* subscriber, PeerPlace place)
+    {
+        (void)subscriber, (void)place;
+    }
     // The content version of the owner's movie.
     virtual int ownerContentVersion() = 0;
     // The stream lets go of the owner's legacy peer.
@@ -456,6 +465,14 @@ public:
     {
         return m_farPeerId.empty() || farPeerIsGroup() ? nullptr : m_farPeerId.c_str();
     }
+    bool sendsToPeers() const override { return m_directPublisher || m_fedByPeer; }
+    void takePeerStreamId(uint32_t id) override;
+    void acceptedPeerFlow(const std::string& nearNonce, const std::string& farNonce) override;
+    void peerFlowClosed() override;
+    tvmplus::ScriptObject* scriptObject() const override;
+    // A peer's flow feeds this stream (a subscriber of this connection's
+    // direct publishers).
+    bool fedByPeer() const { return m_fedByPeer; }
     bool reliableSet(int which) const { return m_reliableSet[size_t(which)]; }
     // Stores the flag (not pushed to peers: the peer streams keep theirs
     // until peer-to-peer streaming exists) and marks it set.
@@ -1015,6 +1032,7 @@ private:
     double m_publishStartTime = 0;
     double m_peerJoinTime = 0;
     uint64_t m_attachedPublisher = 0;
+    bool m_fedByPeer = false;
     PublishQueue m_publishQueue;
     StreamPublishSource* m_attachedMicrophone = nullptr;
     StreamPublishSource* m_attachedCamera = nullptr;

@@ -336,6 +336,42 @@ void NetStream::sendStreamBegin()
     queue->post(4, event, sizeof event, playerMillis());
 }
 
+void NetStream::takePeerStreamId(uint32_t id)
+{
+    setStreamIndex(id);
+    for (int k = 0; k < kChannelCount; ++k)
+        if (MediaMessageQueue* queue = channel(k))
+            queue->assignStreamId();
+}
+
+void NetStream::acceptedPeerFlow(const std::string& nearNonce, const std::string& farNonce)
+{
+    m_fedByPeer = true;
+    // Held by the connection until a publisher takes it.
+    if (NetStreamOwner* owner = ownerObject())
+        owner->placePeerStream(owner, NetStreamOwner::kPeerUnconnected);
+    m_nearNonce = nearNonce;
+    m_farNonce = farNonce;
+}
+
+void NetStream::peerFlowClosed()
+{
+    // Its subscriber has gone: the publisher lets it go, the stream ends
+    // and its script object is held no more.
+    m_fedByPeer = false;
+    onPeerCloseStream();
+    m_playedName.clear();
+    if (NetStreamOwner* owner = ownerObject())
+        owner->placePeerStream(owner, NetStreamOwner::kPeerNowhere);
+    close();
+}
+
+tvmplus::ScriptObject* NetStream::scriptObject() const
+{
+    NetStreamOwner* owner = ownerObject();
+    return owner ? owner->scriptContext() : nullptr;
+}
+
 int32_t NetStream::peerStreamCount()
 {
     if (!m_directPublisher || !ownerObject())
@@ -369,6 +405,8 @@ void NetStream::attachPeer(NetStream* peer)
     {
         Hold hold(m_reliabilityLock);
         peer->m_attachedPublisher = m_serial;
+        if (NetStreamOwner* owner = ownerObject())
+            owner->placePeerStream(peer->ownerObject(), NetStreamOwner::kPeerAttached);
     }
     propagateReliability(7);
 }
@@ -376,8 +414,15 @@ void NetStream::attachPeer(NetStream* peer)
 void NetStream::detachPeer(NetStream* peer, bool)
 {
     Hold hold(m_reliabilityLock);
-    if (peer->m_attachedPublisher == m_serial)
-        peer->m_attachedPublisher = 0;
+    if (peer->m_attachedPublisher != m_serial)
+        return;
+    peer->m_attachedPublisher = 0;
+    // Back among the connection's unconnected peer streams, unless it has
+    // gone.
+    if (NetStreamOwner* owner = ownerObject())
+        owner->placePeerStream(peer->ownerObject(),
+            peer->m_fedByPeer && !peer->m_closing ? NetStreamOwner::kPeerUnconnected
+                                                  : NetStreamOwner::kPeerNowhere);
 }
 
 void NetStream::onPeerPlay(const ScriptAtom* values, int32_t count)

@@ -1,16 +1,20 @@
 // net/mediaserver/natives/ScriptAwareSession.cpp
 #include "net/mediaserver/natives/ScriptAwareSession.h"
 
+#include "gen/platform/PlatformBlock.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/TessicStack.h"
 #include "net/access/bridge/LegacyValueConversion.h"
 #include "net/mediaserver/natives/NetConnectionObject.h"
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnectionNatives.h"
+#include "net/mediaserver/protocol/NetStreamHooks.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/events/natives/ListenerErrors.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/sharedobjects/SharedObjectRecord.h"
 #include "runtime/gc/GC.h"
@@ -18,7 +22,10 @@
 #include "runtime/gc/TelemetrySpan.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/MethodFrame.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace tvmplus {
@@ -200,6 +207,54 @@ bool ScriptAwareSession::raiseStatus(const char* code, const char* level, const 
 ScriptObject* ScriptAwareSession::scriptContext() const
 {
     return owner();
+}
+
+NetStreamHooks* ScriptAwareSession::constructPeerStream(const std::string& farId)
+{
+    NetConnectionObject* connection = owner();
+    if (!connection)
+        return nullptr;
+    auto* toplevel = static_cast<PlayerToplevel*>(connection->toplevel());
+    auto* core = static_cast<PlayerTvmCore*>(connection->core());
+    // As script code would: new NetStream(connection, farId), on behalf of
+    // the connection's movie (whose security context the stream takes).
+    // The session finds the native stream it made among its streams.
+    ScriptPlayer* movie = connection->owningMovie();
+    PlayerCodeContext* context = movie ? core->movieCodeContext(movie) : toplevel->codeContext();
+    if (!context)
+        return nullptr;
+    CodeContextFrameGuard entry(core, context);
+    reportingListenerErrors(core, connection, [&] {
+        ClassClosure* type = toplevel->platformClass(platformlib::classes::NetStream);
+        Atom argv[3]
+            = { type->toAtom(), connection->toAtom(), core->newStringUTF8OrEmpty(farId.c_str())->toAtom() };
+        const Atom made = type->construct(2, argv);
+        // The connection holds it until a publisher takes it.
+        if (auto* unconnected = static_cast<ArrayObject*>(connection->unconnectedPeerStreams()))
+            unconnected->push(made);
+    });
+    return nullptr;
+}
+
+int32_t ScriptAwareSession::maxPeerConnections() const
+{
+    NetConnectionObject* connection = owner();
+    if (!connection || !connection->peer())
+        return ::NetConnection::maxPeerConnections();
+    return int32_t(std::min<uint32_t>(connection->getMaxPeerConnections(), INT32_MAX));
+}
+
+bool ScriptAwareSession::raiseStreamStatus(const char* code, const char* level, NetStreamHooks* stream)
+{
+    NetConnectionObject* connection = owner();
+    ScriptObject* object = stream ? stream->scriptObject() : nullptr;
+    if (!connection || !object)
+        return ::NetConnection::raiseStreamStatus(code, level, stream);
+    TvmCore* core = connection->core();
+    const char* names[2] = { "stream", nullptr };
+    const Atom values[1] = { object->toAtom() };
+    return connection->dispatchNetStatus(
+        textOrNull(core, code), textOrNull(core, level), nullptr, nullptr, nullptr, names, values, false);
 }
 
 void ScriptAwareSession::detach()

@@ -65,6 +65,9 @@ public:
     bool raiseStatus(const char* code, const char* level, const char* description, const char* details,
         const ScriptAtom* info, bool wantResult) override;
     ScriptObject* scriptContext() const override;
+    NetStreamHooks* constructPeerStream(const std::string& farId) override;
+    int32_t maxPeerConnections() const override;
+    bool raiseStreamStatus(const char* code, const char* level, NetStreamHooks* stream) override;
     void detach() override;
     int32_t objectEncoding() const override;
     bool belongsToMovie(ScriptPlayer* movie) const override;

@@ -397,6 +397,13 @@ void RtmfpConnection::releaseLibrary()
         releaseStreamFlows(flows);
     }
     m_streams.clear();
+    {
+        std::lock_guard<std::mutex> hold(m_pendingLock);
+        for (PendingPeerFlow& record : m_pendingPeerFlows)
+            if (record.flow)
+                p2pRelease(record.flow);
+        m_pendingPeerFlows.clear();
+    }
     for (P2PSendFlow* flow : m_flows)
         p2pRelease(flow);
     m_flows.clear();
@@ -621,21 +628,26 @@ P2PSendFlow* RtmfpConnection::openStreamFlow(
     }
     if (P2PSendFlow* flow = flows.classFlows[messageClass])
         return flow;
-    if (!flows.farPeer.empty())
+    // A stream a peer feeds answers on that peer's session, filed under
+    // the peer's flow; once that flow has gone it opens nothing.
+    P2PRecvFlow* answered = flows.peerFlow ? flows.peerFlow : m_serverGroupFlow;
+    if (flows.fedByPeer && !flows.peerFlow)
+        return nullptr;
+    if (!flows.peerFlow && !flows.farPeer.empty())
         return openPeerStreamFlow(stream, flows, messageClass);
     // A stream of the server's goes on the server's session: the flow the
     // server answered on is the one the new flow is filed under there.
-    if (!m_serverGroupFlow || !m_instance)
+    if (!answered || !m_instance)
         return nullptr;
     P2PFlowDescriptor* metadata = P2PFlowDescriptor::connection(1, flows.streamId);
     const RtmfpClassFlowSettings settings = rtmfpClassFlowSettings(messageClass, false);
     const uint32_t limit = settings.sendBufferLimit ? settings.sendBufferLimit : UINT32_MAX;
     P2PSendFlow* flow = m_instance->openFlowOnSession(
-        m_serverGroupFlow, metadata, limit, settings.priority, const_cast<void*>(stream));
+        answered, metadata, limit, settings.priority, const_cast<void*>(stream));
     p2pRelease(metadata);
     if (!flow)
         return nullptr;
-    if (!flow->associateAsReturnFlow(m_serverGroupFlow)) {
+    if (!flow->associateAsReturnFlow(answered)) {
         flow->close();
         p2pRelease(flow);
         return nullptr;
@@ -715,6 +727,11 @@ const void* RtmfpConnection::streamOfClassFlow(const P2PSendFlow* flow) const
 void RtmfpConnection::releaseStreamFlows(StreamFlows& flows)
 {
     flows.pending.clear();
+    if (flows.peerFlow) {
+        // The peer's flow is one of incoming, closed below.
+        flows.peerFlow = nullptr;
+        m_attachedStreams.fetch_sub(1, std::memory_order_acq_rel);
+    }
     if (flows.sync) {
         p2pRelease(flows.sync);
         flows.sync = nullptr;
@@ -829,9 +846,113 @@ void RtmfpConnection::onIncomingFlow(P2PRecvFlow* flow)
         flow->retain();
         m_serverGroupFlow = flow;
     }
-    // Flows that peers open are held for the session's answer; without a
-    // stream to take them they are refused there.
-    flow->accept(kReceiveWindow, nullptr, answered ? P2PRecvFlow::kInOrder : 2);
+    if (!answered) {
+        holdPeerFlow(flow, uint32_t(streamId));
+        return;
+    }
+    flow->accept(kReceiveWindow, nullptr, P2PRecvFlow::kInOrder);
+}
+
+void RtmfpConnection::holdPeerFlow(P2PRecvFlow* flow, uint32_t streamId)
+{
+    // A flow a peer opened is held, its messages kept, until the session
+    // answers it with the stream that takes it, or refuses it.
+    if (!flow->accept(kReceiveWindow, nullptr, P2PRecvFlow::kHold))
+        return;
+    PendingPeerFlow record;
+    record.streamId = streamId;
+    record.flow = flow;
+    flow->retain();
+    P2PEndpointDiscriminator far;
+    if (far.setFromSessionPeer(flow->session()))
+        if (const char* text = far.peerIdHex())
+            record.farId = text;
+    {
+        std::lock_guard<std::mutex> hold(m_pendingLock);
+        record.id = ++m_nextPeerFlowRecord;
+        m_pendingPeerFlows.push_back(std::move(record));
+    }
+    if (m_owner)
+        m_owner->onRtmfpIncomingPeerFlow();
+}
+
+std::vector<RtmfpPeerFlowRecord> RtmfpConnection::takePendingPeerFlows()
+{
+    std::vector<RtmfpPeerFlowRecord> out;
+    std::lock_guard<std::mutex> hold(m_pendingLock);
+    for (PendingPeerFlow& record : m_pendingPeerFlows) {
+        if (record.announced)
+            continue;
+        record.announced = true;
+        out.push_back({ record.id, record.streamId, record.farId });
+    }
+    return out;
+}
+
+bool RtmfpConnection::acceptPeerFlow(
+    uint64_t id, const void* stream, uint32_t streamId, std::string* nearNonce, std::string* farNonce)
+{
+    bool accepted = false;
+    callOnIoThread([&] {
+        PendingPeerFlow record;
+        {
+            std::lock_guard<std::mutex> hold(m_pendingLock);
+            auto at = std::find_if(m_pendingPeerFlows.begin(), m_pendingPeerFlows.end(),
+                [id](const PendingPeerFlow& pending) { return pending.id == id; });
+            if (at == m_pendingPeerFlows.end())
+                return;
+            record = std::move(*at);
+            m_pendingPeerFlows.erase(at);
+        }
+        P2PRecvFlow* flow = record.flow;
+        if (!flow)
+            return;
+        if (!stream || record.closed || !flow->isOpen()) {
+            flow->close();
+            p2pRelease(flow);
+            return;
+        }
+        StreamFlows& flows = m_streams[stream];
+        flows.streamId = streamId;
+        flows.peerFlow = flow;
+        flows.fedByPeer = true;
+        // The record's reference is now the stream's.
+        flows.incoming.push_back(flow);
+        flow->setUserContext(const_cast<void*>(stream));
+        // What the peer sent meanwhile is delivered now, in order.
+        flow->setDeliveryMode(P2PRecvFlow::kInOrder);
+        const auto hexOf = [](uint32_t (P2PFlow::*read)(uint8_t*, uint32_t) const, const P2PFlow* of) {
+            const uint32_t length = (of->*read)(nullptr, 0);
+            std::vector<uint8_t> bytes(length);
+            return length && (of->*read)(bytes.data(), length) ? bytesToHex(bytes.data(), bytes.size())
+                                                               : std::string();
+        };
+        if (nearNonce)
+            *nearNonce = hexOf(&P2PFlow::nearNonce, flow);
+        if (farNonce)
+            *farNonce = hexOf(&P2PFlow::farNonce, flow);
+        m_attachedStreams.fetch_add(1, std::memory_order_acq_rel);
+        accepted = true;
+    });
+    return accepted;
+}
+
+void RtmfpConnection::peerFlowEnded(const void* stream, StreamFlows& flows)
+{
+    // A stream a peer fed ends with that peer's flow: its own flows close.
+    flows.peerFlow = nullptr;
+    for (P2PSendFlow*& slot : flows.classFlows) {
+        P2PSendFlow* flow = slot;
+        slot = nullptr;
+        if (!flow)
+            continue;
+        m_flows.remove(flow);
+        flow->close();
+        p2pRelease(flow);
+    }
+    m_attachedStreams.fetch_sub(1, std::memory_order_acq_rel);
+    if (m_owner)
+        m_owner->onRtmfpPeerStreamClosed(stream);
 }
 
 void RtmfpConnection::onFlowMessage(
@@ -898,9 +1019,23 @@ void RtmfpConnection::onRecvFlowEnded(P2PRecvFlow* flow, void* context, bool)
         auto at = std::find(incoming.begin(), incoming.end(), flow);
         if (at != incoming.end()) {
             incoming.erase(at);
+            const bool wasPeerFlow = found->second.peerFlow == flow;
             p2pRelease(flow);
+            if (wasPeerFlow)
+                peerFlowEnded(context, found->second);
             return;
         }
+    }
+    if (!context) {
+        // A held flow that ends before its answer: the answer refuses it.
+        std::lock_guard<std::mutex> hold(m_pendingLock);
+        for (PendingPeerFlow& record : m_pendingPeerFlows)
+            if (record.flow == flow) {
+                record.closed = true;
+                record.flow = nullptr;
+                p2pRelease(flow);
+                return;
+            }
     }
     if (flow == m_serverGroupFlow) {
         p2pRelease(m_serverGroupFlow);

@@ -90,6 +90,21 @@ public:
     virtual void onRtmfpGroupEvent(const RtmfpGroupEvent& event) { (void)event; }
     // A group NetStream's status (I/O thread), queued for the stream.
     virtual void onRtmfpStreamStatus(void* stream, const char* code) { (void)stream, (void)code; }
+    // A peer opened a stream flow: the session answers it on its tick
+    // (takePendingPeerFlows, then acceptPeerFlow).
+    virtual void onRtmfpIncomingPeerFlow() { }
+    // The flow a peer fed stream with has ended; the stream's own flows
+    // have closed with it.
+    virtual void onRtmfpPeerStreamClosed(const void* stream) { (void)stream; }
+};
+
+// A stream flow a peer opened, as the session sees it while it waits for
+// an answer: the record's id, the stream id its metadata names, and the
+// peer's id (hexadecimal) from the certificate of the flow's session.
+struct RtmfpPeerFlowRecord {
+    uint64_t id = 0;
+    uint32_t streamId = 0;
+    std::string farId;
 };
 
 class RtmfpConnection : public p2p::P2PHost, public p2p::P2PFlowDelegate {
@@ -169,6 +184,19 @@ public:
     // I/O thread: the stream's flow of a message class, null without.
     p2p::P2PSendFlow* streamClassFlow(const void* stream, int messageClass) const;
     uint32_t streamSyncsSent() const { return m_syncId; }
+
+    // Player thread: the flows peers opened that the session was not told
+    // of yet (each is given once).
+    std::vector<RtmfpPeerFlowRecord> takePendingPeerFlows();
+    // Player thread, through the I/O thread: the pending flow becomes
+    // stream's peer flow (its messages name stream, streamId is the
+    // stream's id on it, and the stream's own flows go on that flow's
+    // session); without a stream it is refused. True when stream took it;
+    // the session's nonces as hexadecimal text then.
+    bool acceptPeerFlow(uint64_t record, const void* stream, uint32_t streamId, std::string* nearNonce,
+        std::string* farNonce);
+    // The streams fed by a peer's flow now.
+    int32_t attachedStreamCount() const { return m_attachedStreams.load(std::memory_order_acquire); }
 
     // Groups (player thread, each a library call on the I/O thread). join
     // gives the library's handle, null when refused or not open; the
@@ -271,7 +299,24 @@ private:
         std::vector<p2p::P2PRecvFlow*> incoming;
         p2p::P2PFlowSyncTable* sync = nullptr;
         std::deque<PendingWrite> pending;
+        // The flow a peer opened that feeds this stream (also one of
+        // incoming); the stream's own flows open on its session.
+        p2p::P2PRecvFlow* peerFlow = nullptr;
+        bool fedByPeer = false;
     };
+    // A flow a peer opened, held for the session's answer (under
+    // m_pendingLock; the flow reference is the record's, null once the
+    // flow ended).
+    struct PendingPeerFlow {
+        uint64_t id = 0;
+        uint32_t streamId = 0;
+        p2p::P2PRecvFlow* flow = nullptr;
+        bool closed = false;
+        bool announced = false;
+        std::string farId;
+    };
+    void holdPeerFlow(p2p::P2PRecvFlow* flow, uint32_t streamId);
+    void peerFlowEnded(const void* stream, StreamFlows& flows);
     void writePending(StreamFlows& flows);
     p2p::P2PSendFlow* openStreamFlow(
         const void* stream, uint32_t streamId, int messageClass, const char* farPeer = nullptr);
@@ -415,6 +460,11 @@ private:
 
     std::mutex m_commandLock;
     std::deque<Command> m_commands;
+
+    std::mutex m_pendingLock;
+    std::deque<PendingPeerFlow> m_pendingPeerFlows;
+    uint64_t m_nextPeerFlowRecord = 0;
+    std::atomic<int32_t> m_attachedStreams { 0 };
 
     // The rendezvous of callOnIoThread.
     std::mutex m_syncLock;

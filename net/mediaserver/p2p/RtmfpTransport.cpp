@@ -115,6 +115,31 @@ void RtmfpTransport::onRtmfpStreamStatus(void* stream, const char* code)
     m_transport->queueSessionEvent(std::move(record));
 }
 
+std::vector<PeerToPeerTransport::PeerFlowOffer> RtmfpTransport::takePeerFlowOffers()
+{
+    std::vector<PeerFlowOffer> offers;
+    for (const RtmfpPeerFlowRecord& record : m_connection.takePendingPeerFlows())
+        offers.push_back({ record.id, record.streamId, record.farId });
+    return offers;
+}
+
+void RtmfpTransport::onRtmfpIncomingPeerFlow()
+{
+    auto record = std::make_unique<NetEventRecord>();
+    record->kind = NetEventRecord::kPeerFlow;
+    m_transport->queueSessionEvent(std::move(record));
+}
+
+void RtmfpTransport::onRtmfpPeerStreamClosed(const void* stream)
+{
+    // Only a name here: the session delivers it while the stream is still
+    // one of its own.
+    auto record = std::make_unique<NetEventRecord>();
+    record->kind = NetEventRecord::kPeerStreamClosed;
+    record->stream = static_cast<NetStreamHooks*>(const_cast<void*>(stream));
+    m_transport->queueSessionEvent(std::move(record));
+}
+
 namespace {
 
 PeerToPeerTransport* makeRtmfpTransport(NetConnectionIO* transport, CorePlayer* player)

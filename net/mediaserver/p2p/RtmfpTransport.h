@@ -69,6 +69,13 @@ public:
     bool streamCanSend(NetStreamHooks* stream) override { return m_connection.streamCanSend(stream); }
     void closeStreamFlows(NetStreamHooks* stream) override { m_connection.closeStreamFlows(stream); }
     void onNetConnectionConnected() override { m_connection.serverAccepted(); }
+    std::vector<PeerFlowOffer> takePeerFlowOffers() override;
+    bool acceptPeerFlow(uint64_t record, NetStreamHooks* stream, uint32_t streamId, std::string* nearNonce,
+        std::string* farNonce) override
+    {
+        return m_connection.acceptPeerFlow(record, stream, streamId, nearNonce, farNonce);
+    }
+    int32_t attachedPeerStreams() override { return m_connection.attachedStreamCount(); }
     std::vector<uint8_t> peerInfoCommand(uint32_t objectEncoding, uint8_t* messageType) override
     {
         return m_connection.peerInfoCommand(objectEncoding, messageType);
@@ -83,6 +90,8 @@ public:
     // Queued on the session, naming the group it was joined for.
     void onRtmfpGroupEvent(const RtmfpGroupEvent& event) override;
     void onRtmfpStreamStatus(void* stream, const char* code) override;
+    void onRtmfpIncomingPeerFlow() override;
+    void onRtmfpPeerStreamClosed(const void* stream) override;
 
     RtmfpConnection& connection() { return m_connection; }
 

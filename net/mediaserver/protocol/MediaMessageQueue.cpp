@@ -68,10 +68,11 @@ MediaMessageBuffer* MediaMessageQueue::nextMessage(
             if (PeerToPeerTransport* glue = io->peerToPeer())
                 if (!glue->streamCanSend(self->m_owner))
                     return nullptr;
-    // 3. A stream's messages wait for its stream id.
+    // 3. A stream's messages wait for its stream id; those of a stream
+    // sending to peers never get one from the server and go as they are.
     MediaMessageBuffer* previous = nullptr;
     MediaMessageBuffer* message = self->m_outgoing.head;
-    if (self->m_owner)
+    if (self->m_owner && !self->m_owner->sendsToPeers())
         while (message && message->streamId() == 0) {
             previous = message;
             message = message->next;

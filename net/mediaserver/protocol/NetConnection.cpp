@@ -231,6 +231,12 @@ void NetConnection::deliverQueuedEvents()
             record->group->deliverGroupEvent(*record);
         } else if (record->kind == NetEventRecord::kPeerInfo) {
             sendPeerInfo();
+        } else if (record->kind == NetEventRecord::kPeerFlow) {
+            answerPeerFlows();
+        } else if (record->kind == NetEventRecord::kPeerStreamClosed && hasStream(record->stream)) {
+            // Closed (and let go by its publisher) before it is reported.
+            record->stream->peerFlowClosed();
+            raiseStreamStatus("NetStream.Connect.Closed", "status", record->stream);
         }
     }
     // A handler may close or remove groups: each ticks only while it is
@@ -254,6 +260,43 @@ void NetConnection::sendPeerInfo()
     const std::vector<uint8_t> body = glue->peerInfoCommand(uint32_t(objectEncoding()), &type);
     if (!body.empty())
         m_queue->post(type, body.data(), uint32_t(body.size()), m_io->now());
+}
+
+void NetConnection::answerPeerFlows()
+{
+    PeerToPeerTransport* glue = m_io ? m_io->peerToPeer() : nullptr;
+    if (!glue)
+        return;
+    for (const PeerToPeerTransport::PeerFlowOffer& offer : glue->takePeerFlowOffers()) {
+        NetStreamHooks* stream = nullptr;
+        if (glue->attachedPeerStreams() < maxPeerConnections() && scriptContext()) {
+            std::vector<NetStreamHooks*> before;
+            {
+                std::lock_guard<std::recursive_mutex> hold(m_streamListLock);
+                before = m_streams;
+            }
+            constructPeerStream(offer.farId);
+            // The stream the script side made is the one new in our list.
+            std::lock_guard<std::recursive_mutex> hold(m_streamListLock);
+            for (NetStreamHooks* made : m_streams)
+                if (std::find(before.begin(), before.end(), made) == before.end())
+                    stream = made;
+        }
+        if (!stream) {
+            glue->acceptPeerFlow(offer.record, nullptr, 0, nullptr, nullptr);
+            continue;
+        }
+        stream->takePeerStreamId(offer.streamId);
+        std::string nearNonce;
+        std::string farNonce;
+        if (!glue->acceptPeerFlow(offer.record, stream, offer.streamId, &nearNonce, &farNonce)) {
+            // Its flow went meanwhile: the stream made for it ends.
+            stream->peerFlowClosed();
+            continue;
+        }
+        stream->acceptedPeerFlow(nearNonce, farNonce);
+        raiseStreamStatus("NetStream.Connect.Success", "status", stream);
+    }
 }
 
 bool NetConnection::sendSetBufferLength(uint32_t streamId, uint32_t bufferMs)

@@ -111,6 +111,11 @@ public:
     // Main thread: the peer-to-peer glue's "setPeerInfo" command on the
     // session's own queue; nothing without a glue.
     void sendPeerInfo();
+    // Main thread: each flow a peer opened is answered; a stream the
+    // script side makes for it takes it ("NetStream.Connect.Success" on
+    // the session with that stream), or, beyond the connection's peer
+    // limit or without a script side, it is refused.
+    void answerPeerFlows();
 
     // The index a peer stream of this connection takes (1 for the first).
     uint32_t nextPeerStreamIndex() { return ++m_peerStreamCounter; }
@@ -175,6 +180,22 @@ public:
     // The script object of a script connection, none here; with one the
     // codecs carry its values.
     virtual tvmplus::ScriptObject* scriptContext() const { return nullptr; }
+    // A new stream of the script side for a peer (farId, hexadecimal) that
+    // opened a flow toward this connection; none here.
+    virtual NetStreamHooks* constructPeerStream(const std::string& farId)
+    {
+        (void)farId;
+        return nullptr;
+    }
+    // The most streams peers may feed at once.
+    virtual int32_t maxPeerConnections() const { return 8; }
+    // A status about stream raised on the session, with the member
+    // "stream" (the stream's script object) where there is one.
+    virtual bool raiseStreamStatus(const char* code, const char* level, NetStreamHooks* stream)
+    {
+        (void)stream;
+        return raiseStatus(code, level, nullptr, nullptr, nullptr, false);
+    }
     // Forgets the script object (its native data cleared first when the
     // keep-alive capability holds on a non-local session).
     virtual void detach();

@@ -25,6 +25,11 @@ struct NetEventRecord {
     // The peer-to-peer glue asks for the local addresses to go to the
     // server ("setPeerInfo").
     static constexpr int kPeerInfo = 11;
+    // A peer opened a stream flow: the session answers the glue's pending
+    // flows.
+    static constexpr int kPeerFlow = 13;
+    // The flow a peer fed stream with has ended.
+    static constexpr int kPeerStreamClosed = 14;
     // The group events below 10: 0 fetch send or failure (index), 1
     // replication request (index, request), 2 fetch result (index,
     // bytes), 4 posting (bytes), 5 routed message (text = sender,

@@ -11,8 +11,13 @@
 
 #include <cstdint>
 
+#include <string>
+
 class MediaMessageBuffer;
 class MediaMessageQueue;
+namespace tvmplus {
+class ScriptObject;
+}
 
 class NetStreamHooks {
 public:
@@ -36,6 +41,19 @@ public:
     // flows go to that peer (introduced through the server) rather than to
     // the server. Null for a server's stream or a group's.
     virtual const char* directPeerId() const { return nullptr; }
+    // Whether the stream's messages go to peers: they are given without
+    // waiting for a stream id from the server.
+    virtual bool sendsToPeers() const { return false; }
+    // Main thread: a peer's flow is about to feed this stream, which takes
+    // the stream id that flow names; then, once it does, the session's
+    // nonces.
+    virtual void takePeerStreamId(uint32_t /*id*/) { }
+    virtual void acceptedPeerFlow(const std::string& /*nearNonce*/, const std::string& /*farNonce*/) { }
+    // Main thread: the peer's flow feeding this stream has ended; the
+    // stream is over.
+    virtual void peerFlowClosed() { }
+    // The stream's script object, none without one.
+    virtual tvmplus::ScriptObject* scriptObject() const { return nullptr; }
 
     // The one intake for data, audio and video when the stream asks for it.
     virtual bool usesSingleIntake() const { return false; }

@@ -117,6 +117,27 @@ public:
     virtual void closeStreamFlows(NetStreamHooks* stream) { (void)stream; }
     // Player thread: the server accepted the connect command.
     virtual void onNetConnectionConnected() { }
+    // A stream flow a peer opened, held until the session answers it: the
+    // glue's record, the stream id the flow names, the peer's id.
+    struct PeerFlowOffer {
+        uint64_t record = 0;
+        uint32_t streamId = 0;
+        std::string farId;
+    };
+    // Player thread: the flows peers opened not yet offered (each once).
+    virtual std::vector<PeerFlowOffer> takePeerFlowOffers() { return {}; }
+    // Player thread: stream takes the offered flow (its messages come to
+    // it, its own flows go on that peer's session), or with no stream the
+    // flow is refused. True when stream took it, with the session's
+    // nonces as hexadecimal text.
+    virtual bool acceptPeerFlow(uint64_t record, NetStreamHooks* stream, uint32_t streamId,
+        std::string* nearNonce, std::string* farNonce)
+    {
+        (void)record, (void)stream, (void)streamId, (void)nearNonce, (void)farNonce;
+        return false;
+    }
+    // The streams peers feed now.
+    virtual int32_t attachedPeerStreams() { return 0; }
     // Player thread: the "setPeerInfo" command's body for the session's
     // object encoding, and its message type; empty when there is none.
     virtual std::vector<uint8_t> peerInfoCommand(uint32_t objectEncoding, uint8_t* messageType)

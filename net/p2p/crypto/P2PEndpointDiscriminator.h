@@ -17,6 +17,7 @@
 namespace p2p {
 
 class P2PCertificate;
+class P2PSession;
 
 class P2PEndpointDiscriminator : public P2PObject {
 public:
@@ -31,6 +32,10 @@ public:
     int setPeerIdHex(const char* text);
     int setPeerId(const uint8_t* bytes, uint32_t length);
     int setFromCertificate(const P2PCertificate* certificate);
+    // From the far certificate of session (a copy made and released by
+    // the session's adapter); fails, leaving nothing, when the session has
+    // none. Defined with the session, in the library above this one.
+    int setFromSessionPeer(const P2PSession* session);
     // Null clears.
     int setAncillaryData(const uint8_t* bytes, uint32_t length);
     int setHostname(const char* text);

@@ -309,6 +309,73 @@ TEST(MediaServerProgramTest, AMoviePlaysAStreamDirectlyFromAPeerMetThroughTheSer
         EXPECT_EQ(line.find(" command play"), std::string::npos) << line;
 }
 
+// A direct publisher: the movie publishes "pings" for direct connections;
+// a p2p-peer subscribes by the player's id (which the server logs at its
+// connect), met through the server's introduction. The player makes a
+// peer stream for the peer's flow, the peer's play attaches it to the
+// publisher, and the hundred data messages reach the peer in order; the
+// peer's leaving closes the peer stream.
+TEST(MediaServerProgramTest, APeerSubscribesDirectlyToAMoviesPublisherByItsPeerId)
+{
+    p2p::PeerProcess server({});
+    ASSERT_GT(server.port(), 0);
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-p2p-publish-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(VH_P2P_PUBLISH_MOVIE, dir + "/p2p-publish.qmv");
+    std::ofstream(dir + "/p2p-publish.txt") << "rtmfp://127.0.0.1:" << server.port() << "/parlour\n";
+    ProgramRun run;
+    std::thread player(
+        [&] { run = runProgramAt(VH_PARLOUR, "--frames 100000 --png-every 0 " + dir + "/p2p-publish.qmv"); });
+    std::string playerId;
+    for (int i = 0; i < 2000 && playerId.empty(); ++i) {
+        for (const std::string& line : server.log())
+            if (line.rfind("client ", 0) == 0)
+                playerId = line.substr(7);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(playerId.size(), 64u) << p2p::joined(server.log());
+    std::vector<std::string> wanted, pings;
+    for (int n = 1; n <= 100; ++n)
+        wanted.push_back("stream 1 data ping " + std::to_string(n));
+    std::vector<std::string> subscriberLog;
+    if (!playerId.empty()) {
+        p2p::PeerProcess subscriber(
+            { "--server", std::to_string(server.port()), "--play", playerId, "pings" });
+        for (int i = 0; i < 3000 && pings.size() < wanted.size(); ++i) {
+            pings.clear();
+            for (const std::string& line : subscriber.log())
+                if (line.rfind("stream 1 data ping ", 0) == 0)
+                    pings.push_back(line);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        subscriber.stop();
+        subscriberLog = subscriber.log();
+    }
+    player.join();
+    server.stop();
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(pings, wanted) << p2p::joined(subscriberLog);
+    // The player answered the play on the stream before the first message:
+    // the sample access, the stream's begin, its two statuses (reset and
+    // start, traced by the publisher too).
+    EXPECT_TRUE(p2p::inOrder(subscriberLog,
+        { "stream 1 data |RtmpSampleAccess", "stream 1 type 4 6 bytes", "stream 1 command onStatus",
+            "stream 1 command onStatus", "stream 1 data ping 1" }))
+        << p2p::joined(subscriberLog);
+    std::vector<std::string> traced;
+    for (std::string line : linesStarting(run.output, "HostP2PPublish "))
+        traced.push_back(line.substr(std::string("HostP2PPublish ").size()));
+    EXPECT_TRUE(p2p::inOrder(traced,
+        { "connection NetConnection.Connect.Success", "stream NetStream.Publish.Start",
+            "connection NetStream.Connect.Success unconnected 1 peers 0", "stream NetStream.Play.Reset",
+            "stream NetStream.Play.Start", "peers 1",
+            "connection NetStream.Connect.Closed unconnected 0 peers 0" }))
+        << run.output;
+    EXPECT_EQ(run.output.find("timed out"), std::string::npos) << run.output;
+}
+
 TEST(MediaServerProgramTest, AMovieCallsTheRemotingGatewayOverHttp)
 {
     const std::string dir

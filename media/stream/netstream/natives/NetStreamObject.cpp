@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <initializer_list>
 #include <vector>
 
 namespace tvmplus {
@@ -615,6 +616,28 @@ bool NetStreamObject::askPeerConnect(NetStreamOwner* subscriber)
         return true;
     // Only a Boolean decides; anything else accepts.
     return answer.resolved().word != kAtomFalse;
+}
+
+void NetStreamObject::placePeerStream(NetStreamOwner* subscriber, PeerPlace place)
+{
+    auto* peer = dynamic_cast<NetStreamObject*>(subscriber);
+    NetConnectionObject* connection = connectionObject();
+    if (!peer || m_dying)
+        return;
+    auto* attached = static_cast<ArrayObject*>(m_peerStreams);
+    auto* unconnected
+        = connection ? static_cast<ArrayObject*>(connection->unconnectedPeerStreams()) : nullptr;
+    const Atom value = peer->toAtom();
+    // Out of both lists first: a peer stream is in one of them at most.
+    for (ArrayObject* list : { attached, unconnected }) {
+        for (uint32_t i = list ? list->getLength() : 0; i > 0; --i)
+            if (list->getUintProperty(i - 1) == value)
+                list->removeAt(int32_t(i - 1));
+    }
+    if (place == kPeerAttached && attached)
+        attached->push(value);
+    else if (place == kPeerUnconnected && unconnected)
+        unconnected->push(value);
 }
 
 int NetStreamObject::ownerContentVersion()

@@ -125,6 +125,7 @@ public:
     void dispatchDataEvent(
         const char* handler, const ScriptAtom* values, int32_t count, double seconds) override;
     bool askPeerConnect(NetStreamOwner* subscriber) override;
+    void placePeerStream(NetStreamOwner* subscriber, PeerPlace place) override;
     int ownerContentVersion() override;
     void streamGone() override { m_native = nullptr; }
     uint32_t ownerObjectEncoding() override { return getObjectEncoding(); }

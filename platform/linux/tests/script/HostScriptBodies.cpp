@@ -39,6 +39,7 @@
 #include "gen/hostscript/HostP2PGroup.h"
 #include "gen/hostscript/HostP2PGroupStream.h"
 #include "gen/hostscript/HostP2PPlay.h"
+#include "gen/hostscript/HostP2PPublish.h"
 #include "gen/hostscript/HostP2PStream.h"
 #include "gen/hostscript/HostPolicyLoader.h"
 #include "gen/hostscript/HostProgressiveVideo.h"
@@ -5314,6 +5315,114 @@ void HostP2PGroupStream_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
 void HostP2PGroupStream_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     traceGroupStream(self, "error", { typeOf(e) });
+    exitApplication(self);
+}
+
+// --- HostP2PPublish -------------------------------------------------------------------
+
+namespace {
+
+uint32_t arrayLength(Atom array)
+{
+    return atomIsObject(array) ? atomPointer<ArrayObject>(array)->getLength() : 0;
+}
+
+} // namespace
+
+// public function HostP2PPublish()
+void HostP2PPublish_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    hostscriptlib::HostP2PPublishSlotsAccess<> fields(self);
+    fields.setConfigLoader(loadPortFile(self, "p2p-publish.txt", "onConfig"));
+    fields.setStarted(p2pGroupClock());
+    listen(self, "enterFrame", method(self, "onFrame"));
+}
+
+// public function onConfig(e:Event):void
+void HostP2PPublish_onConfig(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostP2PPublishSlotsAccess<> fields(self);
+    std::istringstream config(memberText(self, fields.configLoader()->toAtom(), "data"));
+    std::string url;
+    config >> url;
+    ScriptObject* connection = newHeardConnection(self);
+    fields.setConnection(static_cast<NetConnectionObject*>(connection));
+    listen(connection, "asyncError", method(self, "onError"));
+    callByDispatchId(
+        self->toplevel(), connection, platformlib::NetConnectionDispatch::connect, copied(self, url));
+}
+
+// public function onStatus(e:NetStatusEvent):void
+void HostP2PPublish_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostP2PPublishSlotsAccess<> fields(self);
+    const Atom code = statusCodeOf(self, e);
+    if (codeIs(self, code, "NetStream.Connect.Success") || codeIs(self, code, "NetStream.Connect.Closed")) {
+        const uint32_t unconnected = arrayLength(callByDispatchId(
+            toplevel, fields.connection(), platformlib::NetConnectionDispatch::unconnectedPeerStreams_get));
+        const uint32_t peers = fields.stream()
+            ? arrayLength(callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::peerStreams_get))
+            : 0;
+        trace(self,
+            { text(self, "HostP2PPublish connection"), code, text(self, "unconnected"),
+                uintToAtom(unconnected), text(self, "peers"), uintToAtom(peers) });
+        if (codeIs(self, code, "NetStream.Connect.Closed")) {
+            fields.setStarted(0);
+            callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::close);
+            exitApplication(self);
+        }
+        return;
+    }
+    trace(self, { text(self, "HostP2PPublish connection"), code });
+    if (codeIs(self, code, "NetConnection.Connect.Failed")) {
+        exitApplication(self);
+        return;
+    }
+    if (!codeIs(self, code, "NetConnection.Connect.Success") || fields.stream())
+        return;
+    auto* stream = atomPointer<ScriptObject>(
+        newNetStream(toplevel, fields.connection()->toAtom(), text(self, "directConnections")));
+    fields.setStream(static_cast<NetStreamObject*>(stream));
+    listen(stream, "netStatus", method(self, "onStreamStatus"));
+    callByDispatchId(toplevel, stream, NetStreamDispatch::client_set, self->toAtom());
+    callByDispatchId(toplevel, stream, NetStreamDispatch::publish, text(self, "pings"));
+}
+
+// public function onStreamStatus(e:NetStatusEvent):void
+void HostP2PPublish_onStreamStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostP2PPublishSlotsAccess<> fields(self);
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostP2PPublish stream"), code });
+    if (!codeIs(self, code, "NetStream.Play.Start"))
+        return;
+    trace(self,
+        { text(self, "HostP2PPublish peers"),
+            uintToAtom(arrayLength(
+                callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::peerStreams_get))) });
+    for (int32_t n = 1; n <= 100; ++n)
+        callByDispatchId(
+            toplevel, fields.stream(), NetStreamDispatch::send, text(self, "ping"), intToAtom(n));
+}
+
+// public function onFrame(e:Event):void
+void HostP2PPublish_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostP2PPublishSlotsAccess<> fields(self);
+    if (fields.started() == 0 || p2pGroupClock() - fields.started() < 30000)
+        return;
+    fields.setStarted(0);
+    trace(self, { text(self, "HostP2PPublish timed out") });
+    exitApplication(self);
+}
+
+// public function onError(e:Event):void
+void HostP2PPublish_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostP2PPublish"), typeOf(e) });
     exitApplication(self);
 }
 
