@@ -33,6 +33,7 @@
 #include "platform/ios/player/CTStagePlatforms.h"
 #include "platform/ios/player/IOSWorkerIsolate.h"
 #include "platform/ios/player/WindowInitOptionsData.h"
+#include "platform/ios/player/texture/IOSVideoTexture.h"
 #include "platform/ios/sensors/CTDeviceServices.h"
 #include "platform/ios/sensors/MainQueue.h"
 #include "platform/ios/sensors/StageOrientation.h"
@@ -134,7 +135,7 @@ void installWorkerPlayerPreparation()
 
 void installContext3DFactory()
 {
-    CTPlayer::setContext3DFactory(&createContext3DForView);
+    CTPlayer::setContext3DFactory(&createIOSContext3DForView);
 }
 
 void installProgramBlocks()
@@ -378,6 +379,8 @@ const HostHook kHooks[] = {
     // Streams a StageVideo shows play on the stand-in device media player.
     { "installStageVideoPlayback", "media/stagevideo", &installStageVideoPlayback },
     { "HostVideoPlayer::install", "platform/linux/decoder", &HostVideoPlayer::install },
+    // Streams a device video texture shows play on the same player.
+    { "installVideoTexturePlayback", "platform/ios/player/texture", &installVideoTexturePlayback },
     // A stream's pictures on the Videos attached to it.
     { "VideoObject::setStreamLookup", "media/stream", &installVideoStreamLookup },
     { "setMp4ContainerFactory", "media/stream/file/mp4", &installMp4ContainerReader },

@@ -54,6 +54,9 @@ public:
     std::vector<Track> trackList { { true, true, 64, 48 } };
     // Pictures by time; hasNewPixelBuffer answers for those not handed out.
     std::vector<double> pictureTimes;
+    // The size of every picture.
+    int32_t pictureWidth = 1;
+    int32_t pictureHeight = 1;
     float playRate = 0;
     double position = 0;
     int32_t seeks = 0;
@@ -145,10 +148,11 @@ private:
         for (double time : pictureTimes)
             if (time <= t) {
                 chosen = std::make_shared<Picture>();
-                chosen->width = 1;
-                chosen->height = 1;
+                chosen->width = pictureWidth;
+                chosen->height = pictureHeight;
                 chosen->time = time;
-                chosen->pixels = { 0xFF000000u | uint32_t(time * 10) };
+                chosen->pixels.assign(
+                    size_t(pictureWidth) * size_t(pictureHeight), 0xFF000000u | uint32_t(time * 10));
             }
         return chosen;
     }

@@ -569,11 +569,59 @@ void RtmpStreamController::sendPause(bool force)
 
 namespace {
 NativeVideoPlaybackHooks g_nativePlayback;
+NativeVideoPlaybackHooks g_texturePlayback;
+
+// The device's players a native play may run on: the video texture's first.
+bool playNatively(NetStream* stream, const std::string& url)
+{
+    if (g_texturePlayback.play && g_texturePlayback.play(stream, url))
+        return true;
+    return g_nativePlayback.play && g_nativePlayback.play(stream, url);
+}
+
+void pauseNatively(NetStream* stream, bool paused)
+{
+    if (g_texturePlayback.pause)
+        g_texturePlayback.pause(stream, paused);
+    if (g_nativePlayback.pause)
+        g_nativePlayback.pause(stream, paused);
+}
+
+bool canSeekNatively()
+{
+    return g_texturePlayback.seek || g_nativePlayback.seek;
+}
+
+void seekNatively(NetStream* stream, int32_t milliseconds)
+{
+    if (g_texturePlayback.seek)
+        g_texturePlayback.seek(stream, milliseconds);
+    if (g_nativePlayback.seek)
+        g_nativePlayback.seek(stream, milliseconds);
+}
+
+void stopNatively(NetStream* stream, bool destroy)
+{
+    if (g_texturePlayback.stop)
+        g_texturePlayback.stop(stream, destroy);
+    if (g_nativePlayback.stop)
+        g_nativePlayback.stop(stream, destroy);
+}
 } // namespace
 
 void setNativeVideoPlaybackHooks(const NativeVideoPlaybackHooks& hooks)
 {
     g_nativePlayback = hooks;
+}
+
+void setVideoTexturePlaybackHooks(const NativeVideoPlaybackHooks& hooks)
+{
+    g_texturePlayback = hooks;
+}
+
+const NativeVideoPlaybackHooks& videoTexturePlaybackHooks()
+{
+    return g_texturePlayback;
 }
 
 const NativeVideoPlaybackHooks& nativeVideoPlaybackHooks()
@@ -588,14 +636,13 @@ ProgressiveStreamController::ProgressiveStreamController(NetStream* stream)
 
 ProgressiveStreamController::~ProgressiveStreamController()
 {
-    if (g_nativePlayback.stop)
-        g_nativePlayback.stop(m_stream, true);
+    stopNatively(m_stream, true);
 }
 
 bool ProgressiveStreamController::sendCloseCommands(bool)
 {
-    if (m_nativePlayback && g_nativePlayback.stop)
-        g_nativePlayback.stop(m_stream, false);
+    if (m_nativePlayback)
+        stopNatively(m_stream, false);
     m_nativePlayback = false;
     return false;
 }
@@ -683,8 +730,7 @@ bool ProgressiveStreamController::play(LegacyNativeCall& call)
     // device's player (which resolves the name itself); every other name
     // plays through the file player.
     const std::string text = isName ? textOf(player, name) : std::string();
-    m_nativePlayback
-        = isName && isNativeVideoName(text) && g_nativePlayback.play && g_nativePlayback.play(m_stream, text);
+    m_nativePlayback = isName && isNativeVideoName(text) && playNatively(m_stream, text);
     FilePlayback* playback = nullptr;
     if (isName && !m_nativePlayback)
         playback = m_stream->createFilePlayback(version);
@@ -808,11 +854,11 @@ bool ProgressiveStreamController::seek(LegacyNativeCall& call)
         return true;
     }
     // The device's player reports its own seek.
-    if (m_nativePlayback && g_nativePlayback.seek) {
+    if (m_nativePlayback && canSeekNatively()) {
         if (h < 0)
             m_stream->notifyStatus("NetStream.Seek.Failed", "status");
         else
-            g_nativePlayback.seek(m_stream, int32_t(std::min(offset, 2147483647.0)));
+            seekNatively(m_stream, int32_t(std::min(offset, 2147483647.0)));
         return true;
     }
     // Without a file player the seek is the appended data's (a stream
@@ -842,8 +888,8 @@ bool ProgressiveStreamController::pause(LegacyNativeCall& call)
     const bool same = isBoolean(wanted) && (wanted.word == kAtomTrue) == m_stream->paused();
     if (!same)
         m_stream->setPaused(!m_stream->paused());
-    if (m_nativePlayback && g_nativePlayback.pause)
-        g_nativePlayback.pause(m_stream, m_stream->paused());
+    if (m_nativePlayback)
+        pauseNatively(m_stream, m_stream->paused());
     CorePlayer* player = m_stream->player();
     const int version = player ? player->currentQMVVersion() : 15;
     if (version > 11 || m_nativePlayback || m_stream->appendMode()) {

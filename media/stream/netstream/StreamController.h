@@ -38,6 +38,11 @@ struct NativeVideoPlaybackHooks {
 };
 void setNativeVideoPlaybackHooks(const NativeVideoPlaybackHooks& hooks);
 const NativeVideoPlaybackHooks& nativeVideoPlaybackHooks();
+// The same for a video texture the stream feeds whose device plays movie
+// files itself (play answers false when the stream feeds none). A texture
+// is asked first; the stage video only when no texture took the play.
+void setVideoTexturePlaybackHooks(const NativeVideoPlaybackHooks& hooks);
+const NativeVideoPlaybackHooks& videoTexturePlaybackHooks();
 
 class StreamController {
 public:

@@ -102,6 +102,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
             return stageVideoHooks().createDecoder != nullptr && soundMixHooks().createDecoder != nullptr;
         } },
     { "installStageVideoPlayback", [] { return nativeVideoPlaybackHooks().play != nullptr; } },
+    { "installVideoTexturePlayback", [] { return videoTexturePlaybackHooks().play != nullptr; } },
     { "HostVideoPlayer::install", [] { return makeDeviceVideoPlayer("file:/clip.mp4") != nullptr; } },
     { "installHostMediaLibrary",
         [] {

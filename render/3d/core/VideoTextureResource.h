@@ -12,7 +12,10 @@
 #include "render/3d/core/TextureResource.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+class VideoTextureTarget;
 
 class VideoTextureResource : public TextureResource {
 public:
@@ -54,6 +57,26 @@ public:
     // Whether a picture can be sampled.
     virtual bool hasFrame() const { return false; }
     bool framePending() const { return m_framePending; }
+
+    // --- The device's own movie player ---------------------------------------------------
+    // A back end whose textures can play a movie file themselves (decoded
+    // and uploaded by the device) answers true; the stream then hands the
+    // URL here instead of decoding it. The defaults are a texture without
+    // such a player: nothing plays and every answer is 0.
+    virtual bool hasSystemPlayer() const { return false; }
+    // Plays url for the script texture target; 0 in every case (a failure
+    // reaches the target as a status).
+    virtual int32_t playURL(const std::string& /*url*/, VideoTextureTarget* /*target*/) { return 0; }
+    virtual void stopSystemPlayback() { }
+    virtual bool systemPlaybackActive() const { return false; }
+    virtual float getVideoDuration() const { return 0; }
+    virtual int32_t getVideoWidth() const { return 0; }
+    virtual int32_t getVideoHeight() const { return 0; }
+    virtual void pause(bool /*paused*/) { }
+    // False when nothing took the seek.
+    virtual bool seek(int32_t /*milliseconds*/) { return false; }
+    virtual float getTime() const { return 0; }
+    virtual int64_t getBytesTotal() const { return 0; }
 
     PlatformCriticalSection frameLock;
     uint32_t videoWidth = 0;

@@ -9,7 +9,8 @@
 
 #include <memory>
 
-Context3DCore* createContext3DForView(View* view, int32_t profile, bool& retry, int32_t stage3DIndex)
+Context3DCore* createContext3DForView(
+    View* view, int32_t profile, bool& retry, int32_t stage3DIndex, GLContext3DMaker make)
 {
     retry = false;
     auto* display = view ? dynamic_cast<GLDisplayContext*>(view->displayContext()) : nullptr;
@@ -20,7 +21,7 @@ Context3DCore* createContext3DForView(View* view, int32_t profile, bool& retry, 
     // The device owns the plane and the context the device: destroying the
     // context unregisters it, which destroys the device and disposes the plane.
     auto* device = new Stage3DGLDevice(new Stage3DGLPlane(display, stage3DIndex));
-    auto context = std::make_unique<GLContext3D>(device, profile);
+    std::unique_ptr<GLContext3D> context(make ? make(device, profile) : new GLContext3D(device, profile));
     if (!context->init())
         return nullptr;
     return context.release();

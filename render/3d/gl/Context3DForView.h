@@ -8,8 +8,15 @@
 #include <cstdint>
 
 class Context3DCore;
+class GLContext3D;
+class Stage3DGLDevice;
 class View;
+
+// Makes the context on the device (a platform's own GLContext3D); null: a
+// plain GLContext3D.
+using GLContext3DMaker = GLContext3D* (*)(Stage3DGLDevice* device, int32_t profile);
 
 // Null with retry set while the view has no GL display context yet; null
 // without retry when the device offers no usable 3D context (init failed).
-Context3DCore* createContext3DForView(View* view, int32_t profile, bool& retry, int32_t stage3DIndex);
+Context3DCore* createContext3DForView(
+    View* view, int32_t profile, bool& retry, int32_t stage3DIndex, GLContext3DMaker make = nullptr);

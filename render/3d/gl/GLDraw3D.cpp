@@ -56,9 +56,7 @@ GLTextureObject* textureObject(TextureResource* texture)
         return &static_cast<GLRectangleTexture3D*>(texture)->glObject;
     case kResourceVideoTexture:
         // Sampled only once a picture is in.
-        return static_cast<GLVideoTexture3D*>(texture)->hasFrame()
-            ? &static_cast<GLVideoTexture3D*>(texture)->glObject
-            : nullptr;
+        return static_cast<GLVideoTexture3D*>(texture)->textureBinding();
     default:
         return nullptr;
     }

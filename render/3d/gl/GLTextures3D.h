@@ -151,22 +151,27 @@ private:
 // The pictures of a video source in one GL texture (RGBA, linear,
 // clamped), made with the first picture and specified again when the
 // picture size changes; each draw that samples the texture first takes
-// the newest delivered picture. It is never a render target.
-class GLVideoTexture3D final : public VideoTextureResource {
+// the newest delivered picture. It is never a render target. A device
+// whose own movie player feeds textures derives from it.
+class GLVideoTexture3D : public VideoTextureResource {
 public:
     explicit GLVideoTexture3D(GLContext3D* context);
     ~GLVideoTexture3D() override;
 
     bool updateFrame(bool* switched) override;
     bool hasFrame() const override { return glObject.mainName != 0 && m_textureWidth > 0; }
-    bool isReady() const { return formatInRange() && hasFrame(); }
+    virtual bool isReady() const { return formatInRange() && hasFrame(); }
+    // What a draw samples; null while there is no picture.
+    virtual GLTextureObject* textureBinding() { return hasFrame() ? &glObject : nullptr; }
     void releaseGL();
     void orphan() override;
 
     GLTextureObject glObject;
 
-private:
+protected:
     GLContext3D* glContext() const;
+
+private:
     std::vector<uint8_t> m_upload;
     int32_t m_textureWidth = 0;
     int32_t m_textureHeight = 0;

@@ -17,6 +17,8 @@
 #include "render/3d/natives/Context3DObject.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 
+#include <algorithm>
+#include <map>
 #include <string>
 
 namespace tvmplus {
@@ -27,13 +29,29 @@ constexpr int32_t kCreationFailed = 3684;
 constexpr int32_t kDisposedError = 3694;
 constexpr int32_t kStatusUnavailable = 0;
 constexpr int32_t kStatusSoftware = 1;
+constexpr int32_t kStatusAccelerated = 2;
 constexpr int32_t kColourSpaceUnknown = 5;
+constexpr int32_t kColourSpaceRGB = 6;
+
+// Which texture each stream feeds, for the device's movie player that
+// takes a stream's play.
+std::map<const ::NetStream*, TextureVideo3DObject*>& fedTextures()
+{
+    static std::map<const ::NetStream*, TextureVideo3DObject*> table;
+    return table;
+}
 constexpr const char* kStatusNames[3] = { "unavailable", "software", "accelerated" };
 
 } // namespace videotexture
 
 TextureVideo3DObject::~TextureVideo3DObject()
 {
+    // The device's player reports to this object: it stops first, and
+    // tells no stream of it (no script runs inside a collection).
+    m_streamAttached = false;
+    if (VideoTextureResource* r = m_resource.get())
+        r->stopSystemPlayback();
+    std::erase_if(videotexture::fedTextures(), [this](const auto& entry) { return entry.second == this; });
     // The stream holds this texture weakly: a texture the collector takes
     // drops out of its displays by itself.
     releaseFieldOfDying(this, &m_source);
@@ -71,11 +89,46 @@ void TextureVideo3DObject::requireLiveResource()
     return m_streamAttached && stream ? stream->stream() : nullptr;
 }
 
+TextureVideo3DObject* TextureVideo3DObject::fedBy(const ::NetStream* stream)
+{
+    auto found = videotexture::fedTextures().find(stream);
+    return found == videotexture::fedTextures().end() ? nullptr : found->second;
+}
+
+void TextureVideo3DObject::forgetGoingStream()
+{
+    std::erase_if(videotexture::fedTextures(), [this](const auto& entry) { return entry.second == this; });
+    m_streamAttached = false;
+    m_acceleratedOwed = m_readyOwed = false;
+    if (VideoTextureResource* r = m_resource.get())
+        r->stopSystemPlayback();
+}
+
+CorePlayer* TextureVideo3DObject::player()
+{
+    PlayerTvmCore* vm = playerCore();
+    return vm ? vm->player() : nullptr;
+}
+
+void TextureVideo3DObject::setVideoSize(int32_t width, int32_t height)
+{
+    if (VideoTextureResource* r = m_resource.get())
+        r->setVideoSize(uint32_t(std::max(width, 0)), uint32_t(std::max(height, 0)));
+}
+
 void TextureVideo3DObject::detachSource()
 {
-    if (::NetStream* stream = attachedStream())
+    // A movie the device plays for the stream ends with it.
+    if (VideoTextureResource* r = m_resource.get())
+        r->stopSystemPlayback();
+    if (::NetStream* stream = attachedStream()) {
         stream->detachDisplay(this);
+        auto found = videotexture::fedTextures().find(stream);
+        if (found != videotexture::fedTextures().end() && found->second == this)
+            videotexture::fedTextures().erase(found);
+    }
     m_streamAttached = false;
+    m_acceleratedOwed = m_readyOwed = false;
     if (CameraInstance* camera = m_camera) {
         m_camera = nullptr;
         // An instance the player cleared with its Camera is gone already.
@@ -128,9 +181,14 @@ void TextureVideo3DObject::attachNetStream(Atom netStream)
     // nothing.
     if (!stream)
         return;
-    if (shownBefore)
+    if (shownBefore) {
+        if (VideoTextureResource* r = m_resource.get())
+            r->stopSystemPlayback();
         shownBefore->detachDisplay(this);
+        videotexture::fedTextures().erase(shownBefore);
+    }
     m_streamAttached = true;
+    videotexture::fedTextures()[stream] = this;
     m_renderStatePending = true;
     m_pictureSeen = false;
     m_resource.get()->attached = true;
@@ -162,6 +220,8 @@ void TextureVideo3DObject::attachCamera(CameraObject* camera)
 // while it is still 0.
 int32_t TextureVideo3DObject::getVideoWidth()
 {
+    if (VideoTextureResource* r = m_resource.get(); r && r->systemPlaybackActive())
+        return r->getVideoWidth();
     if (::NetStream* stream = attachedStream()) {
         if (stream->codecs().videoWidth == 0)
             stream->currentVideoDecoder();
@@ -173,6 +233,8 @@ int32_t TextureVideo3DObject::getVideoWidth()
 
 int32_t TextureVideo3DObject::getVideoHeight()
 {
+    if (VideoTextureResource* r = m_resource.get(); r && r->systemPlaybackActive())
+        return r->getVideoHeight();
     if (::NetStream* stream = attachedStream()) {
         if (stream->codecs().videoHeight == 0)
             stream->currentVideoDecoder();
@@ -230,6 +292,18 @@ bool TextureVideo3DObject::dispatchAsyncResult()
         dispatchRenderState(videotexture::kStatusUnavailable, videotexture::kColourSpaceUnknown);
     }
     const auto fed = [this] { return (m_streamAttached || m_camera) && m_resource.get(); };
+    if (!fed())
+        return true;
+    // The device's player decodes and uploads its pictures itself.
+    if (m_acceleratedOwed) {
+        m_acceleratedOwed = false;
+        m_renderStatePending = false;
+        dispatchRenderState(videotexture::kStatusAccelerated, videotexture::kColourSpaceRGB);
+    }
+    if (m_readyOwed) {
+        m_readyOwed = false;
+        dispatchEventOfType(core()->internStringLatin1("textureReady"), false, false);
+    }
     if (!fed())
         return true;
     // Pictures are decoded (or captured) in software here.

@@ -13,8 +13,14 @@
 // came: the first one after an attach reports "renderState" (decoded in
 // software), and every frame that brought one "textureReady". Events are
 // never sent from inside the stream's own update.
+//
+// On a device whose textures play movie files themselves, the stream hands
+// a native video name to the texture's resource, which plays it for this
+// object (its VideoTextureTarget side): the device's reports ("accelerated",
+// a new picture) are owed to the same poll.
 #pragma once
 
+#include "media/stagevideo/CTVideoTextureController.h"
 #include "render/3d/core/VideoTextureResource.h"
 #include "render/3d/natives/Textures3DObjects.h"
 
@@ -27,7 +33,7 @@ namespace tvmplus {
 
 class CameraObject;
 
-class TextureVideo3DObject final : public TextureBase3DObject {
+class TextureVideo3DObject final : public TextureBase3DObject, public VideoTextureTarget {
 public:
     using TextureBase3DObject::TextureBase3DObject;
     ~TextureVideo3DObject() override;
@@ -61,6 +67,18 @@ public:
 
     ScriptObject* source() const { return m_source; }
     bool feedsFromStream() const { return m_streamAttached; }
+    // The texture stream feeds now; null for none.
+    static TextureVideo3DObject* fedBy(const ::NetStream* stream);
+    // The stream is being destroyed: the movie the device plays for it
+    // stops without a word to it, and the texture forgets it.
+    void forgetGoingStream();
+
+    // --- What the device's movie player reports -----------------------------------------
+    ::NetStream* attachedNetStream() override { return attachedStream(); }
+    CorePlayer* player() override;
+    void setVideoSize(int32_t width, int32_t height) override;
+    void markTextureAccelerated() override { m_acceleratedOwed = true; }
+    void markTextureReady() override { m_readyOwed = true; }
 
 private:
     ::NetStream* attachedStream() const;
@@ -82,6 +100,8 @@ private:
     bool m_renderStatePending = false;
     bool m_pictureSeen = false;
     bool m_unavailableOwed = false;
+    bool m_acceleratedOwed = false;
+    bool m_readyOwed = false;
     int32_t m_colourSpace = 0;
 };
 

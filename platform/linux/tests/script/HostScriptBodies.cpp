@@ -55,6 +55,7 @@
 #include "gen/hostscript/HostSockets.h"
 #include "gen/hostscript/HostSound.h"
 #include "gen/hostscript/HostStage3DFile.h"
+#include "gen/hostscript/HostStage3DMovie.h"
 #include "gen/hostscript/HostStage3DTextures.h"
 #include "gen/hostscript/HostStage3DVideo.h"
 #include "gen/hostscript/HostStreamMicrophone.h"
@@ -4678,6 +4679,173 @@ void HostStage3DVideo_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
 void HostStage3DVideo_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     trace(self, { text(self, "HostStage3DVideo"), typeOf(e) });
+    exitApplication(self);
+}
+
+// --- HostStage3DMovie ------------------------------------------------------------------
+
+namespace stage3dmovie {
+
+constexpr int32_t kWidth = 160;
+constexpr int32_t kHeight = 120;
+// The draw whose copy is traced.
+constexpr int32_t kTracedDraw = 10;
+
+// Once the context and the name are both there: the texture, fed by a
+// stream of a null connection, which plays the name.
+void startWhenBoth(MovieClipObject* self)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto* core = self->core();
+    hostscriptlib::HostStage3DMovieSlotsAccess<> fields(self);
+    Context3DObject* context = fields.context();
+    URLLoaderObject* loader = fields.sourceLoader();
+    if (!context || !loader || fields.texture())
+        return;
+    const Atom source = toplevel->getPublicProperty(loader->toAtom(), core->internStringLatin1("data"));
+    if (!atomIsString(source))
+        return;
+    TextureVideo3DObject* texture = context->createVideoTexture();
+    fields.setTexture(texture);
+    listen(texture, "renderState", method(self, "onRenderState"));
+    listen(texture, "textureReady", method(self, "onTextureReady"));
+    const Atom local = newNetConnection(toplevel);
+    callByDispatchId(toplevel, atomPointer<ScriptObject>(local), platformlib::NetConnectionDispatch::connect,
+        kNullObjectAtom);
+    auto* stream = atomPointer<ScriptObject>(newNetStream(toplevel, local, kUndefinedAtom));
+    fields.setStream(static_cast<NetStreamObject*>(stream));
+    listen(stream, "netStatus", method(self, "onStreamStatus"));
+    texture->attachNetStream(stream->toAtom());
+    trace(self, { text(self, "HostStage3DMovie width before play"), intToAtom(texture->getVideoWidth()) });
+    callByDispatchId(toplevel, stream, NetStreamDispatch::play, source);
+}
+
+} // namespace stage3dmovie
+
+// public function HostStage3DMovie()
+void HostStage3DMovie_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    auto* stage = dynamic_cast<StageObject*>(
+        atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get)));
+    if (!stage)
+        return;
+    stage->getStage3Ds();
+    auto* stage3D = dynamic_cast<Stage3DObject*>(stage->stage3D(0));
+    if (!stage3D)
+        return;
+    hostscriptlib::HostStage3DMovieSlotsAccess<> fields(self);
+    fields.setStage3D(stage3D);
+    BitmapDataObject* canvas
+        = stage3dtextures::bitmapOf(self, stage3dmovie::kWidth, stage3dmovie::kHeight, 0xFF000000);
+    fields.setCanvas(canvas);
+    linkedbitmaps::showAt(self, canvas, 0, 0);
+    listen(stage3D, "context3DCreate", method(self, "onContext"));
+    listen(self, "enterFrame", method(self, "onFrame"));
+    stage3D->requestContext3D(
+        self->core()->internStringLatin1("auto"), self->core()->internStringLatin1("baseline"));
+    fields.setSourceLoader(loadPortFile(self, "stage3d-movie-source.txt", "onSource"));
+}
+
+// public function onContext(e:Event):void
+void HostStage3DMovie_onContext(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    using namespace stage3dtextures;
+    hostscriptlib::HostStage3DMovieSlotsAccess<> fields(self);
+    Context3DObject* context = fields.stage3D()->context();
+    if (!context || fields.context())
+        return;
+    auto str = [&](const char* value) { return self->core()->internStringLatin1(value); };
+    fields.setContext(context);
+    context->configureBackBuffer(stage3dmovie::kWidth, stage3dmovie::kHeight, 0, true, false, false);
+    // One quad over the whole buffer, its top left corner sampling (0, 0).
+    const float vertices[4 * 5]
+        = { -1, 1, 0.5f, 0, 0, 1, 1, 0.5f, 1, 0, 1, -1, 0.5f, 1, 1, -1, -1, 0.5f, 0, 1 };
+    const uint16_t indices[6] = { 0, 1, 2, 0, 2, 3 };
+    VertexBuffer3DObject* vb = context->createVertexBuffer(4, 5, str("staticDraw"));
+    vb->uploadFromByteArray(bytesOf(self, vertices, sizeof vertices), 0, 0, 4);
+    IndexBuffer3DObject* ib = context->createIndexBuffer(6, str("staticDraw"));
+    ib->uploadFromByteArray(bytesOf(self, indices, sizeof indices), 0, 0, 6);
+    fields.setVertices(vb);
+    fields.setIndices(ib);
+    Program3DObject* flat = context->createProgram();
+    flat->upload(program(self, "vertex 1\nmov o0, a0\nmov v0, a1\n"),
+        program(self, "fragment 1\ntex t0, v0, s0<dim=2d,wrap=clamp,mip=none,filter=nearest>\nmov o0, t0\n"));
+    fields.setFlat(flat);
+    context->setVertexBufferAt(0, vb, 0, str("float3"));
+    context->setVertexBufferAt(1, vb, 3, str("float2"));
+    context->setEnableErrorChecking(true);
+    stage3dmovie::startWhenBoth(self);
+}
+
+// public function onSource(e:Event):void
+void HostStage3DMovie_onSource(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    stage3dmovie::startWhenBoth(self);
+}
+
+// public function onStreamStatus(e:NetStatusEvent):void
+void HostStage3DMovie_onStreamStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostStage3DMovie status"), statusCodeOf(self, e) });
+}
+
+// public function onRenderState(e:Event):void
+void HostStage3DMovie_onRenderState(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    trace(self,
+        { text(self, "HostStage3DMovie renderState"),
+            callByDispatchId(toplevel, e, platformlib::VideoTextureEventDispatch::status_get),
+            callByDispatchId(toplevel, e, platformlib::VideoTextureEventDispatch::colorSpace_get) });
+}
+
+// public function onTextureReady(e:Event):void
+void HostStage3DMovie_onTextureReady(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostStage3DMovieSlotsAccess<> fields(self);
+    fields.setPictures(fields.pictures() + 1);
+    if (fields.pictures() == 1)
+        trace(self,
+            { text(self, "HostStage3DMovie textureReady"), intToAtom(fields.texture()->getVideoWidth()),
+                intToAtom(fields.texture()->getVideoHeight()) });
+}
+
+// public function onFrame(e:Event):void
+void HostStage3DMovie_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostStage3DMovieSlotsAccess<> fields(self);
+    Context3DObject* context = fields.context();
+    if (!context || fields.pictures() == 0)
+        return;
+    context->clear(0, 0, 0, 1, 1, 0, 0xFFFFFFFF);
+    context->setProgram(fields.flat());
+    context->setVideoTextureInternal(0, fields.texture());
+    context->drawTriangles(fields.indices(), 0, 2);
+    context->drawToBitmapData(fields.canvas(), nullptr, nullptr);
+    context->present();
+    fields.setDraws(fields.draws() + 1);
+    if (fields.draws() != stage3dmovie::kTracedDraw)
+        return;
+    for (int32_t y = 0; y < stage3dmovie::kHeight; ++y) {
+        std::string row;
+        for (int32_t x = 0; x < stage3dmovie::kWidth; ++x) {
+            char pixel[8];
+            std::snprintf(pixel, sizeof pixel, " %06x",
+                uint32_t(fields.canvas()->bitmapCore()->getPixel32(x, y)) & 0xFFFFFF);
+            row += pixel;
+        }
+        trace(self,
+            { text(self, "HostStage3DMovie row"), intToAtom(y),
+                self->core()->newStringLatin1(row.c_str() + 1)->toAtom() });
+    }
+}
+
+// public function onError(e:Event):void
+void HostStage3DMovie_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostStage3DMovie"), typeOf(e) });
     exitApplication(self);
 }
 
