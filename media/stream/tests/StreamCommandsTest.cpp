@@ -327,15 +327,15 @@ TEST_F(StreamCommandsTest, DirectAndGroupPublishNames)
         (std::vector<std::string> { "NetStream.Unpublish.Success NULL is now unpublished.",
             "NetStream.Publish.BadName", "NetStream.Publish.Start /cam is now published.",
             "NetStream.Unpublish.Success /cam is now unpublished." }));
-    // A group stream without its group's handle is refused; with it the
-    // name always gets a "/" in front.
+    // A group stream publishes through its connection's group service: without
+    // its group's handle, or with one but no service (this session has no
+    // peer-to-peer transport), the name is refused.
     EXPECT_TRUE(control(group, "publish", { legacyText("cam") }));
     group->setMulticastHandle(1);
     EXPECT_TRUE(control(group, "publish", { legacyText("/cam") }));
-    EXPECT_EQ(group->publishedName(), "//cam");
+    EXPECT_EQ(group->publishedName(), "");
     EXPECT_EQ(owner(3).statuses,
-        (std::vector<std::string> {
-            "NetStream.Publish.BadName", "NetStream.Publish.Start //cam is now published." }));
+        (std::vector<std::string> { "NetStream.Publish.BadName", "NetStream.Publish.BadName" }));
     // An ordinary stream leaves the publish to the server.
     EXPECT_FALSE(control(nativeOn(session, 5), "publish", { legacyText("") }));
     const std::vector<std::string> toWaiting = {
