@@ -1,6 +1,7 @@
 // media/stagevideo/CTStageVideoView.cpp
 #include "media/stagevideo/CTStageVideoView.h"
 
+#include "media/stagevideo/MovieUrlText.h"
 #include "media/stagevideo/StageVideoObject.h"
 #include "media/stream/netstream/NetStream.h"
 #include "platform/api/files/FileObject.h"
@@ -28,35 +29,6 @@ std::vector<CTStageVideoView*>& livePlanes()
 {
     static std::vector<CTStageVideoView*> planes;
     return planes;
-}
-
-std::string withoutLeadingSpace(const std::string& text)
-{
-    size_t at = 0;
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
-        ++at;
-    return text.substr(at);
-}
-
-bool startsWithIgnoringCase(const std::string& text, const char* prefix)
-{
-    for (size_t i = 0; prefix[i]; ++i)
-        if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
-            return false;
-    return true;
-}
-
-// Text an URL parser takes: not empty, no white space, control or other
-// character a URL never holds unescaped.
-bool isUrlText(const std::string& text)
-{
-    if (text.empty())
-        return false;
-    for (unsigned char c : text)
-        if (c <= 0x20 || c == 0x7f || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`'
-            || c == '{' || c == '|' || c == '}')
-            return false;
-    return true;
 }
 
 } // namespace
@@ -129,9 +101,10 @@ template <class Work> void CTStageVideoView::relay(Work&& work)
 
 bool CTStageVideoView::namesFile(const std::string& text)
 {
-    const std::string trimmed = withoutLeadingSpace(text);
-    return startsWithIgnoringCase(trimmed, "app:/") || startsWithIgnoringCase(trimmed, "app-storage:/")
-        || startsWithIgnoringCase(trimmed, "file:");
+    const std::string trimmed = movieurl::withoutLeadingSpace(text);
+    return tvmplus::filepaths::startsWithIgnoringCase(trimmed, "app:/")
+        || tvmplus::filepaths::startsWithIgnoringCase(trimmed, "app-storage:/")
+        || tvmplus::filepaths::startsWithIgnoringCase(trimmed, "file:");
 }
 
 std::string CTStageVideoView::resolveFileUrl(tvmplus::StageVideoObject* stageVideo, const std::string& text)
@@ -148,7 +121,7 @@ std::string CTStageVideoView::resolveFileUrl(tvmplus::StageVideoObject* stageVid
     handler.beginTry(core, ExceptionFrame::kInternalCatch);
     try {
         FileObject* file = FileObject::make(toplevel, std::nullopt);
-        file->setUrl(core->newStringUTF8OrEmpty(withoutLeadingSpace(text).c_str()));
+        file->setUrl(core->newStringUTF8OrEmpty(movieurl::withoutLeadingSpace(text).c_str()));
         file->checkHasPath();
         file->checkReadAccess();
         if (file->path())
@@ -172,7 +145,7 @@ void CTStageVideoView::play(const std::string& url)
         std::error_code failed;
         if (!path.empty() && std::filesystem::is_regular_file(path, failed))
             target = "file:" + path;
-    } else if (isUrlText(url)) {
+    } else if (movieurl::isUrlText(url)) {
         // 2. Anything else is a URL for the player.
         target = url;
     }

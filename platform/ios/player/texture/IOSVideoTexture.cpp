@@ -1,6 +1,7 @@
 // platform/ios/player/texture/IOSVideoTexture.cpp
 #include "platform/ios/player/texture/IOSVideoTexture.h"
 
+#include "media/stagevideo/MovieUrlText.h"
 #include "platform/api/files/FileObject.h"
 #include "platform/ios/gl/GLEntryPoints.h"
 #include "player/core/base/CriticalSectionLocker.h"
@@ -32,39 +33,6 @@ Context3DCore* createIOSContext3DForView(View* view, int32_t profile, bool& retr
             return new IOSGLContext3D(device, asked);
         });
 }
-
-namespace {
-
-std::string withoutLeadingSpace(const std::string& text)
-{
-    size_t at = 0;
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
-        ++at;
-    return text.substr(at);
-}
-
-bool startsWithIgnoringCase(const std::string& text, const char* prefix)
-{
-    for (size_t i = 0; prefix[i]; ++i)
-        if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
-            return false;
-    return true;
-}
-
-// Text a URL parser takes: not empty, no white space, control or other
-// character a URL never holds unescaped.
-bool isUrlText(const std::string& text)
-{
-    if (text.empty())
-        return false;
-    for (unsigned char c : text)
-        if (c <= 0x20 || c == 0x7f || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`'
-            || c == '{' || c == '|' || c == '}')
-            return false;
-    return true;
-}
-
-} // namespace
 
 IOSVideoTexture::IOSVideoTexture(GLContext3D* context)
     : GLVideoTexture3D(context)
@@ -111,10 +79,11 @@ GLTextureObject* IOSVideoTexture::textureBinding()
 std::string IOSVideoTexture::filePathOf(VideoTextureTarget* target, const std::string& url)
 {
     using namespace tvmplus;
-    const std::string trimmed = withoutLeadingSpace(url);
+    const std::string trimmed = movieurl::withoutLeadingSpace(url);
     auto* texture = dynamic_cast<TextureVideo3DObject*>(target);
     if (!texture
-        || !(startsWithIgnoringCase(trimmed, "app:/") || startsWithIgnoringCase(trimmed, "app-storage:/")))
+        || !(tvmplus::filepaths::startsWithIgnoringCase(trimmed, "app:/")
+            || tvmplus::filepaths::startsWithIgnoringCase(trimmed, "app-storage:/")))
         return {};
     std::string path;
     TvmCore* core = texture->core();
@@ -153,13 +122,14 @@ int32_t IOSVideoTexture::playURL(const std::string& url, VideoTextureTarget* tar
     m_controller->setVideoTexture(target);
     // 4., 5.
     std::string movie;
-    const std::string trimmed = withoutLeadingSpace(url);
-    if (startsWithIgnoringCase(trimmed, "app:/") || startsWithIgnoringCase(trimmed, "app-storage:/")) {
+    const std::string trimmed = movieurl::withoutLeadingSpace(url);
+    if (tvmplus::filepaths::startsWithIgnoringCase(trimmed, "app:/")
+        || tvmplus::filepaths::startsWithIgnoringCase(trimmed, "app-storage:/")) {
         const std::string path = filePathOf(target, trimmed);
         std::error_code failed;
         if (!path.empty() && std::filesystem::is_regular_file(path, failed))
             movie = "file:" + path;
-    } else if (isUrlText(url)) {
+    } else if (movieurl::isUrlText(url)) {
         movie = url;
     }
     // 6.
