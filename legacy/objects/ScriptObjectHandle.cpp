@@ -24,7 +24,7 @@ LegacyScriptObject* ScriptObjectHandle::getObject(bool skipAccessCheck) const
     // 1. A handle that lost its object finds it again by its path.
     if (!object && path() && player && player->hasRootTimeline())
         return player->resolveTargetPath(path());
-    // 2. and 4.
+    // Without the object or a path to find it by: null.
     if (!object)
         return nullptr;
     // 3. An object the caller may not access is not handed out.

@@ -268,27 +268,27 @@ bool CameraInstance::processFrame(bool* activityKnown, bool* active)
 {
     *activityKnown = false;
     *active = false;
-    // 1. Wanted while something shows or publishes the picture.
+    // Wanted while something shows or publishes the picture.
     const bool wanted = displayCount() > 0 || !m_subscribers.empty();
     if (PlatformCamera* platform = m_device->platform())
         platform->yield();
     std::lock_guard guard(m_device->lock());
-    // 2. A new mode: the device restarts with buffers of the new size.
+    // A new mode: the device restarts with buffers of the new size.
     if (m_modeSerialSeen != m_device->modeSerial()) {
         releaseDevice();
         m_modeSerialSeen = m_device->modeSerial();
     }
-    // 3.
+    // Nothing wants the picture: the device is let go.
     if (!wanted) {
         releaseDevice();
         return false;
     }
-    // 4.
+    // This instance holds the device while it takes frames.
     useDevice();
     PlatformCamera* platform = m_device->platform();
     if (!platform)
         return false;
-    // 5. A newer frame into the back buffer, which then becomes the front.
+    // A newer frame into the back buffer, which then becomes the front.
     const int32_t back = 1 - m_device->front();
     const CoreCamera::Ticket write = m_device->lockBuffer(true, back);
     const int64_t newest = m_device->lastFrameTime();
@@ -300,30 +300,30 @@ bool CameraInstance::processFrame(bool* activityKnown, bool* active)
     platform->copyFrame(m_device->buffer(back));
     m_device->flipFront();
     m_device->unlockBuffer(write);
-    // 6. Everything below reads the front buffer under its read guard.
+    // Everything below reads the front buffer under its read guard.
     const CoreCamera::Ticket read = m_device->lockBuffer(false, m_device->front());
     if (!read.acquired)
         return false;
     const uint8_t* front = m_device->buffer(read.index);
-    // 7-8.
+    // The frame is encoded when a display loops it back or a stream can take it, or for activity.
     const bool video = (displayCount() > 0 && m_device->loopback()) || subscriberReady();
     const bool activity = activityWanted();
     applyLoopback();
     std::unique_ptr<VideoMessage> loopbackFrame;
     bool skipDrawing = false;
     if (!video && !activity) {
-        // 9. A stream that could not take this frame counts it dropped.
+        // A stream that could not take this frame counts it dropped.
         for (const Subscriber& subscriber : m_subscribers)
             if (subscriber.stream->isPublishing() && !subscriber.stream->canSendNow()
                 && subscriber.stream->streamId() != 0)
                 subscriber.stream->countDroppedVideoFrame();
     } else {
-        // 10. Each publishing stream's own encoding; its stillness serves
+        // Each publishing stream's own encoding; its stillness serves
         // the activity.
         m_frameRecord->pixels = front;
         m_frameRecord->bytesPerPixel = m_device->bytesPerPixel();
         int32_t stillness = encodeForStreams();
-        // 11. The local encoder gives the loopback picture, and the
+        // The local encoder gives the loopback picture, and the
         // stillness when no stream gave one.
         int32_t localStillness = -1;
         std::unique_ptr<VideoMessage> local;
@@ -339,7 +339,7 @@ bool CameraInstance::processFrame(bool* activityKnown, bool* active)
             loopbackFrame = std::move(local);
         if (m_loopbackApplied && !loopbackFrame)
             skipDrawing = true;
-        // 12.
+        // The activity level from the stillness, measured against the motion level.
         m_activityLevel = activityFromStillness(stillness);
         if (m_device->motionLevel() != 100) {
             *activityKnown = true;
@@ -350,7 +350,7 @@ bool CameraInstance::processFrame(bool* activityKnown, bool* active)
     if (skipDrawing) {
         drawn = true;
     } else {
-        // 14.
+        // The frame counts as delivered and goes to every display.
         const uint64_t size = loopbackFrame ? loopbackFrame->payload.size() & 0xFFFFFF : 1;
         m_delivered.record(size, m_device->targetFps());
         drawn = drawToDisplays(loopbackFrame.get(), front);
@@ -359,7 +359,6 @@ bool CameraInstance::processFrame(bool* activityKnown, bool* active)
                 camera->dispatchEventOfType(camera->core()->newStringLatin1("videoFrame"), false, false);
         }
     }
-    // 15.
     m_device->unlockBuffer(read);
     return drawn;
 }

@@ -62,7 +62,7 @@ CameraInstanceManager& CameraInstanceManager::of(CorePlayer* player)
 
 CameraInstance* CameraInstanceManager::getCamera(const char* name, const void* domain)
 {
-    // 1. Without a name: the device of the first default instance, else
+    // Without a name: the device of the first default instance, else
     // the settings' default.
     const bool named = name != nullptr;
     std::string wanted;
@@ -73,16 +73,16 @@ CameraInstance* CameraInstanceManager::getCamera(const char* name, const void* d
             m_instances.begin(), m_instances.end(), [](const auto& i) { return i->isDefault(); });
         wanted = first != m_instances.end() ? (*first)->device()->name() : defaultCameraIndex();
     }
-    // 2.
+    // The device by that name, if the platform has one.
     PlatformCameraManager& cameras = PlatformCameraManager::instance();
     CoreCamera* device = cameras.find(wanted.c_str());
     if (!device)
         return nullptr;
-    // 3. One instance per device, kind and security domain.
+    // One instance per device, kind and security domain.
     for (const auto& instance : m_instances)
         if (instance->device() == device && instance->isDefault() == !named && instance->domain() == domain)
             return instance.get();
-    // 4.
+    // The first instance makes this manager one the devices tell of changes.
     if (m_instances.empty()) {
         std::lock_guard guard(g_managersLock);
         g_managers.insert(this);

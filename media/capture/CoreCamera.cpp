@@ -74,10 +74,10 @@ void CoreCamera::attachPlatformCamera(PlatformCamera* platform)
 void CoreCamera::setMode(int32_t width, int32_t height, bool favorArea, double fps)
 {
     std::lock_guard guard(m_lock);
-    // 1. A new mode means new buffers; instances notice the serial.
+    // A new mode means new buffers; instances notice the serial.
     stopCapture(1);
     ++m_modeSerial;
-    // 2-3. Sane and bounded sizes; the shorter side keeps the aspect.
+    // Sane and bounded sizes; the shorter side keeps the aspect.
     width = std::max(width, 1);
     height = std::max(height, 1);
     fps = std::max(fps, 0.0);
@@ -90,7 +90,7 @@ void CoreCamera::setMode(int32_t width, int32_t height, bool favorArea, double f
         height = kMaxDimension;
     }
     fps = std::min(fps, kMaxFps);
-    // 4. The platform lists what it offers for the request.
+    // The platform lists what it offers for the request.
     CaptureMode request;
     request.width = width;
     request.height = height;
@@ -102,7 +102,7 @@ void CoreCamera::setMode(int32_t width, int32_t height, bool favorArea, double f
     m_platform->listModes(request);
     if (m_modes.empty())
         return;
-    // 5. Four passes, alternating the criteria and starting with the one
+    // Four passes, alternating the criteria and starting with the one
     // favoured; each of the first three drops the modes clearly worse than
     // the best, the last one's best is the choice.
     for (CaptureMode& mode : m_modes)
@@ -135,7 +135,7 @@ void CoreCamera::setMode(int32_t width, int32_t height, bool favorArea, double f
                 mode.excluded = 1;
     }
     const CaptureMode& chosen = best ? *best : m_modes.front();
-    // 6. The capture size: the mode cropped to the request's aspect, no
+    // The capture size: the mode cropped to the request's aspect, no
     // wider than asked.
     int32_t captureWidth = chosen.width;
     int32_t captureHeight = chosen.height;
@@ -144,7 +144,7 @@ void CoreCamera::setMode(int32_t width, int32_t height, bool favorArea, double f
         captureWidth = request.width;
         captureHeight = request.height;
     }
-    // 7-8.
+    // The rate is the one asked for, no faster than the mode gives.
     m_favorArea = favorArea;
     m_targetFps = fps < chosen.fps ? fps : double(chosen.fps);
     m_currentFps.store(m_targetFps, std::memory_order_relaxed);

@@ -266,7 +266,7 @@ void CTPlayerController::stop()
         m_player->clearObservers();
         m_playbackObserver = false;
     }
-    // 3. and 4.
+    // The play is over: nothing plays and nothing is known of the next.
     stopped();
     m_playState = 0;
     m_bSentMetaData = false;

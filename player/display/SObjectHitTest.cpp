@@ -57,7 +57,7 @@ bool isOldContent(const SObject* node)
 SObject* SObject::hitTestSubtree(
     const TransformState& parent, Scale9Mapping* scale9, SPOINT point, bool singleNode, int32_t* hits)
 {
-    // 1. and 2.
+    // The node's state under its parent, and its render data made for the test.
     const TransformState state = nodeStateUnder(this, parent);
     buildRenderData(nodePlayer(this), state, nullptr, true, singleNode);
     // 3. Older content without a count tests the node alone.

@@ -144,14 +144,14 @@ bool runButtonKeyActions(CorePlayer* player, SObject* root, int32_t code)
 
 bool View::onKeyDown(const VexaKey& key, bool* prevented)
 {
-    // 1. Count the key down; it counts as prevented until it is dispatched.
+    // Count the key down; it counts as prevented until it is dispatched.
     if (prevented)
         *prevented = true;
     m_keyDownPrevented = false;
     CorePlayer* player = m_player;
     player->mouse().userAction = key.code == VexaKey::kEnter;
     ++m_keysDown;
-    // 2. A paused, suspended or closing player takes no keys.
+    // A paused, suspended or closing player takes no keys.
     if (player->paused() || player->mouse().inputSuspended || player->isShuttingDown()) {
         player->mouse().userAction = false;
         return false;
@@ -160,11 +160,11 @@ bool View::onKeyDown(const VexaKey& key, bool* prevented)
     enterPlayer(player, [&] {
         makeRendererCurrent();
         const InputSpan span(player, ".player.key.down", uint32_t(key.code));
-        // 3. and 4.
+        // The key's record, now down, with its location.
         VexaKey& current = takeKey(player, *m_list, key);
         current.isDown = true;
         m_keyLocation = key.keyLocation;
-        // 5. The key target hears keyDown; it may prevent what follows.
+        // The key target hears keyDown; it may prevent what follows.
         if (SObject* target = keyTargetOf(*m_list); target && player->inputScriptHooks()) {
             bool stopped = false;
             handled = player->inputScriptHooks()->dispatchKeyboardEvent(target, "keyDown", true, true,
@@ -172,11 +172,11 @@ bool View::onKeyDown(const VexaKey& key, bool* prevented)
             m_keyDownPrevented = stopped;
             player->setKeyTarget(target);
         }
-        // 6. and 7.
+        // Then the clips' key down events and the Key.onKeyDown broadcast.
         handled = player->broadcastClipEvent(kClipKeyDown, true) || handled;
         handled = player->broadcastToGlobal("Key", "onKeyDown", nullptr, 0, false, false, nullptr) || handled;
     });
-    // 8. Report whether the keyDown was prevented.
+    // Report whether the keyDown was prevented.
     if (prevented)
         *prevented = m_keyDownPrevented;
     player->mouse().userAction = false;
@@ -188,26 +188,26 @@ bool View::onKeyUp(const VexaKey& key)
     CorePlayer* player = m_player;
     bool handled = false;
     enterPlayer(player, [&] {
-        // 1. A release with no key down is dropped by newer content.
+        // A release with no key down is dropped by newer content.
         if (m_keysDown == 0 && player->currentQMVVersion() >= kCountedKeyUpVersion)
             return;
         if (m_keysDown > 0)
             --m_keysDown;
-        // 2. A paused, suspended or closing player takes no keys.
+        // A paused, suspended or closing player takes no keys.
         if (player->paused() || player->mouse().inputSuspended || player->isShuttingDown())
             return;
         player->mouse().userAction = true;
         makeRendererCurrent();
         const InputSpan span(player, ".player.key.up", uint32_t(key.code));
-        // 3. Take the key as released, with its location.
+        // Take the key as released, with its location.
         VexaKey& current = takeKey(player, *m_list, key);
         current.isDown = false;
         current.keyLocation = m_keyLocation;
-        // 4. The key target hears keyUp.
+        // The key target hears keyUp.
         if (SObject* target = keyTargetOf(*m_list); target && player->inputScriptHooks())
             handled = player->inputScriptHooks()->dispatchKeyboardEvent(target, "keyUp", true, false,
                 current.charCode(), uint32_t(current.keyCode()), uint32_t(m_keyLocation), nullptr);
-        // 5. Then the clips' key up events and the Key.onKeyUp broadcast.
+        // Then the clips' key up events and the Key.onKeyUp broadcast.
         handled = player->broadcastClipEvent(kClipKeyUp, true) || handled;
         handled = player->broadcastToGlobal("Key", "onKeyUp", nullptr, 0, false, false, nullptr) || handled;
         player->mouse().userAction = false;

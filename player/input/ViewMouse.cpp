@@ -179,7 +179,7 @@ bool View::onMouseMove(int32_t x, int32_t y, bool force, bool relative)
         m.panStart = point;
         return true;
     }
-    // 11. and 12.
+    // Track the pointer's buttons, then the mouse event itself.
     handled = trackMouse(point, m.buttonDown, 0) || handled;
     handled = m_player->mouseEvent(m_list, kind, x, y, 0, nullptr) || handled;
     return handled;

@@ -69,9 +69,9 @@ void RichEdit::restoreChars(int64_t begin, const std::vector<EChar>& saved)
 
 void RichEdit::updateLinkHover(int32_t x, int32_t y)
 {
-    // 1. The pointer in text coordinates.
+    // The pointer in text coordinates.
     mapPointer(&x, &y);
-    // 2. and 3.
+    // The link under the pointer: its characters' range.
     int32_t state = AnchorStyleInfo::kNone;
     int64_t begin = -1;
     int64_t end = -1;
@@ -107,7 +107,7 @@ void RichEdit::updateLinkHover(int32_t x, int32_t y)
             }
         }
     }
-    // 4. An unchanged hover does nothing; otherwise the old link's characters come back.
+    // An unchanged hover does nothing; otherwise the old link's characters come back.
     if (state == anchorStyle.state && begin == anchorStyle.begin && end == anchorStyle.end)
         return;
     if (m_node)
@@ -126,7 +126,7 @@ void RichEdit::updateLinkHover(int32_t x, int32_t y)
     anchorStyle.state = state;
     anchorStyle.begin = int32_t(begin);
     anchorStyle.end = int32_t(end);
-    // 5. The new link takes its hover or active style.
+    // The new link takes its hover or active style.
     if (state == AnchorStyleInfo::kNone)
         return;
     anchorStyle.savedChars = saveChars(begin, end);

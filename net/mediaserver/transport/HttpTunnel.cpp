@@ -258,14 +258,14 @@ bool HttpTunnel::openStep(const std::string& host, int32_t port, bool secure, st
 
 bool HttpTunnel::open(const std::string& host, int32_t port, bool secure)
 {
-    // 1.
+    // Opening again ends any session before.
     close();
     m_port = port;
-    // 2. A server behind a name may tell the address that reaches it.
+    // A server behind a name may tell the address that reaches it.
     std::string target = host;
     if (!secure)
         identify(target);
-    // 3., 4.
+    // Open the session, through the told address first and the name when that fails.
     std::string id;
     bool ok = openStep(target, port, secure, id);
     if (!ok && target != host && !m_owner.isTunnelOwnerClosing()) {
@@ -274,7 +274,7 @@ bool HttpTunnel::open(const std::string& host, int32_t port, bool secure)
     }
     if (m_owner.isTunnelOwnerClosing())
         ok = false;
-    // 6.
+    // A failed open leaves no session and no server behind.
     if (!ok) {
         clearSession();
         m_host.clear();
@@ -291,12 +291,12 @@ bool HttpTunnel::open(const std::string& host, int32_t port, bool secure)
 
 int64_t HttpTunnel::send(const char* path, const uint8_t* data, uint32_t length)
 {
-    // 1. Never more than limit + 1 replies waiting unread.
+    // Never more than limit + 1 replies waiting unread.
     while (m_replies.count() > m_pipelineLimit && isOpen() && !m_owner.isTunnelOwnerClosing())
         waitStep();
-    // 2. One POST at a time.
+    // One POST at a time.
     std::lock_guard<std::recursive_mutex> sending(m_sendLock);
-    // 3.
+    // Each POST names the session and its sequence number.
     const std::string id = sessionId();
     if (id.empty())
         return -1;
@@ -312,7 +312,7 @@ int64_t HttpTunnel::send(const char* path, const uint8_t* data, uint32_t length)
         std::lock_guard<std::mutex> hold(m_inFlightLock);
         m_inFlight = nullptr;
     }
-    // 4.
+    // A close ends the session whether or not it was posted.
     if (std::string(path) == "/close")
         clearSession();
     if (!posted)
@@ -331,10 +331,9 @@ int64_t HttpTunnel::sendIdle()
 int64_t HttpTunnel::read(uint8_t* buffer, uint32_t maximum)
 {
     for (;;) {
-        // 1.
         if (aborted(true))
             return -1;
-        // 2.
+        // The oldest reply not yet read becomes the current one.
         if (!m_current)
             setCurrent(m_replies.pop());
         int64_t result = 0;
@@ -343,7 +342,7 @@ int64_t HttpTunnel::read(uint8_t* buffer, uint32_t maximum)
                 m_owner.requestIdlePoll();
             waitStep();
         } else if (m_current->framingUnread) {
-            // 3.
+            // A reply's first byte is its framing: the poll interval the server asks for.
             m_current->framingUnread = false;
             uint8_t byte = 0;
             const int32_t got = m_current->client->readBody(&byte, 1);
@@ -355,7 +354,7 @@ int64_t HttpTunnel::read(uint8_t* buffer, uint32_t maximum)
                 return -1;
             waitStep();
         } else {
-            // 4.
+            // The rest of the reply is the server's bytes.
             const int32_t got = m_current->client->readBody(buffer, maximum);
             if (got < 0) {
                 setCurrent(nullptr);

@@ -217,18 +217,17 @@ std::vector<uint8_t> VxpadDiscovery::buildRequest(
 
 bool VxpadDiscovery::parseReply(const uint8_t* bytes, size_t length, uint32_t xid, ProxyRecord& record)
 {
-    // 1., 2.
     DhcpMessage message;
     if (!DhcpMessage::parse(bytes, length, message))
         return false;
-    // 3. Only an ACK to the request just sent.
+    // Only an ACK to the request just sent.
     const std::string* banner = message.option(kVendorClass);
     const std::string* type = message.option(kMessageType);
     const std::string* vendor = message.option(kVendorInfo);
     if (!banner || !bannerMatches(*banner) || message.op() != 2 || !type || type->size() != 1
         || uint8_t((*type)[0]) != kAck || !vendor || vendor->empty() || message.xid() != xid)
         return false;
-    // 4. The tag first.
+    // The tag first.
     const size_t semicolon = vendor->find(';');
     if (semicolon == std::string::npos)
         return false;
@@ -237,7 +236,7 @@ bool VxpadDiscovery::parseReply(const uint8_t* bytes, size_t length, uint32_t xi
     if (equals == std::string::npos || first.substr(0, equals) != "tag"
         || first.substr(equals + 1) != "vxpadresp")
         return false;
-    // 5. The items.
+    // The items.
     ProxyRecord read;
     size_t at = semicolon + 1;
     while (at <= vendor->size()) {
@@ -262,7 +261,7 @@ bool VxpadDiscovery::parseReply(const uint8_t* bytes, size_t length, uint32_t xi
         else
             read.extras.emplace_back(key, value);
     }
-    // 6.
+    // A record without a proxy to reach is no answer.
     if (read.host.empty() || read.port == 0)
         return false;
     record = std::move(read);
@@ -271,11 +270,11 @@ bool VxpadDiscovery::parseReply(const uint8_t* bytes, size_t length, uint32_t xi
 
 void VxpadDiscovery::discover(uint16_t port, const std::string& uri, int16_t zone, int32_t waitMs)
 {
-    // 1.
+    // A fresh transaction id, so only replies to this request count.
     m_xid = uint32_t(integerNoiseHash(int32_t(m_clock())));
     const std::vector<uint8_t> request = buildRequest(m_xid, m_clock(), zone, uri);
     const std::string override = destinationOverride();
-    // 2., 3.
+    // Send on each family that can, and listen for replies there.
     bool anyOpen = false;
     {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
@@ -305,10 +304,9 @@ void VxpadDiscovery::discover(uint16_t port, const std::string& uri, int16_t zon
             m_receivers[i].thread.start(receiveBody, &m_receivers[i], kThreadName);
         }
     }
-    // 4.
+    // Replies gather while the caller's wait lasts.
     if (waitMs > 0 && anyOpen)
         m_wait.wait(waitMs);
-    // 5.
     closeSockets();
 }
 
@@ -329,7 +327,7 @@ void VxpadDiscovery::receiveLoop(Receiver& receiver)
 {
     uint8_t datagram[kReceiveSize];
     for (;;) {
-        // 1.
+        // A suspended connect thread holds its receivers too.
         receiver.thread.checkSuspend();
         int handle;
         {
@@ -338,7 +336,7 @@ void VxpadDiscovery::receiveLoop(Receiver& receiver)
                 break;
             handle = receiver.socket.handle();
         }
-        // 2. A short wait, so a close from the connect thread ends the loop.
+        // A short wait, so a close from the connect thread ends the loop.
         pollfd entry { handle, POLLIN, 0 };
         if (::poll(&entry, 1, kReceivePollMs) <= 0)
             continue;
@@ -351,14 +349,13 @@ void VxpadDiscovery::receiveLoop(Receiver& receiver)
             continue;
         if (got == 0)
             break;
-        // 3. One byte back to the responder, then the reply itself.
+        // One byte back to the responder, then the reply itself.
         const uint8_t acknowledgement = 0;
         receiver.socket.sendTo(&acknowledgement, 1, sender);
         ProxyRecord record;
         if (parseReply(datagram, size_t(got), m_xid, record))
             m_records.push_back(std::move(record));
     }
-    // 4.
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     receiver.socket.close();
 }

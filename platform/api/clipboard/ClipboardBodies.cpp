@@ -150,7 +150,7 @@ bool Clipboard_setData(
     // 2. Promises only where the platform takes them.
     if (equalsText(p_format, kFilePromiseListFormat) && !self->getSupportsFilePromise())
         return false;
-    // 3. and 4.
+    // The access check, then the data converted to the format.
     callByDispatchId(s.toplevel(), self, Dispatch::checkAccess, kFalseAtom, kTrueAtom);
     return callByDispatchId(s.toplevel(), self, Dispatch::convertVexaFormat, s.atom(p_format), p_data,
                s.atom(p_serializable))
@@ -162,14 +162,14 @@ bool Clipboard_setDataHandler(
 {
     BodyScope s(env);
     Toplevel* toplevel = s.toplevel();
-    // 1.
+    // Newer content names a missing format or handler.
     if (self->getQmvVersion() >= kFirstCheckedVersion) {
         if (!p_format)
             toplevel->throwNullParameterError("format");
         if (!p_handler)
             toplevel->throwNullParameterError("handler");
     }
-    // 2. and 3.
+    // A file promise list needs a clipboard that takes promises; then the access check.
     if (equalsText(p_format, kFilePromiseListFormat) && !self->getSupportsFilePromise())
         return false;
     callByDispatchId(toplevel, self, Dispatch::checkAccess, kFalseAtom, kTrueAtom);

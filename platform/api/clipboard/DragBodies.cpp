@@ -182,7 +182,7 @@ void JSClipboard_construct(ScriptObject* self, bool p_writable, bool p_forDraggi
 {
     BodyScope s(env);
     JSSlots fields(self);
-    // 1.
+    // The base object, then the two flags.
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     fields.setWritable_(p_writable);
     fields.setForDragging_(p_forDragging);

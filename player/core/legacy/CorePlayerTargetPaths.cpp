@@ -300,7 +300,7 @@ SObject* CorePlayer::ascendToLevelRoot(SObject* node, const SObject* top)
 LegacyScriptObject* CorePlayer::resolveTargetPath(
     LegacyScriptObject* start, const char* path, uint32_t flags, SecurityContext* context)
 {
-    // 1. Start at the given object's clip, or the object itself.
+    // Start at the given object's clip, or the object itself.
     if (!start || !path || !*path)
         return nullptr;
     ScriptThread* startThread = start->getScriptThread();
@@ -313,7 +313,7 @@ LegacyScriptObject* CorePlayer::resolveTargetPath(
     const bool oldest = oldestRules();
     const bool colonIsCharacter = flags & kPathColonIsCharacter;
 
-    // 2. and 3.
+    // A leading slash starts at the level's root and rules out dots and level names.
     const char* p = path;
     bool dotsSeparate = !oldest;
     bool levelNameAllowed = true;
@@ -325,7 +325,7 @@ LegacyScriptObject* CorePlayer::resolveTargetPath(
         levelNameAllowed = false;
     }
 
-    // 4. and 5.
+    // Walk the path a segment at a time.
     bool firstSegment = true;
     std::string segment;
     while (*p) {
@@ -455,7 +455,7 @@ LegacyScriptObject* CorePlayer::resolveTargetPath(
         }
     }
 
-    // 6. Answer the object found, if the caller may reach it.
+    // Answer the object found, if the caller may reach it.
     LegacyScriptObject* result = clip ? clipObject(clip) : object;
     if (!result || !canAccessObject(result, true))
         return nullptr;

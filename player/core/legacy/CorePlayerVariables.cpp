@@ -119,7 +119,7 @@ bool CorePlayer::getVariable(
             return true;
         }
     }
-    // 2. and 3.
+    // The scope chain from the base, and the path split into target and variable.
     LegacyScriptObject* chain[kMaxScopeEntries];
     const int count = buildScopeChain(base, chain);
     const int32_t separator = splitVariablePath(path);

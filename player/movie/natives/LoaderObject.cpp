@@ -888,7 +888,7 @@ void LoaderObject::_loadBytes(ByteArrayObject* bytes, bool checkPolicyFile,
         if (!current)
             pt->throwIllegalOperationError(kMultipleDomains);
     }
-    // 8. and 9.
+    // The load's settings and the caller's context.
     prepareBytesLoad(checkPolicyFile, applicationDomain, securityDomain, deblockingFilter, allowCodeImport);
     m_policyVerdict = kAccessAllowed;
     gc()->writeBarrier(this, &m_loadingSecurityContext, callingContext(core()));

@@ -51,7 +51,7 @@ void S3tcCompressor::compressDxt1Block(const uint8_t* block, int32_t stride, uin
             ch[1][i] = int32_t((p >> 8) & 0xFF);
             ch[2][i] = int32_t((p >> 16) & 0xFF);
         }
-    // 1. Channel ranges.
+    // Channel ranges.
     int32_t lo[3], hi[3];
     for (int c = 0; c < 3; ++c) {
         int32_t mn = 255, mx = 0;
@@ -62,7 +62,7 @@ void S3tcCompressor::compressDxt1Block(const uint8_t* block, int32_t stride, uin
         lo[c] = mn;
         hi[c] = mx;
     }
-    // 2. Blue, then green only when strictly larger, then red likewise.
+    // Blue, then green only when strictly larger, then red likewise.
     int axis = 0;
     if (hi[1] - lo[1] > hi[axis] - lo[axis])
         axis = 1;
@@ -71,13 +71,13 @@ void S3tcCompressor::compressDxt1Block(const uint8_t* block, int32_t stride, uin
     const int32_t range = hi[axis] - lo[axis];
     int32_t a[3], b[3];
     if (range <= 2) {
-        // 3.
+        // A flat block: the ends are its own extremes.
         for (int c = 0; c < 3; ++c) {
             a[c] = hi[c];
             b[c] = lo[c];
         }
     } else {
-        // 4. Split at the axis midpoint; both groups are non-empty.
+        // Split at the axis midpoint; both groups are non-empty.
         const int32_t threshold = (hi[axis] + lo[axis]) >> 1;
         int32_t high[16];
         int32_t highCount = 0;
@@ -99,16 +99,15 @@ void S3tcCompressor::compressDxt1Block(const uint8_t* block, int32_t stride, uin
             b[c] = range <= 64 ? highMax : highSum / highCount;
         }
     }
-    // 5.
     const uint16_t pa = pack565(a), pb = pack565(b);
-    // 6.
+    // Ends equal in 5-6-5 give one colour and every index 0.
     if (pa == pb) {
         put16(out, pa);
         put16(out + 2, 0);
         put32(out + 4, 0);
         return;
     }
-    // 7. Each pixel's projection onto A -> B in thirds, rounded:
+    // Each pixel's projection onto A -> B in thirds, rounded:
     // d.(A - p) = d.A - d.p.
     const int32_t d[3] = { b[0] - a[0], b[1] - a[1], b[2] - a[2] };
     const int32_t length = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
@@ -122,7 +121,7 @@ void S3tcCompressor::compressDxt1Block(const uint8_t* block, int32_t stride, uin
         const auto clamped = uint32_t(std::clamp<int64_t>(position, 0, 3));
         indices |= kIndexOfPosition[clamped] << (2 * i);
     }
-    // 8. colour0 > colour1 always: the four-colour mode.
+    // colour0 > colour1 always: the four-colour mode.
     if (pb < pa) {
         put16(out, pa);
         put16(out + 2, pb);
@@ -185,7 +184,7 @@ bool S3tcCompressor::compress(const uint8_t* pixels, int32_t width, int32_t heig
     int32_t kind, int32_t /*reserved*/, std::unique_ptr<uint8_t[]>* outBlocks, size_t* outLength,
     BackgroundThreadManager* jobs)
 {
-    // 1.
+    // Nothing to read or nowhere to write is a refusal, not a crash.
     if (!pixels || width <= 0 || height <= 0 || std::abs(int64_t(stride)) < int64_t(width) * 4 || !outBlocks
         || !outLength)
         return false;
@@ -193,10 +192,10 @@ bool S3tcCompressor::compress(const uint8_t* pixels, int32_t width, int32_t heig
         return false;
     const int32_t step = kind == kDxt5 ? 2 : 1;
     const int64_t rows = (int64_t(height) + 3) / 4, columns = (int64_t(width) + 3) / 4;
-    // 2.
+    // Eight bytes a block, sixteen with the alpha block.
     const size_t length = size_t(rows * columns * 8 * step);
     std::unique_ptr<uint8_t[]> blocks(new uint8_t[length]());
-    // 3. A padded, aligned copy when the image cannot be read in place.
+    // A padded, aligned copy when the image cannot be read in place.
     const uint8_t* input = pixels;
     int32_t inputStride = stride;
     std::vector<uint32_t> scratch;
@@ -219,14 +218,14 @@ bool S3tcCompressor::compress(const uint8_t* pixels, int32_t width, int32_t heig
         input = reinterpret_cast<const uint8_t*>(scratch.data());
         inputStride = int32_t(W * 4);
     }
-    // 4., 5.
+    // As many bands as idle workers can share, two each, within the rows and columns.
     const auto R = int32_t(rows), C = int32_t(columns);
     int32_t n = 1;
     if (jobs) {
         const int32_t idle = jobs->reserveThreads(kMostBands, nullptr, true);
         n = std::max(1, std::min({ 2 * idle, R, C, kMostBands }));
     }
-    // 6.
+    // Each band a run of whole block rows; the last takes the remainder.
     const BlockEncoder encoder = kind == kDxt5 ? compressDxt5Block : compressDxt1Block;
     const int32_t perBand = R / n;
     std::vector<CompressionBand> bands(static_cast<size_t>(n));
@@ -241,10 +240,9 @@ bool S3tcCompressor::compress(const uint8_t* pixels, int32_t width, int32_t heig
         band.encoder = encoder;
     }
     if (n == 1) {
-        // 7.
         runCompressionBand(&bands[0]);
     } else {
-        // 8. Idle workers take the highest remaining bands, this thread the
+        // Idle workers take the highest remaining bands, this thread the
         // next one; it never waits for a worker that was busy.
         registerJob();
         int32_t remaining = n;

@@ -586,10 +586,10 @@ uint8_t* KtfReader::levelData(uint32_t level, uint32_t face) const
 
 bool KtfReader::parseHeader(Cursor& in)
 {
-    // 1., 2. The signature.
+    // The signature.
     if (m_byteCount < 7 || std::memcmp(m_bytes, "KTF", 3) != 0)
         return false;
-    // 3. Byte 6 of 0xFF marks the long form, whatever bytes 3 to 5 hold.
+    // Byte 6 of 0xFF marks the long form, whatever bytes 3 to 5 hold.
     bool longForm = false;
     if (m_byteCount > 7 && m_bytes[6] == 0xFF) {
         longForm = true;
@@ -606,16 +606,16 @@ bool KtfReader::parseHeader(Cursor& in)
     // A version above 3 reads as 3.
     if (m_version > 3)
         m_version = 3;
-    // 4. ETC2 blocks exist from version 3.
+    // ETC2 blocks exist from version 3.
     if (m_target == kTargetEtc2 && m_version < 3)
         return false;
-    // 5. The data length.
+    // The data length.
     m_dataLength = 0;
     for (int i = 0; i < (m_version != 0 ? 4 : 3); ++i)
         m_dataLength = m_dataLength << 8 | in.byte();
     if (uint64_t(m_dataLength) + (longForm ? 12 : 6) > m_byteCount)
         return false;
-    // 6. to 8. Format, size and mip chain.
+    // Format, size and mip chain.
     if (in.at >= m_byteCount)
         return false;
     m_formatByte = uint8_t(in.byte());
@@ -630,10 +630,10 @@ bool KtfReader::parseHeader(Cursor& in)
     m_mipCount = in.byte();
     if (m_mipCount < 1 || m_mipCount > 13 || (m_mipCount - 1 > m_log2Width && m_mipCount - 1 > m_log2Height))
         return false;
-    // 9. Large block textures carry at least one smaller level.
+    // Large block textures carry at least one smaller level.
     if (isBlockCode(code()) && (m_log2Width > 10 || m_log2Height > 10) && m_mipCount < 2)
         return false;
-    // 10., 11. The flags and the refused codes.
+    // The flags and the refused codes.
     const uint32_t c = code();
     m_alpha = c == 1 || c == 4 || c == 5 || c == 6 || c == 10 || c == 11 || c == 13;
     m_modePlane = c == 12 || c == 13;
@@ -721,7 +721,7 @@ bool KtfReader::read(int32_t target)
     Cursor in { m_bytes, m_byteCount };
     if (!parseHeader(in))
         return false;
-    // 12. The memory image, zeroed, then the level records face by face.
+    // The memory image, zeroed, then the level records face by face.
     size_t size = kHeaderSize;
     for (uint32_t f = 0; f < faceCount(); ++f)
         for (uint32_t l = 0; l < m_mipCount; ++l)

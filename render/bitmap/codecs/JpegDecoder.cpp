@@ -443,7 +443,7 @@ bool jpegDecodeInto(
     }
     info.scale_num = 8;
     info.scale_denom = 8 * scaleDivisor;
-    // 2. and 3.
+    // Deblocking only where the record or the file asks for it, on grey or YCbCr images.
     const DeblockChoice choice = chooseDeblocking(recordDeblocking, d->hasDeblockSegment, d->deblockStrength);
     const bool deblock
         = choice.wanted && (info.jpeg_color_space == JCS_GRAYSCALE || info.jpeg_color_space == JCS_YCbCr);

@@ -195,7 +195,7 @@ void SBitmapCore::setupWithoutPixels(uint32_t format, int32_t width, int32_t hei
 bool SBitmapCore::setup(uint32_t format, int32_t width, int32_t height, const uint32_t* palette,
     bool alignRows, bool noHalfLevels)
 {
-    // 1., 4. and 5.
+    // The image's format, size and row bytes.
     const uint64_t byteSize = describeImage(format, width, height, alignRows);
     // 2. Transparent as soon as one palette entry is not opaque.
     const uint32_t count = palette ? std::min(palette[0], kPaletteEntries) : 0;

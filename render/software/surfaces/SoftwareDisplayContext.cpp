@@ -378,7 +378,7 @@ void SoftwareDisplayContext::present(int32_t)
             gl().glDisable(GL_SCISSOR_TEST);
         m_drawnWhole = true;
     }
-    // 4. (the arrays are off again)
+    // The arrays are off again; the depth buffer's content is not kept.
     gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     const GLenum depth = GL_DEPTH_ATTACHMENT;
     gl().glDiscardFramebufferEXT(GL_FRAMEBUFFER, 1, &depth);

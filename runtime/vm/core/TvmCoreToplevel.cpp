@@ -81,19 +81,19 @@ void TvmCore::initBuiltinPool(int32_t traceLevel)
 
 void TvmCore::initBuiltinPool(int32_t traceLevel, const BuiltinLibrary& library)
 {
-    // 1. (No profiler is ever made.)
+    // No profiler is ever made.
     if (!m_execMgr)
         m_execMgr = createExecMgr();
     if (!m_debugger)
         if (Debugger* debugger = createDebugger(traceLevel))
             setDebugger(debugger);
 
-    // 2, 3. The builtin domain and default compatibility flags.
+    // The builtin domain and default compatibility flags.
     m_builtinDomain = Domain::create(this, nullptr);
     m_defaultCompatibilityFlags = createCompatibilityFlags(kBuiltinContentVersion);
     m_defaultCompatibilityBits = m_defaultCompatibilityFlags->bits();
 
-    // 4. Parse the library and bind its pool.
+    // Parse the library and bind its pool.
     BlockBindings bindings(library.descriptor, library.nativeMethods, library.nativeClasses);
     PoolObject* pool = bindings.parseAndInit(this, m_builtinDomain);
     m_builtinPool = pool;
@@ -101,7 +101,7 @@ void TvmCore::initBuiltinPool(int32_t traceLevel, const BuiltinLibrary& library)
     // the library is laid out (slot kinds follow the codes).
     assignBuiltinTypes(pool, m_builtinTraits);
 
-    // 5. Everything of the library is builtin.
+    // Everything of the library is builtin.
     for (uint32_t i = 0; i < pool->methodCount(); ++i)
         if (MethodInfo* m = pool->getMethodInfo(i))
             m->setFlag(MethodInfo::kBuiltin);

@@ -54,7 +54,7 @@ bool drawBitmapPixels(const BitmapNodeSource& source, SObject* node, ScanlineRas
     SBitmapCore* bitmap = source.bitmap;
     if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0)
         return true;
-    // 4. and 5.
+    // The bitmap's matrix, its translation snapped as the node asks.
     const int32_t scale = std::max(raster->scale(), 1);
     MATRIX m = state.matrix;
     snapBitmapTranslation(&m, scale, source.pixelSnapping);
