@@ -1,0 +1,124 @@
+// bench/week/PlayedWeekBench.cpp: the week a person plays from the title
+// (game/content/play/week.txt, seven days in one run), played through the
+// host as `parlour --seed 1 --input week.txt` plays it headless, every
+// frame painted. Each frame's runFrame is timed on the wall clock: a frame
+// has 33 ms, and the week is to have no frame over half of that and its
+// 99th percentile under 4 ms.
+//
+//   BM_PlayedWeekFrames: "p50Ms", "p99Ms", "longestMs" and its frame
+//     ("longestFrame"), "over16Ms" (frames over 16 ms; 0 meets the
+//     budget), "frames" played and "day" (the slot's day at the end: 8
+//     when the week was played whole).
+// A smoke run plays day 1's first frames only.
+#include "bench/BenchSmoke.h"
+#include "game/core/ScriptCalls.h"
+#include "game/core/tests/PlayedWeek.h"
+#include "platform/ios/player/CTPlayer.h"
+#include "platform/linux/HostSession.h"
+#include "platform/linux/app/ProgramBlocks.h"
+#include "player/core/PlayerEntry.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "runtime/vm/core/Random.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/CompiledBlockRegistry.h"
+#include "runtime/vm/exec/MethodFrame.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace tvmplus;
+using WeekClock = std::chrono::steady_clock;
+namespace playedweek = gametest::playedweek;
+
+constexpr long kSmokeFrames = 300;
+
+std::string weekFolder()
+{
+    const std::string folder
+        = std::filesystem::temp_directory_path().string() + "/vh-bench-week-" + std::to_string(getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// The slot's day as the game's record holds it; -1 without a game.
+double currentDay(HostSession& session)
+{
+    SObject* root = session.player()->mainDisplayList()->top()->firstChild();
+    ScriptObject* main = root ? root->scriptObject() : nullptr;
+    if (!main)
+        return -1;
+    double day = -1;
+    enterPlayer(session.player(), [&] {
+        Toplevel* t = main->toplevel();
+        CodeContextFrameGuard context(t->core(), static_cast<PlayerToplevel*>(t)->codeContext());
+        const Atom module = game::get(t, main->toAtom(), "gameModule");
+        const Atom user = atomIsNullOrUndefined(module) ? kUndefinedAtom : game::get(t, module, "userData");
+        if (!atomIsNullOrUndefined(user))
+            day = t->core()->atomToNumber(game::get(t, user, "currentDay"));
+    });
+    return day;
+}
+
+void BM_PlayedWeekFrames(benchmark::State& state)
+{
+    const std::string file = vhbench::benchSmoke() ? "day1.txt" : "week.txt";
+    const long frames = vhbench::smokeOr(playedweek::framesOf(file), kSmokeFrames);
+    for (auto _ : state) {
+        const std::string folder = weekFolder();
+        std::vector<double> times;
+        times.reserve(size_t(frames));
+        double day = -1;
+        {
+            installCompiledBlockTable(programBlocks());
+            Random::setFixedSeed(1);
+            HostSession session(folder);
+            if (!session.open(VH_GAME_MOVIE, nullptr) || !session.loadInput(playedweek::playFile(file))) {
+                state.SkipWithError(session.error().c_str());
+                break;
+            }
+            for (long frame = 1; frame <= frames && !session.ended(); ++frame) {
+                const auto start = WeekClock::now();
+                session.runFrame();
+                times.push_back(std::chrono::duration<double>(WeekClock::now() - start).count());
+                if (session.inputRefused()) {
+                    state.SkipWithError(session.error().c_str());
+                    break;
+                }
+            }
+            day = currentDay(session);
+        }
+        installCompiledBlockTable(nullptr);
+        std::filesystem::remove_all(folder);
+        if (times.empty())
+            continue;
+        const auto longest = std::max_element(times.begin(), times.end());
+        state.counters["longestMs"] = *longest * 1000;
+        state.counters["longestFrame"] = double(longest - times.begin() + 1);
+        state.counters["over16Ms"]
+            = double(std::count_if(times.begin(), times.end(), [](double s) { return s > 0.016; }));
+        std::vector<double> sorted = times;
+        std::sort(sorted.begin(), sorted.end());
+        state.counters["p50Ms"] = sorted[sorted.size() / 2] * 1000;
+        state.counters["p99Ms"] = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)] * 1000;
+        state.counters["frames"] = double(times.size());
+        state.counters["day"] = day;
+    }
+}
+// One week is minutes of frames: one iteration, timed whole.
+BENCHMARK(BM_PlayedWeekFrames)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
