@@ -534,19 +534,20 @@ void MediaChunkWriter::peerAcknowledged(uint32_t acknowledged)
 {
     const uint32_t window = m_sendWindow;
     const uint32_t t = now();
-    // 1.
+    // The bytes sent since the last acknowledgement.
     const uint32_t sentSince = m_bytesSent - m_sentAtLastAcknowledgement;
     m_sentAtLastAcknowledgement = m_bytesSent;
-    // 2. The peer's counter restarted.
+    // The peer's counter restarted.
     if (acknowledged < m_lastPeerAcknowledgement) {
         m_bytesSent -= m_lastPeerAcknowledgement;
         m_sendLimit = 0;
     }
     m_lastPeerAcknowledgement = acknowledged;
-    // 3.-4. What the window allowed since the last acknowledgement.
+    // What the window allowed since the last acknowledgement.
     const uint64_t allowance = uint64_t(window) * uint32_t(t - m_clockAtLastAcknowledgement) / 1000u;
     const uint64_t excess = allowance < sentSince ? sentSince - allowance : 0;
-    // 5.-6.
+    // The new limit: the window less what went over the time's allowance,
+    // or half a window past what the peer took, whichever is more.
     const int64_t c1 = int64_t(window) - int64_t(excess);
     const int64_t c2 = int64_t(uint32_t(window + acknowledged - m_bytesSent)) - int64_t(window / 2) + 1;
     m_sendLimit = uint32_t(uint64_t(int64_t(m_bytesSent) + std::max(c1, c2)));

@@ -82,7 +82,7 @@ MediaMessageBuffer* MediaMessageQueue::nextMessage(
         return nullptr;
     }
     unlink(self->m_outgoing, previous, message);
-    // 4.
+    // A queue whose owner is going away gives its messages up.
     if (self->m_owner && self->m_owner->isBeingDestroyed()) {
         delete message;
         return nullptr;

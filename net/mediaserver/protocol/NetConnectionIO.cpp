@@ -237,23 +237,23 @@ bool NetConnectionIO::runAttemptOrder(int32_t kind, int32_t proxyType, int32_t p
 {
     const bool connectFirst = proxyType == kConnectProxyType || proxyType == kBestProxy;
     const bool tls = kind == kRtmps && (connectFirst || proxyType == kConnectOnly);
-    // 1. A tunnel may rather be a stream through the proxy.
+    // A tunnel may rather be a stream through the proxy.
     if (kind == kRtmpt && connectFirst && attempt({ kRtmp, port, false, true }))
         return true;
-    // 2. Through the proxy or not at all.
+    // Through the proxy or not at all.
     if (proxyType == kConnectOnly)
         return attempt({ kind, port, tls, true });
-    // 3.
+    // Straight to the server first; a proxy's CONNECT when that fails and the proxy comes first.
     bool done = attempt({ kind, port, tls, false });
     if (!done && kind != kRtmpt && connectFirst)
         done = attempt({ kind, port, tls, true });
-    // 4. Native TLS failed both ways: the HTTPS tunnel.
+    // Native TLS failed both ways: the HTTPS tunnel.
     if (!done && proxyType == kBestProxy && kind == kRtmps)
         return attempt({ kRtmps, port, false, false });
-    // 5.
+    // A port the URL names, another kind, or a way in found: no other port is tried.
     if (urlNamedPort || kind != kRtmp || done)
         return done;
-    // 6. The ports that firewalls tend to let through.
+    // The ports that firewalls tend to let through.
     if (attempt({ kind, 443, tls, false }))
         return true;
     return attempt({ kind, 80, tls, false });
@@ -263,14 +263,14 @@ void NetConnectionIO::runConnect()
 {
     const ConnectRequest request = m_request;
     const bool urlNamedPort = request.port >= 0;
-    // 1.
+    // The URL's port, else the kind's own.
     const int32_t port = urlNamedPort ? request.port : defaultPort(request.kind);
     const auto attempt = [&](const std::string& host) {
         return [this, host](const TransportAttempt& next) {
             return openTransport(host, next.port, next.kind, next.tls, next.viaConnect);
         };
     };
-    // 2. A proxy of the local network, for hosts that are not this machine.
+    // A proxy of the local network, for hosts that are not this machine.
     bool connected = false;
     std::string lowered = request.host;
     for (char& c : lowered)
@@ -294,14 +294,14 @@ void NetConnectionIO::runConnect()
             return;
         }
     }
-    // 3.
+    // The server's own address, in the kind's order of ways in.
     if (!connected)
         connected
             = runAttemptOrder(request.kind, request.proxyType, port, urlNamedPort, attempt(request.host));
-    // 4. The last way in: the HTTP tunnel on port 80.
+    // The last way in: the HTTP tunnel on port 80.
     if (!connected && !urlNamedPort && request.kind == kRtmp)
         connected = openTransport(request.host, 80, kRtmpt, false, false);
-    // 5.
+    // No way in, or closed meanwhile: the connection ends; else the connect command goes out.
     if (!connected || isClosing()) {
         setClosing(1);
         return;
@@ -376,16 +376,16 @@ bool NetConnectionIO::openTransport(
 
 bool NetConnectionIO::openConnectTunnel(const std::string& host, int32_t port, bool secure)
 {
-    // 1.
+    // The system's proxy for the host, if it has one.
     std::string proxyHost;
     int proxyPort = 0;
     const Zarn_PlayerURLAdapter::ProxyLookup lookup = Zarn_PlayerURLAdapter::proxyLookup();
     if (!lookup || !lookup(host.c_str(), secure, proxyHost, proxyPort) || proxyPort <= 0 || proxyPort > 65535)
         return false;
-    // 2.
+    // A socket to the proxy.
     if (!m_socket.connect(proxyHost, uint16_t(proxyPort), 0))
         return false;
-    // 3.
+    // The CONNECT line; before version 17 it ends in a space.
     char line[600];
     std::snprintf(line, sizeof line,
         m_request.movieVersion >= 17 ? "CONNECT %s:%d HTTP/1.1\r\n\r\n" : "CONNECT %s:%d HTTP/1.1 \r\n\r\n",
@@ -395,7 +395,7 @@ bool NetConnectionIO::openConnectTunnel(const std::string& host, int32_t port, b
         m_socket.close();
         return false;
     }
-    // 4.
+    // Only a 200 answer opens the tunnel.
     uint8_t reply[kConnectReplySize];
     const int64_t got = m_socket.receive(reply, sizeof reply);
     if (got >= 12 && std::memcmp(reply + 9, "200", 3) == 0) {
@@ -570,12 +570,12 @@ void NetConnectionIO::receiveLoop()
 {
     m_receiveThreadId.store(std::this_thread::get_id());
     for (;;) {
-        // 1.
+        // A read into the input buffer; a failed one ends the loop.
         const int64_t got = readTransport(m_input, kInputSize);
         if (got < 0)
             break;
         m_available = uint32_t(got);
-        // 2. A suspended platform: the streams hear of it either side of
+        // A suspended platform: the streams hear of it either side of
         // the wait.
         if (m_receiveThread.isSuspendMarked()) {
             if (NetConnection* session = m_session.load()) {
@@ -590,7 +590,7 @@ void NetConnectionIO::receiveLoop()
                     stream->transportSuspended(true);
             }
         }
-        // 3.
+        // The reader cuts what arrived into messages for the session.
         {
             std::lock_guard<std::recursive_mutex> hold(m_readerLock);
             if (!m_session.load())
@@ -605,7 +605,7 @@ void NetConnectionIO::receiveLoop()
         if (!m_session.load() || isClosing() || m_reader.failed())
             break;
     }
-    // 4.
+    // The loop ended: the connection closes and the reader goes.
     setClosing(1);
     std::lock_guard<std::recursive_mutex> hold(m_readerLock);
     m_reader.reset();
@@ -857,16 +857,16 @@ bool NetConnectionIO::sendLoop(int mode)
         return true;
     }
     while (!isClosing()) {
-        // 1. The smoothed interval between writes.
+        // The smoothed interval between writes.
         const uint32_t t = now();
         const uint32_t since = t - m_lastWrite;
         const uint32_t rate = m_writer.sendWindow();
         if (since > 1 && since < 80 && since + m_writeInterval >= 12)
             m_writeInterval = (since + m_writeInterval) / 2;
-        // 2. The bytes this pass may write.
+        // The bytes this pass may write.
         const uint64_t budget
             = std::max(uint64_t(rate) * m_writeInterval / 1000, uint64_t(rate) * since / 1000);
-        // 3.
+        // Chunks into the output buffer while the budget lasts.
         if (budget >= 65) {
             while (m_outputFilled < m_outputCapacity) {
                 bool wrote = false;
@@ -875,7 +875,7 @@ bool NetConnectionIO::sendLoop(int mode)
                     break;
             }
         }
-        // 4. The tunnel's receive side asked for an idle poll.
+        // The tunnel's receive side asked for an idle poll.
         if (m_transportMode == kTunnel || m_transportMode == kSecureTunnel) {
             bool wanted;
             {
@@ -888,7 +888,7 @@ bool NetConnectionIO::sendLoop(int mode)
                 m_tunnel.setAbort();
             }
         }
-        // 5.
+        // What the buffer holds goes out.
         bool flushed = false;
         const bool full = m_outputFilled >= m_outputCapacity;
         if (m_outputFilled > 0) {
@@ -901,7 +901,7 @@ bool NetConnectionIO::sendLoop(int mode)
         } else {
             m_sendEvent.wait(budget <= 64 ? 25 : -1);
         }
-        // 6. A pass that stopped at a full buffer has more to write, and
+        // A pass that stopped at a full buffer has more to write, and
         // the next pass follows at once: a yield there gives the processor
         // away once per buffer, and on a busy machine the rest of the slice
         // with it.
