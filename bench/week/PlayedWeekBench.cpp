@@ -9,7 +9,8 @@
 //     ("longestFrame"), "over16Ms" (frames over 16 ms; 0 meets the
 //     budget), "frames" played and "day" (the slot's day at the end: 8
 //     when the week was played whole).
-// A smoke run plays day 1's first frames only.
+// A smoke run plays day 1's first frames only. With VH_WEEK_SLOW_FRAMES set
+// each frame over 16 ms is listed on stderr, for the profiler's next look.
 #include "bench/BenchSmoke.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/tests/PlayedWeek.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -108,6 +110,10 @@ void BM_PlayedWeekFrames(benchmark::State& state)
         const auto longest = std::max_element(times.begin(), times.end());
         state.counters["longestMs"] = *longest * 1000;
         state.counters["longestFrame"] = double(longest - times.begin() + 1);
+        if (std::getenv("VH_WEEK_SLOW_FRAMES"))
+            for (size_t i = 0; i < times.size(); ++i)
+                if (times[i] > 0.016)
+                    std::fprintf(stderr, "frame %zu: %.1f ms\n", i + 1, times[i] * 1000);
         state.counters["over16Ms"]
             = double(std::count_if(times.begin(), times.end(), [](double s) { return s > 0.016; }));
         std::vector<double> sorted = times;
