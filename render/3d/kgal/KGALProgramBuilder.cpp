@@ -255,7 +255,8 @@ public:
         const Place position = m_model3 ? Place { kRegOutput, 11 } : Place { kRegRasterOut, 0 };
         emit(kOpMad,
             { destinationWord(position.file, position.number, 0xF), sourceWord(kRegTemp, m_t + 4, 0xFF),
-                sourceWord(kRegConst, kPositionAdjust, kIdentity), sourceWord(kRegTemp, m_t + 4, kIdentity) });
+                sourceWord(kRegConst, kPositionAdjust, kIdentity),
+                sourceWord(kRegTemp, m_t + 4, kIdentity) });
     }
 
 private:
@@ -424,7 +425,8 @@ private:
                 emit(kOpSinCos, { temp(1, 0x3), tempSource(0, replicate(c)) });
             else
                 emit(kOpSinCos,
-                    { temp(1, 0x3), tempSource(0, replicate(c)), internal(1, kIdentity), internal(2, kIdentity) });
+                    { temp(1, 0x3), tempSource(0, replicate(c)), internal(1, kIdentity),
+                        internal(2, kIdentity) });
             emit(kOpMov, { destinationWord(d.file, d.number, 1u << c), tempSource(1, sine ? 0x55 : 0x00) });
         }
         return true;
@@ -440,7 +442,10 @@ private:
             std::vector<uint32_t> words { destinationWord(kRegPredicate, 0, 0xF) };
             if (!source(t.a, words) || !source(t.b, words))
                 return false;
-            const uint32_t how = op == kSge ? kGreaterEqual : op == kSlt ? kLess : op == kSeq ? kEqual : kNotEqual;
+            const uint32_t how = op == kSge ? kGreaterEqual
+                : op == kSlt                ? kLess
+                : op == kSeq                ? kEqual
+                                            : kNotEqual;
             emit(kOpSetp, words, how << 16);
             std::vector<uint32_t> no, yes;
             if (!destination(t, no) || !destination(t, yes))
@@ -563,7 +568,8 @@ bool KGALProgramBuilder::build(int32_t shader, const uint8_t* program, size_t le
     const uint32_t constantBase = vertex ? row.vertexConstants : row.fragmentConstants;
     const uint32_t temporaryBase = row.temporaries;
     // 5.-8.
-    m_tokens->append((vertex ? 0xFFFE0000u : 0xFFFF0000u) | (m_shaderModel >> 16) << 8 | (m_shaderModel & 0xFF));
+    m_tokens->append(
+        (vertex ? 0xFFFE0000u : 0xFFFF0000u) | (m_shaderModel >> 16) << 8 | (m_shaderModel & 0xFF));
     nativeform::Translation translation(
         *m_tokens, vertex, m_constrained, model3, constantBase, temporaryBase, instanceSlot);
     translation.declarations(usage);

@@ -105,9 +105,10 @@ TEST(KGALProgramBuilderTest, EachProfileRefusesTheFirstExcessOnly)
         int32_t detected;
         const char* kind;
     } cases[] = {
-        { "97 slots on the constrained profile", "fragment 1\n" + lines(96, "mov t0, v0") + "mov o0, t0", true,
-            3715, 96, 97, "fragment" },
-        { "97 slots on baseline", "fragment 1\n" + lines(96, "mov t0, v0") + "mov o0, t0", false, 0, 0, 0, "" },
+        { "97 slots on the constrained profile", "fragment 1\n" + lines(96, "mov t0, v0") + "mov o0, t0",
+            true, 3715, 96, 97, "fragment" },
+        { "97 slots on baseline", "fragment 1\n" + lines(96, "mov t0, v0") + "mov o0, t0", false, 0, 0, 0,
+            "" },
         // Arithmetic slots have a lower limit there.
         { "64 arithmetic slots", "fragment 1\n" + lines(63, "mov t0, v0") + "mov o0, t0", true, 0, 0, 0, "" },
         { "65 arithmetic slots", "fragment 1\n" + lines(64, "mov t0, v0") + "mov o0, t0", true, 3716, 64, 65,
@@ -119,8 +120,8 @@ TEST(KGALProgramBuilderTest, EachProfileRefusesTheFirstExcessOnly)
             "mov o0, t4",
             true, 3721, 3, 4, "fragment" },
         { "three dependent reads",
-            "fragment 1\ntex t0, v0, s0\ntex t1, t0, s0\ntex t2, t1, s0\ntex t3, t2, s0\nmov o0, t3", true, 0, 0,
-            0, "" },
+            "fragment 1\ntex t0, v0, s0\ntex t1, t0, s0\ntex t2, t1, s0\ntex t3, t2, s0\nmov o0, t3", true, 0,
+            0, 0, "" },
         // Thirteen temporaries against twelve, on both profiles.
         { "thirteen temporaries",
             [] {
@@ -150,7 +151,8 @@ TEST(KGALProgramBuilderTest, EachProfileRefusesTheFirstExcessOnly)
 TEST(KGALProgramBuilderTest, WhatHasNoNativeFormIsNotBuilt)
 {
     for (const auto& [what, text] : {
-             std::pair<const char*, std::string> { "a vertex texture read", "vertex 3\ntld t0, a0, s0\nmov o0, t0" },
+             std::pair<const char*, std::string> {
+                 "a vertex texture read", "vertex 3\ntld t0, a0, s0\nmov o0, t0" },
              { "a sign", "fragment 2\nsgn t0, v0\nmov o0, t0" },
          }) {
         SCOPED_TRACE(what);
