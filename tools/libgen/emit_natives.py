@@ -701,6 +701,16 @@ def _call_native(rm):
     return "self->%s(%s)" % (target, ", ".join(args))
 
 
+def _after_call(rm, call):
+    """The call of the class's after member when the native is one of its
+    instance's members (a native that returned normally passes through it),
+    else None."""
+    info = rm.owner.native if rm.owner is not None else None
+    if not info or not info.get("after") or rm.is_static or not call.startswith("self->"):
+        return None
+    return "self->%s()" % info["after"]
+
+
 def emit_thunks_source(lib, pool_index_of, written, classes_header):
     ns = lib_namespace(lib)
     out = [generated_banner(lib, "native handlers and thunks, invokers, generated bodies"),
@@ -727,7 +737,16 @@ def emit_thunks_source(lib, pool_index_of, written, classes_header):
         out.append("{")
         if is_written:
             call = _call_native(rm)
-            out.append("    %s%s;" % ("" if rtype == "void" else "return ", call))
+            after = _after_call(rm, call)
+            if after is None:
+                out.append("    %s%s;" % ("" if rtype == "void" else "return ", call))
+            elif rtype == "void":
+                out.append("    %s;" % call)
+                out.append("    %s;" % after)
+            else:
+                out.append("    %s result = %s;" % (rtype, call))
+                out.append("    %s;" % after)
+                out.append("    return result;")
         else:
             out.append("    throwUnwrittenMethod(env, %s);" % c_string(rm.where()))
         out.append("}")

@@ -5,7 +5,10 @@ layout by the same rules the VM applies when it builds bindings.
 
 Generator-only metadata (consumed here, never written to the block):
   [native(cls=..., instance=..., gc=..., classgc=..., methods="auto",
-          construct=..., restricted=...)]   native class information
+          construct=..., restricted=..., after=...)]   native class information
+                                            (after: a member of the instance
+                                            class every instance native calls
+                                            once it has returned)
   [native("Cls::member")]                   the C++ member a native calls
   [API(n)]                                  API-version mark n (660..736)
   [StaticInit]                              the class initialiser has a C++ body
@@ -455,7 +458,7 @@ class Library:
         if md.positional():
             raise DeclError(md.loc, "a class's native metadata takes key=value pairs")
         info = dict(md.items)
-        known = {"cls", "instance", "gc", "classgc", "methods", "construct", "restricted"}
+        known = {"cls", "instance", "gc", "classgc", "methods", "construct", "restricted", "after"}
         for key in info:
             if key not in known:
                 raise DeclError(md.loc, "unknown native key %r" % key)
@@ -473,6 +476,11 @@ class Library:
         for key in ("cls", "instance"):
             if key in info and not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", info[key]):
                 raise DeclError(md.loc, "%s must be a C++ class name" % key)
+        if "after" in info:
+            if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", info["after"]):
+                raise DeclError(md.loc, "after must be a C++ member name")
+            if not info.get("instance"):
+                raise DeclError(md.loc, "after needs an instance class")
         return info
 
     def _link_supertypes(self, rc):

@@ -544,6 +544,137 @@ TEST(GPUModeFramesTest, AStage3DContextDrawsOnTheGPUDisplay)
     session.runFrame();
 }
 
+// A session in GPU mode whose first Stage3D has a context of the profile
+// asked for, made on the view's tick; each step runs as script code of the
+// stage's toplevel and answers the script error it raised (0: none).
+class Stage3DSession {
+public:
+    explicit Stage3DSession(const char* profile)
+    {
+        using namespace tvmplus;
+        if (!openMovie(session, VH_GPU_BITMAPS_MOVIE, true))
+            return;
+        session.runFrame();
+        core = PlayerTvmCore::of(session.player()->vmBinding()->vmCore());
+        stage = dynamic_cast<StageObject*>(core->stage());
+        toplevel = static_cast<PlayerToplevel*>(stage->toplevel());
+        requestError = run([&] {
+            stage->getStage3Ds();
+            stage3D = dynamic_cast<Stage3DObject*>(stage->stage3D(0));
+            // A request needs someone to tell.
+            Atom argv[1] = { kNullObjectAtom };
+            auto* listener = dynamic_cast<FunctionObject*>(atomPointer<ScriptObject>(
+                toplevel->builtinClass(builtinlib::classes::Function)->construct(0, argv)));
+            stage3D->addEventListener(core->internStringLatin1("context3DCreate"), listener, false, 0, false);
+            stage3D->requestContext3D(core->internStringLatin1("auto"), core->internStringLatin1(profile));
+        });
+        session.runFrame();
+        context = stage3D ? stage3D->context() : nullptr;
+    }
+    int32_t run(const std::function<void()>& step)
+    {
+        tvmplus::CodeContextFrameGuard frame(core, toplevel->codeContext());
+        try {
+            step();
+        } catch (const tvmplus::ScriptException& e) {
+            return tvmplus::library_boot_test::errorIdOf(e);
+        }
+        return 0;
+    }
+    // object.name(args...) as script code calls it: through the native's
+    // handler, which a call of the C++ member skips.
+    int32_t call(tvmplus::ScriptObject* object, const char* name, std::initializer_list<tvmplus::Atom> args)
+    {
+        return run([&] {
+            tvmplus::Atom argv[8] = { object->toAtom() };
+            int32_t argc = 0;
+            for (tvmplus::Atom a : args)
+                argv[++argc] = a;
+            const tvmplus::Multiname method(toplevel->publicNamespace(), core->internStringLatin1(name));
+            const tvmplus::Binding b = toplevel->getBinding(object->vtable()->traits(), &method);
+            ASSERT_EQ(tvmplus::bindingKind(b), tvmplus::kBindMethod) << name;
+            toplevel->invokeMethod(object->vtable(), tvmplus::bindingId(b), argc, argv);
+        });
+    }
+    tvmplus::Atom str(const char* text) { return core->internStringLatin1(text)->toAtom(); }
+    tvmplus::Atom number(double value) { return core->doubleToAtom(value); }
+
+    tvmplus::ByteArrayObject* program(const std::string& text)
+    {
+        using namespace tvmplus;
+        std::vector<uint8_t> code;
+        std::string error;
+        EXPECT_TRUE(kgal::assembleKGAL(text, code, error)) << error;
+        Atom argv[1] = { kNullObjectAtom };
+        auto* ba = dynamic_cast<ByteArrayObject*>(atomPointer<ScriptObject>(
+            toplevel->builtinClass(builtinlib::classes::ByteArray)->construct(0, argv)));
+        ba->store().write(code.data(), uint32_t(code.size()));
+        ba->setEndian(core->internStringLatin1("littleEndian"));
+        return ba;
+    }
+
+    HostSession session;
+    tvmplus::PlayerTvmCore* core = nullptr;
+    tvmplus::StageObject* stage = nullptr;
+    tvmplus::PlayerToplevel* toplevel = nullptr;
+    tvmplus::Stage3DObject* stage3D = nullptr;
+    tvmplus::Context3DObject* context = nullptr;
+    int32_t requestError = 0;
+};
+
+// The baseline profile holds a program to its native limits: 60 sines of
+// 40 native slots each are more than its 2048, and the upload raises 3715.
+TEST(GPUModeFramesTest, AProgramOverTheNativeLimitIsRefusedOnTheBaselineProfile)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Stage3DSession s("baseline");
+    ASSERT_NE(s.context, nullptr) << s.session.error() << " " << s.requestError;
+    std::string fragment = "fragment 1\n";
+    for (int i = 0; i < 60; ++i)
+        fragment += "sin t0, v0\n";
+    fragment += "mov o0, t0\n";
+    tvmplus::Program3DObject* p = nullptr;
+    ASSERT_EQ(s.run([&] { p = s.context->createProgram(); }), 0);
+    const auto upload = [&](const std::string& f) {
+        return s.run([&] { p->upload(s.program("vertex 1\nmov o0, a0\nmov v0, a1\n"), s.program(f)); });
+    };
+    EXPECT_EQ(upload(fragment), 3715);
+    EXPECT_EQ(upload("fragment 1\nmov o0, v0\n"), 0);
+    s.session.runFrame();
+}
+
+// In the background the device does no GL work: a call that would have
+// raises 3768 once it has returned; a call that needs no GL does not, nor
+// does anything after the application is back.
+TEST(GPUModeFramesTest, AStage3DCallInTheBackgroundRaisesAfterItReturns)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Stage3DSession s("baseline");
+    ASSERT_NE(s.context, nullptr) << s.session.error() << " " << s.requestError;
+    tvmplus::Context3DObject* context = s.context;
+    ASSERT_EQ(s.run([&] { context->configureBackBuffer(64, 64, 0, true, false, false); }), 0);
+    tvmplus::Program3DObject* p = nullptr;
+    ASSERT_EQ(s.run([&] { p = context->createProgram(); }), 0);
+    CTPlayer* player = s.session.player();
+    const auto clear = [&] { return s.call(context, "clear", { s.number(1), s.number(0), s.number(0) }); };
+    const auto upload = [&] {
+        return s.call(p, "upload",
+            { s.program("vertex 1\nmov o0, a0\nmov v0, a1\n")->toAtom(),
+                s.program("fragment 1\nmov o0, v0\n")->toAtom() });
+    };
+    player->setInBackground(true);
+    EXPECT_EQ(clear(), 3768);
+    EXPECT_EQ(upload(), 3768);
+    EXPECT_EQ(s.call(context, "setCulling", { s.str("back") }), 0);
+    player->setInBackground(false);
+    EXPECT_EQ(clear(), 0);
+    EXPECT_EQ(upload(), 0);
+    EXPECT_EQ(s.call(context, "setCulling", { s.str("none") }), 0);
+    s.session.runFrame();
+}
+
 TEST(GPUModeFramesTest, AGPUModeFrameAgreesWithTheSoftwareFrame)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))

@@ -4,14 +4,44 @@
 #include "render/3d/gl/GLContextOwnership.h"
 #include "render/3d/gl/Stage3DGLDevice.h"
 
+namespace {
+
+// The script frame that was running when a scope was refused in the
+// background; null: nothing to raise.
+thread_local const void* t_refusedFrame = nullptr;
+
+// Only script code is told: a scope opened by the player's own work (a
+// frame's present, a destructor) leaves nothing to raise.
+void noteBackgroundUse(const Stage3DGLDevice& device)
+{
+    if (const void* frame = device.runningScriptFrame())
+        t_refusedFrame = frame;
+}
+
+} // namespace
+
+bool GLContextScope::takeBackgroundUse(const void* scriptFrame)
+{
+    if (!t_refusedFrame)
+        return false;
+    const bool same = t_refusedFrame == scriptFrame;
+    t_refusedFrame = nullptr;
+    return same;
+}
+
 GLContextScope::GLContextScope(Stage3DGLDevice* device, int32_t kind, const void* owner, int32_t expectedKind,
     const void* expectedOwner, bool force)
     : m_device(device)
 {
     // 1. No GL work while the application is in the background: the
-    //    driver may not be used then. Nothing is held.
-    if (!device || !device->applicationActive())
+    //    driver may not be used then. Nothing is held; script code that
+    //    asked is told when its call returns.
+    if (!device)
         return;
+    if (!device->applicationActive()) {
+        noteBackgroundUse(*device);
+        return;
+    }
     // 2.-3. Take the record.
     m_lost = !device->isValid();
     m_held = &device->ownershipRecord();

@@ -8,6 +8,8 @@
 // expectedOwner) leaves the record as it is when that pair was the last
 // user, so a draw after a resource operation of the same context (and the
 // reverse) is no switch for either. Any other user in between is.
+//
+// While the application is in the background no scope begins.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,14 @@ public:
     bool lost() const { return m_lost; }
     // Another user touched the GL context since this owner last did.
     bool switched() const { return m_switched; }
+
+    // Script code used the device while the application was in the
+    // background. A scope may be opened where nothing may be thrown (a
+    // destructor among them), so it only records the refusal with the
+    // script frame that was running; the script-facing call raises the
+    // error once it has returned. True once per record, and only for that
+    // frame.
+    static bool takeBackgroundUse(const void* scriptFrame);
 
 private:
     Stage3DGLDevice* m_device;

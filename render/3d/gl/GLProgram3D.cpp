@@ -7,8 +7,50 @@
 #include "render/3d/gl/Stage3DGLDevice.h"
 #include "render/3d/glsl/GLSLProgram.h"
 #include "render/3d/glsl/GLSLProgramBuilder.h"
+#include "render/3d/glsl/NativeShaderLimits.h"
+#include "render/3d/kgal/KGALProgramBuilder.h"
 
 #include <string>
+
+namespace {
+
+// The limit check's refusal, kept in the upload's error record.
+class UploadLimitReporter final : public Stage3DErrorReporter {
+public:
+    explicit UploadLimitReporter(kgal::KGALValidationResult& result)
+        : m_result(result)
+    {
+    }
+    void report(int32_t error, int32_t supported, int32_t detected, const char* programKind) override
+    {
+        kgal::setNativeLimitError(m_result, error, supported, detected, std::string(programKind) == "vertex");
+    }
+
+private:
+    kgal::KGALValidationResult& m_result;
+};
+
+} // namespace
+
+bool GLProgram3D::fitsNativeLimits(const uint8_t* vertexCode, size_t vertexLength,
+    const uint8_t* fragmentCode, size_t fragmentLength, bool constrained,
+    kgal::KGALValidationResult& result) const
+{
+    // The build rewrites and re-analyses what it reads: copies, so the
+    // GLSL translation and the draws see what validation found.
+    kgal::KGALProgramUsage vertex = vertexUsage;
+    kgal::KGALProgramUsage fragment = fragmentUsage;
+    kgal::KGALProgramBuilder builder(constrained);
+    UploadLimitReporter reporter(result);
+    // A program the build cannot express is not held to the limits.
+    if (!builder.build(0, vertexCode, vertexLength, vertex))
+        return true;
+    if (!checkNativeShaderLimits(builder.stats(), reporter, false))
+        return false;
+    if (!builder.build(1, fragmentCode, fragmentLength, fragment))
+        return true;
+    return checkNativeShaderLimits(builder.stats(), reporter, true);
+}
 
 GLProgram3D::GLProgram3D(GLContext3D* context)
     : Program3DResource(context)
@@ -54,6 +96,12 @@ bool GLProgram3D::upload(const uint8_t* vertexCode, size_t vertexLength, const u
         return false;
     if (!validateAndAnalyze(
             fragmentCode, fragmentLength, vertexCode, vertexLength, context->programShaderLevel(), result))
+        return false;
+    // The two smallest profiles hold programs to the native limits of
+    // their shader models, so content is refused alike everywhere.
+    const int32_t profile = context->profile();
+    if ((profile == 0 || profile == 1)
+        && !fitsNativeLimits(vertexCode, vertexLength, fragmentCode, fragmentLength, profile == 0, result))
         return false;
     auto text = [](GLenum name) {
         const char* s = reinterpret_cast<const char*>(gl().glGetString(name));

@@ -1,7 +1,8 @@
 // render/3d/gl/GLProgram3D.h
 //
 // GLProgram3D: the GL half of a Program3D. An upload validates the pair
-// (the core's check), has both programs translated to GLSL and linked; a
+// (the core's check), holds it to the native limits on the two smallest
+// profiles, has both programs translated to GLSL and linked; a
 // failed compile or link is reported as the native compile error with the
 // driver's log. The linked program replaces the previous one only on
 // success; a failed upload leaves the program without one.
@@ -29,6 +30,9 @@ public:
 
 private:
     void releaseLinked();
+    // False (the error in result) when a program exceeds a native limit.
+    bool fitsNativeLimits(const uint8_t* vertexCode, size_t vertexLength, const uint8_t* fragmentCode,
+        size_t fragmentLength, bool constrained, kgal::KGALValidationResult& result) const;
 
     std::unique_ptr<GLSLProgram> m_linked;
 };

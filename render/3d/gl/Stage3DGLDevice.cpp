@@ -10,6 +10,7 @@
 #include "render/gpu/device/GLHelpers.h"
 #include "render/gpu/device/display/GLDisplayContext.h"
 #include "render/gpu/device/display/Stage3DGLPlane.h"
+#include "runtime/vm/core/TvmCore.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,14 @@ bool Stage3DGLDevice::applicationActive() const
 {
     CorePlayer* player = m_plane ? m_plane->getDisplayContext()->player() : nullptr;
     return !player || !player->isInBackground();
+}
+
+const void* Stage3DGLDevice::runningScriptFrame() const
+{
+    CorePlayer* player = m_plane ? m_plane->getDisplayContext()->player() : nullptr;
+    CorePlayer::VMBinding* binding = player ? player->vmBinding() : nullptr;
+    const tvmplus::TvmCore* core = binding ? binding->vmCore() : nullptr;
+    return core ? core->currentMethodFrame() : nullptr;
 }
 
 bool Stage3DGLDevice::beginGL(bool switched)

@@ -47,6 +47,9 @@ public:
     void setLost() { m_lost = true; }
     // False while the application runs in the background.
     bool applicationActive() const;
+    // The script frame running on the device's player; null when no script
+    // code runs (or the device has no player).
+    const void* runningScriptFrame() const;
     bool beginGL(bool switched);
     void endGL() { }
     void releaseGL() { }

@@ -3,6 +3,7 @@
 
 #include "render/3d/core/Context3DCore.h"
 #include "render/3d/kgal/KGALValidationResult.h"
+#include "render/3d/natives/Context3DObject.h"
 #include "runtime/builtins/bytes/ByteArrayNativeLock.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
@@ -210,6 +211,21 @@ void Program3DObject::upload(ByteArrayObject* vertexProgram, ByteArrayObject* fr
     buffers3d::ProgramErrors errors(this);
     r->uploadChecked(vertexProgram->store().readableBuffer(), vertexProgram->getLength(),
         fragmentProgram->store().readableBuffer(), fragmentProgram->getLength(), toplevel(), &errors);
+}
+
+void IndexBuffer3DObject::afterNative()
+{
+    raiseBackgroundUse(this);
+}
+
+void VertexBuffer3DObject::afterNative()
+{
+    raiseBackgroundUse(this);
+}
+
+void Program3DObject::afterNative()
+{
+    raiseBackgroundUse(this);
 }
 
 } // namespace tvmplus

@@ -48,6 +48,9 @@ public:
     // ArgumentError 3672 when the core cannot make the buffer.
     void init(Context3DCore* core, int32_t count, int32_t usage);
 
+    // Every native returns through it (raiseBackgroundUse).
+    void afterNative();
+
     // --- Natives (declaration order) ----------------------------------------------
     void uploadFromVector(ScriptObject* vector, int32_t startOffset, int32_t count);
     void uploadFromByteArray(
@@ -65,6 +68,9 @@ public:
     void init(Context3DCore* core, int32_t numVertices, int32_t data32PerVertex, int32_t usage,
         int32_t instancesPerElement);
 
+    // Every native returns through it (raiseBackgroundUse).
+    void afterNative();
+
     // --- Natives (declaration order) ----------------------------------------------
     void uploadFromVector(ScriptObject* vector, int32_t startVertex, int32_t numVertices);
     void uploadFromByteArray(
@@ -80,6 +86,9 @@ public:
     using ScriptObject::ScriptObject;
     Program3DResource* resource() const { return m_resource.get(); }
     void init(Context3DCore* core);
+
+    // Every native returns through it (raiseBackgroundUse).
+    void afterNative();
 
     // --- Natives (declaration order) ----------------------------------------------
     void upload(ByteArrayObject* vertexProgram, ByteArrayObject* fragmentProgram);

@@ -15,6 +15,7 @@
 #include "render/3d/core/Context3DCore.h"
 #include "render/3d/core/EmptyContext3D.h"
 #include "render/3d/core/TextureFormats.h"
+#include "render/3d/gl/GLContextScope.h"
 #include "render/3d/natives/Buffers3DObjects.h"
 #include "render/3d/natives/TextureVideo3DObject.h"
 #include "render/3d/natives/Textures3DObjects.h"
@@ -65,6 +66,13 @@ int32_t scaled(float product, int32_t size)
 } // namespace context3d
 
 using namespace context3d;
+
+void raiseBackgroundUse(ScriptObject* self)
+{
+    constexpr int32_t kBackgroundUse = 3768;
+    if (GLContextScope::takeBackgroundUse(self->core()->currentMethodFrame()))
+        raise(self, ScriptErrorClass::Error, kBackgroundUse);
+}
 
 Context3DObject::Context3DObject(VTable* vtable, ScriptObject* delegate)
     : EventDispatcherObject(vtable, delegate)

@@ -34,6 +34,12 @@ class TextureRectangle3DObject;
 class TextureVideo3DObject;
 class VertexBuffer3DObject;
 
+// Raises Error 3768 when the 3D API was used from the running script call
+// while the application was in the background (the device refused it and
+// recorded the refusal). Every script-facing native of the 3D classes
+// passes through it once it has returned.
+void raiseBackgroundUse(ScriptObject* self);
+
 // What a Context3D asks of the Stage3D it belongs to.
 class Context3DOwner {
 public:
@@ -72,6 +78,8 @@ public:
     bool disposed() const { return m_disposed; }
     bool backBufferConfigured() const { return m_backBufferConfigured; }
     const ContentScale& backBufferScale() const { return m_backBufferScale; }
+
+    void afterNative() { raiseBackgroundUse(this); }
 
     // --- Natives (declaration order) ----------------------------------------------
     String* getDriverInfo();

@@ -151,6 +151,11 @@ std::unique_ptr<TextureUploadJob> bytesJob(
 
 // --- TextureBase ----------------------------------------------------------------------------
 
+void TextureBase3DObject::afterNative()
+{
+    raiseBackgroundUse(this);
+}
+
 TextureBase3DObject::~TextureBase3DObject()
 {
     releaseFieldOfDying(this, &m_context);

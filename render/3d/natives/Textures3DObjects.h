@@ -56,6 +56,8 @@ public:
     using EventDispatcherObject::EventDispatcherObject;
     ~TextureBase3DObject() override;
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+    // Every native returns through it (raiseBackgroundUse).
+    void afterNative();
 
     // --- Natives (declaration order) ----------------------------------------------
     virtual void dispose() { }

@@ -62,3 +62,36 @@ class FieldAccessorTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class AfterMemberTest(unittest.TestCase):
+    TEXT = """
+package p {
+    [native(cls="CounterClass", instance="CounterObject", methods="auto", after="settle")]
+    public class Counter {
+        public function Counter();
+        public native function bump(by:int):void;
+        public native function get count():int;
+        public static native function reset():void;
+    }
+}
+"""
+
+    def test_instance_natives_return_through_it(self):
+        lib = library(self.TEXT)
+        gen = Generated(lib, set())
+        written = {rm.index for rm in lib.native_methods()}
+        thunks = emit_thunks_source(lib, gen.pool_index_of, written, "Classes.h")
+        self.assertIn("    self->bump(p_by);\n    self->settle();\n", thunks)
+        self.assertIn("    int32_t result = self->getCount();\n    self->settle();\n    return result;\n", thunks)
+        self.assertIn("    self->reset();\n}", thunks)
+
+    def test_faults(self):
+        for meta, message in [
+            ('cls="C", instance="O", after="a b"', "after must be a C++ member name"),
+            ('cls="C", after="settle"', "after needs an instance class"),
+        ]:
+            text = "package { [native(%s)] public class A { } }" % meta
+            with self.subTest(meta=meta), self.assertRaises(DeclError) as e:
+                library(text)
+            self.assertIn(message, str(e.exception))

@@ -37,13 +37,13 @@ std::vector<uint8_t> assembled(const std::string& text)
     return bytes;
 }
 
-// A GL ES 2 context on the system's driver with a 64 x 64 back buffer and
+// A GL ES context (2 unless asked) on the system's driver with a 64 x 64 back buffer and
 // a program that places each vertex (x, y, z) and gives it its colour.
 struct Scene {
-    Scene()
+    explicit Scene(EAGLContext::API api = EAGLContext::kAPI2)
     {
         kgal::installKGALTranslation();
-        gles = EAGLContext::create(EAGLContext::kAPI2);
+        gles = EAGLContext::create(api);
         if (!gles || !EAGLContext::setCurrentContext(gles.get()))
             return;
         context = std::make_unique<GLContext3D>(new Stage3DGLDevice(nullptr), -1);
@@ -403,4 +403,41 @@ TEST(GLDraw3DTest, ATextureDrawnIntoIsSampledWithItsMipmapsMadeAgain)
     EXPECT_EQ(Scene::at(rows, 3, 3), (Pixel { 0, 255, 255, 255 })) << "the yellow clear, mipmapped";
     EXPECT_EQ(Scene::at(rows, 20, 20), (Pixel { 128, 128, 128, 255 }));
     EXPECT_EQ(backBuffer, c.backBuffer());
+}
+
+// A multisampled texture target on the system's driver: drawn into through
+// its sampled storage and resolved into the texture when the draws go back
+// to the back buffer, where sampling it shows what was drawn.
+TEST(GLDraw3DTest, AMultisampledTextureTargetIsResolvedBeforeItIsSampled)
+{
+    drawtest::Scene s(EAGLContext::kAPI3);
+    if (!s.gles)
+        GTEST_SKIP() << "no GL ES 3 driver";
+    ASSERT_TRUE(s.ready);
+    GLContext3D& c = *s.context;
+    using drawtest::Pixel;
+    using drawtest::Scene;
+    auto* texture = static_cast<GLTexture3D*>(c.createTexture(32, 32, 1, true, 0));
+    ASSERT_NE(texture, nullptr);
+    s.made.push_back(texture);
+    ASSERT_TRUE(c.setRenderToTexture(texture, false, 0, 2, 0));
+    ASSERT_TRUE(c.clear(0, kClearColor, true, 1, 1, 0, 1, 1));
+    ASSERT_TRUE(c.setProgram(s.program));
+    ASSERT_TRUE(c.draw(s.triangles(drawtest::leftHalf(0.5, 0, 1, 0, 1)), -1, 0, true, 0, false));
+    GLCallRecorder calls;
+    ASSERT_TRUE(c.setRenderToTexture(nullptr, false, 0, 0, 0));
+    GLProgram3D* sampled = s.upload("vertex 1\nmov o0, a0\nmov v0, a1\n",
+        "fragment 1\ntex t0, v0, s0<dim=2d,wrap=clamp,mip=none,filter=nearest>\nmov o0, t0\n");
+    ASSERT_NE(sampled, nullptr);
+    ASSERT_TRUE(c.setProgram(sampled));
+    ASSERT_TRUE(c.setTextureAt(0, texture, nullptr));
+    const std::vector<std::array<double, 7>> whole
+        = { { -1, 1, 0.5, 0, 0, 0, 0 }, { 1, 1, 0.5, 1, 0, 0, 0 }, { 1, -1, 0.5, 1, 1, 0, 0 },
+              { -1, 1, 0.5, 0, 0, 0, 0 }, { 1, -1, 0.5, 1, 1, 0, 0 }, { -1, -1, 0.5, 0, 1, 0, 0 } };
+    ASSERT_TRUE(c.clear(0, kClearColor | kClearDepth | kClearStencil, true, 0.5, 0.5, 0.5, 1, 1));
+    ASSERT_TRUE(c.draw(s.triangles(whole), -1, 0, true, 0, false));
+    EXPECT_EQ(calls.count(GLCall::glBlitFramebuffer), 1) << "the samples resolved into the texture";
+    const std::vector<uint8_t> rows = s.pixels();
+    EXPECT_EQ(Scene::at(rows, 10, 30), (Pixel { 0, 255, 0, 255 })) << "left: the green draw";
+    EXPECT_EQ(Scene::at(rows, 50, 30), (Pixel { 0, 255, 255, 255 })) << "right: the yellow clear";
 }

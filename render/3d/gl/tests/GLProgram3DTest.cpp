@@ -86,3 +86,48 @@ TEST(GLProgram3DTest, ARefusedLinkIsTheNativeCompileErrorWithTheLog)
     EXPECT_FALSE(program->isAllocated());
     program->release();
 }
+
+// A fragment program of 2401 native slots (60 sines of 40, one move): over the baseline
+// profile's 2048, refused there before any GLSL is made; the standard
+// profile builds it on the system's driver.
+TEST(GLProgram3DTest, TheBaselineProfileHoldsProgramsToTheNativeLimits)
+{
+    kgal::installKGALTranslation();
+    std::string text = "fragment 1\n";
+    for (int i = 0; i < 60; ++i)
+        text += "sin t0, v0\n";
+    text += "mov o0, t0\n";
+    const std::vector<uint8_t> fragment = assembled(text);
+    const struct {
+        const char* what;
+        EAGLContext::API api;
+        int32_t profile;
+        int32_t error;
+    } cases[] = {
+        { "baseline", EAGLContext::kAPI2, 1, 3715 },
+        { "standard", EAGLContext::kAPI3, 4, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<EAGLContext> gles = EAGLContext::create(c.api);
+        if (!gles)
+            GTEST_SKIP() << "no GL ES driver for " << c.what;
+        ASSERT_TRUE(EAGLContext::setCurrentContext(gles.get()));
+        {
+            GLContext3D context(new Stage3DGLDevice(nullptr), c.profile);
+            ASSERT_TRUE(context.init());
+            ASSERT_EQ(context.profile(), c.profile);
+            auto* program = static_cast<GLProgram3D*>(context.createProgram());
+            kgal::KGALValidationResult result;
+            EXPECT_EQ(upload(*program, fragment, result), c.error == 0) << result.stringArgument;
+            EXPECT_EQ(result.id, c.error);
+            EXPECT_EQ(program->isAllocated(), c.error == 0);
+            if (c.error) {
+                EXPECT_EQ(result.kind, kgal::kNativeLimit);
+                EXPECT_EQ(result.arguments(), (std::vector<std::string> { "fragment", "2048", "2401" }));
+            }
+            program->release();
+        }
+        EAGLContext::setCurrentContext(nullptr);
+    }
+}

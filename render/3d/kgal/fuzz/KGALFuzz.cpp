@@ -2,7 +2,10 @@
 // program (split at the first byte's value) through validation at every
 // profile level, usage, linkage and every caller's rewriting; each refusal
 // must be one of the checks' ids, and every rewritten stream must analyse.
+// An accepted program's native build on both small profiles ends in its
+// end token and is measured within the stream.
 #include "render/3d/kgal/KGALErrors.h"
+#include "render/3d/kgal/KGALProgramBuilder.h"
 #include "render/3d/kgal/KGALProgramUsage.h"
 #include "render/3d/kgal/KGALRewriter.h"
 #include "render/3d/kgal/KGALValidator.h"
@@ -63,6 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 check(validated(out, 5, true));
                 kgal::analyzeProgram(out.data(), out.size(), usage);
             }
+        }
+        for (bool constrained : { true, false }) {
+            kgal::KGALProgramUsage usage;
+            kgal::analyzeProgram(programs[i]->data(), programs[i]->size(), usage);
+            kgal::KGALProgramBuilder builder(constrained);
+            if (!builder.build(i, programs[i]->data(), programs[i]->size(), usage))
+                continue;
+            const NativeTokenBuffer& tokens = builder.tokens();
+            check(tokens.count() >= 2 && tokens.words()[tokens.count() - 1] == 0xFFFF);
+            check(builder.stats().instructions >= 0 && builder.stats().temporaries <= 2048);
         }
     }
     return 0;
