@@ -153,19 +153,19 @@ bool Context3DCore::configureBackBuffer(
     uint32_t width, uint32_t height, uint32_t antiAlias, bool depthAndStencil, const Context3DScale& scale)
 {
     TargetDescription& bb = m_state.backBuffer;
-    // 1. The same parameters again change nothing (the clears survive).
+    // The same parameters again change nothing (the clears survive).
     if (maxBackBufferWidth() >= width && maxBackBufferHeight() >= height && bb.width == width
         && bb.height == height && bb.antiAlias == antiAlias && bb.depthAndStencil == uint8_t(depthAndStencil))
         return true;
-    // 2. A refused size leaves the back buffer unconfigured.
+    // A refused size leaves the back buffer unconfigured.
     bb = {};
     if (width < 32 || width > maxBackBufferWidth() || height < 32 || height > maxBackBufferHeight()
         || antiAlias > 8)
         return false;
-    // 3.
+    // Content that asks for it clears again after a new configuration.
     if (switches.configureResetsClears)
         m_clearedBackBuffer = 0;
-    // 4.
+    // The new back buffer's description.
     bb.width = width;
     bb.height = height;
     bb.antiAlias = uint8_t(antiAlias);
@@ -186,7 +186,7 @@ bool Context3DCore::setRenderToTexture(TextureResource* texture, bool enableDept
         return false;
     Context3DState& s = *m_current;
     RenderTargetSlot& rt = s.renderTargets[size_t(slot)];
-    // 1. A non-renderable texture is bound anyway and refused at the draw.
+    // A non-renderable texture is bound anyway and refused at the draw.
     if (texture) {
         if (texture->context() != this || !texture->isValid())
             return false;
@@ -196,12 +196,12 @@ bool Context3DCore::setRenderToTexture(TextureResource* texture, bool enableDept
         }
         texture->waitUntilUnused();
     }
-    // 2.
+    // The same target as before changes nothing.
     if (texture && rt.texture == texture && rt.enableDepthAndStencil == uint8_t(enableDepthAndStencil)
         && rt.surfaceSelector == surfaceSelector && rt.antiAlias == uint8_t(antiAlias) && rt.scaleX == 1.0f
         && rt.scaleY == 1.0f)
         return true;
-    // 3. Content cleared into the old targets counts as rendered.
+    // Content cleared into the old targets counts as rendered.
     if (rt.texture) {
         if (m_clearedTextureTarget != 0) {
             for (int32_t i = 0; i < renderTargetSlots(); ++i) {
@@ -218,7 +218,7 @@ bool Context3DCore::setRenderToTexture(TextureResource* texture, bool enableDept
     }
     if (!texture)
         return true;
-    // 4. The size by kind.
+    // The size by kind.
     uint32_t w = 0, h = 0;
     switch (texture->kind()) {
     case kResourceTexture:
@@ -484,12 +484,12 @@ void Context3DCore::present(bool errorChecking, tvmplus::Toplevel* toplevel, boo
 {
     if (!toplevel)
         return;
-    // 1.
+    // Back to the back buffer, with every pending upload and deletion done.
     for (int32_t slot = 0; slot < 4; ++slot)
         setRenderToTexture(nullptr, false, 0, 0, slot);
     waitForPendingWork();
     processDeferredDeletes(false);
-    // 2.
+    // A present without a clear of the back buffer since the last is refused.
     if (m_clearedBackBuffer & kClearColor) {
         firstPresentAfterClear = !m_presenting;
         m_presenting = true;
@@ -499,11 +499,10 @@ void Context3DCore::present(bool errorChecking, tvmplus::Toplevel* toplevel, boo
         if (errorChecking)
             Context3DError::error(3692).raise(toplevel);
     }
-    // 3.
+    // The present counted for telemetry.
     if (m_telemetry && m_telemetry->isEnabled())
         m_telemetry->writeValue(".rend.gopherel.present", m_presentCount);
     ++m_presentCount;
-    // 4.
     present();
     m_drawCalls = 0;
     m_clearedBackBuffer = m_clearedTextureTarget = 0;

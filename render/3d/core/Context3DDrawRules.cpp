@@ -154,7 +154,7 @@ Context3DError Context3DCore::matchSampler(uint64_t d, TextureResource* texture,
 Context3DError Context3DCore::findSamplerError(const Context3DState& record) const
 {
     const Program3DResource& program = *record.program;
-    // 12. Bound textures must be usable and read by some program.
+    // Bound textures must be usable and read by some program.
     for (size_t k = 0; k < 16; ++k) {
         TextureResource* t = record.textures[k];
         if (!t)
@@ -166,7 +166,7 @@ Context3DError Context3DCore::findSamplerError(const Context3DState& record) con
         if (!used)
             return Context3DError::error(3697, int64_t(k));
     }
-    // 13. Each used sampler matches its texture, which holds what it reads.
+    // Each used sampler matches its texture, which holds what it reads.
     auto check = [&](uint64_t d, TextureResource* t) -> Context3DError {
         if (Context3DError e = matchSampler(d, t, true))
             return e;
@@ -184,7 +184,7 @@ Context3DError Context3DCore::findSamplerError(const Context3DState& record) con
     for (size_t j = 0; j < 16; ++j)
         if (Context3DError e = check(record.samplers[j], record.textures[j]))
             return e;
-    // 14. One texture on two samplers is read the same way by both.
+    // One texture on two samplers is read the same way by both.
     auto effective = [&](size_t k, bool& vertex) {
         vertex = k < 4 && !declared(record.samplers[k]) && declared(record.vertexSamplers[k]);
         return vertex ? record.vertexSamplers[k] : record.samplers[k];
@@ -213,7 +213,7 @@ Context3DError Context3DCore::findSamplerError(const Context3DState& record) con
 Context3DError Context3DCore::findStreamError(const Context3DState& record) const
 {
     const Program3DResource& program = *record.program;
-    // 15. The lowest stream with a format steps per vertex.
+    // The lowest stream with a format steps per vertex.
     for (size_t w = 0; w < 16; ++w) {
         const VertexStream& s = record.streams[w];
         if (s.format == 0)
@@ -222,7 +222,7 @@ Context3DError Context3DCore::findStreamError(const Context3DState& record) cons
             return Context3DError::error(3792, int64_t(w));
         break;
     }
-    // 16.
+    // Each stream the vertex program reads has a buffer with room for every index drawn.
     const IndexBuffer3DResource& indices = *record.indexBuffer;
     for (size_t w = 0; w < 16; ++w) {
         const VertexStream& s = record.streams[w];
@@ -253,10 +253,10 @@ Context3DError Context3DCore::findStreamError(const Context3DState& record) cons
 
 Context3DError Context3DCore::findDrawStateError(Context3DState& record, bool readbackOnly)
 {
-    // 1.
+    // No back buffer: nothing can be drawn.
     if (record.backBuffer.width == 0 || record.backBuffer.height == 0)
         return Context3DError::error(3698);
-    // 2. Multiple render targets never antialias.
+    // Multiple render targets never antialias.
     bool several = false;
     for (size_t i = 1; i < 4; ++i)
         several = several || record.renderTargets[i].texture;
@@ -266,31 +266,31 @@ Context3DError Context3DCore::findDrawStateError(Context3DState& record, bool re
                 rt.antiAlias = 0;
     if (Context3DError e = findRenderTargetError(record))
         return e;
-    // 3.
+    // A clear needs nothing more.
     if (record.command == kCommandClear && !readbackOnly)
         return {};
-    // 4.
+    // The targets must have been cleared.
     if (Context3DError e = findClearError(record))
         return e;
     if (readbackOnly)
         return {};
-    // 5., 6.
+    // A program and an index buffer of this context.
     if (!ownsValid(record.program))
         return Context3DError::error(3600);
     if (!ownsValid(record.indexBuffer))
         return Context3DError::error(3601);
-    // 7.
+    // Counts that fit in 24 bits.
     if (uint32_t(record.triangleCount) > 0xFFFFFF || uint32_t(record.firstIndex) > 0xFFFFFF)
         return Context3DError::error(3602, record.triangleCount, record.firstIndex);
-    // 8.
+    // An index buffer whose uploads are done.
     const IndexBuffer3DResource& indices = *record.indexBuffer;
     if (!indices.uploads.complete())
         return Context3DError::error(3601);
-    // 9.
+    // Indices enough for the triangles asked for.
     if (record.firstIndex < 0
         || int64_t(indices.numIndices) < int64_t(record.firstIndex) + 3 * int64_t(record.triangleCount))
         return Context3DError::range(3603, record.triangleCount, record.firstIndex, indices.numIndices);
-    // 10.
+    // Each target written by the program and not also sampled.
     const Program3DResource& program = *record.program;
     for (size_t i = 0; i < 4; ++i) {
         TextureResource* t = record.renderTargets[i].texture;
@@ -305,20 +305,20 @@ Context3DError Context3DCore::findDrawStateError(Context3DState& record, bool re
             if (record.textures[k] == t)
                 return Context3DError::error(3604, int64_t(k));
     }
-    // 11.
+    // A depth output needs a depth buffer.
     if (program.fragmentUsage.depthOutputWritten && !record.target.depthAndStencil)
         return Context3DError::error(3776);
-    // 12.-14.
+    // The samplers and their textures.
     if (Context3DError e = findSamplerError(record))
         return e;
     // Anisotropic filtering needs mipmaps; without them it reads linear.
     for (uint64_t& d : record.samplers)
         if (declared(d) && sampler::mipFilter(d) == 0 && sampler::filter(d) >= 2 && sampler::filter(d) <= 5)
             d = (d & ~(uint64_t(0xF) << 60)) | (uint64_t(1) << 60);
-    // 15., 16.
+    // The vertex streams.
     if (Context3DError e = findStreamError(record))
         return e;
-    // 17.
+    // A scissor that misses the target is refused.
     const std::array<int32_t, 4>& sc = record.scissor;
     if (sc[2] > 0 && sc[3] > 0) {
         const int64_t w = record.target.width, h = record.target.height;

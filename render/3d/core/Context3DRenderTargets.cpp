@@ -73,7 +73,7 @@ RenderTarget3D* Context3DCore::selectRenderTarget(bool& changed)
     bool appliedAny = false;
     for (const RenderTargetSlot& a : m_applied)
         appliedAny = appliedAny || a.texture;
-    // 1. What is wanted.
+    // What is wanted.
     enum class Want { Same, Rebind, Unbind, BackBufferUnchanged } want;
     if (record.renderTargets[0].texture) {
         bool several = false;
@@ -90,21 +90,21 @@ RenderTarget3D* Context3DCore::selectRenderTarget(bool& changed)
     } else {
         want = appliedAny ? Want::Unbind : Want::BackBufferUnchanged;
     }
-    // 2.
+    // A changed or ended target lets go of what is attached.
     if (want == Want::Rebind || want == Want::Unbind)
         detachApplied();
     // The bound object is in use as long as it stays bound, also across
     // presents without a switch: a trim must not delete it under the draw.
     if (want == Want::Same)
         m_cache[size_t(m_currentTarget)].used = true;
-    // 3.
+    // Targets left unused are dropped from the cache.
     trimCache();
-    // 4.
+    // The same target stays bound.
     if (want == Want::Same) {
         changed = false;
         return m_cache[size_t(m_currentTarget)].target;
     }
-    // 5.
+    // The back buffer's target, made again when its description changed.
     if (want != Want::Rebind) {
         const TargetDescription& bb = record.backBuffer;
         if (!m_backBufferTarget)
@@ -120,7 +120,7 @@ RenderTarget3D* Context3DCore::selectRenderTarget(bool& changed)
         }
         return m_backBufferTarget;
     }
-    // 6. Slot 0 picks the object; the others are attached to it.
+    // Slot 0 picks the object; the others are attached to it.
     RenderTarget3D* target = nullptr;
     for (int32_t i = 0; i < slots; ++i) {
         RenderTargetSlot& rt = record.renderTargets[size_t(i)];

@@ -204,13 +204,13 @@ bool GLBackBuffer::create(uint32_t width, uint32_t height, uint32_t antiAlias, b
     const uint32_t logicalWidth = width;
     const uint32_t logicalHeight = height;
     roundSize(width, height);
-    // 1.
+    // What the buffer held is released and the cached viewport and scissor forgotten.
     release();
     GLContext3D::GLStateCache& cache = m_context->stateCache();
     cache.viewportValid = false;
     cache.scissorValid = false;
     if (forBackBuffer && m_device->drawsToSurface()) {
-        // 2. The device's surface.
+        // The device's surface.
         m_usesDeviceSurface = true;
         if (format != kBGRA
             || !m_device->configureSurface(
@@ -222,7 +222,7 @@ bool GLBackBuffer::create(uint32_t width, uint32_t height, uint32_t antiAlias, b
         if (!m_device->bindSurfaceFramebuffer())
             return false;
     } else {
-        // 3. A framebuffer of our own.
+        // A framebuffer of our own.
         m_usesDeviceSurface = false;
         gl().glGenFramebuffers(1, &m_framebuffer);
         if (!m_framebuffer)
@@ -237,7 +237,7 @@ bool GLBackBuffer::create(uint32_t width, uint32_t height, uint32_t antiAlias, b
             if (!drainGLErrors())
                 wanted = std::min<GLsizei>(1 << std::min(antiAlias, 16u), maxSamples);
         }
-        // 4. The colour texture.
+        // The colour texture.
         const GLFormatEntry* entry = m_context->glFormat(format);
         if (!entry)
             return false;
@@ -245,14 +245,14 @@ bool GLBackBuffer::create(uint32_t width, uint32_t height, uint32_t antiAlias, b
             = makeColorTexture(entry->internalFormat, entry->pixelFormat, entry->pixelType, width, height);
         if (!m_colorTextures[0])
             return false;
-        // 5. Multisampled colour, resolved into the texture.
+        // Multisampled colour, resolved into the texture.
         if (format == kBGRA && wanted > 0
             && (m_device->majorVersion() >= 3 || m_device->hasExtension("GL_APPLE_framebuffer_multisample")))
             makeMultisampledColor(wanted, width, height);
-        // 6.
+        // The depth and stencil buffer when asked for.
         if (depthAndStencil)
             makeDepthStencil(width, height);
-        // 7. A second texture to show while the next frame is drawn.
+        // A second texture to show while the next frame is drawn.
         if (!m_multisampled && forBackBuffer) {
             m_colorTextures[1] = makeColorTexture(GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, width, height);
             if (!m_colorTextures[1])
@@ -262,11 +262,11 @@ bool GLBackBuffer::create(uint32_t width, uint32_t height, uint32_t antiAlias, b
             gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
                 m_device->backBufferTextureTarget(), m_colorTextures[0], 0);
         }
-        // 8.
+        // An incomplete framebuffer fails the configuration.
         if (gl().glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             return false;
     }
-    // 9.
+    // The state cache forgets the bindings; the logical size is kept.
     cache.unit0Texture = 0;
     cache.framebuffer = 0;
     m_currentTexture = 0;
@@ -663,11 +663,11 @@ private:
 void GLBackBuffer::readPixels(
     uint8_t* pixels, int32_t width, int32_t height, int32_t rowBytes, bool forceOpaque)
 {
-    // 1.
+    // Pixels to read into, of whole 32-bit rows.
     const int32_t bytesPerPixel = width > 0 ? rowBytes / width : 4;
     if (bytesPerPixel == 0 || rowBytes < width || !pixels || width <= 0 || height <= 0)
         return;
-    // 2. The rectangle, within the destination and the logical size.
+    // The rectangle, within the destination and the logical size.
     int32_t rx = std::max(m_readX, 0);
     int32_t ry = std::max(m_readY, 0);
     int32_t rw = m_readWidth > 0 ? m_readWidth : m_width;
@@ -678,10 +678,10 @@ void GLBackBuffer::readPixels(
     rh = std::min({ rh, height - oy, m_height - ry });
     if (rw <= 0 || rh <= 0 || rowBytes < 4 * (rw + ox))
         return;
-    // 3.
+    // The buffer's own framebuffer, unless it is the device's surface.
     if (!m_usesDeviceSurface)
         gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-    // 4. One read; a driver without BGRA reads gets RGBA with red and blue swapped.
+    // One read; a driver without BGRA reads gets RGBA with red and blue swapped.
     const int32_t vx = m_usesDeviceSurface ? m_device->viewportX() : 0;
     const int32_t vy = m_usesDeviceSurface ? m_device->viewportY() : 0;
     const int32_t vh = m_usesDeviceSurface ? m_device->viewportHeight() : m_height;
@@ -718,7 +718,7 @@ void GLBackBuffer::readPixels(
                 p[3] = 0xFF;
         }
     }
-    // 6.
+    // The state cache knows which framebuffer is bound.
     if (!m_usesDeviceSurface && m_context)
         m_context->stateCache().framebuffer = m_framebuffer;
 }

@@ -33,7 +33,7 @@ GLContextScope::GLContextScope(Stage3DGLDevice* device, int32_t kind, const void
     const void* expectedOwner, bool force)
     : m_device(device)
 {
-    // 1. No GL work while the application is in the background: the
+    // No GL work while the application is in the background: the
     //    driver may not be used then. Nothing is held; script code that
     //    asked is told when its call returns.
     if (!device)
@@ -42,13 +42,13 @@ GLContextScope::GLContextScope(Stage3DGLDevice* device, int32_t kind, const void
         noteBackgroundUse(*device);
         return;
     }
-    // 2.-3. Take the record.
+    // Take the record.
     m_lost = !device->isValid();
     m_held = &device->ownershipRecord();
     m_counted = m_held->lock.enter();
     m_unwinds = m_held->lock.unwindCount();
-    // 4.-5. Write ourselves in unless we only borrow the context or follow
-    //       the expected user.
+    // Write ourselves in unless we only borrow the context or follow
+    // the expected user.
     const int32_t previousKind = m_held->ownerKind;
     const void* previousOwner = m_held->owner;
     const bool followsExpected = expectedKind != GLContextOwnership::kAnyExpected
@@ -57,7 +57,7 @@ GLContextScope::GLContextScope(Stage3DGLDevice* device, int32_t kind, const void
         m_held->ownerKind = kind;
         m_held->owner = owner;
     }
-    // 6.-7.
+    // A change of user, or a forced one, sets the context's state up again.
     m_switched = previousKind != kind || previousOwner != owner || force;
     m_beginFailed = m_lost || !device->beginGL(m_switched);
 }

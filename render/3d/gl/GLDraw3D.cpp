@@ -99,17 +99,17 @@ void GLContext3D::GLStateCache::invalidateDrawState()
 bool GLContext3D::execute()
 {
     Context3DState& record = *executing();
-    // 1.
+    // A draw the state refuses fails; one that draws nothing succeeds.
     if (findDrawStateError(record))
         return false;
     if (isNoOpDraw(record))
         return true;
-    // 2.
+    // The context made current for the draw.
     GLContextScope scope(m_device, GLContextOwnership::kDraw, this, GLContextOwnership::kResource, this);
     if (scope.beginFailed())
         return false;
     const bool switched = scope.switched();
-    // 3. Once the cache is reset the draw holds the record: a draw after a
+    // Once the cache is reset the draw holds the record: a draw after a
     //    resource operation leaves the record to that operation, and
     //    without this every later draw would find it so and start afresh.
     if (switched) {
@@ -128,7 +128,7 @@ bool GLContext3D::execute()
                 && static_cast<VideoTextureResource*>(texture)->updateFrame(&unused))
                 m_cache.units[k] = -1;
         }
-    // 4.
+    // The target: a texture, the device's surface or the back buffer.
     const bool hasTarget = record.renderTargets[0].texture != nullptr;
     const bool toSurface = !hasTarget && m_device->drawsToSurface();
     if (switched && (hasTarget || !m_device->drawsToSurface()))
@@ -166,7 +166,7 @@ void GLContext3D::executeClear(const Context3DState& record, bool toSurface, int
 {
     GLbitfield mask = 0;
     const bool depthAndStencil = record.target.depthAndStencil != 0;
-    // 5.1 to 5.3. Without depth and stencil on the target those bits drop.
+    // Without depth and stencil on the target those bits drop.
     if ((record.clearMask & kClearDepth) && depthAndStencil) {
         gl().glClearDepthf(record.clearDepth);
         gl().glDepthMask(GL_TRUE);
@@ -186,19 +186,19 @@ void GLContext3D::executeClear(const Context3DState& record, bool toSurface, int
         m_cache.colorMask = 0xF;
         mask |= GL_COLOR_BUFFER_BIT;
     }
-    // 5.4.
+    // The clear runs with no scissor and no program.
     m_cache.scissor = {};
     m_cache.scissorValid = true;
     m_cache.program = 0;
     gl().glUseProgram(0);
-    // 5.5. On a shared surface only the Stage3D's own viewport is cleared.
+    // On a shared surface only the Stage3D's own viewport is cleared.
     if (toSurface) {
         gl().glEnable(GL_SCISSOR_TEST);
         gl().glScissor(m_device->viewportX(), m_device->viewportY(), width, height);
     } else {
         gl().glDisable(GL_SCISSOR_TEST);
     }
-    // 5.6.
+    // The clear itself; the scissor is off again after it.
     gl().glClear(mask);
     gl().glDisable(GL_SCISSOR_TEST);
     noteCleared(record);
@@ -211,19 +211,19 @@ void GLContext3D::executeDraw(
     GLSLProgram* linked = program->linkedProgram();
     if (!linked)
         return;
-    // 6.1.
+    // The samplers.
     bindSamplers(record);
-    // 6.2.
+    // A new program may need the buffers bound again.
     const int64_t programId = int64_t(program->id());
     bool forceRebind = m_rebindBuffersOnProgramChange && m_cache.program != programId;
-    // 6.3.
+    // Drawn flipped into textures and the back buffer; culling follows the flip.
     const int32_t flipped = (record.renderTargets[0].texture || !m_device->drawsToSurface()) ? 1 : 0;
     if (flipped != m_cache.flipped) {
         m_cache.flipped = flipped;
         m_cache.culling = -1;
         m_cache.scissorValid = false;
     }
-    // 6.4.
+    // Blending.
     if (m_cache.blendSource != int64_t(record.blendSource)
         || m_cache.blendDestination != int64_t(record.blendDestination)) {
         m_cache.blendSource = record.blendSource;
@@ -236,7 +236,7 @@ void GLContext3D::executeDraw(
                 lookUp(kBlendFactors, record.blendSource), lookUp(kBlendFactors, record.blendDestination));
         }
     }
-    // 6.5. A texture is drawn upside down, so its faces turn round.
+    // A texture is drawn upside down, so its faces turn round.
     if (m_cache.culling != int64_t(record.culling)) {
         m_cache.culling = record.culling;
         if (record.culling == 0) {
@@ -251,7 +251,7 @@ void GLContext3D::executeDraw(
             gl().glCullFace(face);
         }
     }
-    // 6.6.
+    // The depth test.
     const bool depthTarget = record.target.depthAndStencil != 0;
     const bool depthWrite = (record.writeMask & 0x10) != 0;
     if (!m_cache.depthValid || m_cache.depthCompare != record.depthCompare
@@ -268,7 +268,7 @@ void GLContext3D::executeDraw(
             gl().glDisable(GL_DEPTH_TEST);
         }
     }
-    // 6.7. The core's stencil mode: 1 the back record on both faces, 2 the
+    // The core's stencil mode: 1 the back record on both faces, 2 the
     // front record, 3 each face its own.
     const int32_t stencilMode = int32_t(stencilWriteFaces(record));
     if (stencilMode == 0) {
@@ -307,23 +307,23 @@ void GLContext3D::executeDraw(
                 lookUp(kStencilActions, s.depthFail), lookUp(kStencilActions, s.bothPass));
         }
     }
-    // 6.8.
+    // The colour mask.
     const int32_t colorMask = int32_t(record.writeMask & 0xF);
     if (m_cache.colorMask != colorMask) {
         m_cache.colorMask = colorMask;
         gl().glColorMask(
             (colorMask & 1) != 0, (colorMask & 2) != 0, (colorMask & 4) != 0, (colorMask & 8) != 0);
     }
-    // 6.9.
+    // The vertex streams.
     setUpAttributes(record, switched, forceRebind);
-    // 6.10.
+    // The program.
     if (m_cache.program != programId) {
         m_cache.program = programId;
         linked->use();
     }
-    // 6.11.
+    // The constants.
     uploadConstants(record, *linked);
-    // 6.12.
+    // The flip the vertex program applies.
     const std::vector<GLint>& uniforms = linked->kgalUniforms();
     if (!uniforms.empty() && uniforms[453] != -1) {
         const float flip = flipped ? -1.0f : 1.0f;
@@ -332,9 +332,9 @@ void GLContext3D::executeDraw(
             gl().glUniform1f(uniforms[453], flip);
         }
     }
-    // 6.13.
+    // The scissor.
     applyScissor(record, toSurface, width, height);
-    // 6.14.
+    // The indices: from their buffer object or from memory.
     auto* indices = static_cast<GLIndexBuffer3D*>(record.indexBuffer);
     const GLBufferStorage& storage = indices->storage();
     const void* pointer;
@@ -348,7 +348,7 @@ void GLContext3D::executeDraw(
     } else {
         pointer = storage.memory() + size_t(record.firstIndex) * 2;
     }
-    // 6.15.
+    // The draw.
     const GLsizei count = GLsizei(record.triangleCount) * 3;
     if (record.instanced)
         gl().glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, pointer, record.instanceCount);
@@ -432,15 +432,15 @@ void GLContext3D::bindSamplers(const Context3DState& record)
 
 void GLContext3D::setUpAttributes(const Context3DState& record, bool switched, bool forceRebind)
 {
-    // 1.
+    // The attribute locations the driver has, at most 16.
     GLint queried = 0;
     gl().glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &queried);
     const int32_t maxAttribs = std::clamp<GLint>(queried, 0, 16);
-    // 2.
+    // A switched context starts every attribute at (0, 0, 0, 1).
     if (switched)
         for (int32_t l = 0; l < maxAttribs; ++l)
             gl().glVertexAttrib4f(GLuint(l), 0, 0, 0, 1);
-    // 3. The set streams take locations 0, 1, 2 ... in stream order, as the
+    // The set streams take locations 0, 1, 2 ... in stream order, as the
     // program's attributes were bound.
     int32_t location = 0;
     for (const VertexStream& stream : record.streams) {
@@ -450,19 +450,19 @@ void GLContext3D::setUpAttributes(const Context3DState& record, bool switched, b
         GLStateCache::Attribute& a = m_cache.attributes[l];
         auto* buffer = static_cast<GLVertexBuffer3D*>(stream.buffer);
         const int64_t id = buffer->id();
-        // 3.1.
+        // An unchanged stream is not bound again.
         if (!switched && !forceRebind && a.offset == stream.byteOffset && a.buffer == id
             && a.format == int64_t(stream.format))
             continue;
         a.offset = stream.byteOffset;
         a.buffer = id;
         a.format = stream.format;
-        // 3.2. bytes4 (65): four normalised bytes; floatN (N << 4): N floats.
+        // bytes4 (65): four normalised bytes; floatN (N << 4): N floats.
         const bool bytes = stream.format == 65;
         const GLint components = bytes ? 4 : GLint(stream.format >> 4);
         const GLenum type = bytes ? GL_UNSIGNED_BYTE : GL_FLOAT;
         const GLsizei stride = buffer->data32PerVertex * 4;
-        // 3.3.
+        // The stream's data: from its buffer object or from memory.
         const GLBufferStorage& storage = buffer->storage();
         uintptr_t pointer;
         if (!storage.usesBufferObject()) {
@@ -476,14 +476,14 @@ void GLContext3D::setUpAttributes(const Context3DState& record, bool switched, b
             buffer->flushPending();
             pointer = uintptr_t(stream.byteOffset);
         }
-        // 3.4.
+        // The location turned on.
         if (a.enabled != 1) {
             a.enabled = 1;
             a.pointerValid = false;
             if (int32_t(l) < maxAttribs)
                 gl().glEnableVertexAttribArray(GLuint(l));
         }
-        // 3.5.
+        // An unchanged pointer is not sent again.
         if (!forceRebind && a.pointerValid && a.pointer == pointer && a.components == components
             && a.type == type && a.normalized == bytes && a.stride == stride && a.pointerBuffer == id)
             continue;
@@ -501,7 +501,7 @@ void GLContext3D::setUpAttributes(const Context3DState& record, bool switched, b
                 gl().glVertexAttribDivisor(GLuint(l), GLuint(buffer->instancesPerElement));
         }
     }
-    // 4.
+    // Locations past the streams are turned off.
     for (size_t l = size_t(location); l < 16; ++l) {
         GLStateCache::Attribute& a = m_cache.attributes[l];
         if (a.enabled == 0 && a.format == -1)
@@ -521,7 +521,7 @@ void GLContext3D::uploadConstants(const Context3DState& record, GLSLProgram& pro
     const float* vertex = record.vertexConstants.data();
     const int32_t highestVertex = std::min(u[202], kVertexConstantRegisters - 1);
     if (u[0] == -1) {
-        // 1. One uniform a register.
+        // One uniform a register.
         for (int32_t r = 0; r <= highestVertex; ++r) {
             const GLint location = u[size_t(203 + r)];
             if (location == -1 || std::memcmp(last.vertex[r], vertex + r * 4, 16) == 0)
@@ -530,7 +530,7 @@ void GLContext3D::uploadConstants(const Context3DState& record, GLSLProgram& pro
             gl().glUniform4fv(location, 1, vertex + r * 4);
         }
     } else if (!m_uploadWholeVertexArray) {
-        // 2. Runs of changed registers, one call each.
+        // Runs of changed registers, one call each.
         int32_t r = 0;
         while (r <= highestVertex) {
             if (std::memcmp(last.vertex[r], vertex + r * 4, 16) == 0) {
@@ -545,11 +545,11 @@ void GLContext3D::uploadConstants(const Context3DState& record, GLSLProgram& pro
             gl().glUniform4fv(u[size_t(203 + first)], r - first, vertex + first * 4);
         }
     } else {
-        // 3.
+        // Every register in one call.
         std::memcpy(last.vertex, vertex, sizeof last.vertex);
         gl().glUniform4fv(u[0], kVertexConstantRegisters, vertex);
     }
-    // 4.
+    // The fragment registers that changed.
     const float* fragment = record.fragmentConstants.data();
     const int32_t highestFragment = std::min(u[1], kFragmentConstantRegisters - 1);
     for (int32_t r = 0; r <= highestFragment; ++r) {
@@ -563,7 +563,7 @@ void GLContext3D::uploadConstants(const Context3DState& record, GLSLProgram& pro
 
 void GLContext3D::applyScissor(const Context3DState& record, bool toSurface, int32_t width, int32_t height)
 {
-    // 1., 2.
+    // An unchanged scissor is not sent again.
     if (m_cache.scissorValid && m_cache.scissor == record.scissor)
         return;
     m_cache.scissorValid = true;
@@ -573,7 +573,7 @@ void GLContext3D::applyScissor(const Context3DState& record, bool toSurface, int
         gl().glDisable(GL_SCISSOR_TEST);
         return;
     }
-    // 3.
+    // The rectangle in device pixels, within the target.
     const float scale = record.target.contentScale * record.target.zoomScale;
     auto device = [&](int32_t v) { return int32_t(std::lrintf(float(v) * scale)); };
     int32_t left = std::max(device(x), 0);
@@ -582,10 +582,10 @@ void GLContext3D::applyScissor(const Context3DState& record, bool toSurface, int
     int32_t bottom = std::min(device(y + h), height);
     if (left > right || top > bottom)
         right = left, bottom = top;
-    // 4.
+    // Drawing to the device's surface: offset by the viewport.
     const int32_t ox = toSurface ? m_device->viewportX() : 0;
     const int32_t oy = toSurface ? m_device->viewportY() : 0;
-    // 5.
+    // GL's rows count from the bottom unless the target is drawn flipped.
     gl().glEnable(GL_SCISSOR_TEST);
     if (m_cache.flipped == 1)
         gl().glScissor(ox + left, oy + top, right - left, bottom - top);

@@ -537,10 +537,10 @@ bool KGALProgramBuilder::build(int32_t shader, const uint8_t* program, size_t le
         return false;
     const bool vertex = shader == 0;
     const uint32_t version = readVersion(program);
-    // 1. The shader model.
+    // The shader model.
     m_shaderModel = version > 1 ? 0x30000 : m_constrained ? 0x20000 : 0x20001;
     const bool model3 = version > 1;
-    // 2. The native target's rewrite.
+    // The native target's rewrite.
     uint64_t flags = vertex ? kVertexRewrite : kFragmentRewrite;
     if (m_constrained)
         flags |= vertex ? kCompareBySets : kNativeSwizzles;
@@ -552,7 +552,7 @@ bool KGALProgramBuilder::build(int32_t shader, const uint8_t* program, size_t le
         program = rewritten.data();
         length = rewritten.size();
     }
-    // 3. The instance id reads the highest attribute slot left free.
+    // The instance id reads the highest attribute slot left free.
     int32_t instanceSlot = -1;
     if (usage.instanceId) {
         for (int32_t slot = int32_t(usage.attributesRead.size()) - 1; slot >= 0; --slot) {
@@ -563,11 +563,11 @@ bool KGALProgramBuilder::build(int32_t shader, const uint8_t* program, size_t le
             }
         }
     }
-    // 4. Register bases past the program's own registers.
+    // Register bases past the program's own registers.
     const KGALLimits& row = kKGALLimits[m_constrained ? 0 : (version > 5 ? 5 : version)];
     const uint32_t constantBase = vertex ? row.vertexConstants : row.fragmentConstants;
     const uint32_t temporaryBase = row.temporaries;
-    // 5.-8.
+    // The version token, then the program's declarations and instructions in native form.
     m_tokens->append(
         (vertex ? 0xFFFE0000u : 0xFFFF0000u) | (m_shaderModel >> 16) << 8 | (m_shaderModel & 0xFF));
     nativeform::Translation translation(
@@ -580,7 +580,7 @@ bool KGALProgramBuilder::build(int32_t shader, const uint8_t* program, size_t le
     if (vertex)
         translation.endVertex();
     m_tokens->append(NativeTokenBuffer::head(nativeform::kOpEnd, 0));
-    // 9. Counts, then the profile's limits.
+    // Counts, then the profile's limits.
     measureNativeShader(*m_tokens, m_stats);
     m_stats.samplerWeight = nativeform::samplerWeight(usage);
     setNativeShaderLimits(

@@ -187,25 +187,25 @@ void Program3DObject::init(Context3DCore* core)
 
 void Program3DObject::upload(ByteArrayObject* vertexProgram, ByteArrayObject* fragmentProgram)
 {
-    // 1.
+    // A program disposed does nothing; one of another context refuses.
     Program3DResource* r = m_resource.get();
     if (!r)
         return;
     buffers3d::requireContext(this, r);
-    // 2.
+    // Both programs are needed.
     if (!vertexProgram)
         toplevel()->throwNullParameterError("source_vertex");
     if (!fragmentProgram)
         toplevel()->throwNullParameterError("source_fragment");
-    // 3.
+    // Their bytes are held still while they are read.
     const ByteArrayNativeLock vertexLock = lockByteArrayForNative(vertexProgram, toplevel());
     const ByteArrayNativeLock fragmentLock = lockByteArrayForNative(fragmentProgram, toplevel());
-    // 4., 5.
+    // Empty or big-endian programs are refused.
     if (vertexProgram->getLength() == 0 || fragmentProgram->getLength() == 0)
         buffers3d::raise(this, ScriptErrorClass::ArgumentError, buffers3d::kEmptyProgram);
     if (!vertexProgram->stream().isLittleEndian() || !fragmentProgram->stream().isLittleEndian())
         buffers3d::raise(this, ScriptErrorClass::ArgumentError, buffers3d::kBigEndianProgram);
-    // 7., 8.
+    // Once the GPU is done with the old program, the new one is checked and uploaded.
     r->waitUntilUnused();
     r->stamp();
     buffers3d::ProgramErrors errors(this);

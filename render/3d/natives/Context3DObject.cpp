@@ -156,17 +156,17 @@ double Context3DObject::getTotalGPUMemory()
 
 void Context3DObject::dispose(bool recreate)
 {
-    // 1., 2.
+    // Uploads still waiting are dropped and the GPU's work finished.
     cancelPendingTextureUploads();
     if (m_core)
         m_core->waitForPendingWork();
     m_disposed = true;
     m_core.reset();
-    // 3. A placeholder that refuses everything, so the object keeps answering.
+    // A placeholder that refuses everything, so the object keeps answering.
     m_core = std::make_unique<EmptyContext3D>(true, -1);
     if (!m_core->init())
         raise(this, ScriptErrorClass::Error, kInternalError);
-    // 4.
+    // The Stage3D hears of the loss, and may ask for a new context.
     if (Context3DOwner* o = owner()) {
         // The Stage3D may drop its reference to this object: keep it alive
         // through the call by holding the field until after.
@@ -188,10 +188,10 @@ void Context3DObject::configureBackBuffer(int32_t width, int32_t height, int32_t
     bool enableDepthAndStencil, bool wantsBestResolution, bool wantsBestResolutionOnBrowserZoom)
 {
     CorePlayer* player = playerCore() ? playerCore()->player() : nullptr;
-    // 1. The application descriptor's depth-and-stencil choice must agree.
+    // The application descriptor's depth-and-stencil choice must agree.
     if (player && player->depthAndStencilSet() && player->depthAndStencil() != enableDepthAndStencil)
         raise(this, ScriptErrorClass::Error, kDepthAndStencilMismatch);
-    // 2., 3.
+    // A disposed context refuses; the antialiasing level is kept within 0 to 8.
     if (m_disposed)
         raise(this, ScriptErrorClass::Error, kDisposedError);
     antiAlias = std::clamp(antiAlias, 0, 8);
@@ -216,12 +216,12 @@ void Context3DObject::configureBackBuffer(int32_t width, int32_t height, int32_t
 void Context3DObject::applyBackBufferRequest()
 {
     const BackBufferRequest& r = *m_request;
-    // 1.
+    // The GPU's work finished first.
     m_core->waitForPendingWork();
     m_backBufferScale = {};
     int32_t w = r.width;
     int32_t h = r.height;
-    // 2. Scaled to the view only when the plain size fits.
+    // Scaled to the view only when the plain size fits.
     const int32_t maxW = int32_t(m_core->maxBackBufferWidth());
     const int32_t maxH = int32_t(m_core->maxBackBufferHeight());
     ContentScale view;
@@ -246,19 +246,19 @@ void Context3DObject::applyBackBufferRequest()
                     s.set(1, w2 <= h2 ? 32.0f / float(w1) : 32.0f / float(h1));
             }
         }
-        // 3.
+        // The size at the scale chosen.
         w = scaled(s.get(2), r.width);
         h = scaled(s.get(2), r.height);
     }
-    // 3.
+    // The back buffer configured at that size and scale.
     const Context3DScale scale { m_backBufferScale.get(0), m_backBufferScale.get(1),
         m_backBufferScale.get(2) };
     m_backBufferConfigured = m_core->configureBackBuffer(
         uint32_t(w), uint32_t(h), uint32_t(r.antiAlias), r.enableDepthAndStencil, scale);
-    // 5.
+    // Whether each side is one the device takes.
     m_backBufferWidthInRange = m_core->isBackBufferWidthValid(uint32_t(w));
     m_backBufferHeightInRange = m_core->isBackBufferHeightValid(uint32_t(h));
-    // 6.
+    // The Stage3D places its layer for the new size.
     if (o)
         o->backBufferChanged();
 }
@@ -421,10 +421,10 @@ void Context3DObject::drawToBitmapData(
 {
     constexpr int32_t kBadRegion = 3802;
     constexpr int32_t kInvalidBitmapData = 2015;
-    // 1., 2.
+    // A live context, its GPU work finished.
     requireLive();
     m_core->waitForPendingWork();
-    // 3.
+    // A destination is needed.
     if (!destination)
         toplevel()->throwNullParameterError("destination");
     auto* t = toplevel();
@@ -437,7 +437,7 @@ void Context3DObject::drawToBitmapData(
     BitmapDataCore* bitmap = destination->bitmapCore();
     const double destWidth = bitmap ? bitmap->getWidth() : 0;
     const double destHeight = bitmap ? bitmap->getHeight() : 0;
-    // 4., 5.
+    // The source rectangle and the destination point, each within its image.
     double sx = 0, sy = 0, sw = bbWidth, sh = bbHeight, dx = 0, dy = 0;
     if (srcRect) {
         sx = read(srcRect, "x"), sy = read(srcRect, "y"), sw = read(srcRect, "width"),
@@ -451,11 +451,11 @@ void Context3DObject::drawToBitmapData(
         if (std::isnan(dx) || std::isnan(dy) || dx > destWidth || dy > destHeight || dx < 0 || dy < 0)
             raise(this, ScriptErrorClass::ArgumentError, kBadRegion);
     }
-    // 6. Nothing to copy.
+    // Nothing to copy.
     if ((srcRect && (sx == bbWidth || sy == bbHeight || sw <= 0 || sh <= 0))
         || (destPoint && (dx == destWidth || dy == destHeight)) || bbWidth == 0 || bbHeight == 0)
         return;
-    // 7.
+    // The back buffer read into the bitmap.
     if (!bitmap)
         raise(this, ScriptErrorClass::ArgumentError, kInvalidBitmapData);
     if (!m_core->prepareReadback(nullptr))

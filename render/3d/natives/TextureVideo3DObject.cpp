@@ -159,13 +159,13 @@ void TextureVideo3DObject::takeCameraPicture(void* display, const uint8_t* pixel
 
 void TextureVideo3DObject::attachNetStream(Atom netStream)
 {
-    // 1., 2.
+    // A live texture, given a NetStream or nothing.
     requireLiveResource();
     ScriptObject* given = atomIsObject(netStream) ? atomPointer<ScriptObject>(netStream) : nullptr;
     ::NetStream* shownBefore = attachedStream();
     auto* streamObject = dynamic_cast<NetStreamObject*>(given);
     ::NetStream* stream = streamObject ? streamObject->stream() : nullptr;
-    // 3. The same stream again restarts nothing.
+    // The same stream again restarts nothing.
     if (stream && stream == shownBefore) {
         storeCountedField(gc(), this, &m_source, given);
         return;
@@ -199,7 +199,7 @@ void TextureVideo3DObject::attachNetStream(Atom netStream)
 
 void TextureVideo3DObject::attachCamera(CameraObject* camera)
 {
-    // 1., 2. The stream's pictures stop; the camera is remembered.
+    // The stream's pictures stop; the camera is remembered.
     requireLiveResource();
     detachSource();
     storeCountedField(gc(), this, &m_source, static_cast<ScriptObject*>(camera));
@@ -207,7 +207,7 @@ void TextureVideo3DObject::attachCamera(CameraObject* camera)
     m_resource.get()->attached = instance != nullptr;
     if (!instance)
         return;
-    // 3. The camera's pictures feed the texture from its next frame on.
+    // The camera's pictures feed the texture from its next frame on.
     m_camera = instance;
     m_renderStatePending = true;
     m_pictureSeen = false;

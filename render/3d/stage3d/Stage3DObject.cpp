@@ -202,10 +202,10 @@ void Stage3DObject::storeRecord()
 void Stage3DObject::requestContext3D(String* renderMode, String* profile)
 {
     auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
-    // 1.
+    // Nobody would hear of the context: refused.
     if (!hasCreateListener())
         stage3d::raise(this, ScriptErrorClass::ArgumentError, stage3d::kNoListener);
-    // 2., 3.
+    // The render mode and the profile, each a name of its list; a profile newer than the content is refused.
     const int32_t mode = toplevel->enumArgumentValue(stage3d::kRenderModes, "renderMode", renderMode);
     int32_t id = 1;
     if (profile) {
@@ -213,8 +213,8 @@ void Stage3DObject::requestContext3D(String* renderMode, String* profile)
         if (stage3d::kProfileApiVersion[id] > playerCore()->getDefaultApiVersion())
             toplevel->throwArgumentErrorName(stage3d::kBadEnumValue, "profile");
     }
-    // 4. Only slot 0 exists here, so no other slot can conflict.
-    // 5.
+    // Only slot 0 exists here, so no other slot can conflict.
+    // A first request replaces the context; one while another waits must ask the same.
     std::array<uint8_t, 12> before = m_record;
     const bool hadRecord = m_hasRecord;
     if (!m_pending) {
@@ -232,7 +232,7 @@ void Stage3DObject::requestContext3D(String* renderMode, String* profile)
             stage3d::raise(this, ScriptErrorClass::ArgumentError, stage3d::kRequestConflict);
         }
     }
-    // 6.
+    // The request starts with no retries and no list of profiles.
     m_retries = 0;
     m_profileMask = 0;
 }
@@ -240,14 +240,14 @@ void Stage3DObject::requestContext3D(String* renderMode, String* profile)
 void Stage3DObject::requestContext3DMatchingProfiles(ScriptObject* profiles)
 {
     auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
-    // 2.
+    // One request at a time, with someone to hear of it.
     if (m_pending)
         stage3d::raise(this, ScriptErrorClass::ArgumentError, stage3d::kRequestConflict);
     if (!hasCreateListener())
         stage3d::raise(this, ScriptErrorClass::ArgumentError, stage3d::kNoListener);
     if (!profiles)
         stage3d::raise(this, ScriptErrorClass::ArgumentError, 1508, "profiles");
-    // 3.
+    // The profiles named, as a mask.
     auto* list = dynamic_cast<ObjectVectorObject*>(profiles);
     uint32_t mask = 0;
     const uint32_t length = list ? list->getLength() : 0;
@@ -257,10 +257,10 @@ void Stage3DObject::requestContext3DMatchingProfiles(ScriptObject* profiles)
         if (stage3d::kProfileApiVersion[id] <= playerCore()->getDefaultApiVersion())
             mask |= 1u << id;
     }
-    // 4.
+    // None known: refused.
     if (mask == 0)
         toplevel->throwArgumentErrorName(stage3d::kBadEnumValue, "profiles");
-    // 1., 6.
+    // The request waits for the best profile of the mask.
     m_renderMode = 0;
     m_profile = -1;
     m_profileMask = mask;
@@ -309,7 +309,7 @@ void Stage3DObject::tick(View& view)
 {
     bool completed = false;
     if (m_pending) {
-        // 1. Only a GPU view draws in 3D; anything else is told "software".
+        // Only a GPU view draws in 3D; anything else is told "software".
         int32_t mode = m_renderMode;
         const int32_t viewMode = view.getRenderMode();
         if (!view.allowGPU || (viewMode != 2 && viewMode != 3))
@@ -359,7 +359,7 @@ void Stage3DObject::tick(View& view)
         completed = true;
     }
     (void)completed;
-    // 2.
+    // Uploads that finished meanwhile are told to their textures.
     if (Context3DObject* c = context())
         c->pollTextureUploads();
 }
@@ -386,7 +386,7 @@ void Stage3DObject::updateViewport()
     std::array<double, 4> r { m_x, m_y, m_x, m_y };
     Context3DObject* c = context();
     if (m_visible && c && c->backBufferConfigured() && !c->disposed()) {
-        // 1.
+        // The back buffer's size, scaled as the stage is.
         auto w = float(c->core()->backBufferWidth());
         auto h = float(c->core()->backBufferHeight());
         ContentScale stageScale;
@@ -396,7 +396,7 @@ void Stage3DObject::updateViewport()
             h *= ratio;
         }
         r = { m_x, m_y, m_x + double(w), m_y + double(h) };
-        // 2. Baseline-constrained content of the old rule stays on the stage.
+        // Baseline-constrained content of the old rule stays on the stage.
         const bool held = (m_record[9] & 4) != 0 && c->core()->profile() == 0;
         View* v = view();
         if (held && v) {
@@ -416,7 +416,7 @@ void Stage3DObject::updateViewport()
             }
         }
     }
-    // 4.
+    // A new rectangle marks the old and the new area.
     if (r != m_viewport) {
         invalidateArea();
         m_viewport = r;
@@ -553,18 +553,17 @@ void Stage3DObject::freeSoftwareCopy()
 void Stage3DObject::afterPresent(Context3DCore* core, bool firstPresentAfterClear)
 {
     Context3DObject* c = context();
-    // 1.
+    // Nothing to show before the back buffer is configured.
     if (!core || !c || !c->backBufferConfigured())
         return;
-    // 2.
+    // A lost device ends the context.
     if (core->isLost()) {
         c->dispose(true);
         return;
     }
-    // 3.
     if (!m_visible)
         return;
-    // 4.
+    // On the screen the layer shows itself; off it, its pixels are read back for the software frame.
     const bool wasOnScreen = m_onScreen;
     auto* stage = static_cast<StageObject*>(m_stage);
     m_onScreen = core->presentsOnScreen(stage ? stage->displayList() : nullptr);
@@ -584,7 +583,7 @@ void Stage3DObject::afterPresent(Context3DCore* core, bool firstPresentAfterClea
         if (m_softwareSurface)
             core->readBack(m_softwareSurface);
     }
-    // 5.
+    // The layer's area is drawn again.
     invalidateArea();
 }
 
