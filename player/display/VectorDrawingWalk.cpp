@@ -14,6 +14,7 @@
 #include "player/display/TriangleTexture.h"
 #include "player/display/VectorDrawing.h"
 #include "render/bitmap/core/SBitmapCore.h"
+#include "runtime/gc/platform/WaitingSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -647,8 +648,11 @@ private:
             setGradient(color, c, nullptr);
         else if (c.kind() == kDrawBitmapFill)
             setBitmap(color, c, nullptr);
-        else
+        else {
+            // A shader fill has no shader to run here.
+            tvmplus::reachedWaitingStep("RColor::setShader");
             m_hooks->setSolid(color, nullptr, ColorChannels { 255, 0, 255, 255 });
+        }
         // Under a grid a pattern's cache waits for its refitted matrix.
         if (pattern && m_walk.scale9)
             m_patterns.push_back(MadePattern { color, c });

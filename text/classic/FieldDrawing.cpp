@@ -22,6 +22,7 @@
 #include "text/classic/FieldOnGpu.h"
 #include "text/classic/PlayerVariableBindings.h"
 #include "text/classic/RichEdit.h"
+#include "runtime/gc/platform/WaitingSteps.h"
 #include "text/classic/StaticTextGlyphs.h"
 #include "text/classic/TextFieldHooks.h"
 #include "text/classic/TextRenderSettings.h"
@@ -165,6 +166,10 @@ void buildFieldEdges(SObject* node, CorePlayer* player, const TransformState& st
     EDevice* device = field ? field->device() : nullptr;
     if (!device)
         return;
+    // A device-font field is drawn as edges here, not at paint time
+    // through its own surface.
+    if (!field->embedFonts())
+        tvmplus::reachedWaitingStep("RichEdit::drawFieldToSurface");
     TextRunCanvas canvas;
     canvas.node = node;
     canvas.player = player;
