@@ -531,8 +531,8 @@ public:
     {
         StrokeSink* strokes = m_walk.strokes;
         DisplayList* list = strokes ? strokes->passThroughList() : nullptr;
-        if (!m_builder.fill0 || !list || m_walk.scale9 || m_builder.extractingGraphics()
-            || !m_walk.player || m_builder.contentLevel != m_walk.player->currentQMVVersion()) {
+        if (!m_builder.fill0 || !list || m_walk.scale9 || m_builder.extractingGraphics() || !m_walk.player
+            || m_builder.contentLevel != m_walk.player->currentQMVVersion()) {
             SegmentTarget::fillTriangle(sides);
             return;
         }
