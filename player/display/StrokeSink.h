@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class DisplayList;
 class RColor;
 struct ShapeCurve;
 
@@ -25,4 +26,9 @@ public:
     virtual void addCurve(const ShapeCurve& curve) = 0;
     virtual void endStroke() = 0;
     virtual MoveKeeps moveKeeps() const { return kNoMove; }
+    // The display list whose stroke pass-through flags this sink honours
+    // (while they are set, a stroke's curves become edges of its colour
+    // unchanged, in the edge chain the sink adds to); none when it
+    // outlines whatever it is given.
+    virtual DisplayList* passThroughList() const { return nullptr; }
 };

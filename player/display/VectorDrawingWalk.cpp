@@ -14,6 +14,7 @@
 #include "player/display/TriangleTexture.h"
 #include "player/display/VectorDrawing.h"
 #include "render/bitmap/core/SBitmapCore.h"
+#include "runtime/gc/platform/WaitingSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,6 +120,12 @@ public:
     // A kept triangle's own fill: a copy of the open fill, or for a
     // textured one the bitmap mapped onto it.
     virtual void triangleFill(const TriangleTexture* texture) = 0;
+    // The three sides of a kept triangle under its own fill.
+    virtual void fillTriangle(const CurvePair (&sides)[3])
+    {
+        for (const CurvePair& side : sides)
+            fillCurve(side);
+    }
     // The walk has ended.
     virtual void finish() { }
 };
@@ -383,8 +390,9 @@ private:
                     store->textureOf(t, index[k], texture.uvt[k]);
                 }
                 m_target.triangleFill(textured ? &texture : nullptr);
-                for (int k = 0; k < 3; ++k)
-                    m_target.fillCurve(CurvePair::line(p[k], p[(k + 1) % 3]));
+                const CurvePair sides[3] = { CurvePair::line(p[0], p[1]), CurvePair::line(p[1], p[2]),
+                    CurvePair::line(p[2], p[0]) };
+                m_target.fillTriangle(sides);
             }
             if (m_lineActive && !m_clip
                 && m_target.beginStroke(m_lineWidth, uint16_t(m_lineFlags & ~0x8u), m_lineMiter)) {
@@ -512,6 +520,31 @@ public:
             return;
         useFill(texture ? makeTexturedTriangle(*texture) : makeFill(m_fill));
     }
+    // The sides go through the stroker with the display list's
+    // pass-through flags set, so that they arrive as the triangle's own
+    // fill edges, not as an outline; the flags are put back before the
+    // triangle's line is stroked. Where the stroker's edges could differ
+    // from the fill builder's (a scale-9 grid tracks the plain points,
+    // graphics read back keep the fill rule, another content level clips
+    // old ranges otherwise) the sides go to the fill builder directly.
+    void fillTriangle(const CurvePair (&sides)[3]) override
+    {
+        StrokeSink* strokes = m_walk.strokes;
+        DisplayList* list = strokes ? strokes->passThroughList() : nullptr;
+        if (!m_builder.fill0 || !list || m_walk.scale9 || m_builder.extractingGraphics() || !m_walk.player
+            || m_builder.contentLevel != m_walk.player->currentQMVVersion()) {
+            SegmentTarget::fillTriangle(sides);
+            return;
+        }
+        const bool every = list->strokePassThrough[0];
+        const bool plainSolid = list->strokePassThrough[1];
+        list->setStrokePassThrough(true, true);
+        strokes->beginStroke(1, m_builder.fill0, 0, 0);
+        for (const CurvePair& side : sides)
+            strokes->addCurve(side.plain);
+        strokes->endStroke();
+        list->setStrokePassThrough(every, plainSolid);
+    }
     void finish() override
     {
         if (m_walk.scale9)
@@ -615,8 +648,11 @@ private:
             setGradient(color, c, nullptr);
         else if (c.kind() == kDrawBitmapFill)
             setBitmap(color, c, nullptr);
-        else
+        else {
+            // A shader fill has no shader to run here.
+            tvmplus::reachedWaitingStep("RColor::setShader");
             m_hooks->setSolid(color, nullptr, ColorChannels { 255, 0, 255, 255 });
+        }
         // Under a grid a pattern's cache waits for its refitted matrix.
         if (pattern && m_walk.scale9)
             m_patterns.push_back(MadePattern { color, c });

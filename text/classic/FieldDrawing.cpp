@@ -14,6 +14,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/text/EmbeddedFont.h"
+#include "runtime/gc/platform/WaitingSteps.h"
 #include "text/classic/ECharFormat.h"
 #include "text/classic/EDevice.h"
 #include "text/classic/EFont.h"
@@ -165,6 +166,10 @@ void buildFieldEdges(SObject* node, CorePlayer* player, const TransformState& st
     EDevice* device = field ? field->device() : nullptr;
     if (!device)
         return;
+    // A device-font field is drawn as edges here, not at paint time
+    // through its own surface.
+    if (!field->embedFonts())
+        tvmplus::reachedWaitingStep("RichEdit::drawFieldToSurface");
     TextRunCanvas canvas;
     canvas.node = node;
     canvas.player = player;

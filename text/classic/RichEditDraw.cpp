@@ -8,6 +8,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/ScrollWindow.h"
+#include "runtime/gc/platform/WaitingSteps.h"
 #include "text/classic/EDevice.h"
 #include "text/classic/SSaffronRenderer.h"
 #include "text/classic/TextCodes.h"
@@ -69,6 +70,10 @@ bool RichEdit::updateDeviceMatrix()
             inSurface = true;
             break;
         }
+        // A three-dimensional node should end the walk; its matrices are
+        // taken past it as a flat node's.
+        if (at->transform3D())
+            tvmplus::reachedWaitingStep("RichEdit::updateDeviceMatrix");
         MATRIX own = contentToParentMatrix(at, m_player);
         MATRIX::concat(m, own, &m);
     }

@@ -20,6 +20,7 @@ public:
     void addCurve(const ShapeCurve& curve) override;
     void endStroke() override;
     MoveKeeps moveKeeps() const override;
+    DisplayList* passThroughList() const override { return m_stroker.displayList; }
 
     LineStroker& stroker() { return m_stroker; }
 
