@@ -4,6 +4,7 @@
 #include "render/gpu/device/display/GLDisplayContext.h"
 
 #include "media/video/gl/GLFramebufferChain.h"
+#include "render/gpu/renderer/GLScreenTargetResources.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"

@@ -7,6 +7,7 @@
 
 #include "media/video/gl/GLDeviceBase.h"
 #include "media/video/gl/GLFramebufferChain.h"
+#include "render/gpu/renderer/GLScreenTargetResources.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
@@ -181,7 +182,7 @@ bool GLDisplayContext::applyLevel()
         if (!m_offscreenTarget) {
             if (!device())
                 return false;
-            m_offscreenTarget = new GLFramebufferChain(this);
+            m_offscreenTarget = new GLScreenTargetResources(this, this);
         }
         m_retainedBacking = m_fallback.retainedBacking;
         m_coverageSampleMode = description.coverage;

@@ -4,6 +4,7 @@
 #include "render/gpu/device/display/GLDisplayContext.h"
 
 #include "media/video/gl/GLFramebufferChain.h"
+#include "render/gpu/renderer/GLScreenTargetResources.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/gpu/device/display/RootSurfaceReadback.h"
 

@@ -3,6 +3,7 @@
 
 #include "media/video/gl/GLDeviceBase.h"
 #include "media/video/gl/GLFramebufferChain.h"
+#include "render/gpu/renderer/GLScreenTargetResources.h"
 #include "player/core/CorePlayer.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "render/gpu/device/GLHelpers.h"
