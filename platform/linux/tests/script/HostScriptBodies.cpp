@@ -4791,9 +4791,11 @@ void HostStage3DMovie_onContext(MovieClipObject* self, EventObject*, MethodEnv*)
             uint16_t(first + 2), uint16_t(first + 3) };
         std::copy(triangles, triangles + 6, cubeIndices + face * 6);
     }
-    VertexBuffer3DObject* cubeBuffer = context->createVertexBuffer(videocube::kFaces * 4, 5, str("staticDraw"));
+    VertexBuffer3DObject* cubeBuffer
+        = context->createVertexBuffer(videocube::kFaces * 4, 5, str("staticDraw"));
     cubeBuffer->uploadFromByteArray(bytesOf(self, cube, sizeof cube), 0, 0, videocube::kFaces * 4);
-    IndexBuffer3DObject* cubeIndexBuffer = context->createIndexBuffer(videocube::kFaces * 6, str("staticDraw"));
+    IndexBuffer3DObject* cubeIndexBuffer
+        = context->createIndexBuffer(videocube::kFaces * 6, str("staticDraw"));
     cubeIndexBuffer->uploadFromByteArray(
         bytesOf(self, cubeIndices, sizeof cubeIndices), 0, 0, videocube::kFaces * 6);
     fields.setCube(cubeBuffer);

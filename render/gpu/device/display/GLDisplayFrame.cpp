@@ -4,7 +4,6 @@
 #include "render/gpu/device/display/GLDisplayContext.h"
 
 #include "media/video/gl/GLFramebufferChain.h"
-#include "render/gpu/renderer/GLScreenTargetResources.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
@@ -13,6 +12,7 @@
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/gpu/device/GLHelpers.h"
 #include "render/gpu/device/display/StagePlane.h"
+#include "render/gpu/renderer/GLScreenTargetResources.h"
 #include "render/software/surfaces/DisplayGPULock.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/TelemetrySpan.h"

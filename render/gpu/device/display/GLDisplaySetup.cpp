@@ -7,7 +7,6 @@
 
 #include "media/video/gl/GLDeviceBase.h"
 #include "media/video/gl/GLFramebufferChain.h"
-#include "render/gpu/renderer/GLScreenTargetResources.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
@@ -16,6 +15,7 @@
 #include "render/gpu/device/GLHelpers.h"
 #include "render/gpu/device/display/DrawableConfigChoice.h"
 #include "render/gpu/device/display/StagePlane.h"
+#include "render/gpu/renderer/GLScreenTargetResources.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/software/surfaces/DisplayGPULock.h"
 

@@ -4,9 +4,9 @@
 #include "render/gpu/device/display/GLDisplayContext.h"
 
 #include "media/video/gl/GLFramebufferChain.h"
-#include "render/gpu/renderer/GLScreenTargetResources.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/gpu/device/display/RootSurfaceReadback.h"
+#include "render/gpu/renderer/GLScreenTargetResources.h"
 
 #include <algorithm>
 

@@ -3,12 +3,12 @@
 
 #include "media/video/gl/GLDeviceBase.h"
 #include "media/video/gl/GLFramebufferChain.h"
-#include "render/gpu/renderer/GLScreenTargetResources.h"
 #include "player/core/CorePlayer.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "render/gpu/device/GLHelpers.h"
 #include "render/gpu/device/display/GPUDisplayContext.h"
 #include "render/gpu/renderer/BlendModes.h"
+#include "render/gpu/renderer/GLScreenTargetResources.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/renderer/GPUTargetState.h"
 #include "render/gpu/renderer/RendererDisplayContext.h"

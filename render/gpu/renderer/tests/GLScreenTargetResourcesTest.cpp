@@ -2,9 +2,9 @@
 // each name once and tells the device of each framebuffer first, a second
 // one makes no GL call, and the owner's list reaches the record until its
 // destructor has released it and taken it off.
+#include "render/gpu/renderer/GLScreenTargetResources.h"
 #include "media/video/gl/tests/GLDeviceTestSupport.h"
 #include "platform/ios/gl/GLTestTables.h"
-#include "render/gpu/renderer/GLScreenTargetResources.h"
 
 #include <gtest/gtest.h>
 
