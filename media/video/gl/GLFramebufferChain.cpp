@@ -55,16 +55,24 @@ FormatList formatsOf(int32_t kind, bool sixteenBit)
 } // namespace
 
 GLFramebufferChain::GLFramebufferChain(GLRenderSurface* surface)
+    : GLFramebufferChain(surface, true)
+{
+}
+
+GLFramebufferChain::GLFramebufferChain(GLRenderSurface* surface, bool listed)
     : m_device(surface->device())
     , m_renderSurface(surface)
+    , m_listed(listed)
 {
-    m_renderSurface->adoptChain(this);
+    if (m_listed)
+        m_renderSurface->adoptChain(this);
 }
 
 GLFramebufferChain::~GLFramebufferChain()
 {
     release();
-    m_renderSurface->removeChain(this);
+    if (m_listed)
+        m_renderSurface->removeChain(this);
 }
 
 // --- Setters ---------------------------------------------------------------------------
@@ -559,15 +567,27 @@ void GLFramebufferChain::bindIndex(GLenum target, int32_t index, bool force)
 
 void GLFramebufferChain::release()
 {
+    // 1. The framebuffers: the surface hears of each (its binding cache
+    // may name one), then one delete takes them all. Every name left
+    // counts, not only those of the last plan: a build that failed part
+    // way may still hold names of the one before.
+    GLuint framebuffers[3];
+    GLsizei framebufferNames = 0;
     for (GLuint& framebuffer : m_framebuffers) {
-        if (framebuffer) {
-            m_renderSurface->framebufferDeleted(framebuffer);
-            gl().glDeleteFramebuffers(1, &framebuffer);
-            framebuffer = 0;
-        }
+        if (!framebuffer)
+            continue;
+        m_renderSurface->framebufferDeleted(framebuffer);
+        framebuffers[framebufferNames++] = framebuffer;
+        framebuffer = 0;
     }
+    if (framebufferNames)
+        gl().glDeleteFramebuffers(framebufferNames, framebuffers);
+    // 2. The platform's colour buffer is the platform's to delete.
+    m_renderbuffers[kPlatformColour] = 0;
+    m_renderbufferSizes[kPlatformColour] = {};
+    // 3. The renderbuffers, 4. the textures, one name at a time.
     for (int32_t kind = 0; kind < kRenderbufferKinds; ++kind) {
-        if (kind != kPlatformColour && m_renderbuffers[kind])
+        if (m_renderbuffers[kind])
             gl().glDeleteRenderbuffers(1, &m_renderbuffers[kind]);
         m_renderbuffers[kind] = 0;
         m_renderbufferSizes[kind] = {};
@@ -578,14 +598,19 @@ void GLFramebufferChain::release()
         m_textures[i] = 0;
         m_textureSizes[i] = {};
     }
+    // 5. The filter the textures were made with.
+    m_textureFilter = 0;
+    // 6. The blit program, then its fragment and vertex shaders. A shader
+    // is deleted even without a program: a failed link keeps both.
     if (m_blitProgram)
         gl().glDeleteProgram(m_blitProgram);
-    if (m_blitVertexShader)
-        gl().glDeleteShader(m_blitVertexShader);
     if (m_blitFragmentShader)
         gl().glDeleteShader(m_blitFragmentShader);
+    if (m_blitVertexShader)
+        gl().glDeleteShader(m_blitVertexShader);
     m_blitProgram = m_blitVertexShader = m_blitFragmentShader = 0;
     m_posAttr = m_texAttr = m_imgUniform = -1;
+    // 7. The plan: the next bind builds again.
     m_framebufferCount = m_textureCount = m_resolveStepCount = 0;
     m_qualityBuilt = -1;
     m_dirty = true;

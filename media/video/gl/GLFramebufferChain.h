@@ -65,7 +65,10 @@ public:
     GLFramebufferChain(const GLFramebufferChain&) = delete;
     GLFramebufferChain& operator=(const GLFramebufferChain&) = delete;
 
-    // Deletes every GL object the chain owns; the chain is dirty after it.
+    // Deletes every GL object the chain owns, all framebuffers in one call
+    // after the surface heard of each; the platform's colour buffer is only
+    // forgotten. The chain is dirty after it; a second release makes no GL
+    // call.
     virtual void release();
     // Resource-list queries: always restorable, no memory of its own.
     virtual bool ready() { return true; }
@@ -117,6 +120,11 @@ public:
     const ResolveStep& resolveStep(int32_t index) const { return m_resolveSteps[index]; }
     GLRenderSurface* renderSurface() const { return m_renderSurface; }
 
+protected:
+    // listed false: the chain stays off the surface's list of GPU
+    // resources, for a subclass that is a node of that list itself.
+    GLFramebufferChain(GLRenderSurface* surface, bool listed);
+
 private:
     void setTargetSize(bool main, int32_t width, int32_t height);
     bool rebuild();
@@ -133,6 +141,7 @@ private:
 
     GLDeviceBase* m_device;
     GLRenderSurface* m_renderSurface;
+    bool m_listed = true;
     bool m_dirty = true;
     bool m_isMain = false;
     bool m_externalIsTexture = false;

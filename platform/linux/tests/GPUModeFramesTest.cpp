@@ -44,6 +44,7 @@
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/gpu/device/display/GLDisplayContext.h"
 #include "render/gpu/device/display/StagePlane.h"
+#include "render/gpu/renderer/GLScreenTargetResources.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/shapes/glyphs/GlyphAtlasCache.h"
 #include "render/software/filters/FilterList.h"
@@ -1211,6 +1212,45 @@ TEST(GPUModeFramesTest, AReleaseOfTheGPUResourcesDropsTheTreesSurfacesAndTheNext
     session.runFrame();
     ASSERT_NE(sprite->ownTarget()->pixelSurface(), nullptr);
     EXPECT_NE(sprite->ownTarget()->pixelSurface()->gpuCompositing(), nullptr);
+    const std::vector<uint32_t> after = session.layer().presentedImage();
+    ASSERT_EQ(after.size(), before.size());
+    int32_t unlike = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        unlike += channelDistance(after[i], before[i]) > 2 ? 1 : 0;
+    EXPECT_EQ(unlike, 0);
+}
+
+// The screen target's GL objects go while the display context stays (as
+// when the context's resources are released one by one): the next frame
+// sets the target up again, with the platform's colour buffer, and shows
+// what the frame before did.
+TEST(GPUModeFramesTest, AReleasedScreenTargetIsSetUpAgainAndTheNextFrameShowsTheSame)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    HostSession session;
+    ASSERT_TRUE(openMovie(session, VH_GPU_SHAPES_MOVIE, true)) << session.error();
+    session.runFrame();
+    cacheTheShapes(session);
+    redrawAll(session);
+    const std::vector<uint32_t> before = session.layer().presentedImage();
+    auto* context = dynamic_cast<GLDisplayContext*>(session.view().displayContext());
+    ASSERT_NE(context, nullptr);
+    // The platform draws offscreen: the stage goes through the screen target.
+    ASSERT_TRUE(context->offscreenActive());
+    GLScreenTargetResources* screen = context->offscreenTarget();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->needsSetup());
+    ASSERT_TRUE(context->makeCurrent());
+    screen->release();
+    EXPECT_TRUE(screen->needsSetup());
+    EXPECT_EQ(screen->framebufferCount(), 0);
+    // Nothing changed on the stage: the whole of it is drawn again.
+    session.player()->mainDisplayList()->invalidateAll();
+    session.runFrame();
+    EXPECT_EQ(session.view().displayContext(), context) << "the same context draws on";
+    EXPECT_EQ(context->offscreenTarget(), screen);
+    EXPECT_FALSE(screen->needsSetup());
     const std::vector<uint32_t> after = session.layer().presentedImage();
     ASSERT_EQ(after.size(), before.size());
     int32_t unlike = 0;

@@ -7,7 +7,10 @@
 // movie player and uploads each picture through the texture cache, and a
 // quad over the whole back buffer samples it texel for texel. The traced
 // copy of a draw's back buffer is one of libavcodec's pictures of the same
-// file through our colour conversion; every frame equals its whole repaint.
+// file through our colour conversion. The stage shows the texture on a
+// turned cube drawn after the quad: its front face shows the traced
+// draw's picture in one of the frames, and every frame equals its whole
+// repaint.
 // A file the application lacks ends in the play's failure.
 #include "media/video/PixelTarget.h"
 #include "media/video/VideoCodecContext.h"
@@ -15,6 +18,7 @@
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
+#include "platform/linux/tests/script/VideoCube.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -97,6 +101,38 @@ std::vector<std::vector<uint32_t>> referencePictures(const std::string& path)
     return out;
 }
 
+// How well the cube's front face in frame shows picture (the quad's copy
+// of a draw): the rgbPsnr of each pixel well inside the face against the
+// texel it maps to (turned: the texel of the picture turned half round);
+// 0 when the face covers too little of the frame.
+double frontFacePsnr(const PngImage& frame, const std::vector<uint32_t>& picture, bool turned = false)
+{
+    using videocube::corner;
+    const videocube::Point o = corner(videocube::kFront, 0, 0);
+    const videocube::Point pu = corner(videocube::kFront, 1, 0);
+    const videocube::Point pv = corner(videocube::kFront, 0, 1);
+    const float ux = pu.x - o.x, uy = pu.y - o.y, vx = pv.x - o.x, vy = pv.y - o.y;
+    const float det = ux * vy - uy * vx;
+    std::vector<uint32_t> shown, expected;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            // The pixel's centre in clip space, then on the face.
+            const float dx = (float(x) + 0.5f) / (kWidth / 2.0f) - 1 - o.x;
+            const float dy = 1 - (float(y) + 0.5f) / (kHeight / 2.0f) - o.y;
+            float u = (dx * vy - dy * vx) / det;
+            float v = (ux * dy - uy * dx) / det;
+            if (u < 0.05f || u > 0.95f || v < 0.05f || v > 0.95f)
+                continue;
+            if (turned) {
+                u = 1 - u;
+                v = 1 - v;
+            }
+            shown.push_back(rgbAt(frame, x, y));
+            expected.push_back(picture[size_t(int32_t(v * kHeight)) * kWidth + size_t(int32_t(u * kWidth))]);
+        }
+    return shown.size() < size_t(kWidth * kHeight / 16) ? 0 : rgbPsnr(shown, expected);
+}
+
 struct MovieRun {
     std::string dir;
     ProgramRun run;
@@ -162,6 +198,22 @@ TEST(Stage3DMovieProgramTest, AMovieFileOnTheDevicesVideoTextureMatchesLibavcode
     for (const std::vector<uint32_t>& picture : pictures)
         best = std::max(best, rgbPsnr(copy, picture));
     EXPECT_GE(best, 36.0);
+    // The cube: outside it the cleared black, and one frame shows the
+    // traced picture on its front face.
+    double cube = 0, turned = 0;
+    int32_t outside = 0;
+    for (int frame = 1; frame <= kFrames; ++frame)
+        if (const auto image = decodedPng(framePath(made.dir + "/dirty", frame))) {
+            cube = std::max(cube, frontFacePsnr(*image, copy));
+            turned = std::max(turned, frontFacePsnr(*image, copy, true));
+            outside += rgbAt(*image, 0, 0) == 0 && rgbAt(*image, kWidth - 1, kHeight - 1) == 0 ? 1 : 0;
+        }
+    // The face is drawn smaller than the picture, each pixel its nearest
+    // texel: the edges of the picture's bars fall a texel either way here
+    // and there. The picture turned half round is nothing like it.
+    EXPECT_GE(cube, 20.0);
+    EXPECT_LT(turned, 10.0);
+    EXPECT_GT(outside, 0);
     EXPECT_EQ(framesDifferingFromWhole(made.dir + "/dirty", made.dir + "/whole", kFrames), "");
     if (!HasFailure())
         std::filesystem::remove_all(made.dir);

@@ -178,6 +178,7 @@
 #include "platform/ios/ApplicationIdleTimer.h"
 #include "platform/ios/player/natives/RemoteNotifierObject.h"
 #include "platform/ios/player/natives/RemoteNotifierSubscribeOptionsObject.h"
+#include "platform/linux/tests/script/VideoCube.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -4737,6 +4738,7 @@ void HostStage3DMovie_construct(MovieClipObject* self, MethodEnv* env)
         return;
     hostscriptlib::HostStage3DMovieSlotsAccess<> fields(self);
     fields.setStage3D(stage3D);
+    fields.setCopy(stage3dtextures::bitmapOf(self, stage3dmovie::kWidth, stage3dmovie::kHeight, 0xFF000000));
     BitmapDataObject* canvas
         = stage3dtextures::bitmapOf(self, stage3dmovie::kWidth, stage3dmovie::kHeight, 0xFF000000);
     fields.setCanvas(canvas);
@@ -4769,6 +4771,35 @@ void HostStage3DMovie_onContext(MovieClipObject* self, EventObject*, MethodEnv*)
     ib->uploadFromByteArray(bytesOf(self, indices, sizeof indices), 0, 0, 6);
     fields.setVertices(vb);
     fields.setIndices(ib);
+    // The cube: four corners and two triangles a face, each face the whole
+    // texture.
+    float cube[videocube::kFaces * 4 * 5];
+    uint16_t cubeIndices[videocube::kFaces * 6];
+    for (int32_t face = 0; face < videocube::kFaces; ++face) {
+        const float corners[4][2] = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
+        for (int32_t i = 0; i < 4; ++i) {
+            const videocube::Point p = videocube::corner(face, corners[i][0], corners[i][1]);
+            float* vertex = cube + (face * 4 + i) * 5;
+            vertex[0] = p.x;
+            vertex[1] = p.y;
+            vertex[2] = p.z;
+            vertex[3] = corners[i][0];
+            vertex[4] = corners[i][1];
+        }
+        const auto first = uint16_t(face * 4);
+        const uint16_t triangles[6] = { first, uint16_t(first + 1), uint16_t(first + 2), first,
+            uint16_t(first + 2), uint16_t(first + 3) };
+        std::copy(triangles, triangles + 6, cubeIndices + face * 6);
+    }
+    VertexBuffer3DObject* cubeBuffer
+        = context->createVertexBuffer(videocube::kFaces * 4, 5, str("staticDraw"));
+    cubeBuffer->uploadFromByteArray(bytesOf(self, cube, sizeof cube), 0, 0, videocube::kFaces * 4);
+    IndexBuffer3DObject* cubeIndexBuffer
+        = context->createIndexBuffer(videocube::kFaces * 6, str("staticDraw"));
+    cubeIndexBuffer->uploadFromByteArray(
+        bytesOf(self, cubeIndices, sizeof cubeIndices), 0, 0, videocube::kFaces * 6);
+    fields.setCube(cubeBuffer);
+    fields.setCubeIndices(cubeIndexBuffer);
     Program3DObject* flat = context->createProgram();
     flat->upload(program(self, "vertex 1\nmov o0, a0\nmov v0, a1\n"),
         program(self, "fragment 1\ntex t0, v0, s0<dim=2d,wrap=clamp,mip=none,filter=nearest>\nmov o0, t0\n"));
@@ -4819,10 +4850,22 @@ void HostStage3DMovie_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
     Context3DObject* context = fields.context();
     if (!context || fields.pictures() == 0)
         return;
-    context->clear(0, 0, 0, 1, 1, 0, 0xFFFFFFFF);
+    auto str = [&](const char* value) { return self->core()->internStringLatin1(value); };
     context->setProgram(fields.flat());
     context->setVideoTextureInternal(0, fields.texture());
+    // The quad, texel for texel, into the copy nothing shows.
+    context->clear(0, 0, 0, 1, 1, 0, 0xFFFFFFFF);
+    context->setDepthTest(false, str("always"));
+    context->setVertexBufferAt(0, fields.vertices(), 0, str("float3"));
+    context->setVertexBufferAt(1, fields.vertices(), 3, str("float2"));
     context->drawTriangles(fields.indices(), 0, 2);
+    context->drawToBitmapData(fields.copy(), nullptr, nullptr);
+    // The cube, its nearer faces over the farther ones, into the canvas.
+    context->clear(0, 0, 0, 1, 1, 0, 0xFFFFFFFF);
+    context->setDepthTest(true, str("less"));
+    context->setVertexBufferAt(0, fields.cube(), 0, str("float3"));
+    context->setVertexBufferAt(1, fields.cube(), 3, str("float2"));
+    context->drawTriangles(fields.cubeIndices(), 0, videocube::kFaces * 2);
     context->drawToBitmapData(fields.canvas(), nullptr, nullptr);
     context->present();
     fields.setDraws(fields.draws() + 1);
@@ -4833,7 +4876,7 @@ void HostStage3DMovie_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
         for (int32_t x = 0; x < stage3dmovie::kWidth; ++x) {
             char pixel[8];
             std::snprintf(pixel, sizeof pixel, " %06x",
-                uint32_t(fields.canvas()->bitmapCore()->getPixel32(x, y)) & 0xFFFFFF);
+                uint32_t(fields.copy()->bitmapCore()->getPixel32(x, y)) & 0xFFFFFF);
             row += pixel;
         }
         trace(self,

@@ -36,6 +36,7 @@
 
 class CorePlayer;
 class GLFramebufferChain;
+class GLScreenTargetResources;
 class StagePlane;
 
 class GLDisplayContext : public DisplayContext, public RenderResourceList, public GLRenderSurface {
@@ -158,7 +159,9 @@ public:
     int32_t appliedLevel() const { return m_appliedLevel; }
     bool offscreenActive() const { return m_offscreenActive; }
     bool coverageSampleMode() const { return m_coverageSampleMode; }
-    GLFramebufferChain* offscreenTarget() const { return m_offscreenTarget; }
+    // The main chain the stage is drawn into when the platform draws
+    // offscreen or the level multisamples (null otherwise).
+    GLScreenTargetResources* offscreenTarget() const { return m_offscreenTarget; }
     int32_t drawableWidth() const { return m_drawableWidth; }
     int32_t drawableHeight() const { return m_drawableHeight; }
     DrawableRequest& drawableRequest() { return m_request; }
@@ -193,7 +196,7 @@ private:
 
     std::unique_ptr<GLPlatformContext> m_platform;
     DrawableRequest m_request;
-    GLFramebufferChain* m_offscreenTarget = nullptr;
+    GLScreenTargetResources* m_offscreenTarget = nullptr;
     bool m_platformDrawsOffscreen = false;
     bool m_offscreenActive = false;
     int32_t m_configurationMode = -1;

@@ -12,6 +12,7 @@
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/gpu/device/GLHelpers.h"
 #include "render/gpu/device/display/StagePlane.h"
+#include "render/gpu/renderer/GLScreenTargetResources.h"
 #include "render/software/surfaces/DisplayGPULock.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/TelemetrySpan.h"

@@ -15,6 +15,7 @@
 #include "render/gpu/device/GLHelpers.h"
 #include "render/gpu/device/display/DrawableConfigChoice.h"
 #include "render/gpu/device/display/StagePlane.h"
+#include "render/gpu/renderer/GLScreenTargetResources.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/software/surfaces/DisplayGPULock.h"
 
@@ -181,7 +182,7 @@ bool GLDisplayContext::applyLevel()
         if (!m_offscreenTarget) {
             if (!device())
                 return false;
-            m_offscreenTarget = new GLFramebufferChain(this);
+            m_offscreenTarget = new GLScreenTargetResources(this, this);
         }
         m_retainedBacking = m_fallback.retainedBacking;
         m_coverageSampleMode = description.coverage;

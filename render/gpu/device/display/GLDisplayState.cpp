@@ -5,6 +5,7 @@
 #include "render/gpu/device/display/GLDisplayContext.h"
 
 #include "media/video/gl/GLFramebufferChain.h"
+#include "render/gpu/renderer/GLScreenTargetResources.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,12 +108,20 @@ void GLDisplayContext::setReferenceSize(int32_t width, int32_t height, bool scal
 bool GLDisplayContext::bindDisplayTarget(bool sizeChanged, const SRECT* viewport, bool setViewportToo)
 {
     if (m_offscreenActive && m_offscreenTarget) {
-        if (sizeChanged) {
+        // A released chain is set up as after a size change: built without
+        // its size and the platform's colour buffer it would draw into no
+        // colour at all.
+        const bool setUp = sizeChanged || m_offscreenTarget->needsSetup();
+        if (setUp) {
             m_offscreenTarget->setMainSize(m_drawableWidth, m_drawableHeight);
             if (m_platformDrawsOffscreen && !m_platform->attachTarget(m_offscreenTarget))
                 return false;
         }
-        return m_offscreenTarget->bind(viewport, setViewportToo);
+        if (!m_offscreenTarget->bind(viewport, setViewportToo))
+            return false;
+        if (setUp)
+            m_offscreenTarget->markSetUp();
+        return true;
     }
     bindFramebuffer(0);
     if (setViewportToo)
@@ -164,10 +173,9 @@ void GLDisplayContext::adoptChain(GLFramebufferChain* chain)
 
 void GLDisplayContext::removeChain(GLFramebufferChain* chain)
 {
+    // The main chain is a node of the list itself and never passes here.
     std::erase(m_pool, chain);
     m_singleSample.erase(chain);
-    if (m_offscreenTarget == chain)
-        m_offscreenTarget = nullptr;
     std::erase_if(
         m_chainNodes, [chain](const std::unique_ptr<ChainNode>& node) { return node->chain == chain; });
 }

@@ -6,6 +6,7 @@
 #include "media/video/gl/GLFramebufferChain.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/gpu/device/display/RootSurfaceReadback.h"
+#include "render/gpu/renderer/GLScreenTargetResources.h"
 
 #include <algorithm>
 

@@ -8,6 +8,7 @@
 #include "render/gpu/device/GLHelpers.h"
 #include "render/gpu/device/display/GPUDisplayContext.h"
 #include "render/gpu/renderer/BlendModes.h"
+#include "render/gpu/renderer/GLScreenTargetResources.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/renderer/GPUTargetState.h"
 #include "render/gpu/renderer/RendererDisplayContext.h"
