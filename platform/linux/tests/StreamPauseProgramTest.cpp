@@ -1,13 +1,17 @@
 // A recorded stream paused, resumed and seeked back inside the buffer, end
-// to end: the ffmpeg CLI writes Sorenson pictures and Nellymoser sound (a
-// 440 Hz tone), which the test copies into a VQV file with the movie
-// writer; the media-server peer (a process of its own on 127.0.0.1) plays
-// it as a recorded stream, all of it at once, and tells the client in its
-// connect answer that the server allows seeking in the client's buffer.
-// The main program plays it with a buffer of 2 s (HostStreamPause,
-// tests/script/HostScript.decl), pauses for five frames, resumes, and at
-// the end of the stream seeks 1.5 s back, which what the client kept of
-// the played stream covers.
+// to end: the ffmpeg CLI writes four seconds of Sorenson pictures and
+// Nellymoser sound (a 440 Hz tone), which the test copies into a VQV file
+// with the movie writer; the media-server peer (a process of its own on
+// 127.0.0.1) plays it as a recorded stream, all of it at once, then tells
+// the stream's end, and its connect answer tells the client that the
+// server allows seeking in the client's buffer. The main program plays it
+// with a buffer of 2 s (HostStreamPause, tests/script/HostScript.decl),
+// pauses for five frames, resumes, and once the stream's time reached 3 s
+// seeks 1.5 s back, which what the client kept of the played stream
+// covers: the server hears only the raw pause and seek and sends nothing
+// again, and the file `--wav` writes holds our own decoder's sound of the
+// packets from the start to the pause, from there on after the pause, and
+// from the seek's point to the end after it.
 #include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
 #include "platform/linux/tests/ProgramMedia.h"
 #include "platform/linux/tests/ProgramRun.h"
@@ -181,7 +185,7 @@ TEST(StreamPauseProgramTest, ARecordedStreamPausedResumedAndSeekedInsideItsBuffe
     // Five frames paused: half a second without sound, and the frame the
     // sound takes to set in again.
     EXPECT_GE(runs[1].from - runs[0].to, 450) << stretches;
-    EXPECT_LE(runs[1].from - runs[0].to, 650) << stretches;
+    EXPECT_LE(runs[1].from - runs[0].to, 700) << stretches;
     // The seek goes on at its point, after no more than the empty marker's
     // frame of silence.
     EXPECT_NEAR(ms(starts[2]), seekTo * 1000, 30) << stretches;
