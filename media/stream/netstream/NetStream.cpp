@@ -32,6 +32,8 @@ constexpr uint8_t kAudioType = 8;
 constexpr uint8_t kVideoType = 9;
 // The user control events the server sends about a stream.
 constexpr int kStreamBegin = 0;
+constexpr int kStreamEnd = 1;
+constexpr int kStreamDry = 2;
 constexpr int kStreamIsRecorded = 4;
 constexpr int kStreamIsLive = 5;
 
@@ -257,6 +259,10 @@ void NetStream::controlEvent(int eventType)
         std::lock_guard<std::mutex> hold(m_afterBeginLock);
         m_afterBegin.clear();
         m_pendingStreamEvents.fetch_or(kPendingBegin);
+    } else if (eventType == kStreamEnd || eventType == kStreamDry) {
+        // Taken on the main thread after the begin before it, whose flush
+        // would undo it.
+        m_pendingStreamEvents.fetch_or(kPendingEnd);
     } else if (eventType == kStreamIsRecorded) {
         m_recorded = true;
         m_pendingStreamEvents.fetch_or(kPendingRecorded);
@@ -287,6 +293,11 @@ void NetStream::takeStreamEvents()
         if (m_bufferTime == 0)
             setBufferTime(m_progressiveBufferTime);
     }
+    // Nothing more comes: what the buffer holds plays whatever its length,
+    // and a seek back into it after the end is not left waiting for
+    // messages the server has no more of.
+    if (pending & kPendingEnd)
+        m_playBuffer.noteEndOfStream();
 }
 
 void NetStream::intakeMedia(MediaMessageBuffer* message)

@@ -725,8 +725,10 @@ public:
     // A step of frames inside the buffer; the feeder restarts in every
     // case. call's fourth argument, when it has one, takes the target.
     void stepInBuffer(int32_t frames, LegacyNativeCall* call);
-    // The seek of a step inside the buffer: false leaves it to the source.
-    bool trySeekInBuffer(int32_t ms, bool forward);
+    // A seek or step served from what the buffer holds and kept: false
+    // (nothing changed) leaves it to the source. Unless noNotify (a step)
+    // it asks for the Seek.Notify and Play.Start of ms.
+    bool trySeekInBuffer(int32_t ms, bool forward, bool noNotify = false);
     // The server's stream-begin (isBegin) and stream-is-recorded events.
     void onStreamBegin(bool isBegin);
     bool inBufferSeekActive() const;
@@ -956,6 +958,7 @@ private:
     int32_t m_rebufferCount = 0;
     static constexpr int kPendingBegin = 1;
     static constexpr int kPendingRecorded = 2;
+    static constexpr int kPendingEnd = 4;
     std::atomic<int> m_pendingStreamEvents { 0 };
     // Media the transport took in after a begin the main thread has not
     // taken yet, oldest first: its flush is for what came before.

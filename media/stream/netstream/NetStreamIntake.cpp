@@ -7,10 +7,12 @@
 #include "legacy/objects/LegacyNativeCall.h"
 #include "media/sound/CSoundChannel.h"
 #include "media/stream/netstream/NetStream.h"
+#include "media/stream/netstream/StreamController.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -215,11 +217,37 @@ double NetStream::backBufferLength()
     return inBufferSeekActive() ? m_playBuffer.backBufferLength() : 0;
 }
 
-bool NetStream::trySeekInBuffer(int32_t ms, bool)
+bool NetStream::trySeekInBuffer(int32_t ms, bool forward, bool noNotify)
 {
     if (!inBufferSeekActive() || !m_playBuffer.seekInBuffer(ms))
         return false;
+    m_timeFrozen = true;
+    m_frozenTimeMs = ms;
+    m_seekPending = true;
     m_playBuffer.flush(false, true);
+    m_timeFrozen = true;
+    if (!noNotify)
+        m_playBuffer.noteSeek(uint32_t(ms));
+    uint32_t length;
+    {
+        // The seek may land in a buffer that was waiting for more (at the
+        // end of the stream nothing more comes): what it holds from the
+        // seek point on decides whether it plays at once.
+        std::lock_guard<std::recursive_mutex> hold(m_playBuffer.lock());
+        const MediaMessageBuffer* current = m_playBuffer.peek(NetStreamBuffer::kAudio);
+        if (!current)
+            current = m_playBuffer.peek(NetStreamBuffer::kVideo);
+        if (current)
+            m_playBuffer.startIfReady(current);
+        length = m_playBuffer.bufferLength(false);
+    }
+    if (m_controller) {
+        const uint32_t bufferTime = m_playBuffer.bufferTime();
+        if (forward && length < bufferTime && m_playBuffer.recorded() && !m_playBuffer.reachedEnd())
+            m_controller->setTransmit(true);
+        else if (length > std::max<uint32_t>(90000, 3 * bufferTime) && !paused())
+            m_controller->setTransmit(false);
+    }
     return true;
 }
 
@@ -233,7 +261,7 @@ void NetStream::stepInBuffer(int32_t frames, LegacyNativeCall* call)
             m_stepTarget = target;
             if (call && call->argumentCount > 3)
                 call->arguments[3].setNumber(call->player, double(target));
-            if (trySeekInBuffer(target, frames > 0)) {
+            if (trySeekInBuffer(target, frames > 0, true)) {
                 std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
                 if (m_decoder)
                     m_decoder->seek(target);

@@ -116,6 +116,10 @@ void NetStream::awaitDecodedAudio(std::unique_lock<std::recursive_mutex>& hold, 
         DecoderStats stats;
         m_decoder->getStats(stats);
         const bool upstream = stats.audioBytesQueued > 0 || m_playBuffer.hasQueued(NetStreamBuffer::kAudio);
+        // At the end of the stream with nothing left to decode no sound can
+        // come: the mix does not wait for it at every read.
+        if (!upstream && m_playBuffer.reachedEnd())
+            return;
         const Clock::time_point now = Clock::now();
         // Nothing left to decode and nothing came for a while: the stream
         // has no more sound here. A feeder that made no pass meanwhile

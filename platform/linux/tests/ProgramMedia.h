@@ -4,6 +4,8 @@
 // same packets as the reference.
 #pragma once
 
+#include "media/sound/NellyCodec.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
@@ -95,5 +97,32 @@ private:
     AVFrame* m_frame = av_frame_alloc();
     bool m_ready = false;
 };
+
+// Our own Nellymoser decoder's samples of the audio tags (each a format
+// byte, then 64-byte blocks of 256 samples), one decoder for the stream
+// as the stream's channel keeps one.
+inline std::vector<int16_t> nellymoserDecodeOf(const std::vector<Tag>& tags)
+{
+    std::vector<int16_t> samples;
+    NellyHandle* decoder = nullptr;
+    if (NellyDecoder::create(&decoder) != nellyerror::kOk)
+        return samples;
+    for (const Tag& tag : tags) {
+        if (tag.type != 8 || tag.body.size() < 1 + 64)
+            continue;
+        Bytes blocks(tag.body.begin() + 1, tag.body.end());
+        for (size_t at = 0; at + 64 <= blocks.size(); at += 64) {
+            int16_t pcm[256];
+            NellyStream stream;
+            stream.pcm = pcm;
+            stream.bits = blocks.data() + at;
+            stream.length = 64;
+            if (NellyDecoder::decodeFrame(decoder, &stream) == nellyerror::kOk)
+                samples.insert(samples.end(), pcm, pcm + 256);
+        }
+    }
+    NellyDecoder::destroy(&decoder);
+    return samples;
+}
 
 } // namespace linuxhost::programmedia

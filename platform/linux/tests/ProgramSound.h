@@ -1,7 +1,7 @@
 // platform/linux/tests/ProgramSound.h: what the main program's end-to-end
 // tests hear in the file `--wav` writes (44.1 kHz, 16-bit stereo after a
 // 44-byte header): its left channel, the strength of a tone over a span and
-// the loudness of a span.
+// the loudness of a span, and how closely a span matches a decode.
 #pragma once
 
 #include <algorithm>
@@ -67,4 +67,25 @@ inline double firstToneMs(const std::vector<int16_t>& left, double hz)
         if (toneLevel(left, hz, ms, ms + 5) >= 0.25)
             return ms;
     return -1;
+}
+
+// The signal-to-noise ratio in dB of the mix's samples from `at` on
+// against the reference from `from` on, over count samples; the
+// reference is the decode at 22.05 kHz, read at the mix's rate by linear
+// steps and scaled by volume.
+inline double matchDb(const std::vector<int16_t>& mix, size_t at, const std::vector<int16_t>& decode,
+    size_t from, size_t count, double volume)
+{
+    double signal = 0, noise = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t r = from + i;
+        const size_t half = r / 2;
+        if (at + i >= mix.size() || half + 1 >= decode.size())
+            return 0;
+        const double reference
+            = volume * (r % 2 ? (double(decode[half]) + decode[half + 1]) / 2 : double(decode[half]));
+        signal += reference * reference;
+        noise += (mix[at + i] - reference) * (mix[at + i] - reference);
+    }
+    return noise > 0 ? 10 * std::log10(signal / noise) : 200;
 }

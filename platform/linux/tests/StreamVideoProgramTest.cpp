@@ -46,6 +46,7 @@ namespace {
 using programmedia::AvDecoder;
 using programmedia::Bytes;
 using programmedia::hex;
+using programmedia::nellymoserDecodeOf;
 using programmedia::Tag;
 using programmedia::tagsOf;
 
@@ -58,54 +59,6 @@ constexpr double kToneHz = 440;
 double rectanglePsnr(const std::string& png, const std::vector<uint32_t>& picture)
 {
     return ::rectanglePsnr(png, kLeft, kTop, kWidth, kHeight, picture);
-}
-
-// Our own Nellymoser decoder's samples of the audio tags (each a format
-// byte, then 64-byte blocks of 256 samples), one decoder for the stream
-// as the stream's channel keeps one.
-std::vector<int16_t> nellymoserDecodeOf(const std::vector<Tag>& tags)
-{
-    std::vector<int16_t> samples;
-    NellyHandle* decoder = nullptr;
-    if (NellyDecoder::create(&decoder) != nellyerror::kOk)
-        return samples;
-    for (const Tag& tag : tags) {
-        if (tag.type != 8 || tag.body.size() < 1 + 64)
-            continue;
-        Bytes blocks(tag.body.begin() + 1, tag.body.end());
-        for (size_t at = 0; at + 64 <= blocks.size(); at += 64) {
-            int16_t pcm[256];
-            NellyStream stream;
-            stream.pcm = pcm;
-            stream.bits = blocks.data() + at;
-            stream.length = 64;
-            if (NellyDecoder::decodeFrame(decoder, &stream) == nellyerror::kOk)
-                samples.insert(samples.end(), pcm, pcm + 256);
-        }
-    }
-    NellyDecoder::destroy(&decoder);
-    return samples;
-}
-
-// The signal-to-noise ratio in dB of the mix's samples from `at` on
-// against the reference from `from` on, over count samples; the
-// reference is the decode at 22.05 kHz, read at the mix's rate by linear
-// steps and scaled by volume.
-double matchDb(const std::vector<int16_t>& mix, size_t at, const std::vector<int16_t>& decode, size_t from,
-    size_t count, double volume)
-{
-    double signal = 0, noise = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const size_t r = from + i;
-        const size_t half = r / 2;
-        if (at + i >= mix.size() || half + 1 >= decode.size())
-            return 0;
-        const double reference
-            = volume * (r % 2 ? (double(decode[half]) + decode[half + 1]) / 2 : double(decode[half]));
-        signal += reference * reference;
-        noise += (mix[at + i] - reference) * (mix[at + i] - reference);
-    }
-    return noise > 0 ? 10 * std::log10(signal / noise) : 200;
 }
 
 TEST(StreamVideoProgramTest, AStreamsPicturesShowOnAVideoAndItsSoundIsMixed)

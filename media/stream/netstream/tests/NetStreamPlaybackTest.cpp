@@ -218,6 +218,56 @@ TEST_F(NetStreamPlaybackTest, StepsInsideTheBuffer)
     stream.reset();
 }
 
+// A recorded stream that played to its end and is seeked back into what
+// it kept: the server has nothing more to send, so once it said so
+// (stream end or stream dry, even right after a stream begin) the buffer
+// plays what it holds from the point at once; without that word it waits
+// for a full buffer. Either way the seek asks for its Seek.Notify and
+// Play.Start, and its sound starts at the point.
+TEST_F(NetStreamPlaybackTest, ASeekBackAfterTheServersEndPlaysWhatTheBufferKept)
+{
+    NetConnection connection(zeroClock, nullptr);
+    connection.setCapabilities(0x40);
+    struct Case {
+        std::vector<int> events;
+        bool waits;
+    } cases[] = { { {}, true }, { { 1 }, false }, { { 2 }, false }, { { 0, 1 }, false } };
+    for (const Case& c : cases) {
+        std::string name;
+        for (int event : c.events)
+            name += " " + std::to_string(event);
+        SCOPED_TRACE("events" + name);
+        stream = std::make_unique<RecordingStream>(&connection);
+        stream->setInBufferSeek(true);
+        stream->setBufferTime(2000);
+        stream->playBuffer().setRecorded(true);
+        for (int event : c.events)
+            stream->controlEvent(event);
+        stream->takeStreamEvents();
+        for (uint32_t t = 0; t < 1000; t += 40)
+            stream->playBuffer().keepPlayed(*message(8, t, kAacRaw));
+        for (uint32_t t = 1000; t <= 1200; t += 40)
+            queue(8, t, kAacRaw);
+        stream->setTime(1.0);
+        stream->codes.clear();
+
+        ASSERT_TRUE(stream->trySeekInBuffer(400, false));
+        EXPECT_TRUE(stream->seekPending());
+        EXPECT_TRUE(stream->timeFrozen());
+        EXPECT_EQ(stream->playBuffer().isBuffering(), c.waits);
+        ASSERT_NE(stream->playBuffer().peek(NetStreamBuffer::kAudio), nullptr);
+        EXPECT_EQ(stream->playBuffer().peek(NetStreamBuffer::kAudio)->timestamp(), 400u);
+        stream->playBuffer().postNotifications();
+        // Started again, the buffer reports full; the end's word itself
+        // asked for a Buffer.Flush.
+        std::vector<std::string> expected { "NetStream.Seek.Notify", "NetStream.Play.Start" };
+        if (!c.waits)
+            expected.insert(expected.end(), { "NetStream.Buffer.Full", "NetStream.Buffer.Flush" });
+        EXPECT_EQ(stream->codes, expected);
+        stream.reset();
+    }
+}
+
 TEST_F(NetStreamPlaybackTest, TheSoundFormatFromTheHeadOfTheQueues)
 {
     struct Case {

@@ -10,7 +10,7 @@
 //                    [--http] [--framing HEX] [--session-id TEXT]
 //                    [--pipeline N] [--ident TEXT] [--port N]
 //                    [--proxy-reply TEXT] [--recorded FILE] [--lead MS]
-//                    [--record-to FILE]
+//                    [--record-to FILE] [--capabilities N]
 //
 // It prints the port it listens on as the first line of its output, then
 // serves: the handshake (S0 = N, S1, S2 = C1), chunks both ways, protocol
@@ -35,6 +35,8 @@
 // came and by its timestamp, to a VQV file (flushed tag by tag, so the file
 // is whole at any moment), and answers "publish" with Publish.Start. --reflect sends every audio, video and
 // data message back as it came;
+// --capabilities answers "connect" with a properties object carrying that
+// capabilities word before the status object;
 // --count sends one data message back on stream 1 once that many bytes of
 // video arrived. --raw-echo skips the protocol and echoes bytes, --raw-sink
 // reads that many bytes and sends one back (the peers of a bare copy).
@@ -278,16 +280,29 @@ void putString(std::vector<uint8_t>& out, const std::string& text, bool marker)
     out.insert(out.end(), text.begin(), text.end());
 }
 
+// The capabilities word of the connect answer; -1 answers without it.
+double g_capabilities = -1;
+
 void answer(const std::string& name, double transaction)
 {
     std::vector<uint8_t> out;
     putString(out, "_result", true);
-    out.push_back(0);
-    uint64_t bits;
-    std::memcpy(&bits, &transaction, 8);
-    for (int i = 7; i >= 0; --i)
-        out.push_back(uint8_t(bits >> (8 * i)));
-    out.push_back(5);
+    auto putNumber = [&](double value) {
+        out.push_back(0);
+        uint64_t bits;
+        std::memcpy(&bits, &value, 8);
+        for (int i = 7; i >= 0; --i)
+            out.push_back(uint8_t(bits >> (8 * i)));
+    };
+    putNumber(transaction);
+    if (name == "connect" && g_capabilities >= 0) {
+        out.push_back(3);
+        putString(out, "capabilities", false);
+        putNumber(g_capabilities);
+        out.insert(out.end(), { 0, 0, 9 });
+    } else {
+        out.push_back(5);
+    }
     out.push_back(3);
     putString(out, "code", false);
     putString(out, name == "connect" ? "NetConnection.Connect.Success" : "NetConnection.Call.Success", true);
@@ -573,13 +588,16 @@ std::vector<uint8_t> unhex(const std::string& text)
 // A VQV file played as a recorded stream on the stream that asks "play":
 // stream begin and stream-is-recorded, "NetStream.Play.Reset" and
 // "NetStream.Play.Start", then the file's audio, video and data tags as
-// messages by timestamp. The peer runs --lead milliseconds (default 1000)
-// of stream time ahead of the wall clock since the play or the last seek,
-// so a seek far ahead of the start finds nothing buffered at the client.
-// "seek" and "seekRaw" go on from the last keyframe at or before the point
-// ("NetStream.Seek.Notify", then "NetStream.Play.Start"); "pause" true
-// stops the delivery ("NetStream.Pause.Notify"), false goes on from its
-// point ("NetStream.Unpause.Notify"); "pauseRaw" is a local pause, so the
+// messages by timestamp, stream end (user control event 1) and
+// "NetStream.Play.Stop" after the last. The peer runs --lead milliseconds
+// (default 1000) of stream time ahead of the wall clock since the play or
+// the last seek, so a seek far ahead of the start finds nothing buffered
+// at the client. "seek" goes on from the last keyframe at or before the
+// point ("NetStream.Seek.Notify", then "NetStream.Play.Start"); "seekRaw"
+// only tells of a seek the client answered from its own buffer, so the
+// delivery goes on where it was; "pause" true stops the delivery
+// ("NetStream.Pause.Notify"), false goes on from its point
+// ("NetStream.Unpause.Notify"); "pauseRaw" is a local pause, so the
 // delivery goes on; "receiveAudio" and "receiveVideo" false leave that
 // kind out; "publish" answers "NetStream.Publish.Start"; "closeStream"
 // ends the delivery. What a publisher sends is logged as "data ..." lines.
@@ -691,6 +709,11 @@ int deliverDue()
         sendMessage(tag.type == 18 ? 5 : tag.type == 8 ? 4 : 6, tag.type, g_playStream, tag.time, tag.body);
     }
     g_delivering = false;
+    // Stream end (user control event 1), then the stop.
+    std::vector<uint8_t> end;
+    putBig(end, 1, 2);
+    putBig(end, g_playStream, 4);
+    sendControl(4, end);
     flushOutput();
     sendStatus(g_playStream, "NetStream.Play.Stop", "Stopped playing " + g_playName + ".");
     return -1;
@@ -745,8 +768,7 @@ void recordedCommand(const std::string& name, uint32_t stream, const std::vector
         sendStatus(stream, "NetStream.Play.Start", "Started playing " + g_playName + ".");
         g_sendAudio = g_sendVideo = true;
         deliverFrom(second && second->marker == 0 && second->number > 0 ? uint32_t(second->number) : 0);
-    } else if ((name == "seek" || name == "seekRaw") && first && first->marker == 0
-        && stream == g_playStream) {
+    } else if (name == "seek" && first && first->marker == 0 && stream == g_playStream) {
         const uint32_t point = first->number > 0 ? uint32_t(first->number) : 0;
         sendStreamEvents(stream);
         sendStatus(stream, "NetStream.Seek.Notify",
@@ -1198,6 +1220,8 @@ int main(int argc, char** argv)
             const uint8_t header[13] = { 'V', 'Q', 'V', 1, 5, 0, 0, 0, 9, 0, 0, 0, 0 };
             std::fwrite(header, 1, sizeof header, g_recording);
             std::fflush(g_recording);
+        } else if (option == "--capabilities" && i + 1 < argc) {
+            g_capabilities = std::strtod(argv[++i], nullptr);
         } else if (option == "--lead" && i + 1 < argc) {
             g_lead = uint32_t(std::strtoul(argv[++i], nullptr, 10));
         } else if (option == "--port" && i + 1 < argc) {

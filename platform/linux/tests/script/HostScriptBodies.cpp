@@ -59,6 +59,7 @@
 #include "gen/hostscript/HostStage3DTextures.h"
 #include "gen/hostscript/HostStage3DVideo.h"
 #include "gen/hostscript/HostStreamMicrophone.h"
+#include "gen/hostscript/HostStreamPause.h"
 #include "gen/hostscript/HostStreamPlay2.h"
 #include "gen/hostscript/HostStreamServer.h"
 #include "gen/hostscript/HostStreamVideo.h"
@@ -5056,6 +5057,178 @@ void HostStreamServer_onPublishStatus(MovieClipObject* self, EventObject* e, Met
 void HostStreamServer_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     trace(self, { text(self, "HostStreamServer"), typeOf(e) });
+    exitApplication(self);
+}
+
+// --- HostStreamPause -------------------------------------------------------------------
+
+namespace {
+
+// Steps of HostStreamPause, each waiting for a status or a count of frames.
+enum class StreamPauseStep : int32_t {
+    kAwaitFull,
+    kPauseDue,
+    kResumeDue,
+    kSeekDue,
+    kAwaitSeekNotify,
+    kEndDue,
+    kEnded,
+};
+
+constexpr int32_t kFramesBeforePause = 10;
+constexpr int32_t kPausedFrames = 5;
+// The seek waits for the stream's time, which the frames' clock drives.
+constexpr double kSeekAt = 3.0;
+constexpr double kSeekBack = 1.5;
+// Enough for what follows the seek point to play out.
+constexpr int32_t kFramesAfterSeek = 30;
+
+void traceStreamPauseTime(MovieClipObject* self, const char* what)
+{
+    hostscriptlib::HostStreamPauseSlotsAccess<> fields(self);
+    trace(self,
+        { text(self, what),
+            callByDispatchId(self->toplevel(), fields.stream(), NetStreamDispatch::time_get) });
+}
+
+} // namespace
+
+// public function HostStreamPause()
+void HostStreamPause_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    auto* server = atomPointer<ScriptObject>(newNetConnection(toplevel));
+    hostscriptlib::HostStreamPauseSlotsAccess<> fields(self);
+    fields.setConnection(static_cast<NetConnectionObject*>(server));
+    callByDispatchId(toplevel, server, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
+    fields.setPortLoader(loadPortFile(self, "stream-pause-port.txt"));
+}
+
+// public function onPort(e:Event):void
+void HostStreamPause_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostStreamPauseSlotsAccess<> fields(self);
+    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
+    ScriptObject* connection = fields.connection();
+    listen(connection, "netStatus", method(self, "onStatus"));
+    listen(connection, "asyncError", method(self, "onError"));
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
+    callByDispatchId(
+        self->toplevel(), connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+}
+
+// public function onStatus(e:NetStatusEvent):void
+void HostStreamPause_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostStreamPause connection"), code });
+    if (!codeIs(self, code, "NetConnection.Connect.Success"))
+        return;
+    hostscriptlib::HostStreamPauseSlotsAccess<> fields(self);
+    auto* stream
+        = atomPointer<ScriptObject>(newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom));
+    fields.setStream(static_cast<NetStreamObject*>(stream));
+    listen(stream, "netStatus", method(self, "onStreamStatus"));
+    callByDispatchId(toplevel, stream, NetStreamDispatch::bufferTime_set, self->core()->doubleToAtom(2));
+    callByDispatchId(toplevel, stream, NetStreamDispatch::inBufferSeek_set, kTrueAtom);
+    trace(self,
+        { text(self, "HostStreamPause inBufferSeek"),
+            callByDispatchId(toplevel, stream, NetStreamDispatch::inBufferSeek_get) });
+    // The echo's answer comes after the answer of "createStream".
+    Atom responderArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
+    const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
+    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
+        text(self, "echo"), responder, text(self, "stream"));
+}
+
+// public function onEcho(value:Object):void
+void HostStreamPause_onEcho(MovieClipObject* self, Atom, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostStreamPauseSlotsAccess<> fields(self);
+    Atom args[3] = { kUndefinedAtom, intToAtom(320), intToAtom(240) };
+    auto* video = atomPointer<ScriptObject>(platformlib::Video_new<ClassClosure>(toplevel, 2, args));
+    callByDispatchId(
+        toplevel, video, platformlib::DisplayObjectDispatch::x_set, self->core()->doubleToAtom(10));
+    callByDispatchId(
+        toplevel, video, platformlib::DisplayObjectDispatch::y_set, self->core()->doubleToAtom(10));
+    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, video->toAtom());
+    callByDispatchId(toplevel, video, platformlib::VideoDispatch::attachNetStream, fields.stream()->toAtom());
+    callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::play, text(self, "scoops"));
+    fields.setStep(int32_t(StreamPauseStep::kAwaitFull));
+    listen(self, "enterFrame", method(self, "onFrame"));
+}
+
+// public function onFrame(e:Event):void
+void HostStreamPause_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostStreamPauseSlotsAccess<> fields(self);
+    fields.setFrames(fields.frames() + 1);
+    switch (fields.step()) {
+    case int32_t(StreamPauseStep::kPauseDue):
+        if (fields.frames() < kFramesBeforePause)
+            return;
+        traceStreamPauseTime(self, "HostStreamPause pause");
+        callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::pause);
+        fields.setStep(int32_t(StreamPauseStep::kResumeDue));
+        fields.setFrames(0);
+        return;
+    case int32_t(StreamPauseStep::kResumeDue):
+        if (fields.frames() < kPausedFrames)
+            return;
+        traceStreamPauseTime(self, "HostStreamPause resume");
+        callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::resume);
+        fields.setStep(int32_t(StreamPauseStep::kSeekDue));
+        return;
+    case int32_t(StreamPauseStep::kSeekDue): {
+        const double time = self->core()->atomToNumber(
+            callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::time_get));
+        if (time < kSeekAt)
+            return;
+        trace(self,
+            { text(self, "HostStreamPause seek"), self->core()->doubleToAtom(time),
+                self->core()->doubleToAtom(time - kSeekBack) });
+        fields.setStep(int32_t(StreamPauseStep::kAwaitSeekNotify));
+        callByDispatchId(
+            toplevel, fields.stream(), NetStreamDispatch::seek, self->core()->doubleToAtom(time - kSeekBack));
+        return;
+    }
+    case int32_t(StreamPauseStep::kEndDue):
+        if (fields.frames() < kFramesAfterSeek)
+            return;
+        traceStreamPauseTime(self, "HostStreamPause end");
+        fields.setStep(int32_t(StreamPauseStep::kEnded));
+        exitApplication(self);
+        return;
+    default:
+        return;
+    }
+}
+
+// public function onStreamStatus(e:NetStatusEvent):void
+void HostStreamPause_onStreamStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostStreamPause status"), code });
+    hostscriptlib::HostStreamPauseSlotsAccess<> fields(self);
+    if (fields.step() == int32_t(StreamPauseStep::kAwaitFull)
+        && codeIs(self, code, "NetStream.Buffer.Full")) {
+        fields.setStep(int32_t(StreamPauseStep::kPauseDue));
+        fields.setFrames(0);
+    } else if (fields.step() == int32_t(StreamPauseStep::kAwaitSeekNotify)
+        && codeIs(self, code, "NetStream.Seek.Notify")) {
+        fields.setStep(int32_t(StreamPauseStep::kEndDue));
+        fields.setFrames(0);
+    }
+}
+
+// public function onError(e:Event):void
+void HostStreamPause_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostStreamPause"), typeOf(e) });
     exitApplication(self);
 }
 
