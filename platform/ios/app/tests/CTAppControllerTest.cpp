@@ -17,7 +17,6 @@
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
 #include "runtime/vm/core/CompatibilityFlags.h"
-#include "runtime/vm/core/TvmCore.h"
 
 #include <gtest/gtest.h>
 
@@ -507,24 +506,6 @@ TEST_F(CTAppLifecycleTest, GivingUpTheBackgroundEndsTheRunningTask)
     EXPECT_FALSE(shell.executeInBackground());
 }
 
-// A core whose running content has the switches a test gives it.
-class SwitchCore final : public tvmplus::TvmCore {
-public:
-    explicit SwitchCore(VHgc::GC* gc)
-        : TvmCore(gc, 0)
-    {
-    }
-    int32_t getDefaultApiVersion() override { return 0; }
-    void interrupt(tvmplus::MethodEnv*, int32_t) override { }
-    void stackOverflow(tvmplus::MethodEnv*) override { }
-};
-
-class CoreBinding final : public RecordingBinding {
-public:
-    tvmplus::TvmCore* vmCore() const override { return core; }
-    tvmplus::TvmCore* core = nullptr;
-};
-
 // Only content whose switch asks for it has the stage view's display timer
 // slowed on resigning and a display link again on activation; other
 // content keeps the display link throughout.
@@ -532,7 +513,7 @@ TEST_F(CTAppLifecycleTest, TheContentsSwitchRestartsTheDisplayTimerAroundActivat
 {
     CTStageView view;
     player->setStageView(&view);
-    SwitchCore core(player->gc());
+    BareCore core(player->gc());
     auto binding = std::make_unique<CoreBinding>();
     binding->core = &core;
     player->setVMBinding(std::move(binding));
