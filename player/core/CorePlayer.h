@@ -972,7 +972,8 @@ public:
     // refused (target: a host, a local path or "<unknown>"). Answers 2 when
     // the user chose to open the settings page for it; anything else is a
     // refusal. The base asks nobody and refuses.
-    virtual int32_t promptLocalAccess(const char* /*localPath*/, const char* /*target*/, bool /*targetIsLocal*/)
+    virtual int32_t promptLocalAccess(
+        const char* /*localPath*/, const char* /*target*/, bool /*targetIsLocal*/)
     {
         return 0;
     }

@@ -518,8 +518,8 @@ TEST_F(CTAppLifecycleTest, TheContentsSwitchRestartsTheDisplayTimerAroundActivat
     binding->core = &core;
     player->setVMBinding(std::move(binding));
     for (const bool on : { false, true }) {
-        core.setDefaultCompatibilityBits(
-            on ? tvmplus::kCompatRestartDisplayOnActivation : tvmplus::TvmCore::compatibilityBitsForVersion(40));
+        core.setDefaultCompatibilityBits(on ? tvmplus::kCompatRestartDisplayOnActivation
+                                            : tvmplus::TvmCore::compatibilityBitsForVersion(40));
         delegate->applicationWillResignActive();
         EXPECT_EQ(view.hasDisplayLink(), !on) << on;
         EXPECT_DOUBLE_EQ(view.animationTimerInterval(), on ? 250 : 0) << on;

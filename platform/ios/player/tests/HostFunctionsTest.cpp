@@ -2,10 +2,10 @@
 // device pixels, the device's idiom, the display surface, the message box
 // and the system log.
 #include "media/video/gl/GLSurfaceDescription.h"
+#include "net/access/security/SecurityContextTable.h"
 #include "platform/ios/CTUtilities.h"
 #include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/PlatformView.h"
-#include "net/access/security/SecurityContextTable.h"
 #include "platform/ios/player/tests/PlayerFixture.h"
 
 #include <gtest/gtest.h>
