@@ -968,6 +968,15 @@ public:
     // feed) to the user of a debugged player; the platform's own form (an
     // alert or a log line). The base shows nothing.
     virtual void showUncaughtErrorText(const char* /*text*/) { }
+    // The host's question whether local content may reach what it was
+    // refused (target: a host, a local path or "<unknown>"). Answers 2 when
+    // the user chose to open the settings page for it; anything else is a
+    // refusal. The base asks nobody and refuses.
+    virtual int32_t promptLocalAccess(
+        const char* /*localPath*/, const char* /*target*/, bool /*targetIsLocal*/)
+    {
+        return 0;
+    }
 
     // --- The VM binding ----------------------------------------------------------------
     // What the frame driver and the pause paths ask of the player's VM

@@ -38,8 +38,21 @@ int32_t loadVerdict(SecurityContext* loader, SecurityContext* content)
 bool ScriptPlayer::bindSecurityContext(uint32_t fileAttributes)
 {
     // The root, a worker's movie and content from bytes come with theirs.
-    if (m_securityContext)
+    // A movie a Loader loads from bytes runs under the code that handed
+    // them over; once its header is read it takes a context of its own that
+    // delegates to that code's (the same domain record and identity), so
+    // the movie's TX3 bit and its movie are its own. A context of no domain
+    // has none to hand on: the movie keeps it. Images stay the Loader's.
+    if (m_securityContext) {
+        if (m_loader && m_madeFromBytes && m_contentKind == kKindMovie && m_securityContext->movie() != this
+            && m_securityContext->domainRecord(2) && player()) {
+            const bool tx3 = (fileAttributes & kAttributeTX3) != 0;
+            if (SecurityContext* dynamic
+                = player()->securityTable().getDynamicContext(m_securityContext, false, tx3, this))
+                setSecurityContext(dynamic);
+        }
         return true;
+    }
     if (!m_loader) {
         if (m_loadFlags & kLoadPreloadMovie)
             bindPreloadedContext(fileAttributes);

@@ -23,8 +23,11 @@ struct GlyphFont;
 class GlyphRunFill;
 class SSaffronRenderer;
 
-// A surface to draw into and the rectangle drawing is clipped to.
+// A surface to draw into and the rectangle drawing is clipped to. A
+// platform's clip bracket (its newSurfaceClip) derives from it and restores
+// the surface's drawing state when it goes.
 struct SurfaceClip {
+    virtual ~SurfaceClip() = default;
     PixelSurface* surface = nullptr;
     SRECT clip {};
 };

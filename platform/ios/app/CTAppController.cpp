@@ -12,6 +12,7 @@
 #include "platform/ios/app/CTApplication.h"
 #include "platform/ios/app/CTApplicationEvents.h"
 #include "platform/ios/audio/SoundMixIOS.h"
+#include "platform/ios/input/CTStageView.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/ios/player/CTViewClient.h"
 #include "player/core/PlayerEntry.h"
@@ -21,6 +22,8 @@
 #include "player/sensors/DeviceServices.h"
 #include "player/sensors/GeolocationEventSource.h"
 #include "runtime/gc/GCHeap.h"
+#include "runtime/vm/core/CompatibilityFlags.h"
+#include "runtime/vm/core/TvmCore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -349,6 +352,23 @@ bool CTAppController::keepsRunningInBackground() const
     return std::find(modes.begin(), modes.end(), "location") != modes.end() && isLocationUpdateEnabled();
 }
 
+namespace {
+
+// The running content's switch for restarting the stage view's display
+// timer around activation: 0 active again, 1 resigned (the timer then
+// ticks slowly).
+void restartDisplayUnderSwitch(CTPlayer* player, int inactive)
+{
+    CorePlayer::VMBinding* binding = player->vmBinding();
+    tvmplus::TvmCore* core = binding ? binding->vmCore() : nullptr;
+    if (!core || !(core->currentCompatibilityFlags() & tvmplus::kCompatRestartDisplayOnActivation))
+        return;
+    if (auto* view = dynamic_cast<CTStageView*>(player->stageView()))
+        view->restartAnimation(inactive);
+}
+
+} // namespace
+
 void CTAppController::applicationDidBecomeActive()
 {
     if (!m_inResignation)
@@ -360,6 +380,7 @@ void CTAppController::applicationDidBecomeActive()
     enterPlayer(player, [&] {
         if (SoundMixIOS* mix = backgroundAudioMix())
             mix->becomeActive();
+        restartDisplayUnderSwitch(player, 0);
         player->setAppInForeground(true);
         // Back on screen: the lifecycle listeners' on-screen step.
         player->handlePlayerEvent(8, nullptr);
@@ -389,6 +410,7 @@ void CTAppController::applicationWillResignActive()
         if (SoundMixIOS* mix = backgroundAudioMix())
             mix->resignActive();
         stopRedrawTimer();
+        restartDisplayUnderSwitch(player, 1);
         player->setActive(false);
         player->updateDisplay();
         // Off screen: the lifecycle listeners' off-screen step.

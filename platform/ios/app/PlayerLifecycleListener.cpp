@@ -4,6 +4,8 @@
 #include "platform/ios/player/CTPlayer.h"
 #include "player/core/PlayerVideoList.h"
 #include "player/core/platform/TraceOutput.h"
+#include "player/display/DisplayList.h"
+#include "player/input/View.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/TelemetrySpan.h"
 
@@ -147,6 +149,9 @@ void PlayerLifecycleListener::onOnscreen(CorePlayer& player)
 
 void PlayerLifecycleListener::onForcePause(CorePlayer& player)
 {
+    // A paused player cannot be left holding the whole screen.
+    if (DisplayList* list = player.mainDisplayList(); list && list->view().isFullScreen())
+        list->view().setFullScreen(false, false);
     if (player.isForcedPause())
         return;
     lifecyclelistener::log(player, "Player forced to pause [%s]\r\n");

@@ -288,6 +288,11 @@ public:
     // "debuggerMachine" setting, and listening with a countdown.
     std::string askDebuggerHost() override;
     int listenForDebugger(const std::string& host, int32_t port) override;
+    // The local-access prompt: the device has no settings page to trust a
+    // local file from, so the refusal is only shown (a message box: a
+    // dialog in the window, a line headless) and the answer is a refusal.
+    int32_t promptLocalAccess(const char* localPath, const char* target, bool targetIsLocal) override;
+    static constexpr char kLocalAccessTitle[] = "Local content security";
     // The device's system log: the text and a line end, on standard error.
     void writeLogLine(const char* text);
     // The device's settings never hide the screen from content, so full

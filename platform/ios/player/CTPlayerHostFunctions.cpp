@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -148,6 +149,15 @@ void CTPlayer::showMessageBox(const char* title, const char* text)
     else
         std::fprintf(stderr, "message box: %s: %s [%s] [%s]\n", box.title.c_str(), box.text.c_str(),
             box.cancelButton.c_str(), box.otherButton.c_str());
+}
+
+int32_t CTPlayer::promptLocalAccess(const char* localPath, const char* target, bool targetIsLocal)
+{
+    const std::string text = std::string("The local content ") + (localPath ? localPath : "")
+        + " tried to reach " + (targetIsLocal ? "the local file " : "") + (target ? target : "")
+        + ". Content on this device is refused that access.";
+    showMessageBox(kLocalAccessTitle, text.c_str());
+    return 0;
 }
 
 void CTPlayer::writeLogLine(const char* text)

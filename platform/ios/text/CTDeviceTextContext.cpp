@@ -3,6 +3,7 @@
 
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/text/CGContext.h"
+#include "platform/ios/text/CGSurfaceClip.h"
 #include "platform/ios/text/CTEFont.h"
 #include "platform/ios/text/DeviceUIFonts.h"
 #include "platform/ios/text/NativeViewDrawing.h"
@@ -176,9 +177,10 @@ void CTDeviceTextContext::renderRun(PixelSurface& surface, const uint16_t* chars
         const int32_t previousX = m_originX, previousY = m_originY;
         m_context = &cg;
         m_originX = m_originY = 0;
-        cg.saveGState();
-        drawText(TextRunChars { chars, 1 }, colour, count, movieVersion, x, y);
-        cg.restoreGState();
+        {
+            const std::unique_ptr<SurfaceClip> bracket = newSurfaceClip(CGSurface { &cg });
+            drawText(TextRunChars { chars, 1 }, colour, count, movieVersion, x, y);
+        }
         m_context = previous;
         m_originX = previousX;
         m_originY = previousY;

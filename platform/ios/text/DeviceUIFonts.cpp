@@ -48,6 +48,22 @@ UIFont* createDeviceUIFont(const char* family, uint32_t uiStyle, double size)
     return UIFont::systemFontOfSize(size);
 }
 
+bool CTDeviceFontProbe::fontExists(const char* name) const
+{
+    if (!name || !*name)
+        return false;
+    const char* face = fontengine::platformFontLookupFamilyOrSelf(name, 0, 0);
+    if (!face)
+        face = name;
+    if (!isValidUtf8(face))
+        return false;
+    UIFont* font = UIFont::fontWithName(face, 12);
+    if (!font)
+        return false;
+    font->release();
+    return true;
+}
+
 DeviceFontCache& DeviceFontCache::shared()
 {
     static DeviceFontCache cache;

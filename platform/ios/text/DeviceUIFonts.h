@@ -61,3 +61,12 @@ private:
 // cache) cached; false when none was obtained. *font is not retained.
 bool findOrCreateDeviceUIFont(
     DeviceFontCache* cache, const char* family, uint32_t uiStyle, int32_t size, UIFont** font);
+
+// Whether a font of that name is installed on the device: its face (the
+// face table's plain face of the family, else the name itself) found among
+// the installed fonts. Unlike the font choice, a name that is not installed
+// answers false: the system font that stands in for it is no answer here.
+class CTDeviceFontProbe {
+public:
+    bool fontExists(const char* name) const;
+};

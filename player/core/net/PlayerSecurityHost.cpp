@@ -71,7 +71,20 @@ void PlayerSecurityHost::traceSecurity(int32_t messageId, const char* a, const c
 
 bool PlayerSecurityHost::scriptReady()
 {
-    return false;
+    // Set up once the binding has its core: before that no content runs
+    // that a prompt could be about.
+    const CorePlayer::VMBinding* binding = m_player->vmBinding();
+    return binding && binding->vmCore();
+}
+
+bool PlayerSecurityHost::isMainPlayer()
+{
+    return m_player->primordialPlayer() == m_player;
+}
+
+int32_t PlayerSecurityHost::askLocalAccess(const char* path, const char* target, bool targetIsLocal)
+{
+    return m_player->promptLocalAccess(path, target, targetIsLocal);
 }
 
 bool PlayerSecurityHost::shuttingDown()

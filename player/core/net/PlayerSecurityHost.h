@@ -26,6 +26,8 @@ public:
     bool traceActive() override;
     void traceSecurity(int32_t messageId, const char* a, const char* b) override;
     bool scriptReady() override;
+    bool isMainPlayer() override;
+    int32_t askLocalAccess(const char* path, const char* target, bool targetIsLocal) override;
     bool shuttingDown() override;
     bool isPreloadedMovie(const void* movie) override;
     uint32_t synchronousCrossDomainCheck(const SecurityContext* accessor, const char* url) override;

@@ -16,6 +16,11 @@
 
 namespace tvmplus {
 
+// The host's display timer restarts when the application becomes active
+// and slows when it resigns (bit 22; no version row of the core sets it,
+// so only a record a host derives or sets can carry it).
+inline constexpr uint32_t kCompatRestartDisplayOnActivation = uint32_t(1) << 22;
+
 class CompatibilityFlags : public VHgc::GCObject {
 public:
     explicit CompatibilityFlags(uint32_t bits)

@@ -11,10 +11,12 @@
 #include "platform/ios/app/CTAppRuntime.h"
 #include "platform/ios/app/CTApplication.h"
 #include "platform/ios/app/PlayerLifecycleListener.h"
+#include "platform/ios/input/CTStageView.h"
 #include "platform/ios/player/CTViewClient.h"
 #include "platform/ios/player/tests/PlayerFixture.h"
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
+#include "runtime/vm/core/CompatibilityFlags.h"
 
 #include <gtest/gtest.h>
 
@@ -502,6 +504,30 @@ TEST_F(CTAppLifecycleTest, GivingUpTheBackgroundEndsTheRunningTask)
     EXPECT_FALSE(delegate->isBackgroundTaskRunning());
     EXPECT_TRUE(player->paused());
     EXPECT_FALSE(shell.executeInBackground());
+}
+
+// Only content whose switch asks for it has the stage view's display timer
+// slowed on resigning and a display link again on activation; other
+// content keeps the display link throughout.
+TEST_F(CTAppLifecycleTest, TheContentsSwitchRestartsTheDisplayTimerAroundActivation)
+{
+    CTStageView view;
+    player->setStageView(&view);
+    BareCore core(player->gc());
+    auto binding = std::make_unique<CoreBinding>();
+    binding->core = &core;
+    player->setVMBinding(std::move(binding));
+    for (const bool on : { false, true }) {
+        core.setDefaultCompatibilityBits(on ? tvmplus::kCompatRestartDisplayOnActivation
+                                            : tvmplus::TvmCore::compatibilityBitsForVersion(40));
+        delegate->applicationWillResignActive();
+        EXPECT_EQ(view.hasDisplayLink(), !on) << on;
+        EXPECT_DOUBLE_EQ(view.animationTimerInterval(), on ? 250 : 0) << on;
+        delegate->applicationDidBecomeActive();
+        EXPECT_TRUE(view.hasDisplayLink()) << on;
+    }
+    player->setVMBinding(nullptr);
+    player->setStageView(nullptr);
 }
 
 } // namespace appcontrollertest

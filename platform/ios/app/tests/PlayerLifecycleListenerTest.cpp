@@ -1,13 +1,18 @@
 // platform/ios/app/tests/PlayerLifecycleListenerTest.cpp: a player leaving
 // the screen or the foreground, and pauses and resumes from outside.
 #include "platform/ios/app/PlayerLifecycleListener.h"
+#include "platform/ios/player/CTOrientationChain.h"
+#include "platform/ios/player/CTViewClient.h"
 #include "platform/ios/player/tests/PlayerFixture.h"
+#include "player/display/DisplayList.h"
+#include "player/input/View.h"
 
 #include "runtime/gc/GC.h"
 #include "runtime/gc/TelemetrySpan.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +87,50 @@ TEST_F(PlayerLifecycleListenerTest, ThePlayersEventsReachTheListenerItRegistered
     EXPECT_FALSE(made->isOffscreen());
     destroyPlayer(made);
     CTPlayer::setLifecycleListener(nullptr);
+}
+
+// A forced pause takes the view out of full screen through the holder of
+// the full-screen state (the status bar), even when the player was already
+// forced to pause.
+TEST_F(PlayerLifecycleListenerTest, AForcedPauseLeavesFullScreen)
+{
+    struct StatusBar final : CTOrientationChain {
+        int64_t orientation() const override { return 1; }
+        int64_t pendingOrientation() const override { return 1; }
+        void setOrientation(int64_t) override { }
+        bool autoOrients() const override { return false; }
+        void setAutoOrients(bool) override { }
+        int32_t aspectRatio() const override { return 0; }
+        void setAspectRatio(int32_t) override { }
+        int64_t deviceOrientation() const override { return 1; }
+        bool isFullScreen() const override { return hidden; }
+        void setFullScreen(bool value) override
+        {
+            hidden = value;
+            ++changes;
+        }
+        bool hidden = true;
+        int changes = 0;
+    };
+    struct Client final : CTViewClient {
+        using CTViewClient::CTViewClient;
+        DisplayContext* makeContext(ContextKind, View&, bool, const int32_t[2]) override { return nullptr; }
+    };
+    startMovie(30);
+    StatusBar bar;
+    auto owned = std::make_unique<Client>(100, 100, player);
+    owned->setOrientationChain(&bar);
+    player->mainDisplayList()->view().setClient(std::move(owned));
+    listener.onForcePause(*player);
+    EXPECT_FALSE(bar.hidden);
+    EXPECT_TRUE(player->paused());
+    bar.hidden = true;
+    listener.onForcePause(*player);
+    EXPECT_FALSE(bar.hidden) << "again, though already forced to pause";
+    listener.onForcePause(*player);
+    EXPECT_EQ(bar.changes, 2) << "not in full screen: nothing to leave";
+    listener.onForceResume(*player);
+    player->mainDisplayList()->view().setClient(nullptr);
 }
 
 } // namespace lifecyclelistenertest

@@ -2,6 +2,7 @@
 // device pixels, the device's idiom, the display surface, the message box
 // and the system log.
 #include "media/video/gl/GLSurfaceDescription.h"
+#include "net/access/security/SecurityContextTable.h"
 #include "platform/ios/CTUtilities.h"
 #include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/PlatformView.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -90,6 +92,31 @@ TEST_F(HostFunctionsTest, TheDeviceNeverForbidsFullScreenAndSpeaksEnglish)
 {
     EXPECT_FALSE(player->isFullScreenForbidden());
     EXPECT_STREQ(player->getUILanguage(), "en");
+}
+
+// Legacy local content refused another domain: once the player's content
+// runs, the host is asked, shows why (a line headless) and refuses; the
+// question is asked once per player. Before the VM is set up, nobody is.
+TEST_F(HostFunctionsTest, TheLocalAccessPromptShowsTheRefusalOnceWhenContentRuns)
+{
+    std::vector<CTPlayer::MessageBox> shown;
+    CTPlayer::setMessageBoxShower([&](const CTPlayer::MessageBox& box) { shown.push_back(box); });
+    SecurityContextTable& table = player->securityTable();
+    table.offerLocalAccessPrompt("file:///bundle/old.qmv", "example.com", false, 7, 7);
+    EXPECT_TRUE(shown.empty()) << "no binding yet";
+    BareCore core(player->gc());
+    auto binding = std::make_unique<CoreBinding>();
+    binding->core = &core;
+    player->setVMBinding(std::move(binding));
+    table.offerLocalAccessPrompt("file:///bundle/old.qmv", "ex ample.com", false, 7, 7);
+    table.offerLocalAccessPrompt("file:///bundle/old.qmv", "example.com", false, 7, 7);
+    player->setVMBinding(nullptr);
+    CTPlayer::setMessageBoxShower(nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, CTPlayer::kLocalAccessTitle);
+    EXPECT_EQ(shown[0].text,
+        "The local content /bundle/old.qmv tried to reach ex%20ample.com. Content on this device is refused "
+        "that access.");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "player/core/platform/tests/HeapFixture.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/GCHeap.h"
+#include "runtime/vm/core/TvmCore.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,26 @@ public:
     std::vector<std::pair<std::string, double>> throttleEvents;
     std::vector<bool> holds;
     int enterFrames = 0;
+};
+
+// A core for a binding to answer with: no content of its own, the
+// switches a test gives it (setDefaultCompatibilityBits).
+class BareCore final : public tvmplus::TvmCore {
+public:
+    explicit BareCore(VHgc::GC* gc)
+        : TvmCore(gc, 0)
+    {
+    }
+    int32_t getDefaultApiVersion() override { return 0; }
+    void interrupt(tvmplus::MethodEnv*, int32_t) override { }
+    void stackOverflow(tvmplus::MethodEnv*) override { }
+};
+
+// A recording binding that has a core (a binding that is set up).
+class CoreBinding final : public RecordingBinding {
+public:
+    tvmplus::TvmCore* vmCore() const override { return core; }
+    tvmplus::TvmCore* core = nullptr;
 };
 
 class RecordingPlayer : public CTPlayer {

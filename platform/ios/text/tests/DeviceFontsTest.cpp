@@ -5,6 +5,7 @@
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/text/CGContext.h"
+#include "platform/ios/text/CGSurfaceClip.h"
 #include "platform/ios/text/CTDeviceTextContext.h"
 #include "platform/ios/text/CTEFont.h"
 #include "platform/ios/text/DeviceFontNames.h"
@@ -495,6 +496,75 @@ TEST_F(DeviceFontsTest, AScrolledTextViewShowsItsLaterLines)
     const int32_t scrolled = widest({ -1, 7 + line });
     EXPECT_GT(resting, 0);
     EXPECT_GT(scrolled, 3 * resting) << "the second line at the top";
+}
+
+} // namespace
+
+namespace {
+
+// The probe answers from the installed fonts: a family by its face, a face
+// by its own name; a name that is not installed, or no UTF-8, is absent
+// even though the font choice would show the system font for it.
+TEST_F(DeviceFontsTest, TheProbeFindsOnlyInstalledFonts)
+{
+    const struct {
+        const char* name;
+        bool exists;
+    } cases[] = {
+        { "DejaVu Sans", true },
+        { "Helvetica", true },
+        { "Parlour Script Not Installed", false },
+        { "\xFF\xFE", false },
+        { "", false },
+        { nullptr, false },
+    };
+    const CTDeviceFontProbe probe;
+    for (const auto& c : cases)
+        EXPECT_EQ(probe.fontExists(c.name), c.exists) << (c.name ? c.name : "(null)");
+    UIFont* standIn = createDeviceUIFont("Parlour Script Not Installed", 0, 12);
+    ASSERT_NE(standIn, nullptr) << "the choice stands in";
+    standIn->release();
+}
+
+// Inside the bracket only the rectangle (the surface's own coordinates,
+// its origin taken off) is drawn; once it goes the whole surface is again.
+TEST_F(DeviceFontsTest, ASurfaceClipBracketsTheRectangleAndRestores)
+{
+    std::vector<uint32_t> pixels(40 * 30, 0);
+    CGContext cg(reinterpret_cast<uint8_t*>(pixels.data()), 40, 30, 40 * 4);
+    cg.setRGBFillColor(1, 0, 0, 1);
+    SRECT rect;
+    rect.xmin = 110;
+    rect.xmax = 120;
+    rect.ymin = 205;
+    rect.ymax = 215;
+    {
+        const auto clip = newSurfaceClip(CGSurface { &cg, 100, 200 }, &rect);
+        EXPECT_EQ(clip->clip.xmin, 110);
+        cg.fillRect(0, 0, 40, 30);
+    }
+    const auto inked = [&] {
+        int32_t count = 0, left = 40, top = 30;
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 40; ++x)
+                if (cg.pixelAt(x, y)) {
+                    ++count;
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                }
+        return std::array<int32_t, 3> { count, left, top };
+    };
+    EXPECT_EQ(inked(), (std::array<int32_t, 3> { 100, 10, 5 }));
+    {
+        const auto whole = newSurfaceClip(CGSurface { &cg });
+        EXPECT_EQ(whole->clip.xmax, 40);
+        EXPECT_EQ(whole->clip.ymax, 30);
+        cg.fillRect(0, 0, 40, 30);
+    }
+    EXPECT_EQ(inked()[0], 40 * 30);
+    // No context: nothing to save or clip, and nothing breaks.
+    const auto none = newSurfaceClip(CGSurface {}, nullptr);
+    EXPECT_EQ(none->clip.xmax, SRECT::kEmpty) << "an empty rectangle";
 }
 
 } // namespace

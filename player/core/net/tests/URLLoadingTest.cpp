@@ -6,13 +6,17 @@
 #include "legacy/objects/LegacyNativeCall.h"
 #include "net/access/URLStream.h"
 #include "net/access/UrlResolution.h"
+#include "net/access/url/tests/LoopbackHttpServer.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/SystemAlloc.h"
 #include "runtime/gc/tests/SpanNames.h"
 #include "tools/debug/PlayerDebugger.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -372,6 +376,37 @@ TEST_F(URLLoadingTest, ALoadsListenerHearsItsStepsAndGoesWithItsEnd)
         EXPECT_EQ(movie->hasLoaderRecord(), handedOver);
         EXPECT_EQ(movie->loaderTargetPath(), handedOver ? "_level0.menu" : "");
     }
+}
+
+// Older-generation level and clip loads (the requests of loadMovieNum and
+// loadMovie) travel on the URL stream provider: the server on the loopback
+// sees each GET, and the level's movie receives the bytes it answered.
+TEST_F(URLLoadingTest, LevelAndClipLoadsTravelOnTheProviderToALoopbackServer)
+{
+    // Version 6, 17 bytes: an empty frame rectangle, 12 frames a second,
+    // one frame shown, the end.
+    const std::string movie { 'V', 'M', 'Q', 6, 17, 0, 0, 0, 0, 0, 12, 1, 0, 0x40, 0, 0, 0 };
+    LoopbackHttpServer server(
+        [&](const HttpRequestSeen&, int) { return LoopbackHttpServer::response(200, "OK", movie); });
+    addClip(level0(), "menu");
+    SecurityContext* root = context(0, server.url("/root.qmv").c_str(), 6);
+    ASSERT_TRUE(player()->queueURLRequest(request("level.qmv", "_level1", root)));
+    ASSERT_TRUE(player()->queueURLRequest(request("clip.qmv", "_level0.menu", root, 0x40)));
+    player()->doURLRequests(false);
+    EXPECT_EQ(loadedUrls(), (std::vector<std::string> { server.url("/level.qmv"), server.url("/clip.qmv") }));
+    for (int waited = 0; waited < 10000 && player()->hasNetworkWork(); ++waited) {
+        player()->processMessageQueue(1000);
+        if (player()->hasNetworkWork())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::vector<std::string> seen;
+    for (const HttpRequestSeen& request : server.requests())
+        seen.push_back(request.method + " " + request.path);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string> { "GET /clip.qmv", "GET /level.qmv" }));
+    ScriptPlayer* level = player()->findLevelMovie(1);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->bytesReceived(), int64_t(movie.size()));
 }
 
 } // namespace

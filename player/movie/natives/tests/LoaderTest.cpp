@@ -1661,3 +1661,47 @@ TEST_F(LoaderTest, ALoaderInfosBubbleListenersCountOnlyForCodeThatReachesThem)
 
 } // namespace
 } // namespace tvmplus::player_vm_test
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+// A movie loaded from bytes by code of a listed context runs under a
+// context made for it: it delegates to the caller's (its identity and its
+// domain record), carries the movie's own TX3 bit, and every load makes a
+// new one. The caller reaches that content as its own.
+TEST_F(LoaderTest, AMovieFromBytesTakesADynamicContextOfItsCaller)
+{
+    const char* const site = "http://a.example/game.qmv";
+    asCallerAt(
+        site, 1,
+        [&] {
+            SecurityContext* caller
+                = player()->securityTable().getContextForMovie(UrlResolution(site), 10, true, 1, nullptr);
+            ASSERT_NE(caller, nullptr);
+            LoaderObject* loader = newLoader();
+            std::vector<std::string> urls;
+            for (const uint32_t flags : { 0u, uint32_t(ScriptPlayer::kAttributeTX3) }) {
+                SCOPED_TRACE(flags);
+                loadBytes(loader, movieBytes(flags), context());
+                ScriptPlayer* movie = loader->contentMovie();
+                ASSERT_NE(movie, nullptr);
+                SecurityContext* own = movie->securityContext();
+                ASSERT_NE(own, nullptr);
+                EXPECT_TRUE(own->isDelegating());
+                EXPECT_EQ(own->parent(), caller);
+                EXPECT_STREQ(own->getIdentityUrl(), site);
+                EXPECT_EQ(own->isTX3(), flags != 0);
+                EXPECT_EQ(own->getDomainRecord(2), caller->getDomainRecord(2));
+                urls.push_back(own->getUrl());
+                showFirstFrame(loader);
+                EXPECT_EQ(raised([&] { loader->getContent(); }), 0);
+            }
+            ASSERT_EQ(urls.size(), 2u);
+            EXPECT_NE(urls[0], urls[1]);
+            EXPECT_EQ(urls[0].rfind(std::string(site) + "/[[DYNAMIC]]/", 0), 0u) << urls[0];
+        },
+        10, true);
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
