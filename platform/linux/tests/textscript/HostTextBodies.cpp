@@ -169,8 +169,7 @@ void traceBlock(BodyScope& s, Lines& trace, Atom stage)
         s.call(graphics, "beginFill", { s.atom(0xFFCC00) });
         s.call(graphics, "drawRect", { s.atom(0.0), s.atom(0.0), s.atom(30.0), s.atom(12.0) });
         s.call(graphics, "endFill");
-        return s.construct(
-            GraphicElement, { box, s.atom(30.0), s.atom(12.0), s.construct(ElementFormat) });
+        return s.construct(GraphicElement, { box, s.atom(30.0), s.atom(12.0), s.construct(ElementFormat) });
     };
     for (Atom element : { graphic(), s.construct(TextElement, { s.atom(" "), s.construct(ElementFormat) }),
              graphic(), s.construct(TextElement, { s.atom(" "), s.construct(ElementFormat) }), graphic() })
