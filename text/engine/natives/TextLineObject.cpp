@@ -12,6 +12,7 @@
 #include "player/input/MouseState.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/FontCharacter.h"
+#include "render/software/text/TextLineNode.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/gc/GC.h"
@@ -51,6 +52,17 @@ TextLineObject::~TextLineObject()
     releaseFieldOfDying(this, &m_previousLine);
     releaseFieldOfDying(this, &m_nextLine);
     releaseFieldOfDying(this, &m_mirrorRegions);
+}
+
+uint64_t TextLineObject::memorySize() const
+{
+    const SObject* shown = node();
+    if (!shown)
+        return EventDispatcherObject::memorySize();
+    // The node draws its glyphs as outlines: it has no surface of its own,
+    // nor the core and the bitmap fill one would bring.
+    return EventDispatcherObject::memorySize() + TextLineNode::kBaseSize
+        + (shown->edges ? TextLineNode::kEdgesSize : 0);
 }
 
 bool TextLineObject::gcTrace(VHgc::GC* gc, size_t cursor)

@@ -527,6 +527,18 @@ TEST_F(TextBlocksTest, ALinesNodeIsATextLineOverItsBoxAndItsGlyphs)
     EXPECT_GE(node->bounds.xmax, number(get(lines[1], "textWidth")) * 20);
 }
 
+// A line counts what its dispatcher counts and its node: the node's base
+// until it builds its edges; the line's own lists are not counted twice.
+TEST_F(TextBlocksTest, ALineCountsItsDispatcherAndItsNode)
+{
+    const std::vector<Atom> lines = allLines(block(textElement(kParagraph, format())), 200);
+    ASSERT_FALSE(lines.empty());
+    auto* line = atomPointer<TextLineObject>(lines[0]);
+    ASSERT_NE(line->node(), nullptr);
+    ASSERT_EQ(line->node()->edges, nullptr);
+    EXPECT_EQ(line->memorySize(), line->EventDispatcherObject::memorySize() + 304);
+}
+
 // Where a line puts its device-font glyphs, beside the reference shaper
 // shaping the same text in the same installed font at the same size: the
 // line draws each glyph where it reports it.
