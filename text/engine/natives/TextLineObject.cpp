@@ -818,7 +818,8 @@ struct GlyphWalk {
         const Frame& f = of(v)->frames.back();
         const RotatedPoint at = rotatePoint(f.x, f.y, f.rotation, x, y);
         (*of(v)->visit)({ static_cast<fontengine::FontInstance*>(font), glyphIndex, fontSize,
-            paragraphColorOf(clientData), at.x, at.y, (f.rotation + int32_t(rotation)) & 3 });
+            paragraphColorOf(clientData), at.x, at.y, (f.rotation + int32_t(rotation)) & 3,
+            paragraphAdvancedOf(clientData) });
     }
     static int64_t runBegin(
         fontengine::LineVisitor* v, int64_t, int32_t x, int32_t y, uint32_t rotation, int32_t, int32_t)

@@ -192,6 +192,8 @@ public:
         int32_t x;
         int32_t y;
         int32_t rotation;
+        // Its format asks for advanced anti-aliasing.
+        bool advanced;
     };
     // Every glyph of the native line in order; nothing without one.
     void forEachGlyph(const std::function<void(const PlacedGlyph&)>& visit) const;
