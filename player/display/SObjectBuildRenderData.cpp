@@ -5,6 +5,7 @@
 #include "player/display/CharacterRecordSource.h"
 #include "player/display/DisplayList.h"
 #include "player/display/EditTextEdges.h"
+#include "player/display/NodeState.h"
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
@@ -16,6 +17,7 @@
 #include "player/display/VideoNodeHooks.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
+#include "runtime/gc/TelemetrySpan.h"
 
 #include <algorithm>
 #include <atomic>
@@ -88,6 +90,23 @@ void setTextLineGPUDrawer(TextLineGPUDrawer drawer)
 TextLineGPUDrawer textLineGPUDrawer()
 {
     return g_textLineGPUDrawer.load();
+}
+
+void TextLineUpdateMetric::start(const SObject* node)
+{
+    if (!node || node->characterType() != CharacterDefinition::kTextLine)
+        return;
+    VHgc::TelemetrySession* session = CorePlayer::telemetryOf(nodePlayer(node));
+    if (!VHgc::isRecording(session))
+        return;
+    m_session = session;
+    m_start = session->spanStartValue();
+}
+
+TextLineUpdateMetric::~TextLineUpdateMetric()
+{
+    if (VHgc::isRecording(m_session))
+        m_session->emitSpan(".rend.update.object.text", m_start, 0);
 }
 
 void SObject::buildRenderData(

@@ -20,6 +20,7 @@
 #include "player/display/Scale9Mapping.h"
 #include "player/display/ScrollWindow.h"
 #include "player/display/SurfaceTransform3D.h"
+#include "player/display/TextLineEdges.h"
 #include "player/movie/CharacterDefinition.h"
 #include "render/bitmap/core/IGPUCompositing.h"
 
@@ -259,7 +260,9 @@ void SObject::renderContentGPU(
         return;
     Scale9Mapping own;
     Scale9Mapping* scale9 = getScale9Mapping(nodePlayer(this), state.matrix, &own, parentScale9);
+    TextLineUpdateMetric lineMetric;
     if (drawsOwnContent(this, state)) {
+        lineMetric.start(this);
         if (!hooks->drawNode(this, renderer, state, scale9))
             drawnState |= kNotDrawn;
         addFlags(kDrawn);

@@ -14,6 +14,7 @@
 #include "player/display/SObject.h"
 #include "player/display/Scale9Mapping.h"
 #include "player/display/SurfaceTransform3D.h"
+#include "player/display/TextLineEdges.h"
 #include "player/movie/CharacterDefinition.h"
 
 namespace {
@@ -177,8 +178,12 @@ void SObject::updateRender(ScanlineRasterizer* raster, const TransformState& sta
         inView = rectsMeet(mapped, clip);
     }
     // 5. Draw the node's own content when it is in view.
+    TextLineUpdateMetric lineMetric;
     if (!cachedOnly && inView) {
-        if (!drawsOwnContent(this, state)) {
+        const bool drawsOwn = drawsOwnContent(this, state);
+        if (drawsOwn)
+            lineMetric.start(this);
+        if (!drawsOwn) {
             // Not drawn: another subtree is the draw root, or the node is
             // fully transparent (marked by the check).
         } else if (const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed(); cached

@@ -8,6 +8,8 @@
 // renderer.
 #pragma once
 
+#include <cstdint>
+
 class CorePlayer;
 class GPURenderer2D;
 class SObject;
@@ -27,3 +29,26 @@ using TextLineGPUDrawer = bool (*)(SObject* node, GPURenderer2D* renderer, const
 
 void setTextLineGPUDrawer(TextLineGPUDrawer drawer);
 TextLineGPUDrawer textLineGPUDrawer();
+
+namespace VHgc {
+class TelemetrySession;
+}
+
+// The ".rend.update.object.text" metric of a text-line node's update, in
+// software and on the GPU: its start is taken when the node draws its own
+// glyphs (not for a node out of view or drawing only its children) and it
+// is reported, its children's drawing included, when the update ends.
+class TextLineUpdateMetric {
+public:
+    TextLineUpdateMetric() = default;
+    ~TextLineUpdateMetric();
+    TextLineUpdateMetric(const TextLineUpdateMetric&) = delete;
+    TextLineUpdateMetric& operator=(const TextLineUpdateMetric&) = delete;
+
+    // Starts the metric when node is a text line and telemetry records.
+    void start(const SObject* node);
+
+private:
+    VHgc::TelemetrySession* m_session = nullptr;
+    uint64_t m_start = 0;
+};

@@ -21,6 +21,7 @@ constexpr int32_t kPixel = 2048;
 constexpr double kTabInterval = 48.0;
 // Where a record keeps its colour and, for a graphic, its element.
 constexpr size_t kColorAt = 0;
+constexpr size_t kAdvancedAt = 4;
 constexpr size_t kElementAt = 8;
 
 int32_t tabNext(TabService* service, int32_t x, TabStop* out)
@@ -48,6 +49,11 @@ uint32_t paragraphColorOf(const void* clientData)
     if (clientData)
         std::memcpy(&color, static_cast<const uint8_t*>(clientData) + kColorAt, sizeof color);
     return color;
+}
+
+bool paragraphAdvancedOf(const void* clientData)
+{
+    return clientData && static_cast<const uint8_t*>(clientData)[kAdvancedAt] != 0;
 }
 
 const void* paragraphElementOf(const void* clientData)
@@ -172,6 +178,7 @@ void BlockParagraph::applyFormat(int32_t first, int32_t end, const ParagraphForm
         GlyphRecord& r = m_buffer->glyphs[k];
         r.fontSize = format.fontSize;
         std::memcpy(r.clientData + kColorAt, &format.color, sizeof format.color);
+        r.clientData[kAdvancedAt] = format.advanced ? 1 : 0;
         glyphBufferSetAttribute(m_buffer, k, kGlyphRotation, format.textRotation);
         glyphBufferSetTrackingLeft(m_buffer, k, format.trackingLeft);
         glyphBufferSetTrackingRight(m_buffer, k, format.trackingRight);

@@ -37,6 +37,9 @@ struct ParagraphFormat {
     fontengine::FontInstance* font = nullptr; // text only
     int32_t fontSize = 12 * 2048;
     uint32_t color = 0xFF000000u; // alpha in the top byte
+    // Drawn with advanced anti-aliasing (a font description of rendering
+    // mode "cff" naming an embedded font).
+    bool advanced = false;
     const fontengine::LocaleRecord* locale = nullptr; // text only
     int32_t trackingLeft = 0;
     int32_t trackingRight = 0;
@@ -54,8 +57,10 @@ struct ParagraphFormat {
 };
 
 // What a record's client data holds, as the engine hands it to a line's
-// walk: the colour of its format, and a graphic's element.
+// walk: the colour of its format, whether its glyphs are drawn with
+// advanced anti-aliasing, and a graphic's element.
 uint32_t paragraphColorOf(const void* clientData);
+bool paragraphAdvancedOf(const void* clientData);
 const void* paragraphElementOf(const void* clientData);
 
 // The eight values of a line's metrics: the six baselines (ideographic

@@ -3,8 +3,9 @@
 // program builds element formats and font descriptions, clones them, meets
 // a locked format and description, asks for font metrics at two sizes and
 // for font compatibility, makes both kinds of justifier, and breaks a text
-// block into lines it adds to the stage, then shows a line of text whose
-// glyphs are drawn; a tap on that word reaches the event mirror of its
+// block of inline graphics into lines it adds to the stage (on the next
+// frame it lays the middle line out again, narrower, and moves it), then
+// shows a line of text whose glyphs are drawn; a tap on that word reaches the event mirror of its
 // element; a line of an embedded font draws as FreeType draws the same
 // font file; on the GPU path the lines draw as in software. What it traces
 // is compared line by line with tests/movies/text-engine.trace; its frames
@@ -65,6 +66,13 @@ TEST(TextEngineProgramTest, TheScriptTracesWhatFormatsAndJustifiersAnswer)
         EXPECT_GT(darkPixelsIn(dir + "/dirty", frame, 40, 16, 60, 16), 40) << "frame " << frame;
         EXPECT_EQ(darkPixelsIn(dir + "/dirty", frame, 32, 16, 8, 16), 0) << "frame " << frame;
     }
+    // The middle line's gold box stands at (0, 28) on the first frame and,
+    // laid out again and moved, at (6, 32) on the second.
+    constexpr uint32_t kGold = 0xFFCC00, kStage = 0x336699;
+    EXPECT_EQ(rgbAt(dir + "/dirty", 1, 2, 30), kGold);
+    EXPECT_EQ(rgbAt(dir + "/dirty", 1, 33, 42), kStage);
+    EXPECT_EQ(rgbAt(dir + "/dirty", 2, 2, 30), kStage);
+    EXPECT_EQ(rgbAt(dir + "/dirty", 2, 33, 42), kGold);
     EXPECT_EQ(framesDifferingFromWhole(dir + "/dirty", dir + "/whole", kFrames), "");
     std::filesystem::remove_all(dir);
 }

@@ -11,6 +11,7 @@
 #include "text/engine/EngineJustifier.h"
 #include "text/engine/TextLayoutContext.h"
 #include "text/engine/natives/ElementFormatObject.h"
+#include "text/engine/natives/FontDescriptionObject.h"
 #include "text/engine/natives/FontResolution.h"
 #include "text/engine/natives/GraphicElementObject.h"
 #include "text/engine/natives/GroupElementObject.h"
@@ -20,6 +21,7 @@
 #include "text/engine/natives/TextEngineNames.h"
 #include "text/engine/natives/TextJustifierObjects.h"
 #include "text/fonts/BreakPolicy.h"
+#include "text/fonts/FontInstance.h"
 #include "text/fonts/GlyphBuffer.h"
 
 #include <algorithm>
@@ -76,8 +78,12 @@ ParagraphFormat TextBlockObject::formatOf(ElementFormatObject* format, bool text
     else
         out.caseClass = uint32_t(typographicCase);
     if (text) {
-        out.font = resolveFontDescription(playerToplevelOf(this), format->getFontDescription());
+        FontDescriptionObject* description = format->getFontDescription();
+        out.font = resolveFontDescription(playerToplevelOf(this), description);
         collectFontOwner(m_fontOwners, out.font);
+        // Device fonts are drawn by their outlines whatever the mode says.
+        out.advanced = description && description->renderingModeCode() == 0 && out.font
+            && !fontengine::fontIsPlatformFont(out.font);
         out.locale = format->engineLocale();
         out.digitCase = uint32_t(format->digitCaseCode());
         out.digitWidth = uint32_t(format->digitWidthCode());

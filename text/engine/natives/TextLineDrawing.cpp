@@ -1,16 +1,24 @@
 // text/engine/natives/TextLineDrawing.cpp
 #include "text/engine/natives/TextLineDrawing.h"
 
+#include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/EdgeBuilder.h"
 #include "player/display/PathData.h"
 #include "player/display/RasterRecordHooks.h"
+#include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/TextLineEdges.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/FontCharacter.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/shapes/GPUFillStyles.h"
 #include "render/gpu/shapes/GPUShape.h"
 #include "render/gpu/shapes/GPUShapeBuilder.h"
+#include "render/software/raster/GlyphRunFill.h"
+#include "text/classic/GlyphFont.h"
+#include "text/classic/SSaffronRenderer.h"
+#include "text/classic/Saffron.h"
 #include "text/engine/TextLayoutContext.h"
 #include "text/engine/natives/TextLineObject.h"
 #include "text/fonts/FontInstance.h"
@@ -20,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -158,11 +167,15 @@ void addOutline(EdgeBuilder& builder, const GlyphOutline& outline, const TextLin
         });
 }
 
-// The glyphs the line draws, with the outline each has at its size; those
-// the scaler cannot give are left out.
-template <class Visit> void forEachOutline(TextLineObject* line, GlyphScalers& scalers, Visit&& visit)
+// The glyphs the line draws as outlines, with the outline each has at its
+// size (those queued elsewhere, and those the scaler cannot give, are
+// left out).
+template <class Queued, class Visit>
+void forEachOutline(TextLineObject* line, GlyphScalers& scalers, Queued&& queued, Visit&& visit)
 {
     line->forEachGlyph([&](const TextLineObject::PlacedGlyph& g) {
+        if (queued(g))
+            return;
         // 1/2048 pixel per em to 16.16 pixels per em.
         const int64_t pixelsPerEm = int64_t(g.size) * 32;
         if (!g.font || pixelsPerEm <= 0 || pixelsPerEm > kMaxPixelsPerEm * 65536)
@@ -172,6 +185,147 @@ template <class Visit> void forEachOutline(TextLineObject* line, GlyphScalers& s
             return;
         visit(g, *outline);
     });
+}
+
+// Glyphs whose device size (the renderer's scale times the size in twips)
+// is above this are drawn as outlines.
+constexpr float kLargestAdvancedSize = 2000;
+
+// The glyph renderer's view of the embedded font a run was laid out with:
+// the whole font file of its DefineFont4 definition, opened by the
+// renderer's own engine instance, made on first use and kept on the
+// definition. Null for a device font or a font without its file.
+GlyphFont* glyphFontOfRun(FontInstance* font)
+{
+    if (!font || fontIsPlatformFont(font))
+        return nullptr;
+    auto* record = static_cast<CharacterDefinition*>(fontGetClientData(font));
+    if (!record || record->kind != CharacterDefinition::kFont || !record->font || !record->font->font4
+        || !record->data || record->length <= 0 || record->length == CharacterDefinition::kLengthUnset)
+        return nullptr;
+    FontCharacterData& data = *record->font;
+    if (!data.glyphFont) {
+        auto view = std::make_shared<GlyphFont>();
+        view->kind = GlyphFont::kKind91;
+        view->data = record->data;
+        view->length = record->length;
+        // Kept when the file cannot be read, so it is not tried each frame.
+        view->openFontEngine();
+        data.glyphFont = std::move(view);
+    }
+    return data.glyphFont->scaler ? data.glyphFont.get() : nullptr;
+}
+
+// The advanced anti-aliased glyphs of one build or draw of a line: the
+// renderer queues them on a grey glyph run (a fill among the node's
+// colours over its covered area in software; a run drawn through the
+// glyph atlas on the GPU), made with the first glyph that takes it.
+class AdvancedGlyphs {
+public:
+    AdvancedGlyphs(SObject* node, CorePlayer* player, const TransformState& state, bool onGpu)
+        : m_node(node)
+        , m_player(player)
+        , m_state(state)
+        , m_onGpu(onGpu)
+    {
+    }
+    ~AdvancedGlyphs()
+    {
+        if (m_gpuRun)
+            m_gpuRun->releaseGlyphs();
+    }
+    AdvancedGlyphs(const AdvancedGlyphs&) = delete;
+    AdvancedGlyphs& operator=(const AdvancedGlyphs&) = delete;
+
+    // Queues g when it is drawn advanced: an unturned glyph of an embedded
+    // font whose format asks for it, at a size the renderer takes. False:
+    // the caller draws its outline.
+    bool take(const TextLineObject::PlacedGlyph& g)
+    {
+        if (!g.advanced || g.rotation != 0)
+            return false;
+        GlyphFont* font = glyphFontOfRun(g.font);
+        if (!font || !ready())
+            return false;
+        // 1/2048 pixel to twips.
+        const double heightTwips = double(g.size) * 20 / 2048;
+        if (!(heightTwips > 0) || m_renderer->scaleY() * float(heightTwips) > kLargestAdvancedSize)
+            return false;
+        const SPOINT at { int32_t(std::lround(double(g.x) * 20 / 2048)),
+            int32_t(std::lround(-double(g.y) * 20 / 2048)) };
+        // A glyph the renderer leaves out (no settings to draw it with) is
+        // drawn as an outline.
+        return m_renderer->addGlyph(font, uint16_t(g.glyph), g.color, int32_t(std::lround(heightTwips)), at);
+    }
+
+    // On the GPU: the queued glyphs through the renderer's glyph atlas.
+    bool drawOnGpu(GPURenderer2D& renderer)
+    {
+        if (!m_gpuRun)
+            return false;
+        const bool drew = m_gpuRun->drawOnGpu(renderer);
+        m_gpuRun->releaseGlyphs();
+        return drew;
+    }
+
+private:
+    bool ready()
+    {
+        if (m_renderer)
+            return true;
+        if (m_failed)
+            return false;
+        m_failed = true;
+        Saffron* saffron = m_player ? m_player->getSaffron() : nullptr;
+        if (!saffron)
+            return false;
+        DisplayList* list = m_node->displayList();
+        const int32_t rasterScale = list && list->rootTarget() ? list->rootTarget()->rasterScale() : 1;
+        m_renderer
+            = std::make_unique<SSaffronRenderer>(saffron, m_node, nullptr, m_state.matrix, &m_state.matrix);
+        // The matrices map to the raster's sub-pixels.
+        m_renderer->nodeInfo().supersampling = std::clamp(rasterScale, 1, 16);
+        if (!m_renderer->nodeInfo().player)
+            m_renderer->nodeInfo().player = m_player;
+        m_renderer->nodeInfo().gpuComposited = m_onGpu;
+        m_renderer->setup(saffron, m_node, nullptr, m_state.matrix);
+        // A line's node runs no timeline and shows no movie's character:
+        // its glyphs take the root movie's settings.
+        GlyphNodeInfo& info = m_renderer->nodeInfo();
+        if (!info.rootMovie)
+            info.rootMovie = m_player->rootMovie();
+        if (m_state.colorTransform.flags) {
+            m_colourTransform = m_state.colorTransform;
+            m_renderer->colourTransform = &m_colourTransform;
+        }
+        if (m_onGpu) {
+            m_gpuRun = std::make_unique<GlyphRunFill>();
+            m_gpuRun->setRenderer(saffron);
+            m_gpuRun->setContext(GlyphRunContext { info.player, info.contentVersion, true });
+            m_renderer->gpuRun = m_gpuRun.get();
+        }
+        m_renderer->beginNode(false, false);
+        m_failed = false;
+        return true;
+    }
+
+    SObject* m_node;
+    CorePlayer* m_player;
+    const TransformState& m_state;
+    bool m_onGpu;
+    bool m_failed = false;
+    std::unique_ptr<SSaffronRenderer> m_renderer;
+    ColorTransform m_colourTransform;
+    std::unique_ptr<GlyphRunFill> m_gpuRun;
+};
+
+// Whether the node's glyphs may go to the glyph renderer at all: not into
+// a clipping layer's mask, not while graphics are captured, not for a
+// node drawn while its cache is suspended.
+bool advancedAllowed(SObject* node, CorePlayer* player, bool clip)
+{
+    return !clip && node->clipDepth() == 0 && node->cacheSuspendCount() == 0
+        && !isExtractingGraphics(node->displayList(), player);
 }
 
 void buildTextLineEdges(SObject* node, CorePlayer* player, const TransformState& state, bool clip)
@@ -212,10 +366,15 @@ void buildTextLineEdges(SObject* node, CorePlayer* player, const TransformState&
     // Outlines wind: overlapping contours of one glyph fill once.
     builder.fillMode = uint8_t(kWindingNonZero);
     GlyphScalers scalers(allocator);
-    forEachOutline(line, scalers, [&](const TextLineObject::PlacedGlyph& g, const GlyphOutline& outline) {
-        builder.fill0 = fillFor(g.color);
-        addOutline(builder, outline, g, state.matrix);
-    });
+    std::optional<AdvancedGlyphs> advanced;
+    if (advancedAllowed(node, player, clip))
+        advanced.emplace(node, player, state, false);
+    const auto queued = [&](const TextLineObject::PlacedGlyph& g) { return advanced && advanced->take(g); };
+    forEachOutline(
+        line, scalers, queued, [&](const TextLineObject::PlacedGlyph& g, const GlyphOutline& outline) {
+            builder.fill0 = fillFor(g.color);
+            addOutline(builder, outline, g, state.matrix);
+        });
 }
 
 // On the GPU path the same outlines, in the line's twips, become shapes of
@@ -245,22 +404,32 @@ bool drawTextLineOnGpu(SObject* node, GPURenderer2D* renderer, const TransformSt
         drawn |= shape->draw(renderer, state, nullptr, &fill);
     };
     GlyphScalers scalers(allocator);
-    forEachOutline(line, scalers, [&](const TextLineObject::PlacedGlyph& g, const GlyphOutline& outline) {
-        if (building && g.color != colour)
-            finish();
-        if (!building) {
-            builder->setWideSplit(false);
-            builder->begin(1, 0);
-            builder->setFill1(1, false);
-            building = true;
-            colour = g.color;
-        }
-        walkOutline(
-            outline, g, twips, [&](SPOINT at) { builder->moveTo(at.x, at.y); },
-            [&](SPOINT, SPOINT to) { builder->lineTo(to.x, to.y); },
-            [&](SPOINT, SPOINT control, SPOINT to) { builder->curveTo(control.x, control.y, to.x, to.y); });
-    });
+    CorePlayer* player = node->displayList() ? node->displayList()->player() : nullptr;
+    std::optional<AdvancedGlyphs> advanced;
+    if (advancedAllowed(node, player, false))
+        advanced.emplace(node, player, state, true);
+    const auto queued = [&](const TextLineObject::PlacedGlyph& g) { return advanced && advanced->take(g); };
+    forEachOutline(
+        line, scalers, queued, [&](const TextLineObject::PlacedGlyph& g, const GlyphOutline& outline) {
+            if (building && g.color != colour)
+                finish();
+            if (!building) {
+                builder->setWideSplit(false);
+                builder->begin(1, 0);
+                builder->setFill1(1, false);
+                building = true;
+                colour = g.color;
+            }
+            walkOutline(
+                outline, g, twips, [&](SPOINT at) { builder->moveTo(at.x, at.y); },
+                [&](SPOINT, SPOINT to) { builder->lineTo(to.x, to.y); },
+                [&](SPOINT, SPOINT control, SPOINT to) {
+                    builder->curveTo(control.x, control.y, to.x, to.y);
+                });
+        });
     finish();
+    if (advanced)
+        drawn |= advanced->drawOnGpu(*renderer);
     return drawn;
 }
 

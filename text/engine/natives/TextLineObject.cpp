@@ -12,6 +12,7 @@
 #include "player/input/MouseState.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/FontCharacter.h"
+#include "render/software/text/TextLineNode.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/gc/GC.h"
@@ -51,6 +52,17 @@ TextLineObject::~TextLineObject()
     releaseFieldOfDying(this, &m_previousLine);
     releaseFieldOfDying(this, &m_nextLine);
     releaseFieldOfDying(this, &m_mirrorRegions);
+}
+
+uint64_t TextLineObject::memorySize() const
+{
+    const SObject* shown = node();
+    if (!shown)
+        return EventDispatcherObject::memorySize();
+    // The node draws its glyphs as outlines: it has no surface of its own,
+    // nor the core and the bitmap fill one would bring.
+    return EventDispatcherObject::memorySize() + TextLineNode::kBaseSize
+        + (shown->edges ? TextLineNode::kEdgesSize : 0);
 }
 
 bool TextLineObject::gcTrace(VHgc::GC* gc, size_t cursor)
@@ -806,7 +818,8 @@ struct GlyphWalk {
         const Frame& f = of(v)->frames.back();
         const RotatedPoint at = rotatePoint(f.x, f.y, f.rotation, x, y);
         (*of(v)->visit)({ static_cast<fontengine::FontInstance*>(font), glyphIndex, fontSize,
-            paragraphColorOf(clientData), at.x, at.y, (f.rotation + int32_t(rotation)) & 3 });
+            paragraphColorOf(clientData), at.x, at.y, (f.rotation + int32_t(rotation)) & 3,
+            paragraphAdvancedOf(clientData) });
     }
     static int64_t runBegin(
         fontengine::LineVisitor* v, int64_t, int32_t x, int32_t y, uint32_t rotation, int32_t, int32_t)

@@ -49,6 +49,9 @@ public:
     TextLineObject(VTable* vtable, ScriptObject* delegate);
     ~TextLineObject() override;
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+    // The dispatcher's bytes and the line's display node's: the node's
+    // base, and its edges when it has built them.
+    uint64_t memorySize() const override;
 
     // A new line of no block, made without the script constructor.
     static TextLineObject* create(Toplevel* toplevel);
@@ -189,6 +192,8 @@ public:
         int32_t x;
         int32_t y;
         int32_t rotation;
+        // Its format asks for advanced anti-aliasing.
+        bool advanced;
     };
     // Every glyph of the native line in order; nothing without one.
     void forEachGlyph(const std::function<void(const PlacedGlyph&)>& visit) const;

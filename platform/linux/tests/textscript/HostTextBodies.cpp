@@ -145,9 +145,11 @@ void traceContent(BodyScope& s, Lines& trace)
     trace({ s.atom("splitTextElement"), children(splitting) });
 }
 
-// A block of three 30-pixel graphics with a space after the first two,
-// broken into 50-pixel lines (one graphic each, whatever the fonts'
-// widths), each line added to the stage under the one before.
+// A block of three 30-pixel graphics (gold boxes 30 by 12 pixels) with a
+// space after the first two, broken into 50-pixel lines (one graphic
+// each, whatever the fonts' widths), each line added to the stage under
+// the one before. The block and its last two lines are kept for the next
+// frame (onFrame).
 void traceBlock(BodyScope& s, Lines& trace, Atom stage)
 {
     Toplevel* top = s.toplevel();
@@ -162,8 +164,12 @@ void traceBlock(BodyScope& s, Lines& trace, Atom stage)
     ScriptObject* children
         = vectorClass->newTypedVector(platformlib::ContentElement_class<ClassClosure>(top), 0);
     auto graphic = [&] {
-        return s.construct(
-            GraphicElement, { s.construct(Sprite), s.atom(30.0), s.atom(12.0), s.construct(ElementFormat) });
+        const Atom box = s.construct(Sprite);
+        const Atom graphics = s.get(box, "graphics");
+        s.call(graphics, "beginFill", { s.atom(0xFFCC00) });
+        s.call(graphics, "drawRect", { s.atom(0.0), s.atom(0.0), s.atom(30.0), s.atom(12.0) });
+        s.call(graphics, "endFill");
+        return s.construct(GraphicElement, { box, s.atom(30.0), s.atom(12.0), s.construct(ElementFormat) });
     };
     for (Atom element : { graphic(), s.construct(TextElement, { s.atom(" "), s.construct(ElementFormat) }),
              graphic(), s.construct(TextElement, { s.atom(" "), s.construct(ElementFormat) }), graphic() })
@@ -184,8 +190,13 @@ void traceBlock(BodyScope& s, Lines& trace, Atom stage)
             s.get(line, "rawTextLength"), s.get(line, "validity") });
         s.set(line, "y", s.atom(20.0 * i));
         s.call(stage, "addChild", { line });
+        if (i == 2)
+            s.set(stage, "middle", line);
+        if (i == 3)
+            s.set(stage, "last", line);
         previous = line;
     }
+    s.set(stage, "block", block);
     trace({ s.atom("block lastLine index"), s.get(s.get(block, "lastLine"), "textBlockBeginIndex") });
     trace({ s.atom("block dump"), s.call(block, "dump") });
 }
@@ -361,6 +372,39 @@ void HostTextFormats_construct(MovieClipObject* self, MethodEnv* env)
     traceBlock(s, trace, self->toAtom());
     showWords(s, self->toAtom());
     showEmbeddedWord(s, self->toAtom());
+    s.call(self->toAtom(), "addEventListener", { s.atom("enterFrame"), s.get(self->toAtom(), "onFrame") });
+}
+
+// The first frame after the one that built the block: its middle line is
+// laid out again 40 pixels wide in place, which puts its node back at the
+// origin and leaves the last line invalid, out of the chain; the middle
+// line is moved to (6, 44), the last one laid out again after it, and the
+// block dumped again.
+void HostTextFormats_onFrame(MovieClipObject* self, EventObject*, MethodEnv* env)
+{
+    BodyScope s(env);
+    Lines trace(s);
+    const Atom stage = self->toAtom();
+    const int32_t frames = s.get<int32_t>(stage, "frames") + 1;
+    s.set(stage, "frames", s.atom(frames));
+    if (frames != 1)
+        return;
+    const Atom block = s.get(stage, "block");
+    const Atom middle = s.get(stage, "middle");
+    const Atom last = s.get(stage, "last");
+    const Atom line
+        = s.call(block, "recreateTextLine", { middle, s.get(middle, "previousLine"), s.atom(40.0) });
+    trace({ s.atom("block recreate middle"), s.atom(line == middle), s.get(block, "textLineCreationResult"),
+        s.get(line, "textBlockBeginIndex"), s.get(line, "rawTextLength"), s.get(line, "specifiedWidth"),
+        s.get(line, "x"), s.get(line, "validity"), s.get(line, "nextLine"), s.get(last, "validity") });
+    s.set(line, "x", s.atom(6.0));
+    s.set(line, "y", s.atom(44.0));
+    const Atom again = s.call(block, "recreateTextLine", { last, line, s.atom(50.0) });
+    trace({ s.atom("block recreate last"), s.atom(again == last), s.get(block, "textLineCreationResult"),
+        s.get(again, "textBlockBeginIndex"), s.get(again, "rawTextLength"), s.get(again, "validity"),
+        s.atom(s.get(line, "nextLine") == again) });
+    s.set(again, "y", s.atom(60.0));
+    trace({ s.atom("block dump"), s.call(block, "dump") });
 }
 
 // A press on the mirrored word, as its mirror hears it: the line's own

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -331,6 +332,34 @@ TEST_F(RenderPassTest, FullyTransparentNodeIsNotDrawnAndMarkedSo)
     EXPECT_EQ(pixel(20, 20), kWhite);
     EXPECT_NE(node->drawnState & SObject::kNotDrawn, 0u);
     EXPECT_EQ(node->edges, nullptr);
+}
+
+// A text line's update is timed when it draws its own glyphs, in view
+// and inside the draw root, its children's drawing included; a line out of
+// view draws its children untimed.
+TEST_F(RenderPassTest, ATextLinesUpdateIsReportedWhenItDrawsItsOwnGlyphs)
+{
+    SObject* line = shapeNode(CharacterDefinition::kTextLine);
+    level0()->removeChild(line);
+    line->bounds = SRECT { 0, 400, 0, 200 };
+    line->setFlag(SObject::kVisible, true);
+    top->appendChild(line);
+    line->invalidate();
+    place(rectangle(0, 200, 0, 200, kBlue), 1, SRECT { 0, 200, 0, 200 }, line);
+    const auto linesReported = [&] {
+        VHgc::SpanNames spans;
+        gc()->setTelemetry(&spans);
+        list->invalidateAll();
+        list->render();
+        gc()->setTelemetry(nullptr);
+        return std::count(spans.names.begin(), spans.names.end(), ".rend.update.object.text");
+    };
+    EXPECT_EQ(linesReported(), 1);
+    EXPECT_EQ(pixel(5, 5), kBlue);
+    // Moved out of the stage: not drawn, and its child with it.
+    line->matrix.tx = 200 * 20;
+    line->invalidate(SObject::kPositionChanged);
+    EXPECT_EQ(linesReported(), 0);
 }
 
 TEST_F(RenderPassTest, ClipLayerShowsItsSiblingsOnlyInsideIt)

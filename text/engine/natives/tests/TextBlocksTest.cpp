@@ -10,16 +10,26 @@
 #include "gen/platform/TextElement.h"
 #include "gen/platform/TextLine.h"
 #include "platform/ios/fonts/SystemFontService.h"
+#include "player/core/platform/CTGlobals.h"
+#include "player/core/platform/tests/TemporaryHostRoot.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/NodeState.h"
 #include "player/display/SObject.h"
 #include "player/display/natives/tests/RaisedError.h"
 #include "player/events/natives/EventObject.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/tests/TimelineSupport.h"
+#include "render/software/raster/DisplayRecords.h"
+#include "render/software/raster/GlyphRunFill.h"
+#include "render/software/raster/RColor.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/vm/exec/MethodFrame.h"
+#include "text/classic/Saffron.h"
 #include "text/engine/TextLayoutContext.h"
+#include "text/engine/natives/TextLineDrawing.h"
 #include "text/engine/natives/TextLineObject.h"
 #include "text/fonts/FontInstance.h"
 #include "text/fonts/PlatformFont.h"
@@ -29,6 +39,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -65,8 +77,10 @@ const char* const kParagraph
 
 class TextBlocksTest : public RaisingFixture {
 protected:
-    TextBlocksTest()
-        : frame(core(), toplevel->codeContext())
+    // makePlayer (when given) makes the test's own kind of player.
+    explicit TextBlocksTest(CorePlayer* (*makePlayer)(VHgc::GC*) = nullptr)
+        : RaisingFixture(makePlayer)
+        , frame(core(), toplevel->codeContext())
     {
         core()->addUncaughtErrorListener();
         core()->setUncaughtErrorDispatch(
@@ -525,6 +539,95 @@ TEST_F(TextBlocksTest, ALinesNodeIsATextLineOverItsBoxAndItsGlyphs)
     EXPECT_EQ(nodeOf(lines[1]), node);
     EXPECT_LT(node->bounds.xmax, wide.xmax);
     EXPECT_GE(node->bounds.xmax, number(get(lines[1], "textWidth")) * 20);
+}
+
+// A line counts what its dispatcher counts and its node: the node's base
+// until it builds its edges; the line's own lists are not counted twice.
+TEST_F(TextBlocksTest, ALineCountsItsDispatcherAndItsNode)
+{
+    const std::vector<Atom> lines = allLines(block(textElement(kParagraph, format())), 200);
+    ASSERT_FALSE(lines.empty());
+    auto* line = atomPointer<TextLineObject>(lines[0]);
+    ASSERT_NE(line->node(), nullptr);
+    ASSERT_EQ(line->node()->edges, nullptr);
+    EXPECT_EQ(line->memorySize(), line->EventDispatcherObject::memorySize() + 304);
+}
+
+// A player of the process's globals, which own the glyph renderer.
+CTGlobals* glyphRendererGlobals()
+{
+    static TemporaryHostRoot root;
+    static CTGlobals globals;
+    return &globals;
+}
+
+class TextLineGlyphsTest : public TextBlocksTest {
+protected:
+    TextLineGlyphsTest()
+        : TextBlocksTest([](VHgc::GC* gc) {
+            Saffron::install();
+            return new CorePlayer(glyphRendererGlobals(), gc);
+        })
+    {
+    }
+};
+
+// A line of a movie's embedded font (DefineFont4) as the display list's
+// builder makes it: in rendering mode "cff" its glyphs are queued on the
+// glyph renderer's grey glyph run, over edges of the line's area; in mode
+// "normal", or above 100 pixels, their outlines are filled with a solid
+// colour.
+TEST_F(TextLineGlyphsTest, AnEmbeddedLineInTheCompactModeGoesToTheGlyphRenderer)
+{
+    installDisplayRecords();
+    installTextLineDrawing();
+    qmvwriter::TagStream tags;
+    qmvwriter::FontFileDefinition embedded;
+    embedded.id = 1;
+    embedded.name = "Embedded";
+    // A whole font file with the Latin letters (the engine's built-in one
+    // has none, so its lines fall back to a device font).
+    std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    embedded.fontFile.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(embedded.fontFile.empty());
+    qmvwriter::appendDefineFont4(tags, embedded);
+    tags.showFrame();
+    ScriptPlayer* root = player()->rootMovie();
+    root->setLoader(&timelinetest::quietLoader());
+    const timelinetest::Bytes bytes = timelinetest::movieBytes(tags, 10);
+    root->streamReceived(bytes.data(), int32_t(bytes.size()), false);
+    ASSERT_NE(ScriptPlayer::findFont(root, "Embedded", 0, true, false), nullptr);
+
+    struct Case {
+        const char* mode;
+        double size;
+        bool queued;
+    } const cases[] = { { "cff", 20, true }, { "normal", 20, false }, { "cff", 120, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.size));
+        const Atom description = make(classes::FontDescription,
+            { str("Embedded")->toAtom(), str("normal")->toAtom(), str("normal")->toAtom(),
+                str("embeddedCFF")->toAtom(), str(c.mode)->toAtom() });
+        const Atom textFormat = make(classes::ElementFormat, { description, num(c.size) });
+        const Atom line = createLine(block(textElement("Cone", textFormat)), kNullObjectAtom, 1000);
+        ASSERT_FALSE(atomIsNull(line));
+        SObject* node = atomPointer<TextLineObject>(line)->node();
+        ASSERT_NE(node, nullptr);
+        // Twips to pixels, as on a stage at scale 1.
+        TransformState state;
+        state.matrix.set(0, 0, 1.0 / 20, 0, 0, 1.0 / 20);
+        node->buildRenderData(player(), state, nullptr, false, false);
+        int32_t queued = 0, solids = 0;
+        for (RColor* fill = node->colors; fill; fill = fill->next) {
+            if (fill->kind == RColor::kGlyphGrey)
+                queued += fill->glyphRun()->glyphCount();
+            solids += fill->kind == RColor::kSolid;
+        }
+        EXPECT_EQ(queued, c.queued ? 4 : 0);
+        EXPECT_EQ(solids, c.queued ? 0 : 1);
+        EXPECT_NE(node->edges, nullptr);
+        node->freeEdges();
+    }
 }
 
 // Where a line puts its device-font glyphs, beside the reference shaper
