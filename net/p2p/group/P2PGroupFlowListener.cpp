@@ -79,7 +79,7 @@ void P2PGroupFlowListener::onFlowMessage(
     if (flow == m_serverGroupFlow && flow->kind() == uint32_t(P2PFlowDescriptor::kGroupControl))
         groupControlMessage(bytes, length);
     else if (flow->kind() == uint32_t(P2PFlowDescriptor::kStreamData))
-        streamDataMessage(flow, static_cast<P2PServerRelay*>(flow->userContext()), bytes, length);
+        streamDataMessage(flow, bytes, length);
 }
 
 P2PServerRelay* P2PGroupFlowListener::relay(P2PGroupStream* stream) const
@@ -88,23 +88,26 @@ P2PServerRelay* P2PGroupFlowListener::relay(P2PGroupStream* stream) const
     return found == m_relays.end() ? nullptr : found->second;
 }
 
-void P2PGroupFlowListener::streamDataMessage(
-    P2PRecvFlow* flow, P2PServerRelay* relay, const uint8_t* bytes, uint32_t length)
+void P2PGroupFlowListener::streamDataMessage(P2PRecvFlow* flow, const uint8_t* bytes, uint32_t length)
 {
-    if (m_group->isClosing())
+    if (m_group->isClosing() || !flow)
         return;
-    // The flow's context is only a hint: the relay is looked up by its
+    // The flow's context is not trusted: the relay is looked up by its
     // flow, so a message for a relay already closed finds none.
-    (void)relay;
-    relay = nullptr;
-    for (auto& entry : m_relays)
-        if (entry.second->dataFlow() == flow)
-            relay = entry.second;
-    if (!relay) {
-        if (flow && m_unbound.count(flow))
-            bind(flow, bytes, length);
-        return;
+    for (auto& entry : m_relays) {
+        if (entry.second->dataFlow() == flow) {
+            relayMessage(entry.second, bytes, length);
+            return;
+        }
     }
+    if (m_unbound.count(flow))
+        bind(flow, bytes, length);
+}
+
+void P2PGroupFlowListener::relayMessage(P2PServerRelay* relay, const uint8_t* bytes, uint32_t length)
+{
+    if (m_group->isClosing() || !relay)
+        return;
     uint64_t type = 0;
     const size_t used = length ? p2pVarintDecode(bytes, &type, bytes + length) : 0;
     if (!used)

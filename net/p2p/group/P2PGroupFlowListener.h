@@ -74,9 +74,12 @@ public:
 
     // One group control message; the fuzz target's entry too.
     void groupControlMessage(const uint8_t* bytes, uint32_t length);
-    // One message of a stream data flow (relay: its user context, none
-    // while unbound); the fuzz target's entry too.
-    void streamDataMessage(P2PRecvFlow* flow, P2PServerRelay* relay, const uint8_t* bytes, uint32_t length);
+    // One message of a stream data flow: the first binds it, later ones go
+    // to its relay.
+    void streamDataMessage(P2PRecvFlow* flow, const uint8_t* bytes, uint32_t length);
+    // One message after the first of a relay's data flow; the fuzz
+    // target's entry too.
+    void relayMessage(P2PServerRelay* relay, const uint8_t* bytes, uint32_t length);
 
     // The stream's fetch-from-server event: a fetch request on its relay's
     // control flow; without a relay nothing happens.
