@@ -802,7 +802,8 @@ protected:
         P2PBuffer out;
         const uint8_t type = 0x20;
         EXPECT_TRUE(out.append(&type, 1));
-        EXPECT_TRUE(p2pWriteFragment(0, index, 0, data.data(), uint32_t(data.size()), &out));
+        EXPECT_TRUE(
+            p2pWriteFragment(P2PStreamMessage::kFirst, index, 0, data.data(), uint32_t(data.size()), &out));
         return Bytes(out.data(), out.data() + out.length());
     }
     static std::vector<Bytes> messagesStarting(const P2PRecordingDelegate& delegate, uint8_t type)
@@ -875,14 +876,23 @@ TEST_F(P2PServerRelayTest, AServerFeedsAStreamOnItsDataFlowAndHearsOnTheStreamCo
     EXPECT_EQ(Bytes(reports[0].begin(), reports[0].begin() + 4), (Bytes { 0x25, 0x02, 0x00, 0x00 }));
     EXPECT_EQ(reports[0].size(), 1u + 13 * 3);
 
-    // A fragment twice: counted once, one duplicate notice with its index.
-    const Bytes fragment = fragmentMessage(7, { 'a', 'b', 'c' });
+    // A fragment twice: counted once, one duplicate notice with its index;
+    // a handle playing the stream hears it and sees what the server fed.
+    ASSERT_TRUE(handle->play(name.data(), uint32_t(name.size())));
+    const Bytes fragment = fragmentMessage(1, { 'a', 'b', 'c', 'd', 'e' });
     write(data, fragment);
     write(data, fragment);
     net.settle();
     EXPECT_EQ(relay->fragmentsFromServer, 1u);
     EXPECT_EQ(relay->bytesFromServer, fragment.size() - 1);
-    EXPECT_EQ(messagesStarting(server.host->delegate(), 0x2D), (std::vector<Bytes> { { 0x2D, 0x07 } }));
+    EXPECT_EQ(messagesStarting(server.host->delegate(), 0x2D), (std::vector<Bytes> { { 0x2D, 0x01 } }));
+    EXPECT_EQ(relay->deliveredFragments, 1u);
+    EXPECT_EQ(relay->highestDeliveredIndex, 1u);
+    EXPECT_EQ(relay->deliveredBytes, 5u);
+    P2PMulticastInfo info;
+    ASSERT_TRUE(handle->multicastInfo(&info));
+    EXPECT_EQ(info.values[P2PMulticastInfo::kFragmentsReceivedFromServer], 1.0);
+    EXPECT_EQ(info.values[P2PMulticastInfo::kBytesReceivedFromServer], double(fragment.size() - 1));
     // The server holds one more: the stream knows of it.
     write(data, { 0x22, 0x09 });
     // Malformed and unknown messages change nothing.
