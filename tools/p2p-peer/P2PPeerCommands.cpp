@@ -410,14 +410,14 @@ void P2PPeerCommands::relayStep(Relay& relay)
     // A data message "tick" with the count as its text, framed as the
     // group's stream messages are: type, four timestamp bytes, body.
     const std::string value = std::to_string(relay.sent + 1);
-    std::vector<uint8_t> message = { 0x12, 0, 0, 0, 0, 0x02, 0x00, 0x04, 't', 'i', 'c', 'k', 0x02, 0x00,
-        uint8_t(value.size()) };
+    std::vector<uint8_t> message
+        = { 0x12, 0, 0, 0, 0, 0x02, 0x00, 0x04, 't', 'i', 'c', 'k', 0x02, 0x00, uint8_t(value.size()) };
     message.insert(message.end(), value.begin(), value.end());
     P2PBuffer fragment;
     const uint8_t type = 0x20;
     if (!fragment.append(&type, 1)
-        || !p2pWriteFragment(P2PStreamMessage::kFirst, relay.sent + 1, 0, message.data(), uint32_t(message.size()),
-            &fragment)
+        || !p2pWriteFragment(
+            P2PStreamMessage::kFirst, relay.sent + 1, 0, message.data(), uint32_t(message.size()), &fragment)
         || relay.data->write(fragment.data(), fragment.length()) != 1)
         return;
     ++relay.sent;

@@ -123,8 +123,8 @@ void P2PGroupFlowListener::relayMessage(P2PServerRelay* relay, const uint8_t* by
         P2PFragmentRead read;
         if (stream->isClosed() || !p2pReadFragment(payload, payloadLength, &read))
             break;
-        const int32_t result
-            = stream->fragmentArrived(nullptr, read.flags, read.number, read.further, read.payload, read.payloadLength);
+        const int32_t result = stream->fragmentArrived(
+            nullptr, read.flags, read.number, read.further, read.payload, read.payloadLength);
         if (result == 0) {
             relay->fragmentsFromServer += 1;
             relay->bytesFromServer += payloadLength;
@@ -195,7 +195,8 @@ void P2PGroupFlowListener::streamRemoved(P2PGroupStream* stream)
         closeRelay(found);
 }
 
-void P2PGroupFlowListener::delivered(P2PGroupStream* stream, uint64_t first, uint32_t fragments, uint32_t length)
+void P2PGroupFlowListener::delivered(
+    P2PGroupStream* stream, uint64_t first, uint32_t fragments, uint32_t length)
 {
     P2PServerRelay* found = relay(stream);
     if (!found || !fragments)

@@ -40,7 +40,8 @@ P2PSendFlow* P2PServerRelay::openControlFlow(P2PInstance* instance, P2PFlowDeleg
         return nullptr;
     P2PFlowDescriptor descriptor;
     descriptor.setKind(P2PFlowDescriptor::kStreamControl);
-    P2PSendFlow* flow = instance->openFlowOnSession(m_dataFlow, &descriptor, kControlQueue, kControlPriority, this);
+    P2PSendFlow* flow
+        = instance->openFlowOnSession(m_dataFlow, &descriptor, kControlQueue, kControlPriority, this);
     if (!flow)
         return nullptr;
     // The return association tells the server which stream this concerns.
@@ -85,8 +86,8 @@ bool P2PServerRelay::writeStatistics(P2PBuffer* out) const
         return false;
     // The group keeps no IP multicast counts per stream, so options 13 and
     // 14 never lead.
-    const uint64_t values[] = { highestDeliveredIndex, deliveredFragments, deliveredBytes, fragmentsFromServer,
-        bytesFromServer, c[1], c[0], c[3], c[2], c[5], c[4], c[7], c[6] };
+    const uint64_t values[] = { highestDeliveredIndex, deliveredFragments, deliveredBytes,
+        fragmentsFromServer, bytesFromServer, c[1], c[0], c[3], c[2], c[5], c[4], c[7], c[6] };
     if (!out->append(&kStatistics, 1))
         return false;
     for (uint64_t type = 0; type < sizeof values / sizeof values[0]; ++type) {

@@ -187,8 +187,8 @@ TEST_F(P2PWireTest, AChunkThatDoesNotFitLeavesTheOneBeforeInThePacket)
     EXPECT_FALSE(instance.appendVarintToChunk(7));
     instance.dropChunk();
     ASSERT_TRUE(instance.finishPacket(nullptr, 0));
-    const Bytes plain
-        = open(host.crypto(), nullptr, Bytes(instance.datagram(), instance.datagram() + instance.datagramLength()));
+    const Bytes plain = open(
+        host.crypto(), nullptr, Bytes(instance.datagram(), instance.datagram() + instance.datagramLength()));
     uint8_t type = 0;
     Bytes body;
     ASSERT_TRUE(firstChunk(plain, &type, &body));

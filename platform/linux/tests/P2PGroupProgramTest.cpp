@@ -236,8 +236,8 @@ TEST(P2PGroupProgramTest, APlayerPlaysAStreamTheServerRelaysToItsGroup)
     p2p::PeerProcess member(
         { "--specifier", specifier, "--server", std::to_string(server.port()), "--post", "hello" });
     ASSERT_GT(member.port(), 0);
-    const std::string dir = std::filesystem::temp_directory_path().string() + "/vh-p2p-group-relay-"
-        + std::to_string(getpid());
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-p2p-group-relay-" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     std::filesystem::copy_file(VH_P2P_GROUP_STREAM_MOVIE, dir + "/p2p-group-stream.qmv",
         std::filesystem::copy_options::overwrite_existing);

@@ -129,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     P2PBuffer described;
     if (!p2pWriteAnnouncement(id, sizeof id, name, sizeof name, P2PStreamParameters(), &described))
         abort();
-    if (P2PGroupStream* stream = group->overlay()->streamFromDescriptor(described.data(), described.length())) {
+    if (P2PGroupStream* stream
+        = group->overlay()->streamFromDescriptor(described.data(), described.length())) {
         P2PServerRelay* relay = new P2PServerRelay(stream, nullptr);
         group->flowListener().relayMessage(relay, data, uint32_t(size));
         if (relay->fragmentsFromServer > 1)

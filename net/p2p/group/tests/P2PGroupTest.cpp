@@ -10,11 +10,11 @@
 #include "net/p2p/crypto/P2PEndpointDiscriminator.h"
 #include "net/p2p/group/P2PGroupSpec.h"
 #include "net/p2p/group/P2PServerRelay.h"
-#include "net/p2p/overlay/P2PGroupMessages.h"
-#include "net/p2p/overlay/P2POverlay.h"
 #include "net/p2p/group/tests/P2PGroupTestSupport.h"
+#include "net/p2p/overlay/P2PGroupMessages.h"
 #include "net/p2p/overlay/P2PGroupNeighbour.h"
 #include "net/p2p/overlay/P2PGroupStream.h"
+#include "net/p2p/overlay/P2POverlay.h"
 
 #include <gtest/gtest.h>
 
@@ -851,8 +851,8 @@ TEST_F(P2PServerRelayTest, AServerFeedsAStreamOnItsDataFlowAndHearsOnTheStreamCo
     const Bytes id { 's', 't', 'r', 'e', 'a', 'm', '-', '1' };
     const Bytes name { 'l', 'i', 'v', 'e' };
     P2PBuffer descriptor;
-    ASSERT_TRUE(p2pWriteAnnouncement(
-        id.data(), uint32_t(id.size()), name.data(), uint32_t(name.size()), P2PStreamParameters(), &descriptor));
+    ASSERT_TRUE(p2pWriteAnnouncement(id.data(), uint32_t(id.size()), name.data(), uint32_t(name.size()),
+        P2PStreamParameters(), &descriptor));
     const Bytes described(descriptor.data(), descriptor.data() + descriptor.length());
     P2PSendFlow* data = serverFlow(server, channel, P2PFlowDescriptor::kStreamData);
     write(data, described);
