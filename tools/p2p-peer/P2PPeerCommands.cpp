@@ -11,7 +11,6 @@
 #include "net/p2p/base/P2PVarint.h"
 #include "net/p2p/crypto/P2PCertificate.h"
 #include "net/p2p/crypto/P2PEndpointDiscriminator.h"
-#include "net/p2p/overlay/P2PGroupMessages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -381,14 +380,16 @@ void P2PPeerCommands::openRelay(P2PRecvFlow* control)
         data->release();
         data = nullptr;
     }
-    // The descriptor: the stream's announcement, its identifier made of
-    // its name.
+    // The descriptor: the stream's announcement (0x21, option 0 its
+    // identifier, made of its name, option 1 its name; the rest default).
+    // Written here byte by byte: the peer's host is linked without the
+    // overlay into the session layer's tests.
     const std::string id = "relay:" + m_relayName;
     P2PBuffer described;
-    if (!data
-        || !p2pWriteAnnouncement(reinterpret_cast<const uint8_t*>(id.data()), uint32_t(id.size()),
-            reinterpret_cast<const uint8_t*>(m_relayName.data()), uint32_t(m_relayName.size()),
-            P2PStreamParameters(), &described)
+    const uint8_t announcement = 0x21;
+    if (!data || !described.append(&announcement, 1)
+        || !p2pOptionAppend(0, id.data(), uint32_t(id.size()), &described)
+        || !p2pOptionAppend(1, m_relayName.data(), uint32_t(m_relayName.size()), &described)
         || data->write(described.data(), described.length()) != 1) {
         if (data) {
             data->close();
@@ -413,11 +414,12 @@ void P2PPeerCommands::relayStep(Relay& relay)
     std::vector<uint8_t> message
         = { 0x12, 0, 0, 0, 0, 0x02, 0x00, 0x04, 't', 'i', 'c', 'k', 0x02, 0x00, uint8_t(value.size()) };
     message.insert(message.end(), value.begin(), value.end());
+    // 0x20, then the fragment: flags (first of its message, nothing
+    // more), its index, the data.
     P2PBuffer fragment;
-    const uint8_t type = 0x20;
-    if (!fragment.append(&type, 1)
-        || !p2pWriteFragment(
-            P2PStreamMessage::kFirst, relay.sent + 1, 0, message.data(), uint32_t(message.size()), &fragment)
+    const uint8_t head[2] = { 0x20, 0x20 };
+    if (!fragment.append(head, 2) || !p2pVarintAppend(relay.sent + 1, &fragment)
+        || !fragment.append(message.data(), uint32_t(message.size()))
         || relay.data->write(fragment.data(), fragment.length()) != 1)
         return;
     ++relay.sent;
