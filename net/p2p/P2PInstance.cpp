@@ -244,6 +244,10 @@ bool P2PInstance::appendRaw(const void* bytes, uint32_t count)
 
 bool P2PInstance::beginChunk(uint32_t type)
 {
+    // The chunk before is finished from here on: a refused chunk must not
+    // leave dropChunk pointing at it, or the caller's clean-up would cut a
+    // chunk already counted as sent (a fragment in flight that never left).
+    m_outChunkStart = -1;
     if (!m_outOpen || type > 0xff || m_outRoom - m_outChunks < P2PWireLimits::kChunkHeaderBytes)
         return false;
     m_outChunkStart = int32_t(m_outChunks);

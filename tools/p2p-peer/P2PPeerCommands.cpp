@@ -216,6 +216,11 @@ P2PPeerCommands::~P2PPeerCommands()
 
 void P2PPeerCommands::close()
 {
+    for (Relay& relay : m_relays) {
+        relay.data->close();
+        relay.data->release();
+    }
+    m_relays.clear();
     for (auto& [group, members] : m_members)
         for (Member& member : members)
             if (member.introductions) {
@@ -355,6 +360,75 @@ void P2PPeerCommands::groupControl(P2PRecvFlow* flow, const uint8_t* bytes, uint
     members.push_back({ flow, introductions, peerId });
     if (m_log)
         fprintf(m_log, "group member %zu\n", members.size());
+    if (m_relayCount)
+        openRelay(flow);
+}
+
+void P2PPeerCommands::setRelay(const std::string& name, uint32_t count)
+{
+    m_relayName = name;
+    m_relayCount = count;
+}
+
+void P2PPeerCommands::openRelay(P2PRecvFlow* control)
+{
+    P2PFlowDescriptor descriptor;
+    descriptor.setKind(P2PFlowDescriptor::kStreamData);
+    P2PSendFlow* data = m_instance->openFlowOnSession(control, &descriptor, 0, kReturnPriority, nullptr);
+    if (data && !data->associateAsReturnFlow(control)) {
+        data->close();
+        data->release();
+        data = nullptr;
+    }
+    // The descriptor: the stream's announcement (0x21, option 0 its
+    // identifier, made of its name, option 1 its name; the rest default).
+    // Written here byte by byte: the peer's host is linked without the
+    // overlay into the session layer's tests.
+    const std::string id = "relay:" + m_relayName;
+    P2PBuffer described;
+    const uint8_t announcement = 0x21;
+    if (!data || !described.append(&announcement, 1)
+        || !p2pOptionAppend(0, id.data(), uint32_t(id.size()), &described)
+        || !p2pOptionAppend(1, m_relayName.data(), uint32_t(m_relayName.size()), &described)
+        || data->write(described.data(), described.length()) != 1) {
+        if (data) {
+            data->close();
+            data->release();
+        }
+        return;
+    }
+    data->setKind(P2PFlowDescriptor::kStreamData);
+    m_relays.push_back({ data, 0, m_instance->now() + 1000 });
+    if (m_log)
+        fprintf(m_log, "relay %s opened\n", m_relayName.c_str());
+}
+
+void P2PPeerCommands::relayStep(Relay& relay)
+{
+    if (!relay.data || relay.sent >= m_relayCount || int64_t(m_instance->now()) - int64_t(relay.next) < 0)
+        return;
+    relay.next = m_instance->now() + 50;
+    // A data message "tick" with the count as its text, framed as the
+    // group's stream messages are: type, four timestamp bytes, body.
+    const std::string value = std::to_string(relay.sent + 1);
+    std::vector<uint8_t> message
+        = { 0x12, 0, 0, 0, 0, 0x02, 0x00, 0x04, 't', 'i', 'c', 'k', 0x02, 0x00, uint8_t(value.size()) };
+    message.insert(message.end(), value.begin(), value.end());
+    // 0x20, then the fragment: flags (first of its message, nothing
+    // more), its index, the data.
+    P2PBuffer fragment;
+    const uint8_t head[2] = { 0x20, 0x20 };
+    if (!fragment.append(head, 2) || !p2pVarintAppend(relay.sent + 1, &fragment)
+        || !fragment.append(message.data(), uint32_t(message.size()))
+        || relay.data->write(fragment.data(), fragment.length()) != 1)
+        return;
+    ++relay.sent;
+    if (relay.sent == 10) {
+        const uint8_t statistics = 0x25;
+        relay.data->write(&statistics, 1);
+    }
+    if (relay.sent == m_relayCount && m_log)
+        fprintf(m_log, "relay %s sent %u\n", m_relayName.c_str(), relay.sent);
 }
 
 void P2PPeerCommands::onMessage(P2PRecvFlow* flow, const uint8_t* bytes, uint32_t length)
@@ -362,6 +436,11 @@ void P2PPeerCommands::onMessage(P2PRecvFlow* flow, const uint8_t* bytes, uint32_
     const P2PFlowDescriptor* metadata = flow->metadata();
     if (metadata && metadata->kind() == P2PFlowDescriptor::kGroupControl) {
         groupControl(flow, bytes, length);
+        return;
+    }
+    if (metadata && metadata->kind() == P2PFlowDescriptor::kStreamControl) {
+        if (length && m_log)
+            fprintf(m_log, "relay control %02x %u\n", bytes[0], length);
         return;
     }
     if (!metadata || metadata->kind() != P2PFlowDescriptor::kConnection || length < kFlowHeader)
@@ -548,6 +627,8 @@ std::vector<uint8_t> P2PPeerCommands::playMessage(const std::string& name)
 
 void P2PPeerCommands::poll()
 {
+    for (Relay& relay : m_relays)
+        relayStep(relay);
     for (auto at = m_refusing.begin(); at != m_refusing.end();) {
         auto returned = m_returns.find(*at);
         if (returned != m_returns.end() && returned->second->queuedFragments() > 0) {

@@ -81,7 +81,15 @@ public:
     void setSubscriber(bool on) { m_subscriber = on; }
     // A "play" of name as a flow message for a stream's flow.
     static std::vector<uint8_t> playMessage(const std::string& name);
-    // Refuses the flows whose rejection the client has acknowledged.
+    // Feeds a multicast stream of that name to every group member that
+    // names its group: a stream data flow ("FD") on the member's session
+    // with the stream's descriptor, then count "tick" messages ("1", "2"
+    // ...) one every 50 ms from a second on, asking for a statistics
+    // report after the tenth. The member's stream control flow ("FC") is
+    // logged ("relay control TYPE").
+    void setRelay(const std::string& name, uint32_t count);
+    // Refuses the flows whose rejection the client has acknowledged, and
+    // sends what the relays have due.
     void poll();
     // Closes and releases every return flow.
     void close();
@@ -96,6 +104,13 @@ private:
         P2PSendFlow* introductions;
         std::vector<uint8_t> peerId;
     };
+    struct Relay {
+        P2PSendFlow* data;
+        uint32_t sent;
+        uint64_t next;
+    };
+    void openRelay(P2PRecvFlow* control);
+    void relayStep(Relay& relay);
     bool answer(P2PRecvFlow* flow, uint8_t type, const std::vector<uint8_t>& body, uint64_t streamId = 0);
     void streamMessage(P2PRecvFlow* flow, uint64_t streamId, const uint8_t* bytes, uint32_t length);
     void groupControl(P2PRecvFlow* flow, const uint8_t* bytes, uint32_t length);
@@ -114,6 +129,9 @@ private:
     std::map<P2PRecvFlow*, uint32_t> m_streamsMade;
     // The members of each group, by group identifier.
     std::map<std::vector<uint8_t>, std::vector<Member>> m_members;
+    std::string m_relayName;
+    uint32_t m_relayCount = 0;
+    std::vector<Relay> m_relays;
 };
 
 } // namespace p2p

@@ -29,6 +29,9 @@
 // open it opens a stream flow (stream 1) toward that peer at the server's
 // address, which introduces them, sends "play" NAME on it, and logs what
 // the peer sends back on the stream ("stream 1 data ..."), answering none.
+// A server with --relay NAME:COUNT feeds a stream of that name to every
+// member naming its group, over the server's stream flows (relay lines in
+// the log).
 #include "net/p2p/P2PInstance.h"
 #include "net/p2p/P2PSendFlow.h"
 #include "net/p2p/P2PSession.h"
@@ -75,6 +78,8 @@ int main(int argc, char** argv)
     const char* idFile = nullptr;
     std::string playPeer;
     std::string playName;
+    std::string relayName;
+    uint32_t relayCount = 0;
     auto range = [](const char* text, int64_t* first, int64_t* last) {
         long long a = -1, b = -1;
         if (sscanf(text, "%lld-%lld", &a, &b) == 2 && a >= 0 && b >= a)
@@ -118,7 +123,12 @@ int main(int argc, char** argv)
             range(argv[i + 1], &group.haveFirst, &group.haveLast);
         else if (option == "--want")
             range(argv[i + 1], &group.wantFirst, &group.wantLast);
-        else if (option == "--publish") {
+        else if (option == "--relay") {
+            const std::string value = argv[i + 1];
+            const size_t colon = value.rfind(':');
+            relayName = value.substr(0, colon);
+            relayCount = colon == std::string::npos ? 0 : uint32_t(atol(value.c_str() + colon + 1));
+        } else if (option == "--publish") {
             const std::string value = argv[i + 1];
             const size_t colon = value.rfind(':');
             group.streamName = value.substr(0, colon);
@@ -137,6 +147,8 @@ int main(int argc, char** argv)
     int status = 0;
     {
         p2p::P2PPeerHost host(connect ? 0 : 1, log);
+        if (relayCount)
+            host.commands().setRelay(relayName, relayCount);
         if (!host.bind(uint16_t(port))) {
             fprintf(stderr, "p2p-peer: cannot bind 127.0.0.1:%d\n", port);
             return 2;
@@ -200,7 +212,7 @@ int main(int argc, char** argv)
         }
         while (!g_stop && status == 0) {
             const uint32_t wait = instance.setTimerNotifications(false);
-            host.turn(int((member || !playPeer.empty()) && wait > 10 ? 10 : wait));
+            host.turn(int((member || !playPeer.empty() || relayCount) && wait > 10 ? 10 : wait));
             host.commands().poll();
             if (member)
                 member->poll(host.now());

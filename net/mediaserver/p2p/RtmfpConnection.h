@@ -223,6 +223,11 @@ public:
     // without a group or when the library refuses.
     bool playInGroup(const void* stream, const std::string* name);
     bool publishInGroup(const void* stream, const std::string* name);
+    // The stream's multicast parameters and its multicastInfo values (19),
+    // from its group handle; false without one.
+    bool groupStreamParameter(const void* stream, int index, double* value);
+    bool setGroupStreamParameter(const void* stream, int index, double value);
+    bool groupStreamInfo(const void* stream, double* values);
 
     // The relay answered with an allocation (any thread).
     bool relayReady() const { return m_relayReady.load(std::memory_order_acquire); }

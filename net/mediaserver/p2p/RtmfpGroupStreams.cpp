@@ -6,6 +6,7 @@
 #include "net/mediaserver/p2p/RtmfpConnection.h"
 
 #include "net/p2p/base/P2PObject.h"
+#include "net/p2p/group/P2PGroupHandle.h"
 #include "net/p2p/group/P2PGroupManager.h"
 
 #include <algorithm>
@@ -48,6 +49,95 @@ bool RtmfpConnection::playInGroup(const void* stream, const std::string* name)
         const size_t length = name ? std::min(name->size(), kGroupStreamNameLimit) : 0;
         answer = found->second->play(
             name ? reinterpret_cast<const uint8_t*>(name->data()) : nullptr, uint32_t(length));
+    });
+    return answer;
+}
+
+bool RtmfpConnection::groupStreamParameter(const void* stream, int index, double* value)
+{
+    bool answer = false;
+    callOnIoThread([&] {
+        auto found = m_streamHandles.find(stream);
+        if (found == m_streamHandles.end())
+            return;
+        const P2PGroupHandle* handle = found->second;
+        switch (index) {
+        case 0:
+            *value = handle->multicastPushNeighborLimit();
+            break;
+        case 1:
+            *value = handle->multicastWindowDuration();
+            break;
+        case 2:
+            *value = handle->multicastRelayMarginDuration();
+            break;
+        case 3:
+            *value = handle->multicastAvailabilityUpdatePeriod();
+            break;
+        case 4:
+            *value = handle->multicastFetchPeriod();
+            break;
+        case 5:
+            *value = handle->multicastAvailabilitySendToAll() ? 1 : 0;
+            break;
+        default:
+            return;
+        }
+        answer = true;
+    });
+    return answer;
+}
+
+bool RtmfpConnection::setGroupStreamParameter(const void* stream, int index, double value)
+{
+    // Script numbers: negative, NaN or past the range are held at its ends.
+    const uint32_t amount = !(value > 0) ? 0u : value >= 4294967295.0 ? UINT32_MAX : uint32_t(value);
+    bool answer = false;
+    callOnIoThread([&] {
+        auto found = m_streamHandles.find(stream);
+        if (found == m_streamHandles.end())
+            return;
+        P2PGroupHandle* handle = found->second;
+        answer = true;
+        switch (index) {
+        case 0:
+            handle->setMulticastPushNeighborLimit(amount);
+            break;
+        case 1:
+            handle->setMulticastWindowDuration(amount);
+            break;
+        case 2:
+            handle->setMulticastRelayMarginDuration(amount);
+            break;
+        case 3:
+            handle->setMulticastAvailabilityUpdatePeriod(amount);
+            break;
+        case 4:
+            handle->setMulticastFetchPeriod(amount);
+            break;
+        case 5:
+            handle->setMulticastAvailabilitySendToAll(amount != 0);
+            break;
+        default:
+            answer = false;
+            break;
+        }
+    });
+    return answer;
+}
+
+bool RtmfpConnection::groupStreamInfo(const void* stream, double* values)
+{
+    bool answer = false;
+    callOnIoThread([&] {
+        auto found = m_streamHandles.find(stream);
+        if (found == m_streamHandles.end())
+            return;
+        P2PMulticastInfo record;
+        if (!found->second->multicastInfo(&record))
+            return;
+        std::copy(record.values, record.values + P2PMulticastInfo::kFieldCount, values);
+        answer = true;
     });
     return answer;
 }

@@ -59,6 +59,18 @@ public:
     {
         return m_connection.publishInGroup(stream, name);
     }
+    bool groupStreamParameter(NetStreamHooks* stream, int index, double* value) override
+    {
+        return m_connection.groupStreamParameter(stream, index, value);
+    }
+    bool setGroupStreamParameter(NetStreamHooks* stream, int index, double value) override
+    {
+        return m_connection.setGroupStreamParameter(stream, index, value);
+    }
+    bool groupStreamInfo(NetStreamHooks* stream, double* values) override
+    {
+        return m_connection.groupStreamInfo(stream, values);
+    }
     bool peerToPeerReady() override
     {
         return m_connection.state() == RtmfpConnection::kOpen && m_connection.serverConnected();

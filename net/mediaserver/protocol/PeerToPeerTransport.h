@@ -91,6 +91,27 @@ public:
         (void)stream, (void)name;
         return false;
     }
+    // A group stream's multicast parameter by index (0 push neighbour
+    // limit, 1 window, 2 relay margin, 3 availability update period, 4
+    // fetch period, 5 availability sent to all); false when the stream has
+    // no group.
+    virtual bool groupStreamParameter(NetStreamHooks* stream, int index, double* value)
+    {
+        (void)stream, (void)index, (void)value;
+        return false;
+    }
+    virtual bool setGroupStreamParameter(NetStreamHooks* stream, int index, double value)
+    {
+        (void)stream, (void)index, (void)value;
+        return false;
+    }
+    // The multicastInfo record's 19 values; false while the stream has no
+    // multicast stream in its group.
+    virtual bool groupStreamInfo(NetStreamHooks* stream, double* values)
+    {
+        (void)stream, (void)values;
+        return false;
+    }
     // Open and server connected (a serverless connection is at once).
     virtual bool peerToPeerReady() { return false; }
 

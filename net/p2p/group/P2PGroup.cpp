@@ -581,10 +581,13 @@ void P2PGroup::onStreamData(
     for (P2PGroupHandle* handle : handles)
         handle->streamMessage(stream, bytes, length, first, fragments);
     releaseAll(handles);
+    m_flowListener.delivered(stream, first, fragments, length);
 }
 
 void P2PGroup::onStreamRemoved(P2PGroupStream* stream)
 {
+    // 0. A relay the server feeds it through closes with it.
+    m_flowListener.streamRemoved(stream);
     // 1. Out of its name's set.
     auto named = m_byName.find(stream->name());
     if (named == m_byName.end() || !named->second.erase(stream))
@@ -635,6 +638,12 @@ void P2PGroup::fetchSendNotify(uint64_t index)
     for (P2PGroupHandle* handle : handles)
         handle->fetchSendNotify(index);
     releaseAll(handles);
+}
+
+void P2PGroup::onUpstreamFetch(P2PGroupStream* stream, uint64_t index)
+{
+    if (!m_closing)
+        m_flowListener.requestFromServer(stream, index);
 }
 
 void P2PGroup::fetchFailed(uint64_t index)

@@ -161,6 +161,9 @@ public:
     void onStreamRemoved(P2PGroupStream* stream);
     void onStreamNotice(P2PGroupStream* stream, uint64_t value);
     void fetchSendNotify(uint64_t index);
+    // The stream wants a fragment no neighbour holds: its server relay
+    // asks the server.
+    void onUpstreamFetch(P2PGroupStream* stream, uint64_t index);
     void fetchFailed(uint64_t index);
     void replicationRequest(uint64_t index, int32_t request);
     void fetchResult(uint64_t index, const uint8_t* bytes, uint32_t length);

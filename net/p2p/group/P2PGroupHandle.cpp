@@ -1,5 +1,6 @@
 // net/p2p/group/P2PGroupHandle.cpp
 #include "net/p2p/group/P2PGroupHandle.h"
+#include "net/p2p/group/P2PServerRelay.h"
 
 #include "net/p2p/P2PInstance.h"
 #include "net/p2p/base/P2PRingPosition.h"
@@ -337,6 +338,11 @@ bool P2PGroupHandle::multicastInfo(P2PMulticastInfo* record) const
     // pushed to peers to fragments requested from peers.
     for (uint32_t i = 0; i < 8; ++i)
         v[P2PMulticastInfo::kBytesPushedToPeers + i] = double(stream->counters()[i]);
+    // What the server fed it directly.
+    if (const P2PServerRelay* relay = m_group->flowListener().relay(stream)) {
+        v[P2PMulticastInfo::kBytesReceivedFromServer] = double(relay->bytesFromServer);
+        v[P2PMulticastInfo::kFragmentsReceivedFromServer] = double(relay->fragmentsFromServer);
+    }
     return true;
 }
 

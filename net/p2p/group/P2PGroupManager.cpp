@@ -65,6 +65,12 @@ void P2PGroupEventRouter::onFetchFailed(P2POverlay* overlay, uint64_t index)
         group->fetchFailed(index);
 }
 
+void P2PGroupEventRouter::onUpstreamFetch(P2POverlay* overlay, P2PGroupStream* stream, uint64_t number)
+{
+    if (P2PGroup* group = groupOf(overlay))
+        group->onUpstreamFetch(stream, number);
+}
+
 void P2PGroupEventRouter::onObjectRequest(P2POverlay* overlay, uint64_t index, int32_t request)
 {
     // Without a group nobody can ever answer: refuse at once.

@@ -71,6 +71,7 @@ public:
         const uint8_t* bytes, uint32_t length) override;
     bool onFetchSending(P2POverlay* overlay, uint64_t index) override;
     void onFetchFailed(P2POverlay* overlay, uint64_t index) override;
+    void onUpstreamFetch(P2POverlay* overlay, P2PGroupStream* stream, uint64_t number) override;
     void onObjectRequest(P2POverlay* overlay, uint64_t index, int32_t request) override;
     bool onObjectReceived(
         P2POverlay* overlay, uint64_t index, const uint8_t* bytes, uint32_t length) override;

@@ -532,6 +532,20 @@ void P2PGroupStream::onNeighbourAvailability(P2PStreamNeighbour* from)
         cutWindowBelow(m_highest - kWindowCap);
 }
 
+void P2PGroupStream::outsideHolds(uint64_t number)
+{
+    if (m_closed || m_publisher)
+        return;
+    P2PStreamFragment* f = record(number);
+    if (!f || f->hasPayload)
+        return;
+    m_highest = std::max(m_highest, number);
+    if (!m_fetchTimer)
+        armTimer(&m_fetchTimer, m_parameters.fetchPeriod, fetchFired);
+    if (m_highest > kWindowCap && m_window.size() > kWindowCap)
+        cutWindowBelow(m_highest - kWindowCap);
+}
+
 void P2PGroupStream::cutWindowBelow(uint64_t number)
 {
     while (!m_window.empty() && m_window.begin()->first < number) {

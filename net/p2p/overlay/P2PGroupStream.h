@@ -111,6 +111,7 @@ public:
     bool setPushLimit(uint32_t count);
     bool setSendToAll(bool on);
     bool setUpstreamMargin(uint32_t ms);
+    uint32_t upstreamMargin() const { return m_upstreamMargin; }
 
     // Neighbours (the overlay's calls).
     void addNeighbour(P2PGroupNeighbour* neighbour);
@@ -125,6 +126,9 @@ public:
         const uint8_t* payload, uint32_t length);
     void controlMessage(P2PStreamNeighbour* from, const uint8_t* bytes, uint32_t length);
     virtual void onNeighbourAvailability(P2PStreamNeighbour* from);
+    // Outside the links (a server): it holds that fragment. The fetch pass
+    // finds no neighbour holding it and asks upstream.
+    void outsideHolds(uint64_t number);
     virtual void onFragmentReady(P2PStreamFragment* fragment) { (void)fragment; }
     void sendFragment(P2PStreamNeighbour* to, P2PStreamFragment* fragment);
     void neighbourClosed(P2PStreamNeighbour* neighbour);

@@ -1087,6 +1087,29 @@ P2PGroupStream* P2POverlay::streamAnnounced(
     return stream;
 }
 
+P2PGroupStream* P2POverlay::streamFromDescriptor(const uint8_t* bytes, uint32_t length)
+{
+    if (m_closing)
+        return nullptr;
+    P2PAnnouncementRead read;
+    if (!p2pReadAnnouncement(bytes, length, &read) || !read.hasOpaque || !read.opaqueLength)
+        return nullptr;
+    const P2PBytes id(read.opaque, read.opaque + read.opaqueLength);
+    auto found = m_streams.find(id);
+    if (found != m_streams.end())
+        return found->second;
+    P2PGroupStreamReceiver* receiver = new P2PGroupStreamReceiver(this, id, read, bytes, length);
+    m_streams[id] = receiver;
+    receiver->retain();
+    m_listener->onStreamAnnounced(this, receiver);
+    const bool open = !receiver->isClosed();
+    receiver->release();
+    if (!open)
+        return nullptr;
+    receiver->start();
+    return receiver;
+}
+
 P2PGroupStream* P2POverlay::findStream(const uint8_t* id, uint32_t length) const
 {
     auto found = m_streams.find(P2PBytes(id, id + length));

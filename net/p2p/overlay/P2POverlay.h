@@ -248,6 +248,10 @@ public:
     P2PGroupStreamPublisher* createPublisherStream(const uint8_t* name, uint32_t length);
     P2PGroupStream* streamAnnounced(
         const uint8_t* bytes, uint32_t length, P2PGroupNeighbour* from, P2PRecvFlow* flow);
+    // A stream a server describes (its announcement bytes, without a
+    // neighbour): the one of that identifier, or a new receiver made from
+    // it; none when the bytes name none or the listener refused it.
+    P2PGroupStream* streamFromDescriptor(const uint8_t* bytes, uint32_t length);
     P2PGroupStream* findStream(const uint8_t* id, uint32_t length) const;
     void removeStream(P2PGroupStream* stream);
     const std::map<P2PBytes, P2PGroupStream*>& streams() const { return m_streams; }

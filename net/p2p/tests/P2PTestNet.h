@@ -47,6 +47,9 @@ public:
     {
         lastFlow = flow;
         ++incomingFlows;
+        // An owner of its own (a group manager) may take the flow first.
+        if (offer && offer(flow))
+            return;
         if (acceptFlows)
             flow->accept(capacity, nullptr, mode);
     }
@@ -66,6 +69,7 @@ public:
     }
     int writableNotices = 0;
     bool acceptFlows = true;
+    std::function<bool(P2PRecvFlow*)> offer;
     uint64_t capacity = 1 << 20;
     int32_t mode = 0;
     P2PRecvFlow* lastFlow = nullptr;

@@ -173,5 +173,28 @@ TEST_F(P2PWireTest, UserDataCarriesItsOptionTerminatorAndNoDataWhenAbandoned)
     EXPECT_FALSE(instance.beginChunk(256));
 }
 
+TEST_F(P2PWireTest, AChunkThatDoesNotFitLeavesTheOneBeforeInThePacket)
+{
+    // A full packet of fragments, then an acknowledgement that finds no
+    // room and is dropped: the last fragment must still go out.
+    P2PTestHost host(net, 43002);
+    P2PInstance& instance = host.instance();
+    const Bytes fragment = { 0x00, 0x02, 0x05, 0x01, 'l', 'a', 's', 't' };
+    instance.beginPacket(P2PWireLimits::kChunkHeaderBytes + uint32_t(fragment.size()) + 2, false);
+    ASSERT_TRUE(instance.beginChunk(P2PChunk::kUserData));
+    ASSERT_TRUE(instance.appendToChunk(fragment.data(), uint32_t(fragment.size())));
+    EXPECT_FALSE(instance.beginChunk(P2PChunk::kRangeAcknowledgement));
+    EXPECT_FALSE(instance.appendVarintToChunk(7));
+    instance.dropChunk();
+    ASSERT_TRUE(instance.finishPacket(nullptr, 0));
+    const Bytes plain = open(
+        host.crypto(), nullptr, Bytes(instance.datagram(), instance.datagram() + instance.datagramLength()));
+    uint8_t type = 0;
+    Bytes body;
+    ASSERT_TRUE(firstChunk(plain, &type, &body));
+    EXPECT_EQ(type, P2PChunk::kUserData);
+    EXPECT_EQ(body, fragment);
+}
+
 } // namespace
 } // namespace p2p

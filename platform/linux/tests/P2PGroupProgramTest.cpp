@@ -223,5 +223,53 @@ TEST(P2PGroupProgramTest, FourPeersReceiveAStreamThePlayerPublishesInTheirGroup)
     }
 }
 
+// The server feeds the stream "live" to every member of the group over
+// its stream data flows (p2p-peer's server mode with --relay): the player
+// plays it, hears a p2p-peer member's posting and traces the relayed ticks
+// in order; the server hears the player's statistics report on the stream
+// control flow it opened.
+TEST(P2PGroupProgramTest, APlayerPlaysAStreamTheServerRelaysToItsGroup)
+{
+    p2p::PeerProcess server({ "--relay", "live:60" });
+    ASSERT_GT(server.port(), 0);
+    const std::string specifier = "G:010001010103010c";
+    p2p::PeerProcess member(
+        { "--specifier", specifier, "--server", std::to_string(server.port()), "--post", "hello" });
+    ASSERT_GT(member.port(), 0);
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-p2p-group-relay-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(VH_P2P_GROUP_STREAM_MOVIE, dir + "/p2p-group-stream.qmv",
+        std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(dir + "/p2p-group-stream.txt") << "rtmfp://127.0.0.1:" << server.port() << "/parlour\n"
+                                                 << specifier << "\nplay\n";
+    const ProgramRun run
+        = runProgramAt(VH_PARLOUR, "--frames 100000 --png-every 0 " + dir + "/p2p-group-stream.qmv");
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(member.stop(), 0);
+    server.stop();
+    EXPECT_EQ(run.status, 0) << run.output;
+
+    std::vector<std::string> played;
+    for (const std::string& line : linesStarting(run.output, "HostP2PGroupStream play "))
+        played.push_back(line.substr(24));
+    EXPECT_TRUE(p2p::inOrder(
+        played, { "connection NetConnection.Connect.Success", "stream NetStream.Play.Start", "tick " }))
+        << run.output;
+    EXPECT_TRUE(linesWith(played, "timed out").empty()) << run.output;
+    EXPECT_EQ(linesWith(played, "posting "), (std::vector<std::string> { "hello" })) << run.output;
+    const std::vector<std::string> ticks = linesWith(played, "tick ");
+    ASSERT_GE(ticks.size(), 30u) << run.output;
+    const int first = std::stoi(ticks[0]);
+    for (size_t i = 0; i < ticks.size(); ++i)
+        EXPECT_EQ(std::stoi(ticks[i]), first + int(i)) << run.output;
+
+    // A relay for each member naming the group, and the statistics report
+    // each answered the server's request with.
+    const std::vector<std::string> serverLog = server.log();
+    EXPECT_EQ(linesWith(serverLog, "relay live opened").size(), 2u) << p2p::joined(serverLog);
+    EXPECT_GE(linesWith(serverLog, "relay control 25 ").size(), 1u) << p2p::joined(serverLog);
+}
+
 } // namespace
 } // namespace linuxhost::p2pgroupprogram

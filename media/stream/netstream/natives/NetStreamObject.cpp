@@ -14,6 +14,7 @@
 #include "net/mediaserver/natives/NetConnectionObject.h"
 #include "net/mediaserver/natives/ScriptAwareSession.h"
 #include "net/mediaserver/protocol/NetConnection.h"
+#include "net/mediaserver/protocol/PeerToPeerTransport.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
 #include "player/core/base/VexaString.h"
@@ -382,9 +383,19 @@ ScriptObject* NetStreamObject::getInfo()
 
 Atom NetStreamObject::getMulticastInfo()
 {
-    // Only a stream in a peer-to-peer group has a multicast handle.
-    requireStream();
-    return kNullObjectAtom;
+    // Only a stream in a peer-to-peer group, playing or publishing there,
+    // has a record.
+    ::NetStream* native = requireStream();
+    PeerToPeerTransport* service = native ? native->groupService() : nullptr;
+    double values[kMulticastInfoValues];
+    if (!service || !service->groupStreamInfo(native, values))
+        return kNullObjectAtom;
+    ClassClosure* type = playerToplevel()->platformClass(platformlib::classes::NetStreamMulticastInfo);
+    Atom argv[kMulticastInfoValues + 1];
+    argv[0] = type->toAtom();
+    for (int i = 0; i < kMulticastInfoValues; ++i)
+        argv[i + 1] = core()->doubleToAtom(values[i]);
+    return type->construct(kMulticastInfoValues, argv);
 }
 
 SoundTransformObject* NetStreamObject::getSoundTransform()
@@ -475,18 +486,21 @@ void NetStreamObject::setUseHardwareDecoder(bool value)
 
 double NetStreamObject::multicastParameter(int index)
 {
-    requirePeerSession();
-    // Without a peer-to-peer session a getter answers 0.
-    (void)index;
-    return 0;
+    ::NetStream* native = requirePeerSession();
+    // Outside a group a getter answers 0.
+    PeerToPeerTransport* service = native ? native->groupService() : nullptr;
+    double value = 0;
+    if (!service || !service->groupStreamParameter(native, index, &value))
+        return 0;
+    return value;
 }
 
 void NetStreamObject::setMulticastParameter(int index, double value)
 {
-    requirePeerSession();
-    // Without a peer-to-peer session a setter does nothing.
-    (void)index;
-    (void)value;
+    ::NetStream* native = requirePeerSession();
+    // Outside a group a setter does nothing.
+    if (PeerToPeerTransport* service = native ? native->groupService() : nullptr)
+        service->setGroupStreamParameter(native, index, value);
 }
 
 String* NetStreamObject::peerText(uint32_t code)

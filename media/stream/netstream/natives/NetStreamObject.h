@@ -56,6 +56,8 @@ public:
     void play2(NetStreamPlayOptionsObject* param);
     void preloadEmbeddedData(NetStreamPlayOptionsObject* param);
     ScriptObject* getInfo();
+    // The fields of a NetStreamMulticastInfo, in its constructor's order.
+    static constexpr int kMulticastInfoValues = 19;
     Atom getMulticastInfo();
     SoundTransformObject* getSoundTransform();
     void setSoundTransform(SoundTransformObject* value);

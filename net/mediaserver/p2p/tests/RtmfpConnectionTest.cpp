@@ -606,6 +606,59 @@ TEST_F(RtmfpConnectionGlue, AGroupStreamsMessagesReachTheStreamPlayingItsName)
     server.stop();
 }
 
+// A group NetStream's multicast parameters and its multicastInfo come from
+// its group handle: a setting holds for the stream it publishes, the
+// record exists once it publishes, and a stream outside any group answers
+// none of them.
+TEST_F(RtmfpConnectionGlue, AGroupStreamsMulticastParametersAndInfoComeFromItsGroupHandle)
+{
+    p2p::PeerProcess server({});
+    ASSERT_GT(server.port(), 0);
+    const uint16_t port = uint16_t(server.port());
+    const std::string url = "rtmfp://127.0.0.1:" + std::to_string(port) + "/app";
+    GroupStreamOwner owner;
+    RtmfpConnection connection;
+    connection.attach(&owner, {});
+    Running running(connection, "127.0.0.1", port, url);
+    ASSERT_TRUE(running.connected);
+    for (int i = 0; i < 2000 && connection.getFarId().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    connection.serverAccepted();
+    int stream = 0;
+    int outside = 0;
+    double value = -1;
+    double info[19] = {};
+    EXPECT_FALSE(connection.groupStreamParameter(&outside, 1, &value));
+    EXPECT_FALSE(connection.setGroupStreamParameter(&outside, 1, 500));
+    EXPECT_FALSE(connection.groupStreamInfo(&outside, info));
+    ASSERT_TRUE(connection.joinStreamGroup("G:01000101010c", &stream));
+    // Before it publishes: the handle's settings, and no record.
+    ASSERT_TRUE(connection.setGroupStreamParameter(&stream, 1, 2500));
+    ASSERT_TRUE(connection.groupStreamParameter(&stream, 1, &value));
+    EXPECT_EQ(value, 2500);
+    EXPECT_FALSE(connection.groupStreamInfo(&stream, info));
+    const std::string live = "live";
+    ASSERT_TRUE(connection.publishInGroup(&stream, &live));
+    EXPECT_TRUE(connection.groupStreamInfo(&stream, info));
+    // Each parameter by its index; a negative number is held at 0.
+    struct Case {
+        int index;
+        double set;
+        double expected;
+    };
+    const Case cases[] = { { 0, 3, 3 }, { 1, 4000, 4000 }, { 2, 1500, 1500 }, { 3, 250, 250 },
+        { 4, 3000, 3000 }, { 5, 1, 1 }, { 3, -20, 0 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        ASSERT_TRUE(connection.setGroupStreamParameter(&stream, c.index, c.set));
+        ASSERT_TRUE(connection.groupStreamParameter(&stream, c.index, &value));
+        EXPECT_EQ(value, c.expected);
+    }
+    EXPECT_FALSE(connection.groupStreamParameter(&stream, 6, &value));
+    connection.close();
+    server.stop();
+}
+
 // With the relay setting naming Debian's TURN server on 127.0.0.1, the
 // connection keeps an allocation there over its socket 3, which the
 // library then knows.

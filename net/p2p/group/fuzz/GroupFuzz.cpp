@@ -2,7 +2,8 @@
 // parser, and any bytes to a joined group's local-network receiver: as
 // they come (almost always refused by the MAC), and sealed with the group's
 // keys as another member would, so the option walk, the member
-// introductions and the timer changes run on them.
+// introductions and the timer changes run on them; and the same bytes as
+// the server's group control message.
 #include "net/p2p/base/P2PAes.h"
 #include "net/p2p/base/P2PHmacSha256.h"
 #include "net/p2p/base/P2PSha256.h"
@@ -10,6 +11,10 @@
 #include "net/p2p/group/P2PGroupHandle.h"
 #include "net/p2p/group/P2PGroupManager.h"
 #include "net/p2p/group/P2PGroupSpec.h"
+#include "net/p2p/group/P2PServerRelay.h"
+#include "net/p2p/overlay/P2PGroupMessages.h"
+#include "net/p2p/overlay/P2PGroupStream.h"
+#include "net/p2p/overlay/P2POverlay.h"
 #include "net/p2p/tests/P2PTestNet.h"
 #include "runtime/gc/GCHeap.h"
 
@@ -23,9 +28,9 @@ using namespace p2p;
 
 namespace {
 
-// The group: routing, multicast and member updates, one address.
-const char kCanonical[] = "G:01000101011b";
-const char kSpecifier[] = "G:01000101011b00070aef0102031388";
+// The group: routing, multicast streams and member updates, one address.
+const char kCanonical[] = "G:010001010103011b";
+const char kSpecifier[] = "G:010001010103011b00070aef0102031388";
 
 class NoSockets : public P2PMulticastSocketHost {
 public:
@@ -116,6 +121,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         m->manager->receiveMulticast(sealed.data(), uint32_t(sealed.size()), source, m->sockets.lastHandle);
     }
     P2PGroup* group = m->handle->group();
+    // The server's group control messages, and its stream data messages
+    // to a relay of a stream it described (without a flow to answer on).
+    group->flowListener().groupControlMessage(data, uint32_t(size));
+    const uint8_t id[] = { 's', '1' };
+    const uint8_t name[] = { 'l', 'i', 'v', 'e' };
+    P2PBuffer described;
+    if (!p2pWriteAnnouncement(id, sizeof id, name, sizeof name, P2PStreamParameters(), &described))
+        abort();
+    if (P2PGroupStream* stream
+        = group->overlay()->streamFromDescriptor(described.data(), described.length())) {
+        P2PServerRelay* relay = new P2PServerRelay(stream, nullptr);
+        group->flowListener().relayMessage(relay, data, uint32_t(size));
+        if (relay->fragmentsFromServer > 1)
+            abort();
+        relay->release();
+    }
     if (group->suppressCount() > P2PGroup::kSuppressAfterRequest
         || group->lanMemberCount() > P2PGroup::kLanMemberConnects)
         abort();

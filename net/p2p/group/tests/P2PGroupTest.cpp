@@ -9,9 +9,12 @@
 #include "net/p2p/base/P2PTimer.h"
 #include "net/p2p/crypto/P2PEndpointDiscriminator.h"
 #include "net/p2p/group/P2PGroupSpec.h"
+#include "net/p2p/group/P2PServerRelay.h"
 #include "net/p2p/group/tests/P2PGroupTestSupport.h"
+#include "net/p2p/overlay/P2PGroupMessages.h"
 #include "net/p2p/overlay/P2PGroupNeighbour.h"
 #include "net/p2p/overlay/P2PGroupStream.h"
+#include "net/p2p/overlay/P2POverlay.h"
 
 #include <gtest/gtest.h>
 
@@ -767,6 +770,171 @@ TEST_F(P2PGroupTest, ReplicationCallsNeedTheRightAndAnOpenHandle)
     replicating->close();
     EXPECT_FALSE(replicating->updateHaveRanges(0, 9, true));
     EXPECT_FALSE(replicating->denyRequestedObject(18));
+}
+
+} // namespace
+} // namespace p2p
+
+namespace p2p {
+namespace {
+
+// The server's side of a group's flows: its stream data flows toward the
+// member, on the session of the member's group control flow.
+class P2PServerRelayTest : public P2PGroupTest {
+protected:
+    P2PSendFlow* serverFlow(P2PGroupNode& server, P2PRecvFlow* channel, int32_t kind)
+    {
+        P2PFlowDescriptor descriptor;
+        descriptor.setKind(kind);
+        P2PSendFlow* flow = server.host->instance().openFlowOnSession(channel, &descriptor, 0, 1, nullptr);
+        EXPECT_NE(flow, nullptr);
+        if (flow) {
+            EXPECT_TRUE(flow->associateAsReturnFlow(channel));
+        }
+        return flow;
+    }
+    static void write(P2PSendFlow* flow, const Bytes& bytes)
+    {
+        ASSERT_EQ(flow->write(bytes.data(), uint32_t(bytes.size())), 1);
+    }
+    static Bytes fragmentMessage(uint64_t index, const Bytes& data)
+    {
+        P2PBuffer out;
+        const uint8_t type = 0x20;
+        EXPECT_TRUE(out.append(&type, 1));
+        EXPECT_TRUE(
+            p2pWriteFragment(P2PStreamMessage::kFirst, index, 0, data.data(), uint32_t(data.size()), &out));
+        return Bytes(out.data(), out.data() + out.length());
+    }
+    static std::vector<Bytes> messagesStarting(const P2PRecordingDelegate& delegate, uint8_t type)
+    {
+        std::vector<Bytes> found;
+        for (const auto& message : delegate.messages)
+            if (!message.empty() && message[0] == type)
+                found.emplace_back(message.begin(), message.end());
+        return found;
+    }
+};
+
+TEST_F(P2PServerRelayTest, AServerFeedsAStreamOnItsDataFlowAndHearsOnTheStreamControlFlow)
+{
+    P2PGroupNode& a = add();
+    P2PGroupNode& server = add();
+    P2PSendFlow* toServer = openTo(*a.host, *server.host);
+    ASSERT_NE(toServer, nullptr);
+    net.advance(500, 50);
+    a.manager->setServerFlow(toServer);
+    a.host->delegate().offer = [&a](P2PRecvFlow* flow) { return a.manager->offerServerFlow(flow); };
+    const std::string spec = "G:0100" + p2pSpecOption(0x01) + p2pSpecOption(0x03) + p2pSpecOption(0x0c);
+    P2PGroupHandle* handle = a.join(spec);
+    ASSERT_NE(handle, nullptr);
+    P2PGroup* group = handle->group();
+    net.settle();
+    P2PRecvFlow* channel = server.host->delegate().lastFlow;
+    ASSERT_NE(channel, nullptr);
+    ASSERT_EQ(channel->associatedFlow(), nullptr);
+
+    // Only the first group control flow is taken.
+    P2PSendFlow* control = serverFlow(server, channel, P2PFlowDescriptor::kGroupControl);
+    P2PSendFlow* secondControl = serverFlow(server, channel, P2PFlowDescriptor::kGroupControl);
+    // (A flow shows at the far end with its first message.)
+    write(control, { 0x7f });
+    net.settle();
+    write(secondControl, { 0x7f });
+    P2PRecvFlow* taken = group->flowListener().serverGroupFlow();
+    ASSERT_NE(taken, nullptr);
+    net.settle();
+    EXPECT_EQ(group->flowListener().serverGroupFlow(), taken);
+
+    // The data flow's first message describes the stream: a relay, and
+    // the stream asks the server 2000 ms ahead.
+    const Bytes id { 's', 't', 'r', 'e', 'a', 'm', '-', '1' };
+    const Bytes name { 'l', 'i', 'v', 'e' };
+    P2PBuffer descriptor;
+    ASSERT_TRUE(p2pWriteAnnouncement(id.data(), uint32_t(id.size()), name.data(), uint32_t(name.size()),
+        P2PStreamParameters(), &descriptor));
+    const Bytes described(descriptor.data(), descriptor.data() + descriptor.length());
+    P2PSendFlow* data = serverFlow(server, channel, P2PFlowDescriptor::kStreamData);
+    write(data, described);
+    net.settle();
+    P2PGroupStream* stream = group->overlay()->findStream(id.data(), uint32_t(id.size()));
+    ASSERT_NE(stream, nullptr);
+    P2PServerRelay* relay = group->flowListener().relay(stream);
+    ASSERT_NE(relay, nullptr);
+    EXPECT_EQ(stream->upstreamMargin(), 2000u);
+    EXPECT_TRUE(group->flowListener().unboundDataFlows().empty());
+    EXPECT_EQ(relay->controlFlow(), nullptr);
+
+    // A statistics request before any control flow opens one and is
+    // answered there: no multicast record, so option 0 comes first.
+    write(data, { 0x25 });
+    net.settle();
+    ASSERT_NE(relay->controlFlow(), nullptr);
+    EXPECT_EQ(relay->controlFlow()->kind(), uint32_t(P2PFlowDescriptor::kStreamControl));
+    std::vector<Bytes> reports = messagesStarting(server.host->delegate(), 0x25);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(Bytes(reports[0].begin(), reports[0].begin() + 4), (Bytes { 0x25, 0x02, 0x00, 0x00 }));
+    EXPECT_EQ(reports[0].size(), 1u + 13 * 3);
+
+    // A fragment twice: counted once, one duplicate notice with its index;
+    // a handle playing the stream hears it and sees what the server fed.
+    ASSERT_TRUE(handle->play(name.data(), uint32_t(name.size())));
+    const Bytes fragment = fragmentMessage(1, { 'a', 'b', 'c', 'd', 'e' });
+    write(data, fragment);
+    write(data, fragment);
+    net.settle();
+    EXPECT_EQ(relay->fragmentsFromServer, 1u);
+    EXPECT_EQ(relay->bytesFromServer, fragment.size() - 1);
+    EXPECT_EQ(messagesStarting(server.host->delegate(), 0x2D), (std::vector<Bytes> { { 0x2D, 0x01 } }));
+    EXPECT_EQ(relay->deliveredFragments, 1u);
+    EXPECT_EQ(relay->highestDeliveredIndex, 1u);
+    EXPECT_EQ(relay->deliveredBytes, 5u);
+    P2PMulticastInfo info;
+    ASSERT_TRUE(handle->multicastInfo(&info));
+    EXPECT_EQ(info.values[P2PMulticastInfo::kFragmentsReceivedFromServer], 1.0);
+    EXPECT_EQ(info.values[P2PMulticastInfo::kBytesReceivedFromServer], double(fragment.size() - 1));
+    // The server holds one more: the stream knows of it.
+    write(data, { 0x22, 0x09 });
+    // Malformed and unknown messages change nothing.
+    write(data, { 0x20, 0xff });
+    write(data, { 0x7f, 0x01 });
+    net.settle();
+    EXPECT_NE(stream->fragment(9), nullptr);
+    EXPECT_EQ(relay->fragmentsFromServer, 1u);
+
+    // A fetch of the stream goes to the server as 0x2B on the same flow.
+    group->onUpstreamFetch(stream, 9);
+    net.settle();
+    EXPECT_EQ(messagesStarting(server.host->delegate(), 0x2B), (std::vector<Bytes> { { 0x2B, 0x09 } }));
+
+    // A second data flow naming the same stream is closed; the relay is
+    // untouched.
+    P2PSendFlow* second = serverFlow(server, channel, P2PFlowDescriptor::kStreamData);
+    write(second, described);
+    net.settle();
+    EXPECT_EQ(group->flowListener().relay(stream), relay);
+    EXPECT_TRUE(relay->dataFlow()->isOpen());
+    EXPECT_TRUE(group->flowListener().unboundDataFlows().empty());
+
+    // The server ends the control flow: the stream stops asking it and
+    // keeps the relay.
+    P2PRecvFlow* controlAtServer = server.host->delegate().lastFlow;
+    ASSERT_NE(controlAtServer, nullptr);
+    controlAtServer->close();
+    net.advance(2000, 100);
+    EXPECT_EQ(stream->upstreamMargin(), 0u);
+    EXPECT_EQ(group->flowListener().relay(stream), relay);
+    EXPECT_EQ(relay->controlFlow(), nullptr);
+
+    // The server's data flow ends: the relay goes.
+    data->close();
+    net.advance(2000, 100);
+    EXPECT_EQ(group->flowListener().relay(stream), nullptr);
+
+    for (P2PSendFlow* flow : { control, secondControl, data, second })
+        p2pRelease(flow);
+    handle->close();
+    toServer->release();
 }
 
 } // namespace
