@@ -15,11 +15,11 @@ uint32_t P2PRateMeter::elapsed(uint64_t time) const
 
 double P2PRateMeter::rate(uint64_t time) const
 {
-    // 1.
+    // The time since the window's start, the window, and the bytes in it.
     const double d = elapsed(time);
     const double w = m_window;
     const double bytes = double(m_bytes);
-    // 2. - 4.
+    // Nothing after two windows; fading in the second; before that the rate so far, eased in.
     if (d > 2 * w)
         return 0;
     if (d > w)
@@ -99,7 +99,7 @@ void P2PFlow::account(uint64_t bytes, uint64_t delivered, uint64_t lost)
 
 double P2PFlow::deliveryRatioAt(uint64_t time) const
 {
-    // 1. - 3.
+    // The ratio now, or the previous one blended in while the window is young.
     const double d = m_meter.elapsed(time);
     const double w = m_meter.window();
     double x = instantDeliveryRatio();
@@ -112,7 +112,7 @@ double P2PFlow::deliveryRatioAt(uint64_t time) const
         e = d / w;
         x = m_previousRatio;
     }
-    // 4. - 5.
+    // Blended with the flow's whole delivered share.
     const double g = m_lost == 0 ? 1.0 : double(m_delivered) / double(m_delivered + m_lost);
     return x * (1 - e) + e * g;
 }

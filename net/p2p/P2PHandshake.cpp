@@ -649,7 +649,7 @@ void P2PResponderHandshake::makeSession(P2PInstance* instance)
     }
     if (local)
         local->retain();
-    // 3.
+    // A new session answers the handshake.
     P2PSession* session = instance->newSession();
     if (!session || !session->setUpResponder(this)) {
         if (session)

@@ -62,7 +62,7 @@ P2PInstance::P2PInstance(
     , m_pendingWork(p2pRetainItem, p2pReleaseItem)
     , m_startup(this)
 {
-    // 1. The library cannot work without its collaborators or its secret.
+    // The library cannot work without its collaborators or its secret.
     if (!host || !delegate || !crypto || !codec || !m_startup.initialise())
         abort();
     m_lastSend = now() - 1;
@@ -163,7 +163,7 @@ bool P2PInstance::sendOpportunity(int32_t interfaceHandle)
 void P2PInstance::receiveDatagram(
     const uint8_t* bytes, uint32_t length, const sockaddr* source, int32_t interfaceHandle)
 {
-    // 1. Too short for an identifier, or longer than any ciphertext the
+    // Too short for an identifier, or longer than any ciphertext the
     //    receive buffer can take.
     if (!bytes || length < P2PWireLimits::kHeaderBytes
         || length - P2PWireLimits::kHeaderBytes > P2PWireLimits::kReceiveBuffer)
@@ -171,13 +171,13 @@ void P2PInstance::receiveDatagram(
     P2PAddress from;
     if (!source || !from.setFromSocketAddress(source))
         return;
-    // 2. - 3.
+    // The scrambled session id picks the endpoint: a session, or the start-up endpoint for 0.
     const uint32_t id = p2pScrambleWords(bytes, length);
     P2PPacketEndpoint* endpoint = id ? static_cast<P2PPacketEndpoint*>(sessionById(id)) : &m_startup;
     if (!endpoint)
         return;
     endpoint->retain();
-    // 4.
+    // Decrypted with the endpoint's keys; a packet that does not decrypt is dropped.
     uint8_t* plain = m_inBuffer + P2PWireLimits::kHeadroom;
     uint32_t plainLength = 0;
     if (!m_crypto->decryptPacket(endpoint->keyContext(id, 0), bytes + P2PWireLimits::kHeaderBytes,
@@ -187,7 +187,7 @@ void P2PInstance::receiveDatagram(
         endpoint->release();
         return;
     }
-    // 5.
+    // The header: flags, timestamp and its echo.
     uint32_t at = 0;
     bool ok = plainLength > 0;
     if (ok) {
@@ -209,7 +209,7 @@ void P2PInstance::receiveDatagram(
             }
         }
     }
-    // 6.
+    // The chunks go to the endpoint.
     if (ok) {
         m_reader.reset(plain, plainLength, at);
         endpoint->onPacket(from, id, interfaceHandle);
@@ -292,7 +292,7 @@ bool P2PInstance::finishPacket(P2PSessionCrypto* keys, uint32_t farSessionId)
         return false;
     m_outOpen = false;
     m_outChunkStart = -1;
-    // 1. - 3. The header in front of the chunks, last field first.
+    // The header in front of the chunks, last field first.
     uint8_t* start = m_plain + P2PWireLimits::kHeadroom;
     if (m_outFlags & P2PPacketFlags::kTimestampEcho) {
         *--start = uint8_t(m_outEcho);
@@ -305,12 +305,12 @@ bool P2PInstance::finishPacket(P2PSessionCrypto* keys, uint32_t farSessionId)
     }
     *--start = m_outFlags;
     const uint32_t plainLength = uint32_t(m_plain + P2PWireLimits::kHeadroom + m_outChunks - start);
-    // 4.
+    // Encrypted with the session's keys.
     uint32_t cipherLength = 0;
     if (!m_crypto->encryptPacket(keys, start, plainLength, m_out + P2PWireLimits::kHeaderBytes, &cipherLength)
         || cipherLength > P2PWireLimits::kMaxCiphertext)
         return false;
-    // 5. - 6.
+    // At least twelve bytes, the far session's id scrambled into the front.
     m_outLength = cipherLength + P2PWireLimits::kHeaderBytes;
     for (uint32_t i = m_outLength; i < 12; ++i)
         m_out[i] = 0;

@@ -132,20 +132,20 @@ void P2PRecvFlow::dataArrived(
     if (!session)
         return;
     retain();
-    // 1.
+    // Acknowledged at once when something is missing or the advertised buffer was nearly full.
     bool ackNow = !m_received.isEmpty() || m_lastAdvertised < 2;
-    // 2.
+    // Past the final fragment: ignored.
     if ((m_flags & kFinalKnown) && seq > m_final) {
         release();
         return;
     }
-    // 3.
+    // Had before: the peer hears so at once.
     if (seq <= m_cumulative || m_received.contains(seq)) {
         session->acknowledgeNow(this);
         release();
         return;
     }
-    // 4.
+    // Kept, unless abandoned and not final.
     const bool abandoned = fragmentFlags & P2PFragmentFlags::kAbandoned;
     const bool final = fragmentFlags & P2PFragmentFlags::kFinal;
     if (!abandoned || final) {
@@ -157,7 +157,7 @@ void P2PRecvFlow::dataArrived(
             fragment->release();
         }
     }
-    // 5.
+    // The peer's forward mark: what it gave up before it is abandoned here too.
     if (m_cumulative < forward) {
         P2PRangeSet within;
         within.addRange(m_cumulative + 1, forward);
@@ -174,20 +174,20 @@ void P2PRecvFlow::dataArrived(
         m_cumulative = first->high();
         m_received.removeRange(first->low(), first->high());
     }
-    // 6.
+    // The final fragment known.
     if (final && !(m_flags & kFinalKnown)) {
         m_flags |= kFinalKnown;
         m_final = seq;
         ackNow = true;
     }
-    // 7.
+    // Everything up to the final one in: the flow is complete and lingers for late repeats.
     if (m_received.isEmpty() && (m_flags & kFinalKnown) && m_cumulative >= m_final
         && !(m_flags & kComplete)) {
         m_flags |= kComplete;
         m_linger = instance()->createTimer(kCompleteLinger, 0, lingerEnded, this, true);
         session->dropUser();
     }
-    // 8.
+    // Delivered while accepting; data after a refusal is noted.
     if (m_flags & kAccepting)
         deliver();
     else if (m_flags & kRefused)
@@ -282,7 +282,7 @@ void P2PRecvFlow::deliverMessage(int32_t first, int32_t last)
 void P2PRecvFlow::deliver()
 {
     retain();
-    // 1. - 3. The head of the list while it can go.
+    // The head of the list while it can go.
     while ((m_flags & kAccepting) && m_fragments.count()) {
         const int32_t h = m_fragments.nextHandle(0);
         const P2PRecvFragment* head = static_cast<P2PRecvFragment*>(m_fragments.itemAt(h));
@@ -324,7 +324,7 @@ void P2PRecvFlow::deliver()
             }
         }
     }
-    // 4.
+    // A complete flow with nothing left to deliver tells its delegate it ended.
     if ((m_flags & kAccepting) && (m_flags & kComplete) && !m_fragments.count()) {
         m_flags &= ~uint32_t(kAccepting);
         delegate()->onRecvFlowEnded(this, userContext(), false);

@@ -122,7 +122,7 @@ int P2PSendFlow::write(const uint8_t* bytes, uint32_t count, const int32_t* life
     if (!isOpen() || !session || !session->isOpen() || (!bytes && count))
         return 0;
     const uint32_t now = instance()->now();
-    // 1.
+    // Each fragment's room, less the options the first carries; the lifetimes in one tag all fragments share.
     const uint32_t room = m_options ? kFragmentRoom - (m_options->length() + 1) : kFragmentRoom;
     P2PWriteTag* tag = new P2PWriteTag;
     if (lifetimes) {
@@ -130,7 +130,7 @@ int P2PSendFlow::write(const uint8_t* bytes, uint32_t count, const int32_t* life
         tag->queueLifetime = lifetimes[0];
         tag->retransmitLifetime = lifetimes[1];
     }
-    // 2.
+    // The message cut into fragments, marked first, middle or last.
     uint32_t at = 0;
     do {
         const uint32_t size = count - at < room ? count - at : room;
@@ -151,7 +151,7 @@ int P2PSendFlow::write(const uint8_t* bytes, uint32_t count, const int32_t* life
         at += size;
     } while (at < count);
     tag->release();
-    // 3.
+    // The session hears the flow has data.
     schedule();
     return 1;
 }
@@ -197,7 +197,7 @@ int P2PSendFlow::writeData(uint32_t now)
     P2PSession* session = this->session();
     if (!session)
         return kNothingToSend;
-    // 1.
+    // The peer's buffer is full: nothing to send; a buffer of nothing is probed.
     if (m_outstanding >= m_peerBuffer && !(m_flags & kExcepted)) {
         if (m_peerBuffer == 0 && !m_probe && !(m_flags & (kClosedWaiting | kExcepted)) && session->isOpen()) {
             m_probeInterval = kFirstProbeInterval;
@@ -205,7 +205,7 @@ int P2PSendFlow::writeData(uint32_t now)
         }
         return kNothingToSend;
     }
-    // 2.
+    // Fragments in order while they fit; abandoned ones are passed over but the last is kept.
     bool wrote = false;
     uint64_t lastSequence = 0;
     bool front = true;
@@ -245,7 +245,7 @@ int P2PSendFlow::writeData(uint32_t now)
             return wrote ? kWritten : kNothingFits;
         h = next;
     }
-    // 3.
+    // With nothing else written, the last abandoned fragment tells the peer where the flow stands.
     if (wrote)
         return kWritten;
     if (lastAbandoned) {
@@ -268,7 +268,7 @@ int P2PSendFlow::writeFragment(
     const uint8_t* data = fragment->data.data();
     const uint32_t length = abandoned ? 0 : fragment->data.length();
     bool ok;
-    // 1. - 3.
+    // The next in sequence as a follow-on chunk, else a chunk with its flow and sequence.
     if (*wroteOne && fragment->sequence == *lastSequence + 1) {
         ok = instance->beginChunk(P2PChunk::kNextUserData) && instance->appendToChunk(&flags, 1)
             && instance->appendToChunk(data, length);
@@ -281,7 +281,7 @@ int P2PSendFlow::writeFragment(
     }
     if (!ok)
         return kNothingFits;
-    // 4.
+    // The fragment counts as in flight with its body's length.
     fragment->bodyLength = instance->chunkBodyLength();
     if (!session->addInFlight(fragment)) {
         instance->dropChunk();
@@ -291,7 +291,7 @@ int P2PSendFlow::writeFragment(
     fragment->misses = 0;
     if (!fragment->transmissions++)
         fragment->firstSend = now;
-    // 5.
+    // The bytes outstanding, and time-critical data told to the session.
     m_outstanding += length;
     if (m_priority > 3)
         session->noteTimeCriticalSend();
@@ -311,10 +311,10 @@ void P2PSendFlow::returnFragment(P2PSendFragment* fragment)
 bool P2PSendFlow::onAcknowledgement(
     uint64_t bufferUnits, uint64_t cumulative, const P2PRangeSet* ranges, uint32_t* highestSerial)
 {
-    // 1.
+    // An acknowledgement of data never sent is ignored.
     if (cumulative >= m_nextSequence)
         return false;
-    // 2.
+    // The options went through; the peer's buffer as it reports it.
     p2pRelease(m_options);
     m_options = nullptr;
     m_peerBuffer = bufferUnits >= (uint64_t(1) << 54) ? ~uint64_t(0) : bufferUnits * 1024;
@@ -322,7 +322,7 @@ bool P2PSendFlow::onAcknowledgement(
         stopProbe();
     if (cumulative > m_forwardSequence)
         m_forwardSequence = cumulative;
-    // 3.
+    // Fragments the acknowledgement covers leave the queue.
     const uint32_t now = instance()->now();
     uint64_t bytes = 0;
     uint64_t count = 0;
@@ -342,7 +342,7 @@ bool P2PSendFlow::onAcknowledgement(
         }
         h = next;
     }
-    // 4.
+    // Acknowledged bytes count toward the five-second window.
     if (count) {
         if (uint64_t(now) - m_windowStart > 5000) {
             m_windowStart = now;
@@ -466,7 +466,7 @@ void P2PSendFlow::dropCandidates(P2PSession* keep)
 void P2PSendFlow::open(const P2PList* addresses, uint32_t firstDelay, uint32_t stagger)
 {
     P2PInstance* instance = this->instance();
-    // 2. An open session already there.
+    // An open session already there.
     P2PSession* found = nullptr;
     if (m_discriminator) {
         found = instance->sessionByDiscriminator(m_discriminator);
@@ -478,7 +478,7 @@ void P2PSendFlow::open(const P2PList* addresses, uint32_t firstDelay, uint32_t s
         attach(found);
         return;
     }
-    // 3. With a discriminator: one session, every address a destination.
+    // With a discriminator: one session, every address a destination.
     if (m_discriminator) {
         P2PSession* session = instance->sessionByPeerId(m_discriminator);
         if (!session) {
@@ -496,7 +496,7 @@ void P2PSendFlow::open(const P2PList* addresses, uint32_t firstDelay, uint32_t s
                     *static_cast<const P2PAddress*>(addresses->itemAt(h)), firstDelay + k * stagger);
         }
     } else {
-        // 4. Without: a session for each address.
+        // Without: a session for each address.
         uint32_t delay = firstDelay;
         for (int32_t h = addresses->nextHandle(0); h > 0; h = addresses->nextHandle(h)) {
             P2PAddress* address = static_cast<P2PAddress*>(addresses->itemAt(h));
@@ -550,13 +550,13 @@ void P2PSendFlow::sessionReady(
     if (isAttached() || !isOpen())
         return;
     P2PCryptoAdapter* crypto = instance()->crypto();
-    // 1.
+    // A session of the same identity counts only when the flow would take it.
     if (sameIdentity && !isCandidate(sameIdentity)
         && !(m_discriminator
             && crypto->selectsCertificate(
                 m_discriminator->data(), m_discriminator->length(), sameIdentity->certificate())))
         sameIdentity = nullptr;
-    // 2.
+    // Whether this session is one the flow looks for.
     bool cares = isCandidate(session);
     if (!cares && m_discriminator)
         cares = (identity && m_discriminator->equals(identity))
@@ -567,7 +567,7 @@ void P2PSendFlow::sessionReady(
         cares = static_cast<P2PAddress*>(m_candidateAddresses.itemAt(c))->equals(address);
     if (!cares)
         return;
-    // 3.
+    // An open session of the same identity serves before one still keying.
     P2PSession* target = session;
     if (!session->isOpen() && sameIdentity
         && (sameIdentity->state() == P2PSession::kKeying || sameIdentity->state() == P2PSession::kOpen))
@@ -598,11 +598,11 @@ void P2PSendFlow::close()
     retain();
     P2PSession* session = this->session();
     if (!isAttached()) {
-        // 2.
+        // Not yet on a session: its candidates go.
         dropCandidates(nullptr);
         instance()->removeWaitingFlow(this);
     } else if (session->isOpen() && m_nextSequence > 1 && m_flowId) {
-        // 3.
+        // On an open session: the last fragment marked final, or an empty final one sent.
         P2PSendFragment* last = static_cast<P2PSendFragment*>(m_queue.lastItem());
         if (last && last->neverSent() && last->sequence == m_nextSequence - 1
             && !(last->flags & P2PFragmentFlags::kAbandoned)) {
@@ -617,7 +617,7 @@ void P2PSendFlow::close()
         }
         schedule();
     } else {
-        // 4.
+        // Otherwise it leaves its session.
         leaveSession();
     }
     release();

@@ -398,14 +398,14 @@ void P2PSession::deadline(P2PTimer*, uint32_t, P2PObject* user)
 
 void P2PSession::close(int32_t kind)
 {
-    // 1.
+    // A close runs once, unless it is an abort.
     if (kind != kCloseAbort && (m_flags & kCloseStarted))
         return;
     m_flags |= kCloseStarted;
     retain();
-    // 2.
+    // Timers and keys go.
     tearDown(false);
-    // 3.
+    // The state the kind of close leads to; an abort of an open session tells the peer.
     const int32_t was = m_state;
     switch (kind) {
     case kClosePeerAcknowledged:
@@ -427,10 +427,10 @@ void P2PSession::close(int32_t kind)
         }
         break;
     }
-    // 4. Flows waiting for this session forget it; its own flows end.
+    // Flows waiting for this session forget it; its own flows end.
     closeFlows();
     m_instance->sessionGoneForWaitingFlows(this);
-    // 5.
+    // A peer's close lingers for repeats; our own asks the peer until it answers.
     cancelTimer(m_closeTimer);
     if (m_state == kClosedByPeer) {
         m_closeTimer = m_instance->createTimer(kPeerCloseLinger, 0, lingerEnded, this, true);

@@ -72,7 +72,7 @@ void P2PSession::tellFlowsAddressChanged()
 
 void P2PSession::closeFlows()
 {
-    // 4. of closing: what was in flight is forgotten, every flow ends.
+    // of closing: what was in flight is forgotten, every flow ends.
     while (m_inFlight.count()) {
         static_cast<P2PSendFragment*>(m_inFlight.firstItem())->inFlightHandle = -1;
         m_inFlight.removeFirst();
@@ -168,7 +168,7 @@ int P2PSession::transmit(int32_t interfaceHandle, int32_t, int32_t priority)
 {
     if (priority < 0 || priority > 7)
         return kNothingSent;
-    // 1.
+    // A session that is not open drops what waits at this priority.
     if (!isOpen()) {
         m_sendQueues[priority].clear();
         return kNothingSent;
@@ -176,27 +176,27 @@ int P2PSession::transmit(int32_t interfaceHandle, int32_t, int32_t priority)
     if (interfaceHandle != m_interface)
         return kNothingSent;
     retain();
-    // 2.
+    // A packet begins with room for the session's chunks.
     m_instance->beginPacket(m_chunkRoom, false);
     bool acksWritten = false;
     bool wroteAny = false;
-    // 3.
+    // Acknowledgements owed at once go first.
     if (m_flags & kAcknowledgeNow) {
         acksWritten = true;
         wroteAny = writeAcknowledgements() || wroteAny;
     }
-    // 4.
+    // Then the data of this priority; data sent restarts the retransmission timer.
     const bool data = writeData(priority) > 0;
     if (data)
         restartRetransmission();
-    // 5.
+    // Data goes with acknowledgements whenever there are some to give.
     if (data && !acksWritten)
         writeAcknowledgements();
     wroteAny = wroteAny || data || m_packetHasChunks;
-    // 6.
+    // Nothing left to acknowledge clears the flags that asked for it.
     if (!m_needAck.count())
         m_flags &= ~uint32_t(kAcknowledgeNow | kDataUnacknowledged);
-    // 7.
+    // A packet with anything in it is sent, else dropped.
     int result = kNothingSent;
     if (wroteAny) {
         beforeSend(true);
@@ -260,9 +260,9 @@ int P2PSession::writeData(int32_t priority)
 bool P2PSession::beforeSend(bool recordTime)
 {
     const uint32_t now = m_instance->now();
-    // 1. The instance stamps every packet with now / 4.
+    // The instance stamps every packet with now / 4.
     m_lastTickSent = int32_t(uint16_t(now / 4));
-    // 2.
+    // The peer's last timestamp echoed, advanced by the time since it came, for 32 s.
     if (m_hasPeerTimestamp && now - m_peerTimestampArrival < 32000) {
         const uint16_t echo = uint16_t(m_peerTimestamp + (now - m_peerTimestampArrival) / 4);
         if (!m_echoSent || echo != m_lastEchoSent) {
@@ -271,14 +271,14 @@ bool P2PSession::beforeSend(bool recordTime)
             m_echoSent = true;
         }
     }
-    // 3.
+    // The packet's mode: initiator or responder.
     m_instance->setPacketMode(
         isInitiator() ? P2PPacketFlags::kModeInitiator : P2PPacketFlags::kModeResponder);
-    // 4.
+    // Time-critical data coming in from others asks the peer to hold back.
     const uint32_t receivers = m_instance->timeCriticalReceivers();
     if (receivers >= 1 && !(receivers == 1 && m_tcSendTimer))
         m_instance->addPacketFlags(P2PPacketFlags::kTimeCriticalReverse);
-    // 5.
+    // The time of the last send, when asked for.
     if (recordTime)
         m_lastSend = now;
     return true;
@@ -409,7 +409,7 @@ void P2PSession::removeInFlight(P2PSendFragment* fragment)
 
 void P2PSession::afterAcknowledgements(uint32_t highestSerial, uint32_t before)
 {
-    // 1.
+    // Fragments up to the highest acknowledged serial: those not acknowledged are lost.
     bool loss = false;
     bool met = false;
     while (m_inFlight.count()) {
@@ -425,14 +425,14 @@ void P2PSession::afterAcknowledgements(uint32_t highestSerial, uint32_t before)
         fragment->release();
         loss = true;
     }
-    // 2.
+    // A loss shrinks the window; acknowledgements of new data grow it.
     if (loss) {
         m_flags |= kBeyondWindow;
         lossUpdate(before);
     } else if (!met) {
         growthUpdate(before);
     }
-    // 3.
+    // What the window now allows goes out, and the timer starts again.
     askToTransmit();
     restartRetransmission();
 }
@@ -458,7 +458,7 @@ void P2PSession::growthUpdate(uint32_t before)
     const uint32_t w = m_window;
     const uint32_t acked = before > m_bytesInFlight ? before - m_bytesInFlight : 0;
     const bool calm = uncontended();
-    // 1.
+    // A window not filled grows only when nearly full, and shrinks by a byte when others compete.
     if (before < w) {
         if (before + kMinimumWindow >= w)
             return;
@@ -477,13 +477,13 @@ void P2PSession::growthUpdate(uint32_t before)
         return uint64_t(count) * per;
     };
     if (calm) {
-        // 2.
+        // Alone on the link: the whole acknowledged count below the threshold, steps above it.
         if (w < m_threshold)
             grown += acked;
         else
             grown += steps(acked, g < 4800 ? g : 4800, 48);
     } else {
-        // 3.
+        // Competing: a quarter below the threshold with time-critical data, else smaller steps.
         if (w < m_threshold && m_tcSendTimer) {
             grown += acked / 4 + 1;
         } else {
@@ -491,7 +491,7 @@ void P2PSession::growthUpdate(uint32_t before)
             grown += steps(acked, g < h2 ? g : h2, 24);
         }
     }
-    // 4.
+    // At most 1,500 bytes a step, never below the least window.
     if (grown > uint64_t(w) + 1500)
         grown = uint64_t(w) + 1500;
     if (grown < kMinimumWindow)
@@ -524,7 +524,7 @@ void P2PSession::retransmitFired(P2PTimer* timer, uint32_t now, P2PObject* user)
     if (!session->isOpen())
         return;
     session->retain();
-    // 2.
+    // Nothing acknowledged for the give-up time ends the session.
     if ((session->m_flags & kFirstUnackedNoted) && now - session->m_firstUnacked >= session->m_giveUpTime) {
         session->close(kCloseNormal);
         session->release();
@@ -612,7 +612,7 @@ bool P2PSession::onUserData(bool next, const uint8_t* body, uint32_t length)
 
 P2PRecvFlow* P2PSession::makeRecvFlow(uint64_t id, const uint8_t* options, uint32_t optionsLength)
 {
-    // 1.
+    // The options: the flow's signature and the flow it answers.
     const uint8_t* signature = nullptr;
     uint32_t signatureLength = 0;
     bool hasAssociation = false;
@@ -642,7 +642,7 @@ P2PRecvFlow* P2PSession::makeRecvFlow(uint64_t id, const uint8_t* options, uint3
             refused = true;
         }
     }
-    // 2.
+    // The signature's descriptor; a flow of a kind nobody takes is refused.
     P2PFlowDescriptor* metadata = nullptr;
     if (!refused && signature)
         metadata = m_instance->codec()->decode(signature, signatureLength);
@@ -663,7 +663,7 @@ P2PRecvFlow* P2PSession::makeRecvFlow(uint64_t id, const uint8_t* options, uint3
     P2PRecvFlow* flow = new P2PRecvFlow(this, id, metadata);
     if (groupFlow && !refused)
         flow->setDelegate(m_instance->groupDelegate());
-    // 3. - 4.
+    // A flow that answers one of ours hears that flow's delegate; one answering a closed flow is refused.
     if (hasAssociation && !refused) {
         P2PSendFlow* sender = sendFlow(association);
         if (sender && sender->isOpen()) {
@@ -673,7 +673,7 @@ P2PRecvFlow* P2PSession::makeRecvFlow(uint64_t id, const uint8_t* options, uint3
             refused = true;
         }
     }
-    // 5.
+    // The session keeps the flow.
     if (m_recvFlows.append(flow) <= 0) {
         flow->release();
         return nullptr;

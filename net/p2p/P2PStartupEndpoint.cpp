@@ -80,7 +80,7 @@ void P2PStartupEndpoint::dropChunksOf(P2PSession* owner)
 
 int P2PStartupEndpoint::transmit(int32_t interfaceHandle, int32_t, int32_t)
 {
-    // 1. The oldest entry for this interface; entries of interfaces that
+    // The oldest entry for this interface; entries of interfaces that
     //    are gone go too.
     int32_t found = -1;
     for (int32_t h = m_queue.nextHandle(0); h > 0;) {
@@ -96,12 +96,12 @@ int P2PStartupEndpoint::transmit(int32_t interfaceHandle, int32_t, int32_t)
     }
     if (found < 0)
         return kNothingSent;
-    // 2.
+    // The entry taken off the queue.
     P2PStartupChunk* chunk = static_cast<P2PStartupChunk*>(m_queue.itemAt(found));
     chunk->retain();
     m_queue.remove(found);
     P2PPacketEndpoint* sender = chunk->owner() ? static_cast<P2PPacketEndpoint*>(chunk->owner()) : this;
-    // 3.
+    // One chunk in a packet of its own, sent from its session or from here.
     m_instance->beginPacket(P2PWireLimits::kStartupChunkRoom, chunk->isStartup());
     const P2PBuffer& body = chunk->body();
     if (m_instance->beginChunk(chunk->type()) && m_instance->appendToChunk(body.data(), body.length())) {
@@ -115,7 +115,7 @@ int P2PStartupEndpoint::transmit(int32_t interfaceHandle, int32_t, int32_t)
         m_instance->finishAndSend(keys, chunk->destinationSession(), chunk->destination(), interfaceHandle);
     }
     chunk->release();
-    // 4.
+    // More waiting for this interface asks to be called again.
     bool more = false;
     for (int32_t h = m_queue.nextHandle(0); h > 0 && !more; h = m_queue.nextHandle(h))
         more = static_cast<P2PStartupChunk*>(m_queue.itemAt(h))->interfaceHandle() == interfaceHandle;
@@ -346,7 +346,7 @@ bool P2PStartupEndpoint::onInitiatorKeying(
     if (check == kCookieUnknown)
         return false;
     if (check == kCookieStale) {
-        // 2.2. Old cookie, then the current one.
+        // Old cookie, then the current one.
         uint8_t current[kCookieBytes];
         if (!makeCookie(from, 0, current))
             return false;
@@ -358,7 +358,7 @@ bool P2PStartupEndpoint::onInitiatorKeying(
             interfaceHandle, from, true);
         return true;
     }
-    // 2.1.
+    // A new hello: the far certificate parsed, and a hello from ourselves refused.
     P2PCryptoAdapter* crypto = m_instance->crypto();
     P2PCertificate* parsed = crypto->parseCertificate(certificate, certificateLength);
     if (!parsed)

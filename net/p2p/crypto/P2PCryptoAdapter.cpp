@@ -156,7 +156,7 @@ P2PCryptoAdapter::P2PCryptoAdapter(
     int mode, const char* hostname, P2PRandomSource* random, const Settings& settings)
     : m_settings(settings)
 {
-    // 1. The random source.
+    // The random source.
     if (random) {
         random->retain();
         m_random = random;
@@ -340,24 +340,24 @@ int P2PCryptoAdapter::createInitiatorKeying(
 {
     if (!far || !keysOut || !componentOut || !lengthOut || !isValid())
         return 0;
-    // 1.
+    // The session's keys.
     P2PSessionCrypto* keys = makeSessionKeys();
     if (!keys)
         return 0;
     P2PBuffer* component = new P2PBuffer;
     bool ok;
     if (m_staticPrivateKey) {
-        // 2. Both ends use their certificates' group-2 keys; the component
+        // Both ends use their certificates' group-2 keys; the component
         //    names the group and adds randomness.
         const uint8_t group = kStaticGroup;
         ok = far->supportsGroup(kStaticGroup) && p2pOptionAppend(kP2PKeyingStaticGroup, &group, 1, component)
             && appendRandomness(component) && loadKeyPair(keys, kStaticGroup);
     } else {
-        // 3. A fresh key pair in the group both certificates support.
+        // A fresh key pair in the group both certificates support.
         const int32_t group = P2PCertificate::chooseGroup(m_ownCertificate, far, m_settings.preferredGroup);
         ok = group >= 0 && loadKeyPair(keys, group) && appendPublicKey(keys, component);
     }
-    // 4., 5.
+    // The negotiation's offer, and the component handed out.
     ok = ok && appendNegotiation(keys, component) && handOut(keys, component, componentOut, lengthOut);
     p2pRelease(component);
     if (!ok) {
@@ -373,7 +373,7 @@ int P2PCryptoAdapter::respondToKeying(const P2PCertificate* far, const uint8_t* 
 {
     if (!far || !keysOut || !componentOut || !lengthOut || !isValid() || (!initiator && initiatorLength))
         return 0;
-    // 1.
+    // The session's keys.
     P2PSessionCrypto* keys = makeSessionKeys();
     if (!keys)
         return 0;
@@ -386,30 +386,30 @@ int P2PCryptoAdapter::respondToKeying(const P2PCertificate* far, const uint8_t* 
     keys->m_farComponent = new P2PBuffer;
     if (!keys->m_farComponent->init(initiator, initiatorLength, 0))
         return fail();
-    // 2. The group the initiator named, supported at both ends.
+    // The group the initiator named, supported at both ends.
     P2PKeyingComponent parsed;
     if (!p2pParseKeyingComponent(initiator, initiatorLength, &parsed) || !parsed.group)
         return fail();
     const int32_t group = parsed.group->groupId;
     if (!m_ownCertificate->supportsGroup(group) || !far->supportsGroup(group))
         return fail();
-    // 3. Its public value is in the component or in its certificate.
+    // Its public value is in the component or in its certificate.
     if (!parsed.publicValue && !far->hasStaticKeys())
         return fail();
-    // 4. Settle HMAC and sequence numbers, then show the result.
+    // Settle HMAC and sequence numbers, then show the result.
     if (!P2PNegotiation::offerHmac(keys, parsed.hmacFlags, parsed.hmacLength)
         || !P2PNegotiation::offerSequence(keys, parsed.sequenceFlags) || !appendNegotiation(keys, component))
         return fail();
-    // 5. A certificate's static key wins over a value in the component.
+    // A certificate's static key wins over a value in the component.
     uint32_t farLength = parsed.publicValueLength;
     const uint8_t* farPublic = far->hasStaticKeys() ? far->staticKey(group, &farLength) : parsed.publicValue;
     if (!farPublic || !farLength)
         return fail();
-    // 6. This end's half.
+    // This end's half.
     if (!loadKeyPair(keys, group))
         return fail();
     const bool added = m_staticPrivateKey ? appendRandomness(component) : appendPublicKey(keys, component);
-    // 7.
+    // The component handed out, then the keys derived from the far public value.
     if (!added || !handOut(keys, component, componentOut, lengthOut))
         return fail();
     if (!keys->deriveKeys(farPublic, farLength)) {
@@ -428,21 +428,21 @@ int P2PCryptoAdapter::finishInitiatorKeying(
 {
     if (!far || !keys || !keys->m_dh || keys->m_keysDerived || (!responder && responderLength))
         return 0;
-    // 1.
+    // The responder's component.
     P2PKeyingComponent parsed;
     if (!p2pParseKeyingComponent(responder, responderLength, &parsed))
         return 0;
-    // 2.
+    // Its answers on HMAC and sequence numbers must be ones we offered.
     if (!P2PNegotiation::answerHmac(keys, parsed.hmacFlags, parsed.hmacLength)
         || !P2PNegotiation::answerSequence(keys, parsed.sequenceFlags))
         return 0;
-    // 3.
+    // Its public value, from its certificate's static key when it has one.
     uint32_t farLength = parsed.publicValueLength;
     const uint8_t* farPublic
         = far->hasStaticKeys() ? far->staticKey(keys->m_groupId, &farLength) : parsed.publicValue;
     if (!farPublic || !farLength)
         return 0;
-    // 4.
+    // The component kept, and the keys derived.
     P2PBuffer* component = new P2PBuffer;
     if (!component->init(responder, responderLength, 0)) {
         p2pRelease(component);
@@ -656,18 +656,18 @@ int P2PCryptoAdapter::selectsSelf(const uint8_t* discriminator, uint32_t length)
 int P2PCryptoAdapter::selectsCertificate(
     const uint8_t* discriminator, uint32_t length, const P2PCertificate* certificate)
 {
-    // 1.
+    // The discriminator asked for, and what the certificate's owner is.
     P2PEndpointDiscriminator asked;
     P2PEndpointDiscriminator owner;
     if (!asked.parse(discriminator, length) || !owner.setFromCertificate(certificate))
         return 0;
-    // 2. A peer ID decides alone.
+    // A peer ID decides alone.
     if (asked.peerId())
         return asked.peerId()->equals(owner.peerId());
-    // 3. A hostname must be the certificate's.
+    // A hostname must be the certificate's.
     if (asked.hostname() && (!owner.hostname() || std::strcmp(asked.hostname(), owner.hostname()) != 0))
         return 0;
-    // 4. Ancillary data needs a certificate that takes it; without it, a
+    // Ancillary data needs a certificate that takes it; without it, a
     //    matching hostname selects.
     if (asked.ancillaryData())
         return certificate->acceptsAncillaryData();

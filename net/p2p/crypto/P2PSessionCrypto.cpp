@@ -193,7 +193,7 @@ uint32_t P2PSessionCrypto::encrypt(uint8_t* payload, uint32_t length, uint8_t* o
         m_sendHmac->final(tag);
         std::memcpy(out + cipherLength, tag, macLength);
     }
-    // 7.
+    // The packet's length: ciphertext and HMAC.
     return cipherLength + macLength;
 }
 
@@ -230,7 +230,7 @@ int P2PSessionCrypto::decrypt(const uint8_t* packet, uint32_t length, uint8_t* o
         if (!sequenceLength || m_received->contains(number))
             return 0;
     }
-    // 5.
+    // What the first block spends on the header: the sequence number, and the checksum without an HMAC.
     const uint32_t header = sequenceLength + (macLength ? 0 : 2);
     // 6. The rest of the first block, then the remaining blocks.
     const uint32_t head = kBlock - header;
