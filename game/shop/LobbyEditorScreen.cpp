@@ -177,7 +177,7 @@ void LobbyEditorScreen_setupInventory(ScriptObject* self, bool p_create, MethodE
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     Editor editor(self);
-    // 1 (and the take-down)
+    // The tabs and the inventory button, heard or let go.
     for (const Tab& tab : kTabs)
         shop::listen(t, tabOf(self, tab), "mouseDown", me,
             gamelib::members::LobbyEditorScreen::clickChangeMode, p_create);

@@ -110,17 +110,17 @@ std::string IOSVideoTexture::filePathOf(VideoTextureTarget* target, const std::s
 
 int32_t IOSVideoTexture::playURL(const std::string& url, VideoTextureTarget* target)
 {
-    // 1.
+    // The device player's pictures from here on, under the frame lock.
     CriticalSectionLocker hold(&frameLock);
     m_systemPlayback = true;
-    // 2. A cache that cannot be made leaves the pictures unshown; the play
-    //    goes on.
+    // A cache that cannot be made leaves the pictures unshown; the play
+    // goes on.
     if (const int32_t made = CVOpenGLESTextureCache::create(glContext(), &m_textureCache))
         std::fprintf(stderr, "Error at CVOpenGLESTextureCacheCreate %d\n", made);
-    // 3.
+    // A controller of its own tells the texture of the play.
     m_controller = std::make_unique<CTVideoTextureController>();
     m_controller->setVideoTexture(target);
-    // 4., 5.
+    // An application file is played by its path once its access is checked; anything else as given.
     std::string movie;
     const std::string trimmed = movieurl::withoutLeadingSpace(url);
     if (tvmplus::filepaths::startsWithIgnoringCase(trimmed, "app:/")
@@ -132,7 +132,7 @@ int32_t IOSVideoTexture::playURL(const std::string& url, VideoTextureTarget* tar
     } else if (movieurl::isUrlText(url)) {
         movie = url;
     }
-    // 6.
+    // A movie plays; none is a URL error.
     if (!movie.empty()) {
         m_controller->initAndPlayMovie(movie);
         m_playStarted = true;
@@ -144,11 +144,11 @@ int32_t IOSVideoTexture::playURL(const std::string& url, VideoTextureTarget* tar
 
 bool IOSVideoTexture::updateFrame(bool* switched)
 {
-    // 1. The lock is recursive: the plain path takes it again.
+    // The lock is recursive: the plain path takes it again.
     CriticalSectionLocker hold(&frameLock);
     if (!m_systemPlayback)
         return GLVideoTexture3D::updateFrame(switched);
-    // 2.
+    // The display link runs again and the newest picture is taken.
     m_frameUploaded = false;
     if (!m_controller)
         return false;
@@ -163,7 +163,7 @@ bool IOSVideoTexture::updateFrame(bool* switched)
             CVOpenGLESTextureCache::kInvalidArgument);
         return false;
     }
-    // 3. A picture of a new size: the texture of the old one goes first.
+    // A picture of a new size: the texture of the old one goes first.
     if (picture->width != m_frameWidth || picture->height != m_frameHeight) {
         if (m_textureName) {
             gl().glDeleteTextures(1, &m_textureName);
@@ -172,7 +172,7 @@ bool IOSVideoTexture::updateFrame(bool* switched)
         m_frameWidth = picture->width;
         m_frameHeight = picture->height;
     }
-    // 4. A picture that cannot be made a texture leaves the last one shown.
+    // A picture that cannot be made a texture leaves the last one shown.
     CVOpenGLESTextureCache::Texture texture;
     const int32_t made = m_textureCache->createTextureFromImage(*picture, GL_TEXTURE_2D, GL_RGBA,
         picture->width, picture->height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 0, &texture);
@@ -180,7 +180,7 @@ bool IOSVideoTexture::updateFrame(bool* switched)
         std::fprintf(stderr, "Movie CVOpenGLESTextureCacheCreateTextureFromImage failed (error: %d)\n", made);
         return false;
     }
-    // 5.
+    // The new texture is what the draws sample.
     if (texture.name != m_textureName)
         m_binding.invalidateSampler();
     m_textureName = texture.name;
@@ -199,7 +199,7 @@ bool IOSVideoTexture::updateFrame(bool* switched)
     gl().glBindTexture(texture.target, 0);
     if (GLContext3D* context = glContext())
         context->stateCache().unit0Texture = -1;
-    // 6.
+    // The frame counts as uploaded and the cache lets go of what it no longer shows.
     m_frameUploaded = true;
     m_textureCache->flush();
     return true;
