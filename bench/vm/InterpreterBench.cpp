@@ -15,6 +15,8 @@
 //                 (Lua: a method of a class table through its metatable)
 //   GlobalCall    s = successor(s), a script function found and called by
 //                 name (Lua: a global function)
+//   Concatenation s = s + "ab" over i in [0, n), from "" (Lua: s .. "ab");
+//                 both answer the string, checked by its length
 //
 // Each benchmark round times the interpreter, then Lua on the same n (Lua
 // outside the benchmark's own timing), checks that both computed the same,
@@ -165,16 +167,21 @@ struct LuaProgram {
         lua_pushvalue(L, 1);
         lua_pushinteger(L, n);
         lua_call(L, 1, 1);
-        const lua_Integer result = lua_tointeger(L, -1);
+        // A string answer is compared by its length.
+        const lua_Integer result
+            = lua_type(L, -1) == LUA_TSTRING ? lua_Integer(lua_rawlen(L, -1)) : lua_tointeger(L, -1);
         lua_pop(L, 1);
         return result;
     }
     lua_State* L;
 };
 
-// Whether the interpreter's answer is Lua's integer.
+// Whether the interpreter's answer is Lua's integer (a string's: its
+// length).
 bool sameResult(Atom result, lua_Integer expected)
 {
+    if (atomIsString(result))
+        return atomPointer<String>(result)->length() == expected;
     if (atomIsInt(result))
         return atomIntValue(result) == expected;
     return atomIsDouble(result) && atomDoubleValue(result) == double(expected);
@@ -289,6 +296,14 @@ const LuaComparison kComparisons[] = {
         "for i = 0, n - 1 do s = successor(s) end\n"
         "return s\n",
         100000, 100, nullptr },
+    // n is kept small: Lua copies the whole string at every step, where
+    // the interpreter appends in place.
+    { "BM_InterpretConcatenation", "concatLoop",
+        "local n = ...\n"
+        "local s = \"\"\n"
+        "for i = 0, n - 1 do s = s .. \"ab\" end\n"
+        "return s\n",
+        256, 16, nullptr },
 };
 
 const bool kRegistered = [] {

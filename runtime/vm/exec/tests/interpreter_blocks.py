@@ -283,6 +283,17 @@ def bench_bodies(lib):
 
     lib.function("globalCall", ["int"], "int", locals_=4, max_stack=3, max_scope=1, build=global_call)
 
+    # concatLoop(n:int): s = ""; for i in [0, n) s = s + "ab"; return s, a string grown by
+    # concatenation (the benchmark checks its length).
+    def concat_loop(a):
+        a.op("pushstring", "").op("setlocal2").op("pushbyte", 0).op("setlocal3").op("jump", "cond")
+        a.label("loop").op("label").op("getlocal2").op("pushstring", "ab").op("add").op("setlocal2")
+        a.op("inclocal_i", 3)
+        a.label("cond").op("getlocal3").op("getlocal1").op("iflt", "loop")
+        a.op("getlocal2").op("returnvalue")
+
+    lib.function("concatLoop", ["int"], locals_=4, max_stack=2, build=concat_loop)
+
 
 @block
 def interpreter_library():
