@@ -4,8 +4,9 @@
 // built above the display list, register a builder that draws the node's
 // field into its edges and colours. Without one an edit-text node builds
 // nothing. A field whose device draws the glyphs itself is painted at paint
-// time instead, through a painter they register too. In GPU mode they register a drawer too, which the renderer's node
-// drawing calls for edit-text nodes; without one those draw nothing there.
+// time instead, through a painter they register too. In GPU mode they
+// register a drawer, which the renderer's node drawing calls for edit-text
+// nodes; without one those draw nothing there.
 #pragma once
 
 #include <cstdint>

@@ -92,8 +92,8 @@ bool fileShape(ScanlineRasterizer* raster, REdge* shapeEdges, RColor* fills, uin
 
 // A field that paints itself at paint time files the shape over its own
 // surface; true when it took the node (with or without something to show).
-bool paintFieldNode(SObject* node, ScanlineRasterizer* raster, const TransformState& state, uintptr_t clipChain,
-    EditTextPainter paint)
+bool paintFieldNode(SObject* node, ScanlineRasterizer* raster, const TransformState& state,
+    uintptr_t clipChain, EditTextPainter paint)
 {
     REdge* edges = nullptr;
     RColor* fills = nullptr;

@@ -42,7 +42,8 @@ PixelSurface* makeSurface(SObject* node, int32_t width, int32_t height)
         made = nullptr;
     }
     if (!made) {
-        auto own = std::make_unique<MemoryPixelSurface>(nullptr, nullptr, width, height, kSurface32Premultiplied);
+        auto own
+            = std::make_unique<MemoryPixelSurface>(nullptr, nullptr, width, height, kSurface32Premultiplied);
         if (own->hasPixels())
             made = own.release();
     }
@@ -79,8 +80,8 @@ bool RichEdit::drawFieldToSurface(const SurfaceRenderState& state, SObject* node
     }
     if (area.isEmpty())
         return false;
-    const SRECT visible { std::max(area.xmin, 0), std::min(area.xmax, target->width()), std::max(area.ymin, 0),
-        std::min(area.ymax, target->height()) };
+    const SRECT visible { std::max(area.xmin, 0), std::min(area.xmax, target->width()),
+        std::max(area.ymin, 0), std::min(area.ymax, target->height()) };
     if (visible.xmin >= visible.xmax || visible.ymin >= visible.ymax)
         return false;
     const int32_t width = visible.xmax - visible.xmin;

@@ -382,8 +382,8 @@ void CTDeviceTextContext::beginDraw(SurfaceClip* target)
     PixelSurface& surface = *target->surface;
     if (!surface.getPixels() || surface.format() == kSurface16Opaque)
         return;
-    m_surfaceContext
-        = std::make_unique<CGContext>(surface.getPixels(), surface.width(), surface.height(), surface.getRowBytes());
+    m_surfaceContext = std::make_unique<CGContext>(
+        surface.getPixels(), surface.width(), surface.height(), surface.getRowBytes());
     beginDrawing(m_surfaceContext.get(), target->originX, target->originY);
     const SRECT& clip = target->clip;
     if (!clip.isEmpty())

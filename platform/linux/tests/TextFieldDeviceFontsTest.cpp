@@ -1,8 +1,10 @@
 // Device-font fields end to end (movies/device-fonts.qmvd): "_sans" at 20
 // pixels, a bold italic "Helvetica" input field, and a right-aligned input
 // field the document class makes by new TextField() and an --input "text"
-// step types into, played by the main program in software and GPU mode,
-// and by the host session to compare a repaint with a whole redraw.
+// step types into, played by the main program in software, direct and GPU
+// mode (the software text against FreeType drawing the same host font), and
+// by the host session to compare a repaint with a whole redraw and to see
+// each field paint through a surface of its own.
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/linux/HostSession.h"
@@ -12,12 +14,12 @@
 #include "platform/linux/tests/ProgramRun.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
 #include "player/input/View.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/shapes/glyphs/GlyphTextureCache.h"
 #include "render/software/surfaces/DisplayContext.h"
-#include "player/display/SObject.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
 #include "text/classic/RichEdit.h"
 
@@ -189,7 +191,9 @@ TEST_F(DeviceFontFramesTest, TheSansFieldsGlyphsAreTheHostFontsCoverage)
     FT_Library library = nullptr;
     ASSERT_EQ(FT_Init_FreeType(&library), 0);
     FT_Face face = nullptr;
-    ASSERT_EQ(FT_New_Face(library, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, &face), 0);
+    ASSERT_EQ(
+        FT_New_Face(library, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, &face),
+        0);
     FT_Set_Pixel_Sizes(face, 0, 20);
     // The text starts at the 2-pixel inset, its baseline the font's
     // typographic ascent (whole pixels) below it.
