@@ -3,12 +3,19 @@
 // How an edit-text node becomes render data in software: the text fields,
 // built above the display list, register a builder that draws the node's
 // field into its edges and colours. Without one an edit-text node builds
-// nothing. In GPU mode they register a drawer too, which the renderer's node
-// drawing calls for edit-text nodes; without one those draw nothing there.
+// nothing. A field whose device draws the glyphs itself is painted at paint
+// time instead, through a painter they register too. In GPU mode they
+// register a drawer, which the renderer's node drawing calls for edit-text
+// nodes; without one those draw nothing there.
 #pragma once
+
+#include <cstdint>
 
 class CorePlayer;
 class GPURenderer2D;
+class RColor;
+struct REdge;
+class ScanlineRasterizer;
 class SObject;
 struct TransformState;
 
@@ -28,3 +35,22 @@ using EditTextGPUDrawer = bool (*)(SObject* node, GPURenderer2D* renderer, const
 
 void setEditTextGPUDrawer(EditTextGPUDrawer drawer);
 EditTextGPUDrawer editTextGPUDrawer();
+
+// Paints node's field for the paint raster is filing under state: the
+// field draws itself into a surface of its own and hands back the shape
+// that shows it (*edges filling with *fills, which the field owns and keeps
+// until it draws again), to be filed as the node's shape. False when the
+// field is not painted this way: its render data is built as edges then.
+// True with no edges when there is nothing to show this time.
+using EditTextPainter = bool (*)(
+    SObject* node, ScanlineRasterizer* raster, const TransformState& state, REdge** edges, RColor** fills);
+
+void setEditTextPainter(EditTextPainter painter);
+EditTextPainter editTextPainter();
+
+// Frees what a field keeps for painting (its surface and the shape over
+// it), as the node's render data is freed with the list's caches.
+using EditTextCacheRelease = void (*)(SObject* node);
+
+void setEditTextCacheRelease(EditTextCacheRelease release);
+EditTextCacheRelease editTextCacheRelease();

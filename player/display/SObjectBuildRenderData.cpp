@@ -29,6 +29,8 @@ namespace {
 std::atomic<CharacterRecordSource> g_recordSource { nullptr };
 std::atomic<EditTextEdgeBuilder> g_editTextBuilder { nullptr };
 std::atomic<EditTextGPUDrawer> g_editTextGPUDrawer { nullptr };
+std::atomic<EditTextPainter> g_editTextPainter { nullptr };
+std::atomic<EditTextCacheRelease> g_editTextCacheRelease { nullptr };
 std::atomic<TextLineEdgeBuilder> g_textLineBuilder { nullptr };
 std::atomic<TextLineGPUDrawer> g_textLineGPUDrawer { nullptr };
 
@@ -70,6 +72,26 @@ void setEditTextGPUDrawer(EditTextGPUDrawer drawer)
 EditTextGPUDrawer editTextGPUDrawer()
 {
     return g_editTextGPUDrawer.load();
+}
+
+void setEditTextPainter(EditTextPainter painter)
+{
+    g_editTextPainter.store(painter);
+}
+
+EditTextPainter editTextPainter()
+{
+    return g_editTextPainter.load();
+}
+
+void setEditTextCacheRelease(EditTextCacheRelease release)
+{
+    g_editTextCacheRelease.store(release);
+}
+
+EditTextCacheRelease editTextCacheRelease()
+{
+    return g_editTextCacheRelease.load();
 }
 
 void setTextLineEdgeBuilder(TextLineEdgeBuilder builder)

@@ -1,4 +1,5 @@
 // player/display/SObjectRenderData.cpp: a node's fills and edge lists.
+#include "player/display/EditTextEdges.h"
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
@@ -56,6 +57,11 @@ void SObject::freeSubtreeEdges()
         SObject* node = pending.back();
         pending.pop_back();
         node->freeEdges();
+        // A field painted through a surface of its own keeps it with the
+        // node's render data.
+        if (node->editText())
+            if (const EditTextCacheRelease release = editTextCacheRelease())
+                release(node);
         for (SObject* child = node->m_firstChild; child; child = child->m_nextSibling)
             pending.push_back(child);
     }

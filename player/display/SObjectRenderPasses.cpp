@@ -7,6 +7,7 @@
 #include "player/display/BlendMode.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
+#include "player/display/EditTextEdges.h"
 #include "player/display/NodeState.h"
 #include "player/display/RasterFrameHooks.h"
 #include "player/display/RasterRecordHooks.h"
@@ -88,6 +89,20 @@ bool fileShape(ScanlineRasterizer* raster, REdge* shapeEdges, RColor* fills, uin
     if (state.blend && frame->addShapeInGroups)
         return frame->addShapeInGroups(raster, shapeEdges, fills, clipChain, state.blend);
     return frame->addShape(raster, shapeEdges, fills, clipChain);
+}
+
+// A field that paints itself at paint time files the shape over its own
+// surface; true when it took the node (with or without something to show).
+bool paintFieldNode(SObject* node, ScanlineRasterizer* raster, const TransformState& state,
+    uintptr_t clipChain, EditTextPainter paint)
+{
+    REdge* edges = nullptr;
+    RColor* fills = nullptr;
+    if (!paint(node, raster, state, &edges, &fills))
+        return false;
+    if (edges && !fileShape(raster, edges, fills, clipChain, state))
+        node->drawnState |= SObject::kNotDrawn;
+    return true;
 }
 
 } // namespace
@@ -192,6 +207,10 @@ void SObject::updateRender(ScanlineRasterizer* raster, const TransformState& sta
                    // A straight copy knows no clip, and the flush before it
                    // would drop the clip's edges from what is drawn after.
                    && cached->drawBitmapNode(this, raster, state, state.blend != nullptr || clipChain != 0)) {
+            addFlags(kDrawn);
+        } else if (const EditTextPainter paint = editTextPainter(); paint
+                   && characterType() == CharacterDefinition::kEditText
+                   && paintFieldNode(this, raster, state, clipChain, paint)) {
             addFlags(kDrawn);
         } else {
             buildRenderData(player, state, scale9, false, false);

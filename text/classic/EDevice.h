@@ -23,13 +23,17 @@ struct GlyphFont;
 class GlyphRunFill;
 class SSaffronRenderer;
 
-// A surface to draw into and the rectangle drawing is clipped to. A
-// platform's clip bracket (its newSurfaceClip) derives from it and restores
-// the surface's drawing state when it goes.
+// A surface to draw into and the rectangle drawing is clipped to. The
+// field's layout point (originX, originY) lands on the surface's top left
+// pixel; clip is in layout units, empty for none. A platform's clip bracket
+// (its newSurfaceClip) derives from it and restores the surface's drawing
+// state when it goes.
 struct SurfaceClip {
     virtual ~SurfaceClip() = default;
     PixelSurface* surface = nullptr;
     SRECT clip {};
+    int32_t originX = 0;
+    int32_t originY = 0;
 };
 
 // Brackets measuring: begin on construction, end on destruction.
@@ -139,6 +143,11 @@ public:
     // through the compositor itself; otherwise a device-font field reaches
     // the GPU as a texture of its software drawing.
     virtual bool drawsDeviceTextOnGpu() const { return false; }
+    // True when the device draws device-font runs, rectangles and lines
+    // into the locked surface of a SurfaceClip it is begun with: a
+    // device-font field then paints through a surface of its own in
+    // software. Otherwise it draws into the canvas's node as edges.
+    virtual bool drawsIntoSurfaces() const { return false; }
     // The field's text batch: renderer files its glyphs into it, not into
     // the node's colours, from its next glyph node on. Begun before that
     // node, finished once per draw.

@@ -5,6 +5,7 @@
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/EditTextEdges.h"
+#include "player/display/NodeState.h"
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
@@ -13,8 +14,8 @@
 #include "player/movie/FontCharacter.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "render/software/raster/ScanlineRasterizer.h"
 #include "render/software/text/EmbeddedFont.h"
-#include "runtime/gc/platform/WaitingSteps.h"
 #include "text/classic/ECharFormat.h"
 #include "text/classic/EDevice.h"
 #include "text/classic/EFont.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -166,10 +168,6 @@ void buildFieldEdges(SObject* node, CorePlayer* player, const TransformState& st
     EDevice* device = field ? field->device() : nullptr;
     if (!device)
         return;
-    // A device-font field is drawn as edges here, not at paint time
-    // through its own surface.
-    if (!field->embedFonts())
-        tvmplus::reachedWaitingStep("RichEdit::drawFieldToSurface");
     TextRunCanvas canvas;
     canvas.node = node;
     canvas.player = player;
@@ -200,6 +198,55 @@ void buildFieldEdges(SObject* node, CorePlayer* player, const TransformState& st
     device->setCanvas(nullptr);
     if (clipMode || node->clipDepth() != 0)
         fillFieldAsMask(node, canvas.raster);
+}
+
+// A field's layout units are the pixels of the raster it is painted with
+// when its device matrix, in the raster's units, is the matrix the paint
+// places it under: so on the stage and in a cached surface of an
+// ancestor, not in a drawing of the stage into a bitmap under a matrix of
+// its own, which takes the field's outlines.
+bool layoutIsRasterPixels(RichEdit* field, const MATRIX& placed, int32_t scale)
+{
+    const SRECT& box = field->bounds;
+    if (box.isEmpty())
+        return false;
+    const SPOINT corners[2] = { { box.xmin, box.ymin }, { box.xmax, box.ymax } };
+    for (const SPOINT& corner : corners) {
+        SPOINT device;
+        SPOINT raster;
+        field->textToDevice.transformPoint(corner, &device);
+        placed.transformPoint(corner, &raster);
+        if (std::abs(int64_t(device.x) * scale - raster.x) > scale
+            || std::abs(int64_t(device.y) * scale - raster.y) > scale)
+            return false;
+    }
+    return true;
+}
+
+// The paint-time painter of device-font fields whose device draws into
+// surfaces: the field draws itself through its own surface, and the
+// rectangle over it is the node's shape. Embedded-font fields, and fields
+// painted where their layout is not the raster's pixels, build edges.
+bool paintFieldThroughSurface(
+    SObject* node, ScanlineRasterizer* raster, const TransformState& state, REdge** edges, RColor** fills)
+{
+    RichEdit* field = fieldOfNode(node, nodePlayer(node));
+    EDevice* device = field ? field->device() : nullptr;
+    if (!device || field->embedFonts() || !device->drawsIntoSurfaces() || !raster || !raster->surface()
+        || node->clipDepth() != 0)
+        return false;
+    field->updateDeviceMatrix();
+    if (field->textToDevice.isPositiveScaleOnly()
+        && !layoutIsRasterPixels(field, state.matrix, std::max(raster->scale(), 1)))
+        return false;
+    RichEdit::SurfaceRenderState paint;
+    paint.raster = raster;
+    paint.colorTransform = state.colorTransform;
+    if (field->drawFieldToSurface(paint, node)) {
+        *edges = field->surfaceEdges;
+        *fills = field->surfaceFill;
+    }
+    return true;
 }
 
 // The advanced renderer draws a field only where its glyph bitmaps come
@@ -316,6 +363,11 @@ void installFieldDrawing()
     EDevice::setEmbeddedFontLookup(&embeddedFontFor);
     setEditTextEdgeBuilder(&buildFieldEdges);
     setEditTextGPUDrawer(&drawFieldOnGpu);
+    setEditTextPainter(&paintFieldThroughSurface);
+    setEditTextCacheRelease([](SObject* node) {
+        if (RichEdit* field = node->editText())
+            field->freeRenderCache();
+    });
     installStaticTextGlyphs();
     TextSnapshotRecord::setWasStaticTextReader(&wasStaticFieldText);
     // The advanced renderer draws the same fonts, through their glyph

@@ -112,6 +112,7 @@ RichEdit::~RichEdit()
     unbindVariablePath();
     deleteImages();
     deleteLines(0, lineCount() - 1);
+    freeRenderCache();
     delete saffron;
     delete m_device;
 }

@@ -42,6 +42,11 @@
 
 class CorePlayer;
 class EDevice;
+class PixelSurface;
+class RColor;
+class SBitmapCore;
+class ScanlineRasterizer;
+struct REdge;
 class ImageTag;
 class SObject;
 class StyleSheetImpl;
@@ -244,6 +249,26 @@ public:
     // Recomputes textToDevice, deviceToText and textBounds from the node's
     // place on the stage; true when anything changed.
     bool updateDeviceMatrix();
+
+    // --- Painting through a surface of the field's own (FieldSurface.cpp) ---------------
+    // What the paint the field is drawn for gives it: the raster (whose
+    // surface's pixels are the field's layout units), the node's colour
+    // transform and whether the advanced renderer rebuilds its glyphs.
+    struct SurfaceRenderState {
+        ScanlineRasterizer* raster = nullptr;
+        ColorTransform colorTransform {};
+        bool force = false;
+    };
+    // A device-font field drawn into `surface` (its part inside the
+    // raster's surface), and the rectangle that shows it made in
+    // surfaceEdges filling with surfaceFill, raster units. False, with
+    // nothing to file, when the field shows nothing this time (turned,
+    // skewed or mirrored, outside the raster, or no surface to be had).
+    bool drawFieldToSurface(const SurfaceRenderState& state, SObject* node);
+    // Unlocks (when locked) and frees the surface.
+    void releaseSurface();
+    // The surface, then the fill, bitmap and edges over it.
+    void freeRenderCache();
 
     // --- Line and character queries (RichEditQueries.cpp) --------------------------------
     // Indices are EChar positions 0..textLength; lines index `lines`.
@@ -541,6 +566,19 @@ public:
     bool needsRedraw = false;
     int32_t lastAutoScrollTime = 0;
     SRECT reportedEditBounds {}; // empty: nothing reported
+
+    // The render cache of a device-font field painted through a surface
+    // of its own (owned; freed by freeRenderCache): the surface, locked
+    // once and kept so, while its size stays; the bitmap over it, the fill
+    // that paints that bitmap and the edges of the rectangle carrying the
+    // fill, made anew each paint for the raster of that paint.
+    PixelSurface* surface = nullptr;
+    bool surfaceLocked = false;
+    SBitmapCore* surfaceBitmap = nullptr;
+    RColor* surfaceFill = nullptr;
+    REdge* surfaceEdges = nullptr;
+    // The node's colour transform while it is drawn through the surface.
+    ColorTransform colorTransform {};
 
 private:
     struct LineGeometry {

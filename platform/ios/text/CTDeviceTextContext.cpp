@@ -116,6 +116,8 @@ CTDeviceTextContext::CTDeviceTextContext(RichEdit* owner)
 
 CTDeviceTextContext::~CTDeviceTextContext()
 {
+    if (m_surfaceContext)
+        endDrawing();
     delete m_textureCache; // leaves its renderer's list
     if (m_font)
         m_font->release();
@@ -372,6 +374,40 @@ void CTDeviceTextContext::deviceFontMetrics(int32_t* ascent, int32_t* descent, i
     *middle = (*ascent + *descent) / 2;
 }
 
+void CTDeviceTextContext::beginDraw(SurfaceClip* target)
+{
+    EDevice::beginDraw(target);
+    // Only the outermost begin picks where drawing goes; a field on the GPU
+    // draws through its compositor.
+    if (depth() != 1 || m_context || gpu() || embeddedMode() || !target || !target->surface)
+        return;
+    PixelSurface& surface = *target->surface;
+    if (!surface.getPixels() || surface.format() == kSurface16Opaque)
+        return;
+    m_surfaceContext = std::make_unique<CGContext>(
+        surface.getPixels(), surface.width(), surface.height(), surface.getRowBytes());
+    beginDrawing(m_surfaceContext.get(), target->originX, target->originY);
+    const SRECT& clip = target->clip;
+    if (!clip.isEmpty())
+        clipTo(clip.xmin, clip.ymin, clip.xmax, clip.ymax);
+}
+
+void CTDeviceTextContext::endDraw()
+{
+    if (depth() == 1 && m_surfaceContext) {
+        endDrawing();
+        m_surfaceContext.reset();
+    }
+    EDevice::endDraw();
+}
+
+void CTDeviceTextContext::setClip(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax)
+{
+    EDevice::setClip(xmin, ymin, xmax, ymax);
+    if (m_surfaceContext && m_context == m_surfaceContext.get())
+        clipTo(std::min(xmin, xmax), std::min(ymin, ymax), std::max(xmin, xmax), std::max(ymin, ymax));
+}
+
 void CTDeviceTextContext::beginDrawing(CGContext* context, int32_t originX, int32_t originY)
 {
     m_context = context;
@@ -425,8 +461,13 @@ void CTDeviceTextContext::fillRectangle(
 {
     if (!m_context)
         return;
-    m_context->setRGBFillColor(
-        ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, 1);
+    // Backgrounds take the field's colour transform as its text does.
+    uint32_t argb = rgb | 0xFF000000;
+    const TextRunCanvas* canvas = this->canvas();
+    if (canvas && canvas->colourTransform)
+        argb = canvas->colourTransform->apply(argb);
+    m_context->setRGBFillColor(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0,
+        (argb & 0xFF) / 255.0, (argb >> 24) / 255.0);
     m_context->fillRect(surfaceX(left), surfaceY(bottom), double(right) - left, double(bottom) - top);
 }
 
@@ -435,10 +476,11 @@ void CTDeviceTextContext::drawLineSegment(int32_t x1, int32_t y1, int32_t x2, in
     if (!m_context)
         return;
     const TextRunCanvas* canvas = this->canvas();
+    argb |= 0xFF000000;
     if (canvas && canvas->colourTransform)
         argb = canvas->colourTransform->apply(argb);
-    m_context->setRGBStrokeColor(
-        ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0, 1);
+    m_context->setRGBStrokeColor(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0,
+        (argb & 0xFF) / 255.0, (argb >> 24) / 255.0);
     const CGPoint points[2]
         = { { x1 + 0.5 - m_originX, surfaceY(y1) - 0.5 }, { x2 + 0.5 - m_originX, surfaceY(y2) - 0.5 } };
     m_context->strokeLineSegments(points, 2);

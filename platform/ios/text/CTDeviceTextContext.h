@@ -65,6 +65,13 @@ public:
     // Runs, rectangles and lines of a field drawn through a compositor go
     // to the GPU: runs through the renderer's device-text texture cache.
     bool drawsDeviceTextOnGpu() const override { return true; }
+    // A field begun with a surface draws in CoreGraphics mode over the
+    // surface's pixels (locked by the caller) until the outermost end, its
+    // clip and the text clips set on it cutting what is drawn.
+    bool drawsIntoSurfaces() const override { return true; }
+    void beginDraw(SurfaceClip* target) override;
+    void endDraw() override;
+    void setClip(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax) override;
 
     // Chooses font and size for format (nothing when it equals the current).
     void setFormat(const ECharFormat& format, int version);
@@ -155,6 +162,8 @@ private:
     UIFont* m_font = nullptr; // retained
     fontengine::FontInstance* m_engineFont = nullptr;
     CGContext* m_context = nullptr;
+    // The context over a surface a field's draw was begun with.
+    std::unique_ptr<CGContext> m_surfaceContext;
     int32_t m_originX = 0;
     int32_t m_originY = 0;
     // The texture cache's view of this context: the transform it sets

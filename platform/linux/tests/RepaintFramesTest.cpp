@@ -81,6 +81,7 @@ const Movie kMovies[] = {
     { "script field", VH_FIELD_MOVIE, 3 },
     { "script-made field", VH_MADE_FIELD_MOVIE, 3 },
     { "loaded image", VH_LOADER_MOVIE, 8 },
+    { "device fonts", VH_DEVICE_FONTS_MOVIE, 4 },
 };
 
 TEST(RepaintFramesTest, EveryFrameEqualsTheSameFrameRepaintedWhole)

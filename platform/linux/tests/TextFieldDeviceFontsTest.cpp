@@ -1,8 +1,10 @@
 // Device-font fields end to end (movies/device-fonts.qmvd): "_sans" at 20
 // pixels, a bold italic "Helvetica" input field, and a right-aligned input
 // field the document class makes by new TextField() and an --input "text"
-// step types into, played by the main program in software and GPU mode,
-// and by the host session to compare a repaint with a whole redraw.
+// step types into, played by the main program in software, direct and GPU
+// mode (the software text against FreeType drawing the same host font), and
+// by the host session to compare a repaint with a whole redraw and to see
+// each field paint through a surface of its own.
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/linux/HostSession.h"
@@ -12,18 +14,26 @@
 #include "platform/linux/tests/ProgramRun.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
 #include "player/input/View.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/shapes/glyphs/GlyphTextureCache.h"
 #include "render/software/surfaces/DisplayContext.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
+#include "text/classic/RichEdit.h"
 
 #include "platform/ios/player/CTPlayer.h"
 
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +166,137 @@ TEST_F(DeviceFontFramesTest, TheGPUFrameAgreesWithSoftware)
                 ++differing;
         }
     EXPECT_EQ(differing, 0);
+}
+
+// Direct mode paints with the software raster into its own back buffer:
+// the same fields through the same surfaces, pixel for pixel.
+TEST_F(DeviceFontFramesTest, TheDirectFrameEqualsSoftware)
+{
+    std::string trace;
+    const Image software = play("cpu", &trace);
+    const Image direct = play("direct", &trace);
+    ASSERT_FALSE(software.empty());
+    EXPECT_TRUE(direct == software) << "direct mode differs from software";
+}
+
+// The "_sans" field's "Sundae" against FreeType drawing the host font the
+// platform gives for it (Liberation Sans) unhinted at 20 pixels from the
+// same pen: the field's text is the font's own coverage, at its place,
+// not blurred or moved by the surface it is painted through.
+TEST_F(DeviceFontFramesTest, TheSansFieldsGlyphsAreTheHostFontsCoverage)
+{
+    std::string trace;
+    const Image frame = play("cpu", &trace);
+    ASSERT_EQ(frame.size(), size_t(kWidth * kHeight));
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face face = nullptr;
+    ASSERT_EQ(
+        FT_New_Face(library, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, &face),
+        0);
+    FT_Set_Pixel_Sizes(face, 0, 20);
+    // The text starts at the 2-pixel inset, its baseline the font's
+    // typographic ascent (whole pixels) below it.
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    ASSERT_NE(os2, nullptr);
+    const double ascent = std::trunc(os2->sTypoAscender * 20.0 / face->units_per_EM);
+    std::vector<double> reference(size_t(kWidth * kHeight), 0.0);
+    double pen = kSans.x + 2;
+    const double baseline = kSans.y + 2 + ascent;
+    for (char c : std::string("Sundae")) {
+        ASSERT_EQ(FT_Load_Char(face, FT_ULong(c), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
+        const double whole = std::floor(pen);
+        FT_Outline_Translate(&face->glyph->outline, FT_Pos(std::lround((pen - whole) * 64)), 0);
+        ASSERT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL), 0);
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        for (unsigned row = 0; row < bitmap.rows; ++row)
+            for (unsigned column = 0; column < bitmap.width; ++column) {
+                const int32_t x = int32_t(whole) + face->glyph->bitmap_left + int32_t(column);
+                const int32_t y = int32_t(baseline) - face->glyph->bitmap_top + int32_t(row);
+                if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
+                    continue;
+                double& at = reference[size_t(y) * kWidth + size_t(x)];
+                const double cover = bitmap.buffer[row * unsigned(bitmap.pitch) + column] / 255.0;
+                at = 1 - (1 - at) * (1 - cover);
+            }
+        pen += face->glyph->linearHoriAdvance / 65536.0;
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    // Black on white: the ink is how far a pixel is from white.
+    double inked = 0, differing = 0, worst = 0;
+    for (int32_t y = kSans.y; y < kSans.y + kSans.height; ++y)
+        for (int32_t x = kSans.x; x < kSans.x + kSans.width; ++x) {
+            const double shown = 1 - double(frame[size_t(y) * kWidth + size_t(x)] & 0xFF) / 255;
+            const double expected = reference[size_t(y) * kWidth + size_t(x)];
+            inked += expected;
+            differing += std::fabs(shown - expected);
+            worst = std::max(worst, std::fabs(shown - expected));
+        }
+    ASSERT_GT(inked, 60);
+    EXPECT_LT(differing / inked, 0.08) << "the field's ink departs from the font's coverage";
+    EXPECT_LT(worst, 0.6) << "no pixel far from the font's";
+}
+
+// Each device-font field paints through a surface of its own, the size of
+// its text's pixels, kept from frame to frame; freeing the list's render
+// caches frees it, and the next paint makes it again with the same pixels.
+TEST(DeviceFontSurfaceTest, EachFieldKeepsItsSurfaceUntilTheRenderCachesAreFreed)
+{
+    tvmplus::installCompiledBlockTable(programBlocks());
+    {
+        HostSession session;
+        ASSERT_TRUE(session.open(VH_DEVICE_FONTS_MOVIE, nullptr)) << session.error();
+        session.runFrame();
+        session.runFrame();
+        DisplayList* list = session.player()->mainDisplayList();
+        std::vector<RichEdit*> fields;
+        std::vector<SObject*> pending { list->top() };
+        while (!pending.empty()) {
+            SObject* node = pending.back();
+            pending.pop_back();
+            if (node->editText())
+                fields.push_back(node->editText());
+            for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+                pending.push_back(child);
+        }
+        ASSERT_EQ(fields.size(), 3u);
+        std::vector<PixelSurface*> surfaces;
+        for (RichEdit* field : fields) {
+            ASSERT_NE(field->surface, nullptr);
+            EXPECT_TRUE(field->surfaceLocked);
+            EXPECT_NE(field->surfaceEdges, nullptr);
+            // 180 x 34 pixels less the 2-pixel inset on each side.
+            EXPECT_EQ(field->surface->width(), 176);
+            EXPECT_EQ(field->surface->height(), 30);
+            surfaces.push_back(field->surface);
+        }
+        const std::string dir = "/tmp/vh-device-surfaces-" + std::to_string(getpid());
+        std::filesystem::create_directories(dir);
+        ASSERT_TRUE(writeSurfacePng(*session.surface(), dir + "/first.png"));
+        list->invalidateAll();
+        list->render();
+        for (size_t i = 0; i < fields.size(); ++i)
+            EXPECT_EQ(fields[i]->surface, surfaces[i]) << "a redraw reuses the surface";
+        list->freeRenderCaches();
+        for (RichEdit* field : fields) {
+            EXPECT_EQ(field->surface, nullptr);
+            EXPECT_EQ(field->surfaceFill, nullptr);
+            EXPECT_EQ(field->surfaceBitmap, nullptr);
+        }
+        list->invalidateAll();
+        list->render();
+        ASSERT_TRUE(writeSurfacePng(*session.surface(), dir + "/again.png"));
+        PngImage first, again;
+        ASSERT_TRUE(readPng(dir + "/first.png", first));
+        ASSERT_TRUE(readPng(dir + "/again.png", again));
+        std::filesystem::remove_all(dir);
+        for (RichEdit* field : fields)
+            EXPECT_NE(field->surface, nullptr);
+        EXPECT_TRUE(first.pixels == again.pixels) << "a surface made again paints the same";
+        EXPECT_GT(inkOf(imageOf(again), kSans).count, 60);
+    }
+    tvmplus::installCompiledBlockTable(nullptr);
 }
 
 TEST(DeviceFontRepaintTest, ARepaintAfterTypingEqualsAWholeRedraw)
