@@ -91,6 +91,10 @@ BitmapDataCore::BitmapDataCore(CorePlayer* player, int32_t width, int32_t height
         if (!hole.isEmpty())
             widenInk(hole.xmin, hole.xmax, hole.ymin, hole.ymax);
     }
+    // A fill with 0 over memory made zeroed would only touch every page of
+    // a big bitmap at once, well before anything is drawn into it.
+    if (made->madeZeroed() && surfaceFill(fillColour) == 0)
+        return;
     if (hole.isEmpty()) {
         fillNew(whole, fillColour);
         return;
@@ -102,6 +106,14 @@ BitmapDataCore::BitmapDataCore(CorePlayer* player, int32_t width, int32_t height
     fillNew({ hole.xmax, width, hole.ymin, hole.ymax }, fillColour);
 }
 
+uint32_t BitmapDataCore::surfaceFill(uint32_t fillColour) const
+{
+    uint32_t fill = fillColour | 0xFF000000u;
+    if (m_surface && m_surface->format() == kSurface32Premultiplied)
+        fill = scalePixelByAlpha(fill, fillColour >> 24);
+    return fill;
+}
+
 void BitmapDataCore::fillNew(const SurfaceRect& rect, uint32_t fillColour)
 {
     if (!m_surface || !m_surface->hasPixels())
@@ -110,9 +122,7 @@ void BitmapDataCore::fillNew(const SurfaceRect& rect, uint32_t fillColour)
         std::max(rect.ymin, 0), std::min(rect.ymax, m_surface->height()) };
     if (r.isEmpty())
         return;
-    uint32_t fill = fillColour | 0xFF000000u;
-    if (m_surface->format() == kSurface32Premultiplied)
-        fill = scalePixelByAlpha(fill, fillColour >> 24);
+    const uint32_t fill = surfaceFill(fillColour);
     m_surface->fillRect(r, fill);
     if (fill != 0)
         widenInk(r.xmin, r.xmax, r.ymin, r.ymax);

@@ -133,6 +133,8 @@ public:
     }
     // Fills rect (clipped to the surface) as the sized constructor fills.
     void fillNew(const SurfaceRect& rect, uint32_t fillColour);
+    // The pixel value fillNew writes for fillColour on this surface.
+    uint32_t surfaceFill(uint32_t fillColour) const;
     bool pixelsValid() const { return m_surface && m_surface->hasPixels() && m_pixelBase.get(); }
 
     // --- Area operations (BitmapDataRegions.cpp, BitmapDataNoise.cpp) ---------------

@@ -206,7 +206,10 @@ MemoryPixelSurface::MemoryPixelSurface(const void* owner, tvmplus::SpinLock* own
     uint64_t rowBytes = (uint64_t(width) * bytesPerSurfacePixel(format) + 3) & ~uint64_t(3);
     if (rowBytes * uint64_t(height) > kMaxSurfaceBytes)
         return;
-    m_memory.reset(new (std::nothrow) uint8_t[rowBytes * height]());
+    // Zeroed by calloc, which leaves memory fresh from the system as it
+    // comes (already zero): a big surface's pages are then first touched
+    // where it is drawn, not all at once by a clearing pass.
+    m_memory.reset(static_cast<uint8_t*>(std::calloc(size_t(rowBytes * height), 1)));
     m_memoryRowBytes = int32_t(rowBytes);
 }
 

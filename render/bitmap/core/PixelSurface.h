@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 // A pixel rectangle, right and bottom edges excluded; the field order of
@@ -104,6 +105,10 @@ public:
     virtual size_t byteSize() const;
     virtual bool hasPixels() const = 0;
     virtual bool isBottomUp() const { return false; }
+    // Every byte of the pixels was 0 when the surface was made. Only its
+    // maker, before anything has locked and written it, may rely on this
+    // (to skip a fill with 0).
+    virtual bool madeZeroed() const { return false; }
     // Columns between each mapped row's start and the surface's column 0
     // (a surface inside a wider platform buffer); 0 for memory surfaces.
     virtual int32_t xOffset() const { return 0; }
@@ -204,12 +209,16 @@ public:
     // False when the size was refused (negative, or more memory than the
     // process may ask for).
     bool hasPixels() const override { return m_memory != nullptr; }
+    bool madeZeroed() const override { return true; }
 
 protected:
     bool mapPixels() override;
 
 private:
-    std::unique_ptr<uint8_t[]> m_memory;
+    struct FreeMemory {
+        void operator()(uint8_t* memory) const { std::free(memory); }
+    };
+    std::unique_ptr<uint8_t[], FreeMemory> m_memory;
     int32_t m_memoryRowBytes = 0;
 };
 

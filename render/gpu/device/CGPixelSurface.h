@@ -99,6 +99,9 @@ public:
         CGSurfaceOwner* screenOwner);
     ~CGMemoryPixelSurface() override;
 
+    // Its own pixels come zeroed from calloc.
+    bool madeZeroed() const override { return m_allocation != nullptr; }
+
 protected:
     uint8_t* allocatePixels(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t stride) override;
     void commit(uint32_t discard) override;

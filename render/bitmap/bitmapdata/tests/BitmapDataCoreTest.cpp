@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tvmplus::player_vm_test {
@@ -176,6 +177,37 @@ TEST_F(BitmapDataCoreTest, RefusedSurfaceLeavesTheCoreWithoutPixels)
     refused->setPixel32(0, 0, 0xFFFFFFFF);
     refused->removeUser(nullptr);
     EXPECT_EQ(raised([&] { bitmap(4, 4); }), 2015);
+}
+
+TEST_F(BitmapDataCoreTest, AFreshBitmapHoldsItsFillWhetherOrNotTheFillIsSkipped)
+{
+    // Surfaces made zeroed skip only a fill that leaves 0; every other
+    // fill, and an opaque bitmap's 0 (black), is written.
+    struct Case {
+        bool transparent;
+        uint32_t fill;
+        uint32_t read;
+        bool inked; // any pixel may differ from 0
+    };
+    const Case cases[] = {
+        { true, 0x00000000u, 0x00000000u, false },
+        { true, 0x00FF0000u, 0x00000000u, false },
+        { true, 0xFFFF0000u, 0xFFFF0000u, true },
+        { false, 0x00000000u, 0xFF000000u, true },
+        { false, 0x12345678u, 0xFF345678u, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            testing::Message() << std::hex << c.fill << (c.transparent ? " transparent" : " opaque"));
+        auto* made = new BitmapDataCore(player(), 300, 200, c.transparent, c.fill, true);
+        ASSERT_TRUE(made->hasPixels());
+        for (const auto& [x, y] : { std::pair { 0, 0 }, { 299, 0 }, { 150, 100 }, { 0, 199 }, { 299, 199 } })
+            EXPECT_EQ(made->getPixel32(x, y), c.read);
+        // Unknown ink, or a bound that is not empty, may hold other than 0.
+        BitmapRect ink;
+        EXPECT_EQ(!made->inkBound(&ink) || ink.xmin <= ink.xmax, c.inked);
+        made->removeUser(nullptr);
+    }
 }
 
 TEST_F(BitmapDataCoreTest, ScaledCopyIsKeptUntilThePixelsChange)
