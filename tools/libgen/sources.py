@@ -51,7 +51,16 @@ def _defined_names(text):
 
 
 def _class_bodies(text, cls):
-    for m in re.finditer(r"\b(?:class|struct)\s+%s\b[^;{]*\{" % re.escape(cls), text):
+    """(body, base class names) of each definition of `class cls` / `struct cls`."""
+    for m in re.finditer(r"\b(?:class|struct)\s+%s\b([^;{]*)\{" % re.escape(cls), text):
+        head = m.group(1)
+        bases = []
+        if ":" in head:
+            for base in head.split(":", 1)[1].split(","):
+                words = [w for w in re.findall(r"[A-Za-z_][\w:]*", base)
+                         if w not in ("public", "protected", "private", "virtual")]
+                if words:
+                    bases.append(words[0].split("::")[-1])
         depth, start = 0, m.end() - 1
         for i in range(start, len(text)):
             if text[i] == "{":
@@ -59,7 +68,7 @@ def _class_bodies(text, cls):
             elif text[i] == "}":
                 depth -= 1
                 if depth == 0:
-                    yield text[start + 1:i]
+                    yield text[start + 1:i], bases
                     break
 
 
@@ -90,12 +99,18 @@ class _Definitions:
         self._inline = {}
 
     def inline_members(self, cls):
-        """The names defined inside the body of `class cls` / `struct cls`."""
+        """The names defined inside the body of `class cls` / `struct cls`,
+        or of a base class it inherits them from: the compiler finds an
+        inherited member as the class's own, so the scan does too."""
         if cls not in self._inline:
-            found = set()
+            self._inline[cls] = set()  # a class that names itself as a base ends here
+            found, bases = set(), []
             for t in self.texts:
-                for body in _class_bodies(t, cls):
+                for body, names in _class_bodies(t, cls):
                     found |= _defined_names(body)
+                    bases += names
+            for base in bases:
+                found |= self.inline_members(base)
             self._inline[cls] = found
         return self._inline[cls]
 

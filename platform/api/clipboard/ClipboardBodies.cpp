@@ -124,6 +124,21 @@ void checkClipboard(ClipboardObject* clipboard, MethodEnv* env)
         env->toplevel()->throwTypeError(1009);
 }
 
+// The format map's put and get functions each pass through to one of the
+// clipboard's own methods, named by its dispatch id.
+template <class Value>
+void putThrough(ClipboardObject* clipboard, uint32_t dispatchId, Value* value, MethodEnv* env)
+{
+    checkClipboard(clipboard, env);
+    callByDispatchId(env->toplevel(), clipboard, dispatchId, value ? value->toAtom() : kNullObjectAtom);
+}
+
+Atom getThrough(ClipboardObject* clipboard, uint32_t dispatchId, MethodEnv* env)
+{
+    checkClipboard(clipboard, env);
+    return callByDispatchId(env->toplevel(), clipboard, dispatchId);
+}
+
 } // namespace
 
 // --- Clipboard ---------------------------------------------------------------------------
@@ -381,97 +396,76 @@ void Clipboard_initFormatMap(ClipboardClass* self, MethodEnv* env)
 
 void Clipboard_initFormatMap_putText(Atom, ClipboardObject* p_clipboard, String* p_value, MethodEnv* env)
 {
-    checkClipboard(p_clipboard, env);
-    callByDispatchId(
-        env->toplevel(), p_clipboard, Dispatch::putString, p_value ? p_value->toAtom() : kNullObjectAtom);
+    putThrough(p_clipboard, Dispatch::putString, p_value, env);
 }
 
 Atom Clipboard_initFormatMap_getText(Atom, ClipboardObject* p_clipboard, MethodEnv* env)
 {
-    checkClipboard(p_clipboard, env);
-    return callByDispatchId(env->toplevel(), p_clipboard, Dispatch::getString);
+    return getThrough(p_clipboard, Dispatch::getString, env);
 }
 
 void Clipboard_initFormatMap_putHtml(Atom, ClipboardObject* p_clipboard, String* p_value, MethodEnv* env)
 {
-    checkClipboard(p_clipboard, env);
-    callByDispatchId(
-        env->toplevel(), p_clipboard, Dispatch::putHTML, p_value ? p_value->toAtom() : kNullObjectAtom);
+    putThrough(p_clipboard, Dispatch::putHTML, p_value, env);
 }
 
 Atom Clipboard_initFormatMap_getHtml(Atom, ClipboardObject* p_clipboard, MethodEnv* env)
 {
-    checkClipboard(p_clipboard, env);
-    return callByDispatchId(env->toplevel(), p_clipboard, Dispatch::getHTML);
+    return getThrough(p_clipboard, Dispatch::getHTML, env);
 }
 
 void Clipboard_initFormatMap_putRichText(
     Atom, ClipboardObject* p_clipboard, ByteArrayObject* p_value, MethodEnv* env)
 {
-    checkClipboard(p_clipboard, env);
-    callByDispatchId(
-        env->toplevel(), p_clipboard, Dispatch::putRTF, p_value ? p_value->toAtom() : kNullObjectAtom);
+    putThrough(p_clipboard, Dispatch::putRTF, p_value, env);
 }
 
 Atom Clipboard_initFormatMap_getRichText(Atom, ClipboardObject* p_clipboard, MethodEnv* env)
 {
-    checkClipboard(p_clipboard, env);
-    return callByDispatchId(env->toplevel(), p_clipboard, Dispatch::getRTF);
+    return getThrough(p_clipboard, Dispatch::getRTF, env);
 }
 
 void Clipboard_initFormatMap_putUrl(Atom, ClipboardObject* p_clipboard, String* p_value, MethodEnv* env)
 {
-    checkClipboard(p_clipboard, env);
-    callByDispatchId(
-        env->toplevel(), p_clipboard, Dispatch::putURL, p_value ? p_value->toAtom() : kNullObjectAtom);
+    putThrough(p_clipboard, Dispatch::putURL, p_value, env);
 }
 
 Atom Clipboard_initFormatMap_getUrl(Atom, ClipboardObject* p_clipboard, MethodEnv* env)
 {
-    checkClipboard(p_clipboard, env);
-    return callByDispatchId(env->toplevel(), p_clipboard, Dispatch::getURL);
+    return getThrough(p_clipboard, Dispatch::getURL, env);
 }
 
 void Clipboard_initFormatMap_putBitmap(
     Atom, ClipboardObject* p_clipboard, BitmapDataObject* p_value, MethodEnv* env)
 {
-    checkClipboard(p_clipboard, env);
-    callByDispatchId(
-        env->toplevel(), p_clipboard, Dispatch::putBitmapData, p_value ? p_value->toAtom() : kNullObjectAtom);
+    putThrough(p_clipboard, Dispatch::putBitmapData, p_value, env);
 }
 
 Atom Clipboard_initFormatMap_getBitmap(Atom, ClipboardObject* p_clipboard, MethodEnv* env)
 {
-    checkClipboard(p_clipboard, env);
-    return callByDispatchId(env->toplevel(), p_clipboard, Dispatch::getBitmapData);
+    return getThrough(p_clipboard, Dispatch::getBitmapData, env);
 }
 
 void Clipboard_initFormatMap_putFiles(
     Atom, ClipboardObject* p_clipboard, ArrayObject* p_value, MethodEnv* env)
 {
-    checkClipboard(p_clipboard, env);
-    callByDispatchId(
-        env->toplevel(), p_clipboard, Dispatch::putFileList, p_value ? p_value->toAtom() : kNullObjectAtom);
+    putThrough(p_clipboard, Dispatch::putFileList, p_value, env);
 }
 
 Atom Clipboard_initFormatMap_getFiles(Atom, ClipboardObject* p_clipboard, MethodEnv* env)
 {
-    checkClipboard(p_clipboard, env);
-    return callByDispatchId(env->toplevel(), p_clipboard, Dispatch::getFileList);
+    return getThrough(p_clipboard, Dispatch::getFileList, env);
 }
 
 void Clipboard_initFormatMap_putFilePromises(
     Atom, ClipboardObject* p_clipboard, ArrayObject* p_value, MethodEnv* env)
 {
-    checkClipboard(p_clipboard, env);
-    callByDispatchId(env->toplevel(), p_clipboard, Dispatch::putFilePromiseList,
-        p_value ? p_value->toAtom() : kNullObjectAtom);
+    putThrough(p_clipboard, Dispatch::putFilePromiseList, p_value, env);
 }
 
 Atom Clipboard_initFormatMap_getFilePromises(Atom, ClipboardObject* p_clipboard, MethodEnv* env)
 {
-    checkClipboard(p_clipboard, env);
-    return callByDispatchId(env->toplevel(), p_clipboard, Dispatch::getFilePromiseList);
+    return getThrough(p_clipboard, Dispatch::getFilePromiseList, env);
 }
 
 void Clipboard_addFormatMapping(ClipboardClass* self, String* p_format, FunctionObject* p_toNative,

@@ -331,6 +331,17 @@ struct Agreement {
     std::vector<int32_t> edgeMeanScales;
 };
 
+// Two presented images alike but for rounding: no pixel's channels more
+// than 2 apart.
+void expectTheSameImage(const std::vector<uint32_t>& after, const std::vector<uint32_t>& before)
+{
+    ASSERT_EQ(after.size(), before.size());
+    int32_t unlike = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        unlike += channelDistance(after[i], before[i]) > 2 ? 1 : 0;
+    EXPECT_EQ(unlike, 0);
+}
+
 uint32_t at(const Frame& frame, int32_t x, int32_t y)
 {
     return frame.pixels[size_t(y) * kGPUMoviesWidth + size_t(x)];
@@ -1212,12 +1223,7 @@ TEST(GPUModeFramesTest, AReleaseOfTheGPUResourcesDropsTheTreesSurfacesAndTheNext
     session.runFrame();
     ASSERT_NE(sprite->ownTarget()->pixelSurface(), nullptr);
     EXPECT_NE(sprite->ownTarget()->pixelSurface()->gpuCompositing(), nullptr);
-    const std::vector<uint32_t> after = session.layer().presentedImage();
-    ASSERT_EQ(after.size(), before.size());
-    int32_t unlike = 0;
-    for (size_t i = 0; i < after.size(); ++i)
-        unlike += channelDistance(after[i], before[i]) > 2 ? 1 : 0;
-    EXPECT_EQ(unlike, 0);
+    expectTheSameImage(session.layer().presentedImage(), before);
 }
 
 // The screen target's GL objects go while the display context stays (as
@@ -1251,12 +1257,7 @@ TEST(GPUModeFramesTest, AReleasedScreenTargetIsSetUpAgainAndTheNextFrameShowsThe
     EXPECT_EQ(session.view().displayContext(), context) << "the same context draws on";
     EXPECT_EQ(context->offscreenTarget(), screen);
     EXPECT_FALSE(screen->needsSetup());
-    const std::vector<uint32_t> after = session.layer().presentedImage();
-    ASSERT_EQ(after.size(), before.size());
-    int32_t unlike = 0;
-    for (size_t i = 0; i < after.size(); ++i)
-        unlike += channelDistance(after[i], before[i]) > 2 ? 1 : 0;
-    EXPECT_EQ(unlike, 0);
+    expectTheSameImage(session.layer().presentedImage(), before);
 }
 
 TEST(GPUModeFramesTest, ADrawingIsBuiltOnceUntilItChangesAndForgottenWithTheGPUResources)

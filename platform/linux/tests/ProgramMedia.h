@@ -13,6 +13,7 @@ extern "C" {
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,19 @@ inline std::string hex(const Bytes& bytes)
         out += digits[b & 15];
     }
     return out;
+}
+
+// The media-server peer's script that, once the movie asks to play,
+// begins the stream, says its buffer is ready and sends the tags at their
+// times, then stays until the program is done.
+inline std::string playScriptOf(const std::vector<Tag>& tags)
+{
+    std::ostringstream script;
+    script << "await-command play\nusercontrol 0 1\nusercontrol 4 1\n";
+    for (const Tag& tag : tags)
+        script << "send " << int(tag.type) << " 1 " << hex(tag.body) << " " << tag.time << "\n";
+    script << "sleep 10000\n";
+    return script.str();
 }
 
 // libavcodec's decoder of one codec, fed one packet at a time.

@@ -76,12 +76,7 @@ TEST(Stage3DVideoProgramTest, AStreamsPicturesOnAVideoTextureMatchLibavcodecsInT
         YuvToRgbConverter::destroy(converter);
     }
 
-    std::ostringstream script;
-    script << "await-command play\nusercontrol 0 1\nusercontrol 4 1\n";
-    for (const programmedia::Tag& tag : tags)
-        script << "send " << int(tag.type) << " 1 " << programmedia::hex(tag.body) << " " << tag.time << "\n";
-    script << "sleep 10000\n";
-    mediaserver_peer::PeerProcess peer(script.str());
+    mediaserver_peer::PeerProcess peer(programmedia::playScriptOf(tags));
     ASSERT_NE(peer.port(), 0);
     std::filesystem::copy_file(VH_STAGE3D_VIDEO_MOVIE, dir + "/stage3d-video.qmv");
     std::ofstream(dir + "/stage3d-video-port.txt") << peer.port();

@@ -45,8 +45,8 @@ namespace {
 
 using programmedia::AvDecoder;
 using programmedia::Bytes;
-using programmedia::hex;
 using programmedia::nellymoserDecodeOf;
+using programmedia::playScriptOf;
 using programmedia::Tag;
 using programmedia::tagsOf;
 
@@ -104,12 +104,7 @@ TEST(StreamVideoProgramTest, AStreamsPicturesShowOnAVideoAndItsSoundIsMixed)
     ASSERT_GT(pictures.size(), 40u);
     ASSERT_GT(sound.size(), 22050u);
 
-    std::ostringstream script;
-    script << "await-command play\nusercontrol 0 1\nusercontrol 4 1\n";
-    for (const Tag& tag : tags)
-        script << "send " << int(tag.type) << " 1 " << hex(tag.body) << " " << tag.time << "\n";
-    script << "sleep 10000\n";
-    mediaserver_peer::PeerProcess peer(script.str());
+    mediaserver_peer::PeerProcess peer(playScriptOf(tags));
     ASSERT_NE(peer.port(), 0);
     std::filesystem::copy_file(VH_STREAM_VIDEO_MOVIE, dir + "/stream-video.qmv");
     std::ofstream(dir + "/stream-video-port.txt") << peer.port();
@@ -314,12 +309,7 @@ TEST(StreamVideoProgramTest, AnAvcAndAacStreamShowsTheStandInsPicturesAndSoundsI
     ASSERT_GT(pictures.size(), 50u);
     ASSERT_GT(sound.size(), 44100u * 5);
 
-    std::ostringstream script;
-    script << "await-command play\nusercontrol 0 1\nusercontrol 4 1\n";
-    for (const Tag& tag : tags)
-        script << "send " << int(tag.type) << " 1 " << hex(tag.body) << " " << tag.time << "\n";
-    script << "sleep 10000\n";
-    mediaserver_peer::PeerProcess peer(script.str());
+    mediaserver_peer::PeerProcess peer(playScriptOf(tags));
     ASSERT_NE(peer.port(), 0);
     std::filesystem::copy_file(VH_STREAM_VIDEO_MOVIE, dir + "/stream-video.qmv");
     std::ofstream(dir + "/stream-video-port.txt") << peer.port();
@@ -377,12 +367,7 @@ TEST(StreamVideoProgramTest, WithTheStandInOffAnAvcStreamsTimeRunsWithoutAPictur
     ASSERT_EQ(std::system(make.c_str()), 0);
     const std::vector<Tag> tags = tagsOf(media);
     ASSERT_GE(tags.size(), 60u);
-    std::ostringstream script;
-    script << "await-command play\nusercontrol 0 1\nusercontrol 4 1\n";
-    for (const Tag& tag : tags)
-        script << "send " << int(tag.type) << " 1 " << hex(tag.body) << " " << tag.time << "\n";
-    script << "sleep 10000\n";
-    mediaserver_peer::PeerProcess peer(script.str());
+    mediaserver_peer::PeerProcess peer(playScriptOf(tags));
     ASSERT_NE(peer.port(), 0);
     std::filesystem::copy_file(VH_STREAM_VIDEO_MOVIE, dir + "/stream-video.qmv");
     std::ofstream(dir + "/stream-video-port.txt") << peer.port();

@@ -148,6 +148,38 @@ void endInputDelivery(EventDispatcherObject* self, bool made, bool* delivered)
     PlayerTvmCore::of(self->core())->player()->setRenderAfterEvent(false);
 }
 
+// The maker buildAndDeliver takes for an event of the class whose
+// arguments are the type, the two flags and then the rest, each made an
+// atom as its C++ type wants.
+Atom argumentAtom(EventDispatcherObject*, String* value)
+{
+    return stringAtom(value);
+}
+
+Atom argumentAtom(EventDispatcherObject*, ScriptObject* value)
+{
+    return objectAtom(value);
+}
+
+Atom argumentAtom(EventDispatcherObject*, bool value)
+{
+    return boolAtom(value);
+}
+
+Atom argumentAtom(EventDispatcherObject* self, double value)
+{
+    return self->core()->doubleToAtom(value);
+}
+
+template <class... Args>
+auto eventOf(EventDispatcherObject* self, int32_t classNumber, bool bubbles, bool cancelable, Args... args)
+{
+    return [=](String* t) {
+        return newEventOf(self, classNumber,
+            { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), argumentAtom(self, args)... });
+    };
+}
+
 } // namespace
 
 // --- The common pattern ---------------------------------------------------------------
@@ -181,9 +213,7 @@ bool EventDispatcherObject::deliverPrepared(EventObject* event, const std::vecto
 
 bool EventDispatcherObject::dispatchEventOfType(String* type, bool bubbles, bool cancelable)
 {
-    return buildAndDeliver(type, [&](String* t) {
-        return newEventOf(this, kEventClass, { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable) });
-    });
+    return buildAndDeliver(type, eventOf(this, kEventClass, bubbles, cancelable));
 }
 
 // --- Target-phase broadcasts ---------------------------------------------------------
@@ -425,11 +455,8 @@ bool EventDispatcherObject::dispatchKeyboardEvent(String* type, bool bubbles, bo
 bool EventDispatcherObject::dispatchSoftKeyboardEvent(
     String* type, bool bubbles, bool cancelable, ScriptObject* relatedObject, String* triggerType)
 {
-    return buildAndDeliver(type, [&](String* t) {
-        return newEventOf(this, kSoftKeyboardEventClass,
-            { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), objectAtom(relatedObject),
-                stringAtom(triggerType) });
-    });
+    return buildAndDeliver(
+        type, eventOf(this, kSoftKeyboardEventClass, bubbles, cancelable, relatedObject, triggerType));
 }
 
 bool EventDispatcherObject::dispatchFocusChangeEvent(String* type, bool bubbles, bool cancelable,
@@ -540,66 +567,44 @@ bool EventDispatcherObject::dispatchTimerEvent(String* type, bool bubbles, bool 
 bool EventDispatcherObject::dispatchShaderEvent(String* type, bool bubbles, bool cancelable,
     ScriptObject* bitmapData, ScriptObject* byteArray, ScriptObject* vector)
 {
-    return buildAndDeliver(type, [&](String* t) {
-        return newEventOf(this, kShaderEventClass,
-            { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), objectAtom(bitmapData),
-                objectAtom(byteArray), objectAtom(vector) });
-    });
+    return buildAndDeliver(
+        type, eventOf(this, kShaderEventClass, bubbles, cancelable, bitmapData, byteArray, vector));
 }
 
 bool EventDispatcherObject::dispatchPermissionEvent(
     String* type, bool bubbles, bool cancelable, String* status)
 {
-    return buildAndDeliver(type, [&](String* t) {
-        return newEventOf(this, kPermissionEventClass,
-            { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), stringAtom(status) });
-    });
+    return buildAndDeliver(type, eventOf(this, kPermissionEventClass, bubbles, cancelable, status));
 }
 
 bool EventDispatcherObject::dispatchActivityEvent(
     String* type, bool bubbles, bool cancelable, bool activating)
 {
-    return buildAndDeliver(type, [&](String* t) {
-        return newEventOf(this, kActivityEventClass,
-            { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), boolAtom(activating) });
-    });
+    return buildAndDeliver(type, eventOf(this, kActivityEventClass, bubbles, cancelable, activating));
 }
 
 bool EventDispatcherObject::dispatchAccelerometerEvent(
     String* type, bool bubbles, bool cancelable, double x, double y, double z, double timestamp)
 {
-    return buildAndDeliver(type, [&](String* t) {
-        TvmCore* c = core();
-        return newEventOf(this, kAccelerometerEventClass,
-            { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), c->doubleToAtom(timestamp),
-                c->doubleToAtom(x), c->doubleToAtom(y), c->doubleToAtom(z) });
-    });
+    return buildAndDeliver(
+        type, eventOf(this, kAccelerometerEventClass, bubbles, cancelable, timestamp, x, y, z));
 }
 
 bool EventDispatcherObject::dispatchGeolocationEvent(String* type, bool bubbles, bool cancelable,
     double latitude, double longitude, double altitude, double horizontalAccuracy, double verticalAccuracy,
     double speed, double heading, double timestamp)
 {
-    return buildAndDeliver(type, [&](String* t) {
-        TvmCore* c = core();
-        return newEventOf(this, kGeolocationEventClass,
-            { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), c->doubleToAtom(latitude),
-                c->doubleToAtom(longitude), c->doubleToAtom(altitude), c->doubleToAtom(horizontalAccuracy),
-                c->doubleToAtom(verticalAccuracy), c->doubleToAtom(speed), c->doubleToAtom(heading),
-                c->doubleToAtom(timestamp) });
-    });
+    return buildAndDeliver(type,
+        eventOf(this, kGeolocationEventClass, bubbles, cancelable, latitude, longitude, altitude,
+            horizontalAccuracy, verticalAccuracy, speed, heading, timestamp));
 }
 
 bool EventDispatcherObject::dispatchDeviceRotationEvent(String* type, bool bubbles, bool cancelable,
     ScriptObject* quaternion, double roll, double pitch, double yaw, double timestamp)
 {
-    return buildAndDeliver(type, [&](String* t) {
-        TvmCore* c = core();
-        return newEventOf(this, kDeviceRotationEventClass,
-            { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), c->doubleToAtom(timestamp),
-                c->doubleToAtom(roll), c->doubleToAtom(pitch), c->doubleToAtom(yaw),
-                objectAtom(quaternion) });
-    });
+    return buildAndDeliver(type,
+        eventOf(
+            this, kDeviceRotationEventClass, bubbles, cancelable, timestamp, roll, pitch, yaw, quaternion));
 }
 
 bool EventDispatcherObject::dispatchProgressEvent(
@@ -617,38 +622,26 @@ bool EventDispatcherObject::dispatchProgressEvent(
 
 bool EventDispatcherObject::dispatchDataEvent(String* type, bool bubbles, bool cancelable, String* data)
 {
-    return buildAndDeliver(type, [&](String* t) {
-        return newEventOf(this, kDataEventClass,
-            { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), stringAtom(data) });
-    });
+    return buildAndDeliver(type, eventOf(this, kDataEventClass, bubbles, cancelable, data));
 }
 
 bool EventDispatcherObject::dispatchSampleDataEvent(
     String* type, bool bubbles, bool cancelable, double position, ScriptObject* data)
 {
-    return buildAndDeliver(type, [&](String* t) {
-        return newEventOf(this, kSampleDataEventClass,
-            { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), core()->doubleToAtom(position),
-                objectAtom(data) });
-    });
+    return buildAndDeliver(type, eventOf(this, kSampleDataEventClass, bubbles, cancelable, position, data));
 }
 
 bool EventDispatcherObject::dispatchGameInputEvent(
     String* type, bool bubbles, bool cancelable, ScriptObject* device)
 {
-    return buildAndDeliver(type, [&](String* t) {
-        return newEventOf(this, kGameInputEventClass,
-            { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), objectAtom(device) });
-    });
+    return buildAndDeliver(type, eventOf(this, kGameInputEventClass, bubbles, cancelable, device));
 }
 
 bool EventDispatcherObject::dispatchVsyncAvailabilityEvent(
     String* type, bool bubbles, bool cancelable, bool available)
 {
-    return buildAndDeliver(type, [&](String* t) {
-        return newEventOf(this, kVsyncStateChangeAvailabilityEventClass,
-            { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), boolAtom(available) });
-    });
+    return buildAndDeliver(
+        type, eventOf(this, kVsyncStateChangeAvailabilityEventClass, bubbles, cancelable, available));
 }
 
 bool EventDispatcherObject::dispatchStageVideoAvailabilityEvent(

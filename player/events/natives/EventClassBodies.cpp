@@ -64,9 +64,10 @@ namespace {
 constexpr double kNumberNaN = std::numeric_limits<double>::quiet_NaN();
 // The stage coordinate of a pointer event: NaN unless both local
 // coordinates, read through their getters, are numbers.
-template <class Native>
+// The native may be a base class's.
+template <class Native, class Owner>
 double stageCoordinate(
-    BodyScope& s, Native* self, const char* xName, const char* yName, double (Native::*native)())
+    BodyScope& s, Native* self, const char* xName, const char* yName, double (Owner::*native)())
 {
     if (std::isnan(s.get<double>(self->toAtom(), xName)))
         return kNumberNaN;

@@ -61,7 +61,7 @@ void requestUpdateAfterEvent(EventObject* event)
 // --- MouseEventObject -------------------------------------------------------------------
 
 MouseEventObject::MouseEventObject(VTable* vtable, ScriptObject* delegate)
-    : EventObject(vtable, delegate)
+    : LocatedEventObject(vtable, delegate)
 {
 }
 
@@ -80,7 +80,7 @@ bool MouseEventObject::gcTrace(VHgc::GC* gc, size_t cursor)
 // --- TouchEventObject -------------------------------------------------------------------
 
 TouchEventObject::TouchEventObject(VTable* vtable, ScriptObject* delegate)
-    : EventObject(vtable, delegate)
+    : LocatedEventObject(vtable, delegate)
 {
 }
 
@@ -161,7 +161,7 @@ void TouchEventObject::adoptSamples(std::unique_ptr<float[]> buffer, uint32_t co
 // --- GestureEventObject -----------------------------------------------------------------
 
 GestureEventObject::GestureEventObject(VTable* vtable, ScriptObject* delegate)
-    : EventObject(vtable, delegate)
+    : LocatedEventObject(vtable, delegate)
 {
 }
 

@@ -42,21 +42,18 @@ StagePoint stagePointOf(EventObject* event, double localX, double localY);
 // Asks the player to draw once the handling of the current event is over.
 void requestUpdateAfterEvent(EventObject* event);
 
-class MouseEventObject final : public EventObject {
+// What the mouse, touch and gesture events share: the point in the
+// target's space the event happened at, read on the stage too, and the
+// request to draw after it.
+class LocatedEventObject : public EventObject {
 public:
-    MouseEventObject(VTable* vtable, ScriptObject* delegate);
-    ~MouseEventObject() override;
-    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+    using EventObject::EventObject;
 
     // --- Natives --------------------------------------------------------------
     double getLocalX() const { return m_localX; }
     void setLocalX(double value) { m_localX = value; }
     double getLocalY() const { return m_localY; }
     void setLocalY(double value) { m_localY = value; }
-    double getMovementX() const { return m_movementX; }
-    void setMovementX(double value) { m_movementX = value; }
-    double getMovementY() const { return m_movementY; }
-    void setMovementY(double value) { m_movementY = value; }
     void updateAfterEvent() { requestUpdateAfterEvent(this); }
     double getStageX() { return stagePointOf(this, m_localX, m_localY).x; }
     double getStageY() { return stagePointOf(this, m_localX, m_localY).y; }
@@ -64,6 +61,21 @@ public:
 private:
     double m_localX = 0;
     double m_localY = 0;
+};
+
+class MouseEventObject final : public LocatedEventObject {
+public:
+    MouseEventObject(VTable* vtable, ScriptObject* delegate);
+    ~MouseEventObject() override;
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+
+    // --- Natives --------------------------------------------------------------
+    double getMovementX() const { return m_movementX; }
+    void setMovementX(double value) { m_movementX = value; }
+    double getMovementY() const { return m_movementY; }
+    void setMovementY(double value) { m_movementY = value; }
+
+private:
     double m_movementX = 0;
     double m_movementY = 0;
 
@@ -99,20 +111,13 @@ public:
     platformlib::KeyboardEventSlots m_slots {};
 };
 
-class TouchEventObject final : public EventObject {
+class TouchEventObject final : public LocatedEventObject {
 public:
     TouchEventObject(VTable* vtable, ScriptObject* delegate);
     ~TouchEventObject() override;
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
 
     // --- Natives --------------------------------------------------------------
-    double getLocalX() const { return m_localX; }
-    void setLocalX(double value) { m_localX = value; }
-    double getLocalY() const { return m_localY; }
-    void setLocalY(double value) { m_localY = value; }
-    void updateAfterEvent() { requestUpdateAfterEvent(this); }
-    double getStageX() { return stagePointOf(this, m_localX, m_localY).x; }
-    double getStageY() { return stagePointOf(this, m_localX, m_localY).y; }
     // Bit (index AND 31) of the tool buttons.
     bool isToolButtonDown(int32_t index) const;
     // Writes every float (converted to stage pixels first, once) to bytes,
@@ -133,8 +138,6 @@ public:
     const float* samples() const { return m_samples.get(); }
 
 private:
-    double m_localX = 0;
-    double m_localY = 0;
     std::unique_ptr<float[]> m_samples;
     uint32_t m_sampleCount = 0;
     bool m_samplesRaw = false;
@@ -144,26 +147,12 @@ public:
     platformlib::TouchEventSlots m_slots {};
 };
 
-class GestureEventObject : public EventObject {
+class GestureEventObject : public LocatedEventObject {
 public:
     GestureEventObject(VTable* vtable, ScriptObject* delegate);
     ~GestureEventObject() override;
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
 
-    // --- Natives --------------------------------------------------------------
-    double getLocalX() const { return m_localX; }
-    void setLocalX(double value) { m_localX = value; }
-    double getLocalY() const { return m_localY; }
-    void setLocalY(double value) { m_localY = value; }
-    void updateAfterEvent() { requestUpdateAfterEvent(this); }
-    double getStageX() { return stagePointOf(this, m_localX, m_localY).x; }
-    double getStageY() { return stagePointOf(this, m_localX, m_localY).y; }
-
-private:
-    double m_localX = 0;
-    double m_localY = 0;
-
-public:
     platformlib::GestureEventSlots m_slots {};
 };
 

@@ -13,6 +13,10 @@ SOURCE = """
 static int helper(int a) { return called(a); }
 void Fruit::peel(int (*f)(int), const char* s) const noexcept { (void)"fake(x) {"; }
 int declaredOnly(int);
+class Base {
+public:
+    void wash() { }
+};
 class Bowl : public Base {
 public:
     void fill(int n) override { n++; }
@@ -51,6 +55,8 @@ class WrittenSourcesTest(unittest.TestCase):
             (method(10, "native", "rinse", "Bowl"), False),  # defined in another class
             (method(11, "native", "rinse", "Other"), True),
             (method(12, "native", "size", "Cup"), True),
+            (method(13, "native", "wash", "Bowl"), True),  # inherited from its base class
+            (method(14, "native", "fill", "Base"), False),  # a derived class's member is not the base's
         ]
         lib = types.SimpleNamespace(methods=[m for m, _ in cases])
         written = sources.find_written(lib, [self.path, self.path + ".missing"])

@@ -154,21 +154,44 @@ VREResult bitmapTarget(ExtensionContextObject* ctx, VREObject handle, BitmapData
     return bitmap ? VRE_OK : VRE_TYPE_MISMATCH;
 }
 
+// The common start of the To functions: ctx, out, handle; value is the
+// handle's value when the answer is VRE_OK.
+VREResult readTarget(ExtensionContextObject* ctx, VREObject handle, bool outNull, Atom& value)
+{
+    if (!ctx)
+        return VRE_WRONG_THREAD;
+    if (outNull)
+        return VRE_INVALID_ARGUMENT;
+    const std::optional<Atom> v = valueOf(ctx, handle);
+    if (!v)
+        return VRE_INVALID_OBJECT;
+    value = *v;
+    return VRE_OK;
+}
+
+// The New functions of one number or truth value: make gives its value in
+// the current context, whose handle goes to object.
+template <class Make> VREResult newHandle(VREObject* object, Make&& make)
+{
+    ExtensionContextObject* ctx = ExtensionContextObject::current();
+    if (!ctx)
+        return VRE_WRONG_THREAD;
+    if (!object)
+        return VRE_INVALID_ARGUMENT;
+    *object = ctx->registerHandle(make(ctx));
+    return VRE_OK;
+}
+
 } // namespace
 
 extern "C" {
 
 VREResult vreObjectToInt32(VREObject object, int32_t* value)
 {
-    ExtensionContextObject* ctx = ExtensionContextObject::current();
-    if (!ctx)
-        return VRE_WRONG_THREAD;
-    if (!value)
-        return VRE_INVALID_ARGUMENT;
-    const std::optional<Atom> v = valueOf(ctx, object);
-    if (!v)
-        return VRE_INVALID_OBJECT;
-    const std::optional<double> n = numberOf(*v);
+    Atom v = 0;
+    if (const VREResult r = readTarget(ExtensionContextObject::current(), object, !value, v); r != VRE_OK)
+        return r;
+    const std::optional<double> n = numberOf(v);
     if (!n || std::trunc(*n) != *n || *n < -2147483648.0 || *n > 2147483647.0)
         return VRE_TYPE_MISMATCH;
     *value = int32_t(int64_t(*n));
@@ -177,15 +200,10 @@ VREResult vreObjectToInt32(VREObject object, int32_t* value)
 
 VREResult vreObjectToUint32(VREObject object, uint32_t* value)
 {
-    ExtensionContextObject* ctx = ExtensionContextObject::current();
-    if (!ctx)
-        return VRE_WRONG_THREAD;
-    if (!value)
-        return VRE_INVALID_ARGUMENT;
-    const std::optional<Atom> v = valueOf(ctx, object);
-    if (!v)
-        return VRE_INVALID_OBJECT;
-    const std::optional<double> n = numberOf(*v);
+    Atom v = 0;
+    if (const VREResult r = readTarget(ExtensionContextObject::current(), object, !value, v); r != VRE_OK)
+        return r;
+    const std::optional<double> n = numberOf(v);
     if (!n || std::trunc(*n) != *n || *n < 0 || *n > 4294967295.0)
         return VRE_TYPE_MISMATCH;
     *value = uint32_t(int64_t(*n));
@@ -194,78 +212,47 @@ VREResult vreObjectToUint32(VREObject object, uint32_t* value)
 
 VREResult vreObjectToDouble(VREObject object, double* value)
 {
-    ExtensionContextObject* ctx = ExtensionContextObject::current();
-    if (!ctx)
-        return VRE_WRONG_THREAD;
-    if (!value)
-        return VRE_INVALID_ARGUMENT;
-    const std::optional<Atom> v = valueOf(ctx, object);
-    if (!v)
-        return VRE_INVALID_OBJECT;
-    const std::optional<double> n = numberOf(*v);
+    Atom v = 0;
+    if (const VREResult r = readTarget(ExtensionContextObject::current(), object, !value, v); r != VRE_OK)
+        return r;
+    const std::optional<double> n = numberOf(v);
     *value = n ? *n : 0.0;
     return n ? VRE_OK : VRE_TYPE_MISMATCH;
 }
 
 VREResult vreObjectToBool(VREObject object, uint32_t* value)
 {
-    ExtensionContextObject* ctx = ExtensionContextObject::current();
-    if (!ctx)
-        return VRE_WRONG_THREAD;
-    if (!value)
-        return VRE_INVALID_ARGUMENT;
-    const std::optional<Atom> v = valueOf(ctx, object);
-    *value = 0;
-    if (!v)
-        return VRE_INVALID_OBJECT;
-    if (!atomIsBoolean(*v))
+    Atom v = 0;
+    const VREResult r = readTarget(ExtensionContextObject::current(), object, !value, v);
+    // Past the argument checks, false stands until a truth value is read.
+    if (r == VRE_OK || r == VRE_INVALID_OBJECT)
+        *value = 0;
+    if (r != VRE_OK)
+        return r;
+    if (!atomIsBoolean(v))
         return VRE_TYPE_MISMATCH;
-    *value = atomBooleanValue(*v) ? 1 : 0;
+    *value = atomBooleanValue(v) ? 1 : 0;
     return VRE_OK;
 }
 
 VREResult vreNewInt32(int32_t value, VREObject* object)
 {
-    ExtensionContextObject* ctx = ExtensionContextObject::current();
-    if (!ctx)
-        return VRE_WRONG_THREAD;
-    if (!object)
-        return VRE_INVALID_ARGUMENT;
-    *object = ctx->registerHandle(intToAtom(value));
-    return VRE_OK;
+    return newHandle(object, [&](ExtensionContextObject*) { return intToAtom(value); });
 }
 
 VREResult vreNewUint32(uint32_t value, VREObject* object)
 {
-    ExtensionContextObject* ctx = ExtensionContextObject::current();
-    if (!ctx)
-        return VRE_WRONG_THREAD;
-    if (!object)
-        return VRE_INVALID_ARGUMENT;
-    *object = ctx->registerHandle(uintToAtom(value));
-    return VRE_OK;
+    return newHandle(object, [&](ExtensionContextObject*) { return uintToAtom(value); });
 }
 
 VREResult vreNewDouble(double value, VREObject* object)
 {
-    ExtensionContextObject* ctx = ExtensionContextObject::current();
-    if (!ctx)
-        return VRE_WRONG_THREAD;
-    if (!object)
-        return VRE_INVALID_ARGUMENT;
-    *object = ctx->registerHandle(ctx->core()->doubleToAtom(value));
-    return VRE_OK;
+    return newHandle(object, [&](ExtensionContextObject* ctx) { return ctx->core()->doubleToAtom(value); });
 }
 
 VREResult vreNewBool(uint32_t value, VREObject* object)
 {
-    ExtensionContextObject* ctx = ExtensionContextObject::current();
-    if (!ctx)
-        return VRE_WRONG_THREAD;
-    if (!object)
-        return VRE_INVALID_ARGUMENT;
-    *object = ctx->registerHandle(value ? kTrueAtom : kFalseAtom);
-    return VRE_OK;
+    return newHandle(object, [&](ExtensionContextObject*) { return value ? kTrueAtom : kFalseAtom; });
 }
 
 VREResult vreObjectToUTF8(VREObject object, uint32_t* length, const uint8_t** value)

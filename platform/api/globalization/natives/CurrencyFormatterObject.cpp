@@ -17,11 +17,6 @@ void CurrencyFormatterObject::init(String* requestedLocaleIDName)
     m_worker.open(playerToplevel(), requestedLocaleIDName, globalization::kCurrencyKind);
 }
 
-PlayerToplevel* CurrencyFormatterObject::playerToplevel()
-{
-    return static_cast<PlayerToplevel*>(toplevel());
-}
-
 void CurrencyFormatterObject::setCurrency(String* currencyISOCode, String* currencySymbol)
 {
     PlayerToplevel* top = playerToplevel();

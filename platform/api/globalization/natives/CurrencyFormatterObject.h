@@ -6,30 +6,19 @@
 
 #include "gen/platform/CurrencyFormatter.h"
 #include "platform/api/globalization/natives/CurrencyParseResultObject.h"
-#include "platform/api/globalization/natives/NumberFormatterWorker.h"
+#include "platform/api/globalization/natives/NumberFormattingObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
-#include "runtime/vm/core/ScriptObject.h"
 
 namespace tvmplus {
 
-class CurrencyFormatterObject final : public ScriptObject {
+class CurrencyFormatterObject final : public NumberFormattingObject {
 public:
-    using ScriptObject::ScriptObject;
+    using NumberFormattingObject::NumberFormattingObject;
 
     // The constructor's steps.
     void init(String* requestedLocaleIDName);
 
-    // --- Natives (declaration order) ----------------------------------------------
-    int32_t getFractionalDigits() { return m_worker.number(globalization::kFractionalDigits); }
-    void setFractionalDigits(int32_t value) { m_worker.setNumber(globalization::kFractionalDigits, value); }
-    bool getUseGrouping() { return m_worker.number(globalization::kUseGrouping) != 0; }
-    void setUseGrouping(bool value) { m_worker.setNumber(globalization::kUseGrouping, value ? 1 : 0); }
-    uint32_t getDigitsType() { return uint32_t(m_worker.number(globalization::kDigitsType)); }
-    void setDigitsType(uint32_t value) { m_worker.setNumber(globalization::kDigitsType, int32_t(value)); }
-    bool getLeadingZero() { return m_worker.number(globalization::kLeadingZero) != 0; }
-    void setLeadingZero(bool value) { m_worker.setNumber(globalization::kLeadingZero, value ? 1 : 0); }
-    bool getTrailingZeros() { return m_worker.number(globalization::kTrailingZeros) != 0; }
-    void setTrailingZeros(bool value) { m_worker.setNumber(globalization::kTrailingZeros, value ? 1 : 0); }
+    // --- Natives (declaration order; those both formatters share are the base's) ----
     uint32_t getNegativeCurrencyFormat()
     {
         return uint32_t(m_worker.number(globalization::kNegativeCurrencyFormat));
@@ -62,19 +51,6 @@ public:
     {
         m_worker.setText(playerToplevel(), globalization::kCurrencyGroupingSeparator, value);
     }
-    String* getNegativeSymbol() { return m_worker.text(toplevel(), globalization::kNegativeSymbol); }
-    void setNegativeSymbol(String* value)
-    {
-        m_worker.setText(playerToplevel(), globalization::kNegativeSymbol, value);
-    }
-    String* getGroupingPattern()
-    {
-        return m_worker.text(toplevel(), NumberFormatterWorker::kGroupingPatternText);
-    }
-    void setGroupingPattern(String* value)
-    {
-        m_worker.setText(playerToplevel(), NumberFormatterWorker::kGroupingPatternText, value);
-    }
     String* getCurrencyISOCode() { return m_worker.text(toplevel(), globalization::kCurrencyISOCode); }
     String* getCurrencySymbol() { return m_worker.text(toplevel(), globalization::kCurrencySymbol); }
     void setCurrency(String* currencyISOCode, String* currencySymbol);
@@ -87,16 +63,6 @@ public:
     {
         return m_worker.parseCurrency(playerToplevel(), inputString);
     }
-    String* getRequestedLocaleIDName() { return m_worker.requestedLocaleIDName(toplevel()); }
-    String* getActualLocaleIDName() { return m_worker.actualLocaleIDName(toplevel()); }
-    String* getLastOperationStatus() { return m_worker.lastOperationStatus(toplevel()); }
-
-    const NumberFormatterWorker& worker() const { return m_worker; }
-
-private:
-    PlayerToplevel* playerToplevel();
-
-    NumberFormatterWorker m_worker;
 };
 
 class CurrencyFormatterClass final : public ClassClosure {

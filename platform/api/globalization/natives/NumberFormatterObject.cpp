@@ -16,11 +16,6 @@ void NumberFormatterObject::init(String* requestedLocaleIDName)
     m_worker.open(playerToplevel(), requestedLocaleIDName, globalization::kNumberKind);
 }
 
-PlayerToplevel* NumberFormatterObject::playerToplevel()
-{
-    return static_cast<PlayerToplevel*>(toplevel());
-}
-
 ScriptObject* NumberFormatterClass::getAvailableLocaleIDNames()
 {
     return availableLocaleNames(this, kNumberFormatService, "NumberFormatter.getAvailableLocaleIDNames");

@@ -17,7 +17,7 @@
 #include "media/library/natives/CameraRollObject.h"
 #include "media/library/natives/InputMediaStreamObject.h"
 #include "media/library/natives/MediaPromiseObject.h"
-#include "player/core/vm/PackageFunctions.h"
+#include "platform/linux/tests/HostScriptHelpers.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -34,31 +34,14 @@ namespace tvmplus {
 
 namespace {
 
-void trace(ScriptObject* self, std::initializer_list<Atom> values)
-{
-    PackageFunctions::trace(self->toplevel(), values.begin(), uint32_t(values.size()));
-}
-
-Atom text(ScriptObject* self, const char* value)
-{
-    return self->core()->internStringLatin1(value)->toAtom();
-}
-
-Atom property(ScriptObject* self, Atom object, const char* name)
-{
-    return self->toplevel()->getPublicProperty(object, self->core()->internStringLatin1(name));
-}
+using hostscripthelpers::listen;
+using hostscripthelpers::property;
+using hostscripthelpers::text;
+using hostscripthelpers::trace;
 
 void store(ScriptObject* self, const char* name, Atom value)
 {
     self->toplevel()->setPublicProperty(self->toAtom(), self->core()->internStringLatin1(name), value);
-}
-
-void listen(ScriptObject* self, Atom target, const char* type, const char* handler)
-{
-    callByDispatchId(self->toplevel(), atomPointer<ScriptObject>(target),
-        platformlib::EventDispatcherDispatch::addEventListener, text(self, type),
-        property(self, self->toAtom(), handler));
 }
 
 } // namespace

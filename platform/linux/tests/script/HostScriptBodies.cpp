@@ -4489,6 +4489,123 @@ void HostStreamVideo_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
     exitApplication(self);
 }
 
+// --- Video textures on a stage 3D -----------------------------------------------------
+
+// What the movies that show a video texture on a stage 3D share; each keeps
+// its fields in slots of its own class, so the helpers take their access.
+namespace videotextures {
+
+// The stage the clip stands on, or nullptr before it is on one.
+StageObject* stageOf(MovieClipObject* self)
+{
+    return dynamic_cast<StageObject*>(atomPointer<ScriptObject>(
+        callByDispatchId(self->toplevel(), self, DisplayObjectDispatch::stage_get)));
+}
+
+// The stage's first stage 3D, or nullptr where there is none.
+Stage3DObject* firstStage3D(StageObject* stage)
+{
+    if (!stage)
+        return nullptr;
+    stage->getStage3Ds();
+    return dynamic_cast<Stage3DObject*>(stage->stage3D(0));
+}
+
+void requestBaseline(MovieClipObject* self, Stage3DObject* stage3D)
+{
+    stage3D->requestContext3D(
+        self->core()->internStringLatin1("auto"), self->core()->internStringLatin1("baseline"));
+}
+
+// The back buffer, and one quad over the whole of it, its top left corner
+// sampling (0, 0).
+template <class Fields>
+void setUpQuad(MovieClipObject* self, Fields& fields, Context3DObject* context, int32_t width, int32_t height)
+{
+    using namespace stage3dtextures;
+    auto str = [&](const char* value) { return self->core()->internStringLatin1(value); };
+    context->configureBackBuffer(width, height, 0, true, false, false);
+    const float vertices[4 * 5]
+        = { -1, 1, 0.5f, 0, 0, 1, 1, 0.5f, 1, 0, 1, -1, 0.5f, 1, 1, -1, -1, 0.5f, 0, 1 };
+    const uint16_t indices[6] = { 0, 1, 2, 0, 2, 3 };
+    VertexBuffer3DObject* vb = context->createVertexBuffer(4, 5, str("staticDraw"));
+    vb->uploadFromByteArray(bytesOf(self, vertices, sizeof vertices), 0, 0, 4);
+    IndexBuffer3DObject* ib = context->createIndexBuffer(6, str("staticDraw"));
+    ib->uploadFromByteArray(bytesOf(self, indices, sizeof indices), 0, 0, 6);
+    fields.setVertices(vb);
+    fields.setIndices(ib);
+}
+
+// The program that copies the texture's texel under each pixel, fed by the
+// quad.
+template <class Fields> void setUpFlat(MovieClipObject* self, Fields& fields, Context3DObject* context)
+{
+    using namespace stage3dtextures;
+    auto str = [&](const char* value) { return self->core()->internStringLatin1(value); };
+    Program3DObject* flat = context->createProgram();
+    flat->upload(program(self, "vertex 1\nmov o0, a0\nmov v0, a1\n"),
+        program(self, "fragment 1\ntex t0, v0, s0<dim=2d,wrap=clamp,mip=none,filter=nearest>\nmov o0, t0\n"));
+    fields.setFlat(flat);
+    context->setVertexBufferAt(0, fields.vertices(), 0, str("float3"));
+    context->setVertexBufferAt(1, fields.vertices(), 3, str("float2"));
+    context->setEnableErrorChecking(true);
+}
+
+// A video texture whose notices reach the clip's onRenderState and
+// onTextureReady.
+TextureVideo3DObject* newVideoTexture(MovieClipObject* self, Context3DObject* context)
+{
+    TextureVideo3DObject* texture = context->createVideoTexture();
+    listen(texture, "renderState", method(self, "onRenderState"));
+    listen(texture, "textureReady", method(self, "onTextureReady"));
+    return texture;
+}
+
+// A copy, as interning keeps the characters it is given.
+Atom label(MovieClipObject* self, const char* name, const char* what)
+{
+    return self->core()->newStringLatin1((std::string(name) + " " + what).c_str())->toAtom();
+}
+
+void traceRenderState(MovieClipObject* self, const char* name, EventObject* e)
+{
+    Toplevel* toplevel = self->toplevel();
+    trace(self,
+        { label(self, name, "renderState"),
+            callByDispatchId(toplevel, e, platformlib::VideoTextureEventDispatch::status_get),
+            callByDispatchId(toplevel, e, platformlib::VideoTextureEventDispatch::colorSpace_get) });
+}
+
+// Counts the texture's pictures; the first one's size is traced.
+template <class Fields> void countPicture(MovieClipObject* self, const char* name, Fields& fields)
+{
+    fields.setPictures(fields.pictures() + 1);
+    if (fields.pictures() == 1)
+        trace(self,
+            { label(self, name, "textureReady"), intToAtom(fields.texture()->getVideoWidth()),
+                intToAtom(fields.texture()->getVideoHeight()) });
+}
+
+// Each row of the bitmap as a line of hex colours.
+void traceRows(
+    MovieClipObject* self, const char* name, BitmapDataObject* bitmap, int32_t width, int32_t height)
+{
+    for (int32_t y = 0; y < height; ++y) {
+        std::string row;
+        for (int32_t x = 0; x < width; ++x) {
+            char pixel[8];
+            std::snprintf(
+                pixel, sizeof pixel, " %06x", uint32_t(bitmap->bitmapCore()->getPixel32(x, y)) & 0xFFFFFF);
+            row += pixel;
+        }
+        trace(self,
+            { label(self, name, "row"), intToAtom(y),
+                self->core()->newStringLatin1(row.c_str() + 1)->toAtom() });
+    }
+}
+
+} // namespace videotextures
+
 // --- HostStage3DVideo ------------------------------------------------------------------
 
 namespace stage3dvideo {
@@ -4506,10 +4623,8 @@ void startWhenBoth(MovieClipObject* self)
     Context3DObject* context = fields.context();
     if (!context || !fields.streamReady() || fields.texture())
         return;
-    TextureVideo3DObject* texture = context->createVideoTexture();
+    TextureVideo3DObject* texture = videotextures::newVideoTexture(self, context);
     fields.setTexture(texture);
-    listen(texture, "renderState", method(self, "onRenderState"));
-    listen(texture, "textureReady", method(self, "onTextureReady"));
     texture->attachNetStream(fields.stream()->toAtom());
     callByDispatchId(self->toplevel(), fields.stream(), NetStreamDispatch::play, text(self, "scoops"));
 }
@@ -4521,12 +4636,7 @@ void HostStage3DVideo_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* toplevel = self->toplevel();
-    auto* stage = dynamic_cast<StageObject*>(
-        atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get)));
-    if (!stage)
-        return;
-    stage->getStage3Ds();
-    auto* stage3D = dynamic_cast<Stage3DObject*>(stage->stage3D(0));
+    Stage3DObject* stage3D = videotextures::firstStage3D(videotextures::stageOf(self));
     if (!stage3D)
         return;
     hostscriptlib::HostStage3DVideoSlotsAccess<> fields(self);
@@ -4537,8 +4647,7 @@ void HostStage3DVideo_construct(MovieClipObject* self, MethodEnv* env)
     linkedbitmaps::showAt(self, canvas, 0, 0);
     listen(stage3D, "context3DCreate", method(self, "onContext"));
     listen(self, "enterFrame", method(self, "onFrame"));
-    stage3D->requestContext3D(
-        self->core()->internStringLatin1("auto"), self->core()->internStringLatin1("baseline"));
+    videotextures::requestBaseline(self, stage3D);
     auto* server = atomPointer<ScriptObject>(newNetConnection(toplevel));
     fields.setConnection(static_cast<NetConnectionObject*>(server));
     callByDispatchId(toplevel, server, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
@@ -4548,31 +4657,13 @@ void HostStage3DVideo_construct(MovieClipObject* self, MethodEnv* env)
 // public function onContext(e:Event):void
 void HostStage3DVideo_onContext(MovieClipObject* self, EventObject*, MethodEnv*)
 {
-    using namespace stage3dtextures;
     hostscriptlib::HostStage3DVideoSlotsAccess<> fields(self);
     Context3DObject* context = fields.stage3D()->context();
     if (!context || fields.context())
         return;
-    auto str = [&](const char* value) { return self->core()->internStringLatin1(value); };
     fields.setContext(context);
-    context->configureBackBuffer(stage3dvideo::kWidth, stage3dvideo::kHeight, 0, true, false, false);
-    // One quad over the whole buffer, its top left corner sampling (0, 0).
-    const float vertices[4 * 5]
-        = { -1, 1, 0.5f, 0, 0, 1, 1, 0.5f, 1, 0, 1, -1, 0.5f, 1, 1, -1, -1, 0.5f, 0, 1 };
-    const uint16_t indices[6] = { 0, 1, 2, 0, 2, 3 };
-    VertexBuffer3DObject* vb = context->createVertexBuffer(4, 5, str("staticDraw"));
-    vb->uploadFromByteArray(bytesOf(self, vertices, sizeof vertices), 0, 0, 4);
-    IndexBuffer3DObject* ib = context->createIndexBuffer(6, str("staticDraw"));
-    ib->uploadFromByteArray(bytesOf(self, indices, sizeof indices), 0, 0, 6);
-    fields.setVertices(vb);
-    fields.setIndices(ib);
-    Program3DObject* flat = context->createProgram();
-    flat->upload(program(self, "vertex 1\nmov o0, a0\nmov v0, a1\n"),
-        program(self, "fragment 1\ntex t0, v0, s0<dim=2d,wrap=clamp,mip=none,filter=nearest>\nmov o0, t0\n"));
-    fields.setFlat(flat);
-    context->setVertexBufferAt(0, vb, 0, str("float3"));
-    context->setVertexBufferAt(1, vb, 3, str("float2"));
-    context->setEnableErrorChecking(true);
+    videotextures::setUpQuad(self, fields, context, stage3dvideo::kWidth, stage3dvideo::kHeight);
+    videotextures::setUpFlat(self, fields, context);
     stage3dvideo::startWhenBoth(self);
 }
 
@@ -4629,22 +4720,14 @@ void HostStage3DVideo_onStreamStatus(MovieClipObject* self, EventObject* e, Meth
 // public function onRenderState(e:Event):void
 void HostStage3DVideo_onRenderState(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
-    Toplevel* toplevel = self->toplevel();
-    trace(self,
-        { text(self, "HostStage3DVideo renderState"),
-            callByDispatchId(toplevel, e, platformlib::VideoTextureEventDispatch::status_get),
-            callByDispatchId(toplevel, e, platformlib::VideoTextureEventDispatch::colorSpace_get) });
+    videotextures::traceRenderState(self, "HostStage3DVideo", e);
 }
 
 // public function onTextureReady(e:Event):void
 void HostStage3DVideo_onTextureReady(MovieClipObject* self, EventObject*, MethodEnv*)
 {
     hostscriptlib::HostStage3DVideoSlotsAccess<> fields(self);
-    fields.setPictures(fields.pictures() + 1);
-    if (fields.pictures() == 1)
-        trace(self,
-            { text(self, "HostStage3DVideo textureReady"), intToAtom(fields.texture()->getVideoWidth()),
-                intToAtom(fields.texture()->getVideoHeight()) });
+    videotextures::countPicture(self, "HostStage3DVideo", fields);
 }
 
 // public function onFrame(e:Event):void
@@ -4663,18 +4746,8 @@ void HostStage3DVideo_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
     fields.setDraws(fields.draws() + 1);
     if (fields.draws() != stage3dvideo::kTracedDraw)
         return;
-    for (int32_t y = 0; y < stage3dvideo::kHeight; ++y) {
-        std::string row;
-        for (int32_t x = 0; x < stage3dvideo::kWidth; ++x) {
-            char pixel[8];
-            std::snprintf(pixel, sizeof pixel, " %06x",
-                uint32_t(fields.canvas()->bitmapCore()->getPixel32(x, y)) & 0xFFFFFF);
-            row += pixel;
-        }
-        trace(self,
-            { text(self, "HostStage3DVideo row"), intToAtom(y),
-                self->core()->newStringLatin1(row.c_str() + 1)->toAtom() });
-    }
+    videotextures::traceRows(
+        self, "HostStage3DVideo", fields.canvas(), stage3dvideo::kWidth, stage3dvideo::kHeight);
 }
 
 // public function onError(e:Event):void
@@ -4707,10 +4780,8 @@ void startWhenBoth(MovieClipObject* self)
     const Atom source = toplevel->getPublicProperty(loader->toAtom(), core->internStringLatin1("data"));
     if (!atomIsString(source))
         return;
-    TextureVideo3DObject* texture = context->createVideoTexture();
+    TextureVideo3DObject* texture = videotextures::newVideoTexture(self, context);
     fields.setTexture(texture);
-    listen(texture, "renderState", method(self, "onRenderState"));
-    listen(texture, "textureReady", method(self, "onTextureReady"));
     const Atom local = newNetConnection(toplevel);
     callByDispatchId(toplevel, atomPointer<ScriptObject>(local), platformlib::NetConnectionDispatch::connect,
         kNullObjectAtom);
@@ -4728,13 +4799,7 @@ void startWhenBoth(MovieClipObject* self)
 void HostStage3DMovie_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    Toplevel* toplevel = self->toplevel();
-    auto* stage = dynamic_cast<StageObject*>(
-        atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get)));
-    if (!stage)
-        return;
-    stage->getStage3Ds();
-    auto* stage3D = dynamic_cast<Stage3DObject*>(stage->stage3D(0));
+    Stage3DObject* stage3D = videotextures::firstStage3D(videotextures::stageOf(self));
     if (!stage3D)
         return;
     hostscriptlib::HostStage3DMovieSlotsAccess<> fields(self);
@@ -4746,32 +4811,21 @@ void HostStage3DMovie_construct(MovieClipObject* self, MethodEnv* env)
     linkedbitmaps::showAt(self, canvas, 0, 0);
     listen(stage3D, "context3DCreate", method(self, "onContext"));
     listen(self, "enterFrame", method(self, "onFrame"));
-    stage3D->requestContext3D(
-        self->core()->internStringLatin1("auto"), self->core()->internStringLatin1("baseline"));
+    videotextures::requestBaseline(self, stage3D);
     fields.setSourceLoader(loadPortFile(self, "stage3d-movie-source.txt", "onSource"));
 }
 
 // public function onContext(e:Event):void
 void HostStage3DMovie_onContext(MovieClipObject* self, EventObject*, MethodEnv*)
 {
-    using namespace stage3dtextures;
     hostscriptlib::HostStage3DMovieSlotsAccess<> fields(self);
     Context3DObject* context = fields.stage3D()->context();
     if (!context || fields.context())
         return;
-    auto str = [&](const char* value) { return self->core()->internStringLatin1(value); };
     fields.setContext(context);
-    context->configureBackBuffer(stage3dmovie::kWidth, stage3dmovie::kHeight, 0, true, false, false);
-    // One quad over the whole buffer, its top left corner sampling (0, 0).
-    const float vertices[4 * 5]
-        = { -1, 1, 0.5f, 0, 0, 1, 1, 0.5f, 1, 0, 1, -1, 0.5f, 1, 1, -1, -1, 0.5f, 0, 1 };
-    const uint16_t indices[6] = { 0, 1, 2, 0, 2, 3 };
-    VertexBuffer3DObject* vb = context->createVertexBuffer(4, 5, str("staticDraw"));
-    vb->uploadFromByteArray(bytesOf(self, vertices, sizeof vertices), 0, 0, 4);
-    IndexBuffer3DObject* ib = context->createIndexBuffer(6, str("staticDraw"));
-    ib->uploadFromByteArray(bytesOf(self, indices, sizeof indices), 0, 0, 6);
-    fields.setVertices(vb);
-    fields.setIndices(ib);
+    videotextures::setUpQuad(self, fields, context, stage3dmovie::kWidth, stage3dmovie::kHeight);
+    using namespace stage3dtextures;
+    auto str = [&](const char* value) { return self->core()->internStringLatin1(value); };
     // The cube: four corners and two triangles a face, each face the whole
     // texture.
     float cube[videocube::kFaces * 4 * 5];
@@ -4801,13 +4855,7 @@ void HostStage3DMovie_onContext(MovieClipObject* self, EventObject*, MethodEnv*)
         bytesOf(self, cubeIndices, sizeof cubeIndices), 0, 0, videocube::kFaces * 6);
     fields.setCube(cubeBuffer);
     fields.setCubeIndices(cubeIndexBuffer);
-    Program3DObject* flat = context->createProgram();
-    flat->upload(program(self, "vertex 1\nmov o0, a0\nmov v0, a1\n"),
-        program(self, "fragment 1\ntex t0, v0, s0<dim=2d,wrap=clamp,mip=none,filter=nearest>\nmov o0, t0\n"));
-    fields.setFlat(flat);
-    context->setVertexBufferAt(0, vb, 0, str("float3"));
-    context->setVertexBufferAt(1, vb, 3, str("float2"));
-    context->setEnableErrorChecking(true);
+    videotextures::setUpFlat(self, fields, context);
     stage3dmovie::startWhenBoth(self);
 }
 
@@ -4826,22 +4874,14 @@ void HostStage3DMovie_onStreamStatus(MovieClipObject* self, EventObject* e, Meth
 // public function onRenderState(e:Event):void
 void HostStage3DMovie_onRenderState(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
-    Toplevel* toplevel = self->toplevel();
-    trace(self,
-        { text(self, "HostStage3DMovie renderState"),
-            callByDispatchId(toplevel, e, platformlib::VideoTextureEventDispatch::status_get),
-            callByDispatchId(toplevel, e, platformlib::VideoTextureEventDispatch::colorSpace_get) });
+    videotextures::traceRenderState(self, "HostStage3DMovie", e);
 }
 
 // public function onTextureReady(e:Event):void
 void HostStage3DMovie_onTextureReady(MovieClipObject* self, EventObject*, MethodEnv*)
 {
     hostscriptlib::HostStage3DMovieSlotsAccess<> fields(self);
-    fields.setPictures(fields.pictures() + 1);
-    if (fields.pictures() == 1)
-        trace(self,
-            { text(self, "HostStage3DMovie textureReady"), intToAtom(fields.texture()->getVideoWidth()),
-                intToAtom(fields.texture()->getVideoHeight()) });
+    videotextures::countPicture(self, "HostStage3DMovie", fields);
 }
 
 // public function onFrame(e:Event):void
@@ -4872,18 +4912,8 @@ void HostStage3DMovie_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
     fields.setDraws(fields.draws() + 1);
     if (fields.draws() != stage3dmovie::kTracedDraw)
         return;
-    for (int32_t y = 0; y < stage3dmovie::kHeight; ++y) {
-        std::string row;
-        for (int32_t x = 0; x < stage3dmovie::kWidth; ++x) {
-            char pixel[8];
-            std::snprintf(pixel, sizeof pixel, " %06x",
-                uint32_t(fields.copy()->bitmapCore()->getPixel32(x, y)) & 0xFFFFFF);
-            row += pixel;
-        }
-        trace(self,
-            { text(self, "HostStage3DMovie row"), intToAtom(y),
-                self->core()->newStringLatin1(row.c_str() + 1)->toAtom() });
-    }
+    videotextures::traceRows(
+        self, "HostStage3DMovie", fields.copy(), stage3dmovie::kWidth, stage3dmovie::kHeight);
 }
 
 // public function onError(e:Event):void
@@ -6427,13 +6457,7 @@ std::vector<float> sceneQuads()
 void HostStage3DLayer_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    Toplevel* toplevel = self->toplevel();
-    auto* stage = dynamic_cast<StageObject*>(
-        atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get)));
-    if (!stage)
-        return;
-    stage->getStage3Ds();
-    auto* stage3D = dynamic_cast<Stage3DObject*>(stage->stage3D(0));
+    Stage3DObject* stage3D = videotextures::firstStage3D(videotextures::stageOf(self));
     if (!stage3D)
         return;
     hostscriptlib::HostStage3DLayerSlotsAccess<> fields(self);
@@ -6442,8 +6466,7 @@ void HostStage3DLayer_construct(MovieClipObject* self, MethodEnv* env)
     listen(stage3D, "context3DCreate", method(self, "onContext"));
     listen(stage3D, "error", method(self, "onError"));
     listen(self, "enterFrame", method(self, "onFrame"));
-    stage3D->requestContext3D(
-        self->core()->internStringLatin1("auto"), self->core()->internStringLatin1("baseline"));
+    videotextures::requestBaseline(self, stage3D);
 }
 
 // public function onContext(e:Event):void
@@ -6570,9 +6593,7 @@ void startWhenBoth(MovieClipObject* self)
     Context3DObject* context = fields.context();
     if (!context || !fields.allowed() || fields.texture())
         return;
-    TextureVideo3DObject* texture = context->createVideoTexture();
-    listen(texture, "renderState", method(self, "onRenderState"));
-    listen(texture, "textureReady", method(self, "onTextureReady"));
+    TextureVideo3DObject* texture = videotextures::newVideoTexture(self, context);
     texture->attachCamera(dynamic_cast<CameraObject*>(fields.camera()));
     fields.setTexture(texture);
 }
@@ -6584,16 +6605,14 @@ void HostStage3DCamera_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* toplevel = self->toplevel();
-    auto* stage = dynamic_cast<StageObject*>(
-        atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get)));
+    StageObject* stage = videotextures::stageOf(self);
     ScriptObject* cameraClass = platformlib::Camera_class<ClassClosure>(toplevel);
     const Atom camera = callByDispatchId(toplevel, cameraClass, platformlib::CameraDispatch::class_getCamera);
     if (!stage || camera == kNullObjectAtom) {
         trace(self, { text(self, "HostStage3DCamera no camera") });
         return;
     }
-    stage->getStage3Ds();
-    auto* stage3D = dynamic_cast<Stage3DObject*>(stage->stage3D(0));
+    Stage3DObject* stage3D = videotextures::firstStage3D(stage);
     if (!stage3D)
         return;
     hostscriptlib::HostStage3DCameraSlotsAccess<> fields(self);
@@ -6603,39 +6622,20 @@ void HostStage3DCamera_construct(MovieClipObject* self, MethodEnv* env)
     listen(device, "permissionStatus", method(self, "onPermission"));
     listen(stage3D, "context3DCreate", method(self, "onContext"));
     listen(self, "enterFrame", method(self, "onFrame"));
-    stage3D->requestContext3D(
-        self->core()->internStringLatin1("auto"), self->core()->internStringLatin1("baseline"));
+    videotextures::requestBaseline(self, stage3D);
     callByDispatchId(toplevel, device, platformlib::CameraDispatch::requestPermission);
 }
 
 // public function onContext(e:Event):void
 void HostStage3DCamera_onContext(MovieClipObject* self, EventObject*, MethodEnv*)
 {
-    using namespace stage3dtextures;
     hostscriptlib::HostStage3DCameraSlotsAccess<> fields(self);
     Context3DObject* context = fields.stage3D()->context();
     if (!context || fields.context())
         return;
-    auto str = [&](const char* value) { return self->core()->internStringLatin1(value); };
     fields.setContext(context);
-    context->configureBackBuffer(stage3dcamera::kWidth, stage3dcamera::kHeight, 0, true, false, false);
-    // One quad over the whole buffer, its top left corner sampling (0, 0).
-    const float vertices[4 * 5]
-        = { -1, 1, 0.5f, 0, 0, 1, 1, 0.5f, 1, 0, 1, -1, 0.5f, 1, 1, -1, -1, 0.5f, 0, 1 };
-    const uint16_t indices[6] = { 0, 1, 2, 0, 2, 3 };
-    VertexBuffer3DObject* vb = context->createVertexBuffer(4, 5, str("staticDraw"));
-    vb->uploadFromByteArray(bytesOf(self, vertices, sizeof vertices), 0, 0, 4);
-    IndexBuffer3DObject* ib = context->createIndexBuffer(6, str("staticDraw"));
-    ib->uploadFromByteArray(bytesOf(self, indices, sizeof indices), 0, 0, 6);
-    fields.setVertices(vb);
-    fields.setIndices(ib);
-    Program3DObject* flat = context->createProgram();
-    flat->upload(program(self, "vertex 1\nmov o0, a0\nmov v0, a1\n"),
-        program(self, "fragment 1\ntex t0, v0, s0<dim=2d,wrap=clamp,mip=none,filter=nearest>\nmov o0, t0\n"));
-    fields.setFlat(flat);
-    context->setVertexBufferAt(0, vb, 0, str("float3"));
-    context->setVertexBufferAt(1, vb, 3, str("float2"));
-    context->setEnableErrorChecking(true);
+    videotextures::setUpQuad(self, fields, context, stage3dcamera::kWidth, stage3dcamera::kHeight);
+    videotextures::setUpFlat(self, fields, context);
     stage3dcamera::startWhenBoth(self);
 }
 
@@ -6664,11 +6664,7 @@ void HostStage3DCamera_onRenderState(MovieClipObject* self, EventObject* e, Meth
 void HostStage3DCamera_onTextureReady(MovieClipObject* self, EventObject*, MethodEnv*)
 {
     hostscriptlib::HostStage3DCameraSlotsAccess<> fields(self);
-    fields.setPictures(fields.pictures() + 1);
-    if (fields.pictures() == 1)
-        trace(self,
-            { text(self, "HostStage3DCamera textureReady"), intToAtom(fields.texture()->getVideoWidth()),
-                intToAtom(fields.texture()->getVideoHeight()) });
+    videotextures::countPicture(self, "HostStage3DCamera", fields);
 }
 
 // public function onFrame(e:Event):void

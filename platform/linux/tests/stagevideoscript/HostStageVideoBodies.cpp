@@ -13,7 +13,7 @@
 #include "gen/platform/StageVideo.h"
 #include "media/stream/netstream/natives/NetStreamObject.h"
 #include "net/mediaserver/natives/NetConnectionObject.h"
-#include "player/core/vm/PackageFunctions.h"
+#include "platform/linux/tests/HostScriptHelpers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -26,32 +26,14 @@ namespace tvmplus {
 
 namespace {
 
-// The values stay on the stack, where the collector sees them.
-void trace(ScriptObject* self, std::initializer_list<Atom> values)
-{
-    PackageFunctions::trace(self->toplevel(), values.begin(), uint32_t(values.size()));
-}
-
-Atom text(ScriptObject* self, const char* value)
-{
-    return self->core()->internStringLatin1(value)->toAtom();
-}
-
-Atom property(ScriptObject* self, Atom object, const char* name)
-{
-    return self->toplevel()->getPublicProperty(object, self->core()->internStringLatin1(name));
-}
+using hostscripthelpers::listen;
+using hostscripthelpers::property;
+using hostscripthelpers::text;
+using hostscripthelpers::trace;
 
 void setProperty(ScriptObject* self, const char* name, Atom value)
 {
     self->toplevel()->setPublicProperty(self->toAtom(), self->core()->internStringLatin1(name), value);
-}
-
-void listen(ScriptObject* self, Atom target, const char* type, const char* handler)
-{
-    callByDispatchId(self->toplevel(), atomPointer<ScriptObject>(target),
-        platformlib::EventDispatcherDispatch::addEventListener, text(self, type),
-        property(self, self->toAtom(), handler));
 }
 
 } // namespace
