@@ -253,8 +253,11 @@ GlyphRunFill* Saffron::beginCachedGlyphNode(Saffron* saffron, SObject* node, con
     run->setRenderer(saffron);
     run->setContext(context);
     node->colors = colour;
-    const auto down = [](int32_t v) { return int32_t(std::max<int64_t>(int64_t(v) & ~int64_t(3), INT32_MIN)); };
-    const auto up = [](int32_t v) { return int32_t(std::min<int64_t>((int64_t(v) + 3) & ~int64_t(3), INT32_MAX & ~3)); };
+    const auto down
+        = [](int32_t v) { return int32_t(std::max<int64_t>(int64_t(v) & ~int64_t(3), INT32_MIN)); };
+    const auto up = [](int32_t v) {
+        return int32_t(std::min<int64_t>((int64_t(v) + 3) & ~int64_t(3), INT32_MAX & ~3));
+    };
     SRECT snapped;
     snapped.xmin = down(area.xmin);
     snapped.ymin = down(area.ymin);
@@ -280,7 +283,8 @@ void Saffron::queueCachedGlyphs(CachedGlyphNode* cached, GlyphRunFill* run, uint
     uint32_t shown = colour;
     if (!cached->gpuComposited && (colour >> 24) < 255) {
         const uint32_t alpha = colour >> 24;
-        const auto scaled = [&](int shift) { return (((colour >> shift) & 0xFF) * (alpha + 1) >> 8) << shift; };
+        const auto scaled
+            = [&](int shift) { return (((colour >> shift) & 0xFF) * (alpha + 1) >> 8) << shift; };
         shown = alpha << 24 | scaled(16) | scaled(8) | scaled(0);
     }
     for (CachedGlyphItem& queued : cached->items) {

@@ -145,7 +145,8 @@ TEST(TextEngineProgramTest, TheGPUFrameAgreesWithSoftware)
 // where HarfBuzz places it from the pen at (50, baseline), drawn by
 // FreeType in black over the stage's #336699 (the rectangle at (x0, y0),
 // row by row).
-std::vector<uint32_t> referenceCone(int32_t x0, int32_t y0, int32_t width, int32_t height, int32_t baseline = 64)
+std::vector<uint32_t> referenceCone(
+    int32_t x0, int32_t y0, int32_t width, int32_t height, int32_t baseline = 64)
 {
     const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     std::vector<double> cover(size_t(width) * size_t(height), 0.0);

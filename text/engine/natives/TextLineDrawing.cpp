@@ -330,8 +330,8 @@ private:
 // glyphs of one font, size and colour go to the renderer as one run.
 class BitmapGlyphs {
 public:
-    BitmapGlyphs(SObject* node, CorePlayer* player, const TransformState& state, const SRECT& nodeBounds,
-        bool onGpu)
+    BitmapGlyphs(
+        SObject* node, CorePlayer* player, const TransformState& state, const SRECT& nodeBounds, bool onGpu)
         : m_node(node)
         , m_state(state)
         , m_nodeBounds(nodeBounds)
@@ -410,10 +410,11 @@ public:
         glyphMatrix.c = fixed(m_linear[0] * slant + m_linear[2] * ppem);
         glyphMatrix.d = fixed(m_linear[1] * slant + m_linear[3] * ppem);
         Saffron::drawCachedGlyphs(m_saffron, &m_cached, m_runFont,
-            reinterpret_cast<const uint8_t*>(m_records.data()), int32_t(m_records.size()), m_toDevice, glyphMatrix,
-            m_runColour, 0);
+            reinterpret_cast<const uint8_t*>(m_records.data()), int32_t(m_records.size()), m_toDevice,
+            glyphMatrix, m_runColour, 0);
         m_records.clear();
-        const uint32_t colour = m_state.colorTransform.flags ? m_state.colorTransform.apply(m_runColour) : m_runColour;
+        const uint32_t colour
+            = m_state.colorTransform.flags ? m_state.colorTransform.apply(m_runColour) : m_runColour;
         Saffron::queueCachedGlyphs(&m_cached, m_run, colour);
     }
 
@@ -453,7 +454,8 @@ private:
             grownBounds.ymax += kMarginTwips;
             m_state.matrix.transformRect(grownBounds, &area);
         }
-        m_run = Saffron::beginCachedGlyphNode(m_saffron, m_node, m_cached, area, m_rasterScale, m_gpuRun.get());
+        m_run
+            = Saffron::beginCachedGlyphNode(m_saffron, m_node, m_cached, area, m_rasterScale, m_gpuRun.get());
         m_failed = !m_run;
         return m_run != nullptr;
     }

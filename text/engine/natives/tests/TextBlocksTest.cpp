@@ -602,8 +602,8 @@ TEST_F(TextLineGlyphsTest, AnEmbeddedLineInTheCompactModeGoesToTheGlyphRenderer)
         const char* mode;
         double size;
         bool queued;
-    } const cases[] = { { "cff", 20, true }, { "normal", 20, true }, { "cff", 120, false },
-        { "normal", 120, false } };
+    } const cases[]
+        = { { "cff", 20, true }, { "normal", 20, true }, { "cff", 120, false }, { "normal", 120, false } };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.size));
         const Atom description = make(classes::FontDescription,
