@@ -3,6 +3,13 @@
 
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/display/BitmapQuad.h"
+#include "player/display/DisplayList.h"
+#include "player/display/RasterRecordHooks.h"
+#include "player/display/RenderTarget.h"
+#include "player/display/SObject.h"
+#include "render/software/raster/RColor.h"
+#include "render/software/raster/ScanlineRasterizer.h"
 #include "text/classic/CachedGlyphNode.h"
 #include "text/classic/GlyphFont.h"
 #include "text/classic/GlyphShape.h"
@@ -220,4 +227,80 @@ void Saffron::drawCachedGlyphs(Saffron* saffron, CachedGlyphNode* node, GlyphFon
         if (ownReference)
             CoverageBitmap::release(bitmap);
     }
+}
+
+GlyphRunFill* Saffron::beginCachedGlyphNode(Saffron* saffron, SObject* node, const CachedGlyphNode& cached,
+    const SRECT& area, int32_t rasterScale, GlyphRunFill* gpuRun)
+{
+    if (!saffron || !node)
+        return nullptr;
+    const GlyphRunContext context { cached.contentPlayer, cached.contentVersion, cached.gpuComposited };
+    if (gpuRun) {
+        gpuRun->setRenderer(saffron);
+        gpuRun->setContext(context);
+        return gpuRun;
+    }
+    // Without the raster's record table the node could not free the fill.
+    const RasterRecordHooks* hooks = rasterRecordHooks();
+    if (!hooks || area.isEmpty())
+        return nullptr;
+    RenderTarget* target = node->renderTarget();
+    ScanlineRasterizer* raster = target && target->pixelSurface() ? target->raster() : nullptr;
+    RColor* colour = hooks->newColor(raster, node->colors);
+    colour->setType(RColor::kGlyphGrey);
+    colour->raster = raster;
+    GlyphRunFill* run = colour->glyphRun();
+    run->setRenderer(saffron);
+    run->setContext(context);
+    node->colors = colour;
+    const auto down
+        = [](int32_t v) { return int32_t(std::max<int64_t>(int64_t(v) & ~int64_t(3), INT32_MIN)); };
+    const auto up = [](int32_t v) {
+        return int32_t(std::min<int64_t>((int64_t(v) + 3) & ~int64_t(3), INT32_MAX & ~3));
+    };
+    SRECT snapped;
+    snapped.xmin = down(area.xmin);
+    snapped.ymin = down(area.ymin);
+    snapped.xmax = up(area.xmax);
+    snapped.ymax = up(area.ymax);
+    addTransformedRectEdges(snapped, MATRIX {}, rasterScale, colour, nullptr, cached.contentVersion,
+        node->displayList(), cached.contentPlayer, &node->edges);
+    if (raster && raster->surface())
+        colour->buildCache(raster);
+    return run;
+}
+
+void Saffron::queueCachedGlyphs(CachedGlyphNode* cached, GlyphRunFill* run, uint32_t colour)
+{
+    if (!cached)
+        return;
+    if (!run) {
+        cached->clear();
+        return;
+    }
+    // The raster blends premultiplied colours; the GPU's atlas takes them
+    // as they are.
+    uint32_t shown = colour;
+    if (!cached->gpuComposited && (colour >> 24) < 255) {
+        const uint32_t alpha = colour >> 24;
+        const auto scaled
+            = [&](int shift) { return (((colour >> shift) & 0xFF) * (alpha + 1) >> 8) << shift; };
+        shown = alpha << 24 | scaled(16) | scaled(8) | scaled(0);
+    }
+    for (CachedGlyphItem& queued : cached->items) {
+        GlyphDrawItem item;
+        item.top = queued.top;
+        item.bottom = queued.bottom;
+        item.colour = shown;
+        item.glyphCode = queued.glyph;
+        item.bitmap = queued.bitmap;
+        item.left = queued.left;
+        item.right = queued.right;
+        item.bitmapTop = queued.top;
+        item.bitmapBottom = queued.bottom;
+        item.luminanceClass = uint8_t(brightnessClassOf(colour));
+        queued.bitmap = nullptr; // the run holds the reference now
+        run->addRenderedGlyph(item);
+    }
+    cached->items.clear();
 }

@@ -34,6 +34,7 @@ struct GlyphShape;
 struct GlyphDrawItem;
 struct GlyphRenderNode;
 class ScriptPlayer;
+class SObject;
 
 // What the settings of one glyph depend on besides its font and colour.
 struct GlyphSettingsContext {
@@ -115,6 +116,19 @@ public:
     static void drawCachedGlyphs(Saffron* saffron, CachedGlyphNode* node, GlyphFont* font,
         const uint8_t* glyphs, int32_t count, const MATRIX& matrix,
         const fontengine::GlyphTransform& glyphMatrix, uint32_t colour, uint32_t flags);
+
+    // Starts the glyph-run fill a text-engine line's cached glyphs are
+    // painted from: in software a grey glyph-run colour among node's
+    // colours over area (raster units, grown outwards to multiples of 4 so
+    // the painter's coverage reaches whole pixels), with the node's content
+    // player and version; on the GPU (gpuRun given) that run, which the
+    // caller draws. Null when there is nothing to paint into.
+    static GlyphRunFill* beginCachedGlyphNode(Saffron* saffron, SObject* node, const CachedGlyphNode& cached,
+        const SRECT& area, int32_t rasterScale, GlyphRunFill* gpuRun);
+    // Hands the glyphs drawCachedGlyphs queued on cached to run in colour
+    // (0xAARRGGBB), bitmaps drawn, each holding its reference; cached is
+    // left empty.
+    static void queueCachedGlyphs(CachedGlyphNode* cached, GlyphRunFill* run, uint32_t colour);
 
     // The root movie's version when the renderer was made.
     int32_t version = kNewestVersion;

@@ -142,9 +142,11 @@ TEST(TextEngineProgramTest, TheGPUFrameAgreesWithSoftware)
 }
 
 // The reference: "Cone" in DejaVu Sans at 20 pixels, unhinted, each glyph
-// where HarfBuzz places it from the pen at (50, 64), drawn by FreeType in
-// black over the stage's #336699 (the rectangle at (x0, y0), row by row).
-std::vector<uint32_t> referenceCone(int32_t x0, int32_t y0, int32_t width, int32_t height)
+// where HarfBuzz places it from the pen at (50, baseline), drawn by
+// FreeType in black over the stage's #336699 (the rectangle at (x0, y0),
+// row by row).
+std::vector<uint32_t> referenceCone(
+    int32_t x0, int32_t y0, int32_t width, int32_t height, int32_t baseline = 64)
 {
     const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     std::vector<double> cover(size_t(width) * size_t(height), 0.0);
@@ -173,7 +175,7 @@ std::vector<uint32_t> referenceCone(int32_t x0, int32_t y0, int32_t width, int32
         EXPECT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL), 0);
         const FT_Bitmap& bitmap = face->glyph->bitmap;
         const int32_t left = int32_t(at >> 6) + face->glyph->bitmap_left;
-        const int32_t top = 64 - face->glyph->bitmap_top;
+        const int32_t top = baseline - face->glyph->bitmap_top;
         for (unsigned row = 0; row < bitmap.rows; ++row)
             for (unsigned column = 0; column < bitmap.width; ++column) {
                 const int32_t x = left + int32_t(column) - x0, y = top + int32_t(row) - y0;
@@ -209,11 +211,9 @@ TEST(TextEngineProgramTest, AnEmbeddedFontLineDrawsAsAReferenceRasteriserDrawsIt
     std::filesystem::create_directories(dir);
     const ProgramRun run = runProgramAt(VH_PARLOUR, "--frames 1 --out " + dir + " " + VH_TEXT_ENGINE_MOVIE);
     ASSERT_EQ(run.status, 0) << run.output;
-    constexpr int32_t kX = 46, kY = 42, kWidth = 64, kHeight = 28;
-    const std::vector<uint32_t> picture = referenceCone(kX, kY, kWidth, kHeight);
+    constexpr int32_t kX = 46, kWidth = 64, kHeight = 28;
     const auto shown = decodedPng(framePath(dir, 1));
     ASSERT_TRUE(shown);
-    const std::vector<uint32_t> drawn = pixelsIn(*shown, kX, kY, kWidth, kHeight);
     const auto firstInkColumn = [&](const std::vector<uint32_t>& image) {
         for (int32_t x = 0; x < kWidth; ++x)
             for (int32_t y = 0; y < kHeight; ++y)
@@ -221,9 +221,17 @@ TEST(TextEngineProgramTest, AnEmbeddedFontLineDrawsAsAReferenceRasteriserDrawsIt
                     return x;
         return -1;
     };
-    ASSERT_GE(firstInkColumn(picture), 0);
-    EXPECT_NEAR(firstInkColumn(drawn), firstInkColumn(picture), 1);
-    EXPECT_GT(rgbPsnr(drawn, picture), 25.0);
+    // The advanced anti-aliased line on 64, the cached bitmaps' line of the
+    // normal rendering mode on 96.
+    for (const int32_t baseline : { 64, 96 }) {
+        SCOPED_TRACE(baseline);
+        const int32_t top = baseline - 22;
+        const std::vector<uint32_t> picture = referenceCone(kX, top, kWidth, kHeight, baseline);
+        const std::vector<uint32_t> drawn = pixelsIn(*shown, kX, top, kWidth, kHeight);
+        ASSERT_GE(firstInkColumn(picture), 0);
+        EXPECT_NEAR(firstInkColumn(drawn), firstInkColumn(picture), 1);
+        EXPECT_GT(rgbPsnr(drawn, picture), 25.0);
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -493,6 +493,22 @@ void GlyphRunFill::addGlyph(const GlyphDrawItem& item, uint16_t settingsIndex)
     m_shared->index.push_back({ added.top, int32_t(m_shared->items.size() - 1) });
 }
 
+void GlyphRunFill::addRenderedGlyph(const GlyphDrawItem& item)
+{
+    if (m_shared->prepared) {
+        releaseGlyphs();
+        m_shared->prepared = false;
+    }
+    if (m_shared->items.size() >= size_t(kMaxGlyphs) || !item.bitmap) {
+        CoverageBitmap::release(item.bitmap);
+        return;
+    }
+    GlyphDrawItem added = item;
+    added.rendered = GlyphDrawItem::kCameRendered;
+    m_shared->items.push_back(added);
+    m_shared->index.push_back({ added.top, int32_t(m_shared->items.size() - 1) });
+}
+
 void GlyphRunFill::addVectorGlyph(const VectorGlyphRecord& record)
 {
     m_shared->vectorGlyphs.push_back(record);
@@ -533,22 +549,35 @@ bool GlyphRunFill::drawOnGpu(GPURenderer2D& renderer)
     return queued;
 }
 
+namespace {
+
+// A glyph that came with its bitmap keeps it until the glyph itself goes.
+void releaseRendered(GlyphDrawItem& item, bool all)
+{
+    if (!all && item.rendered == GlyphDrawItem::kCameRendered)
+        return;
+    CoverageBitmap::release(item.bitmap);
+    item.bitmap = nullptr;
+    item.rendered = 0;
+}
+
+} // namespace
+
 void GlyphRunFill::releaseBitmaps()
+{
+    releaseBitmaps(false);
+}
+
+void GlyphRunFill::releaseBitmaps(bool all)
 {
     Shared& s = *m_shared;
     if (s.renderer) {
         std::lock_guard<std::recursive_mutex> hold(s.renderer->bitmapLock());
-        for (GlyphDrawItem& item : s.items) {
-            CoverageBitmap::release(item.bitmap);
-            item.bitmap = nullptr;
-            item.rendered = 0;
-        }
+        for (GlyphDrawItem& item : s.items)
+            releaseRendered(item, all);
     } else {
-        for (GlyphDrawItem& item : s.items) {
-            CoverageBitmap::release(item.bitmap);
-            item.bitmap = nullptr;
-            item.rendered = 0;
-        }
+        for (GlyphDrawItem& item : s.items)
+            releaseRendered(item, all);
     }
     m_rowCount = 0;
     resetWindow();
@@ -556,7 +585,7 @@ void GlyphRunFill::releaseBitmaps()
 
 void GlyphRunFill::releaseGlyphs()
 {
-    releaseBitmaps();
+    releaseBitmaps(true);
     m_shared->items.clear();
     m_shared->index.clear();
     m_shared->vectorGlyphs.clear();

@@ -100,6 +100,11 @@ public:
     bool addSettings(const GlyphDrawItem& item, const CSMRecord& settings);
     // Appends the glyph (the list starts anew once a raster took the run).
     void addGlyph(const GlyphDrawItem& item, uint16_t settingsIndex);
+    // Appends a glyph that comes with its bitmap and placement (drawn ahead
+    // by the glyph renderer's cached path); the run takes over the item's
+    // one reference. Its bitmap stays through releaseBitmaps, since no
+    // renderer could draw it again, and goes with releaseGlyphs.
+    void addRenderedGlyph(const GlyphDrawItem& item);
     void addVectorGlyph(const VectorGlyphRecord& record);
     // Gives every glyph bitmap back (the glyphs stay, to be rendered again)
     // and forgets the row list.
@@ -168,6 +173,7 @@ private:
     };
 
     GlyphRunFill(ScanlineRasterizer* band, Shared* shared);
+    void releaseBitmaps(bool all);
     void resetWindow();
     void rebuildRow(int32_t row);
     bool appendRowEntry(const RowEntry& entry);

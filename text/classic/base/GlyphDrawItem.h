@@ -12,6 +12,10 @@
 struct GlyphFont;
 
 struct GlyphDrawItem {
+    // rendered: 0 not yet tried, 1 tried, kCameRendered queued with its
+    // bitmap already drawn.
+    static constexpr uint8_t kCameRendered = 2;
+
     // Vertical extent in device pixels, y growing downwards.
     int32_t top = 0, bottom = 0;
     uint32_t colour = 0; // 0xAARRGGBB (bytes B, G, R, A)

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "render/software/raster/GlyphRunFill.h"
 #include "text/classic/CachedGlyphNode.h"
 #include "text/classic/Saffron.h"
 #include "text/classic/base/ContrastTables.h"
@@ -127,6 +128,36 @@ TEST_F(CachedGlyphs, ShearedGlyphsAreNotCached)
     Saffron::drawCachedGlyphs(
         &saffron, &orphan, &font.font, glyphs.data(), 2, MATRIX::identity(), sixteen, 0, 0);
     EXPECT_TRUE(orphan.items.empty());
+}
+
+// Queued on a glyph run, the cached bitmaps are the run's: a raster that
+// lets its bitmaps go (another raster takes the fill) keeps them, since
+// nothing could draw them again; the glyphs' end gives them back.
+TEST_F(CachedGlyphs, AGlyphRunKeepsQueuedBitmapsUntilItsGlyphsGo)
+{
+    CachedGlyphNode node;
+    draw(node, run({ { 0, glyph }, { 1024, glyph } }), 0x80FF0000);
+    ASSERT_EQ(node.items.size(), 2u);
+    CoverageBitmap* first = node.items[0].bitmap;
+    const CachedGlyphItem placed = node.items[0];
+    const int32_t held = first->refCount;
+    GlyphRunFill fill;
+    fill.setRenderer(&saffron);
+    Saffron::queueCachedGlyphs(&node, &fill, 0x80FF0000);
+    EXPECT_TRUE(node.items.empty());
+    ASSERT_EQ(fill.glyphCount(), 2);
+    const GlyphDrawItem& item = fill.glyph(0);
+    EXPECT_EQ(item.bitmap, first);
+    EXPECT_EQ(item.left, placed.left);
+    EXPECT_EQ(item.bitmapTop, placed.top);
+    EXPECT_EQ(item.bitmapBottom - item.bitmapTop, first->height);
+    EXPECT_EQ(item.colour, 0x80800000u) << "premultiplied for the raster";
+    EXPECT_EQ(first->refCount, held) << "the reference moved with the glyph";
+    fill.releaseBitmaps();
+    EXPECT_EQ(fill.glyph(0).bitmap, first);
+    EXPECT_EQ(first->refCount, held);
+    fill.releaseGlyphs();
+    EXPECT_EQ(first->refCount, held - 1);
 }
 
 TEST(ContrastTableTest, BrightnessPicksTheClass)

@@ -16,6 +16,8 @@
 #include "render/gpu/shapes/GPUShape.h"
 #include "render/gpu/shapes/GPUShapeBuilder.h"
 #include "render/software/raster/GlyphRunFill.h"
+#include "render/software/text/TextLineNode.h"
+#include "text/classic/CachedGlyphNode.h"
 #include "text/classic/GlyphFont.h"
 #include "text/classic/SSaffronRenderer.h"
 #include "text/classic/Saffron.h"
@@ -319,6 +321,163 @@ private:
     std::unique_ptr<GlyphRunFill> m_gpuRun;
 };
 
+// The glyph bitmaps of one build or draw of a line: unturned glyphs of
+// embedded fonts in the normal rendering mode, small enough on the device
+// (TextLineNode::embeddedDrawing), are rasterised by the glyph renderer
+// once per quarter-pixel position through its bitmap cache and painted from
+// one glyph-run fill over the node's bounds (in software among the node's
+// colours; on the GPU a run drawn through the glyph atlas). Consecutive
+// glyphs of one font, size and colour go to the renderer as one run.
+class BitmapGlyphs {
+public:
+    BitmapGlyphs(
+        SObject* node, CorePlayer* player, const TransformState& state, const SRECT& nodeBounds, bool onGpu)
+        : m_node(node)
+        , m_state(state)
+        , m_nodeBounds(nodeBounds)
+    {
+        DisplayList* list = node->displayList();
+        m_rasterScale = std::max(list && list->rootTarget() ? list->rootTarget()->rasterScale() : 1, 1);
+        m_saffron = player ? player->getSaffron() : nullptr;
+        m_cached.saffron = m_saffron;
+        m_cached.contentPlayer = player;
+        m_cached.contentVersion = node->getContentVersion();
+        m_cached.gpuComposited = onGpu;
+        if (onGpu)
+            m_gpuRun = std::make_unique<GlyphRunFill>();
+        // Line pixels (y up) to device pixels (y up), both 16.16: the
+        // node's matrix takes the line's twips (y down) to raster units.
+        float m[6];
+        state.matrix.toFloats(m);
+        const double k = 20.0 / m_rasterScale;
+        m_linear[0] = k * m[0];
+        m_linear[1] = -k * m[1];
+        m_linear[2] = -k * m[2];
+        m_linear[3] = k * m[3];
+        m_toDevice.a = fixed(m_linear[0]);
+        m_toDevice.b = fixed(m_linear[1]);
+        m_toDevice.c = fixed(m_linear[2]);
+        m_toDevice.d = fixed(m_linear[3]);
+        m_toDevice.tx = fixed(double(m[4]) / m_rasterScale);
+        m_toDevice.ty = fixed(-double(m[5]) / m_rasterScale);
+    }
+    ~BitmapGlyphs()
+    {
+        if (m_gpuRun)
+            m_gpuRun->releaseGlyphs();
+    }
+    BitmapGlyphs(const BitmapGlyphs&) = delete;
+    BitmapGlyphs& operator=(const BitmapGlyphs&) = delete;
+
+    // Queues g when it is drawn as a bitmap; false: the caller draws its
+    // outline.
+    bool take(const TextLineObject::PlacedGlyph& g)
+    {
+        if (g.advanced || g.rotation != 0 || !m_saffron || g.glyph > 0xFFFF)
+            return false;
+        if (TextLineNode::embeddedDrawing(m_state.matrix, m_rasterScale, g.size, false)
+            != EmbeddedDrawing::GlyphBitmaps)
+            return false;
+        GlyphFont* font = glyphFontOfRun(g.font);
+        if (!font || !ready())
+            return false;
+        if (font != m_runFont || g.size != m_runSize || g.color != m_runColour || g.font != m_runInstance)
+            flush();
+        m_runFont = font;
+        m_runInstance = g.font;
+        m_runSize = g.size;
+        m_runColour = g.color;
+        LineGlyphRecord record;
+        record.x = g.x;
+        record.y = g.y;
+        record.glyph = uint16_t(g.glyph);
+        m_records.push_back(record);
+        return true;
+    }
+
+    // Hands the last run to the renderer.
+    void flush()
+    {
+        if (m_records.empty() || !m_run)
+            return;
+        // The em square at the run's size in line pixels, slanted as the
+        // layout measured a face that asks for it, then onto the device.
+        const double ppem = double(m_runSize) / 2048;
+        const double slant = fontWantsSyntheticItalic(m_runInstance) ? 0.2 * ppem : 0;
+        fontengine::GlyphTransform glyphMatrix {};
+        glyphMatrix.a = fixed(m_linear[0] * ppem);
+        glyphMatrix.b = fixed(m_linear[1] * ppem);
+        glyphMatrix.c = fixed(m_linear[0] * slant + m_linear[2] * ppem);
+        glyphMatrix.d = fixed(m_linear[1] * slant + m_linear[3] * ppem);
+        Saffron::drawCachedGlyphs(m_saffron, &m_cached, m_runFont,
+            reinterpret_cast<const uint8_t*>(m_records.data()), int32_t(m_records.size()), m_toDevice,
+            glyphMatrix, m_runColour, 0);
+        m_records.clear();
+        const uint32_t colour
+            = m_state.colorTransform.flags ? m_state.colorTransform.apply(m_runColour) : m_runColour;
+        Saffron::queueCachedGlyphs(&m_cached, m_run, colour);
+    }
+
+    bool drawOnGpu(GPURenderer2D& renderer)
+    {
+        flush();
+        if (!m_gpuRun)
+            return false;
+        const bool drew = m_gpuRun->drawOnGpu(renderer);
+        m_gpuRun->releaseGlyphs();
+        return drew;
+    }
+
+private:
+    static int32_t fixed(double v)
+    {
+        return std::isfinite(v) ? int32_t(std::clamp(v * 65536, -2147483520.0, 2147483520.0)) : 0;
+    }
+
+    bool ready()
+    {
+        if (m_run)
+            return true;
+        if (m_failed)
+            return false;
+        m_failed = true;
+        // The fill covers the line's box with a margin for the glyphs'
+        // soft edges beyond their ink.
+        constexpr int32_t kMarginTwips = 60;
+        SRECT area;
+        area.setEmpty();
+        if (!m_nodeBounds.isEmpty()) {
+            SRECT grownBounds = m_nodeBounds;
+            grownBounds.xmin -= kMarginTwips;
+            grownBounds.ymin -= kMarginTwips;
+            grownBounds.xmax += kMarginTwips;
+            grownBounds.ymax += kMarginTwips;
+            m_state.matrix.transformRect(grownBounds, &area);
+        }
+        m_run
+            = Saffron::beginCachedGlyphNode(m_saffron, m_node, m_cached, area, m_rasterScale, m_gpuRun.get());
+        m_failed = !m_run;
+        return m_run != nullptr;
+    }
+
+    SObject* m_node;
+    const TransformState& m_state;
+    SRECT m_nodeBounds;
+    int32_t m_rasterScale = 1;
+    Saffron* m_saffron = nullptr;
+    CachedGlyphNode m_cached;
+    std::unique_ptr<GlyphRunFill> m_gpuRun;
+    GlyphRunFill* m_run = nullptr;
+    bool m_failed = false;
+    double m_linear[4] = { 1, 0, 0, 1 };
+    MATRIX m_toDevice {};
+    GlyphFont* m_runFont = nullptr;
+    FontInstance* m_runInstance = nullptr;
+    int32_t m_runSize = 0;
+    uint32_t m_runColour = 0;
+    std::vector<LineGlyphRecord> m_records;
+};
+
 // Whether the node's glyphs may go to the glyph renderer at all: not into
 // a clipping layer's mask, not while graphics are captured, not for a
 // node drawn while its cache is suspended.
@@ -367,14 +526,21 @@ void buildTextLineEdges(SObject* node, CorePlayer* player, const TransformState&
     builder.fillMode = uint8_t(kWindingNonZero);
     GlyphScalers scalers(allocator);
     std::optional<AdvancedGlyphs> advanced;
-    if (advancedAllowed(node, player, clip))
+    std::optional<BitmapGlyphs> bitmaps;
+    if (advancedAllowed(node, player, clip)) {
         advanced.emplace(node, player, state, false);
-    const auto queued = [&](const TextLineObject::PlacedGlyph& g) { return advanced && advanced->take(g); };
+        bitmaps.emplace(node, player, state, line->nodeBounds(), false);
+    }
+    const auto queued = [&](const TextLineObject::PlacedGlyph& g) {
+        return (advanced && advanced->take(g)) || (bitmaps && bitmaps->take(g));
+    };
     forEachOutline(
         line, scalers, queued, [&](const TextLineObject::PlacedGlyph& g, const GlyphOutline& outline) {
             builder.fill0 = fillFor(g.color);
             addOutline(builder, outline, g, state.matrix);
         });
+    if (bitmaps)
+        bitmaps->flush();
 }
 
 // On the GPU path the same outlines, in the line's twips, become shapes of
@@ -406,9 +572,14 @@ bool drawTextLineOnGpu(SObject* node, GPURenderer2D* renderer, const TransformSt
     GlyphScalers scalers(allocator);
     CorePlayer* player = node->displayList() ? node->displayList()->player() : nullptr;
     std::optional<AdvancedGlyphs> advanced;
-    if (advancedAllowed(node, player, false))
+    std::optional<BitmapGlyphs> bitmaps;
+    if (advancedAllowed(node, player, false)) {
         advanced.emplace(node, player, state, true);
-    const auto queued = [&](const TextLineObject::PlacedGlyph& g) { return advanced && advanced->take(g); };
+        bitmaps.emplace(node, player, state, line->nodeBounds(), true);
+    }
+    const auto queued = [&](const TextLineObject::PlacedGlyph& g) {
+        return (advanced && advanced->take(g)) || (bitmaps && bitmaps->take(g));
+    };
     forEachOutline(
         line, scalers, queued, [&](const TextLineObject::PlacedGlyph& g, const GlyphOutline& outline) {
             if (building && g.color != colour)
@@ -430,6 +601,8 @@ bool drawTextLineOnGpu(SObject* node, GPURenderer2D* renderer, const TransformSt
     finish();
     if (advanced)
         drawn |= advanced->drawOnGpu(*renderer);
+    if (bitmaps)
+        drawn |= bitmaps->drawOnGpu(*renderer);
     return drawn;
 }
 

@@ -224,8 +224,9 @@ void showWords(BodyScope& s, Atom stage)
 }
 
 // A line of the embedded font (the movie's "ParlourSans", DejaVu Sans
-// whole) at 20 pixels, unhinted, standing on (50, 64).
-void showEmbeddedWord(BodyScope& s, Atom stage)
+// whole) at 20 pixels, unhinted, standing on (50, y), in a rendering mode:
+// "cff" for the advanced anti-aliased glyphs, "normal" for cached bitmaps.
+void showEmbeddedWord(BodyScope& s, Atom stage, const char* renderingMode, double y)
 {
     Toplevel* top = s.toplevel();
     const Atom TextElement = platformlib::TextElement_class<ClassClosure>(top)->toAtom();
@@ -233,13 +234,13 @@ void showEmbeddedWord(BodyScope& s, Atom stage)
     const Atom FontDescription = platformlib::FontDescription_class<ClassClosure>(top)->toAtom();
     const Atom TextBlock = platformlib::TextBlock_class<ClassClosure>(top)->toAtom();
     const Atom description = s.construct(FontDescription,
-        { s.atom("ParlourSans"), s.atom("normal"), s.atom("normal"), s.atom("embeddedCFF"), s.atom("cff"),
-            s.atom("none") });
+        { s.atom("ParlourSans"), s.atom("normal"), s.atom("normal"), s.atom("embeddedCFF"),
+            s.atom(renderingMode), s.atom("none") });
     const Atom format = s.construct(ElementFormat, { description, s.atom(20.0) });
     const Atom block = s.construct(TextBlock, { s.construct(TextElement, { s.atom("Cone"), format }) });
     const Atom line = s.call(block, "createTextLine", { kNullObjectAtom, s.atom(200.0) });
     s.set(line, "x", s.atom(50.0));
-    s.set(line, "y", s.atom(64.0));
+    s.set(line, "y", s.atom(y));
     s.call(stage, "addChild", { line });
 }
 
@@ -371,7 +372,8 @@ void HostTextFormats_construct(MovieClipObject* self, MethodEnv* env)
     traceContent(s, trace);
     traceBlock(s, trace, self->toAtom());
     showWords(s, self->toAtom());
-    showEmbeddedWord(s, self->toAtom());
+    showEmbeddedWord(s, self->toAtom(), "cff", 64);
+    showEmbeddedWord(s, self->toAtom(), "normal", 96);
     s.call(self->toAtom(), "addEventListener", { s.atom("enterFrame"), s.get(self->toAtom(), "onFrame") });
 }
 

@@ -575,8 +575,8 @@ protected:
 // A line of a movie's embedded font (DefineFont4) as the display list's
 // builder makes it: in rendering mode "cff" its glyphs are queued on the
 // glyph renderer's grey glyph run, over edges of the line's area; in mode
-// "normal", or above 100 pixels, their outlines are filled with a solid
-// colour.
+// "normal" up to 100 pixels their cached bitmaps are queued on such a run
+// as well; above those sizes their outlines are filled with a solid colour.
 TEST_F(TextLineGlyphsTest, AnEmbeddedLineInTheCompactModeGoesToTheGlyphRenderer)
 {
     installDisplayRecords();
@@ -602,7 +602,8 @@ TEST_F(TextLineGlyphsTest, AnEmbeddedLineInTheCompactModeGoesToTheGlyphRenderer)
         const char* mode;
         double size;
         bool queued;
-    } const cases[] = { { "cff", 20, true }, { "normal", 20, false }, { "cff", 120, false } };
+    } const cases[]
+        = { { "cff", 20, true }, { "normal", 20, true }, { "cff", 120, false }, { "normal", 120, false } };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.size));
         const Atom description = make(classes::FontDescription,
