@@ -469,7 +469,17 @@ void P2PGroup::receiveMulticast(const uint8_t* bytes, uint32_t length, const soc
     const uint8_t* streamId = nullptr;
     uint32_t streamIdLength = 0;
     std::vector<std::pair<const uint8_t*, uint32_t>> fragments;
-    P2POptionReader reader(m_scratch, cipherLength);
+    // Alive to the end, and walked from a copy: a descriptor's stream
+    // reaches the handles, whose listeners may leave the group or have it
+    // use its scratch area again.
+    struct Hold {
+        P2PGroup* group;
+        ~Hold() { group->release(); }
+    };
+    retain();
+    const Hold hold { this };
+    const std::vector<uint8_t> plain(m_scratch, m_scratch + cipherLength);
+    P2POptionReader reader(plain.data(), cipherLength);
     for (;;) {
         const P2POptionReader::Result result = reader.next();
         if (result != P2POptionReader::kOption)
@@ -529,26 +539,18 @@ void P2PGroup::receiveMulticast(const uint8_t* bytes, uint32_t length, const soc
     P2PGroupStream* stream = m_overlay->findStream(streamId, streamIdLength);
     if (!stream)
         return;
-    // Copied out of the scratch area, which a handle's listener may reuse
-    // (an announcement) while the stream delivers.
-    std::vector<std::vector<uint8_t>> copies;
-    for (const auto& fragment : fragments)
-        copies.emplace_back(fragment.first, fragment.first + fragment.second);
-    retain();
     stream->retain();
-    for (const std::vector<uint8_t>& fragment : copies) {
+    for (const auto& fragment : fragments) {
         P2PFragmentRead read;
-        if (m_closing || stream->isClosed()
-            || !p2pReadFragment(fragment.data(), uint32_t(fragment.size()), &read))
+        if (m_closing || stream->isClosed() || !p2pReadFragment(fragment.first, fragment.second, &read))
             continue;
         stream->fragmentArrived(
             nullptr, read.flags, read.number, read.further, read.payload, read.payloadLength);
         auto counted = m_ipStats.find(stream);
         if (counted != m_ipStats.end())
-            counted->second->add(uint32_t(fragment.size()), m_manager->instance()->now());
+            counted->second->add(fragment.second, m_manager->instance()->now());
     }
     stream->release();
-    release();
 }
 
 // Overlay events.
