@@ -16,6 +16,8 @@
 #include "net/p2p/group/P2PGroupHandle.h"
 #include "net/p2p/group/P2PGroupManager.h"
 #include "net/p2p/group/P2PGroupSpec.h"
+#include "net/p2p/group/P2PIpMulticastStats.h"
+#include "net/p2p/overlay/P2PGroupMessages.h"
 #include "net/p2p/overlay/P2PGroupStream.h"
 #include "net/p2p/overlay/P2POverlay.h"
 
@@ -76,6 +78,12 @@ P2PGroup::~P2PGroup()
         m_announceTimer->cancel();
         p2pRelease(m_announceTimer);
     }
+    if (m_descriptorTimer) {
+        m_descriptorTimer->cancel();
+        p2pRelease(m_descriptorTimer);
+    }
+    for (auto& entry : m_ipStats)
+        entry.second->release();
     for (P2PMulticastAddress* address : m_addresses)
         address->release();
     for (auto& entry : m_byName) {
@@ -138,6 +146,13 @@ void P2PGroup::addMulticastAddresses(const std::vector<P2PMulticastAddress*>& ad
         m_manager->openMulticastSocket(address);
         added = true;
     }
+    // Streams bound before the group had an address count from now on.
+    if (added) {
+        for (auto& entry : m_byName)
+            for (P2PGroupStream* stream : entry.second)
+                if (stream->userContext())
+                    keepIpMulticastStats(stream);
+    }
     if (!added || !enabled(kMemberUpdates))
         return;
     m_fastAnnouncements = kFastAnnouncements;
@@ -150,8 +165,56 @@ void P2PGroup::addMulticastAddresses(const std::vector<P2PMulticastAddress*>& ad
 
 void P2PGroup::addStreamDescriptors(const std::set<std::vector<uint8_t>>& descriptors)
 {
+    if (descriptors.empty() || m_closing)
+        return;
     for (const std::vector<uint8_t>& descriptor : descriptors)
         m_pendingDescriptors.push_back(descriptor);
+    if (!m_descriptorTimer)
+        m_descriptorTimer = m_manager->instance()->createTimer(0, 0, descriptorsFired, this, false);
+}
+
+void P2PGroup::descriptorsFired(P2PTimer* timer, uint32_t, P2PObject* user)
+{
+    P2PGroup* group = static_cast<P2PGroup*>(user);
+    timer->cancel();
+    if (group->m_descriptorTimer == timer) {
+        group->m_descriptorTimer = nullptr;
+        timer->release();
+    }
+    group->processStreamDescriptors();
+}
+
+void P2PGroup::processStreamDescriptors()
+{
+    retain();
+    // Taken out first: a stream's announcement reaches the handles, whose
+    // listeners may join again and add descriptors of their own.
+    const std::vector<std::vector<uint8_t>> pending = std::move(m_pendingDescriptors);
+    m_pendingDescriptors.clear();
+    for (const std::vector<uint8_t>& descriptor : pending) {
+        if (m_closing)
+            break;
+        // A stream named by the specifier is there for as long as the
+        // group: silence does not end it.
+        if (P2PGroupStream* stream
+            = m_overlay->streamFromDescriptor(descriptor.data(), uint32_t(descriptor.size())))
+            stream->setIdleLimit(0);
+    }
+    release();
+}
+
+void P2PGroup::keepIpMulticastStats(P2PGroupStream* stream)
+{
+    // Only a group on the local network can hear a stream there; without
+    // an address the server's report leaves the counts out.
+    if (!m_addresses.empty() && !m_ipStats.count(stream))
+        m_ipStats[stream] = new P2PIpMulticastStats(m_manager->instance()->now());
+}
+
+const P2PIpMulticastStats* P2PGroup::ipMulticastStats(P2PGroupStream* stream) const
+{
+    auto found = m_ipStats.find(stream);
+    return found == m_ipStats.end() ? nullptr : found->second;
 }
 
 bool P2PGroup::addBootstrapPeer(const uint8_t* peerId, uint32_t length, int32_t mode)
@@ -281,6 +344,11 @@ void P2PGroup::shutdown()
     // announcements.
     m_waiting.clear();
     m_pendingDescriptors.clear();
+    if (m_descriptorTimer) {
+        m_descriptorTimer->cancel();
+        p2pRelease(m_descriptorTimer);
+        m_descriptorTimer = nullptr;
+    }
     m_manager->removeGroup(m_groupId, this);
     if (m_announceTimer) {
         m_announceTimer->cancel();
@@ -398,7 +466,20 @@ void P2PGroup::receiveMulticast(const uint8_t* bytes, uint32_t length, const soc
         return;
     bool own = false;
     bool answerSoon = false;
-    P2POptionReader reader(m_scratch, cipherLength);
+    const uint8_t* streamId = nullptr;
+    uint32_t streamIdLength = 0;
+    std::vector<std::pair<const uint8_t*, uint32_t>> fragments;
+    // Alive to the end, and walked from a copy: a descriptor's stream
+    // reaches the handles, whose listeners may leave the group or have it
+    // use its scratch area again.
+    struct Hold {
+        P2PGroup* group;
+        ~Hold() { group->release(); }
+    };
+    retain();
+    const Hold hold { this };
+    const std::vector<uint8_t> plain(m_scratch, m_scratch + cipherLength);
+    P2POptionReader reader(plain.data(), cipherLength);
     for (;;) {
         const P2POptionReader::Result result = reader.next();
         if (result != P2POptionReader::kOption)
@@ -428,10 +509,20 @@ void P2PGroup::receiveMulticast(const uint8_t* bytes, uint32_t length, const soc
         case kLanAnswerSoon:
             answerSoon = true;
             break;
+        case kLanStreamId:
+            streamId = value;
+            streamIdLength = valueLength;
+            break;
+        case kLanFragment:
+            fragments.emplace_back(value, valueLength);
+            break;
+        case kLanDescriptor:
+            // A bound limit keeps a chatty network from filling the group
+            // with streams nobody plays.
+            if (enabled(kMulticast) && m_streamCount < kMaxLanStreams)
+                m_overlay->streamFromDescriptor(value, valueLength);
+            break;
         default:
-            // Stream identifiers, fragments and descriptors: streams over
-            // the local network wait for the overlay to take fragments from
-            // outside its links.
             break;
         }
     }
@@ -441,6 +532,25 @@ void P2PGroup::receiveMulticast(const uint8_t* bytes, uint32_t length, const soc
         rescheduleAnnouncement(125 + random() % 375);
         m_suppressCount = kSuppressAfterRequest;
     }
+
+    // 5. Fragments of a known stream, taken as from outside the links.
+    if (fragments.empty() || !streamId || m_closing)
+        return;
+    P2PGroupStream* stream = m_overlay->findStream(streamId, streamIdLength);
+    if (!stream)
+        return;
+    stream->retain();
+    for (const auto& fragment : fragments) {
+        P2PFragmentRead read;
+        if (m_closing || stream->isClosed() || !p2pReadFragment(fragment.first, fragment.second, &read))
+            continue;
+        stream->fragmentArrived(
+            nullptr, read.flags, read.number, read.further, read.payload, read.payloadLength);
+        auto counted = m_ipStats.find(stream);
+        if (counted != m_ipStats.end())
+            counted->second->add(fragment.second, m_manager->instance()->now());
+    }
+    stream->release();
 }
 
 // Overlay events.
@@ -545,8 +655,10 @@ bool P2PGroup::onStreamAdded(P2PGroupStream* stream)
         if (!bound)
             set->release();
     }
-    if (bound)
+    if (bound) {
         ++m_streamCount;
+        keepIpMulticastStats(stream);
+    }
     // 5. A new name is news to every handle.
     if (bound && newName) {
         const std::string text = nameText(stream->name());
@@ -600,6 +712,11 @@ void P2PGroup::onStreamRemoved(P2PGroupStream* stream)
     for (P2PGroupHandle* handle : handles)
         handle->streamRemoved(stream);
     releaseAll(handles);
+    auto counted = m_ipStats.find(stream);
+    if (counted != m_ipStats.end()) {
+        counted->second->release();
+        m_ipStats.erase(counted);
+    }
     // 3. Its handle set goes.
     if (set) {
         stream->setUserContext(nullptr);

@@ -46,6 +46,7 @@ class P2PFlow;
 class P2PGroupHandle;
 class P2PGroupManager;
 class P2PGroupStream;
+class P2PIpMulticastStats;
 class P2PMulticastAddress;
 class P2POverlay;
 class P2PTimer;
@@ -75,10 +76,11 @@ public:
     static constexpr uint32_t kLanMemberConnects = 10;
     static constexpr uint32_t kFastAnnouncements = 2;
     static constexpr uint32_t kSuppressAfterRequest = 5;
+    // The most streams bound to a group that a local-network descriptor
+    // may still add to.
+    static constexpr uint64_t kMaxLanStreams = 16;
 
-    // LAN datagram option types (stream identifiers, fragments and
-    // descriptors are read past until the overlay takes streams from the
-    // local network).
+    // LAN datagram option types.
     enum LanOption : uint64_t {
         kLanStreamId = 0x01,
         kLanFragment = 0x0d,
@@ -113,6 +115,8 @@ public:
     bool isWaiting(P2PGroupHandle* handle) const { return m_waiting.count(handle) != 0; }
     const std::vector<P2PMulticastAddress*>& multicastAddresses() const { return m_addresses; }
     const std::vector<std::vector<uint8_t>>& pendingStreamDescriptors() const { return m_pendingDescriptors; }
+    // What reached a bound stream by IP multicast; null for other streams.
+    const P2PIpMulticastStats* ipMulticastStats(P2PGroupStream* stream) const;
     P2PTimer* announceTimer() const { return m_announceTimer; }
     uint32_t fastAnnouncements() const { return m_fastAnnouncements; }
     uint32_t suppressCount() const { return m_suppressCount; }
@@ -121,7 +125,12 @@ public:
     // The join's steps.
     bool setKeys(const uint8_t d1[32], const uint8_t* canonical, uint32_t length);
     void addMulticastAddresses(const std::vector<P2PMulticastAddress*>& addresses);
+    // Kept, and made into streams by a zero-delay timer once the join is
+    // through.
     void addStreamDescriptors(const std::set<std::vector<uint8_t>>& descriptors);
+    // The timer's step: each descriptor becomes a stream that never waits
+    // for silence, unless the group is closing.
+    void processStreamDescriptors();
     // Introduces the peer at the server's address (mode 0 connect, 1
     // connect and mark, 2 hint only); false without a server flow.
     bool addBootstrapPeer(const uint8_t* peerId, uint32_t length, int32_t mode);
@@ -170,11 +179,13 @@ public:
 
 private:
     static void announceFired(P2PTimer* timer, uint32_t now, P2PObject* user);
+    static void descriptorsFired(P2PTimer* timer, uint32_t now, P2PObject* user);
     // A retained snapshot of the handles, for fan-outs that a listener may
     // disturb by closing a handle.
     std::vector<P2PGroupHandle*> snapshot() const;
     static void releaseAll(const std::vector<P2PGroupHandle*>& handles);
     void rescheduleAnnouncement(uint32_t delay);
+    void keepIpMulticastStats(P2PGroupStream* stream);
     void introduceLanMember(const uint8_t* peerId, uint32_t length, const sockaddr* sender);
     bool isOwnPeer(const uint8_t* peerId, uint32_t length);
     static bool neighbourTexts(const P2PRingPosition& position, const std::vector<uint8_t>& identity,
@@ -195,6 +206,10 @@ private:
     uint32_t m_fastAnnouncements = 0;
     uint32_t m_suppressCount = 0;
     std::vector<std::vector<uint8_t>> m_pendingDescriptors;
+    P2PTimer* m_descriptorTimer = nullptr;
+    // Each retained; the keys are the bound streams (retained by the name
+    // sets).
+    std::map<P2PGroupStream*, P2PIpMulticastStats*> m_ipStats;
     std::set<P2PGroupHandle*> m_handles;
     std::set<P2PGroupHandle*> m_waiting;
     std::map<std::vector<uint8_t>, std::set<P2PGroupStream*>> m_byName;

@@ -140,7 +140,7 @@ void P2PGroupFlowListener::relayMessage(P2PServerRelay* relay, const uint8_t* by
         break;
     }
     case kStatisticsWanted:
-        relay->sendStatistics(instance, this);
+        relay->sendStatistics(instance, this, m_group->ipMulticastStats(stream));
         break;
     default:
         break;
@@ -176,7 +176,7 @@ void P2PGroupFlowListener::closeRelay(P2PServerRelay* relay)
     P2PGroupStream* stream = relay->stream();
     if (!stream->isClosed())
         stream->setUpstreamMargin(0);
-    relay->close(m_group->manager()->instance(), this);
+    relay->close(m_group->manager()->instance(), this, m_group->ipMulticastStats(stream));
     relay->release();
 }
 

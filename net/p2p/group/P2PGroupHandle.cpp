@@ -3,12 +3,15 @@
 #include "net/p2p/group/P2PServerRelay.h"
 
 #include "net/p2p/P2PInstance.h"
+#include "net/p2p/P2PRecvFlow.h"
+#include "net/p2p/P2PSendFlow.h"
 #include "net/p2p/base/P2PRingPosition.h"
 #include "net/p2p/base/P2PTimer.h"
 #include "net/p2p/crypto/P2PCryptoAdapter.h"
 #include "net/p2p/crypto/P2PEndpointDiscriminator.h"
 #include "net/p2p/group/P2PGroup.h"
 #include "net/p2p/group/P2PGroupManager.h"
+#include "net/p2p/group/P2PIpMulticastStats.h"
 #include "net/p2p/overlay/P2PGroupStream.h"
 #include "net/p2p/overlay/P2POverlay.h"
 
@@ -338,11 +341,28 @@ bool P2PGroupHandle::multicastInfo(P2PMulticastInfo* record) const
     // pushed to peers to fragments requested from peers.
     for (uint32_t i = 0; i < 8; ++i)
         v[P2PMulticastInfo::kBytesPushedToPeers + i] = double(stream->counters()[i]);
-    // What the server fed it directly.
+    // What the server fed it directly, and its answers to the server.
     if (const P2PServerRelay* relay = m_group->flowListener().relay(stream)) {
+        if (relay->controlFlow())
+            v[P2PMulticastInfo::kSendControlBytesPerSecondToServer] = relay->controlFlow()->currentRate();
+        if (relay->dataFlow())
+            v[P2PMulticastInfo::kReceiveDataBytesPerSecondFromServer] = relay->dataFlow()->currentRate();
         v[P2PMulticastInfo::kBytesReceivedFromServer] = double(relay->bytesFromServer);
         v[P2PMulticastInfo::kFragmentsReceivedFromServer] = double(relay->fragmentsFromServer);
     }
+    // What the local network brought.
+    if (const P2PIpMulticastStats* lan = m_group->ipMulticastStats(stream)) {
+        v[P2PMulticastInfo::kReceiveDataBytesPerSecondFromIPMulticast]
+            = lan->meter.rate(m_group->manager()->instance()->now());
+        v[P2PMulticastInfo::kBytesReceivedFromIPMulticast] = double(lan->bytes);
+        v[P2PMulticastInfo::kFragmentsReceivedFromIPMulticast] = double(lan->fragments);
+    }
+    // The totals include the server's and the local network's shares.
+    v[P2PMulticastInfo::kSendControlBytesPerSecond]
+        += v[P2PMulticastInfo::kSendControlBytesPerSecondToServer];
+    v[P2PMulticastInfo::kReceiveDataBytesPerSecond]
+        += v[P2PMulticastInfo::kReceiveDataBytesPerSecondFromServer]
+        + v[P2PMulticastInfo::kReceiveDataBytesPerSecondFromIPMulticast];
     return true;
 }
 

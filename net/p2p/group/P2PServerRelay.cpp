@@ -7,6 +7,7 @@
 #include "net/p2p/base/P2PBuffer.h"
 #include "net/p2p/base/P2PFlowDescriptor.h"
 #include "net/p2p/base/P2PVarint.h"
+#include "net/p2p/group/P2PIpMulticastStats.h"
 #include "net/p2p/overlay/P2PGroupStream.h"
 
 namespace p2p {
@@ -79,36 +80,51 @@ bool P2PServerRelay::sendDuplicateNotice(P2PInstance* instance, P2PFlowDelegate*
     return sendIndex(instance, owner, kDuplicateNotice, index, nullptr);
 }
 
-bool P2PServerRelay::writeStatistics(P2PBuffer* out) const
+namespace {
+
+bool appendCount(uint64_t type, uint64_t value, P2PBuffer* out)
+{
+    uint8_t bytes[kP2PVarintMaxBytes];
+    const size_t used = p2pVarintEncode(value, bytes);
+    return p2pOptionAppend(type, bytes, uint32_t(used), out) >= 1;
+}
+
+} // namespace
+
+bool P2PServerRelay::writeStatistics(P2PBuffer* out, const P2PIpMulticastStats* ipMulticast) const
 {
     const uint64_t* c = m_stream ? m_stream->counters() : nullptr;
     if (!c)
         return false;
-    // The group keeps no IP multicast counts per stream, so options 13 and
-    // 14 never lead.
     const uint64_t values[] = { highestDeliveredIndex, deliveredFragments, deliveredBytes,
         fragmentsFromServer, bytesFromServer, c[1], c[0], c[3], c[2], c[5], c[4], c[7], c[6] };
     if (!out->append(&kStatistics, 1))
         return false;
+    // What came by the local network leads, so the server can tell how
+    // much of the stream it need not feed.
+    if (ipMulticast
+        && (!appendCount(kIpMulticastFragments, ipMulticast->fragments, out)
+            || !appendCount(kIpMulticastBytes, ipMulticast->bytes, out)))
+        return false;
     for (uint64_t type = 0; type < sizeof values / sizeof values[0]; ++type) {
-        uint8_t bytes[kP2PVarintMaxBytes];
-        const size_t used = p2pVarintEncode(values[type], bytes);
-        if (p2pOptionAppend(type, bytes, uint32_t(used), out) < 1)
+        if (!appendCount(type, values[type], out))
             return false;
     }
     return true;
 }
 
-bool P2PServerRelay::sendStatistics(P2PInstance* instance, P2PFlowDelegate* owner)
+bool P2PServerRelay::sendStatistics(
+    P2PInstance* instance, P2PFlowDelegate* owner, const P2PIpMulticastStats* ipMulticast)
 {
     P2PBuffer report;
-    if (!writeStatistics(&report))
+    if (!writeStatistics(&report, ipMulticast))
         return false;
     P2PSendFlow* flow = openControlFlow(instance, owner);
     return flow && flow->write(report.data(), report.length()) == 1;
 }
 
-void P2PServerRelay::close(P2PInstance* instance, P2PFlowDelegate* owner)
+void P2PServerRelay::close(
+    P2PInstance* instance, P2PFlowDelegate* owner, const P2PIpMulticastStats* ipMulticast)
 {
     if (m_closed)
         return;
@@ -121,7 +137,7 @@ void P2PServerRelay::close(P2PInstance* instance, P2PFlowDelegate* owner)
     }
     if (m_controlFlow) {
         if (m_controlFlow->isOpen())
-            sendStatistics(instance, owner);
+            sendStatistics(instance, owner, ipMulticast);
         P2PSendFlow* flow = m_controlFlow;
         m_controlFlow = nullptr;
         flow->close();

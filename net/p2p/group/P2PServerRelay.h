@@ -28,6 +28,7 @@ class P2PBuffer;
 class P2PFlowDelegate;
 class P2PGroupStream;
 class P2PInstance;
+class P2PIpMulticastStats;
 class P2PRecvFlow;
 class P2PSendFlow;
 
@@ -39,6 +40,8 @@ public:
     static constexpr uint32_t kControlQueue = 65536;
     static constexpr int32_t kControlPriority = 1;
     static constexpr int32_t kFetchLifetime = 2000;
+    static constexpr uint64_t kIpMulticastFragments = 13;
+    static constexpr uint64_t kIpMulticastBytes = 14;
 
     // Retains both.
     P2PServerRelay(P2PGroupStream* stream, P2PRecvFlow* dataFlow);
@@ -54,13 +57,17 @@ public:
     // queued.
     bool sendFetchRequest(P2PInstance* instance, P2PFlowDelegate* owner, uint64_t index);
     bool sendDuplicateNotice(P2PInstance* instance, P2PFlowDelegate* owner, uint64_t index);
-    bool sendStatistics(P2PInstance* instance, P2PFlowDelegate* owner);
+    // ipMulticast: the group's counts of the stream's fragments from the
+    // local network, when it keeps them (options 13 and 14 lead then).
+    bool sendStatistics(
+        P2PInstance* instance, P2PFlowDelegate* owner, const P2PIpMulticastStats* ipMulticast = nullptr);
     // The report's bytes (0x25, then the options); false when an option
     // could not be appended.
-    bool writeStatistics(P2PBuffer* out) const;
+    bool writeStatistics(P2PBuffer* out, const P2PIpMulticastStats* ipMulticast = nullptr) const;
     // Closes the data flow; a control flow gets the statistics report
     // first, then is closed. Both are let go.
-    void close(P2PInstance* instance, P2PFlowDelegate* owner);
+    void close(
+        P2PInstance* instance, P2PFlowDelegate* owner, const P2PIpMulticastStats* ipMulticast = nullptr);
     // The control flow ended from its side: forgotten here.
     void controlFlowEnded();
 

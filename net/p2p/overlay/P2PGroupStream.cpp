@@ -194,6 +194,12 @@ bool P2PGroupStream::setWindowDuration(uint32_t ms)
     return m_closed;
 }
 
+bool P2PGroupStream::setIdleLimit(uint32_t ms)
+{
+    m_parameters.idleLimit = ms;
+    return m_closed;
+}
+
 bool P2PGroupStream::setRelayMargin(uint32_t ms)
 {
     m_parameters.relayMargin = ms;
@@ -986,7 +992,8 @@ void P2PGroupStreamReceiver::idleFired(P2PTimer* timer, uint32_t now, P2PObject*
         timer->cancel();
         return;
     }
-    if (stream->m_ended || int32_t(now - stream->m_lastFragment) < int32_t(stream->m_parameters.idleLimit))
+    if (stream->m_ended || !stream->m_parameters.idleLimit
+        || int32_t(now - stream->m_lastFragment) < int32_t(stream->m_parameters.idleLimit))
         return;
     stream->retain();
     stream->m_overlay->listener()->onStreamNotice(stream->m_overlay, stream, true);
@@ -1085,7 +1092,7 @@ bool P2PGroupStreamReceiver::assemble(P2PStreamFragment* f, uint64_t* next)
     if (parts.back()->flags & P2PStreamMessage::kEnd && !m_closed) {
         m_ended = true;
         m_overlay->listener()->onStreamNotice(m_overlay, this, false);
-        if (m_idle)
+        if (m_idle && m_parameters.idleLimit)
             m_idle->scheduleIn(int32_t(m_parameters.idleLimit));
     }
     release();

@@ -111,6 +111,9 @@ public:
     bool setPushLimit(uint32_t count);
     bool setSendToAll(bool on);
     bool setUpstreamMargin(uint32_t ms);
+    // How long a played stream may stay silent before it waits; 0: it
+    // never does (a stream the group was told of at its join).
+    bool setIdleLimit(uint32_t ms);
     uint32_t upstreamMargin() const { return m_upstreamMargin; }
 
     // Neighbours (the overlay's calls).

@@ -113,6 +113,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Member* m = &member;
     if (!m->handle)
         abort();
+    P2PGroup* group = m->handle->group();
+    // A stream the server described, known before the datagrams so that
+    // their fragments for "s1" reach it.
+    const uint8_t id[] = { 's', '1' };
+    const uint8_t name[] = { 'l', 'i', 'v', 'e' };
+    P2PBuffer described;
+    if (!p2pWriteAnnouncement(id, sizeof id, name, sizeof name, P2PStreamParameters(), &described))
+        abort();
+    P2PGroupStream* stream = group->overlay()->streamFromDescriptor(described.data(), described.length());
+    if (stream)
+        stream->retain();
     const sockaddr_in from = p2pLoopback(43000);
     const sockaddr* source = reinterpret_cast<const sockaddr*>(&from);
     m->manager->receiveMulticast(data, uint32_t(size), source, m->sockets.lastHandle);
@@ -120,23 +131,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::vector<uint8_t> sealed = seal(data, size);
         m->manager->receiveMulticast(sealed.data(), uint32_t(sealed.size()), source, m->sockets.lastHandle);
     }
-    P2PGroup* group = m->handle->group();
     // The server's group control messages, and its stream data messages
-    // to a relay of a stream it described (without a flow to answer on).
+    // to a relay of that stream (without a flow to answer on).
     group->flowListener().groupControlMessage(data, uint32_t(size));
-    const uint8_t id[] = { 's', '1' };
-    const uint8_t name[] = { 'l', 'i', 'v', 'e' };
-    P2PBuffer described;
-    if (!p2pWriteAnnouncement(id, sizeof id, name, sizeof name, P2PStreamParameters(), &described))
-        abort();
-    if (P2PGroupStream* stream
-        = group->overlay()->streamFromDescriptor(described.data(), described.length())) {
+    if (stream && !stream->isClosed()) {
         P2PServerRelay* relay = new P2PServerRelay(stream, nullptr);
         group->flowListener().relayMessage(relay, data, uint32_t(size));
         if (relay->fragmentsFromServer > 1)
             abort();
         relay->release();
     }
+    p2pRelease(stream);
+    // Descriptors from the local network stop at the bound limit, which
+    // the server's stream counts toward.
+    if (group->streamCount() > P2PGroup::kMaxLanStreams)
+        abort();
     if (group->suppressCount() > P2PGroup::kSuppressAfterRequest
         || group->lanMemberCount() > P2PGroup::kLanMemberConnects)
         abort();

@@ -9,6 +9,7 @@
 #include "net/p2p/base/P2PTimer.h"
 #include "net/p2p/crypto/P2PEndpointDiscriminator.h"
 #include "net/p2p/group/P2PGroupSpec.h"
+#include "net/p2p/group/P2PIpMulticastStats.h"
 #include "net/p2p/group/P2PServerRelay.h"
 #include "net/p2p/group/tests/P2PGroupTestSupport.h"
 #include "net/p2p/overlay/P2PGroupMessages.h"
@@ -37,6 +38,39 @@ Bytes identity(const Bytes& peerId)
 Bytes randomPeer(uint8_t seed)
 {
     return p2pSha256({ seed, 'p', 'e', 'e', 'r' });
+}
+
+// Local-network options: each a VLU length, the type, the value.
+Bytes lanOptions(const std::vector<std::pair<uint64_t, Bytes>>& options)
+{
+    P2PBuffer out;
+    for (const auto& option : options)
+        EXPECT_EQ(
+            p2pOptionAppend(option.first, option.second.data(), uint32_t(option.second.size()), &out), 1);
+    return Bytes(out.data(), out.data() + out.length());
+}
+
+// A stream's descriptor: its announcement with the identifier and name.
+Bytes streamDescriptor(const std::string& id, const std::string& name)
+{
+    P2PBuffer out;
+    EXPECT_TRUE(p2pWriteAnnouncement(reinterpret_cast<const uint8_t*>(id.data()), uint32_t(id.size()),
+        reinterpret_cast<const uint8_t*>(name.data()), uint32_t(name.size()), P2PStreamParameters(), &out));
+    return Bytes(out.data(), out.data() + out.length());
+}
+
+// One whole message in one fragment.
+Bytes wholeFragment(uint64_t index, const std::string& data)
+{
+    P2PBuffer out;
+    EXPECT_TRUE(p2pWriteFragment(P2PStreamMessage::kFirst, index, 0,
+        reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()), &out));
+    return Bytes(out.data(), out.data() + out.length());
+}
+
+Bytes bytesOf(const std::string& value)
+{
+    return Bytes(value.begin(), value.end());
 }
 
 class P2PGroupTest : public P2PCoreFixture {
@@ -750,6 +784,107 @@ TEST_F(P2PGroupTest, ShortAddressesRouteToThePositionOfTheirLeadingBytes)
     EXPECT_EQ(atB.count("routed near"), 1);
 }
 
+TEST_F(P2PGroupTest, LocalNetworkDatagramsDescribeStreamsAndCarryTheirFragments)
+{
+    P2PGroupNode& a = add();
+    const std::string canonical = "G:" + p2pSpecOption(0x01);
+    P2PGroupHandle* handle = a.join(canonical + "00" + p2pSpecOption(0x0a, lanGroup(1, 5000)));
+    ASSERT_NE(handle, nullptr);
+    P2PGroup* group = handle->group();
+    P2POverlay* overlay = group->overlay();
+    ASSERT_TRUE(handle->play(reinterpret_cast<const uint8_t*>("live"), 4));
+
+    // A descriptor makes the stream; the handle waiting for its name
+    // plays it, and the group counts what the local network brings it.
+    receive(a, p2pSealLan(canonical, lanOptions({ { 0x21, streamDescriptor("lan-1", "live") } })));
+    P2PGroupStream* stream = overlay->findStream(reinterpret_cast<const uint8_t*>("lan-1"), 5);
+    ASSERT_NE(stream, nullptr);
+    const P2PIpMulticastStats* counted = group->ipMulticastStats(stream);
+    ASSERT_NE(counted, nullptr);
+    const Bytes one = wholeFragment(1, "one");
+    const Bytes two = wholeFragment(2, "two");
+    receive(
+        a, p2pSealLan(canonical, lanOptions({ { 0x0d, one }, { 0x01, bytesOf("lan-1") }, { 0x0d, two } })));
+    net.advance(100, 10);
+    EXPECT_EQ(a.listener.count("message one"), 1);
+    EXPECT_EQ(a.listener.count("message two"), 1);
+    EXPECT_EQ(counted->fragments, 2u);
+    EXPECT_EQ(counted->bytes, one.size() + two.size());
+    P2PMulticastInfo info;
+    ASSERT_TRUE(handle->multicastInfo(&info));
+    EXPECT_EQ(info.values[P2PMulticastInfo::kFragmentsReceivedFromIPMulticast], 2.0);
+    EXPECT_EQ(info.values[P2PMulticastInfo::kBytesReceivedFromIPMulticast], double(one.size() + two.size()));
+    EXPECT_GT(info.values[P2PMulticastInfo::kReceiveDataBytesPerSecondFromIPMulticast], 0.0);
+    EXPECT_GE(info.values[P2PMulticastInfo::kReceiveDataBytesPerSecond],
+        info.values[P2PMulticastInfo::kReceiveDataBytesPerSecondFromIPMulticast]);
+
+    // Fragments of an unknown stream, without an identifier, or
+    // malformed reach nothing.
+    const struct {
+        const char* name;
+        Bytes plain;
+    } ignored[] = {
+        { "unknown stream", lanOptions({ { 0x01, bytesOf("lan-9") }, { 0x0d, wholeFragment(3, "x") } }) },
+        { "no identifier", lanOptions({ { 0x0d, wholeFragment(3, "x") } }) },
+        { "malformed fragment", lanOptions({ { 0x01, bytesOf("lan-1") }, { 0x0d, { 0xff } } }) },
+    };
+    for (const auto& datagram : ignored) {
+        SCOPED_TRACE(datagram.name);
+        receive(a, p2pSealLan(canonical, datagram.plain));
+        net.advance(100, 10);
+        EXPECT_EQ(counted->fragments, 2u);
+        EXPECT_EQ(a.listener.count("message x"), 0);
+    }
+
+    // At most 16 bound streams take descriptors from the local network.
+    for (int i = 2; i <= 20; ++i)
+        receive(a,
+            p2pSealLan(canonical,
+                lanOptions(
+                    { { 0x21, streamDescriptor("lan-" + std::to_string(i), "s" + std::to_string(i)) } })));
+    EXPECT_EQ(group->streamCount(), P2PGroup::kMaxLanStreams);
+    EXPECT_EQ(overlay->findStream(reinterpret_cast<const uint8_t*>("lan-17"), 6), nullptr);
+
+    // Without multicast a descriptor makes nothing.
+    P2PGroupNode& b = add();
+    const std::string plain = "G:" + p2pSpecOption(0x00);
+    P2PGroupHandle* routing = b.join(plain + "00" + p2pSpecOption(0x0a, lanGroup(1, 5000)));
+    ASSERT_NE(routing, nullptr);
+    receive(b, p2pSealLan(plain, lanOptions({ { 0x21, streamDescriptor("lan-1", "live") } })));
+    EXPECT_EQ(routing->group()->overlay()->findStream(reinterpret_cast<const uint8_t*>("lan-1"), 5), nullptr);
+}
+
+TEST_F(P2PGroupTest, TheSpecifiersStreamDescriptorsBecomeStreamsThatNeverWaitForSilence)
+{
+    P2PGroupNode& a = add();
+    const std::string canonical
+        = "G:" + p2pSpecOption(0x01) + p2pSpecOption(0x21, streamDescriptor("fixed", "live"));
+    P2PGroupHandle* handle = a.join(canonical + "00" + p2pSpecOption(0x0a, lanGroup(1, 5000)));
+    ASSERT_NE(handle, nullptr);
+    P2PGroup* group = handle->group();
+    P2POverlay* overlay = group->overlay();
+    // Once the join is through.
+    EXPECT_EQ(group->pendingStreamDescriptors().size(), 1u);
+    EXPECT_EQ(overlay->findStream(reinterpret_cast<const uint8_t*>("fixed"), 5), nullptr);
+    net.advance(10, 1);
+    EXPECT_TRUE(group->pendingStreamDescriptors().empty());
+    auto* fixed = dynamic_cast<P2PGroupStreamReceiver*>(
+        overlay->findStream(reinterpret_cast<const uint8_t*>("fixed"), 5));
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(fixed->parameters().idleLimit, 0u);
+
+    // A stream the local network described waits after its silence; the
+    // specifier's never does.
+    receive(a, p2pSealLan(canonical, lanOptions({ { 0x21, streamDescriptor("heard", "other") } })));
+    auto* heard = dynamic_cast<P2PGroupStreamReceiver*>(
+        overlay->findStream(reinterpret_cast<const uint8_t*>("heard"), 5));
+    ASSERT_NE(heard, nullptr);
+    ASSERT_TRUE(fixed->isActive() && heard->isActive());
+    net.advance(400000, 1000);
+    EXPECT_TRUE(fixed->isActive());
+    EXPECT_FALSE(heard->isActive());
+}
+
 TEST_F(P2PGroupTest, ReplicationCallsNeedTheRightAndAnOpenHandle)
 {
     P2PGroupNode& a = add();
@@ -933,6 +1068,72 @@ TEST_F(P2PServerRelayTest, AServerFeedsAStreamOnItsDataFlowAndHearsOnTheStreamCo
 
     for (P2PSendFlow* flow : { control, secondControl, data, second })
         p2pRelease(flow);
+    handle->close();
+    toServer->release();
+}
+
+TEST_F(P2PServerRelayTest, TheReportLeadsWithWhatTheLocalNetworkBroughtAndTheRatesCountTheFlows)
+{
+    P2PGroupNode& a = add();
+    P2PGroupNode& server = add();
+    P2PSendFlow* toServer = openTo(*a.host, *server.host);
+    ASSERT_NE(toServer, nullptr);
+    net.advance(500, 50);
+    a.manager->setServerFlow(toServer);
+    a.host->delegate().offer = [&a](P2PRecvFlow* flow) { return a.manager->offerServerFlow(flow); };
+    const std::string canonical = "G:0100" + p2pSpecOption(0x01) + p2pSpecOption(0x0c);
+    P2PGroupHandle* handle = a.join(canonical + "00" + p2pSpecOption(0x0a, lanGroup(1, 5000)));
+    ASSERT_NE(handle, nullptr);
+    P2PGroup* group = handle->group();
+    net.settle();
+    P2PRecvFlow* channel = server.host->delegate().lastFlow;
+    ASSERT_NE(channel, nullptr);
+    ASSERT_TRUE(handle->play(reinterpret_cast<const uint8_t*>("live"), 4));
+
+    P2PSendFlow* data = serverFlow(server, channel, P2PFlowDescriptor::kStreamData);
+    write(data, streamDescriptor("both", "live"));
+    net.settle();
+    P2PGroupStream* stream = group->overlay()->findStream(reinterpret_cast<const uint8_t*>("both"), 4);
+    ASSERT_NE(stream, nullptr);
+    P2PServerRelay* relay = group->flowListener().relay(stream);
+    ASSERT_NE(relay, nullptr);
+
+    // One fragment from the server, two from the local network.
+    write(data, fragmentMessage(1, bytesOf("server")));
+    const Bytes lan = wholeFragment(2, "lan");
+    receive(a,
+        p2pSealLan(canonical,
+            lanOptions({ { 0x01, bytesOf("both") }, { 0x0d, lan }, { 0x0d, wholeFragment(3, "!") } })));
+    write(data, { 0x25 });
+    net.settle();
+    EXPECT_EQ(a.listener.count("message "), 3);
+    std::vector<Bytes> reports = messagesStarting(server.host->delegate(), 0x25);
+    ASSERT_EQ(reports.size(), 1u);
+    const Bytes lanBytes = { uint8_t(lan.size() + wholeFragment(3, "!").size()) };
+    Bytes lead = { 0x25, 0x02, 13, 0x02, 0x02, 14 };
+    lead.insert(lead.end(), lanBytes.begin(), lanBytes.end());
+    lead.insert(lead.end(), { 0x02, 0x00, 0x03 });
+    EXPECT_EQ(Bytes(reports[0].begin(), reports[0].begin() + long(lead.size())), lead);
+    EXPECT_EQ(reports[0].size(), 1u + 15 * 3);
+
+    // The relay's flows are in the rates, and in the totals.
+    P2PMulticastInfo info;
+    ASSERT_TRUE(handle->multicastInfo(&info));
+    const double* v = info.values;
+    EXPECT_GT(v[P2PMulticastInfo::kSendControlBytesPerSecondToServer], 0.0);
+    EXPECT_GT(v[P2PMulticastInfo::kReceiveDataBytesPerSecondFromServer], 0.0);
+    EXPECT_GT(v[P2PMulticastInfo::kReceiveDataBytesPerSecondFromIPMulticast], 0.0);
+    EXPECT_GE(v[P2PMulticastInfo::kSendControlBytesPerSecond],
+        v[P2PMulticastInfo::kSendControlBytesPerSecondToServer]);
+    EXPECT_GE(v[P2PMulticastInfo::kReceiveDataBytesPerSecond],
+        v[P2PMulticastInfo::kReceiveDataBytesPerSecondFromServer]
+            + v[P2PMulticastInfo::kReceiveDataBytesPerSecondFromIPMulticast]);
+    EXPECT_EQ(v[P2PMulticastInfo::kFragmentsReceivedFromIPMulticast], 2.0);
+    EXPECT_EQ(v[P2PMulticastInfo::kFragmentsReceivedFromServer], 1.0);
+
+    data->close();
+    net.advance(2000, 100);
+    p2pRelease(data);
     handle->close();
     toServer->release();
 }
