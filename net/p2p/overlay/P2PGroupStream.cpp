@@ -1045,15 +1045,22 @@ void P2PGroupStreamReceiver::deliverInOrder()
         P2PStreamFragment* f = fragment(m_delivery);
         if (!f || !f->hasPayload)
             return;
+        // Every turn moves the delivery point on; a count of fragments to
+        // come or a message's last number that would wrap it round (only a
+        // peer's bad numbers give one) stops the walk where it is.
+        const uint64_t at = m_delivery;
         if (!(f->flags & P2PStreamMessage::kFirst)) {
             // The tail of a message whose start is gone.
-            m_delivery += 1 + ((f->flags & P2PStreamMessage::kMore) ? f->further : 0);
+            const uint64_t skipped = (f->flags & P2PStreamMessage::kMore) ? f->further : 0;
+            if (skipped >= UINT64_MAX - at)
+                return;
+            m_delivery = at + 1 + skipped;
             continue;
         }
         uint64_t next = 0;
-        if (!assemble(f, &next))
+        if (!assemble(f, &next) || next <= at)
             return;
-        m_delivery = std::max(m_delivery, next);
+        m_delivery = next;
     }
 }
 
