@@ -1,6 +1,7 @@
 // media/stagevideo/CTStageVideoView.cpp
 #include "media/stagevideo/CTStageVideoView.h"
 
+#include "media/stagevideo/MovieFilePath.h"
 #include "media/stagevideo/MovieUrlText.h"
 #include "media/stagevideo/StageVideoObject.h"
 #include "media/stream/netstream/NetStream.h"
@@ -13,9 +14,7 @@
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCRoot.h"
 #include "runtime/gc/GCWeakRef.h"
-#include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/exec/ExceptionFrame.h"
 
 #include <algorithm>
 #include <cctype>
@@ -109,31 +108,7 @@ bool CTStageVideoView::namesFile(const std::string& text)
 
 std::string CTStageVideoView::resolveFileUrl(tvmplus::StageVideoObject* stageVideo, const std::string& text)
 {
-    using namespace tvmplus;
-    if (!stageVideo)
-        return {};
-    std::string path;
-    Toplevel* toplevel = stageVideo->toplevel();
-    TvmCore* core = stageVideo->core();
-    // A File of the content takes the URL and checks it; any script error
-    // leaves no path.
-    ExceptionFrame handler;
-    handler.beginTry(core, ExceptionFrame::kInternalCatch);
-    try {
-        FileObject* file = FileObject::make(toplevel, std::nullopt);
-        file->setUrl(core->newStringUTF8OrEmpty(movieurl::withoutLeadingSpace(text).c_str()));
-        file->checkHasPath();
-        file->checkReadAccess();
-        if (file->path())
-            path = *file->path();
-        handler.endTry();
-    } catch (const ScriptException& e) {
-        handler.beginCatch();
-        if (e.isUncatchable())
-            throw;
-        path.clear();
-    }
-    return path;
+    return stageVideo ? movieurl::checkedFilePath(stageVideo->toplevel(), text) : std::string();
 }
 
 void CTStageVideoView::play(const std::string& url)

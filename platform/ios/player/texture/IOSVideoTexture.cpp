@@ -1,6 +1,7 @@
 // platform/ios/player/texture/IOSVideoTexture.cpp
 #include "platform/ios/player/texture/IOSVideoTexture.h"
 
+#include "media/stagevideo/MovieFilePath.h"
 #include "media/stagevideo/MovieUrlText.h"
 #include "platform/api/files/FileObject.h"
 #include "platform/ios/gl/GLEntryPoints.h"
@@ -11,9 +12,7 @@
 #include "render/3d/gl/GLErrors.h"
 #include "render/3d/gl/Stage3DGLDevice.h"
 #include "render/3d/natives/TextureVideo3DObject.h"
-#include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/exec/ExceptionFrame.h"
 
 #include <cctype>
 #include <cstdio>
@@ -85,27 +84,7 @@ std::string IOSVideoTexture::filePathOf(VideoTextureTarget* target, const std::s
         || !(tvmplus::filepaths::startsWithIgnoringCase(trimmed, "app:/")
             || tvmplus::filepaths::startsWithIgnoringCase(trimmed, "app-storage:/")))
         return {};
-    std::string path;
-    TvmCore* core = texture->core();
-    // A File of the content takes the URL and checks it; any script error
-    // (a refused access among them) leaves no path.
-    ExceptionFrame handler;
-    handler.beginTry(core, ExceptionFrame::kInternalCatch);
-    try {
-        FileObject* file = FileObject::make(texture->toplevel(), std::nullopt);
-        file->setUrl(core->newStringUTF8OrEmpty(trimmed.c_str()));
-        file->checkHasPath();
-        file->checkReadAccess();
-        if (file->path())
-            path = *file->path();
-        handler.endTry();
-    } catch (const ScriptException& e) {
-        handler.beginCatch();
-        if (e.isUncatchable())
-            throw;
-        path.clear();
-    }
-    return path;
+    return movieurl::checkedFilePath(texture->toplevel(), trimmed);
 }
 
 int32_t IOSVideoTexture::playURL(const std::string& url, VideoTextureTarget* target)
