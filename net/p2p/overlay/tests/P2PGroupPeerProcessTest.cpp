@@ -161,13 +161,16 @@ TEST_F(P2PGroupPeerProcessTest, FourPeersAndAnOverlayHereShareAPostingAStreamAnd
     listNeighbour(0, 1);
     linkHere(0);
 
-    // Until every member has the whole stream and the objects, or a minute.
+    // Until every member has the whole stream, has heard it end, and has
+    // the objects, or a minute: on a busy machine the end's notice can
+    // come some turns after the last message.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     auto complete = [&] {
         if (here.messages.size() < 200)
             return false;
         for (size_t i = 1; i < peers.size(); ++i) {
-            if (streamTexts(peers[i]->log()).size() < 200)
+            const std::vector<std::string> log = peers[i]->log();
+            if (streamTexts(log).size() < 200 || linesWith(log, "group stream-ended").empty())
                 return false;
         }
         return linesWith(peers[2]->log(), "group object ").size() >= 10;
