@@ -45,6 +45,7 @@ LegacyIntervalTimer::LegacyIntervalTimer(bool repeats, CorePlayer* player, const
     if (methodName.isUndefined()) {
         m_countedFunction = target;
         retainObject(target);
+        m_values[kFunction] = ScriptAtom::object(target);
     }
     m_root
         = std::make_unique<VHgc::GCRoot>(player->gc(), m_values.data(), m_values.size() * sizeof(ScriptAtom));

@@ -17,9 +17,11 @@
 //
 // Invariants:
 //  1. m_values holds the target's handle (a clip reference), the method
-//     name (undefined: the target itself is called) and the extra
-//     arguments; the root covers them and the counted ones (arguments and
-//     a function target) hold a reference until the timer is deleted.
+//     name (undefined: the target itself is called), a function target
+//     itself (the handle does not keep its object from a collection) and
+//     the extra arguments; the root covers them and the counted ones
+//     (arguments and a function target) hold a reference until the timer
+//     is deleted.
 #pragma once
 
 #include <memory>
@@ -54,7 +56,7 @@ public:
     ScriptAtom argument(int32_t index) const { return m_values[size_t(kArguments + index)]; }
 
 private:
-    enum : int32_t { kHandle, kMethodName, kArguments };
+    enum : int32_t { kHandle, kMethodName, kFunction, kArguments };
 
     std::vector<ScriptAtom> m_values;
     std::unique_ptr<VHgc::GCRoot> m_root;

@@ -19,12 +19,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -251,8 +253,21 @@ TEST_F(LegacyCaptureProgramTest, ALegacyStreamsAttachedCameraAndMicrophoneReport
     EXPECT_EQ(numberOf(property(microphone, "activityLevel")), -1) << "not recording yet";
     call(native(kNetStreamClass, 1), { ScriptAtom::object(microphone) }, stream);
     call(native(kNetStreamClass, 2), { ScriptAtom::object(camera) }, stream);
-    for (int frame = 0; frame < 12; ++frame)
+    // The microphone and camera threads start with the attach and run on
+    // the session's clock, but on a busy machine they may be scheduled only
+    // after some frames: the frames go on until both were heard, for at
+    // most a few seconds of the wall clock.
+    const auto heard = [&](const char* what) {
+        return std::find(g_activity.begin(), g_activity.end(), what) != g_activity.end();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int frame = 0; frame < 12
+         || ((!heard("microphone true") || !heard("camera true")) && std::chrono::steady_clock::now() < deadline);
+         ++frame) {
         m_session->runFrame();
+        if (frame >= 12)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_GT(numberOf(property(microphone, "activityLevel")), 50) << "the tone, captured for the stream";
     EXPECT_GE(numberOf(property(camera, "activityLevel")), 0) << "the camera in use";
     EXPECT_NE(std::find(g_activity.begin(), g_activity.end(), "microphone true"), g_activity.end());

@@ -3589,6 +3589,14 @@ void countClose(MovieClipObject* self)
     callByDispatchId(toplevel, application, platformlib::NativeApplicationDispatch::exit, intToAtom(0));
 }
 
+// Whether a status event's code is the one wanted.
+bool codeIs(ScriptObject* self, Atom code, const char* wanted)
+{
+    return atomIsString(code)
+        && self->core()->internString(self->core()->atomToString(code))
+        == self->core()->internStringLatin1(wanted);
+}
+
 // The port a socket test's peer listens on, from the file beside the
 // movie the test writes: a loader whose "complete" calls the movie's
 // onPort (or the method named) and whose "ioError" its onError.
@@ -4072,6 +4080,33 @@ Atom newNetStream(Toplevel* toplevel, Atom connection, Atom peerID)
     return platformlib::NetStream_new<ClassClosure>(toplevel, peerID == kUndefinedAtom ? 1 : 2, args);
 }
 
+// The clients of the in-tree media-server peer: a connection of object
+// encoding 0 and the loader of the file the peer wrote its port to, then,
+// once the port is known, the connection's listeners and its connect.
+template <class Slots>
+void openPeerConnection(MovieClipObject* self, const char* portFile)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto* connection = atomPointer<ScriptObject>(newNetConnection(toplevel));
+    Slots fields(self);
+    fields.setConnection(static_cast<NetConnectionObject*>(connection));
+    callByDispatchId(toplevel, connection, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
+    fields.setPortLoader(loadPortFile(self, portFile));
+}
+
+template <class Slots>
+void connectToPeerPort(MovieClipObject* self)
+{
+    Slots fields(self);
+    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
+    ScriptObject* connection = fields.connection();
+    listen(connection, "netStatus", method(self, "onStatus"));
+    listen(connection, "asyncError", method(self, "onError"));
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
+    callByDispatchId(
+        self->toplevel(), connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+}
+
 // work, or the errorID of what it threw, as a line of the trace.
 void traceError(MovieClipObject* self, const char* what, MethodEnv* env, const std::function<void()>& work)
 {
@@ -4140,15 +4175,7 @@ void HostNetStream_construct(MovieClipObject* self, MethodEnv* env)
 // public function onPort(e:Event):void
 void HostNetStream_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
 {
-    Toplevel* toplevel = self->toplevel();
-    hostscriptlib::HostNetStreamSlotsAccess<> fields(self);
-    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
-    ScriptObject* connection = fields.connection();
-    listen(connection, "netStatus", method(self, "onStatus"));
-    listen(connection, "asyncError", method(self, "onError"));
-    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
-    callByDispatchId(
-        toplevel, connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+    connectToPeerPort<hostscriptlib::HostNetStreamSlotsAccess<>>(self);
 }
 
 // public function onStatus(e:NetStatusEvent):void
@@ -4157,9 +4184,7 @@ void HostNetStream_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
     Toplevel* toplevel = self->toplevel();
     const Atom code = statusCodeOf(self, e);
     trace(self, { text(self, "HostNetStream status"), code });
-    if (!atomIsString(code)
-        || self->core()->internString(self->core()->atomToString(code))
-            != self->core()->internStringLatin1("NetConnection.Connect.Success"))
+    if (!codeIs(self, code, "NetConnection.Connect.Success"))
         return;
     hostscriptlib::HostNetStreamSlotsAccess<> fields(self);
     const Atom stream = newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom);
@@ -4392,26 +4417,13 @@ void HostNetGroup_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 void HostStreamVideo_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    Toplevel* toplevel = self->toplevel();
-    auto* server = atomPointer<ScriptObject>(newNetConnection(toplevel));
-    hostscriptlib::HostStreamVideoSlotsAccess<>(self).setConnection(
-        static_cast<NetConnectionObject*>(server));
-    callByDispatchId(toplevel, server, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
-    hostscriptlib::HostStreamVideoSlotsAccess<>(self).setPortLoader(
-        loadPortFile(self, "stream-video-port.txt"));
+    openPeerConnection<hostscriptlib::HostStreamVideoSlotsAccess<>>(self, "stream-video-port.txt");
 }
 
 // public function onPort(e:Event):void
 void HostStreamVideo_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
 {
-    hostscriptlib::HostStreamVideoSlotsAccess<> fields(self);
-    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
-    ScriptObject* connection = fields.connection();
-    listen(connection, "netStatus", method(self, "onStatus"));
-    listen(connection, "asyncError", method(self, "onError"));
-    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
-    callByDispatchId(
-        self->toplevel(), connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+    connectToPeerPort<hostscriptlib::HostStreamVideoSlotsAccess<>>(self);
 }
 
 // public function onStatus(e:NetStatusEvent):void
@@ -4420,9 +4432,7 @@ void HostStreamVideo_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
     Toplevel* toplevel = self->toplevel();
     const Atom code = statusCodeOf(self, e);
     trace(self, { text(self, "HostStreamVideo connection"), code });
-    if (!atomIsString(code)
-        || self->core()->internString(self->core()->atomToString(code))
-            != self->core()->internStringLatin1("NetConnection.Connect.Success"))
+    if (!codeIs(self, code, "NetConnection.Connect.Success"))
         return;
     hostscriptlib::HostStreamVideoSlotsAccess<> fields(self);
     const Atom stream = newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom);
@@ -4635,7 +4645,6 @@ void startWhenBoth(MovieClipObject* self)
 void HostStage3DVideo_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    Toplevel* toplevel = self->toplevel();
     Stage3DObject* stage3D = videotextures::firstStage3D(videotextures::stageOf(self));
     if (!stage3D)
         return;
@@ -4648,10 +4657,7 @@ void HostStage3DVideo_construct(MovieClipObject* self, MethodEnv* env)
     listen(stage3D, "context3DCreate", method(self, "onContext"));
     listen(self, "enterFrame", method(self, "onFrame"));
     videotextures::requestBaseline(self, stage3D);
-    auto* server = atomPointer<ScriptObject>(newNetConnection(toplevel));
-    fields.setConnection(static_cast<NetConnectionObject*>(server));
-    callByDispatchId(toplevel, server, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
-    fields.setPortLoader(loadPortFile(self, "stage3d-video-port.txt"));
+    openPeerConnection<hostscriptlib::HostStage3DVideoSlotsAccess<>>(self, "stage3d-video-port.txt");
 }
 
 // public function onContext(e:Event):void
@@ -4670,14 +4676,7 @@ void HostStage3DVideo_onContext(MovieClipObject* self, EventObject*, MethodEnv*)
 // public function onPort(e:Event):void
 void HostStage3DVideo_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
 {
-    hostscriptlib::HostStage3DVideoSlotsAccess<> fields(self);
-    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
-    ScriptObject* connection = fields.connection();
-    listen(connection, "netStatus", method(self, "onStatus"));
-    listen(connection, "asyncError", method(self, "onError"));
-    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
-    callByDispatchId(
-        self->toplevel(), connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+    connectToPeerPort<hostscriptlib::HostStage3DVideoSlotsAccess<>>(self);
 }
 
 // public function onStatus(e:NetStatusEvent):void
@@ -4686,9 +4685,7 @@ void HostStage3DVideo_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*
     Toplevel* toplevel = self->toplevel();
     const Atom code = statusCodeOf(self, e);
     trace(self, { text(self, "HostStage3DVideo connection"), code });
-    if (!atomIsString(code)
-        || self->core()->internString(self->core()->atomToString(code))
-            != self->core()->internStringLatin1("NetConnection.Connect.Success"))
+    if (!codeIs(self, code, "NetConnection.Connect.Success"))
         return;
     hostscriptlib::HostStage3DVideoSlotsAccess<> fields(self);
     const Atom stream = newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom);
@@ -4938,13 +4935,6 @@ enum StreamServerStep : int32_t {
     kPublished,
 };
 
-bool codeIs(ScriptObject* self, Atom code, const char* wanted)
-{
-    return atomIsString(code)
-        && self->core()->internString(self->core()->atomToString(code))
-        == self->core()->internStringLatin1(wanted);
-}
-
 ScriptObject* newStreamServerStream(MovieClipObject* self, const char* onStatus, const char* onEcho)
 {
     Toplevel* toplevel = self->toplevel();
@@ -4966,26 +4956,13 @@ ScriptObject* newStreamServerStream(MovieClipObject* self, const char* onStatus,
 void HostStreamServer_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    Toplevel* toplevel = self->toplevel();
-    auto* server = atomPointer<ScriptObject>(newNetConnection(toplevel));
-    hostscriptlib::HostStreamServerSlotsAccess<>(self).setConnection(
-        static_cast<NetConnectionObject*>(server));
-    callByDispatchId(toplevel, server, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
-    hostscriptlib::HostStreamServerSlotsAccess<>(self).setPortLoader(
-        loadPortFile(self, "stream-server-port.txt"));
+    openPeerConnection<hostscriptlib::HostStreamServerSlotsAccess<>>(self, "stream-server-port.txt");
 }
 
 // public function onPort(e:Event):void
 void HostStreamServer_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
 {
-    hostscriptlib::HostStreamServerSlotsAccess<> fields(self);
-    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
-    ScriptObject* connection = fields.connection();
-    listen(connection, "netStatus", method(self, "onStatus"));
-    listen(connection, "asyncError", method(self, "onError"));
-    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
-    callByDispatchId(
-        self->toplevel(), connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+    connectToPeerPort<hostscriptlib::HostStreamServerSlotsAccess<>>(self);
 }
 
 // public function onStatus(e:NetStatusEvent):void
@@ -5127,25 +5104,13 @@ void traceStreamPauseTime(MovieClipObject* self, const char* what)
 void HostStreamPause_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    Toplevel* toplevel = self->toplevel();
-    auto* server = atomPointer<ScriptObject>(newNetConnection(toplevel));
-    hostscriptlib::HostStreamPauseSlotsAccess<> fields(self);
-    fields.setConnection(static_cast<NetConnectionObject*>(server));
-    callByDispatchId(toplevel, server, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
-    fields.setPortLoader(loadPortFile(self, "stream-pause-port.txt"));
+    openPeerConnection<hostscriptlib::HostStreamPauseSlotsAccess<>>(self, "stream-pause-port.txt");
 }
 
 // public function onPort(e:Event):void
 void HostStreamPause_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
 {
-    hostscriptlib::HostStreamPauseSlotsAccess<> fields(self);
-    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
-    ScriptObject* connection = fields.connection();
-    listen(connection, "netStatus", method(self, "onStatus"));
-    listen(connection, "asyncError", method(self, "onError"));
-    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
-    callByDispatchId(
-        self->toplevel(), connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+    connectToPeerPort<hostscriptlib::HostStreamPauseSlotsAccess<>>(self);
 }
 
 // public function onStatus(e:NetStatusEvent):void
@@ -5846,13 +5811,7 @@ void HostP2PPublish_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 void HostStreamMicrophone_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    Toplevel* toplevel = self->toplevel();
-    hostscriptlib::HostStreamMicrophoneSlotsAccess<> fields(self);
-    fields.setConnection(
-        static_cast<NetConnectionObject*>(atomPointer<ScriptObject>(newNetConnection(toplevel))));
-    callByDispatchId(
-        toplevel, fields.connection(), platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
-    fields.setPortLoader(loadPortFile(self, "stream-microphone-port.txt"));
+    openPeerConnection<hostscriptlib::HostStreamMicrophoneSlotsAccess<>>(self, "stream-microphone-port.txt");
 }
 
 // public function onPort(e:Event):void
@@ -5889,13 +5848,7 @@ void HostStreamMicrophone_onPermission(MovieClipObject* self, EventObject*, Meth
         intToAtom(120), self->core()->doubleToAtom(15));
     callByDispatchId(
         toplevel, fields.camera(), platformlib::CameraDispatch::setQuality, intToAtom(0), intToAtom(90));
-    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
-    ScriptObject* connection = fields.connection();
-    listen(connection, "netStatus", method(self, "onStatus"));
-    listen(connection, "asyncError", method(self, "onError"));
-    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
-    callByDispatchId(
-        toplevel, connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+    connectToPeerPort<hostscriptlib::HostStreamMicrophoneSlotsAccess<>>(self);
 }
 
 // public function onStatus(e:NetStatusEvent):void
@@ -6095,27 +6048,13 @@ void HostProgressiveVideo_onError(MovieClipObject* self, EventObject* e, MethodE
 void HostStreamPlay2_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    Toplevel* toplevel = self->toplevel();
-    auto* server = atomPointer<ScriptObject>(newNetConnection(toplevel));
-    hostscriptlib::HostStreamPlay2SlotsAccess<>(self).setConnection(
-        static_cast<NetConnectionObject*>(server));
-    callByDispatchId(toplevel, server, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
-    hostscriptlib::HostStreamPlay2SlotsAccess<>(self).setPortLoader(
-        loadPortFile(self, "stream-play2-port.txt"));
+    openPeerConnection<hostscriptlib::HostStreamPlay2SlotsAccess<>>(self, "stream-play2-port.txt");
 }
 
 // public function onPort(e:Event):void
 void HostStreamPlay2_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
 {
-    Toplevel* toplevel = self->toplevel();
-    hostscriptlib::HostStreamPlay2SlotsAccess<> fields(self);
-    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
-    ScriptObject* connection = fields.connection();
-    listen(connection, "netStatus", method(self, "onStatus"));
-    listen(connection, "asyncError", method(self, "onError"));
-    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
-    callByDispatchId(
-        toplevel, connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+    connectToPeerPort<hostscriptlib::HostStreamPlay2SlotsAccess<>>(self);
 }
 
 // public function onStatus(e:NetStatusEvent):void
@@ -6124,9 +6063,7 @@ void HostStreamPlay2_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
     Toplevel* toplevel = self->toplevel();
     const Atom code = statusCodeOf(self, e);
     trace(self, { text(self, "HostStreamPlay2 connection"), code });
-    if (!atomIsString(code)
-        || self->core()->internString(self->core()->atomToString(code))
-            != self->core()->internStringLatin1("NetConnection.Connect.Success"))
+    if (!codeIs(self, code, "NetConnection.Connect.Success"))
         return;
     hostscriptlib::HostStreamPlay2SlotsAccess<> fields(self);
     const Atom stream = newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom);
