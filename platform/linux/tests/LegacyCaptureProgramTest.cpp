@@ -262,7 +262,8 @@ TEST_F(LegacyCaptureProgramTest, ALegacyStreamsAttachedCameraAndMicrophoneReport
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (int frame = 0; frame < 12
-         || ((!heard("microphone true") || !heard("camera true")) && std::chrono::steady_clock::now() < deadline);
+         || ((!heard("microphone true") || !heard("camera true"))
+             && std::chrono::steady_clock::now() < deadline);
          ++frame) {
         m_session->runFrame();
         if (frame >= 12)

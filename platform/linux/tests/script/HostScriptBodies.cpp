@@ -4083,19 +4083,18 @@ Atom newNetStream(Toplevel* toplevel, Atom connection, Atom peerID)
 // The clients of the in-tree media-server peer: a connection of object
 // encoding 0 and the loader of the file the peer wrote its port to, then,
 // once the port is known, the connection's listeners and its connect.
-template <class Slots>
-void openPeerConnection(MovieClipObject* self, const char* portFile)
+template <class Slots> void openPeerConnection(MovieClipObject* self, const char* portFile)
 {
     Toplevel* toplevel = self->toplevel();
     auto* connection = atomPointer<ScriptObject>(newNetConnection(toplevel));
     Slots fields(self);
     fields.setConnection(static_cast<NetConnectionObject*>(connection));
-    callByDispatchId(toplevel, connection, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
+    callByDispatchId(
+        toplevel, connection, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
     fields.setPortLoader(loadPortFile(self, portFile));
 }
 
-template <class Slots>
-void connectToPeerPort(MovieClipObject* self)
+template <class Slots> void connectToPeerPort(MovieClipObject* self)
 {
     Slots fields(self);
     const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
