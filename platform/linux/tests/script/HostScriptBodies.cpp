@@ -5325,6 +5325,15 @@ double p2pGroupClock()
     return double(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// The peer movies wait for other processes on the wall clock, while a
+// headless run's frames follow each other as fast as they are made: a
+// frame's millisecond of rest keeps the run's frames from running out
+// before the peers have answered or the movie's own wait is over.
+void restWhileWaitingForPeers()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // The line "HostP2PGroup <what> <values>".
 void traceMembers(MovieClipObject* self, const char* what, std::initializer_list<Atom> values)
 {
@@ -5342,6 +5351,7 @@ Atom estimatedMembers(MovieClipObject* self)
 void endP2PGroup(MovieClipObject* self)
 {
     hostscriptlib::HostP2PGroupSlotsAccess<> fields(self);
+    fields.setStarted(0);
     if (fields.connection())
         callByDispatchId(self->toplevel(), fields.connection(), platformlib::NetConnectionDispatch::close);
     exitApplication(self);
@@ -5427,6 +5437,8 @@ void HostP2PGroup_onGroupStatus(MovieClipObject* self, EventObject* e, MethodEnv
 void HostP2PGroup_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
 {
     hostscriptlib::HostP2PGroupSlotsAccess<> fields(self);
+    if (fields.started() != 0)
+        restWhileWaitingForPeers();
     if (fields.started() == 0 || p2pGroupClock() - fields.started() < 30000)
         return;
     fields.setStarted(0);
@@ -5512,6 +5524,8 @@ void HostP2PPlay_ping(MovieClipObject* self, Atom value, MethodEnv*)
 void HostP2PPlay_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
 {
     hostscriptlib::HostP2PPlaySlotsAccess<> fields(self);
+    if (fields.started() != 0)
+        restWhileWaitingForPeers();
     if (fields.started() == 0 || p2pGroupClock() - fields.started() < 30000)
         return;
     fields.setStarted(0);
@@ -5664,6 +5678,7 @@ void HostP2PGroupStream_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
     hostscriptlib::HostP2PGroupStreamSlotsAccess<> fields(self);
     if (fields.started() == 0)
         return;
+    restWhileWaitingForPeers();
     const double now = p2pGroupClock();
     const bool allSent = fields.count() > 0 && fields.ticksSent() >= fields.count();
     if (allSent && now - fields.lastSend() >= 3000) {
@@ -5790,6 +5805,8 @@ void HostP2PPublish_onStreamStatus(MovieClipObject* self, EventObject* e, Method
 void HostP2PPublish_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
 {
     hostscriptlib::HostP2PPublishSlotsAccess<> fields(self);
+    if (fields.started() != 0)
+        restWhileWaitingForPeers();
     if (fields.started() == 0 || p2pGroupClock() - fields.started() < 30000)
         return;
     fields.setStarted(0);
