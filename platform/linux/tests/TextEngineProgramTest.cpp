@@ -7,7 +7,8 @@
 // frame it lays the middle line out again, narrower, and moves it), then
 // shows a line of text whose glyphs are drawn; a tap on that word reaches the event mirror of its
 // element; a line of an embedded font draws as FreeType draws the same
-// font file; on the GPU path the lines draw as in software. What it traces
+// font file; a line with a 3D property draws as the same line in 2D; on
+// the GPU path the lines draw as in software. What it traces
 // is compared line by line with tests/movies/text-engine.trace; its frames
 // equal the same run repainted whole.
 #include "platform/linux/tests/FrameTestSupport.h"
@@ -93,6 +94,42 @@ TEST(TextEngineProgramTest, ATapOnAMirroredWordReachesItsEventMirror)
     EXPECT_NE(run.output.find("\nmirror mouseDown 12 -5 [object TextLine] true\n"), std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("mirror ", first + 1), std::string::npos) << run.output;
+    std::filesystem::remove_all(dir);
+}
+
+// "Dip" stands on (4, 82) as a plain line and on (4, 104) as a line with a
+// 3D property at z 0, drawn through its own projected surface: in software
+// and in direct mode the two agree within 1 per channel (the projection's
+// rounding), and on the GPU path the 3D line shows its glyphs.
+TEST(TextEngineProgramTest, ALineWithA3DPropertyDrawsAsTheSameLineIn2D)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-text-3d-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    constexpr int32_t kX = 0, kTop = 66, kWidth = 40, kHeight = 22, kBelow = 22;
+    for (const char* renderMode : { "cpu", "direct", "gpu" }) {
+        SCOPED_TRACE(renderMode);
+        const std::string descriptor = dir + "/" + renderMode + ".xml";
+        std::ofstream(descriptor) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application>\n"
+                                  << "  <initialWindow>\n    <renderMode>" << renderMode
+                                  << "</renderMode>\n  </initialWindow>\n</application>\n";
+        const std::string out = dir + "/" + renderMode;
+        const ProgramRun run = runProgramAt(VH_PARLOUR,
+            "--frames 1 --descriptor " + descriptor + " --out " + out + " " + VH_TEXT_ENGINE_MOVIE);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_GT(darkPixelsIn(out, 1, kX, kTop + kBelow, kWidth, kHeight), 20) << "the 3D line shows";
+        if (std::string(renderMode) == "gpu")
+            continue;
+        const auto image = decodedPng(framePath(out, 1));
+        ASSERT_TRUE(image);
+        const std::vector<uint32_t> flat = pixelsIn(*image, kX, kTop, kWidth, kHeight);
+        const std::vector<uint32_t> projected = pixelsIn(*image, kX, kTop + kBelow, kWidth, kHeight);
+        int32_t worst = 0;
+        for (size_t i = 0; i < flat.size(); ++i)
+            worst = std::max(worst, channelDistance(flat[i], projected[i]));
+        EXPECT_LE(worst, 1);
+        EXPECT_GT(darkPixelsIn(out, 1, kX, kTop, kWidth, kHeight), 20) << "the 2D line shows";
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -541,6 +541,31 @@ TEST_F(TextBlocksTest, ALinesNodeIsATextLineOverItsBoxAndItsGlyphs)
     EXPECT_GE(node->bounds.xmax, number(get(lines[1], "textWidth")) * 20);
 }
 
+// Each line's node is a text line from its making, all of them showing the
+// one text-line character, and named as the player names the instances it
+// makes, in order; laid out again, a line keeps its node and its name.
+TEST_F(TextBlocksTest, EveryLinesNodeShowsTheOneTextLineCharacterUnderANameOfItsOwn)
+{
+    const Atom textBlock = block(textElement(kParagraph, format()));
+    const std::vector<Atom> lines = allLines(textBlock, 200);
+    ASSERT_GE(lines.size(), 2u);
+    SObject* first = atomPointer<TextLineObject>(lines[0])->node();
+    SObject* second = atomPointer<TextLineObject>(lines[1])->node();
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(first->character(), nullptr);
+    EXPECT_EQ(first->character(), second->character());
+    EXPECT_EQ(first->character()->id, TextLineObject::kTextLineCharacterId);
+    EXPECT_EQ(first->characterType(), CharacterDefinition::kTextLine);
+    const std::string name = shown(get(lines[0], "name"));
+    ASSERT_EQ(name.rfind("instance", 0), 0u) << name;
+    const int32_t number = std::stoi(name.substr(8));
+    EXPECT_EQ(shown(get(lines[1], "name")), "instance" + std::to_string(number + 1));
+    call(textBlock, TextBlockDispatch::recreateTextLine, lines[1], lines[0], num(80), num(0), kFalseAtom);
+    EXPECT_EQ(atomPointer<TextLineObject>(lines[1])->node(), second);
+    EXPECT_EQ(shown(get(lines[1], "name")), "instance" + std::to_string(number + 1));
+    EXPECT_EQ(second->character(), first->character());
+}
+
 // A line counts what its dispatcher counts and its node: the node's base
 // until it builds its edges; the line's own lists are not counted twice.
 TEST_F(TextBlocksTest, ALineCountsItsDispatcherAndItsNode)
