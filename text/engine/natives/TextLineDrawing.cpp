@@ -218,123 +218,28 @@ GlyphFont* glyphFontOfRun(FontInstance* font)
     return data.glyphFont->scaler ? data.glyphFont.get() : nullptr;
 }
 
-// The advanced anti-aliased glyphs of one build or draw of a line: the
-// renderer queues them on a grey glyph run (a fill among the node's
-// colours over its covered area in software; a run drawn through the
-// glyph atlas on the GPU), made with the first glyph that takes it.
-class AdvancedGlyphs {
+// The glyph renderer's half of one build or draw of a line: the glyphs it
+// draws instead of their outlines, offered one by one by the line's single
+// walk. An unturned glyph of an embedded font goes to the advanced
+// renderer when its format asks for advanced anti-aliasing; otherwise, in
+// the normal rendering mode and small enough on the device
+// (TextLineNode::embeddedDrawing), it is rasterised by the glyph renderer
+// once per quarter-pixel position through its bitmap cache. Both kinds are
+// queued on grey glyph runs, each made with the first glyph that takes it:
+// in software fills among the node's colours (the advanced one over its
+// covered area, the bitmaps' over the node's bounds); on the GPU runs drawn
+// through the glyph atlas. Consecutive bitmap glyphs of one font, size and
+// colour go to the renderer as one run. A glyph refused is left to the
+// caller's outline.
+class RendererGlyphs {
 public:
-    AdvancedGlyphs(SObject* node, CorePlayer* player, const TransformState& state, bool onGpu)
+    RendererGlyphs(
+        SObject* node, CorePlayer* player, const TransformState& state, const SRECT& nodeBounds, bool onGpu)
         : m_node(node)
         , m_player(player)
         , m_state(state)
-        , m_onGpu(onGpu)
-    {
-    }
-    ~AdvancedGlyphs()
-    {
-        if (m_gpuRun)
-            m_gpuRun->releaseGlyphs();
-    }
-    AdvancedGlyphs(const AdvancedGlyphs&) = delete;
-    AdvancedGlyphs& operator=(const AdvancedGlyphs&) = delete;
-
-    // Queues g when it is drawn advanced: an unturned glyph of an embedded
-    // font whose format asks for it, at a size the renderer takes. False:
-    // the caller draws its outline.
-    bool take(const TextLineObject::PlacedGlyph& g)
-    {
-        if (!g.advanced || g.rotation != 0)
-            return false;
-        GlyphFont* font = glyphFontOfRun(g.font);
-        if (!font || !ready())
-            return false;
-        // 1/2048 pixel to twips.
-        const double heightTwips = double(g.size) * 20 / 2048;
-        if (!(heightTwips > 0) || m_renderer->scaleY() * float(heightTwips) > kLargestAdvancedSize)
-            return false;
-        const SPOINT at { int32_t(std::lround(double(g.x) * 20 / 2048)),
-            int32_t(std::lround(-double(g.y) * 20 / 2048)) };
-        // A glyph the renderer leaves out (no settings to draw it with) is
-        // drawn as an outline.
-        return m_renderer->addGlyph(font, uint16_t(g.glyph), g.color, int32_t(std::lround(heightTwips)), at);
-    }
-
-    // On the GPU: the queued glyphs through the renderer's glyph atlas.
-    bool drawOnGpu(GPURenderer2D& renderer)
-    {
-        if (!m_gpuRun)
-            return false;
-        const bool drew = m_gpuRun->drawOnGpu(renderer);
-        m_gpuRun->releaseGlyphs();
-        return drew;
-    }
-
-private:
-    bool ready()
-    {
-        if (m_renderer)
-            return true;
-        if (m_failed)
-            return false;
-        m_failed = true;
-        Saffron* saffron = m_player ? m_player->getSaffron() : nullptr;
-        if (!saffron)
-            return false;
-        DisplayList* list = m_node->displayList();
-        const int32_t rasterScale = list && list->rootTarget() ? list->rootTarget()->rasterScale() : 1;
-        m_renderer
-            = std::make_unique<SSaffronRenderer>(saffron, m_node, nullptr, m_state.matrix, &m_state.matrix);
-        // The matrices map to the raster's sub-pixels.
-        m_renderer->nodeInfo().supersampling = std::clamp(rasterScale, 1, 16);
-        if (!m_renderer->nodeInfo().player)
-            m_renderer->nodeInfo().player = m_player;
-        m_renderer->nodeInfo().gpuComposited = m_onGpu;
-        m_renderer->setup(saffron, m_node, nullptr, m_state.matrix);
-        // A line's node runs no timeline and shows no movie's character:
-        // its glyphs take the root movie's settings.
-        GlyphNodeInfo& info = m_renderer->nodeInfo();
-        if (!info.rootMovie)
-            info.rootMovie = m_player->rootMovie();
-        if (m_state.colorTransform.flags) {
-            m_colourTransform = m_state.colorTransform;
-            m_renderer->colourTransform = &m_colourTransform;
-        }
-        if (m_onGpu) {
-            m_gpuRun = std::make_unique<GlyphRunFill>();
-            m_gpuRun->setRenderer(saffron);
-            m_gpuRun->setContext(GlyphRunContext { info.player, info.contentVersion, true });
-            m_renderer->gpuRun = m_gpuRun.get();
-        }
-        m_renderer->beginNode(false, false);
-        m_failed = false;
-        return true;
-    }
-
-    SObject* m_node;
-    CorePlayer* m_player;
-    const TransformState& m_state;
-    bool m_onGpu;
-    bool m_failed = false;
-    std::unique_ptr<SSaffronRenderer> m_renderer;
-    ColorTransform m_colourTransform;
-    std::unique_ptr<GlyphRunFill> m_gpuRun;
-};
-
-// The glyph bitmaps of one build or draw of a line: unturned glyphs of
-// embedded fonts in the normal rendering mode, small enough on the device
-// (TextLineNode::embeddedDrawing), are rasterised by the glyph renderer
-// once per quarter-pixel position through its bitmap cache and painted from
-// one glyph-run fill over the node's bounds (in software among the node's
-// colours; on the GPU a run drawn through the glyph atlas). Consecutive
-// glyphs of one font, size and colour go to the renderer as one run.
-class BitmapGlyphs {
-public:
-    BitmapGlyphs(
-        SObject* node, CorePlayer* player, const TransformState& state, const SRECT& nodeBounds, bool onGpu)
-        : m_node(node)
-        , m_state(state)
         , m_nodeBounds(nodeBounds)
+        , m_onGpu(onGpu)
     {
         DisplayList* list = node->displayList();
         m_rasterScale = std::max(list && list->rootTarget() ? list->rootTarget()->rasterScale() : 1, 1);
@@ -344,7 +249,7 @@ public:
         m_cached.contentVersion = node->getContentVersion();
         m_cached.gpuComposited = onGpu;
         if (onGpu)
-            m_gpuRun = std::make_unique<GlyphRunFill>();
+            m_bitmapGpuRun = std::make_unique<GlyphRunFill>();
         // Line pixels (y up) to device pixels (y up), both 16.16: the
         // node's matrix takes the line's twips (y down) to raster units.
         float m[6];
@@ -361,44 +266,29 @@ public:
         m_toDevice.tx = fixed(double(m[4]) / m_rasterScale);
         m_toDevice.ty = fixed(-double(m[5]) / m_rasterScale);
     }
-    ~BitmapGlyphs()
+    ~RendererGlyphs()
     {
-        if (m_gpuRun)
-            m_gpuRun->releaseGlyphs();
+        if (m_advancedGpuRun)
+            m_advancedGpuRun->releaseGlyphs();
+        if (m_bitmapGpuRun)
+            m_bitmapGpuRun->releaseGlyphs();
     }
-    BitmapGlyphs(const BitmapGlyphs&) = delete;
-    BitmapGlyphs& operator=(const BitmapGlyphs&) = delete;
+    RendererGlyphs(const RendererGlyphs&) = delete;
+    RendererGlyphs& operator=(const RendererGlyphs&) = delete;
 
-    // Queues g when it is drawn as a bitmap; false: the caller draws its
-    // outline.
+    // Queues g when the glyph renderer draws it; false: the caller draws
+    // its outline.
     bool take(const TextLineObject::PlacedGlyph& g)
     {
-        if (g.advanced || g.rotation != 0 || !m_saffron || g.glyph > 0xFFFF)
+        if (g.rotation != 0)
             return false;
-        if (TextLineNode::embeddedDrawing(m_state.matrix, m_rasterScale, g.size, false)
-            != EmbeddedDrawing::GlyphBitmaps)
-            return false;
-        GlyphFont* font = glyphFontOfRun(g.font);
-        if (!font || !ready())
-            return false;
-        if (font != m_runFont || g.size != m_runSize || g.color != m_runColour || g.font != m_runInstance)
-            flush();
-        m_runFont = font;
-        m_runInstance = g.font;
-        m_runSize = g.size;
-        m_runColour = g.color;
-        LineGlyphRecord record;
-        record.x = g.x;
-        record.y = g.y;
-        record.glyph = uint16_t(g.glyph);
-        m_records.push_back(record);
-        return true;
+        return g.advanced ? takeAdvanced(g) : takeBitmap(g);
     }
 
-    // Hands the last run to the renderer.
-    void flush()
+    // Hands the last bitmap run to the renderer.
+    void finish()
     {
-        if (m_records.empty() || !m_run)
+        if (m_records.empty() || !m_bitmapRun)
             return;
         // The em square at the run's size in line pixels, slanted as the
         // layout measured a face that asks for it, then onto the device.
@@ -415,16 +305,21 @@ public:
         m_records.clear();
         const uint32_t colour
             = m_state.colorTransform.flags ? m_state.colorTransform.apply(m_runColour) : m_runColour;
-        Saffron::queueCachedGlyphs(&m_cached, m_run, colour);
+        Saffron::queueCachedGlyphs(&m_cached, m_bitmapRun, colour);
     }
 
+    // On the GPU: the queued glyphs through the renderer's glyph atlas,
+    // the advanced ones first.
     bool drawOnGpu(GPURenderer2D& renderer)
     {
-        flush();
-        if (!m_gpuRun)
-            return false;
-        const bool drew = m_gpuRun->drawOnGpu(renderer);
-        m_gpuRun->releaseGlyphs();
+        finish();
+        bool drew = false;
+        for (GlyphRunFill* run : { m_advancedGpuRun.get(), m_bitmapGpuRun.get() }) {
+            if (!run)
+                continue;
+            drew |= run->drawOnGpu(renderer);
+            run->releaseGlyphs();
+        }
         return drew;
     }
 
@@ -434,13 +329,94 @@ private:
         return std::isfinite(v) ? int32_t(std::clamp(v * 65536, -2147483520.0, 2147483520.0)) : 0;
     }
 
-    bool ready()
+    // An embedded-font glyph whose format asks for advanced anti-aliasing,
+    // at a size the renderer takes.
+    bool takeAdvanced(const TextLineObject::PlacedGlyph& g)
     {
-        if (m_run)
-            return true;
-        if (m_failed)
+        GlyphFont* font = glyphFontOfRun(g.font);
+        if (!font || !advancedReady())
             return false;
-        m_failed = true;
+        // 1/2048 pixel to twips.
+        const double heightTwips = double(g.size) * 20 / 2048;
+        if (!(heightTwips > 0) || m_renderer->scaleY() * float(heightTwips) > kLargestAdvancedSize)
+            return false;
+        const SPOINT at { int32_t(std::lround(double(g.x) * 20 / 2048)),
+            int32_t(std::lround(-double(g.y) * 20 / 2048)) };
+        // A glyph the renderer leaves out (no settings to draw it with) is
+        // drawn as an outline.
+        return m_renderer->addGlyph(font, uint16_t(g.glyph), g.color, int32_t(std::lround(heightTwips)), at);
+    }
+
+    // Any other embedded-font glyph small enough on the device for a
+    // cached bitmap.
+    bool takeBitmap(const TextLineObject::PlacedGlyph& g)
+    {
+        if (!m_saffron || g.glyph > 0xFFFF)
+            return false;
+        if (TextLineNode::embeddedDrawing(m_state.matrix, m_rasterScale, g.size, false)
+            != EmbeddedDrawing::GlyphBitmaps)
+            return false;
+        GlyphFont* font = glyphFontOfRun(g.font);
+        if (!font || !bitmapsReady())
+            return false;
+        if (font != m_runFont || g.size != m_runSize || g.color != m_runColour || g.font != m_runInstance)
+            finish();
+        m_runFont = font;
+        m_runInstance = g.font;
+        m_runSize = g.size;
+        m_runColour = g.color;
+        LineGlyphRecord record;
+        record.x = g.x;
+        record.y = g.y;
+        record.glyph = uint16_t(g.glyph);
+        m_records.push_back(record);
+        return true;
+    }
+
+    bool advancedReady()
+    {
+        if (m_renderer)
+            return true;
+        if (m_advancedFailed)
+            return false;
+        m_advancedFailed = true;
+        if (!m_saffron)
+            return false;
+        m_renderer
+            = std::make_unique<SSaffronRenderer>(m_saffron, m_node, nullptr, m_state.matrix, &m_state.matrix);
+        // The matrices map to the raster's sub-pixels.
+        m_renderer->nodeInfo().supersampling = std::clamp(m_rasterScale, 1, 16);
+        if (!m_renderer->nodeInfo().player)
+            m_renderer->nodeInfo().player = m_player;
+        m_renderer->nodeInfo().gpuComposited = m_onGpu;
+        m_renderer->setup(m_saffron, m_node, nullptr, m_state.matrix);
+        // A line's node runs no timeline and shows no movie's character:
+        // its glyphs take the root movie's settings.
+        GlyphNodeInfo& info = m_renderer->nodeInfo();
+        if (!info.rootMovie)
+            info.rootMovie = m_player->rootMovie();
+        if (m_state.colorTransform.flags) {
+            m_colourTransform = m_state.colorTransform;
+            m_renderer->colourTransform = &m_colourTransform;
+        }
+        if (m_onGpu) {
+            m_advancedGpuRun = std::make_unique<GlyphRunFill>();
+            m_advancedGpuRun->setRenderer(m_saffron);
+            m_advancedGpuRun->setContext(GlyphRunContext { info.player, info.contentVersion, true });
+            m_renderer->gpuRun = m_advancedGpuRun.get();
+        }
+        m_renderer->beginNode(false, false);
+        m_advancedFailed = false;
+        return true;
+    }
+
+    bool bitmapsReady()
+    {
+        if (m_bitmapRun)
+            return true;
+        if (m_bitmapsFailed)
+            return false;
+        m_bitmapsFailed = true;
         // The fill covers the line's box with a margin for the glyphs'
         // soft edges beyond their ink.
         constexpr int32_t kMarginTwips = 60;
@@ -454,21 +430,30 @@ private:
             grownBounds.ymax += kMarginTwips;
             m_state.matrix.transformRect(grownBounds, &area);
         }
-        m_run
-            = Saffron::beginCachedGlyphNode(m_saffron, m_node, m_cached, area, m_rasterScale, m_gpuRun.get());
-        m_failed = !m_run;
-        return m_run != nullptr;
+        m_bitmapRun = Saffron::beginCachedGlyphNode(
+            m_saffron, m_node, m_cached, area, m_rasterScale, m_bitmapGpuRun.get());
+        m_bitmapsFailed = !m_bitmapRun;
+        return m_bitmapRun != nullptr;
     }
 
     SObject* m_node;
+    CorePlayer* m_player;
     const TransformState& m_state;
     SRECT m_nodeBounds;
+    bool m_onGpu;
     int32_t m_rasterScale = 1;
     Saffron* m_saffron = nullptr;
+    // The advanced renderer and its run on the GPU.
+    bool m_advancedFailed = false;
+    std::unique_ptr<SSaffronRenderer> m_renderer;
+    ColorTransform m_colourTransform;
+    std::unique_ptr<GlyphRunFill> m_advancedGpuRun;
+    // The cached bitmaps, their run (among the node's colours, or the GPU
+    // one) and the run being gathered.
+    bool m_bitmapsFailed = false;
     CachedGlyphNode m_cached;
-    std::unique_ptr<GlyphRunFill> m_gpuRun;
-    GlyphRunFill* m_run = nullptr;
-    bool m_failed = false;
+    std::unique_ptr<GlyphRunFill> m_bitmapGpuRun;
+    GlyphRunFill* m_bitmapRun = nullptr;
     double m_linear[4] = { 1, 0, 0, 1 };
     MATRIX m_toDevice {};
     GlyphFont* m_runFont = nullptr;
@@ -525,22 +510,17 @@ void buildTextLineEdges(SObject* node, CorePlayer* player, const TransformState&
     // Outlines wind: overlapping contours of one glyph fill once.
     builder.fillMode = uint8_t(kWindingNonZero);
     GlyphScalers scalers(allocator);
-    std::optional<AdvancedGlyphs> advanced;
-    std::optional<BitmapGlyphs> bitmaps;
-    if (advancedAllowed(node, player, clip)) {
-        advanced.emplace(node, player, state, false);
-        bitmaps.emplace(node, player, state, line->nodeBounds(), false);
-    }
-    const auto queued = [&](const TextLineObject::PlacedGlyph& g) {
-        return (advanced && advanced->take(g)) || (bitmaps && bitmaps->take(g));
-    };
+    std::optional<RendererGlyphs> queued;
+    if (advancedAllowed(node, player, clip))
+        queued.emplace(node, player, state, line->nodeBounds(), false);
     forEachOutline(
-        line, scalers, queued, [&](const TextLineObject::PlacedGlyph& g, const GlyphOutline& outline) {
+        line, scalers, [&](const TextLineObject::PlacedGlyph& g) { return queued && queued->take(g); },
+        [&](const TextLineObject::PlacedGlyph& g, const GlyphOutline& outline) {
             builder.fill0 = fillFor(g.color);
             addOutline(builder, outline, g, state.matrix);
         });
-    if (bitmaps)
-        bitmaps->flush();
+    if (queued)
+        queued->finish();
 }
 
 // On the GPU path the same outlines, in the line's twips, become shapes of
@@ -571,17 +551,12 @@ bool drawTextLineOnGpu(SObject* node, GPURenderer2D* renderer, const TransformSt
     };
     GlyphScalers scalers(allocator);
     CorePlayer* player = node->displayList() ? node->displayList()->player() : nullptr;
-    std::optional<AdvancedGlyphs> advanced;
-    std::optional<BitmapGlyphs> bitmaps;
-    if (advancedAllowed(node, player, false)) {
-        advanced.emplace(node, player, state, true);
-        bitmaps.emplace(node, player, state, line->nodeBounds(), true);
-    }
-    const auto queued = [&](const TextLineObject::PlacedGlyph& g) {
-        return (advanced && advanced->take(g)) || (bitmaps && bitmaps->take(g));
-    };
+    std::optional<RendererGlyphs> queued;
+    if (advancedAllowed(node, player, false))
+        queued.emplace(node, player, state, line->nodeBounds(), true);
     forEachOutline(
-        line, scalers, queued, [&](const TextLineObject::PlacedGlyph& g, const GlyphOutline& outline) {
+        line, scalers, [&](const TextLineObject::PlacedGlyph& g) { return queued && queued->take(g); },
+        [&](const TextLineObject::PlacedGlyph& g, const GlyphOutline& outline) {
             if (building && g.color != colour)
                 finish();
             if (!building) {
@@ -599,10 +574,8 @@ bool drawTextLineOnGpu(SObject* node, GPURenderer2D* renderer, const TransformSt
                 });
         });
     finish();
-    if (advanced)
-        drawn |= advanced->drawOnGpu(*renderer);
-    if (bitmaps)
-        drawn |= bitmaps->drawOnGpu(*renderer);
+    if (queued)
+        drawn |= queued->drawOnGpu(*renderer);
     return drawn;
 }
 
