@@ -221,10 +221,12 @@ GlyphFont* glyphFontOfRun(FontInstance* font)
 // The glyph renderer's half of one build or draw of a line: the glyphs it
 // draws instead of their outlines, offered one by one by the line's single
 // walk. An unturned glyph of an embedded font goes to the advanced
-// renderer when its format asks for advanced anti-aliasing; otherwise, in
-// the normal rendering mode and small enough on the device
-// (TextLineNode::embeddedDrawing), it is rasterised by the glyph renderer
-// once per quarter-pixel position through its bitmap cache. Both kinds are
+// renderer when its format asks for advanced anti-aliasing (the renderer
+// covers the area of the node's bounds under its own matrix, which a
+// turned glyph would leave); otherwise, in the normal rendering mode and
+// small enough on the device (TextLineNode::embeddedDrawing), a glyph,
+// turned or not, is rasterised by the glyph renderer once per
+// quarter-pixel position through its bitmap cache. Both kinds are
 // queued on grey glyph runs, each made with the first glyph that takes it:
 // in software fills among the node's colours (the advanced one over its
 // covered area, the bitmaps' over the node's bounds); on the GPU runs drawn
@@ -280,9 +282,9 @@ public:
     // its outline.
     bool take(const TextLineObject::PlacedGlyph& g)
     {
-        if (g.rotation != 0)
-            return false;
-        return g.advanced ? takeAdvanced(g) : takeBitmap(g);
+        if (g.advanced)
+            return g.rotation == 0 && takeAdvanced(g);
+        return takeBitmap(g);
     }
 
     // Hands the last bitmap run to the renderer.
@@ -291,14 +293,25 @@ public:
         if (m_records.empty() || !m_bitmapRun)
             return;
         // The em square at the run's size in line pixels, slanted as the
-        // layout measured a face that asks for it, then onto the device.
+        // layout measured a face that asks for it, turned with the run as
+        // its outlines turn (rotatePoint, y up), then onto the device.
         const double ppem = double(m_runSize) / 2048;
         const double slant = fontWantsSyntheticItalic(m_runInstance) ? 0.2 * ppem : 0;
+        // Columns: where the glyph's x and y axes go in the line.
+        static constexpr double kTurns[4][4]
+            = { { 1, 0, 0, 1 }, { 0, 1, -1, 0 }, { -1, 0, 0, -1 }, { 0, -1, 1, 0 } };
+        const double* turn = kTurns[m_runRotation & 3];
+        // The line's linear map (x' = l0 x + l2 y, y' = l1 x + l3 y) after
+        // the turn.
+        const double l0 = m_linear[0] * turn[0] + m_linear[2] * turn[1];
+        const double l1 = m_linear[1] * turn[0] + m_linear[3] * turn[1];
+        const double l2 = m_linear[0] * turn[2] + m_linear[2] * turn[3];
+        const double l3 = m_linear[1] * turn[2] + m_linear[3] * turn[3];
         fontengine::GlyphTransform glyphMatrix {};
-        glyphMatrix.a = fixed(m_linear[0] * ppem);
-        glyphMatrix.b = fixed(m_linear[1] * ppem);
-        glyphMatrix.c = fixed(m_linear[0] * slant + m_linear[2] * ppem);
-        glyphMatrix.d = fixed(m_linear[1] * slant + m_linear[3] * ppem);
+        glyphMatrix.a = fixed(l0 * ppem);
+        glyphMatrix.b = fixed(l1 * ppem);
+        glyphMatrix.c = fixed(l0 * slant + l2 * ppem);
+        glyphMatrix.d = fixed(l1 * slant + l3 * ppem);
         Saffron::drawCachedGlyphs(m_saffron, &m_cached, m_runFont,
             reinterpret_cast<const uint8_t*>(m_records.data()), int32_t(m_records.size()), m_toDevice,
             glyphMatrix, m_runColour, 0);
@@ -359,10 +372,12 @@ private:
         GlyphFont* font = glyphFontOfRun(g.font);
         if (!font || !bitmapsReady())
             return false;
-        if (font != m_runFont || g.size != m_runSize || g.color != m_runColour || g.font != m_runInstance)
+        if (font != m_runFont || g.size != m_runSize || g.color != m_runColour || g.font != m_runInstance
+            || g.rotation != m_runRotation)
             finish();
         m_runFont = font;
         m_runInstance = g.font;
+        m_runRotation = g.rotation;
         m_runSize = g.size;
         m_runColour = g.color;
         LineGlyphRecord record;
@@ -460,6 +475,7 @@ private:
     FontInstance* m_runInstance = nullptr;
     int32_t m_runSize = 0;
     uint32_t m_runColour = 0;
+    int32_t m_runRotation = 0;
     std::vector<LineGlyphRecord> m_records;
 };
 

@@ -28,6 +28,7 @@
 #include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "text/classic/Saffron.h"
+#include "text/classic/base/GlyphDrawItem.h"
 #include "text/engine/TextLayoutContext.h"
 #include "text/engine/natives/TextLineDrawing.h"
 #include "text/engine/natives/TextLineObject.h"
@@ -595,6 +596,49 @@ protected:
         })
     {
     }
+    // A movie whose DefineFont4 "Embedded" is DejaVu Sans whole (the
+    // engine's built-in font has no Latin letters, so its lines would fall
+    // back to a device font), with the line drawing installed.
+    void loadEmbeddedFont()
+    {
+        installDisplayRecords();
+        installTextLineDrawing();
+        qmvwriter::TagStream tags;
+        qmvwriter::FontFileDefinition embedded;
+        embedded.id = 1;
+        embedded.name = "Embedded";
+        std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+        embedded.fontFile.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(embedded.fontFile.empty());
+        qmvwriter::appendDefineFont4(tags, embedded);
+        tags.showFrame();
+        ScriptPlayer* root = player()->rootMovie();
+        root->setLoader(&timelinetest::quietLoader());
+        const timelinetest::Bytes bytes = timelinetest::movieBytes(tags, 10);
+        root->streamReceived(bytes.data(), int32_t(bytes.size()), false);
+        ASSERT_NE(ScriptPlayer::findFont(root, "Embedded", 0, true, false), nullptr);
+    }
+    // A line of "Cone" in the embedded font at size pixels in a rendering
+    // mode, turned by lineRotation, its render data built on a stage at
+    // scale 1.
+    SObject* builtLine(const char* mode, double size, const char* lineRotation = "rotate0")
+    {
+        const Atom description = make(classes::FontDescription,
+            { str("Embedded")->toAtom(), str("normal")->toAtom(), str("normal")->toAtom(),
+                str("embeddedCFF")->toAtom(), str(mode)->toAtom() });
+        const Atom textFormat = make(classes::ElementFormat, { description, num(size) });
+        const Atom textBlock = block(textElement("Cone", textFormat));
+        set(textBlock, "lineRotation", str(lineRotation)->toAtom());
+        const Atom line = createLine(textBlock, kNullObjectAtom, 1000);
+        SObject* node = atomIsNull(line) ? nullptr : atomPointer<TextLineObject>(line)->node();
+        if (!node)
+            return nullptr;
+        // Twips to pixels, as on a stage at scale 1.
+        TransformState state;
+        state.matrix.set(0, 0, 1.0 / 20, 0, 0, 1.0 / 20);
+        node->buildRenderData(player(), state, nullptr, false, false);
+        return node;
+    }
 };
 
 // A line of a movie's embedded font (DefineFont4) as the display list's
@@ -604,24 +648,7 @@ protected:
 // as well; above those sizes their outlines are filled with a solid colour.
 TEST_F(TextLineGlyphsTest, AnEmbeddedLineInTheCompactModeGoesToTheGlyphRenderer)
 {
-    installDisplayRecords();
-    installTextLineDrawing();
-    qmvwriter::TagStream tags;
-    qmvwriter::FontFileDefinition embedded;
-    embedded.id = 1;
-    embedded.name = "Embedded";
-    // A whole font file with the Latin letters (the engine's built-in one
-    // has none, so its lines fall back to a device font).
-    std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-    embedded.fontFile.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(embedded.fontFile.empty());
-    qmvwriter::appendDefineFont4(tags, embedded);
-    tags.showFrame();
-    ScriptPlayer* root = player()->rootMovie();
-    root->setLoader(&timelinetest::quietLoader());
-    const timelinetest::Bytes bytes = timelinetest::movieBytes(tags, 10);
-    root->streamReceived(bytes.data(), int32_t(bytes.size()), false);
-    ASSERT_NE(ScriptPlayer::findFont(root, "Embedded", 0, true, false), nullptr);
+    ASSERT_NO_FATAL_FAILURE(loadEmbeddedFont());
 
     struct Case {
         const char* mode;
@@ -654,6 +681,71 @@ TEST_F(TextLineGlyphsTest, AnEmbeddedLineInTheCompactModeGoesToTheGlyphRenderer)
         EXPECT_NE(node->edges, nullptr);
         node->freeEdges();
     }
+}
+
+// A turned line in the normal rendering mode: its glyphs' cached bitmaps
+// are queued turned as their outlines turn, so the pixels they cover are
+// the unturned line's turned about the line's origin (within a pixel: the
+// positions round to quarter pixels along the device's axes). A turned
+// line in the compact mode fills its outlines instead.
+TEST_F(TextLineGlyphsTest, ATurnedLineQueuesItsGlyphBitmapsTurned)
+{
+    ASSERT_NO_FATAL_FAILURE(loadEmbeddedFont());
+    // Device pixels, y down.
+    struct Box {
+        int32_t left, top, right, bottom;
+    };
+    struct Queued {
+        int32_t glyphs = 0, solids = 0;
+        Box box { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN };
+    };
+    const auto queuedOf = [](SObject* node) {
+        Queued q;
+        for (RColor* fill = node ? node->colors : nullptr; fill; fill = fill->next) {
+            q.solids += fill->kind == RColor::kSolid;
+            if (fill->kind != RColor::kGlyphGrey)
+                continue;
+            const GlyphRunFill* run = fill->glyphRun();
+            for (int32_t i = 0; i < run->glyphCount(); ++i) {
+                const GlyphDrawItem& g = run->glyph(i);
+                ++q.glyphs;
+                q.box = { std::min(q.box.left, g.left), std::min(q.box.top, g.bitmapTop),
+                    std::max(q.box.right, g.right), std::max(q.box.bottom, g.bitmapBottom) };
+            }
+        }
+        // Render data goes while the glyph renderer that holds its bitmaps
+        // is there.
+        if (node)
+            node->freeEdges();
+        return q;
+    };
+    const Queued flat = queuedOf(builtLine("normal", 20));
+    ASSERT_EQ(flat.glyphs, 4);
+    const Box f = flat.box;
+    ASSERT_LT(f.left, f.right);
+    struct Case {
+        const char* rotation;
+        Box turned;
+    } const cases[] = {
+        // A half turn: x and y negated.
+        { "rotate180", { -f.right, -f.bottom, -f.left, -f.top } },
+        // A quarter turn each way: the axes swapped, one negated.
+        { "rotate270", { f.top, -f.right, f.bottom, -f.left } },
+        { "rotate90", { -f.bottom, f.left, -f.top, f.right } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        const Queued q = queuedOf(builtLine("normal", 20, c.rotation));
+        EXPECT_EQ(q.glyphs, 4);
+        EXPECT_EQ(q.solids, 0);
+        EXPECT_NEAR(q.box.left, c.turned.left, 1);
+        EXPECT_NEAR(q.box.top, c.turned.top, 1);
+        EXPECT_NEAR(q.box.right, c.turned.right, 1);
+        EXPECT_NEAR(q.box.bottom, c.turned.bottom, 1);
+    }
+    const Queued compact = queuedOf(builtLine("cff", 20, "rotate90"));
+    EXPECT_EQ(compact.glyphs, 0);
+    EXPECT_EQ(compact.solids, 1);
 }
 
 // Where a line puts its device-font glyphs, beside the reference shaper
