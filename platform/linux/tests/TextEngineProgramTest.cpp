@@ -179,11 +179,11 @@ TEST(TextEngineProgramTest, TheGPUFrameAgreesWithSoftware)
 }
 
 // The reference: "Cone" in DejaVu Sans at 20 pixels, unhinted, each glyph
-// where HarfBuzz places it from the pen at (50, baseline), drawn by
+// where HarfBuzz places it from the pen at (penX, baseline), drawn by
 // FreeType in black over the stage's #336699 (the rectangle at (x0, y0),
 // row by row).
 std::vector<uint32_t> referenceCone(
-    int32_t x0, int32_t y0, int32_t width, int32_t height, int32_t baseline = 64)
+    int32_t x0, int32_t y0, int32_t width, int32_t height, int32_t baseline = 64, int32_t penX = 50)
 {
     const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     std::vector<double> cover(size_t(width) * size_t(height), 0.0);
@@ -203,7 +203,7 @@ std::vector<uint32_t> referenceCone(
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-    int64_t pen = 50 * 64; // 26.6 pixels
+    int64_t pen = int64_t(penX) * 64; // 26.6 pixels
     for (unsigned i = 0; i < count; ++i) {
         const int64_t at = pen + positions[i].x_offset;
         EXPECT_EQ(FT_Load_Glyph(face, infos[i].codepoint, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
@@ -237,10 +237,10 @@ std::vector<uint32_t> referenceCone(
     return picture;
 }
 
-// The line of the embedded font, drawn in software, against FreeType
+// The lines of the embedded font, drawn in software, against FreeType
 // drawing the same font file at the same size where HarfBuzz places the
-// glyphs: the word's rectangle agrees to 25 dB of signal-to-noise, and its
-// ink starts within a pixel of where FreeType's does.
+// glyphs: each word's rectangle agrees to 25 dB of signal-to-noise, and
+// its ink starts within a pixel of where FreeType's does.
 TEST(TextEngineProgramTest, AnEmbeddedFontLineDrawsAsAReferenceRasteriserDrawsIt)
 {
     const std::string dir
@@ -265,6 +265,20 @@ TEST(TextEngineProgramTest, AnEmbeddedFontLineDrawsAsAReferenceRasteriserDrawsIt
         const int32_t top = baseline - 22;
         const std::vector<uint32_t> picture = referenceCone(kX, top, kWidth, kHeight, baseline);
         const std::vector<uint32_t> drawn = pixelsIn(*shown, kX, top, kWidth, kHeight);
+        ASSERT_GE(firstInkColumn(picture), 0);
+        EXPECT_NEAR(firstInkColumn(drawn), firstInkColumn(picture), 1);
+        EXPECT_GT(rgbPsnr(drawn, picture), 25.0);
+    }
+    // The line of the compact mode turned upside down about its pen at
+    // (110, 116) fills its glyphs' outlines: the reference turned about
+    // the same point (the rectangle's turned image, its pixels reversed).
+    {
+        SCOPED_TRACE("turned");
+        constexpr int32_t kPenX = 110, kBaseline = 116, kLeft = 52, kTop = 108;
+        std::vector<uint32_t> picture = referenceCone(
+            2 * kPenX - kLeft - kWidth, 2 * kBaseline - kTop - kHeight, kWidth, kHeight, kBaseline, kPenX);
+        std::reverse(picture.begin(), picture.end());
+        const std::vector<uint32_t> drawn = pixelsIn(*shown, kLeft, kTop, kWidth, kHeight);
         ASSERT_GE(firstInkColumn(picture), 0);
         EXPECT_NEAR(firstInkColumn(drawn), firstInkColumn(picture), 1);
         EXPECT_GT(rgbPsnr(drawn, picture), 25.0);

@@ -10,6 +10,7 @@
 #include "player/display/SObject.h"
 #include "player/display/TextLineEdges.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/EngineFont.h"
 #include "player/movie/FontCharacter.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/shapes/GPUFillStyles.h"
@@ -187,6 +188,47 @@ void forEachOutline(TextLineObject* line, GlyphScalers& scalers, Queued&& queued
             return;
         visit(g, *outline);
     });
+}
+
+// The font character an embedded font's instance was opened for (its
+// DefineFont4 record, whose engine font is this instance), else null.
+CharacterDefinition* engineFontRecord(FontInstance* font)
+{
+    if (!font || fontIsPlatformFont(font))
+        return nullptr;
+    auto* record = static_cast<CharacterDefinition*>(fontGetClientData(font));
+    if (!record || record->kind != CharacterDefinition::kFont || !record->font || !record->font->engine
+        || record->font->engine->instance != font)
+        return nullptr;
+    return record;
+}
+
+// Where a glyph's 1024-unit outline (twips, y down) goes in the raster:
+// scaled to its size and slanted as the layout measured a face that asks
+// for it, turned with the glyph as rotatePoint turns it (in the line's y
+// down), placed at its pen rounded to twips, then under the node's matrix.
+MATRIX glyphPlacement(const TextLineObject::PlacedGlyph& g, const MATRIX& matrix)
+{
+    const double f = double(g.size) / 2048 / 1024;
+    const double h = fontWantsSyntheticItalic(g.font) ? 0.2 * f : 0;
+    // (a, b, c, d) of each turn: x' = a x + c y, y' = b x + d y.
+    static constexpr double kTurns[4][4]
+        = { { 1, 0, 0, 1 }, { 0, -1, 1, 0 }, { -1, 0, 0, -1 }, { 0, 1, -1, 0 } };
+    const double* o = kTurns[g.rotation & 3];
+    // The turn after the size and slant (a = f, b = 0, c = -h, d = f).
+    const double ta = o[0] * f, tb = o[1] * f;
+    const double tc = -o[0] * h + o[2] * f, td = -o[1] * h + o[3] * f;
+    float m[6];
+    matrix.toFloats(m);
+    const double px = std::round(double(g.x) * 20 / 2048);
+    const double py = std::round(-double(g.y) * 20 / 2048);
+    const auto whole
+        = [](double v) { return int32_t(std::clamp(std::round(v), -1073741824.0, 1073741823.0)); };
+    MATRIX out;
+    out.form = MATRIX::kFloat;
+    out.set(whole(m[0] * px + m[2] * py + m[4]), whole(m[1] * px + m[3] * py + m[5]), m[0] * ta + m[2] * tb,
+        m[1] * ta + m[3] * tb, m[0] * tc + m[2] * td, m[1] * tc + m[3] * td);
+    return out;
 }
 
 // Glyphs whose device size (the renderer's scale times the size in twips)
@@ -529,8 +571,20 @@ void buildTextLineEdges(SObject* node, CorePlayer* player, const TransformState&
     std::optional<RendererGlyphs> queued;
     if (advancedAllowed(node, player, clip))
         queued.emplace(node, player, state, line->nodeBounds(), false);
+    // An embedded font's glyph is its character's glyph shape; a device
+    // font's, which no character wraps, its scaler's outline.
+    const auto drawnAsShape = [&](const TextLineObject::PlacedGlyph& g) {
+        CharacterDefinition* record = engineFontRecord(g.font);
+        const int64_t pixelsPerEm = int64_t(g.size) * 32;
+        if (!record || pixelsPerEm <= 0 || pixelsPerEm > kMaxPixelsPerEm * 65536)
+            return false;
+        builder.fill0 = fillFor(g.color);
+        addGlyphShape(record, g.glyph, glyphPlacement(g, state.matrix), builder);
+        return true;
+    };
     forEachOutline(
-        line, scalers, [&](const TextLineObject::PlacedGlyph& g) { return queued && queued->take(g); },
+        line, scalers,
+        [&](const TextLineObject::PlacedGlyph& g) { return (queued && queued->take(g)) || drawnAsShape(g); },
         [&](const TextLineObject::PlacedGlyph& g, const GlyphOutline& outline) {
             builder.fill0 = fillFor(g.color);
             addOutline(builder, outline, g, state.matrix);
