@@ -270,8 +270,9 @@ TEST(TextEngineProgramTest, AnEmbeddedFontLineDrawsAsAReferenceRasteriserDrawsIt
         EXPECT_GT(rgbPsnr(drawn, picture), 25.0);
     }
     // The line of the compact mode turned upside down about its pen at
-    // (110, 116) fills its glyphs' outlines: the reference turned about
-    // the same point (the rectangle's turned image, its pixels reversed).
+    // (110, 116), its glyphs drawn by the advanced renderer of that turn:
+    // the reference turned about the same point (the rectangle's turned
+    // image, its pixels reversed).
     {
         SCOPED_TRACE("turned");
         constexpr int32_t kPenX = 110, kBaseline = 116, kLeft = 52, kTop = 108;

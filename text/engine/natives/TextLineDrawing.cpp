@@ -29,6 +29,7 @@
 #include "text/fonts/Outline.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -203,6 +204,11 @@ CharacterDefinition* engineFontRecord(FontInstance* font)
     return record;
 }
 
+// The turn of each rotation code in the line's twips (y down), as
+// rotatePoint turns a glyph's offsets in the line (y up): (a, b, c, d) with
+// x' = a x + c y, y' = b x + d y. Each is its inverse's transpose.
+constexpr double kTwipsTurns[4][4] = { { 1, 0, 0, 1 }, { 0, -1, 1, 0 }, { -1, 0, 0, -1 }, { 0, 1, -1, 0 } };
+
 // Where a glyph's 1024-unit outline (twips, y down) goes in the raster:
 // scaled to its size and slanted as the layout measured a face that asks
 // for it, turned with the glyph as rotatePoint turns it (in the line's y
@@ -211,10 +217,7 @@ MATRIX glyphPlacement(const TextLineObject::PlacedGlyph& g, const MATRIX& matrix
 {
     const double f = double(g.size) / 2048 / 1024;
     const double h = fontWantsSyntheticItalic(g.font) ? 0.2 * f : 0;
-    // (a, b, c, d) of each turn: x' = a x + c y, y' = b x + d y.
-    static constexpr double kTurns[4][4]
-        = { { 1, 0, 0, 1 }, { 0, -1, 1, 0 }, { -1, 0, 0, -1 }, { 0, 1, -1, 0 } };
-    const double* o = kTurns[g.rotation & 3];
+    const double* o = kTwipsTurns[g.rotation & 3];
     // The turn after the size and slant (a = f, b = 0, c = -h, d = f).
     const double ta = o[0] * f, tb = o[1] * f;
     const double tc = -o[0] * h + o[2] * f, td = -o[1] * h + o[3] * f;
@@ -262,19 +265,16 @@ GlyphFont* glyphFontOfRun(FontInstance* font)
 
 // The glyph renderer's half of one build or draw of a line: the glyphs it
 // draws instead of their outlines, offered one by one by the line's single
-// walk. An unturned glyph of an embedded font goes to the advanced
-// renderer when its format asks for advanced anti-aliasing (the renderer
-// covers the area of the node's bounds under its own matrix, which a
-// turned glyph would leave); otherwise, in the normal rendering mode and
-// small enough on the device (TextLineNode::embeddedDrawing), a glyph,
-// turned or not, is rasterised by the glyph renderer once per
-// quarter-pixel position through its bitmap cache. Both kinds are
-// queued on grey glyph runs, each made with the first glyph that takes it:
-// in software fills among the node's colours (the advanced one over its
-// covered area, the bitmaps' over the node's bounds); on the GPU runs drawn
-// through the glyph atlas. Consecutive bitmap glyphs of one font, size and
-// colour go to the renderer as one run. A glyph refused is left to the
-// caller's outline.
+// walk. A glyph of an embedded font goes to the advanced renderer of its
+// turn when its format asks for advanced anti-aliasing; otherwise, in the
+// normal rendering mode and small enough on the device
+// (TextLineNode::embeddedDrawing), it is rasterised by the glyph renderer
+// once per quarter-pixel position through its bitmap cache, its glyph
+// matrix turned with it. Both kinds are queued on grey glyph runs, each
+// made with the first glyph that takes it: in software fills among the
+// node's colours (each advanced one over its covered area, the bitmaps'
+// over the node's bounds); on the GPU runs drawn through the glyph atlas. Consecutive bitmap glyphs of one
+// font, size and colour go to the renderer as one run. A glyph refused is left to the caller's outline.
 class RendererGlyphs {
 public:
     RendererGlyphs(
@@ -312,8 +312,9 @@ public:
     }
     ~RendererGlyphs()
     {
-        if (m_advancedGpuRun)
-            m_advancedGpuRun->releaseGlyphs();
+        for (const std::unique_ptr<GlyphRunFill>& run : m_advancedGpuRuns)
+            if (run)
+                run->releaseGlyphs();
         if (m_bitmapGpuRun)
             m_bitmapGpuRun->releaseGlyphs();
     }
@@ -322,12 +323,7 @@ public:
 
     // Queues g when the glyph renderer draws it; false: the caller draws
     // its outline.
-    bool take(const TextLineObject::PlacedGlyph& g)
-    {
-        if (g.advanced)
-            return g.rotation == 0 && takeAdvanced(g);
-        return takeBitmap(g);
-    }
+    bool take(const TextLineObject::PlacedGlyph& g) { return g.advanced ? takeAdvanced(g) : takeBitmap(g); }
 
     // Hands the last bitmap run to the renderer.
     void finish()
@@ -369,12 +365,15 @@ public:
     {
         finish();
         bool drew = false;
-        for (GlyphRunFill* run : { m_advancedGpuRun.get(), m_bitmapGpuRun.get() }) {
+        const auto draw = [&](GlyphRunFill* run) {
             if (!run)
-                continue;
+                return;
             drew |= run->drawOnGpu(renderer);
             run->releaseGlyphs();
-        }
+        };
+        for (const std::unique_ptr<GlyphRunFill>& run : m_advancedGpuRuns)
+            draw(run.get());
+        draw(m_bitmapGpuRun.get());
         return drew;
     }
 
@@ -385,21 +384,28 @@ private:
     }
 
     // An embedded-font glyph whose format asks for advanced anti-aliasing,
-    // at a size the renderer takes.
+    // at a size the renderer takes: through the renderer of its turn, at
+    // its pen turned back into that renderer's space.
     bool takeAdvanced(const TextLineObject::PlacedGlyph& g)
     {
         GlyphFont* font = glyphFontOfRun(g.font);
-        if (!font || !advancedReady())
+        const int32_t turn = g.rotation & 3;
+        if (!font || !advancedReady(turn))
             return false;
+        SSaffronRenderer& renderer = *m_renderers[size_t(turn)];
         // 1/2048 pixel to twips.
         const double heightTwips = double(g.size) * 20 / 2048;
-        if (!(heightTwips > 0) || m_renderer->scaleY() * float(heightTwips) > kLargestAdvancedSize)
+        if (!(heightTwips > 0) || renderer.scaleY() * float(heightTwips) > kLargestAdvancedSize)
             return false;
-        const SPOINT at { int32_t(std::lround(double(g.x) * 20 / 2048)),
-            int32_t(std::lround(-double(g.y) * 20 / 2048)) };
+        const int64_t x = std::lround(double(g.x) * 20 / 2048);
+        const int64_t y = std::lround(-double(g.y) * 20 / 2048);
+        const double* o = kTwipsTurns[turn];
+        const auto twips = [](double v) { return int32_t(std::clamp(v, -1073741824.0, 1073741823.0)); };
+        const SPOINT at { twips(o[0] * double(x) + o[1] * double(y)),
+            twips(o[2] * double(x) + o[3] * double(y)) };
         // A glyph the renderer leaves out (no settings to draw it with) is
         // drawn as an outline.
-        return m_renderer->addGlyph(font, uint16_t(g.glyph), g.color, int32_t(std::lround(heightTwips)), at);
+        return renderer.addGlyph(font, uint16_t(g.glyph), g.color, int32_t(std::lround(heightTwips)), at);
     }
 
     // Any other embedded-font glyph small enough on the device for a
@@ -430,40 +436,56 @@ private:
         return true;
     }
 
-    bool advancedReady()
+    // The advanced renderer of a turn: its glyphs are drawn under the turn
+    // followed by the node's matrix; the area it covers is the node's
+    // bounds under the node's matrix alone, where the turned glyphs lie.
+    bool advancedReady(int32_t turn)
     {
-        if (m_renderer)
+        std::unique_ptr<SSaffronRenderer>& made = m_renderers[size_t(turn)];
+        if (made)
             return true;
-        if (m_advancedFailed)
+        if (m_advancedFailed[size_t(turn)])
             return false;
-        m_advancedFailed = true;
+        m_advancedFailed[size_t(turn)] = true;
         if (!m_saffron)
             return false;
-        m_renderer
-            = std::make_unique<SSaffronRenderer>(m_saffron, m_node, nullptr, m_state.matrix, &m_state.matrix);
+        MATRIX turned = m_state.matrix;
+        if (turn != 0) {
+            const double* o = kTwipsTurns[turn];
+            MATRIX orientation;
+            orientation.a = int32_t(o[0] * MATRIX::kOne);
+            orientation.b = int32_t(o[1] * MATRIX::kOne);
+            orientation.c = int32_t(o[2] * MATRIX::kOne);
+            orientation.d = int32_t(o[3] * MATRIX::kOne);
+            MATRIX node = m_state.matrix;
+            MATRIX::concat(orientation, node, &turned);
+        }
+        made = std::make_unique<SSaffronRenderer>(m_saffron, m_node, nullptr, turned, &m_state.matrix);
+        SSaffronRenderer* renderer = made.get();
         // The matrices map to the raster's sub-pixels.
-        m_renderer->nodeInfo().supersampling = std::clamp(m_rasterScale, 1, 16);
-        if (!m_renderer->nodeInfo().player)
-            m_renderer->nodeInfo().player = m_player;
-        m_renderer->nodeInfo().gpuComposited = m_onGpu;
-        m_renderer->setup(m_saffron, m_node, nullptr, m_state.matrix);
+        renderer->nodeInfo().supersampling = std::clamp(m_rasterScale, 1, 16);
+        if (!renderer->nodeInfo().player)
+            renderer->nodeInfo().player = m_player;
+        renderer->nodeInfo().gpuComposited = m_onGpu;
+        renderer->setup(m_saffron, m_node, nullptr, turned);
         // A line's node runs no timeline and shows no movie's character:
         // its glyphs take the root movie's settings.
-        GlyphNodeInfo& info = m_renderer->nodeInfo();
+        GlyphNodeInfo& info = renderer->nodeInfo();
         if (!info.rootMovie)
             info.rootMovie = m_player->rootMovie();
         if (m_state.colorTransform.flags) {
             m_colourTransform = m_state.colorTransform;
-            m_renderer->colourTransform = &m_colourTransform;
+            renderer->colourTransform = &m_colourTransform;
         }
         if (m_onGpu) {
-            m_advancedGpuRun = std::make_unique<GlyphRunFill>();
-            m_advancedGpuRun->setRenderer(m_saffron);
-            m_advancedGpuRun->setContext(GlyphRunContext { info.player, info.contentVersion, true });
-            m_renderer->gpuRun = m_advancedGpuRun.get();
+            std::unique_ptr<GlyphRunFill>& run = m_advancedGpuRuns[size_t(turn)];
+            run = std::make_unique<GlyphRunFill>();
+            run->setRenderer(m_saffron);
+            run->setContext(GlyphRunContext { info.player, info.contentVersion, true });
+            renderer->gpuRun = run.get();
         }
-        m_renderer->beginNode(false, false);
-        m_advancedFailed = false;
+        renderer->beginNode(false, false);
+        m_advancedFailed[size_t(turn)] = false;
         return true;
     }
 
@@ -501,10 +523,12 @@ private:
     int32_t m_rasterScale = 1;
     Saffron* m_saffron = nullptr;
     // The advanced renderer and its run on the GPU.
-    bool m_advancedFailed = false;
-    std::unique_ptr<SSaffronRenderer> m_renderer;
+    // The advanced renderers, one for each turn the line's glyphs take,
+    // and their runs on the GPU.
+    std::array<bool, 4> m_advancedFailed {};
+    std::array<std::unique_ptr<SSaffronRenderer>, 4> m_renderers;
     ColorTransform m_colourTransform;
-    std::unique_ptr<GlyphRunFill> m_advancedGpuRun;
+    std::array<std::unique_ptr<GlyphRunFill>, 4> m_advancedGpuRuns;
     // The cached bitmaps, their run (among the node's colours, or the GPU
     // one) and the run being gathered.
     bool m_bitmapsFailed = false;

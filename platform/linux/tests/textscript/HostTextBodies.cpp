@@ -226,8 +226,7 @@ void showWords(BodyScope& s, Atom stage)
 // A line of the embedded font (the movie's "ParlourSans", DejaVu Sans
 // whole) at 20 pixels, unhinted, its pen at (x, y), in a rendering mode:
 // "cff" for the advanced anti-aliased glyphs, "normal" for cached bitmaps;
-// turned by the block's lineRotation (a turned line of "cff" draws its
-// outlines).
+// turned by the block's lineRotation.
 void showEmbeddedWord(BodyScope& s, Atom stage, const char* renderingMode, double x, double y,
     const char* lineRotation = "rotate0")
 {

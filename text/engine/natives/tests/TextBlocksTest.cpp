@@ -23,6 +23,7 @@
 #include "render/software/raster/DisplayRecords.h"
 #include "render/software/raster/GlyphRunFill.h"
 #include "render/software/raster/RColor.h"
+#include "render/software/raster/REdge.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
@@ -683,21 +684,24 @@ TEST_F(TextLineGlyphsTest, AnEmbeddedLineInTheCompactModeGoesToTheGlyphRenderer)
     }
 }
 
-// A turned line in the normal rendering mode: its glyphs' cached bitmaps
-// are queued turned as their outlines turn, so the pixels they cover are
-// the unturned line's turned about the line's origin (within a pixel: the
-// positions round to quarter pixels along the device's axes). A turned
-// line in the compact mode fills its outlines instead.
-TEST_F(TextLineGlyphsTest, ATurnedLineQueuesItsGlyphBitmapsTurned)
+// A turned line's glyphs turn about the line's origin (within a pixel:
+// positions round to quarter pixels along the device's axes). In the
+// normal rendering mode the pixels their cached bitmaps cover are the
+// unturned line's turned; in the compact mode each glyph's device origin
+// is the unturned one's turned; drawn as outlines (120 pixels) the box of
+// their edges is the unturned one's turned, six times the 20-pixel box.
+TEST_F(TextLineGlyphsTest, ATurnedLineQueuesItsGlyphsTurned)
 {
     ASSERT_NO_FATAL_FAILURE(loadEmbeddedFont());
-    // Device pixels, y down.
+    // Device pixels, y down: a box, or a point (left, top).
     struct Box {
         int32_t left, top, right, bottom;
     };
     struct Queued {
-        int32_t glyphs = 0, solids = 0;
+        int32_t solids = 0;
+        std::vector<Box> glyphs;
         Box box { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN };
+        Box edges { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN };
     };
     const auto queuedOf = [](SObject* node) {
         Queued q;
@@ -708,44 +712,77 @@ TEST_F(TextLineGlyphsTest, ATurnedLineQueuesItsGlyphBitmapsTurned)
             const GlyphRunFill* run = fill->glyphRun();
             for (int32_t i = 0; i < run->glyphCount(); ++i) {
                 const GlyphDrawItem& g = run->glyph(i);
-                ++q.glyphs;
+                // A cached bitmap comes placed; an advanced glyph has its
+                // origin (y negated).
+                q.glyphs.push_back(g.bitmap
+                        ? Box { g.left, g.bitmapTop, g.right, g.bitmapBottom }
+                        : Box { int32_t(std::lround(g.originX)), int32_t(std::lround(-g.originY)), 0, 0 });
                 q.box = { std::min(q.box.left, g.left), std::min(q.box.top, g.bitmapTop),
                     std::max(q.box.right, g.right), std::max(q.box.bottom, g.bitmapBottom) };
             }
         }
+        for (const REdge* e = node ? node->edges : nullptr; e; e = e->next)
+            q.edges = { std::min({ q.edges.left, e->x0, e->x1 }), std::min({ q.edges.top, e->y0, e->y1 }),
+                std::max({ q.edges.right, e->x0, e->x1 }), std::max({ q.edges.bottom, e->y0, e->y1 }) };
         // Render data goes while the glyph renderer that holds its bitmaps
         // is there.
         if (node)
             node->freeEdges();
         return q;
     };
-    const Queued flat = queuedOf(builtLine("normal", 20));
-    ASSERT_EQ(flat.glyphs, 4);
-    const Box f = flat.box;
-    ASSERT_LT(f.left, f.right);
-    struct Case {
-        const char* rotation;
-        Box turned;
-    } const cases[] = {
-        // A half turn: x and y negated.
-        { "rotate180", { -f.right, -f.bottom, -f.left, -f.top } },
-        // A quarter turn each way: the axes swapped, one negated.
-        { "rotate270", { f.top, -f.right, f.bottom, -f.left } },
-        { "rotate90", { -f.bottom, f.left, -f.top, f.right } },
+    // A box or point turned about the origin by a rotation code's turn.
+    const auto turned = [](const Box& b, const char* rotation, bool point) {
+        const std::string r = rotation;
+        if (point) {
+            if (r == "rotate180")
+                return Box { -b.left, -b.top, 0, 0 };
+            return r == "rotate270" ? Box { b.top, -b.left, 0, 0 } : Box { -b.top, b.left, 0, 0 };
+        }
+        if (r == "rotate180")
+            return Box { -b.right, -b.bottom, -b.left, -b.top };
+        return r == "rotate270" ? Box { b.top, -b.right, b.bottom, -b.left }
+                                : Box { -b.bottom, b.left, -b.top, b.right };
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.rotation);
-        const Queued q = queuedOf(builtLine("normal", 20, c.rotation));
-        EXPECT_EQ(q.glyphs, 4);
-        EXPECT_EQ(q.solids, 0);
-        EXPECT_NEAR(q.box.left, c.turned.left, 1);
-        EXPECT_NEAR(q.box.top, c.turned.top, 1);
-        EXPECT_NEAR(q.box.right, c.turned.right, 1);
-        EXPECT_NEAR(q.box.bottom, c.turned.bottom, 1);
+    const Queued small = queuedOf(builtLine("normal", 20));
+    const Queued large = queuedOf(builtLine("normal", 120));
+    ASSERT_TRUE(large.glyphs.empty());
+    ASSERT_EQ(large.solids, 1);
+    EXPECT_NEAR(large.edges.right - large.edges.left, 6 * (small.box.right - small.box.left), 8);
+    EXPECT_NEAR(large.edges.bottom - large.edges.top, 6 * (small.box.bottom - small.box.top), 8);
+    for (const char* rotation : { "rotate180", "rotate270", "rotate90" }) {
+        SCOPED_TRACE(std::string("outlines ") + rotation);
+        const Queued q = queuedOf(builtLine("normal", 120, rotation));
+        EXPECT_TRUE(q.glyphs.empty());
+        EXPECT_EQ(q.solids, 1);
+        const Box want = turned(large.edges, rotation, false);
+        EXPECT_NEAR(q.edges.left, want.left, 1);
+        EXPECT_NEAR(q.edges.top, want.top, 1);
+        EXPECT_NEAR(q.edges.right, want.right, 1);
+        EXPECT_NEAR(q.edges.bottom, want.bottom, 1);
     }
-    const Queued compact = queuedOf(builtLine("cff", 20, "rotate90"));
-    EXPECT_EQ(compact.glyphs, 0);
-    EXPECT_EQ(compact.solids, 1);
+    for (const char* mode : { "normal", "cff" }) {
+        const bool bitmaps = std::string(mode) == "normal";
+        const Queued flat = queuedOf(builtLine(mode, 20));
+        ASSERT_EQ(flat.glyphs.size(), 4u) << mode;
+        for (const char* rotation : { "rotate180", "rotate270", "rotate90" }) {
+            SCOPED_TRACE(std::string(mode) + " " + rotation);
+            const Queued q = queuedOf(builtLine(mode, 20, rotation));
+            ASSERT_EQ(q.glyphs.size(), 4u);
+            EXPECT_EQ(q.solids, 0);
+            std::vector<std::pair<Box, Box>> expected;
+            if (bitmaps)
+                expected.emplace_back(q.box, turned(flat.box, rotation, false));
+            else
+                for (size_t i = 0; i < q.glyphs.size(); ++i)
+                    expected.emplace_back(q.glyphs[i], turned(flat.glyphs[i], rotation, true));
+            for (const auto& [got, want] : expected) {
+                EXPECT_NEAR(got.left, want.left, 1);
+                EXPECT_NEAR(got.top, want.top, 1);
+                EXPECT_NEAR(got.right, want.right, 1);
+                EXPECT_NEAR(got.bottom, want.bottom, 1);
+            }
+        }
+    }
 }
 
 // Where a line puts its device-font glyphs, beside the reference shaper
