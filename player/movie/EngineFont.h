@@ -74,5 +74,10 @@ bool beginGlyphOutline(CharacterDefinition* record, uint32_t glyph, const MATRIX
 // for a segment from the pen (a line or a quadratic), kEnd at the end.
 // Points become twips, then go through matrix when given.
 int nextOutlineSegment(CharacterDefinition* record, const MATRIX* matrix, ShapeCurve* curve);
+// Adds glyph of record to a node's render data in software: its outline at
+// 1024 units (twips, y down) placed by matrix, each contour closed back to
+// its start, fed to builder under the builder's current fill. False, and
+// nothing added, when the font gives no outline.
+bool addGlyphShape(CharacterDefinition* record, uint32_t glyph, const MATRIX& matrix, EdgeBuilder& builder);
 // The 24-bit key of an instance address (a 64-bit integer hash).
 uint32_t engineFontKey(const void* instance);

@@ -7,7 +7,8 @@
 // frame it lays the middle line out again, narrower, and moves it), then
 // shows a line of text whose glyphs are drawn; a tap on that word reaches the event mirror of its
 // element; a line of an embedded font draws as FreeType draws the same
-// font file; on the GPU path the lines draw as in software. What it traces
+// font file; a line with a 3D property draws as the same line in 2D; on
+// the GPU path the lines draw as in software. What it traces
 // is compared line by line with tests/movies/text-engine.trace; its frames
 // equal the same run repainted whole.
 #include "platform/linux/tests/FrameTestSupport.h"
@@ -96,6 +97,42 @@ TEST(TextEngineProgramTest, ATapOnAMirroredWordReachesItsEventMirror)
     std::filesystem::remove_all(dir);
 }
 
+// "Dip" stands on (4, 82) as a plain line and on (4, 104) as a line with a
+// 3D property at z 0, drawn through its own projected surface: in software
+// and in direct mode the two agree within 1 per channel (the projection's
+// rounding), and on the GPU path the 3D line shows its glyphs.
+TEST(TextEngineProgramTest, ALineWithA3DPropertyDrawsAsTheSameLineIn2D)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-text-3d-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    constexpr int32_t kX = 0, kTop = 66, kWidth = 40, kHeight = 22, kBelow = 22;
+    for (const char* renderMode : { "cpu", "direct", "gpu" }) {
+        SCOPED_TRACE(renderMode);
+        const std::string descriptor = dir + "/" + renderMode + ".xml";
+        std::ofstream(descriptor) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application>\n"
+                                  << "  <initialWindow>\n    <renderMode>" << renderMode
+                                  << "</renderMode>\n  </initialWindow>\n</application>\n";
+        const std::string out = dir + "/" + renderMode;
+        const ProgramRun run = runProgramAt(VH_PARLOUR,
+            "--frames 1 --descriptor " + descriptor + " --out " + out + " " + VH_TEXT_ENGINE_MOVIE);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_GT(darkPixelsIn(out, 1, kX, kTop + kBelow, kWidth, kHeight), 20) << "the 3D line shows";
+        if (std::string(renderMode) == "gpu")
+            continue;
+        const auto image = decodedPng(framePath(out, 1));
+        ASSERT_TRUE(image);
+        const std::vector<uint32_t> flat = pixelsIn(*image, kX, kTop, kWidth, kHeight);
+        const std::vector<uint32_t> projected = pixelsIn(*image, kX, kTop + kBelow, kWidth, kHeight);
+        int32_t worst = 0;
+        for (size_t i = 0; i < flat.size(); ++i)
+            worst = std::max(worst, channelDistance(flat[i], projected[i]));
+        EXPECT_LE(worst, 1);
+        EXPECT_GT(darkPixelsIn(out, 1, kX, kTop, kWidth, kHeight), 20) << "the 2D line shows";
+    }
+    std::filesystem::remove_all(dir);
+}
+
 // The same movie in software and on the GPU path (the host's GL, Mesa's
 // software GL here): the lines' glyphs agree within 2 per channel away
 // from their outlines, where the two anti-aliasings round apart, and the
@@ -142,11 +179,11 @@ TEST(TextEngineProgramTest, TheGPUFrameAgreesWithSoftware)
 }
 
 // The reference: "Cone" in DejaVu Sans at 20 pixels, unhinted, each glyph
-// where HarfBuzz places it from the pen at (50, baseline), drawn by
+// where HarfBuzz places it from the pen at (penX, baseline), drawn by
 // FreeType in black over the stage's #336699 (the rectangle at (x0, y0),
 // row by row).
 std::vector<uint32_t> referenceCone(
-    int32_t x0, int32_t y0, int32_t width, int32_t height, int32_t baseline = 64)
+    int32_t x0, int32_t y0, int32_t width, int32_t height, int32_t baseline = 64, int32_t penX = 50)
 {
     const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     std::vector<double> cover(size_t(width) * size_t(height), 0.0);
@@ -166,7 +203,7 @@ std::vector<uint32_t> referenceCone(
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-    int64_t pen = 50 * 64; // 26.6 pixels
+    int64_t pen = int64_t(penX) * 64; // 26.6 pixels
     for (unsigned i = 0; i < count; ++i) {
         const int64_t at = pen + positions[i].x_offset;
         EXPECT_EQ(FT_Load_Glyph(face, infos[i].codepoint, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
@@ -200,10 +237,10 @@ std::vector<uint32_t> referenceCone(
     return picture;
 }
 
-// The line of the embedded font, drawn in software, against FreeType
+// The lines of the embedded font, drawn in software, against FreeType
 // drawing the same font file at the same size where HarfBuzz places the
-// glyphs: the word's rectangle agrees to 25 dB of signal-to-noise, and its
-// ink starts within a pixel of where FreeType's does.
+// glyphs: each word's rectangle agrees to 25 dB of signal-to-noise, and
+// its ink starts within a pixel of where FreeType's does.
 TEST(TextEngineProgramTest, AnEmbeddedFontLineDrawsAsAReferenceRasteriserDrawsIt)
 {
     const std::string dir
@@ -228,6 +265,21 @@ TEST(TextEngineProgramTest, AnEmbeddedFontLineDrawsAsAReferenceRasteriserDrawsIt
         const int32_t top = baseline - 22;
         const std::vector<uint32_t> picture = referenceCone(kX, top, kWidth, kHeight, baseline);
         const std::vector<uint32_t> drawn = pixelsIn(*shown, kX, top, kWidth, kHeight);
+        ASSERT_GE(firstInkColumn(picture), 0);
+        EXPECT_NEAR(firstInkColumn(drawn), firstInkColumn(picture), 1);
+        EXPECT_GT(rgbPsnr(drawn, picture), 25.0);
+    }
+    // The line of the compact mode turned upside down about its pen at
+    // (110, 116), its glyphs drawn by the advanced renderer of that turn:
+    // the reference turned about the same point (the rectangle's turned
+    // image, its pixels reversed).
+    {
+        SCOPED_TRACE("turned");
+        constexpr int32_t kPenX = 110, kBaseline = 116, kLeft = 52, kTop = 108;
+        std::vector<uint32_t> picture = referenceCone(
+            2 * kPenX - kLeft - kWidth, 2 * kBaseline - kTop - kHeight, kWidth, kHeight, kBaseline, kPenX);
+        std::reverse(picture.begin(), picture.end());
+        const std::vector<uint32_t> drawn = pixelsIn(*shown, kLeft, kTop, kWidth, kHeight);
         ASSERT_GE(firstInkColumn(picture), 0);
         EXPECT_NEAR(firstInkColumn(drawn), firstInkColumn(picture), 1);
         EXPECT_GT(rgbPsnr(drawn, picture), 25.0);

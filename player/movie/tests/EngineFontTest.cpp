@@ -10,6 +10,9 @@
 #include "text/fonts/FontFile.h"
 #include "text/fonts/FontInstance.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 using namespace timelinetest;
@@ -65,6 +68,66 @@ TEST_F(EngineFontTest, ADefineFont4WithItsFileOpensAndOutlinesGlyphs)
         ASSERT_LT(segments, 1000);
     }
     EXPECT_GE(segments, 4);
+}
+
+// A glyph added as a shape: its 1024-unit outline placed by the matrix
+// covers what the outline read under the same matrix covers, and every
+// contour is closed (the pieces run as far up as down). A glyph the font
+// cannot outline adds nothing.
+TEST_F(EngineFontTest, AGlyphShapeIsItsOutlinePlacedByTheMatrixWithClosedContours)
+{
+    auto movie = fontMovie(true);
+    CharacterDefinition* font = movie->character(1);
+    ASSERT_NE(openFont(font), nullptr);
+    MATRIX place;
+    place.set(1000, -2000, 1.0 / 16, 0, 0.01, 1.0 / 16);
+    // The anchors' box.
+    struct Box {
+        int32_t xmin = INT32_MAX, ymin = INT32_MAX, xmax = INT32_MIN, ymax = INT32_MIN;
+        void add(SPOINT p)
+        {
+            xmin = std::min(xmin, p.x);
+            ymin = std::min(ymin, p.y);
+            xmax = std::max(xmax, p.x);
+            ymax = std::max(ymax, p.y);
+        }
+        bool operator==(const Box&) const = default;
+    };
+    MATRIX em;
+    em.a = em.d = 0x4000000;
+    ASSERT_TRUE(beginGlyphOutline(font, 0, em));
+    Box read;
+    ShapeCurve curve;
+    for (int answer; (answer = nextOutlineSegment(font, &place, &curve)) != EngineFont::kEnd;) {
+        read.add(curve.anchor2);
+        if (answer == 0)
+            read.add(curve.anchor1);
+    }
+    ASSERT_LT(read.xmin, read.xmax);
+
+    REdge* head = nullptr;
+    EdgeRecording recording;
+    EdgeBuilder builder;
+    builder.init(player(), static_cast<DisplayList*>(nullptr), &head);
+    builder.recording = &recording;
+    ASSERT_TRUE(addGlyphShape(font, 0, place, builder));
+    ASSERT_FALSE(recording.pieces.empty());
+    Box shaped;
+    int64_t climb = 0;
+    for (const EdgePiece& piece : recording.pieces) {
+        shaped.add(piece.curve.anchor1);
+        shaped.add(piece.curve.anchor2);
+        const int64_t rise = int64_t(piece.curve.anchor2.y) - piece.curve.anchor1.y;
+        climb += piece.direction == 1 ? rise : -rise;
+    }
+    EXPECT_EQ(shaped, read);
+    EXPECT_EQ(climb, 0);
+
+    EdgeRecording none;
+    builder.recording = &none;
+    CharacterDefinition empty;
+    EXPECT_FALSE(addGlyphShape(&empty, 0, place, builder));
+    EXPECT_TRUE(none.pieces.empty());
 }
 
 TEST_F(EngineFontTest, ARecordAroundAnOpenInstanceLeavesItOpen)

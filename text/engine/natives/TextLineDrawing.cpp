@@ -10,6 +10,7 @@
 #include "player/display/SObject.h"
 #include "player/display/TextLineEdges.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/EngineFont.h"
 #include "player/movie/FontCharacter.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/shapes/GPUFillStyles.h"
@@ -28,6 +29,7 @@
 #include "text/fonts/Outline.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -189,6 +191,49 @@ void forEachOutline(TextLineObject* line, GlyphScalers& scalers, Queued&& queued
     });
 }
 
+// The font character an embedded font's instance was opened for (its
+// DefineFont4 record, whose engine font is this instance), else null.
+CharacterDefinition* engineFontRecord(FontInstance* font)
+{
+    if (!font || fontIsPlatformFont(font))
+        return nullptr;
+    auto* record = static_cast<CharacterDefinition*>(fontGetClientData(font));
+    if (!record || record->kind != CharacterDefinition::kFont || !record->font || !record->font->engine
+        || record->font->engine->instance != font)
+        return nullptr;
+    return record;
+}
+
+// The turn of each rotation code in the line's twips (y down), as
+// rotatePoint turns a glyph's offsets in the line (y up): (a, b, c, d) with
+// x' = a x + c y, y' = b x + d y. Each is its inverse's transpose.
+constexpr double kTwipsTurns[4][4] = { { 1, 0, 0, 1 }, { 0, -1, 1, 0 }, { -1, 0, 0, -1 }, { 0, 1, -1, 0 } };
+
+// Where a glyph's 1024-unit outline (twips, y down) goes in the raster:
+// scaled to its size and slanted as the layout measured a face that asks
+// for it, turned with the glyph as rotatePoint turns it (in the line's y
+// down), placed at its pen rounded to twips, then under the node's matrix.
+MATRIX glyphPlacement(const TextLineObject::PlacedGlyph& g, const MATRIX& matrix)
+{
+    const double f = double(g.size) / 2048 / 1024;
+    const double h = fontWantsSyntheticItalic(g.font) ? 0.2 * f : 0;
+    const double* o = kTwipsTurns[g.rotation & 3];
+    // The turn after the size and slant (a = f, b = 0, c = -h, d = f).
+    const double ta = o[0] * f, tb = o[1] * f;
+    const double tc = -o[0] * h + o[2] * f, td = -o[1] * h + o[3] * f;
+    float m[6];
+    matrix.toFloats(m);
+    const double px = std::round(double(g.x) * 20 / 2048);
+    const double py = std::round(-double(g.y) * 20 / 2048);
+    const auto whole
+        = [](double v) { return int32_t(std::clamp(std::round(v), -1073741824.0, 1073741823.0)); };
+    MATRIX out;
+    out.form = MATRIX::kFloat;
+    out.set(whole(m[0] * px + m[2] * py + m[4]), whole(m[1] * px + m[3] * py + m[5]), m[0] * ta + m[2] * tb,
+        m[1] * ta + m[3] * tb, m[0] * tc + m[2] * td, m[1] * tc + m[3] * td);
+    return out;
+}
+
 // Glyphs whose device size (the renderer's scale times the size in twips)
 // is above this are drawn as outlines.
 constexpr float kLargestAdvancedSize = 2000;
@@ -218,123 +263,27 @@ GlyphFont* glyphFontOfRun(FontInstance* font)
     return data.glyphFont->scaler ? data.glyphFont.get() : nullptr;
 }
 
-// The advanced anti-aliased glyphs of one build or draw of a line: the
-// renderer queues them on a grey glyph run (a fill among the node's
-// colours over its covered area in software; a run drawn through the
-// glyph atlas on the GPU), made with the first glyph that takes it.
-class AdvancedGlyphs {
+// The glyph renderer's half of one build or draw of a line: the glyphs it
+// draws instead of their outlines, offered one by one by the line's single
+// walk. A glyph of an embedded font goes to the advanced renderer of its
+// turn when its format asks for advanced anti-aliasing; otherwise, in the
+// normal rendering mode and small enough on the device
+// (TextLineNode::embeddedDrawing), it is rasterised by the glyph renderer
+// once per quarter-pixel position through its bitmap cache, its glyph
+// matrix turned with it. Both kinds are queued on grey glyph runs, each
+// made with the first glyph that takes it: in software fills among the
+// node's colours (each advanced one over its covered area, the bitmaps'
+// over the node's bounds); on the GPU runs drawn through the glyph atlas. Consecutive bitmap glyphs of one
+// font, size and colour go to the renderer as one run. A glyph refused is left to the caller's outline.
+class RendererGlyphs {
 public:
-    AdvancedGlyphs(SObject* node, CorePlayer* player, const TransformState& state, bool onGpu)
+    RendererGlyphs(
+        SObject* node, CorePlayer* player, const TransformState& state, const SRECT& nodeBounds, bool onGpu)
         : m_node(node)
         , m_player(player)
         , m_state(state)
-        , m_onGpu(onGpu)
-    {
-    }
-    ~AdvancedGlyphs()
-    {
-        if (m_gpuRun)
-            m_gpuRun->releaseGlyphs();
-    }
-    AdvancedGlyphs(const AdvancedGlyphs&) = delete;
-    AdvancedGlyphs& operator=(const AdvancedGlyphs&) = delete;
-
-    // Queues g when it is drawn advanced: an unturned glyph of an embedded
-    // font whose format asks for it, at a size the renderer takes. False:
-    // the caller draws its outline.
-    bool take(const TextLineObject::PlacedGlyph& g)
-    {
-        if (!g.advanced || g.rotation != 0)
-            return false;
-        GlyphFont* font = glyphFontOfRun(g.font);
-        if (!font || !ready())
-            return false;
-        // 1/2048 pixel to twips.
-        const double heightTwips = double(g.size) * 20 / 2048;
-        if (!(heightTwips > 0) || m_renderer->scaleY() * float(heightTwips) > kLargestAdvancedSize)
-            return false;
-        const SPOINT at { int32_t(std::lround(double(g.x) * 20 / 2048)),
-            int32_t(std::lround(-double(g.y) * 20 / 2048)) };
-        // A glyph the renderer leaves out (no settings to draw it with) is
-        // drawn as an outline.
-        return m_renderer->addGlyph(font, uint16_t(g.glyph), g.color, int32_t(std::lround(heightTwips)), at);
-    }
-
-    // On the GPU: the queued glyphs through the renderer's glyph atlas.
-    bool drawOnGpu(GPURenderer2D& renderer)
-    {
-        if (!m_gpuRun)
-            return false;
-        const bool drew = m_gpuRun->drawOnGpu(renderer);
-        m_gpuRun->releaseGlyphs();
-        return drew;
-    }
-
-private:
-    bool ready()
-    {
-        if (m_renderer)
-            return true;
-        if (m_failed)
-            return false;
-        m_failed = true;
-        Saffron* saffron = m_player ? m_player->getSaffron() : nullptr;
-        if (!saffron)
-            return false;
-        DisplayList* list = m_node->displayList();
-        const int32_t rasterScale = list && list->rootTarget() ? list->rootTarget()->rasterScale() : 1;
-        m_renderer
-            = std::make_unique<SSaffronRenderer>(saffron, m_node, nullptr, m_state.matrix, &m_state.matrix);
-        // The matrices map to the raster's sub-pixels.
-        m_renderer->nodeInfo().supersampling = std::clamp(rasterScale, 1, 16);
-        if (!m_renderer->nodeInfo().player)
-            m_renderer->nodeInfo().player = m_player;
-        m_renderer->nodeInfo().gpuComposited = m_onGpu;
-        m_renderer->setup(saffron, m_node, nullptr, m_state.matrix);
-        // A line's node runs no timeline and shows no movie's character:
-        // its glyphs take the root movie's settings.
-        GlyphNodeInfo& info = m_renderer->nodeInfo();
-        if (!info.rootMovie)
-            info.rootMovie = m_player->rootMovie();
-        if (m_state.colorTransform.flags) {
-            m_colourTransform = m_state.colorTransform;
-            m_renderer->colourTransform = &m_colourTransform;
-        }
-        if (m_onGpu) {
-            m_gpuRun = std::make_unique<GlyphRunFill>();
-            m_gpuRun->setRenderer(saffron);
-            m_gpuRun->setContext(GlyphRunContext { info.player, info.contentVersion, true });
-            m_renderer->gpuRun = m_gpuRun.get();
-        }
-        m_renderer->beginNode(false, false);
-        m_failed = false;
-        return true;
-    }
-
-    SObject* m_node;
-    CorePlayer* m_player;
-    const TransformState& m_state;
-    bool m_onGpu;
-    bool m_failed = false;
-    std::unique_ptr<SSaffronRenderer> m_renderer;
-    ColorTransform m_colourTransform;
-    std::unique_ptr<GlyphRunFill> m_gpuRun;
-};
-
-// The glyph bitmaps of one build or draw of a line: unturned glyphs of
-// embedded fonts in the normal rendering mode, small enough on the device
-// (TextLineNode::embeddedDrawing), are rasterised by the glyph renderer
-// once per quarter-pixel position through its bitmap cache and painted from
-// one glyph-run fill over the node's bounds (in software among the node's
-// colours; on the GPU a run drawn through the glyph atlas). Consecutive
-// glyphs of one font, size and colour go to the renderer as one run.
-class BitmapGlyphs {
-public:
-    BitmapGlyphs(
-        SObject* node, CorePlayer* player, const TransformState& state, const SRECT& nodeBounds, bool onGpu)
-        : m_node(node)
-        , m_state(state)
         , m_nodeBounds(nodeBounds)
+        , m_onGpu(onGpu)
     {
         DisplayList* list = node->displayList();
         m_rasterScale = std::max(list && list->rootTarget() ? list->rootTarget()->rasterScale() : 1, 1);
@@ -344,7 +293,7 @@ public:
         m_cached.contentVersion = node->getContentVersion();
         m_cached.gpuComposited = onGpu;
         if (onGpu)
-            m_gpuRun = std::make_unique<GlyphRunFill>();
+            m_bitmapGpuRun = std::make_unique<GlyphRunFill>();
         // Line pixels (y up) to device pixels (y up), both 16.16: the
         // node's matrix takes the line's twips (y down) to raster units.
         float m[6];
@@ -361,30 +310,122 @@ public:
         m_toDevice.tx = fixed(double(m[4]) / m_rasterScale);
         m_toDevice.ty = fixed(-double(m[5]) / m_rasterScale);
     }
-    ~BitmapGlyphs()
+    ~RendererGlyphs()
     {
-        if (m_gpuRun)
-            m_gpuRun->releaseGlyphs();
+        for (const std::unique_ptr<GlyphRunFill>& run : m_advancedGpuRuns)
+            if (run)
+                run->releaseGlyphs();
+        if (m_bitmapGpuRun)
+            m_bitmapGpuRun->releaseGlyphs();
     }
-    BitmapGlyphs(const BitmapGlyphs&) = delete;
-    BitmapGlyphs& operator=(const BitmapGlyphs&) = delete;
+    RendererGlyphs(const RendererGlyphs&) = delete;
+    RendererGlyphs& operator=(const RendererGlyphs&) = delete;
 
-    // Queues g when it is drawn as a bitmap; false: the caller draws its
-    // outline.
-    bool take(const TextLineObject::PlacedGlyph& g)
+    // Queues g when the glyph renderer draws it; false: the caller draws
+    // its outline.
+    bool take(const TextLineObject::PlacedGlyph& g) { return g.advanced ? takeAdvanced(g) : takeBitmap(g); }
+
+    // Hands the last bitmap run to the renderer.
+    void finish()
     {
-        if (g.advanced || g.rotation != 0 || !m_saffron || g.glyph > 0xFFFF)
+        if (m_records.empty() || !m_bitmapRun)
+            return;
+        // The em square at the run's size in line pixels, slanted as the
+        // layout measured a face that asks for it, turned with the run as
+        // its outlines turn (rotatePoint, y up), then onto the device.
+        const double ppem = double(m_runSize) / 2048;
+        const double slant = fontWantsSyntheticItalic(m_runInstance) ? 0.2 * ppem : 0;
+        // Columns: where the glyph's x and y axes go in the line.
+        static constexpr double kTurns[4][4]
+            = { { 1, 0, 0, 1 }, { 0, 1, -1, 0 }, { -1, 0, 0, -1 }, { 0, -1, 1, 0 } };
+        const double* turn = kTurns[m_runRotation & 3];
+        // The line's linear map (x' = l0 x + l2 y, y' = l1 x + l3 y) after
+        // the turn.
+        const double l0 = m_linear[0] * turn[0] + m_linear[2] * turn[1];
+        const double l1 = m_linear[1] * turn[0] + m_linear[3] * turn[1];
+        const double l2 = m_linear[0] * turn[2] + m_linear[2] * turn[3];
+        const double l3 = m_linear[1] * turn[2] + m_linear[3] * turn[3];
+        fontengine::GlyphTransform glyphMatrix {};
+        glyphMatrix.a = fixed(l0 * ppem);
+        glyphMatrix.b = fixed(l1 * ppem);
+        glyphMatrix.c = fixed(l0 * slant + l2 * ppem);
+        glyphMatrix.d = fixed(l1 * slant + l3 * ppem);
+        Saffron::drawCachedGlyphs(m_saffron, &m_cached, m_runFont,
+            reinterpret_cast<const uint8_t*>(m_records.data()), int32_t(m_records.size()), m_toDevice,
+            glyphMatrix, m_runColour, 0);
+        m_records.clear();
+        const uint32_t colour
+            = m_state.colorTransform.flags ? m_state.colorTransform.apply(m_runColour) : m_runColour;
+        Saffron::queueCachedGlyphs(&m_cached, m_bitmapRun, colour);
+    }
+
+    // On the GPU: the queued glyphs through the renderer's glyph atlas,
+    // the advanced ones first.
+    bool drawOnGpu(GPURenderer2D& renderer)
+    {
+        finish();
+        bool drew = false;
+        const auto draw = [&](GlyphRunFill* run) {
+            if (!run)
+                return;
+            drew |= run->drawOnGpu(renderer);
+            run->releaseGlyphs();
+        };
+        for (const std::unique_ptr<GlyphRunFill>& run : m_advancedGpuRuns)
+            draw(run.get());
+        draw(m_bitmapGpuRun.get());
+        return drew;
+    }
+
+private:
+    static int32_t fixed(double v)
+    {
+        return std::isfinite(v) ? int32_t(std::clamp(v * 65536, -2147483520.0, 2147483520.0)) : 0;
+    }
+
+    // An embedded-font glyph whose format asks for advanced anti-aliasing,
+    // at a size the renderer takes: through the renderer of its turn, at
+    // its pen turned back into that renderer's space.
+    bool takeAdvanced(const TextLineObject::PlacedGlyph& g)
+    {
+        GlyphFont* font = glyphFontOfRun(g.font);
+        const int32_t turn = g.rotation & 3;
+        if (!font || !advancedReady(turn))
+            return false;
+        SSaffronRenderer& renderer = *m_renderers[size_t(turn)];
+        // 1/2048 pixel to twips.
+        const double heightTwips = double(g.size) * 20 / 2048;
+        if (!(heightTwips > 0) || renderer.scaleY() * float(heightTwips) > kLargestAdvancedSize)
+            return false;
+        const int64_t x = std::lround(double(g.x) * 20 / 2048);
+        const int64_t y = std::lround(-double(g.y) * 20 / 2048);
+        const double* o = kTwipsTurns[turn];
+        const auto twips = [](double v) { return int32_t(std::clamp(v, -1073741824.0, 1073741823.0)); };
+        const SPOINT at { twips(o[0] * double(x) + o[1] * double(y)),
+            twips(o[2] * double(x) + o[3] * double(y)) };
+        // A glyph the renderer leaves out (no settings to draw it with) is
+        // drawn as an outline.
+        return renderer.addGlyph(font, uint16_t(g.glyph), g.color, int32_t(std::lround(heightTwips)), at);
+    }
+
+    // Any other embedded-font glyph small enough on the device for a
+    // cached bitmap.
+    bool takeBitmap(const TextLineObject::PlacedGlyph& g)
+    {
+        if (!m_saffron || g.glyph > 0xFFFF)
             return false;
         if (TextLineNode::embeddedDrawing(m_state.matrix, m_rasterScale, g.size, false)
             != EmbeddedDrawing::GlyphBitmaps)
             return false;
         GlyphFont* font = glyphFontOfRun(g.font);
-        if (!font || !ready())
+        if (!font || !bitmapsReady())
             return false;
-        if (font != m_runFont || g.size != m_runSize || g.color != m_runColour || g.font != m_runInstance)
-            flush();
+        if (font != m_runFont || g.size != m_runSize || g.color != m_runColour || g.font != m_runInstance
+            || g.rotation != m_runRotation)
+            finish();
         m_runFont = font;
         m_runInstance = g.font;
+        m_runRotation = g.rotation;
         m_runSize = g.size;
         m_runColour = g.color;
         LineGlyphRecord record;
@@ -395,52 +436,66 @@ public:
         return true;
     }
 
-    // Hands the last run to the renderer.
-    void flush()
+    // The advanced renderer of a turn: its glyphs are drawn under the turn
+    // followed by the node's matrix; the area it covers is the node's
+    // bounds under the node's matrix alone, where the turned glyphs lie.
+    bool advancedReady(int32_t turn)
     {
-        if (m_records.empty() || !m_run)
-            return;
-        // The em square at the run's size in line pixels, slanted as the
-        // layout measured a face that asks for it, then onto the device.
-        const double ppem = double(m_runSize) / 2048;
-        const double slant = fontWantsSyntheticItalic(m_runInstance) ? 0.2 * ppem : 0;
-        fontengine::GlyphTransform glyphMatrix {};
-        glyphMatrix.a = fixed(m_linear[0] * ppem);
-        glyphMatrix.b = fixed(m_linear[1] * ppem);
-        glyphMatrix.c = fixed(m_linear[0] * slant + m_linear[2] * ppem);
-        glyphMatrix.d = fixed(m_linear[1] * slant + m_linear[3] * ppem);
-        Saffron::drawCachedGlyphs(m_saffron, &m_cached, m_runFont,
-            reinterpret_cast<const uint8_t*>(m_records.data()), int32_t(m_records.size()), m_toDevice,
-            glyphMatrix, m_runColour, 0);
-        m_records.clear();
-        const uint32_t colour
-            = m_state.colorTransform.flags ? m_state.colorTransform.apply(m_runColour) : m_runColour;
-        Saffron::queueCachedGlyphs(&m_cached, m_run, colour);
-    }
-
-    bool drawOnGpu(GPURenderer2D& renderer)
-    {
-        flush();
-        if (!m_gpuRun)
-            return false;
-        const bool drew = m_gpuRun->drawOnGpu(renderer);
-        m_gpuRun->releaseGlyphs();
-        return drew;
-    }
-
-private:
-    static int32_t fixed(double v)
-    {
-        return std::isfinite(v) ? int32_t(std::clamp(v * 65536, -2147483520.0, 2147483520.0)) : 0;
-    }
-
-    bool ready()
-    {
-        if (m_run)
+        std::unique_ptr<SSaffronRenderer>& made = m_renderers[size_t(turn)];
+        if (made)
             return true;
-        if (m_failed)
+        if (m_advancedFailed[size_t(turn)])
             return false;
-        m_failed = true;
+        m_advancedFailed[size_t(turn)] = true;
+        if (!m_saffron)
+            return false;
+        MATRIX turned = m_state.matrix;
+        if (turn != 0) {
+            const double* o = kTwipsTurns[turn];
+            MATRIX orientation;
+            orientation.a = int32_t(o[0] * MATRIX::kOne);
+            orientation.b = int32_t(o[1] * MATRIX::kOne);
+            orientation.c = int32_t(o[2] * MATRIX::kOne);
+            orientation.d = int32_t(o[3] * MATRIX::kOne);
+            MATRIX node = m_state.matrix;
+            MATRIX::concat(orientation, node, &turned);
+        }
+        made = std::make_unique<SSaffronRenderer>(m_saffron, m_node, nullptr, turned, &m_state.matrix);
+        SSaffronRenderer* renderer = made.get();
+        // The matrices map to the raster's sub-pixels.
+        renderer->nodeInfo().supersampling = std::clamp(m_rasterScale, 1, 16);
+        if (!renderer->nodeInfo().player)
+            renderer->nodeInfo().player = m_player;
+        renderer->nodeInfo().gpuComposited = m_onGpu;
+        renderer->setup(m_saffron, m_node, nullptr, turned);
+        // A line's node runs no timeline and shows no movie's character:
+        // its glyphs take the root movie's settings.
+        GlyphNodeInfo& info = renderer->nodeInfo();
+        if (!info.rootMovie)
+            info.rootMovie = m_player->rootMovie();
+        if (m_state.colorTransform.flags) {
+            m_colourTransform = m_state.colorTransform;
+            renderer->colourTransform = &m_colourTransform;
+        }
+        if (m_onGpu) {
+            std::unique_ptr<GlyphRunFill>& run = m_advancedGpuRuns[size_t(turn)];
+            run = std::make_unique<GlyphRunFill>();
+            run->setRenderer(m_saffron);
+            run->setContext(GlyphRunContext { info.player, info.contentVersion, true });
+            renderer->gpuRun = run.get();
+        }
+        renderer->beginNode(false, false);
+        m_advancedFailed[size_t(turn)] = false;
+        return true;
+    }
+
+    bool bitmapsReady()
+    {
+        if (m_bitmapRun)
+            return true;
+        if (m_bitmapsFailed)
+            return false;
+        m_bitmapsFailed = true;
         // The fill covers the line's box with a margin for the glyphs'
         // soft edges beyond their ink.
         constexpr int32_t kMarginTwips = 60;
@@ -454,27 +509,39 @@ private:
             grownBounds.ymax += kMarginTwips;
             m_state.matrix.transformRect(grownBounds, &area);
         }
-        m_run
-            = Saffron::beginCachedGlyphNode(m_saffron, m_node, m_cached, area, m_rasterScale, m_gpuRun.get());
-        m_failed = !m_run;
-        return m_run != nullptr;
+        m_bitmapRun = Saffron::beginCachedGlyphNode(
+            m_saffron, m_node, m_cached, area, m_rasterScale, m_bitmapGpuRun.get());
+        m_bitmapsFailed = !m_bitmapRun;
+        return m_bitmapRun != nullptr;
     }
 
     SObject* m_node;
+    CorePlayer* m_player;
     const TransformState& m_state;
     SRECT m_nodeBounds;
+    bool m_onGpu;
     int32_t m_rasterScale = 1;
     Saffron* m_saffron = nullptr;
+    // The advanced renderer and its run on the GPU.
+    // The advanced renderers, one for each turn the line's glyphs take,
+    // and their runs on the GPU.
+    std::array<bool, 4> m_advancedFailed {};
+    std::array<std::unique_ptr<SSaffronRenderer>, 4> m_renderers;
+    ColorTransform m_colourTransform;
+    std::array<std::unique_ptr<GlyphRunFill>, 4> m_advancedGpuRuns;
+    // The cached bitmaps, their run (among the node's colours, or the GPU
+    // one) and the run being gathered.
+    bool m_bitmapsFailed = false;
     CachedGlyphNode m_cached;
-    std::unique_ptr<GlyphRunFill> m_gpuRun;
-    GlyphRunFill* m_run = nullptr;
-    bool m_failed = false;
+    std::unique_ptr<GlyphRunFill> m_bitmapGpuRun;
+    GlyphRunFill* m_bitmapRun = nullptr;
     double m_linear[4] = { 1, 0, 0, 1 };
     MATRIX m_toDevice {};
     GlyphFont* m_runFont = nullptr;
     FontInstance* m_runInstance = nullptr;
     int32_t m_runSize = 0;
     uint32_t m_runColour = 0;
+    int32_t m_runRotation = 0;
     std::vector<LineGlyphRecord> m_records;
 };
 
@@ -525,22 +592,29 @@ void buildTextLineEdges(SObject* node, CorePlayer* player, const TransformState&
     // Outlines wind: overlapping contours of one glyph fill once.
     builder.fillMode = uint8_t(kWindingNonZero);
     GlyphScalers scalers(allocator);
-    std::optional<AdvancedGlyphs> advanced;
-    std::optional<BitmapGlyphs> bitmaps;
-    if (advancedAllowed(node, player, clip)) {
-        advanced.emplace(node, player, state, false);
-        bitmaps.emplace(node, player, state, line->nodeBounds(), false);
-    }
-    const auto queued = [&](const TextLineObject::PlacedGlyph& g) {
-        return (advanced && advanced->take(g)) || (bitmaps && bitmaps->take(g));
+    std::optional<RendererGlyphs> queued;
+    if (advancedAllowed(node, player, clip))
+        queued.emplace(node, player, state, line->nodeBounds(), false);
+    // An embedded font's glyph is its character's glyph shape; a device
+    // font's, which no character wraps, its scaler's outline.
+    const auto drawnAsShape = [&](const TextLineObject::PlacedGlyph& g) {
+        CharacterDefinition* record = engineFontRecord(g.font);
+        const int64_t pixelsPerEm = int64_t(g.size) * 32;
+        if (!record || pixelsPerEm <= 0 || pixelsPerEm > kMaxPixelsPerEm * 65536)
+            return false;
+        builder.fill0 = fillFor(g.color);
+        addGlyphShape(record, g.glyph, glyphPlacement(g, state.matrix), builder);
+        return true;
     };
     forEachOutline(
-        line, scalers, queued, [&](const TextLineObject::PlacedGlyph& g, const GlyphOutline& outline) {
+        line, scalers,
+        [&](const TextLineObject::PlacedGlyph& g) { return (queued && queued->take(g)) || drawnAsShape(g); },
+        [&](const TextLineObject::PlacedGlyph& g, const GlyphOutline& outline) {
             builder.fill0 = fillFor(g.color);
             addOutline(builder, outline, g, state.matrix);
         });
-    if (bitmaps)
-        bitmaps->flush();
+    if (queued)
+        queued->finish();
 }
 
 // On the GPU path the same outlines, in the line's twips, become shapes of
@@ -571,17 +645,12 @@ bool drawTextLineOnGpu(SObject* node, GPURenderer2D* renderer, const TransformSt
     };
     GlyphScalers scalers(allocator);
     CorePlayer* player = node->displayList() ? node->displayList()->player() : nullptr;
-    std::optional<AdvancedGlyphs> advanced;
-    std::optional<BitmapGlyphs> bitmaps;
-    if (advancedAllowed(node, player, false)) {
-        advanced.emplace(node, player, state, true);
-        bitmaps.emplace(node, player, state, line->nodeBounds(), true);
-    }
-    const auto queued = [&](const TextLineObject::PlacedGlyph& g) {
-        return (advanced && advanced->take(g)) || (bitmaps && bitmaps->take(g));
-    };
+    std::optional<RendererGlyphs> queued;
+    if (advancedAllowed(node, player, false))
+        queued.emplace(node, player, state, line->nodeBounds(), true);
     forEachOutline(
-        line, scalers, queued, [&](const TextLineObject::PlacedGlyph& g, const GlyphOutline& outline) {
+        line, scalers, [&](const TextLineObject::PlacedGlyph& g) { return queued && queued->take(g); },
+        [&](const TextLineObject::PlacedGlyph& g, const GlyphOutline& outline) {
             if (building && g.color != colour)
                 finish();
             if (!building) {
@@ -599,10 +668,8 @@ bool drawTextLineOnGpu(SObject* node, GPURenderer2D* renderer, const TransformSt
                 });
         });
     finish();
-    if (advanced)
-        drawn |= advanced->drawOnGpu(*renderer);
-    if (bitmaps)
-        drawn |= bitmaps->drawOnGpu(*renderer);
+    if (queued)
+        drawn |= queued->drawOnGpu(*renderer);
     return drawn;
 }
 

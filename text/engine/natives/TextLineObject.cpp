@@ -77,12 +77,39 @@ bool TextLineObject::gcTrace(VHgc::GC* gc, size_t cursor)
     return false;
 }
 
+namespace {
+
+// What every line's node shows: one record of no movie, made on first use
+// and kept for the process, so a node that outlives its movie, or belongs
+// to another player, never points at a freed record. Nothing writes to it
+// once made.
+CharacterDefinition* textLineCharacter()
+{
+    static CharacterDefinition* const record = [] {
+        auto* made = new CharacterDefinition();
+        made->kind = CharacterDefinition::kTextLine;
+        made->id = TextLineObject::kTextLineCharacterId;
+        return made;
+    }();
+    return record;
+}
+
+} // namespace
+
 TextLineObject* TextLineObject::create(Toplevel* toplevel)
 {
     auto* type = platformlib::TextLine_class<TextLineClass>(toplevel);
     Atom receiver = kUndefinedAtom;
     const Atom made = type->constructNative(ClassClosure::createNativeInstance<TextLineObject>, 0, &receiver);
-    return static_cast<TextLineObject*>(atomPointer<ScriptObject>(made));
+    auto* line = static_cast<TextLineObject*>(atomPointer<ScriptObject>(made));
+    // The node is a text line from the start, named as the player names
+    // the instances it makes; a line laid out again keeps its node and name.
+    if (SObject* shown = line->node()) {
+        shown->setCharacter(textLineCharacter());
+        if (CorePlayer* player = line->corePlayer())
+            player->nameNewInstance(shown);
+    }
+    return line;
 }
 
 String* TextLineObject::getValidity()
@@ -370,12 +397,8 @@ void TextLineObject::showOnNode()
     SObject* shown = node();
     if (!shown)
         return;
-    if (shown->characterType() != CharacterDefinition::kTextLine) {
-        auto own = std::make_unique<CharacterDefinition>();
-        own->kind = CharacterDefinition::kTextLine;
-        own->id = kTextLineCharacterId;
-        shown->adoptCharacter(std::move(own));
-    }
+    if (shown->characterType() != CharacterDefinition::kTextLine)
+        shown->setCharacter(textLineCharacter());
     shown->bounds = nodeBounds();
     shown->freeEdges();
     shown->invalidate();

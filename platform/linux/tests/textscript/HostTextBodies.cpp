@@ -224,9 +224,11 @@ void showWords(BodyScope& s, Atom stage)
 }
 
 // A line of the embedded font (the movie's "ParlourSans", DejaVu Sans
-// whole) at 20 pixels, unhinted, standing on (50, y), in a rendering mode:
-// "cff" for the advanced anti-aliased glyphs, "normal" for cached bitmaps.
-void showEmbeddedWord(BodyScope& s, Atom stage, const char* renderingMode, double y)
+// whole) at 20 pixels, unhinted, its pen at (x, y), in a rendering mode:
+// "cff" for the advanced anti-aliased glyphs, "normal" for cached bitmaps;
+// turned by the block's lineRotation.
+void showEmbeddedWord(BodyScope& s, Atom stage, const char* renderingMode, double x, double y,
+    const char* lineRotation = "rotate0")
 {
     Toplevel* top = s.toplevel();
     const Atom TextElement = platformlib::TextElement_class<ClassClosure>(top)->toAtom();
@@ -238,10 +240,34 @@ void showEmbeddedWord(BodyScope& s, Atom stage, const char* renderingMode, doubl
             s.atom(renderingMode), s.atom("none") });
     const Atom format = s.construct(ElementFormat, { description, s.atom(20.0) });
     const Atom block = s.construct(TextBlock, { s.construct(TextElement, { s.atom("Cone"), format }) });
+    s.set(block, "lineRotation", s.atom(lineRotation));
     const Atom line = s.call(block, "createTextLine", { kNullObjectAtom, s.atom(200.0) });
-    s.set(line, "x", s.atom(50.0));
+    s.set(line, "x", s.atom(x));
     s.set(line, "y", s.atom(y));
     s.call(stage, "addChild", { line });
+}
+
+// "Dip" in device-font text standing on (4, y), added to the stage: with
+// a 3D property (z 0: its surface is projected back where its 2D place
+// puts it) the line draws through a 3D surface of its own. It traces the
+// name its node was made with and its 2D matrix.
+void showWordAt(BodyScope& s, Lines& trace, Atom stage, double y, bool threeD)
+{
+    Toplevel* top = s.toplevel();
+    const Atom TextElement = platformlib::TextElement_class<ClassClosure>(top)->toAtom();
+    const Atom ElementFormat = platformlib::ElementFormat_class<ClassClosure>(top)->toAtom();
+    const Atom TextBlock = platformlib::TextBlock_class<ClassClosure>(top)->toAtom();
+    const Atom format = s.construct(ElementFormat);
+    s.set(format, "fontSize", s.atom(16.0));
+    const Atom block = s.construct(TextBlock, { s.construct(TextElement, { s.atom("Dip"), format }) });
+    const Atom line = s.call(block, "createTextLine", { kNullObjectAtom, s.atom(200.0) });
+    s.set(line, "x", s.atom(4.0));
+    s.set(line, "y", s.atom(y));
+    if (threeD)
+        s.set(line, "z", s.atom(0.0));
+    s.call(stage, "addChild", { line });
+    // A 3D object has no 2D matrix.
+    trace({ s.atom("line name"), s.get(line, "name"), s.get(s.get(line, "transform"), "matrix") });
 }
 
 } // namespace
@@ -372,8 +398,11 @@ void HostTextFormats_construct(MovieClipObject* self, MethodEnv* env)
     traceContent(s, trace);
     traceBlock(s, trace, self->toAtom());
     showWords(s, self->toAtom());
-    showEmbeddedWord(s, self->toAtom(), "cff", 64);
-    showEmbeddedWord(s, self->toAtom(), "normal", 96);
+    showEmbeddedWord(s, self->toAtom(), "cff", 50, 64);
+    showEmbeddedWord(s, self->toAtom(), "normal", 50, 96);
+    showEmbeddedWord(s, self->toAtom(), "cff", 110, 116, "rotate180");
+    showWordAt(s, trace, self->toAtom(), 82, false);
+    showWordAt(s, trace, self->toAtom(), 104, true);
     s.call(self->toAtom(), "addEventListener", { s.atom("enterFrame"), s.get(self->toAtom(), "onFrame") });
 }
 

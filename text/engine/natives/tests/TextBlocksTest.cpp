@@ -23,11 +23,13 @@
 #include "render/software/raster/DisplayRecords.h"
 #include "render/software/raster/GlyphRunFill.h"
 #include "render/software/raster/RColor.h"
+#include "render/software/raster/REdge.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "text/classic/Saffron.h"
+#include "text/classic/base/GlyphDrawItem.h"
 #include "text/engine/TextLayoutContext.h"
 #include "text/engine/natives/TextLineDrawing.h"
 #include "text/engine/natives/TextLineObject.h"
@@ -541,6 +543,31 @@ TEST_F(TextBlocksTest, ALinesNodeIsATextLineOverItsBoxAndItsGlyphs)
     EXPECT_GE(node->bounds.xmax, number(get(lines[1], "textWidth")) * 20);
 }
 
+// Each line's node is a text line from its making, all of them showing the
+// one text-line character, and named as the player names the instances it
+// makes, in order; laid out again, a line keeps its node and its name.
+TEST_F(TextBlocksTest, EveryLinesNodeShowsTheOneTextLineCharacterUnderANameOfItsOwn)
+{
+    const Atom textBlock = block(textElement(kParagraph, format()));
+    const std::vector<Atom> lines = allLines(textBlock, 200);
+    ASSERT_GE(lines.size(), 2u);
+    SObject* first = atomPointer<TextLineObject>(lines[0])->node();
+    SObject* second = atomPointer<TextLineObject>(lines[1])->node();
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(first->character(), nullptr);
+    EXPECT_EQ(first->character(), second->character());
+    EXPECT_EQ(first->character()->id, TextLineObject::kTextLineCharacterId);
+    EXPECT_EQ(first->characterType(), CharacterDefinition::kTextLine);
+    const std::string name = shown(get(lines[0], "name"));
+    ASSERT_EQ(name.rfind("instance", 0), 0u) << name;
+    const int32_t number = std::stoi(name.substr(8));
+    EXPECT_EQ(shown(get(lines[1], "name")), "instance" + std::to_string(number + 1));
+    call(textBlock, TextBlockDispatch::recreateTextLine, lines[1], lines[0], num(80), num(0), kFalseAtom);
+    EXPECT_EQ(atomPointer<TextLineObject>(lines[1])->node(), second);
+    EXPECT_EQ(shown(get(lines[1], "name")), "instance" + std::to_string(number + 1));
+    EXPECT_EQ(second->character(), first->character());
+}
+
 // A line counts what its dispatcher counts and its node: the node's base
 // until it builds its edges; the line's own lists are not counted twice.
 TEST_F(TextBlocksTest, ALineCountsItsDispatcherAndItsNode)
@@ -570,6 +597,49 @@ protected:
         })
     {
     }
+    // A movie whose DefineFont4 "Embedded" is DejaVu Sans whole (the
+    // engine's built-in font has no Latin letters, so its lines would fall
+    // back to a device font), with the line drawing installed.
+    void loadEmbeddedFont()
+    {
+        installDisplayRecords();
+        installTextLineDrawing();
+        qmvwriter::TagStream tags;
+        qmvwriter::FontFileDefinition embedded;
+        embedded.id = 1;
+        embedded.name = "Embedded";
+        std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+        embedded.fontFile.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(embedded.fontFile.empty());
+        qmvwriter::appendDefineFont4(tags, embedded);
+        tags.showFrame();
+        ScriptPlayer* root = player()->rootMovie();
+        root->setLoader(&timelinetest::quietLoader());
+        const timelinetest::Bytes bytes = timelinetest::movieBytes(tags, 10);
+        root->streamReceived(bytes.data(), int32_t(bytes.size()), false);
+        ASSERT_NE(ScriptPlayer::findFont(root, "Embedded", 0, true, false), nullptr);
+    }
+    // A line of "Cone" in the embedded font at size pixels in a rendering
+    // mode, turned by lineRotation, its render data built on a stage at
+    // scale 1.
+    SObject* builtLine(const char* mode, double size, const char* lineRotation = "rotate0")
+    {
+        const Atom description = make(classes::FontDescription,
+            { str("Embedded")->toAtom(), str("normal")->toAtom(), str("normal")->toAtom(),
+                str("embeddedCFF")->toAtom(), str(mode)->toAtom() });
+        const Atom textFormat = make(classes::ElementFormat, { description, num(size) });
+        const Atom textBlock = block(textElement("Cone", textFormat));
+        set(textBlock, "lineRotation", str(lineRotation)->toAtom());
+        const Atom line = createLine(textBlock, kNullObjectAtom, 1000);
+        SObject* node = atomIsNull(line) ? nullptr : atomPointer<TextLineObject>(line)->node();
+        if (!node)
+            return nullptr;
+        // Twips to pixels, as on a stage at scale 1.
+        TransformState state;
+        state.matrix.set(0, 0, 1.0 / 20, 0, 0, 1.0 / 20);
+        node->buildRenderData(player(), state, nullptr, false, false);
+        return node;
+    }
 };
 
 // A line of a movie's embedded font (DefineFont4) as the display list's
@@ -579,24 +649,7 @@ protected:
 // as well; above those sizes their outlines are filled with a solid colour.
 TEST_F(TextLineGlyphsTest, AnEmbeddedLineInTheCompactModeGoesToTheGlyphRenderer)
 {
-    installDisplayRecords();
-    installTextLineDrawing();
-    qmvwriter::TagStream tags;
-    qmvwriter::FontFileDefinition embedded;
-    embedded.id = 1;
-    embedded.name = "Embedded";
-    // A whole font file with the Latin letters (the engine's built-in one
-    // has none, so its lines fall back to a device font).
-    std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-    embedded.fontFile.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(embedded.fontFile.empty());
-    qmvwriter::appendDefineFont4(tags, embedded);
-    tags.showFrame();
-    ScriptPlayer* root = player()->rootMovie();
-    root->setLoader(&timelinetest::quietLoader());
-    const timelinetest::Bytes bytes = timelinetest::movieBytes(tags, 10);
-    root->streamReceived(bytes.data(), int32_t(bytes.size()), false);
-    ASSERT_NE(ScriptPlayer::findFont(root, "Embedded", 0, true, false), nullptr);
+    ASSERT_NO_FATAL_FAILURE(loadEmbeddedFont());
 
     struct Case {
         const char* mode;
@@ -628,6 +681,107 @@ TEST_F(TextLineGlyphsTest, AnEmbeddedLineInTheCompactModeGoesToTheGlyphRenderer)
         EXPECT_EQ(solids, c.queued ? 0 : 1);
         EXPECT_NE(node->edges, nullptr);
         node->freeEdges();
+    }
+}
+
+// A turned line's glyphs turn about the line's origin (within a pixel:
+// positions round to quarter pixels along the device's axes). In the
+// normal rendering mode the pixels their cached bitmaps cover are the
+// unturned line's turned; in the compact mode each glyph's device origin
+// is the unturned one's turned; drawn as outlines (120 pixels) the box of
+// their edges is the unturned one's turned, six times the 20-pixel box.
+TEST_F(TextLineGlyphsTest, ATurnedLineQueuesItsGlyphsTurned)
+{
+    ASSERT_NO_FATAL_FAILURE(loadEmbeddedFont());
+    // Device pixels, y down: a box, or a point (left, top).
+    struct Box {
+        int32_t left, top, right, bottom;
+    };
+    struct Queued {
+        int32_t solids = 0;
+        std::vector<Box> glyphs;
+        Box box { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN };
+        Box edges { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN };
+    };
+    const auto queuedOf = [](SObject* node) {
+        Queued q;
+        for (RColor* fill = node ? node->colors : nullptr; fill; fill = fill->next) {
+            q.solids += fill->kind == RColor::kSolid;
+            if (fill->kind != RColor::kGlyphGrey)
+                continue;
+            const GlyphRunFill* run = fill->glyphRun();
+            for (int32_t i = 0; i < run->glyphCount(); ++i) {
+                const GlyphDrawItem& g = run->glyph(i);
+                // A cached bitmap comes placed; an advanced glyph has its
+                // origin (y negated).
+                q.glyphs.push_back(g.bitmap
+                        ? Box { g.left, g.bitmapTop, g.right, g.bitmapBottom }
+                        : Box { int32_t(std::lround(g.originX)), int32_t(std::lround(-g.originY)), 0, 0 });
+                q.box = { std::min(q.box.left, g.left), std::min(q.box.top, g.bitmapTop),
+                    std::max(q.box.right, g.right), std::max(q.box.bottom, g.bitmapBottom) };
+            }
+        }
+        for (const REdge* e = node ? node->edges : nullptr; e; e = e->next)
+            q.edges = { std::min({ q.edges.left, e->x0, e->x1 }), std::min({ q.edges.top, e->y0, e->y1 }),
+                std::max({ q.edges.right, e->x0, e->x1 }), std::max({ q.edges.bottom, e->y0, e->y1 }) };
+        // Render data goes while the glyph renderer that holds its bitmaps
+        // is there.
+        if (node)
+            node->freeEdges();
+        return q;
+    };
+    // A box or point turned about the origin by a rotation code's turn.
+    const auto turned = [](const Box& b, const char* rotation, bool point) {
+        const std::string r = rotation;
+        if (point) {
+            if (r == "rotate180")
+                return Box { -b.left, -b.top, 0, 0 };
+            return r == "rotate270" ? Box { b.top, -b.left, 0, 0 } : Box { -b.top, b.left, 0, 0 };
+        }
+        if (r == "rotate180")
+            return Box { -b.right, -b.bottom, -b.left, -b.top };
+        return r == "rotate270" ? Box { b.top, -b.right, b.bottom, -b.left }
+                                : Box { -b.bottom, b.left, -b.top, b.right };
+    };
+    const Queued small = queuedOf(builtLine("normal", 20));
+    const Queued large = queuedOf(builtLine("normal", 120));
+    ASSERT_TRUE(large.glyphs.empty());
+    ASSERT_EQ(large.solids, 1);
+    EXPECT_NEAR(large.edges.right - large.edges.left, 6 * (small.box.right - small.box.left), 8);
+    EXPECT_NEAR(large.edges.bottom - large.edges.top, 6 * (small.box.bottom - small.box.top), 8);
+    for (const char* rotation : { "rotate180", "rotate270", "rotate90" }) {
+        SCOPED_TRACE(std::string("outlines ") + rotation);
+        const Queued q = queuedOf(builtLine("normal", 120, rotation));
+        EXPECT_TRUE(q.glyphs.empty());
+        EXPECT_EQ(q.solids, 1);
+        const Box want = turned(large.edges, rotation, false);
+        EXPECT_NEAR(q.edges.left, want.left, 1);
+        EXPECT_NEAR(q.edges.top, want.top, 1);
+        EXPECT_NEAR(q.edges.right, want.right, 1);
+        EXPECT_NEAR(q.edges.bottom, want.bottom, 1);
+    }
+    for (const char* mode : { "normal", "cff" }) {
+        const bool bitmaps = std::string(mode) == "normal";
+        const Queued flat = queuedOf(builtLine(mode, 20));
+        ASSERT_EQ(flat.glyphs.size(), 4u) << mode;
+        for (const char* rotation : { "rotate180", "rotate270", "rotate90" }) {
+            SCOPED_TRACE(std::string(mode) + " " + rotation);
+            const Queued q = queuedOf(builtLine(mode, 20, rotation));
+            ASSERT_EQ(q.glyphs.size(), 4u);
+            EXPECT_EQ(q.solids, 0);
+            std::vector<std::pair<Box, Box>> expected;
+            if (bitmaps)
+                expected.emplace_back(q.box, turned(flat.box, rotation, false));
+            else
+                for (size_t i = 0; i < q.glyphs.size(); ++i)
+                    expected.emplace_back(q.glyphs[i], turned(flat.glyphs[i], rotation, true));
+            for (const auto& [got, want] : expected) {
+                EXPECT_NEAR(got.left, want.left, 1);
+                EXPECT_NEAR(got.top, want.top, 1);
+                EXPECT_NEAR(got.right, want.right, 1);
+                EXPECT_NEAR(got.bottom, want.bottom, 1);
+            }
+        }
     }
 }
 
