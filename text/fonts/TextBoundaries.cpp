@@ -311,7 +311,7 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
     const uint8_t* direct = directLineColumns();
     const auto squeezeClass = policy->squeezeClass;
     const auto classOverride = policy->classOverride;
-    const uint8_t* asciiClasses = policy->asciiAtomClasses;
+    const uint8_t* atomClasses = policy->atomClasses;
     const BreakStepper columns(kLineBreakTable);
     const int32_t otherColumn = columns.column(breakMapLineClass(LineCB));
     // The machine as BreakStepper steps it, its state the offset of its
@@ -353,11 +353,12 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
         const int32_t limit = remembered >= settled ? remembered : k + 1;
         settled = settled > limit ? settled : limit;
     };
-    // Most records are a character below 0x80 that is an atom of its own,
+    // Most records are a character below kAtomClassCodes that is an atom of its own,
     // of a class the policy gives without being asked: under a policy that
     // neither squeezes nor overrides classes they take the writes of the
     // path below in a loop of their own, which keeps the walk in registers.
-    const bool plain = byAtom && asciiClasses && !squeezeClass && !classOverride;
+    static_assert(kAtomClassCodes <= kDirectColumns, "the loop takes its line columns from the direct ones");
+    const bool plain = byAtom && atomClasses && !squeezeClass && !classOverride;
     GlyphRecord* g = b->glyphs;
     const CharMapEntry* map = b->charMap;
     for (int32_t k = first; k < end; ++k) {
@@ -366,9 +367,10 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
             const uint32_t attributes = r.attributes;
             const uint32_t code = r.glyph;
             // A record inside an atom takes its atom's class (below).
-            if (glyphBitsGet(attributes, kGlyphKind) != GlyphKindCharacter || code >= 0x80 || k < atomEnd)
+            if (glyphBitsGet(attributes, kGlyphKind) != GlyphKindCharacter
+                || code >= uint32_t(kAtomClassCodes) || k < atomEnd)
                 break;
-            const uint8_t known = asciiClasses[code];
+            const uint8_t known = atomClasses[code];
             if (known == kAtomClassAsk
                 || (k + 1 < end && !(map[k + 1].low & kMapAtomBoundary) && isCharacter(b, k + 1)))
                 break;
@@ -398,8 +400,9 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
                     int32_t next = k + 1;
                     while (next < end && !(b->charMap[next].low & kMapAtomBoundary) && isCharacter(b, next))
                         ++next;
-                    const uint8_t known = asciiClasses && next == k + 1 && uint32_t(code) < 0x80
-                        ? asciiClasses[code]
+                    const uint8_t known
+                        = atomClasses && next == k + 1 && uint32_t(code) < uint32_t(kAtomClassCodes)
+                        ? atomClasses[code]
                         : kAtomClassAsk;
                     if (known != kAtomClassAsk) {
                         atomClass = known;
