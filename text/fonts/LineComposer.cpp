@@ -796,7 +796,10 @@ bool runPlainPass(Composer& c, PassResult& r)
         k.position = m.position;
         plainState(c, m, k.state);
     };
-    if (fitValid)
+    // The fitting candidate is read only when there is no opportunity
+    // (chosenOf); left out, its atoms' glue joins the next candidate's
+    // call, which adds the same.
+    if (fitValid && !opportunityValid)
         candidate(fit, r.fit);
     if (opportunityValid)
         candidate(opportunity, r.opportunity);
