@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "player/display/DisplayGeometry.h"
@@ -237,51 +238,84 @@ struct AugmentedRow {
     Lanes4 right;
 };
 
+template <int32_t Lane> Lanes4 spread(Lanes4 v)
+{
+    return __builtin_shufflevector(v, v, Lane, Lane, Lane, Lane);
+}
+
+// Column Col of the elimination. The four rows are separate variables and
+// every index is a constant, so the rows live in registers: a row swap is
+// then register moves on the branch the pivot takes, and the chain from one
+// column to the next is only the division, product and difference (through
+// a row array in memory each column also waited on stores read back).
+template <int32_t Col>
+[[gnu::always_inline]] inline bool eliminateColumn(
+    AugmentedRow& row0, AugmentedRow& row1, AugmentedRow& row2, AugmentedRow& row3)
+{
+    AugmentedRow* const rows[4] = { &row0, &row1, &row2, &row3 };
+    AugmentedRow& top = *rows[Col];
+    int32_t pivot = Col;
+    float largest = std::fabs(top.left[Col]);
+#pragma GCC unroll 4
+    for (int32_t row = Col + 1; row < 4; ++row) {
+        const float size = std::fabs(rows[row]->left[Col]);
+        if (size > largest) {
+            largest = size;
+            pivot = row;
+        }
+    }
+    if (largest == 0)
+        return false; // singular
+#pragma GCC unroll 4
+    for (int32_t row = Col + 1; row < 4; ++row)
+        if (row == pivot)
+            std::swap(*rows[row], top);
+    const Lanes4 p = spread<Col>(top.left);
+    top.left /= p;
+    top.right /= p;
+#pragma GCC unroll 4
+    for (int32_t row = 0; row < 4; ++row) {
+        AugmentedRow& other = *rows[row];
+        if (row == Col || other.left[Col] == 0)
+            continue;
+        const Lanes4 factor = spread<Col>(other.left);
+        other.left -= top.left * factor;
+        other.right -= factor * top.right;
+    }
+    return true;
+}
+
+// Columns of four become rows of four and back (the storage is
+// column-major, the elimination works on rows).
+void transpose4(Lanes4& a, Lanes4& b, Lanes4& c, Lanes4& d)
+{
+    const Lanes4 ab0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const Lanes4 cd0 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const Lanes4 ab1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const Lanes4 cd1 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5);
+    b = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
+    c = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5);
+    d = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
+}
+
 } // namespace
 
 bool Matrix3D::invert()
 {
-    AugmentedRow a[4];
-    for (int32_t row = 0; row < 4; ++row) {
-        a[row].left = Lanes4 { at(row, 0), at(row, 1), at(row, 2), at(row, 3) };
-        a[row].right = Lanes4 { 0, 0, 0, 0 };
-        a[row].right[row] = 1.0f;
-    }
-    // Unrolled, every row index is a constant and the rows stay in
-    // registers; the swap is then one compare per row below.
-#pragma GCC unroll 4
-    for (int32_t col = 0; col < 4; ++col) {
-        int32_t pivot = col;
-        float largest = std::fabs(a[col].left[col]);
-#pragma GCC unroll 4
-        for (int32_t row = col + 1; row < 4; ++row) {
-            const float size = std::fabs(a[row].left[col]);
-            if (size > largest) {
-                largest = size;
-                pivot = row;
-            }
-        }
-        if (largest == 0)
-            return false; // singular: m stays as it was
-#pragma GCC unroll 4
-        for (int32_t row = col + 1; row < 4; ++row)
-            if (row == pivot)
-                std::swap(a[row], a[col]);
-        const float p = a[col].left[col];
-        a[col].left /= p;
-        a[col].right /= p;
-#pragma GCC unroll 4
-        for (int32_t row = 0; row < 4; ++row) {
-            const float factor = a[row].left[col];
-            if (row == col || factor == 0)
-                continue;
-            a[row].left -= factor * a[col].left;
-            a[row].right -= factor * a[col].right;
-        }
-    }
-    for (int32_t row = 0; row < 4; ++row)
-        for (int32_t c = 0; c < 4; ++c)
-            at(row, c) = a[row].right[c];
+    Lanes4 left[4];
+    std::memcpy(left, m.data(), sizeof left);
+    transpose4(left[0], left[1], left[2], left[3]);
+    AugmentedRow row0 { left[0], Lanes4 { 1, 0, 0, 0 } };
+    AugmentedRow row1 { left[1], Lanes4 { 0, 1, 0, 0 } };
+    AugmentedRow row2 { left[2], Lanes4 { 0, 0, 1, 0 } };
+    AugmentedRow row3 { left[3], Lanes4 { 0, 0, 0, 1 } };
+    if (!eliminateColumn<0>(row0, row1, row2, row3) || !eliminateColumn<1>(row0, row1, row2, row3)
+        || !eliminateColumn<2>(row0, row1, row2, row3) || !eliminateColumn<3>(row0, row1, row2, row3))
+        return false; // m stays as it was
+    Lanes4 inverse[4] = { row0.right, row1.right, row2.right, row3.right };
+    transpose4(inverse[0], inverse[1], inverse[2], inverse[3]);
+    std::memcpy(m.data(), inverse, sizeof inverse);
     return true;
 }
 

@@ -84,11 +84,11 @@ struct BreakPolicy {
     int32_t (*classifyAtom)(BreakPolicy* policy, GlyphBuffer* buffer, int32_t atom, int32_t atomEnd,
         int32_t runFirst, int32_t runGoesOn);
     // What classifyAtom gives an atom of one record holding a code point
-    // below 0x80, or kAtomClassAsk where it must be asked (the class
-    // depends on the neighbours or the orientation); may be null. Most text
-    // is there, and a call for every atom cost as much as the rest of the
-    // analysis.
-    const uint8_t* asciiAtomClasses;
+    // below kAtomClassCodes, or kAtomClassAsk where it must be asked (the
+    // class depends on the neighbours or the orientation, or the record
+    // needs the analysis's own path); may be null. Most text is there, and
+    // a call for every atom cost as much as the rest of the analysis.
+    const uint8_t* atomClasses;
     // 1 when atoms of the class are expandable spaces that hang at a line end.
     int32_t (*isAdjustable)(BreakPolicy* policy, int32_t breakClass);
     // The rule of an atom's own advance sum; null for a fixed width.
@@ -111,7 +111,10 @@ struct BreakPolicy {
         int32_t* outChoice, int32_t* outLevel);
 };
 
-// asciiAtomClasses: ask classifyAtom.
+// atomClasses: the code points it holds (Latin, Greek, Cyrillic, Hebrew,
+// Arabic, as the line table's direct columns) and its answer that asks
+// classifyAtom.
+constexpr int32_t kAtomClassCodes = 0x800;
 constexpr uint8_t kAtomClassAsk = 0xFF;
 
 // The justifier's names of the justification modes and their numbers; -1

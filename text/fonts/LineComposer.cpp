@@ -796,7 +796,10 @@ bool runPlainPass(Composer& c, PassResult& r)
         k.position = m.position;
         plainState(c, m, k.state);
     };
-    if (fitValid)
+    // The fitting candidate is read only when there is no opportunity
+    // (chosenOf); left out, its atoms' glue joins the next candidate's
+    // call, which adds the same.
+    if (fitValid && !opportunityValid)
         candidate(fit, r.fit);
     if (opportunityValid)
         candidate(opportunity, r.opportunity);
@@ -984,13 +987,22 @@ bool clearLine(GlyphBuffer* b, int32_t start, int32_t lineEnd, int32_t measuredE
 void writePlainSpacing(Composer& c, int32_t measuredEnd, const GlueSolution& solution)
 {
     GlyphRecord* g = c.b->glyphs;
+    // The spacing depends on the rule and the advance alone, and most kept
+    // atoms are word spaces of one advance: each such run asks once.
+    const SpacingRule* lastRule = nullptr;
+    int32_t lastAdvance = 0;
+    int32_t lastSpacing = 0;
     for (int32_t i = 0; i < c.ruleAtoms; ++i) {
         const MeasuredAtom& e = c.atoms[i];
         if (e.end > measuredEnd)
             break;
         const SpacingRule* rule = c.answers.rule[e.klass];
-        g[e.end - 1].spaceAfter
-            = fontSaturate32(int64_t(glueSpacing(solution, rule, e.advance, false)) - e.advance);
+        if (rule != lastRule || e.advance != lastAdvance) {
+            lastRule = rule;
+            lastAdvance = e.advance;
+            lastSpacing = fontSaturate32(int64_t(glueSpacing(solution, rule, e.advance, false)) - e.advance);
+        }
+        g[e.end - 1].spaceAfter = lastSpacing;
     }
 }
 

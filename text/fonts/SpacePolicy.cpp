@@ -87,14 +87,16 @@ int32_t spaceAtomClass(
     return white ? int32_t(SpaceClassFixedSpace) : int32_t(BreakClassOther);
 }
 
-// spaceAtomClass of a one-record atom below 0x80: only the space looks at
-// its neighbours (under French).
-constexpr std::array<uint8_t, 128> kAsciiAtomClasses = [] {
-    std::array<uint8_t, 128> t {};
+// spaceAtomClass of a one-record atom below kAtomClassCodes: only the
+// space looks at its neighbours (under French). The soft hyphen is asked:
+// the analysis gives it a line class of its own on the path that asks.
+constexpr std::array<uint8_t, kAtomClassCodes> kAtomClasses = [] {
+    std::array<uint8_t, kAtomClassCodes> t {};
     t[0x09] = BreakClassTab;
-    t[0x0A] = t[0x0D] = BreakClassLineEdge;
-    t[0x0B] = t[0x0C] = SpaceClassFixedSpace;
+    t[0x0A] = t[0x0D] = t[0x85] = BreakClassLineEdge;
+    t[0x0B] = t[0x0C] = t[0xA0] = SpaceClassFixedSpace;
     t[0x20] = kAtomClassAsk;
+    t[0xAD] = kAtomClassAsk;
     return t;
 }();
 
@@ -191,7 +193,7 @@ BreakPolicy* spacePolicyCreate(FontAllocator* allocator, FontStatus* status, con
     b.lineJustification = JustifyAllButLast;
     b.classify = spaceClassify;
     b.classifyAtom = spaceAtomClass;
-    b.asciiAtomClasses = kAsciiAtomClasses.data();
+    b.atomClasses = kAtomClasses.data();
     b.isAdjustable = spaceIsAdjustable;
     b.ruleForClass = spaceRuleForClass;
     b.ruleBetween = spaceRuleBetween;

@@ -311,7 +311,7 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
     const uint8_t* direct = directLineColumns();
     const auto squeezeClass = policy->squeezeClass;
     const auto classOverride = policy->classOverride;
-    const uint8_t* asciiClasses = policy->asciiAtomClasses;
+    const uint8_t* atomClasses = policy->atomClasses;
     const BreakStepper columns(kLineBreakTable);
     const int32_t otherColumn = columns.column(breakMapLineClass(LineCB));
     // The machine as BreakStepper steps it, its state the offset of its
@@ -319,15 +319,24 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
     const uint32_t* steps = kLineBreakSteps;
     uint32_t row = 0;
     int32_t remembered = -1;
+    // Joins before this are settled: no later step reports them, and those
+    // still unresolved become no break once the walk has ended. (The
+    // settled joins are not written where the walk stands: a pass over the
+    // map entries after it costs less than the walk's loop over the few
+    // each step settles.)
+    int32_t settled = first;
     const auto step = [&](int32_t i, int32_t column) {
         const uint32_t entry = steps[row + uint32_t(column)];
         row = entry >> 8;
         if (!(entry & 0xF8))
             return;
-        if (entry & 0x80)
-            lineBreakAt(b, remembered, 1);
-        else if (entry & 0x40)
-            lineBreakAt(b, remembered, 2);
+        // A remembered position that is settled takes no report.
+        if (remembered >= settled) {
+            if (entry & 0x80)
+                lineBreakAt(b, remembered, 1);
+            else if (entry & 0x40)
+                lineBreakAt(b, remembered, 2);
+        }
         if (entry & 0x20)
             lineBreakAt(b, i, 1);
         else if (entry & 0x10)
@@ -338,21 +347,18 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
     int32_t runFirst = -1; // where the current run of characters started
     int32_t atomEnd = first;
     uint32_t atomClass = 0;
-    // Joins before this are settled: no later step reports them.
-    int32_t settled = first;
     // Only the remembered position and those after k can still be
     // reported.
     const auto settle = [&](int32_t k) {
         const int32_t limit = remembered >= settled ? remembered : k + 1;
-        for (; settled < limit; ++settled)
-            if (glyphBitsGet(b->charMap[settled].high, kJoinBreak) == JoinBreakUnresolved)
-                b->charMap[settled].high = glyphBitsSet(b->charMap[settled].high, kJoinBreak, JoinBreakNone);
+        settled = settled > limit ? settled : limit;
     };
-    // Most records are a character below 0x80 that is an atom of its own,
+    // Most records are a character below kAtomClassCodes that is an atom of its own,
     // of a class the policy gives without being asked: under a policy that
     // neither squeezes nor overrides classes they take the writes of the
     // path below in a loop of their own, which keeps the walk in registers.
-    const bool plain = byAtom && asciiClasses && !squeezeClass && !classOverride;
+    static_assert(kAtomClassCodes <= kDirectColumns, "the loop takes its line columns from the direct ones");
+    const bool plain = byAtom && atomClasses && !squeezeClass && !classOverride;
     GlyphRecord* g = b->glyphs;
     const CharMapEntry* map = b->charMap;
     for (int32_t k = first; k < end; ++k) {
@@ -361,9 +367,10 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
             const uint32_t attributes = r.attributes;
             const uint32_t code = r.glyph;
             // A record inside an atom takes its atom's class (below).
-            if (glyphBitsGet(attributes, kGlyphKind) != GlyphKindCharacter || code >= 0x80 || k < atomEnd)
+            if (glyphBitsGet(attributes, kGlyphKind) != GlyphKindCharacter
+                || code >= uint32_t(kAtomClassCodes) || k < atomEnd)
                 break;
-            const uint8_t known = asciiClasses[code];
+            const uint8_t known = atomClasses[code];
             if (known == kAtomClassAsk
                 || (k + 1 < end && !(map[k + 1].low & kMapAtomBoundary) && isCharacter(b, k + 1)))
                 break;
@@ -393,8 +400,9 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
                     int32_t next = k + 1;
                     while (next < end && !(b->charMap[next].low & kMapAtomBoundary) && isCharacter(b, next))
                         ++next;
-                    const uint8_t known = asciiClasses && next == k + 1 && uint32_t(code) < 0x80
-                        ? asciiClasses[code]
+                    const uint8_t known
+                        = atomClasses && next == k + 1 && uint32_t(code) < uint32_t(kAtomClassCodes)
+                        ? atomClasses[code]
                         : kAtomClassAsk;
                     if (known != kAtomClassAsk) {
                         atomClass = known;
@@ -437,9 +445,13 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
         settle(k);
     }
     step(end, 0);
-    for (; settled < end; ++settled)
-        if (glyphBitsGet(b->charMap[settled].high, kJoinBreak) == JoinBreakUnresolved)
-            b->charMap[settled].high = glyphBitsSet(b->charMap[settled].high, kJoinBreak, JoinBreakNone);
+    CharMapEntry* entries = b->charMap;
+    for (int32_t k = first; k < end; ++k) {
+        const uint32_t high = entries[k].high;
+        entries[k].high = glyphBitsGet(high, kJoinBreak) == JoinBreakUnresolved
+            ? glyphBitsSet(high, kJoinBreak, JoinBreakNone)
+            : high;
+    }
     b->charMap[end].high = glyphBitsSet(b->charMap[end].high, kJoinBreak, JoinBreakMandatory);
 }
 

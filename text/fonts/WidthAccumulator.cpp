@@ -84,7 +84,10 @@ GlueSolution accumulatorSolve(const WidthAccumulator* a, int32_t target, bool sk
     int64_t left = need > 0 ? need : -need;
     constexpr int64_t kFineLevel = int64_t(1) << 32;
     int64_t fine = 0;
-    for (int32_t level = 0; level < kGlueLevels && left > 0; ++level) {
+    // Slots from levels on are zero: past them nothing is taken, and what
+    // is left stays left (the end below puts the position past every level).
+    const int32_t levels = a->levels < kGlueLevels ? a->levels : kGlueLevels;
+    for (int32_t level = 0; level < levels && left > 0; ++level) {
         const int64_t capacity = list[level] > 0 ? list[level] : 0;
         if ((skipOddLevels && (level & 1)) || capacity == 0) {
             fine = int64_t(level + 1) * kFineLevel;

@@ -7,7 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -99,6 +105,107 @@ TEST(Matrix3DTest, InversionUndoesAndRefusesSingularMatrices)
     Matrix3D swapped = swap;
     ASSERT_TRUE(swapped.invert());
     EXPECT_EQ(swapped, swap);
+}
+
+// The plain elimination on a row array, each step a scalar loop: invert
+// must give its results bit for bit (two NaNs match whatever their bits),
+// whatever the rows hold.
+bool invertByRows(Matrix3D& matrix)
+{
+    float a[4][8];
+    for (int32_t row = 0; row < 4; ++row)
+        for (int32_t c = 0; c < 4; ++c) {
+            a[row][c] = matrix.at(row, c);
+            a[row][c + 4] = row == c ? 1.0f : 0.0f;
+        }
+    for (int32_t col = 0; col < 4; ++col) {
+        int32_t pivot = col;
+        for (int32_t row = col + 1; row < 4; ++row)
+            if (std::fabs(a[row][col]) > std::fabs(a[pivot][col]))
+                pivot = row;
+        if (a[pivot][col] == 0)
+            return false;
+        if (pivot != col)
+            std::swap(a[pivot], a[col]);
+        const float p = a[col][col];
+        for (int32_t k = 0; k < 8; ++k)
+            a[col][k] /= p;
+        for (int32_t row = 0; row < 4; ++row) {
+            const float factor = a[row][col];
+            if (row == col || factor == 0)
+                continue;
+            for (int32_t k = 0; k < 8; ++k)
+                a[row][k] -= factor * a[col][k];
+        }
+    }
+    for (int32_t row = 0; row < 4; ++row)
+        for (int32_t c = 0; c < 4; ++c)
+            matrix.at(row, c) = a[row][c + 4];
+    return true;
+}
+
+bool sameBits(float a, float b)
+{
+    if (std::isnan(a) && std::isnan(b))
+        return true;
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+TEST(Matrix3DTest, InversionGivesThePlainEliminationsBits)
+{
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::pair<std::string, Matrix3D>> cases = {
+        // Equal magnitudes: the first of the largest is the pivot.
+        { "ties", fromRows({ { 1, 2, 0, 1 }, { -1, 2, 1, 0 }, { 1, -2, 2, 0 }, { -1, 0, 0, 1 } }) },
+        // The last row is the pivot of the first column, then the second.
+        { "late pivots",
+            fromRows({ { 0.5f, 1, 0, 0 }, { 1, 0.25f, 3, 0 }, { 2, 0.5f, 0, 1 }, { 4, 8, 1, 2 } }) },
+        // Zero factors are left alone, so their signed zeros stay.
+        { "signed zeros",
+            fromRows(
+                { { 2, -0.0f, 0, 0 }, { -0.0f, 3, -0.0f, 0 }, { 0, -0.0f, 4, 0 }, { 1, 0, -0.0f, 1 } }) },
+        { "singular late", fromRows({ { 1, 2, 3, 4 }, { 2, 4, 6, 8 }, { 0, 1, 0, 1 }, { 1, 0, 1, 0 } }) },
+        { "infinite", fromRows({ { kInf, 1, 0, 0 }, { 1, 2, 0, 0 }, { 0, 0, 1, 0 }, { 0, 0, 0, 1 } }) },
+        { "not a number",
+            fromRows({ { 1, kNaN, 0, 0 }, { 0, 2, 0, 0 }, { kNaN, 0, 3, 0 }, { 0, 0, 0, 1 } }) },
+        { "tiny pivot",
+            fromRows({ { 1e-40f, 1, 0, 0 }, { 1e-41f, 0, 1, 0 }, { 0, 0, 0, 1e-39f }, { 3e38f, 0, 0, 1 } }) },
+    };
+    // Random rows of small integers (ties, zeros and singular matrices
+    // often), of reals, and of either with special values mixed in.
+    std::mt19937 random(257);
+    const float specials[] = { 0.0f, -0.0f, kInf, -kInf, kNaN, 1e-40f, 3e38f, -1 };
+    for (int32_t i = 0; i < 4000; ++i) {
+        Matrix3D m;
+        for (float& v : m.m) {
+            const uint32_t pick = random();
+            if (i % 3 == 2 && pick % 5 == 0)
+                v = specials[(pick >> 8) % 8];
+            else if (i % 3 == 0)
+                v = float(int32_t(pick % 5) - 2);
+            else
+                v = float(int32_t(pick % 20001) - 10000) / 1000.0f;
+        }
+        cases.emplace_back("random " + std::to_string(i), m);
+    }
+    for (const auto& [name, matrix] : cases) {
+        SCOPED_TRACE(name);
+        Matrix3D ours = matrix;
+        Matrix3D plain = matrix;
+        const bool inverted = ours.invert();
+        ASSERT_EQ(inverted, invertByRows(plain));
+        if (!inverted) {
+            EXPECT_TRUE(std::memcmp(ours.m.data(), matrix.m.data(), sizeof ours.m) == 0);
+            continue;
+        }
+        for (int32_t e = 0; e < 16; ++e)
+            ASSERT_TRUE(sameBits(ours.m[e], plain.m[e]))
+                << "element " << e << ": " << ours.m[e] << " against " << plain.m[e];
+    }
 }
 
 TEST(Matrix3DTest, DeterminantRules)

@@ -442,5 +442,37 @@ TEST(TextBoundaries, PoliciesClassifyAtomsAsTheyClassifyRuns)
     }
 }
 
+// The space policy's table of one-record atoms answers as its classifyAtom
+// does for every code point it holds, under both rules for spaces; the
+// analysis takes the table's answer without asking.
+TEST(TextBoundaries, AtomClassTableAnswersAsThePolicy)
+{
+    TestAllocator heap;
+    for (const char* name : { "en", "fr" }) {
+        SCOPED_TRACE(name);
+        FontStatus status = 0;
+        BreakPolicy* policy = spacePolicyCreate(heap.get(), &status, localeFind(name, 2));
+        ASSERT_NE(policy, nullptr);
+        ASSERT_NE(policy->atomClasses, nullptr);
+        int32_t asked = 0;
+        for (int32_t code = 0; code < kAtomClassCodes; ++code) {
+            const uint8_t known = policy->atomClasses[code];
+            if (known == kAtomClassAsk) {
+                ++asked;
+                continue;
+            }
+            GlyphBuffer* b = bufferOf(heap.get(), { code });
+            ASSERT_EQ(b->count, 1);
+            EXPECT_EQ(int32_t(known), policy->classifyAtom(policy, b, 0, 1, 0, 0))
+                << "U+" << std::hex << code;
+            glyphBufferDestroy(b);
+        }
+        // The space (its class looks at the neighbours) and the soft hyphen
+        // (the analysis gives it a line class of its own).
+        EXPECT_EQ(asked, 2);
+        policyDestroy(policy);
+    }
+}
+
 } // namespace
 } // namespace fontengine
