@@ -238,6 +238,28 @@ bool MediaChunkWriter::writeHandshake(bool* wroteSomething)
 MediaMessageBuffer* MediaChunkWriter::writeStep(bool* wroteSomething)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return writeStepLocked(wroteSomething);
+}
+
+MediaMessageBuffer* MediaChunkWriter::writeSteps(StepCheck goOn, void* userData)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    MediaMessageBuffer* head = nullptr;
+    MediaMessageBuffer** tail = &head;
+    for (;;) {
+        bool wrote = false;
+        if (MediaMessageBuffer* finished = writeStepLocked(&wrote)) {
+            finished->next = nullptr;
+            *tail = finished;
+            tail = &finished->next;
+        }
+        if (!wrote || !goOn(userData))
+            return head;
+    }
+}
+
+MediaMessageBuffer* MediaChunkWriter::writeStepLocked(bool* wroteSomething)
+{
     *wroteSomething = false;
     if (m_handshakeState != 3) {
         writeHandshake(wroteSomething);

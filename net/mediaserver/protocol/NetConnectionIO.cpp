@@ -867,13 +867,21 @@ bool NetConnectionIO::sendLoop(int mode)
         const uint64_t budget
             = std::max(uint64_t(rate) * m_writeInterval / 1000, uint64_t(rate) * since / 1000);
         // Chunks into the output buffer while the budget lasts.
-        if (budget >= 65) {
-            while (m_outputFilled < m_outputCapacity) {
-                bool wrote = false;
-                delete m_writer.writeStep(&wrote);
-                if (!wrote || m_outputFilled > budget)
-                    break;
-            }
+        // The steps go under one hold of the writer's lock: a buffer holds
+        // some sixty chunks, and the lock taken for each one was the largest
+        // cost of this thread's own code.
+        if (budget >= 65 && m_outputFilled < m_outputCapacity) {
+            struct Fill {
+                NetConnectionIO* io;
+                uint64_t budget;
+            } fill { this, budget };
+            releaseMessageChain(m_writer.writeSteps(
+                [](void* data) {
+                    const auto* fill = static_cast<const Fill*>(data);
+                    return fill->io->m_outputFilled < fill->io->m_outputCapacity
+                        && fill->io->m_outputFilled <= fill->budget;
+                },
+                &fill));
         }
         // The tunnel's receive side asked for an idle poll.
         if (m_transportMode == kTunnel || m_transportMode == kSecureTunnel) {
