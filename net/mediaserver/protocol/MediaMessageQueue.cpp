@@ -15,6 +15,7 @@ MediaMessageQueue::MediaMessageQueue(NetConnection* session, NetStreamHooks* own
     , m_owner(owner)
 {
     m_record->setSource(nextMessage, this);
+    m_record->spentReturn = takeSpent;
 }
 
 MediaMessageQueue::~MediaMessageQueue()
@@ -23,6 +24,7 @@ MediaMessageQueue::~MediaMessageQueue()
         close();
     else
         delete m_record;
+    releaseSpent();
     std::lock_guard<std::recursive_mutex> hold(m_mutex);
     release(m_outgoing);
     release(m_incoming);
@@ -42,6 +44,8 @@ void MediaMessageQueue::close()
     m_writer->closeChunkStream(m_record);
     m_writer = nullptr;
     m_record = nullptr;
+    // The writer returns nothing to a closing record.
+    releaseSpent();
 }
 
 MediaMessageBuffer* MediaMessageQueue::nextMessage(
@@ -96,6 +100,7 @@ bool MediaMessageQueue::post(uint8_t type, const uint8_t* payload, uint32_t leng
 {
     if (length > 0xFFFFFF)
         return false;
+    releaseSpent();
     // The copy is made before the mutex is taken: the send thread asks this
     // queue for its next message under it.
     auto* message = new MediaMessageBuffer(length);
@@ -127,6 +132,7 @@ bool MediaMessageQueue::post(uint8_t type, const uint8_t* payload, uint32_t leng
 
 MediaMessageBuffer* MediaMessageQueue::takeIncoming(int type)
 {
+    releaseSpent();
     std::lock_guard<std::recursive_mutex> hold(m_mutex);
     MediaMessageBuffer* previous = nullptr;
     for (MediaMessageBuffer* message = m_incoming.head; message;
@@ -179,6 +185,7 @@ void MediaMessageQueue::setLengthLimit(int32_t limit, int32_t dropCount)
 
 size_t MediaMessageQueue::outgoingCount()
 {
+    releaseSpent();
     std::lock_guard<std::recursive_mutex> hold(m_mutex);
     return m_outgoing.count;
 }
@@ -223,6 +230,32 @@ void MediaMessageQueue::release(List& list)
 {
     releaseMessageChain(list.head);
     list = List();
+}
+
+bool MediaMessageQueue::takeSpent(void* queue, MediaMessageBuffer* message)
+{
+    auto* self = static_cast<MediaMessageQueue*>(queue);
+    const int64_t size = int64_t(message->capacity());
+    if (self->m_spentBytes.fetch_add(size, std::memory_order_relaxed) + size > kSpentLimit) {
+        self->m_spentBytes.fetch_sub(size, std::memory_order_relaxed);
+        return false;
+    }
+    message->next = self->m_spent.load(std::memory_order_relaxed);
+    while (!self->m_spent.compare_exchange_weak(
+        message->next, message, std::memory_order_release, std::memory_order_relaxed)) { }
+    return true;
+}
+
+void MediaMessageQueue::releaseSpent()
+{
+    if (!m_spent.load(std::memory_order_relaxed))
+        return;
+    MediaMessageBuffer* chain = m_spent.exchange(nullptr, std::memory_order_acquire);
+    int64_t size = 0;
+    for (MediaMessageBuffer* message = chain; message; message = message->next)
+        size += int64_t(message->capacity());
+    releaseMessageChain(chain);
+    m_spentBytes.fetch_sub(size, std::memory_order_relaxed);
 }
 
 void MediaMessageQueue::wakeSender()
