@@ -9,6 +9,41 @@
 #include "net/mediaserver/protocol/NetStreamHooks.h"
 #include "net/mediaserver/protocol/PeerToPeerTransport.h"
 
+namespace {
+
+// The poster and the send thread each hold the queue's mutex for a few
+// list steps, the send thread once for every message: one that finds it
+// taken tries again for a moment before it sleeps, since the sleep and its
+// wake cost far more than the wait, and on a loaded machine the wake waits
+// for a processor as well.
+class BriefLock {
+public:
+    explicit BriefLock(std::recursive_mutex& mutex)
+        : m_mutex(mutex)
+    {
+        for (int i = 0; i < kTries; ++i) {
+            if (mutex.try_lock())
+                return;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        mutex.lock();
+    }
+    ~BriefLock()
+    {
+        m_mutex.unlock();
+    }
+    BriefLock(const BriefLock&) = delete;
+    BriefLock& operator=(const BriefLock&) = delete;
+
+private:
+    static constexpr int kTries = 100;
+    std::recursive_mutex& m_mutex;
+};
+
+} // namespace
+
 MediaMessageQueue::MediaMessageQueue(NetConnection* session, NetStreamHooks* owner)
     : m_record(new ChunkStreamState)
     , m_session(session)
@@ -52,7 +87,7 @@ MediaMessageBuffer* MediaMessageQueue::nextMessage(
     void* queue, ChunkStreamState* record, uint32_t* streamId, uint32_t* timestamp)
 {
     auto* self = static_cast<MediaMessageQueue*>(queue);
-    std::lock_guard<std::recursive_mutex> hold(self->m_mutex);
+    BriefLock hold(self->m_mutex);
     // 1. The connect command first, on whichever chunk stream asks; while
     // it is out and unanswered nothing else goes.
     if (self->m_session) {
@@ -111,7 +146,7 @@ bool MediaMessageQueue::post(uint8_t type, const uint8_t* payload, uint32_t leng
         return false;
     }
     {
-        std::lock_guard<std::recursive_mutex> hold(m_mutex);
+        BriefLock hold(m_mutex);
         message->setStreamId(m_owner ? m_owner->streamId() : 0);
         // Media without a stream has nowhere to play.
         if (((type == 8 || type == 9) && message->streamId() == 0) || type == 40 || type == 41) {
