@@ -25,6 +25,10 @@ class MediaMessageBuffer;
 // receive the message's 24-bit stream id and its timestamp.
 using MediaMessageSource = MediaMessageBuffer* (*)(void* userData, ChunkStreamState* record,
     uint32_t* streamId, uint32_t* timestamp);
+// Takes back a message of the chunk stream whose last chunk went out (on
+// the writer's thread, under its lock); false leaves the release to whoever
+// asked the writer for the chunks.
+using MediaMessageReturn = bool (*)(void* userData, MediaMessageBuffer* message);
 // The clock the protocol engine reads: the player's milliseconds.
 using MediaClockSource = uint32_t (*)(void* clockData);
 
@@ -60,6 +64,8 @@ public:
     ChunkStreamState* next = nullptr;
     MediaMessageSource source = nullptr;
     void* sourceData = nullptr;
+    // Given sourceData; none: the writer's caller releases the messages.
+    MediaMessageReturn spentReturn = nullptr;
     uint32_t sourceTag = 0;
     uint32_t weight = 1;
     // weight / the writer's total weight, kept by the writer.

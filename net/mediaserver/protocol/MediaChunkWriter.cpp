@@ -238,6 +238,35 @@ bool MediaChunkWriter::writeHandshake(bool* wroteSomething)
 MediaMessageBuffer* MediaChunkWriter::writeStep(bool* wroteSomething)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return writeStepLocked(wroteSomething);
+}
+
+MediaMessageBuffer* MediaChunkWriter::writeSteps(StepCheck goOn, void* userData)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    MediaMessageBuffer* head = nullptr;
+    MediaMessageBuffer** tail = &head;
+    for (;;) {
+        bool wrote = false;
+        ChunkStreamState* record = nullptr;
+        if (MediaMessageBuffer* finished = writeStepLocked(&wrote, &record)) {
+            // A record not closing still has its owner: closing it takes
+            // this lock.
+            const bool returned = record->spentReturn && !record->isClosing()
+                && record->spentReturn(record->sourceData, finished);
+            if (!returned) {
+                finished->next = nullptr;
+                *tail = finished;
+                tail = &finished->next;
+            }
+        }
+        if (!wrote || !goOn(userData))
+            return head;
+    }
+}
+
+MediaMessageBuffer* MediaChunkWriter::writeStepLocked(bool* wroteSomething, ChunkStreamState** finishedOn)
+{
     *wroteSomething = false;
     if (m_handshakeState != 3) {
         writeHandshake(wroteSomething);
@@ -321,6 +350,8 @@ MediaMessageBuffer* MediaChunkWriter::writeStep(bool* wroteSomething)
             delete message;
         } else {
             finished = message;
+            if (finishedOn)
+                *finishedOn = record;
         }
     } else if (message->mediaClass() == MediaMessageBuffer::kAudio) {
         // Audio chunks go out whole up to 1024 bytes; the new size holds

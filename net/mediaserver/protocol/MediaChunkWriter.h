@@ -60,6 +60,15 @@ public:
     // the output takes. Answers the message whose last chunk just went out
     // (the caller releases it), or none.
     MediaMessageBuffer* writeStep(bool* wroteSomething);
+    // Asked after every step that wrote something: whether the next may go.
+    using StepCheck = bool (*)(void* userData);
+    // writeStep again and again under one hold of the lock, while each step
+    // writes something and goOn lets the next one go: the same chunks as
+    // that many calls of writeStep, without the lock's price for each one.
+    // A finished message goes back to its chunk stream's spentReturn when
+    // the record has one that takes it; the others are answered, linked
+    // through next in the order they finished (the caller releases them).
+    MediaMessageBuffer* writeSteps(StepCheck goOn, void* userData);
     // The same scheduling for transports that carry whole messages: the
     // next message, detached, with the user data and tag of the source that
     // gave it; none when the pick holds a message already begun.
@@ -89,6 +98,9 @@ private:
     // Writes the rest of the current part; true when it is all out.
     bool writePart(const uint8_t* bytes, uint32_t length);
     bool writeHandshake(bool* wroteSomething);
+    // writeStep's body, under the lock; finishedOn: the record of the
+    // message answered.
+    MediaMessageBuffer* writeStepLocked(bool* wroteSomething, ChunkStreamState** finishedOn = nullptr);
     ChunkStreamState* schedule(bool allowPartial);
     void removeClosing();
     void beginMessageHeader(ChunkStreamState* record);

@@ -9,12 +9,48 @@
 #include "net/mediaserver/protocol/NetStreamHooks.h"
 #include "net/mediaserver/protocol/PeerToPeerTransport.h"
 
+namespace {
+
+// The poster and the send thread each hold the queue's mutex for a few
+// list steps, the send thread once for every message: one that finds it
+// taken tries again for a moment before it sleeps, since the sleep and its
+// wake cost far more than the wait, and on a loaded machine the wake waits
+// for a processor as well.
+class BriefLock {
+public:
+    explicit BriefLock(std::recursive_mutex& mutex)
+        : m_mutex(mutex)
+    {
+        for (int i = 0; i < kTries; ++i) {
+            if (mutex.try_lock())
+                return;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        mutex.lock();
+    }
+    ~BriefLock()
+    {
+        m_mutex.unlock();
+    }
+    BriefLock(const BriefLock&) = delete;
+    BriefLock& operator=(const BriefLock&) = delete;
+
+private:
+    static constexpr int kTries = 100;
+    std::recursive_mutex& m_mutex;
+};
+
+} // namespace
+
 MediaMessageQueue::MediaMessageQueue(NetConnection* session, NetStreamHooks* owner)
     : m_record(new ChunkStreamState)
     , m_session(session)
     , m_owner(owner)
 {
     m_record->setSource(nextMessage, this);
+    m_record->spentReturn = takeSpent;
 }
 
 MediaMessageQueue::~MediaMessageQueue()
@@ -23,6 +59,7 @@ MediaMessageQueue::~MediaMessageQueue()
         close();
     else
         delete m_record;
+    releaseSpent();
     std::lock_guard<std::recursive_mutex> hold(m_mutex);
     release(m_outgoing);
     release(m_incoming);
@@ -42,13 +79,15 @@ void MediaMessageQueue::close()
     m_writer->closeChunkStream(m_record);
     m_writer = nullptr;
     m_record = nullptr;
+    // The writer returns nothing to a closing record.
+    releaseSpent();
 }
 
 MediaMessageBuffer* MediaMessageQueue::nextMessage(
     void* queue, ChunkStreamState* record, uint32_t* streamId, uint32_t* timestamp)
 {
     auto* self = static_cast<MediaMessageQueue*>(queue);
-    std::lock_guard<std::recursive_mutex> hold(self->m_mutex);
+    BriefLock hold(self->m_mutex);
     // 1. The connect command first, on whichever chunk stream asks; while
     // it is out and unanswered nothing else goes.
     if (self->m_session) {
@@ -96,6 +135,7 @@ bool MediaMessageQueue::post(uint8_t type, const uint8_t* payload, uint32_t leng
 {
     if (length > 0xFFFFFF)
         return false;
+    releaseSpent();
     // The copy is made before the mutex is taken: the send thread asks this
     // queue for its next message under it.
     auto* message = new MediaMessageBuffer(length);
@@ -106,7 +146,7 @@ bool MediaMessageQueue::post(uint8_t type, const uint8_t* payload, uint32_t leng
         return false;
     }
     {
-        std::lock_guard<std::recursive_mutex> hold(m_mutex);
+        BriefLock hold(m_mutex);
         message->setStreamId(m_owner ? m_owner->streamId() : 0);
         // Media without a stream has nowhere to play.
         if (((type == 8 || type == 9) && message->streamId() == 0) || type == 40 || type == 41) {
@@ -127,6 +167,7 @@ bool MediaMessageQueue::post(uint8_t type, const uint8_t* payload, uint32_t leng
 
 MediaMessageBuffer* MediaMessageQueue::takeIncoming(int type)
 {
+    releaseSpent();
     std::lock_guard<std::recursive_mutex> hold(m_mutex);
     MediaMessageBuffer* previous = nullptr;
     for (MediaMessageBuffer* message = m_incoming.head; message;
@@ -179,6 +220,7 @@ void MediaMessageQueue::setLengthLimit(int32_t limit, int32_t dropCount)
 
 size_t MediaMessageQueue::outgoingCount()
 {
+    releaseSpent();
     std::lock_guard<std::recursive_mutex> hold(m_mutex);
     return m_outgoing.count;
 }
@@ -223,6 +265,32 @@ void MediaMessageQueue::release(List& list)
 {
     releaseMessageChain(list.head);
     list = List();
+}
+
+bool MediaMessageQueue::takeSpent(void* queue, MediaMessageBuffer* message)
+{
+    auto* self = static_cast<MediaMessageQueue*>(queue);
+    const int64_t size = int64_t(message->capacity());
+    if (self->m_spentBytes.fetch_add(size, std::memory_order_relaxed) + size > kSpentLimit) {
+        self->m_spentBytes.fetch_sub(size, std::memory_order_relaxed);
+        return false;
+    }
+    message->next = self->m_spent.load(std::memory_order_relaxed);
+    while (!self->m_spent.compare_exchange_weak(
+        message->next, message, std::memory_order_release, std::memory_order_relaxed)) { }
+    return true;
+}
+
+void MediaMessageQueue::releaseSpent()
+{
+    if (!m_spent.load(std::memory_order_relaxed))
+        return;
+    MediaMessageBuffer* chain = m_spent.exchange(nullptr, std::memory_order_acquire);
+    int64_t size = 0;
+    for (MediaMessageBuffer* message = chain; message; message = message->next)
+        size += int64_t(message->capacity());
+    releaseMessageChain(chain);
+    m_spentBytes.fetch_sub(size, std::memory_order_relaxed);
 }
 
 void MediaMessageQueue::wakeSender()

@@ -18,6 +18,7 @@
 // the connection's closing lock inside the queue mutex.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -48,6 +49,13 @@ public:
     // The chunk stream's message source.
     static MediaMessageBuffer* nextMessage(
         void* queue, ChunkStreamState* record, uint32_t* streamId, uint32_t* timestamp);
+    // The chunk stream's return of sent messages: they wait here to be
+    // released by the queue's next post, takeIncoming or outgoingCount, on
+    // the owner's side, which made them; so the send thread does not free
+    // into the poster's allocator arena, and the two do not take turns at
+    // its lock for every message. False once kSpentLimit bytes wait.
+    static bool takeSpent(void* queue, MediaMessageBuffer* message);
+    static constexpr int64_t kSpentLimit = 1 << 20;
     // Makes a message with the owner's stream id and queues it; false when
     // it was dropped.
     bool post(uint8_t type, const uint8_t* payload, uint32_t length, uint32_t timestamp);
@@ -76,6 +84,8 @@ private:
     static MediaMessageBuffer* unlink(List& list, MediaMessageBuffer* previous, MediaMessageBuffer* message);
     static void release(List& list);
     void wakeSender();
+    // Releases the sent messages that wait.
+    void releaseSpent();
 
     ChunkStreamState* m_record;
     MediaChunkWriter* m_writer = nullptr;
@@ -86,4 +96,7 @@ private:
     std::recursive_mutex m_mutex;
     int32_t m_limit = -1;
     int32_t m_dropCount = 1;
+    // Sent messages, pushed by the send thread and taken whole.
+    std::atomic<MediaMessageBuffer*> m_spent { nullptr };
+    std::atomic<int64_t> m_spentBytes { 0 };
 };

@@ -598,10 +598,11 @@ void NetConnectionIO::receiveLoop()
             m_readPosition = 0;
             dispatch(nullptr, nullptr);
         }
-        // A read that filled the buffer leaves more waiting: the next one
-        // comes at once; otherwise the other threads get the processor.
-        if (got < int64_t(kInputSize))
-            sched_yield();
+        // No yield between passes: a read that found nothing more sleeps
+        // in the transport and so gives the processor away by itself, while
+        // a yield on a machine with more runnable threads than processors
+        // puts this one behind every one of them, for whole time slices,
+        // with the peer's bytes waiting.
         if (!m_session.load() || isClosing() || m_reader.failed())
             break;
     }
@@ -867,13 +868,21 @@ bool NetConnectionIO::sendLoop(int mode)
         const uint64_t budget
             = std::max(uint64_t(rate) * m_writeInterval / 1000, uint64_t(rate) * since / 1000);
         // Chunks into the output buffer while the budget lasts.
-        if (budget >= 65) {
-            while (m_outputFilled < m_outputCapacity) {
-                bool wrote = false;
-                delete m_writer.writeStep(&wrote);
-                if (!wrote || m_outputFilled > budget)
-                    break;
-            }
+        // The steps go under one hold of the writer's lock: a buffer holds
+        // some sixty chunks, and the lock taken for each one was the largest
+        // cost of this thread's own code.
+        if (budget >= 65 && m_outputFilled < m_outputCapacity) {
+            struct Fill {
+                NetConnectionIO* io;
+                uint64_t budget;
+            } fill { this, budget };
+            releaseMessageChain(m_writer.writeSteps(
+                [](void* data) {
+                    const auto* fill = static_cast<const Fill*>(data);
+                    return fill->io->m_outputFilled < fill->io->m_outputCapacity
+                        && fill->io->m_outputFilled <= fill->budget;
+                },
+                &fill));
         }
         // The tunnel's receive side asked for an idle poll.
         if (m_transportMode == kTunnel || m_transportMode == kSecureTunnel) {
@@ -889,24 +898,18 @@ bool NetConnectionIO::sendLoop(int mode)
             }
         }
         // What the buffer holds goes out.
-        bool flushed = false;
-        const bool full = m_outputFilled >= m_outputCapacity;
+        // No yield after the flush: a pass that found nothing more waits on
+        // the send event and so gives the processor away by itself, and a
+        // yield on a busy machine costs whole time slices of other threads.
         if (m_outputFilled > 0) {
             const bool heldBudget = m_outputFilled >= budget;
             m_lastWrite = t;
             flushOutput();
-            flushed = true;
             if (heldBudget)
                 m_sendEvent.wait(25);
         } else {
             m_sendEvent.wait(budget <= 64 ? 25 : -1);
         }
-        // A pass that stopped at a full buffer has more to write, and
-        // the next pass follows at once: a yield there gives the processor
-        // away once per buffer, and on a busy machine the rest of the slice
-        // with it.
-        if (flushed && !full)
-            sched_yield();
     }
     m_writer.clearQueues();
     return false;

@@ -449,6 +449,125 @@ TEST_F(WriterFixture, VersionEventsDecideWhetherTheConnectionGoesOn)
     EXPECT_TRUE(writer.handleReaderEvent(ChunkReaderEvent::ServerBlock2Received, nullptr, 0));
 }
 
+// The connection fills its output buffer pass by pass, either one writeStep
+// at a time or with writeSteps; both must put out the same bytes and give
+// back the same finished messages in the same order, whatever the buffer's
+// capacity and the pass's budget cut.
+TEST(WriterSteps, UnderOneHoldTheSameAsOneByOne)
+{
+    struct Case {
+        const char* name;
+        uint32_t capacity;
+        uint32_t budget;
+    };
+    const Case cases[] = {
+        { "whole buffers", 8192, 1u << 30 },
+        { "a budget below the buffer", 4096, 700 },
+        { "chunks cut across passes", 100, 65 },
+        { "a byte a pass", 1, 1u << 30 },
+    };
+    struct Pass {
+        MediaChunkWriter writer;
+        uint32_t ticks = 5000;
+        Bytes out;
+        uint32_t filled = 0;
+        uint32_t capacity = 0;
+        uint32_t budget = 0;
+        std::vector<uint32_t> finished;
+        Pass()
+            : writer(clock, &ticks)
+        {
+            writer.setWriteCallback(collect, this);
+        }
+        static uint32_t clock(void* ticks) { return *static_cast<uint32_t*>(ticks); }
+        static uint32_t collect(void* self, const uint8_t* source, uint32_t length)
+        {
+            auto* pass = static_cast<Pass*>(self);
+            const uint32_t taken = std::min(length, pass->capacity - pass->filled);
+            pass->out.insert(pass->out.end(), source, source + taken);
+            pass->filled += taken;
+            return taken;
+        }
+        static bool goOn(void* self)
+        {
+            auto* pass = static_cast<Pass*>(self);
+            return pass->filled < pass->capacity && pass->filled <= pass->budget;
+        }
+        void keep(MediaMessageBuffer* message)
+        {
+            finished.push_back(message->timestamp());
+            delete message;
+        }
+        // One pass as the send loop makes it; false once nothing was written.
+        bool run(bool batched)
+        {
+            filled = 0;
+            if (batched) {
+                MediaMessageBuffer* chain = writer.writeSteps(goOn, this);
+                while (chain) {
+                    MediaMessageBuffer* next = chain->next;
+                    keep(chain);
+                    chain = next;
+                }
+            } else {
+                for (bool wrote = true; wrote && goOn(this);)
+                    if (MediaMessageBuffer* message = writer.writeStep(&wrote))
+                        keep(message);
+            }
+            return filled > 0;
+        }
+    };
+    auto transcript = [](const Case& c, bool batched, std::vector<uint32_t>* finished) {
+        Pass pass;
+        pass.capacity = c.capacity;
+        pass.budget = c.budget;
+        TestSource video;
+        TestSource commands;
+        TestSource audio;
+        for (TestSource* source : { &video, &commands, &audio }) {
+            source->record->setSource(TestSource::next, source);
+            source->writer = &pass.writer;
+        }
+        pass.writer.registerChunkStream(video.record, 1, 1);
+        pass.writer.registerChunkStream(commands.record, 10, 2);
+        pass.writer.registerChunkStream(audio.record, 3, 3);
+        for (uint32_t i = 0; i < 6; ++i) {
+            video.add(9, 1, 100 + i, i % 2 ? 4096 : 300);
+            commands.add(20, 0, 200 + i, 30);
+        }
+        audio.add(8, 1, 300, 1000);
+        audio.add(8, 1, 301, 20);
+        pass.writer.queueUserControl(Bytes({ 0, 7, 0, 0, 0, 9 }).data(), 6);
+        bool handshook = false;
+        for (int passes = 0; passes < 100000; ++passes) {
+            const bool wrote = pass.run(batched);
+            if (!handshook && pass.writer.handshakeState() == 2) {
+                Bytes s1(1536, 0x33);
+                EXPECT_TRUE(
+                    pass.writer.handleReaderEvent(ChunkReaderEvent::ServerBlock1Received, s1.data(), 9));
+                handshook = true;
+                continue;
+            }
+            if (!wrote && handshook)
+                break;
+        }
+        *finished = pass.finished;
+        return pass.out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> single;
+        std::vector<uint32_t> batched;
+        const Bytes one = transcript(c, false, &single);
+        const Bytes held = transcript(c, true, &batched);
+        EXPECT_EQ(one, held);
+        EXPECT_EQ(single, batched);
+        // Every media message and command finished, the control one excepted.
+        EXPECT_EQ(batched.size(), 14u);
+        EXPECT_GT(one.size(), 6u * 2200u + 1000u);
+    }
+}
+
 TEST_F(WriterFixture, WholeMessagesForMessageTransports)
 {
     handshake();

@@ -418,6 +418,58 @@ TEST(MediaMessageQueue, AFullQueueDropsItsOldest)
     EXPECT_EQ(taken.get(), newer);
 }
 
+// What the writer sent goes back to the queue it came from and is released
+// on the owner's side, at its next post, take or count, or when it closes;
+// past a mebibyte waiting, the writer's caller releases the rest itself.
+TEST(MediaMessageQueue, SentMessagesAreReleasedOnTheOwnersSide)
+{
+    uint32_t ticks = 0;
+    MediaChunkWriter writer([](void* t) { return *static_cast<uint32_t*>(t); }, &ticks);
+    std::vector<uint8_t> out;
+    writer.setWriteCallback(
+        [](void* bytes, const uint8_t* source, uint32_t length) {
+            static_cast<std::vector<uint8_t>*>(bytes)->insert(
+                static_cast<std::vector<uint8_t>*>(bytes)->end(), source, source + length);
+            return length;
+        },
+        &out);
+    bool wrote = false;
+    writer.writeStep(&wrote);
+    std::vector<uint8_t> s1(1536, 0x33);
+    ASSERT_TRUE(writer.handleReaderEvent(ChunkReaderEvent::ServerBlock1Received, s1.data(), 0));
+    writer.writeStep(&wrote);
+    ASSERT_EQ(writer.handshakeState(), 3);
+    auto drain = [&] { return writer.writeSteps([](void*) { return true; }, nullptr); };
+
+    const int64_t before = MediaMessageBuffer::heldBytes();
+    MediaMessageQueue queue(nullptr, nullptr);
+    queue.registerWith(writer, 1, 1);
+    const std::vector<uint8_t> payload(300000, 7);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(queue.post(20, payload.data(), uint32_t(payload.size()), uint32_t(i)));
+    MediaMessageBuffer* mine = drain();
+    // Three fit under the limit and wait; the fourth is the caller's.
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->next, nullptr);
+    EXPECT_EQ(mine->timestamp(), 3u);
+    releaseMessageChain(mine);
+    EXPECT_EQ(MediaMessageBuffer::heldBytes(), before + 900000);
+    EXPECT_EQ(queue.outgoingCount(), 0u);
+    EXPECT_EQ(MediaMessageBuffer::heldBytes(), before);
+    // Every byte of the four went out, in order.
+    EXPECT_GT(out.size(), 1537u + 1536u + 1200000u);
+
+    // A post releases what waits before it makes its own message, and so
+    // does the close.
+    ASSERT_TRUE(queue.post(20, payload.data(), 100, 0));
+    EXPECT_EQ(drain(), nullptr);
+    ASSERT_TRUE(queue.post(20, payload.data(), 200, 0));
+    EXPECT_EQ(MediaMessageBuffer::heldBytes(), before + 200);
+    EXPECT_EQ(drain(), nullptr);
+    queue.close();
+    EXPECT_EQ(MediaMessageBuffer::heldBytes(), before);
+}
+
 // The writer passes over a queue whose source found nothing, until whatever
 // may give it something again marks it: a post, the stream id that frees
 // the messages posted before it, a connect command in the outbox.
