@@ -15,7 +15,8 @@
 namespace globalization {
 
 // The primary weights of the 256 Latin-1 units under one collator and
-// option word, for comparisons that the first differing primary decides.
+// numeric setting, for comparisons that the first differing primary
+// decides (no other option changes a primary weight).
 // A unit's weights come from ICU's own collation elements for it alone, so
 // a unit is kept only where those are the weights it has in any text:
 //  - a unit inside a contraction or a prefix rule made of Latin-1 units
@@ -59,9 +60,8 @@ PlatformLocale* allocateLocale()
 struct RootCollator {
     UCollator* collator = nullptr;
     uint64_t options = 0;
-    LatinPrimaries latin;
-    bool latinMade = false;
-    uint64_t latinOptions = 0;
+    LatinPrimaries latin[2];
+    bool latinMade[2] = {};
     ~RootCollator()
     {
         if (collator)
@@ -358,25 +358,27 @@ PlatformLocale::~PlatformLocale()
 {
     if (m_collator)
         ucol_close(m_collator);
-    VHgc::fixedMallocFree(m_latin);
+    VHgc::fixedMallocFree(m_latin[0]);
+    VHgc::fixedMallocFree(m_latin[1]);
 }
 
 const LatinPrimaries* PlatformLocale::latinPrimariesFor(uint64_t options)
 {
-    if (m_latin && m_latinOptions == options)
-        return m_latin;
+    // Strength, case and width options change no primary weight: a table
+    // serves every option word of its numeric setting.
+    LatinPrimaries*& table = m_latin[(options & kCompareNumerically) ? 1 : 0];
+    if (table)
+        return table;
     UCollator* collator = collatorFor(options);
     if (!collator)
         return nullptr;
-    if (!m_latin) {
-        m_latin = static_cast<LatinPrimaries*>(
-            VHgc::FixedMalloc::instance()->alloc(sizeof(LatinPrimaries), VHgc::FixedMalloc::kCanFail));
-        if (!m_latin)
-            return nullptr;
-    }
-    makeLatinPrimaries(collator, options, m_latin);
-    m_latinOptions = options;
-    return m_latin;
+    auto* made = static_cast<LatinPrimaries*>(
+        VHgc::FixedMalloc::instance()->alloc(sizeof(LatinPrimaries), VHgc::FixedMalloc::kCanFail));
+    if (!made)
+        return nullptr;
+    makeLatinPrimaries(collator, options, made);
+    table = made;
+    return table;
 }
 
 UCollator* PlatformLocale::collatorFor(uint64_t options)
@@ -415,15 +417,15 @@ bool PlatformLocale::comparePrimaryLatin1(PlatformLocale* locale, const uint8_t*
     if (locale) {
         table = locale->latinPrimariesFor(options);
     } else {
-        if (!t_root.latinMade || t_root.latinOptions != options) {
+        const int numeric = (options & kCompareNumerically) ? 1 : 0;
+        if (!t_root.latinMade[numeric]) {
             UCollator* collator = rootCollator(options);
             if (!collator)
                 return false;
-            makeLatinPrimaries(collator, options, &t_root.latin);
-            t_root.latinMade = true;
-            t_root.latinOptions = options;
+            makeLatinPrimaries(collator, options, &t_root.latin[numeric]);
+            t_root.latinMade[numeric] = true;
         }
-        table = &t_root.latin;
+        table = &t_root.latin[numeric];
     }
     if (!table)
         return false;

@@ -78,9 +78,9 @@ private:
     char m_icuName[kIdentifierSize] = {};
     UCollator* m_collator = nullptr;
     uint64_t m_collatorOptions = 0;
-    // Made on the first Latin-1 comparison, again when the options change.
-    LatinPrimaries* m_latin = nullptr;
-    uint64_t m_latinOptions = 0;
+    // Made on the first Latin-1 comparison without and with numeric
+    // comparison, the one option that changes a unit's primary weights.
+    LatinPrimaries* m_latin[2] = {};
 };
 
 } // namespace globalization

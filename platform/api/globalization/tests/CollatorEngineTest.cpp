@@ -189,8 +189,10 @@ TEST_F(CollatorEngineTest, Latin1TextsOrderAsTheirWidenedTexts)
     } locales[] = { { "en-US", 90 }, { "xx-YY", 90 }, { "sv-SE", 90 }, { "da-DK", 55 }, { "es-ES", 90 },
         { "ca-ES", 90 }, { "cs-CZ", 80 }, { "hu-HU", 30 }, { "fr-CA", 90 }, { "ja-JP", 0 }, { "ru-RU", 0 },
         { "tr-TR", 90 } };
+    // The last one after numeric comparison: the weights kept for the
+    // first ones must serve again.
     const int32_t flagSets[] = { 0, kIgnoreCase, kIgnoreDiacritics, kIgnoreCase | kIgnoreDiacritics,
-        kIgnoreCharacterWidth, kNumericComparison };
+        kIgnoreCharacterWidth, kNumericComparison, kIgnoreCase };
     for (const auto& [name, percent] : locales) {
         open(name);
         for (int32_t flags : flagSets) {
