@@ -5,8 +5,8 @@
 // statement prepared once and reused, the parameters matched by name and
 // bound, every row copied out as a snapshot and handed on in batches of
 // 51,200 bytes), beside the same work done with direct engine calls on the
-// same kind of database. Read the ratio of the two times (the aim is 1.5
-// at most).
+// same kind of database (UTF-16, as a script connection makes it). Read the
+// ratio of the two times (the aim is 1.5 at most).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -21,6 +21,9 @@
 namespace statementbench {
 
 constexpr const char* kSchema = "CREATE TABLE scoops (flavour TEXT, tag BLOB)";
+// A connection opened by script code makes its new databases UTF-16; the
+// same here, so that each side stores and reads text as the script's does.
+constexpr const char* kUtf16 = "PRAGMA encoding = 'UTF-16'";
 
 std::string scratchFile()
 {
@@ -52,6 +55,7 @@ void BM_StatementExecutionInsertSelect(benchmark::State& state)
             state.SkipWithError(failure.message.c_str());
             return;
         }
+        db->exec(kUtf16);
         db->exec(kSchema);
         state.ResumeTiming();
         db->exec("BEGIN");
@@ -100,6 +104,7 @@ void BM_DirectEngineInsertSelect(benchmark::State& state)
         const std::string path = scratchFile();
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db, kUtf16, nullptr, nullptr, nullptr);
         sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
         state.ResumeTiming();
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);

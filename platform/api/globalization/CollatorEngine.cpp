@@ -168,6 +168,26 @@ int CollatorEngine::compareCut(CollatorEngine* engine, const char16_t* text1, in
     return PlatformLocale::compare(locale, text1, length1, text2, length2, *engine->options);
 }
 
+bool CollatorEngine::compareLatin1(CollatorEngine* engine, const uint8_t* text1, int32_t length1,
+    const uint8_t* text2, int32_t length2, int* order, LocaleStatus* status)
+{
+    if (!engine || !text1 || !text2 || !status || !order)
+        return false;
+    const bool empty1 = length1 <= 0 || text1[0] == 0;
+    const bool empty2 = length2 <= 0 || text2[0] == 0;
+    if (empty1 || empty2) {
+        *order = empty1 == empty2 ? 0 : (empty1 ? -1 : 1);
+        *status = kNoError;
+        return true;
+    }
+    PlatformLocale* locale = engine->locales.actual ? engine->locales.actual->platformLocale : nullptr;
+    if (!PlatformLocale::comparePrimaryLatin1(
+            locale, text1, length1, text2, length2, *engine->options, order))
+        return false;
+    *status = kNoError;
+    return true;
+}
+
 bool CollatorEngine::equals(CollatorEngine* engine, const char16_t* text1, int32_t length1,
     const char16_t* text2, int32_t length2, LocaleStatus* status)
 {

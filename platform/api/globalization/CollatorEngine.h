@@ -47,6 +47,12 @@ struct CollatorEngine {
     // U+0000: a sort reading narrow Strings finds the cut while it widens.
     static int compareCut(CollatorEngine* engine, const char16_t* text1, int32_t length1,
         const char16_t* text2, int32_t length2, LocaleStatus* status);
+    // `compareCut` for two Latin-1 texts, each ending at its first 0 byte
+    // or its length, where the platform orders them without widening;
+    // false (order and status untouched) where they must be widened for
+    // `compareCut`.
+    static bool compareLatin1(CollatorEngine* engine, const uint8_t* text1, int32_t length1,
+        const uint8_t* text2, int32_t length2, int* order, LocaleStatus* status);
     static bool equals(CollatorEngine* engine, const char16_t* text1, int32_t length1, const char16_t* text2,
         int32_t length2, LocaleStatus* status);
 

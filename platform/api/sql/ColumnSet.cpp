@@ -35,10 +35,11 @@ SQLRow SQLRow::snapshot(sqlite3_stmt* statement)
     row.size = 12 * size_t(count);
     for (int i = 0; i < count; ++i) {
         Value& value = row.values[size_t(i)];
-        switch (sqlite3_column_type(statement, i)) {
+        const int type = sqlite3_column_type(statement, i);
+        switch (type) {
         case SQLITE_INTEGER:
         case SQLITE_FLOAT:
-            value.storage = sqlite3_column_type(statement, i) == SQLITE_INTEGER ? kInteger : kFloat;
+            value.storage = type == SQLITE_INTEGER ? kInteger : kFloat;
             value.number = sqlite3_column_double(statement, i);
             row.size += 8;
             break;

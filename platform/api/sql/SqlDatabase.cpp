@@ -62,9 +62,12 @@ bool changesSchema(sqlite3_stmt* statement)
     const char* sql = sqlite3_sql(statement);
     while (sql && std::isspace(uint8_t(*sql)))
         ++sql;
-    return sql
-        && (strncasecmp(sql, "create", 6) == 0 || strncasecmp(sql, "alter", 5) == 0
-            || strncasecmp(sql, "drop", 4) == 0);
+    // Checked at every insert's and update's end: most are told apart by
+    // their first letter.
+    if (!sql || ((*sql | 0x20) != 'c' && (*sql | 0x20) != 'a' && (*sql | 0x20) != 'd'))
+        return false;
+    return strncasecmp(sql, "create", 6) == 0 || strncasecmp(sql, "alter", 5) == 0
+        || strncasecmp(sql, "drop", 4) == 0;
 }
 
 } // namespace

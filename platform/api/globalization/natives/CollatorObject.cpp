@@ -151,6 +151,15 @@ int32_t CollatorObject::compare(String* string1, String* string2)
     auto* top = static_cast<PlayerToplevel*>(toplevel());
     top->checkNull(string1, "string1");
     top->checkNull(string2, "string2");
+    // Two narrow Strings are mostly told apart by their bytes' primary
+    // weights, with no widening.
+    if (!string1->isWide() && !string2->isWide()) {
+        int order = 0;
+        if (CollatorEngine::compareLatin1(m_engine, static_cast<const uint8_t*>(string1->chars()),
+                string1->length(), static_cast<const uint8_t*>(string2->chars()), string2->length(), &order,
+                &m_status))
+            return order;
+    }
     const CompareUnits text1(string1);
     const CompareUnits text2(string2);
     return CollatorEngine::compareCut(

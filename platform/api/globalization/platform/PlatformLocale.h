@@ -19,6 +19,8 @@ struct UCollator;
 
 namespace globalization {
 
+struct LatinPrimaries;
+
 // The comparison option bits of the platform's compare call.
 enum CompareOption : uint64_t {
     kCompareCaseInsensitive = 0x1,
@@ -44,6 +46,15 @@ public:
     // compares the units in code order.
     static int compare(PlatformLocale* locale, const char16_t* text1, int32_t length1, const char16_t* text2,
         int32_t length2, uint64_t options);
+    // Orders two Latin-1 texts, each ending at its first 0 byte or its
+    // length, as `compare` orders them widened, where their first differing
+    // primary weight decides. False (order untouched) where it does not:
+    // the primary weights are equal, a letter's weights depend on its
+    // neighbours or on the options, or the table could not be made; then
+    // `compare` must decide. Sorting mostly meets words that differ in a
+    // letter early on, so this spares both the widening and ICU's call.
+    static bool comparePrimaryLatin1(PlatformLocale* locale, const uint8_t* text1, int32_t length1,
+        const uint8_t* text2, int32_t length2, uint64_t options, int* order);
 
     // Maps text into buffer (capacity units, no terminator written) and
     // returns the mapped length, which may exceed the capacity (nothing is
@@ -60,12 +71,16 @@ private:
     PlatformLocale() = default;
     ~PlatformLocale();
     UCollator* collatorFor(uint64_t options);
+    const LatinPrimaries* latinPrimariesFor(uint64_t options);
 
     static constexpr int kIdentifierSize = 160;
     char m_identifier[kIdentifierSize] = {};
     char m_icuName[kIdentifierSize] = {};
     UCollator* m_collator = nullptr;
     uint64_t m_collatorOptions = 0;
+    // Made on the first Latin-1 comparison without and with numeric
+    // comparison, the one option that changes a unit's primary weights.
+    LatinPrimaries* m_latin[2] = {};
 };
 
 } // namespace globalization

@@ -84,9 +84,10 @@ std::string utf8Of(String* text)
 
 void assignUtf8(std::string& out, String* text)
 {
-    out.clear();
-    if (!text)
+    if (!text) {
+        out.clear();
         return;
+    }
     const TextView v = text->view();
     if (v.wide) {
         StringUtf8Copy copy(text);
@@ -95,6 +96,16 @@ void assignUtf8(std::string& out, String* text)
     }
     // 8-bit units: from 0x80 each takes two bytes.
     const uint8_t* units = v.narrowUnits();
+    // The same ASCII text again (a statement's parameter names at every
+    // execute) is left as it is.
+    if (out.size() == size_t(v.length)) {
+        int32_t same = 0;
+        while (same < v.length && units[same] < 0x80 && char(units[same]) == out[size_t(same)])
+            ++same;
+        if (same == v.length)
+            return;
+    }
+    out.clear();
     int32_t ascii = 0;
     while (ascii < v.length && units[ascii] < 0x80)
         ++ascii;

@@ -17,9 +17,9 @@ namespace tvmplus {
 
 using sqlengine::SqlDatabase;
 
-SQLOperation::SQLOperation(SQLConnectionObject* connection, SQLStatementObject* statement, std::string verb,
+SQLOperation::SQLOperation(SQLConnectionObject* connection, SQLStatementObject* statement, const char* verb,
     ScriptObject* responder, bool inPlace)
-    : m_verb(std::move(verb))
+    : m_verb(verb)
     , m_connection(connection)
     , m_statement(statement)
     , m_responder(responder)
@@ -93,7 +93,7 @@ void SQLOperation::dispatch()
 void SQLOperation::dispatchResult()
 {
     if (m_code == SQLITE_OK) {
-        m_connection->dispatchSQLEvent(m_verb.c_str(), m_responder);
+        m_connection->dispatchSQLEvent(m_verb, m_responder);
         return;
     }
     sqlnatives::SqlFailure failure;
@@ -387,8 +387,7 @@ public:
         // with getSchemaResult on the event.
         if (responder()) {
             ScriptObject* last = connection()->getSchemaResult();
-            connection()->dispatchSQLEvent(
-                m_verb.c_str(), responder(), last ? last->toAtom() : kNullObjectAtom);
+            connection()->dispatchSQLEvent(m_verb, responder(), last ? last->toAtom() : kNullObjectAtom);
             return;
         }
         dispatchResult();

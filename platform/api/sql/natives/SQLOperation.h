@@ -35,12 +35,12 @@ class ScriptObject;
 
 class SQLOperation : public BackgroundTask {
 public:
-    // verb: the SQLEvent and SQLErrorOperation constant's name.
+    // verb: the SQLEvent and SQLErrorOperation constant's name (a literal).
     // responder: the call's script Responder, or null.
     // inPlace: made on the stack of the call that runs it at once (a
     // synchronous connection's); the stack keeps the objects alive then,
     // and no root or count is taken.
-    SQLOperation(SQLConnectionObject* connection, SQLStatementObject* statement, std::string verb,
+    SQLOperation(SQLConnectionObject* connection, SQLStatementObject* statement, const char* verb,
         ScriptObject* responder, bool inPlace = false);
     ~SQLOperation() override;
 
@@ -68,7 +68,7 @@ protected:
     ScriptObject* responder() const { return m_responder; }
     SQLTaskRunner* runner() const { return m_runner; }
 
-    std::string m_verb;
+    const char* m_verb; // a constant text: an operation may outlive its caller
     int m_code = 0;
     sqlengine::SqlDatabase::Failure m_failure;
     bool m_collectDetails = true;

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace tvmplus {
 
@@ -211,6 +212,10 @@ void SQLStatementObject::captureParameters(Atom object, std::vector<SQLParameter
         } else if (atomIsBoolean(value)) {
             record.kind = SQLParameter::Kind::kBoolean;
             record.integer = value == kTrueAtom ? 1 : 0;
+        } else if (atomIsInt(value) && atomIntValue(value) >= INT32_MIN && atomIntValue(value) <= INT32_MAX) {
+            // An int atom in range is its own integer: no double round trip.
+            record.kind = SQLParameter::Kind::kInteger;
+            record.integer = int32_t(atomIntValue(value));
         } else if (atomIsNumber(value)) {
             const double number = core->atomToNumber(value);
             if (number == double(doubleToInt32(number)) && !(number == 0 && std::signbit(number))) {

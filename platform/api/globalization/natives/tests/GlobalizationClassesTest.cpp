@@ -224,6 +224,48 @@ TEST_F(GlobalizationClassesTest, CollatorModesFlagsAndOrder)
     EXPECT_NE(message.find("initialMode"), std::string::npos) << message;
 }
 
+// Narrow Strings (whole, or cut out of a longer one) are ordered from their
+// bytes; the same texts held wide must come out in the same order, and the
+// status must be the call's.
+TEST_F(GlobalizationClassesTest, CollatorOrdersNarrowStringsAsWideOnes)
+{
+    const std::u16string texts[] = { u"apple", u"Apple", u"\u00E1bc", u"abc", u"l\u00B7l", u"ll", u"\u00DF",
+        u"ss", u"a\u00ADb", u"ab", u"item10", u"item9", u"zebra", u"\u00FF", u"co-op", u"coop" };
+    const auto narrow = [&](const std::u16string& text) {
+        // Cut out of a longer narrow String, so its bytes are its master's.
+        const std::u16string longer = u"<" + text + u">";
+        String* string = core()
+                             ->newStringUTF16(longer.data(), int32_t(longer.size()))
+                             ->substring(int32_t(1), int32_t(text.size() + 1));
+        EXPECT_FALSE(string->isWide());
+        return string;
+    };
+    const auto wide = [&](const std::u16string& text) {
+        const std::u16string longer = text + u"\u0100";
+        String* string = core()
+                             ->newStringUTF16(longer.data(), int32_t(longer.size()))
+                             ->substring(int32_t(0), int32_t(text.size()));
+        EXPECT_TRUE(string->isWide());
+        return string;
+    };
+    for (const char* mode : { "sorting", "matching" }) {
+        CollatorObject* object = collator("en-US", mode);
+        for (bool numeric : { false, true }) {
+            object->setNumericComparison(numeric);
+            object->setIgnoreSymbols(true);
+            for (const std::u16string& a : texts)
+                for (const std::u16string& b : texts) {
+                    const int order = object->compare(wide(a), wide(b));
+                    object->setIgnoreSymbols(true);
+                    EXPECT_EQ(object->compare(narrow(a), narrow(b)), order)
+                        << mode << " " << numeric << " " << std::string(a.begin(), a.end()) << " "
+                        << std::string(b.begin(), b.end());
+                    EXPECT_EQ(s(object->getLastOperationStatus()), "noError");
+                }
+        }
+    }
+}
+
 TEST_F(GlobalizationClassesTest, RequestsResolveWithTheirWarnings)
 {
     struct Case {

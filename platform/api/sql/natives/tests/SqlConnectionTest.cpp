@@ -192,6 +192,38 @@ TEST_F(SqlConnectionTest, AStatementRunAgainBindsItsCurrentParametersAndText)
     }
 }
 
+// A number parameter is bound as an integer exactly when it is a 32-bit
+// integer, whether the script holds it as an int or as a double.
+TEST_F(SqlConnectionTest, NumberParametersBindAsIntegersOnlyInThe32BitRange)
+{
+    SQLConnectionObject* db = connection();
+    callByDispatchId(toplevel, db, Connection::open);
+    run(db, "CREATE TABLE n (v)");
+    // int: held as an int atom (arithmetic makes them beyond 32 bits too).
+    const struct {
+        double value;
+        bool intAtom;
+        const char* type;
+        const char* stored;
+    } cases[] = { { 0, true, "integer", "0" }, { -1, true, "integer", "-1" },
+        { 2147483647.0, true, "integer", "2147483647" }, { -2147483648.0, true, "integer", "-2147483648" },
+        { 2147483648.0, true, "real", "2147483648.0" }, { -2147483649.0, true, "real", "-2147483649.0" },
+        { 1099511627776.0, true, "real", "1099511627776.0" }, { 2147483648.0, false, "real", "2147483648.0" },
+        { 0.5, false, "real", "0.5" }, { -0.0, false, "real", "0.0" } };
+    for (const auto& c : cases) {
+        const Atom value = c.intAtom ? int53ToAtom(int64_t(c.value)) : core()->doubleToAtom(c.value);
+        ASSERT_EQ(atomIsInt(value), c.intAtom) << c.value;
+        run(db, "INSERT INTO n (v) VALUES (:v)", { { ":v", value } });
+    }
+    ArrayObject* rows = run(db, "SELECT typeof(v) AS t, CAST(v AS TEXT) AS s FROM n ORDER BY rowid");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->getLength(), std::size(cases));
+    for (uint32_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(text(field(rows, i, "t")), cases[i].type) << i;
+        EXPECT_EQ(text(field(rows, i, "s")), cases[i].stored) << i;
+    }
+}
+
 TEST_F(SqlConnectionTest, RowsOfASealedItemClassKeepTheColumnsItCanTake)
 {
     SQLConnectionObject* db = connection();
