@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -66,11 +68,15 @@ TEST(SorensonVideoEncoder, KeyPicturesAtTheIntervalAndAfterADrop)
     EXPECT_EQ(keys, (std::vector<int> { 0, 15, 30 }));
 
     // A bandwidth of 1 byte a second: the data produced runs over it at
-    // once, the frame is dropped and the next one is a key picture.
+    // once, the frame is dropped and the next one is a key picture. The
+    // rate is measured on the wall clock over the frames' gaps, which a
+    // camera's frames always have: a fast machine encodes these within one
+    // millisecond, a span of no time that measures no rate.
     settings.bandwidth = 1;
     settings.quality = 100;
     bool dropped = false;
     for (int i = 0; i < 6 && !dropped; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const auto pixels = picture(32, 32, 4, 40 + i);
         auto message = holder.encoder->encodeFrame(record(settings, 32, 32, pixels, 4), nullptr);
         if (message)
