@@ -169,6 +169,8 @@ TEST_F(PortraitsTest, TheSheetDrawnAheadIsTheSheetDrawnAtOnce)
             const Atom taken = sheet();
             EXPECT_EQ(taken == drawnAhead->toAtom(), c.headsAhead > 0);
             EXPECT_TRUE(ahead().aheadBMP() == nullptr);
+            // Nothing is drawn ahead once the set-up has its sheet.
+            EXPECT_EQ(call(module(), "hasEventListener", { text("enterFrame") }), kFalseAtom);
             // The same sheet drawn at once, now nothing is drawn ahead.
             put(registry(), "thumbBMP", kNullAtom);
             makeSheet(c.setupUpscale);
