@@ -272,8 +272,14 @@ void CustomerData_drawPortraitsAhead(ScriptObject* self, EventObject*, MethodEnv
             }
             // The finished sheet waits for the set-up, which makes its own
             // when a resize has changed the scale since.
-            if (slots.aheadHeads() >= shape.count)
+            if (slots.aheadHeads() >= shape.count) {
                 listenForFrames(self, false);
+                // The heads' clips are garbage now: a collection they have
+                // made near is better run in this quiet frame than in the
+                // next busy one (the slot screen's).
+                call(t, game::definition(t, "vexa.system.System"), "pauseForGCIfCollectionImminent",
+                    { number(t, 0.1) });
+            }
         },
         [&](const ScriptException&) {
             dropAhead(self);
