@@ -10,7 +10,12 @@
 //     budget), "frames" played and "day" (the slot's day at the end: 8
 //     when the week was played whole).
 // A smoke run plays day 1's first frames only. With VH_WEEK_SLOW_FRAMES set
-// each frame over 16 ms is listed on stderr, for the profiler's next look.
+// each frame over 16 ms is listed on stderr, for the profiler's next look,
+// with the processor time it took and its start on the steady clock (the
+// monotonic clock, which `perf record -k CLOCK_MONOTONIC` stamps its
+// samples with). With VH_WEEK_FRAME_TIMES set to a file's path, every
+// frame's number, wall and processor milliseconds are written there, for
+// comparing two builds frame by frame.
 #include "bench/BenchSmoke.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/tests/PlayedWeek.h"
@@ -36,6 +41,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -54,6 +60,15 @@ std::string weekFolder()
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
+}
+
+// The processor time this thread has used: beside a frame's wall time it
+// tells the frame's own work from waits and from other programs' load.
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // The slot's day as the game's record holds it; -1 without a game.
@@ -81,8 +96,10 @@ void BM_PlayedWeekFrames(benchmark::State& state)
     const long frames = vhbench::smokeOr(playedweek::framesOf(file), kSmokeFrames);
     for (auto _ : state) {
         const std::string folder = weekFolder();
-        std::vector<double> times;
+        std::vector<double> times, starts, processor;
         times.reserve(size_t(frames));
+        starts.reserve(size_t(frames));
+        processor.reserve(size_t(frames));
         double day = -1;
         {
             installCompiledBlockTable(programBlocks());
@@ -93,9 +110,13 @@ void BM_PlayedWeekFrames(benchmark::State& state)
                 break;
             }
             for (long frame = 1; frame <= frames && !session.ended(); ++frame) {
+                const double used = threadSeconds();
                 const auto start = WeekClock::now();
                 session.runFrame();
-                times.push_back(std::chrono::duration<double>(WeekClock::now() - start).count());
+                const auto end = WeekClock::now();
+                processor.push_back(threadSeconds() - used);
+                times.push_back(std::chrono::duration<double>(end - start).count());
+                starts.push_back(std::chrono::duration<double>(start.time_since_epoch()).count());
                 if (session.inputRefused()) {
                     state.SkipWithError(session.error().c_str());
                     break;
@@ -113,7 +134,14 @@ void BM_PlayedWeekFrames(benchmark::State& state)
         if (std::getenv("VH_WEEK_SLOW_FRAMES"))
             for (size_t i = 0; i < times.size(); ++i)
                 if (times[i] > 0.016)
-                    std::fprintf(stderr, "frame %zu: %.1f ms\n", i + 1, times[i] * 1000);
+                    std::fprintf(stderr, "frame %zu: %.1f ms, %.1f ms of processor (from %.6f s)\n", i + 1,
+                        times[i] * 1000, processor[i] * 1000, starts[i]);
+        if (const char* path = std::getenv("VH_WEEK_FRAME_TIMES"))
+            if (FILE* out = std::fopen(path, "w")) {
+                for (size_t i = 0; i < times.size(); ++i)
+                    std::fprintf(out, "%zu %.4f %.4f\n", i + 1, times[i] * 1000, processor[i] * 1000);
+                std::fclose(out);
+            }
         state.counters["over16Ms"]
             = double(std::count_if(times.begin(), times.end(), [](double s) { return s > 0.016; }));
         std::vector<double> sorted = times;

@@ -7,8 +7,10 @@
 #include "game/core/DayStreetScene.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptGuards.h"
 #include "game/core/ScriptValues.h"
 #include "game/core/StreetBackdrop.h"
+#include "game/orders/LobbyAhead.h"
 #include "game/save/SaveCells.h"
 #include "gen/game/GameMembers.h"
 #include "gen/game/StartDayScreen.h"
@@ -47,6 +49,10 @@ constexpr double kMusicFrame = 3;
 constexpr double kFirstStandsFrame = 66;
 constexpr double kFirstOverjoyedFrame = 72;
 constexpr double kTrainFrame = 75;
+// A frame of the scene's still part, where the day's lobby backdrops are
+// drawn ahead of the frame that starts the shift (which would draw them too,
+// beside its collection).
+constexpr double kBackdropsAheadFrame = 40;
 
 using game::numberAt;
 
@@ -232,6 +238,10 @@ void StartDayScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* en
     }
     if (frame == kTrainFrame)
         call(t, sound, gamelib::members::SoundManager::playSound, { textAtom(t, "trainpassingby.wav") });
+    // A backdrop that fails here is drawn again at the shift's start, which
+    // meets the failure where it always did.
+    if (frame == kBackdropsAheadFrame)
+        game::guarded([&] { game::lobbyahead::drawBackdropsAhead(t, module); });
     // The ribbon comes in, and leaves on the last frame.
     const Atom ribbon = get(t, me, gamelib::members::StartDayScreen::bannerClip);
     const double ribbonTo = last ? scene.bannerStartX() : scene.bannerTargetX();

@@ -8,6 +8,7 @@
 #include "game/core/ScriptValues.h"
 #include "gen/game/GameMembers.h"
 #include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 
@@ -236,6 +237,16 @@ void dressLobby(Toplevel* t, Atom lobby, Atom userData, int wallPieces, int floo
         tintTransform(t, t->core()->atomToNumber(get(t, userData, gamelib::members::UserData::lobbyTrim))));
     set(t, get(t, lobby, "wallparts"), "mask", get(t, lobby, "wallmask"));
     set(t, get(t, lobby, "floorparts"), "mask", get(t, lobby, "floormask"));
+}
+
+std::string lobbyLooks(Toplevel* t, Atom userData)
+{
+    std::string looks;
+    for (const char* field : { "lobbyWallpaper", "lobbyFlooring", gamelib::members::UserData::lobbyTrim }) {
+        looks += StringUtf8Copy(t->core()->atomToString(get(t, userData, field))).c_str();
+        looks += '|';
+    }
+    return looks;
 }
 
 // The street comes in behind the left blur, halving its distance to its

@@ -8,6 +8,8 @@
 
 #include "runtime/vm/core/Atom.h"
 
+#include <string>
+
 namespace tvmplus {
 
 class ScriptObject;
@@ -32,6 +34,9 @@ Atom tintTransform(Toplevel* t, double colour);
 // The lobby clip's wall and floor pieces on the chosen designs, its trim in
 // the chosen colour and its masks on the wall and floor parts.
 void dressLobby(Toplevel* t, Atom lobby, Atom userData, int wallPieces, int floorPieces);
+// What dressLobby reads of the save record, as one text: two lobbies dressed
+// from the same looks are the same picture.
+std::string lobbyLooks(Toplevel* t, Atom userData);
 
 } // namespace game
 } // namespace tvmplus

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace tvmplus {
@@ -54,8 +55,12 @@ using game::detach;
 using game::scenefields::dropBlur;
 using game::scenefields::offStage;
 using game::scenefields::putBlur;
-// The day's lobby drawn out of focus into a bitmap.
+// The day's lobby drawn out of focus into a bitmap (or the one drawn
+// ahead, when it is of the same lobby), with its line in the log.
 Atom drawLobby(ScriptObject* self);
+// The drawing itself, and what it is drawn from.
+Atom paintLobby(ScriptObject* self);
+std::string lobbyFrom(ScriptObject* self);
 // The customer whose order is on the build station's plate.
 Atom servedOrder(ScriptObject* self);
 

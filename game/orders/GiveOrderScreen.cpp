@@ -10,6 +10,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/core/StreetBackdrop.h"
 #include "game/orders/GiveOrderParts.h"
+#include "game/orders/LobbyAhead.h"
 #include "game/save/SaveCells.h"
 #include "gen/game/GameMembers.h"
 #include "gen/game/TakeOrderScreen.h"
@@ -20,6 +21,7 @@
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/BodyScope.h"
@@ -78,7 +80,7 @@ void slideOut(ScriptObject* self, double direction)
 }
 
 // The day's lobby, out of focus, as the customer sees it past the counter.
-Atom drawLobby(ScriptObject* self)
+Atom paintLobby(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
     const Atom art = construct(t, "orderBackdropMC");
@@ -102,19 +104,47 @@ Atom drawLobby(ScriptObject* self)
     const Atom clipArea = construct(
         t, "vexa.geom.Rectangle", { number(t, 0), number(t, 0), number(t, width), number(t, height) });
     call(t, pixels, "draw", { art, matrix, kNullAtom, kNullAtom, clipArea, kTrueAtom });
-    const Atom bitmap = construct(t, "vexa.display.Bitmap", { pixels, textAtom(t, "auto"), kTrueAtom });
+    set(t, art, "filters", kNullAtom);
+    return construct(t, "vexa.display.Bitmap", { pixels, textAtom(t, "auto"), kTrueAtom });
+}
+
+// What the serving screen's backdrop is drawn from.
+std::string lobbyFrom(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    const Atom module = field(self, gamelib::members::GiveOrderScreen::gameObj);
+    return game::lobbyLooks(t, moduleField(self, gamelib::members::GameModule::userData))
+        + StringUtf8Copy(t->core()->atomToString(number(t, GiveScreen(self).largestBitmapWidth()))).c_str()
+        + "|" + game::lobbyahead::drawnUnder(t, module);
+}
+
+// The one drawn ahead in the day-start scene when it was drawn from what
+// it would be drawn from now.
+Atom drawLobby(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    Atom bitmap = game::lobbyahead::takeBackdrop(t, GiveScreen(self), lobbyFrom(self));
+    if (atomIsNullOrUndefined(bitmap))
+        bitmap = paintLobby(self);
+    const Atom pixels = get(t, bitmap, "bitmapData");
     const double wide = numberOf(t, pixels, "width");
     const double high = numberOf(t, pixels, "height");
     trace(t,
         { textAtom(t, "Give Order Backdrop: "), number(t, wide), textAtom(t, " x "), number(t, high),
             textAtom(t, ".  RAM = "), number(t, wide * high * 4 / 1024), textAtom(t, " K") });
-    set(t, art, "filters", kNullAtom);
     return bitmap;
 }
 
 } // namespace giveorder
 
 using giveorder::GiveScreen;
+
+void game::lobbyahead::drawServingBackdropAhead(ScriptObject* self)
+{
+    GiveScreen screen(self);
+    if (!screen.aheadBackdrop())
+        keepBackdrop(self->toplevel(), screen, giveorder::paintLobby(self), giveorder::lobbyFrom(self));
+}
 
 void GiveOrderScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEnv* env)
 {
@@ -358,6 +388,8 @@ void GiveOrderScreen_destroy(ScriptObject* self, MethodEnv*)
     giveorder::dropBlur(self);
     giveorder::detach(t, field(self, gamelib::members::GiveOrderScreen::clip));
     setField(self, gamelib::members::GiveOrderScreen::clip, kNullAtom);
+    // A backdrop drawn ahead for a shift that never started.
+    game::lobbyahead::takeBackdrop(t, GiveScreen(self), std::string());
     setField(self, gamelib::members::GiveOrderScreen::gameObj, kNullAtom);
 }
 

@@ -6,6 +6,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/StreetBackdrop.h"
+#include "game/orders/LobbyAhead.h"
 #include "game/orders/OrderParts.h"
 #include "game/orders/OrderScreenParts.h"
 #include "gen/game/GameMembers.h"
@@ -183,6 +184,8 @@ void releaseLobby(ScriptObject* self)
         }
     }
     station.setFurniItems(nullptr);
+    // A backdrop drawn ahead for a shift that never started.
+    lobbyahead::takeBackdrop(t, station, std::string());
 }
 
 } // namespace game::counter
@@ -256,19 +259,35 @@ void OrderScreen_addFurni(
     call(t, atomOf(Station(self).furniItems()), "push", { piece });
 }
 
-// Drawn at the device's resolution, at most twice the art's, and shown
-// smoothed at the art's size times LOBBY_SCALE.
-BitmapObject* OrderScreen_createLobbyBackdropBitmap(ScriptObject* self, MethodEnv*)
+namespace {
+
+// The backdrop's width at the drawing scale.
+double backdropWidth(ScriptObject* self)
+{
+    const double scale = drawScale(self) * lobbyScale(self->toplevel());
+    return std::ceil(Station(self).largestBitmapWidth() * scale);
+}
+
+// What the order screen's backdrop is drawn from.
+std::string backdropFrom(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    Station station(self);
+    const Atom userData = moduleField(self, gamelib::members::GameModule::userData);
+    return lobbyLooks(t, userData) + textOf(t, get(t, userData, gamelib::members::UserData::lobbyTop)) + "|"
+        + textOf(t, number(t, backdropWidth(self))) + "|" + textOf(t, number(t, drawScale(self))) + "|"
+        + lobbyahead::drawnUnder(t, moduleOf(self));
+}
+
+// The lobby with the counter top in its colour, drawn at the drawing
+// scale, and the bitmap that shows it at the screen's.
+Atom paintBackdrop(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom userData = moduleField(self, gamelib::members::GameModule::userData);
-    // The backdrop's width at the drawing scale.
     const double s = drawScale(self);
     const double scale = s * lobbyScale(t);
-    const double width = std::ceil(station.largestBitmapWidth() * scale);
-    logDebug(t, join(t, { textAtom(t, "Use Bitmap Width: "), number(t, width) }));
+    const double width = backdropWidth(self);
     // The designs, the colours and the masks.
     const Atom art = construct(t, "lobbyBackdropMC");
     dressLobby(t, art, userData, 13, 10);
@@ -288,6 +307,39 @@ BitmapObject* OrderScreen_createLobbyBackdropBitmap(ScriptObject* self, MethodEn
     set(t, bitmap, "smoothing", kTrueAtom);
     set(t, bitmap, "scaleX", number(t, 1 / s));
     set(t, bitmap, "scaleY", number(t, 1 / s));
+    return bitmap;
+}
+
+} // namespace
+
+void game::lobbyahead::drawOrderBackdropAhead(ScriptObject* self)
+{
+    Station station(self);
+    if (!station.aheadBackdrop())
+        keepBackdrop(self->toplevel(), station, paintBackdrop(self), backdropFrom(self));
+}
+
+void game::lobbyahead::drawBackdropsAhead(Toplevel* t, Atom module)
+{
+    const Atom order = get(t, module, gamelib::members::GameModule::orderScreen);
+    const Atom serving = get(t, module, gamelib::members::GameModule::giveOrderScreen);
+    if (!atomIsNullOrUndefined(order))
+        drawOrderBackdropAhead(objectOf(order));
+    if (!atomIsNullOrUndefined(serving))
+        drawServingBackdropAhead(objectOf(serving));
+}
+
+// Drawn at the device's resolution, at most twice the art's, and shown
+// smoothed at the art's size times LOBBY_SCALE; the one drawn ahead in the
+// day-start scene when it was drawn from what it would be drawn from now.
+BitmapObject* OrderScreen_createLobbyBackdropBitmap(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    logDebug(t, join(t, { textAtom(t, "Use Bitmap Width: "), number(t, backdropWidth(self)) }));
+    Atom bitmap = lobbyahead::takeBackdrop(t, Station(self), backdropFrom(self));
+    if (atomIsNullOrUndefined(bitmap))
+        bitmap = paintBackdrop(self);
+    const Atom pixels = get(t, bitmap, "bitmapData");
     // How much memory the backdrop takes, for the log.
     const double pixelsWide = numberOf(t, pixels, "width");
     const double pixelsHigh = numberOf(t, pixels, "height");

@@ -170,7 +170,126 @@ void drawHead(BodyScope& s, Atom me, Atom sheet, Atom scratch, double customer, 
             kNullAtom, kTrueAtom });
 }
 
+// The sheet's shape for a cell size: the fewest bytes within a row of
+// maxThumbBitmapWidth; of equal areas the wider shape, met first, stays.
+struct Shape {
+    double count, perRow, rows, width, height;
+};
+Shape shapeFor(Toplevel* t, Atom me, double cellW, double cellH)
+{
+    Shape shape {};
+    shape.count = registry::lengthOf(t, get(t, me, gamelib::members::CustomerData::customersIncluded));
+    const double widest = std::floor(
+        registry::numberOf(t, get(t, me, gamelib::members::CustomerData::maxThumbBitmapWidth)) / cellW);
+    double best = kIntMax;
+    shape.perRow = widest;
+    for (double n = std::trunc(widest); n >= 10; --n) {
+        const double area = cellW * n * cellH * std::ceil(shape.count / n) * 4;
+        if (area < best) {
+            best = area;
+            shape.perRow = n;
+        }
+    }
+    shape.rows = std::ceil(shape.count / shape.perRow);
+    shape.width = std::trunc(cellW * shape.perRow);
+    shape.height = std::trunc(cellH * shape.rows);
+    return shape;
+}
+
+// The heads drawn ahead a frame at a time: two cost about half a
+// millisecond, so the 116 are done within two seconds of the title.
+constexpr double kHeadsAheadPerFrame = 2;
+
+using Slots = gamelib::CustomerDataSlotsAccess<>;
+
+void listenForFrames(ScriptObject* self, bool on)
+{
+    Toplevel* t = self->toplevel();
+    const Atom module = get(t, self->toAtom(), gamelib::members::CustomerData::gameObj);
+    if (atomIsNullOrUndefined(module))
+        return;
+    call(t, module, on ? "addEventListener" : "removeEventListener",
+        { textAtom(t, "enterFrame"),
+            game::method(t, self->toAtom(), gamelib::members::CustomerData::drawPortraitsAhead) });
+}
+
+// The sheet drawn ahead is dropped (it was for another scale, or the real
+// sheet is made).
+void dropAhead(ScriptObject* self)
+{
+    Slots slots(self);
+    for (BitmapDataObject* pixels : { slots.aheadBMP(), slots.aheadScratch() })
+        if (pixels)
+            call(self->toplevel(), pixels->toAtom(), "dispose");
+    slots.setAheadBMP(nullptr);
+    slots.setAheadScratch(nullptr);
+    slots.setAheadHeads(0);
+    slots.setAheadCell(0);
+}
+
 } // namespace registry_portraits
+
+void registry::drawPortraitsAhead(ScriptObject* self)
+{
+    registry_portraits::listenForFrames(self, true);
+}
+
+// Until the first day asks for the sheet, each frame draws a few more heads
+// into a sheet of its own at the current scale, so that the day's set-up
+// takes it as made instead of drawing 116 heads in the frame of one tap.
+// The heads are drawn exactly as the set-up draws them, and none of them
+// depends on the worker, so the sheet is the one the set-up would make.
+void CustomerData_drawPortraitsAhead(ScriptObject* self, EventObject*, MethodEnv* env)
+{
+    using namespace registry_portraits;
+    BodyScope s(env);
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    Slots slots(self);
+    bool done = slots.thumbBMP() != nullptr;
+    // A head that fails to draw leaves the whole sheet to the day's set-up,
+    // which meets the same failure where it always did.
+    game::guarded(
+        [&] {
+            if (done)
+                return;
+            const double cellW = cellFor(scaleOf(self)), cellH = cellW;
+            if (slots.aheadBMP() && slots.aheadCell() != cellW)
+                dropAhead(self);
+            const Shape shape = shapeFor(t, me, cellW, cellH);
+            if (!slots.aheadBMP()) {
+                slots.setAheadBMP(
+                    static_cast<BitmapDataObject*>(game::objectOf(newBitmap(t, shape.width, shape.height))));
+                slots.setAheadScratch(static_cast<BitmapDataObject*>(
+                    game::objectOf(newBitmap(t, std::trunc(cellW), std::trunc(cellH)))));
+                slots.setAheadCell(cellW);
+            }
+            const double until = std::fmin(shape.count, slots.aheadHeads() + kHeadsAheadPerFrame);
+            for (double a = slots.aheadHeads(); a < until; ++a) {
+                drawHead(s, me, slots.aheadBMP()->toAtom(), slots.aheadScratch()->toAtom(), a + 1, cellW,
+                    cellH, shape.perRow);
+                slots.setAheadHeads(a + 1);
+            }
+            // The finished sheet waits for the set-up, which makes its own
+            // when a resize has changed the scale since.
+            if (slots.aheadHeads() >= shape.count) {
+                listenForFrames(self, false);
+                // The heads' clips are garbage now: a collection they have
+                // made near is better run in this quiet frame than in the
+                // next busy one (the slot screen's).
+                call(t, game::definition(t, "vexa.system.System"), "pauseForGCIfCollectionImminent",
+                    { number(t, 0.1) });
+            }
+        },
+        [&](const ScriptException&) {
+            dropAhead(self);
+            done = true;
+        });
+    if (done) {
+        dropAhead(self);
+        listenForFrames(self, false);
+    }
+}
 
 void CustomerData_generateCustomerBitmap(ScriptObject* self, MethodEnv* env)
 {
@@ -197,40 +316,43 @@ void CustomerData_generateCustomerBitmap(ScriptObject* self, MethodEnv* env)
     }
     set(t, me, gamelib::members::CustomerData::thumbGender,
         atomIsNullOrUndefined(gender) ? gender : t->core()->atomToString(gender)->toAtom());
-    // The fewest bytes within a row of maxThumbBitmapWidth; of equal
-    // areas the wider shape, met first, stays.
-    const double count = registry::lengthOf(t, get(t, me, gamelib::members::CustomerData::customersIncluded));
-    const double widest = std::floor(
-        registry::numberOf(t, get(t, me, gamelib::members::CustomerData::maxThumbBitmapWidth)) / cellW);
-    double best = kIntMax;
-    double perRow = widest;
-    for (double n = std::trunc(widest); n >= 10; --n) {
-        const double area = cellW * n * cellH * std::ceil(count / n) * 4;
-        if (area < best) {
-            best = area;
-            perRow = n;
-        }
+    const Shape shape = shapeFor(t, me, cellW, cellH);
+    set(t, me, gamelib::members::CustomerData::thumbsPerRow, number(t, shape.perRow));
+    // The sheet drawn ahead at this scale is taken with the heads it has;
+    // the rest are drawn now.
+    Slots slots(self);
+    double drawn = 0;
+    Atom sheet = kNullAtom, scratch = kNullAtom;
+    if (slots.aheadBMP() && slots.aheadCell() == cellW) {
+        sheet = slots.aheadBMP()->toAtom();
+        scratch = slots.aheadScratch() ? slots.aheadScratch()->toAtom() : kNullAtom;
+        drawn = slots.aheadHeads();
+        slots.setAheadBMP(nullptr);
+        slots.setAheadScratch(nullptr);
+        slots.setAheadHeads(0);
+        slots.setAheadCell(0);
+    } else {
+        dropAhead(self);
+        sheet = newBitmap(t, shape.width, shape.height);
     }
-    set(t, me, gamelib::members::CustomerData::thumbsPerRow, number(t, perRow));
-    const double rows = std::ceil(count / perRow);
-    const double width = std::trunc(cellW * perRow), height = std::trunc(cellH * rows);
-    const Atom sheet = newBitmap(t, width, height);
+    listenForFrames(self, false);
     set(t, me, gamelib::members::CustomerData::thumbBMP, sheet);
-    const Atom scratch = newBitmap(t, std::trunc(cellW), std::trunc(cellH));
-    for (double a = 0; a < count; ++a)
-        drawHead(s, me, sheet, scratch, a + 1, cellW, cellH, perRow);
+    if (atomIsNullOrUndefined(scratch))
+        scratch = newBitmap(t, std::trunc(cellW), std::trunc(cellH));
+    for (double a = drawn; a < shape.count; ++a)
+        drawHead(s, me, sheet, scratch, a + 1, cellW, cellH, shape.perRow);
     // The scratch bitmap is freed and the time logged.
     call(t, scratch, "dispose");
     game::logInfo(t,
         game::join(t,
             { textAtom(t, "Generate Customer Thumbs: "), number(t, PackageFunctions::getTimer(t) - start),
-                textAtom(t, " ms. ("), number(t, count), textAtom(t, " Customers) "), number(t, width),
-                textAtom(t, " x "), number(t, height), textAtom(t, ". RAM = "),
-                number(t, width * height * 4 / 1024), textAtom(t, " K") }));
+                textAtom(t, " ms. ("), number(t, shape.count), textAtom(t, " Customers) "),
+                number(t, shape.width), textAtom(t, " x "), number(t, shape.height), textAtom(t, ". RAM = "),
+                number(t, shape.width * shape.height * 4 / 1024), textAtom(t, " K") }));
     game::logInfo(t,
         game::join(t,
-            { textAtom(t, "Thumbs Per Row: "), number(t, perRow), textAtom(t, ", Number of Rows: "),
-                number(t, rows) }));
+            { textAtom(t, "Thumbs Per Row: "), number(t, shape.perRow), textAtom(t, ", Number of Rows: "),
+                number(t, shape.rows) }));
 }
 
 BitmapDataObject* CustomerData_getCustomerBitmap(ScriptObject* self, double p_index, bool p_blank, MethodEnv*)

@@ -78,6 +78,7 @@ void CustomerData_construct(ScriptObject* self, MovieClipObject* p_gameObj, Meth
     game::set(t, self->toAtom(), gamelib::members::CustomerData::gameObj,
         p_gameObj ? p_gameObj->toAtom() : kNullAtom);
     game::call(t, self->toAtom(), gamelib::members::CustomerData::setupCustomerData);
+    registry::drawPortraitsAhead(self);
 }
 
 void CustomerData_setupCustomerData(ScriptObject* self, MethodEnv*)

@@ -53,6 +53,10 @@ bool sameText(String* a, std::string_view b);
 // The script's `a == b` for two texts, null included.
 bool sameText(String* a, String* b);
 
+// From the next frame on, the portrait sheet is drawn a few heads a frame
+// until a day's set-up takes it (Portraits.cpp).
+void drawPortraitsAhead(ScriptObject* self);
+
 // The customer index of the food critic, whose orders are made, not stored.
 inline constexpr double kFoodCritic = 1;
 

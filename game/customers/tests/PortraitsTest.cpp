@@ -1,8 +1,11 @@
 // game/customers/tests/PortraitsTest.cpp: the sheet of every customer's head
 // at the display's upscale: its shape, its trace, a portrait cut from it
 // pixel for pixel, the sheet kept for the same worker and scale and made
-// again for another, and portraits cut with the sheet's own cells.
+// again for another, portraits cut with the sheet's own cells, and the sheet
+// drawn ahead a few heads a frame, which the day's set-up takes as made.
+#include "game/customers/registry/RegistryParts.h"
 #include "game/customers/tests/GalleryFixture.h"
+#include "gen/game/CustomerData.h"
 
 #include <string>
 
@@ -119,6 +122,64 @@ TEST_F(PortraitsTest, TheSheetIsKeptForTheSameWorkerAndScaleOnly)
         EXPECT_TRUE(logged("Generate Customer Thumbs: "));
     }),
         "");
+}
+
+// Before a day is set up, each frame draws two more heads into a sheet of
+// the registry's own at the current scale; the set-up takes it, drawing only
+// the heads still missing, or makes its own when the scale is not the one it
+// was drawn at. Either way the set-up's sheet is, pixel for pixel, the sheet
+// drawn at once, and nothing of it is the registry's sheet before.
+TEST_F(PortraitsTest, TheSheetDrawnAheadIsTheSheetDrawnAtOnce)
+{
+    const struct {
+        int frames;
+        double upscale;
+        int framesAfterResize; // then at the set-up's scale
+        double setupUpscale;
+        double headsAhead; // drawn at the set-up's scale when it starts
+    } cases[] = {
+        { 60, 2, 0, 2, 116 }, // all drawn ahead
+        { 5, 2, 0, 2, 10 }, // the set-up draws the rest
+        { 5, 1, 3, 2, 6 }, // a resize starts again at the new scale
+        { 60, 1, 0, 2, 0 }, // drawn at a scale the set-up does not use
+    };
+    ASSERT_EQ(inMovie([&] { newSlot(); }), "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        const auto ahead = [&] { return gamelib::CustomerDataSlotsAccess<>(game::objectOf(registry())); };
+        ASSERT_EQ(inMovie([&] {
+            put(registry(), "thumbBMP", kNullAtom);
+            ahead().setAheadBMP(nullptr);
+            ahead().setAheadHeads(0);
+            put(module(), "upscaleAmount", num(c.upscale));
+            registry::drawPortraitsAhead(game::objectOf(registry()));
+        }),
+            "");
+        for (int i = 0; i < c.frames; ++i)
+            step();
+        ASSERT_EQ(inMovie([&] { put(module(), "upscaleAmount", num(c.setupUpscale)); }), "");
+        for (int i = 0; i < c.framesAfterResize; ++i)
+            step();
+        ASSERT_EQ(inMovie([&] {
+            EXPECT_TRUE(atomIsNull(sheet()));
+            const bool atSetupScale = ahead().aheadCell() == std::ceil(c.setupUpscale * 47);
+            EXPECT_EQ(atSetupScale ? ahead().aheadHeads() : 0, c.headsAhead);
+            BitmapDataObject* drawnAhead = ahead().aheadBMP();
+            makeSheet(c.setupUpscale);
+            const Atom taken = sheet();
+            EXPECT_EQ(taken == drawnAhead->toAtom(), c.headsAhead > 0);
+            EXPECT_TRUE(ahead().aheadBMP() == nullptr);
+            // Nothing is drawn ahead once the set-up has its sheet.
+            EXPECT_EQ(call(module(), "hasEventListener", { text("enterFrame") }), kFalseAtom);
+            // The same sheet drawn at once, now nothing is drawn ahead.
+            put(registry(), "thumbBMP", kNullAtom);
+            makeSheet(c.setupUpscale);
+            EXPECT_EQ(call(taken, "compare", { sheet() }), intToAtom(0));
+            const Atom drawn = call(taken, "getColorBoundsRect", { num(0xFF000000), num(0), kFalseAtom });
+            EXPECT_GT(numberOf(drawn, "width"), numberOf(taken, "width") / 2);
+        }),
+            "");
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // objects made as the game module makes them: the bubble, the press, the
 // window's sky, the phone's ring and the end of the day; then the lobby's
 // backdrop, its badges and its music pieces.
+#include "gen/game/OrderScreen.h"
+#include "game/orders/LobbyAhead.h"
 #include "game/orders/tests/OrdersFixture.h"
 #include "media/sound/SilentSoundMix.h"
 
@@ -270,6 +272,45 @@ TEST_F(OrderScreenTest, TheDoorSignFlipsOnceAndOneWaiterServesTheDay)
 }
 
 // ---- The lobby.
+
+// The backdrop drawn ahead in the day-start scene is the one the shift's
+// start takes while the lobby's looks, its counter top and the scale are as
+// they were; after a change it is drawn anew. Either way the picture is the
+// one drawn at once.
+TEST_F(OrderScreenTest, TheBackdropDrawnAheadIsTakenOnlyForTheSameLobby)
+{
+    const struct {
+        const char* field; // changed by one after the drawing ahead
+        bool ofModule; // else of the save record
+    } changes[] = { { nullptr, false }, { "lobbyWallpaper", false }, { "lobbyFlooring", false },
+        { "lobbyTrim", false }, { "lobbyTop", false }, { "upscaleAmount", true } };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.field ? c.field : "nothing");
+        ASSERT_EQ(inMovie([&] {
+            put(module(), "upscaleAmount", num(1));
+            const Atom screen = openDay();
+            const Atom owner = c.ofModule ? module() : get(module(), "userData");
+            const Atom was = c.field ? get(owner, c.field) : kUndefinedAtom;
+            game::lobbyahead::drawOrderBackdropAhead(game::objectOf(screen));
+            BitmapObject* ahead = gamelib::OrderScreenSlotsAccess<>(game::objectOf(screen)).aheadBackdrop();
+            ASSERT_NE(ahead, nullptr);
+            if (c.field)
+                put(owner, c.field, num(m_t->core()->atomToNumber(was) + 1));
+            tracedLines().clear();
+            const Atom taken = call(screen, "createLobbyBackdropBitmap");
+            EXPECT_EQ(taken == ahead->toAtom(), c.field == nullptr);
+            EXPECT_TRUE(logged("Use Bitmap Width: "));
+            EXPECT_TRUE(logged("Returned Bitmap: "));
+            const Atom atOnce = call(screen, "createLobbyBackdropBitmap");
+            EXPECT_NE(atOnce, taken);
+            EXPECT_EQ(call(get(taken, "bitmapData"), "compare", { get(atOnce, "bitmapData") }), intToAtom(0));
+            if (c.field)
+                put(owner, c.field, was);
+            call(screen, "destroy");
+        }),
+            "");
+    }
+}
 
 TEST_F(OrderScreenTest, TheBackdropIsDrawnAtTheDevicesScaleUpToTwice)
 {

@@ -5,6 +5,7 @@
 // order of its own class; the models on it are instances of their classes
 // made without their constructors, their fields set as the stations would.
 #include "game/orders/GiveOrderParts.h"
+#include "game/orders/LobbyAhead.h"
 #include "game/orders/OrderParts.h"
 #include "game/orders/tests/OrdersFixture.h"
 #include "gen/game/GameModule.h"
@@ -640,6 +641,42 @@ TEST_F(ServingTest, TheLobbyPictureIsDrawnOnceOutOfFocus)
         EXPECT_EQ(numberOf(tint, "blueMultiplier"), 0);
     }),
         "");
+}
+
+// The lobby drawn ahead in the day-start scene is the one the shift's start
+// takes while the lobby's looks, the width it is drawn for and the upscale
+// are as they were; after a change it is drawn anew. Either way the picture
+// is the one drawn at once.
+TEST_F(ServingTest, TheLobbyDrawnAheadIsTakenOnlyForTheSameLobby)
+{
+    const struct {
+        const char* field; // changed by one after the drawing ahead
+        char owner; // 'u' the save record, 'm' the module, 's' the scene
+    } changes[] = { { nullptr, 'u' }, { "lobbyWallpaper", 'u' }, { "lobbyFlooring", 'u' },
+        { "lobbyTrim", 'u' }, { "upscaleAmount", 'm' }, { "largestBitmapWidth", 's' } };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.field ? c.field : "nothing");
+        ASSERT_EQ(inMovie([&] {
+            const Atom scene = openScene();
+            const Atom owner = c.owner == 's' ? scene : c.owner == 'm' ? module() : get(module(), "userData");
+            const Atom was = c.field ? get(owner, c.field) : kUndefinedAtom;
+            game::lobbyahead::drawServingBackdropAhead(game::objectOf(scene));
+            BitmapObject* ahead = giveorder::GiveScreen(game::objectOf(scene)).aheadBackdrop();
+            ASSERT_NE(ahead, nullptr);
+            if (c.field)
+                put(owner, c.field, num(m_t->core()->atomToNumber(was) + 1));
+            tracedLines().clear();
+            const Atom taken = call(scene, "createLobbyBackdropBitmap");
+            EXPECT_EQ(taken == ahead->toAtom(), c.field == nullptr);
+            EXPECT_TRUE(logged("Give Order Backdrop: "));
+            const Atom atOnce = call(scene, "createLobbyBackdropBitmap");
+            EXPECT_NE(atOnce, taken);
+            EXPECT_EQ(call(get(taken, "bitmapData"), "compare", { get(atOnce, "bitmapData") }), intToAtom(0));
+            if (c.field)
+                put(owner, c.field, was);
+        }),
+            "");
+    }
 }
 
 TEST_F(ServingTest, TheDeliveryDrawsFromTheCustomersSeed)
