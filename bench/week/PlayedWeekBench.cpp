@@ -8,7 +8,10 @@
 //   BM_PlayedWeekFrames: "p50Ms", "p99Ms", "longestMs" and its frame
 //     ("longestFrame"), "over16Ms" (frames over 16 ms; 0 meets the
 //     budget), "frames" played and "day" (the slot's day at the end: 8
-//     when the week was played whole).
+//     when the week was played whole); "gcPauses" (the collector's final
+//     marking pauses), "gcMarkMs" (their time in all) and "gcLongestMarkMs",
+//     "gcSweepMs" (the sweeps after them), so a change to the marking shows
+//     apart from the painting's noise.
 // A smoke run plays day 1's first frames only. With VH_WEEK_SLOW_FRAMES set
 // each frame over 16 ms is listed on stderr, for the profiler's next look,
 // with the processor time it took and its start on the steady clock (the
@@ -27,6 +30,8 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/platform/MonotonicClock.h"
 #include "runtime/vm/core/Random.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -90,6 +95,28 @@ double currentDay(HostSession& session)
     return day;
 }
 
+struct CollectorTimes {
+    double pauses = 0;
+    double markMs = 0;
+    double longestMarkMs = 0;
+    double sweepMs = 0;
+};
+
+CollectorTimes collectorTimes(HostSession& session)
+{
+    CollectorTimes times;
+    VHgc::GC* gc = session.player() ? session.player()->gc() : nullptr;
+    if (!gc)
+        return times;
+    const VHgc::GCPolicy& policy = gc->policy();
+    const double msPerTick = 1000.0 / double(tvmplus::monotonicTicksPerSecond());
+    times.pauses = double(policy.phaseCount(VHgc::GCPolicy::kFinalKind));
+    times.markMs = double(policy.phaseTotalTicks(VHgc::GCPolicy::kFinalKind)) * msPerTick;
+    times.longestMarkMs = double(policy.phaseMaxTicks(VHgc::GCPolicy::kFinalKind)) * msPerTick;
+    times.sweepMs = double(policy.phaseTotalTicks(VHgc::GCPolicy::kSweepKind)) * msPerTick;
+    return times;
+}
+
 void BM_PlayedWeekFrames(benchmark::State& state)
 {
     const std::string file = vhbench::benchSmoke() ? "day1.txt" : "week.txt";
@@ -101,6 +128,7 @@ void BM_PlayedWeekFrames(benchmark::State& state)
         starts.reserve(size_t(frames));
         processor.reserve(size_t(frames));
         double day = -1;
+        CollectorTimes collector;
         {
             installCompiledBlockTable(programBlocks());
             Random::setFixedSeed(1);
@@ -123,6 +151,7 @@ void BM_PlayedWeekFrames(benchmark::State& state)
                 }
             }
             day = currentDay(session);
+            collector = collectorTimes(session);
         }
         installCompiledBlockTable(nullptr);
         std::filesystem::remove_all(folder);
@@ -150,6 +179,10 @@ void BM_PlayedWeekFrames(benchmark::State& state)
         state.counters["p99Ms"] = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)] * 1000;
         state.counters["frames"] = double(times.size());
         state.counters["day"] = day;
+        state.counters["gcPauses"] = collector.pauses;
+        state.counters["gcMarkMs"] = collector.markMs;
+        state.counters["gcLongestMarkMs"] = collector.longestMarkMs;
+        state.counters["gcSweepMs"] = collector.sweepMs;
     }
 }
 // One week is minutes of frames: one iteration, timed whole.
