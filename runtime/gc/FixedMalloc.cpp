@@ -280,7 +280,8 @@ bool FixedMalloc::keepRun(void* address, size_t pages)
         // be asked for again.
         size_t drop = 0;
         size_t dropped = 0;
-        while (drop < m_keptRunCount && (m_keptPages - dropped + pages > limit || m_keptRunCount - drop == kKeptRunSlots)) {
+        while (drop < m_keptRunCount
+            && (m_keptPages - dropped + pages > limit || m_keptRunCount - drop == kKeptRunSlots)) {
             evicted[evictedCount++] = m_keptRuns[drop].base;
             dropped += m_keptRuns[drop].pages;
             ++drop;
@@ -357,8 +358,17 @@ bool FixedMalloc::findBeginningAndSize(const void* address, const void*& start, 
         }
     }
     if (void* run = m_heap->runContaining(address)) {
+        const size_t bytes = largeSize(run);
+        {
+            // A kept run is in use for the heap but free for callers. (The
+            // heap lock is never taken under this one.)
+            tvmplus::SpinLockHolder hold(m_largeLock);
+            for (size_t i = 0; i < m_keptRunCount; ++i)
+                if (m_keptRuns[i].base == run)
+                    return false;
+        }
         start = run;
-        size = largeSize(run);
+        size = bytes;
         return true;
     }
     return false;

@@ -83,7 +83,7 @@ public:
     size_t size(const void* address);
 
     // True when address lies inside a live allocation (the registered
-    // range, an item or a table run; not a dedicated region).
+    // range, an item or a table run; not a dedicated region nor a kept run).
     bool findBeginningAndSize(const void* address, const void*& start, size_t& size);
     // The collector registers the root object it is constructing here.
     void setRegisteredRange(const void* start, size_t size);

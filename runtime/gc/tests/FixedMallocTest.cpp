@@ -253,6 +253,9 @@ TEST_F(KeptLargeRunsTest, AFreedRunServesRequestsOfItsSizeAndReadsAsAskedFor)
         fm->usage(asked, allocated);
         EXPECT_EQ(allocated, fm->size(again)) << "a kept run is nobody's";
         fm->free(again);
+        const void* start = nullptr;
+        size_t size = 0;
+        EXPECT_FALSE(fm->findBeginningAndSize(again + 4096, start, size)) << "nor is it a live allocation";
         fm->releaseKeptRuns();
         EXPECT_EQ(GCHeap::instance()->dedicatedBlocks(), 0u);
     }
