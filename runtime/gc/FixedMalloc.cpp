@@ -201,7 +201,7 @@ void* FixedMalloc::largeAlloc(size_t size, int flags)
         abortTooLargeAllocation();
     size_t pages = (size + 4095) / 4096;
     void* memory = nullptr;
-    if (pages >= GCHeap::kDedicatedRegionBlocks) {
+    if (pages >= kKeptRunMinPages) {
         size_t runPages = 0;
         memory = takeKeptRun(pages, runPages);
         if (memory) {
@@ -239,7 +239,7 @@ void FixedMalloc::largeFree(void* address)
         tvmplus::SpinLockHolder hold(m_largeLock);
         m_largePages -= pages;
     }
-    if (pages >= GCHeap::kDedicatedRegionBlocks && keepRun(address, pages))
+    if (pages >= kKeptRunMinPages && keepRun(address, pages))
         return;
     m_heap->freeBlocks(address);
 }

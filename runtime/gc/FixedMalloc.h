@@ -18,15 +18,16 @@
 // (Sanitizer builds fill freed items with a pattern, so that code which
 // forgets kZero fails its tests.)
 //
-// Large allocations of a dedicated region's size (GCHeap::kDedicatedRegionBlocks
-// pages and up) are kept when freed, up to twice the heap's kept free blocks
-// in all (none when that setting is 0), and handed out again for a request
-// of their size or up to half smaller: a list that grows past a few MB asks
-// for the same sizes again and again, and a run given back to the system
-// makes the next one map and fault its pages in anew. Twice, because the
-// last storage of such a list goes only when its owner is swept, beside the
-// ones its growth let go. The heap takes them all back whenever it is asked
-// to free memory or is over a limit (releaseKeptRuns).
+// Large allocations of 16 pages and up are kept when freed, up to twice the
+// heap's kept free blocks in all (none when that setting is 0), and handed
+// out again for a request of their size or up to half smaller: a list that
+// grows to a few MB asks for the same sizes again and again, and the heap
+// would clear each run it gets back (from a dedicated region's size on, give
+// it back to the system, so that the next one maps and faults its pages in
+// anew). Twice, because the last storage of such a list goes only when its
+// owner is swept, beside the ones its growth let go. The heap takes them all
+// back whenever it is asked to free memory or is over a limit
+// (releaseKeptRuns).
 //
 // Lock order: a size-class lock is never held while the heap lock is taken,
 // nor the large lock.
@@ -126,7 +127,9 @@ private:
         void* base;
         size_t pages;
     };
-    static constexpr size_t kKeptRunSlots = 16;
+    static constexpr size_t kKeptRunSlots = 32;
+    // Smaller runs cost the heap little to clear and find again.
+    static constexpr size_t kKeptRunMinPages = 16;
     void* takeKeptRun(size_t pages, size_t& runPages);
     bool keepRun(void* address, size_t pages);
 

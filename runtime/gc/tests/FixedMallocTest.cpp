@@ -230,21 +230,29 @@ protected:
 TEST_F(KeptLargeRunsTest, AFreedRunServesRequestsOfItsSizeAndReadsAsAskedFor)
 {
     const struct {
+        size_t runPages;
         size_t requestPages;
         int flags;
         bool reused;
-    } cases[] = { { 600, 0, true }, { 600, FixedMalloc::kZero, true }, { 301, FixedMalloc::kZero, true },
-        { 300, 0, false }, { 601, 0, false } };
+    } cases[] = { { 600, 600, 0, true }, { 600, 600, FixedMalloc::kZero, true },
+        { 600, 301, FixedMalloc::kZero, true }, { 600, 300, 0, false }, { 600, 601, 0, false },
+        { 20, 20, FixedMalloc::kZero, true }, { 20, 11, 0, false }, { 15, 15, 0, false } };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.requestPages << " pages, flags " << c.flags);
-        auto* run = static_cast<unsigned char*>(fm->alloc(pages(600)));
-        std::memset(run, 0x5A, pages(600));
+        SCOPED_TRACE(testing::Message()
+            << c.runPages << " pages freed, " << c.requestPages << " asked, flags " << c.flags);
+        auto* run = static_cast<unsigned char*>(fm->alloc(pages(c.runPages)));
+        std::memset(run, 0x5A, pages(c.runPages));
         fm->free(run);
-        EXPECT_EQ(fm->keptPages(), 600u);
+        EXPECT_EQ(fm->keptPages(), c.runPages >= 16 ? c.runPages : 0u) << "runs from 16 pages on are kept";
         auto* again = static_cast<unsigned char*>(fm->alloc(pages(c.requestPages), c.flags));
         ASSERT_NE(again, nullptr);
-        EXPECT_EQ(again == run, c.reused);
-        EXPECT_EQ(fm->size(again), pages(c.reused ? 600 : c.requestPages)) << "the whole run is the caller's";
+        const size_t keptBefore = c.runPages >= 16 ? c.runPages : 0u;
+        EXPECT_EQ(fm->keptPages(), c.reused ? 0u : keptBefore);
+        if (c.reused) {
+            EXPECT_EQ(again, run);
+        }
+        EXPECT_EQ(fm->size(again), pages(c.reused ? c.runPages : c.requestPages))
+            << "the whole run is the caller's";
         if (c.flags & FixedMalloc::kZero) {
             for (size_t i = 0; i < fm->size(again); i += 511)
                 ASSERT_EQ(again[i], 0) << "at byte " << i;
@@ -255,7 +263,10 @@ TEST_F(KeptLargeRunsTest, AFreedRunServesRequestsOfItsSizeAndReadsAsAskedFor)
         fm->free(again);
         const void* start = nullptr;
         size_t size = 0;
-        EXPECT_FALSE(fm->findBeginningAndSize(again + 4096, start, size)) << "nor is it a live allocation";
+        if (c.requestPages >= 16) {
+            EXPECT_FALSE(fm->findBeginningAndSize(again + 4096, start, size))
+                << "nor is it a live allocation";
+        }
         fm->releaseKeptRuns();
         EXPECT_EQ(GCHeap::instance()->dedicatedBlocks(), 0u);
     }
