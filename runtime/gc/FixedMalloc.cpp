@@ -9,6 +9,7 @@
 #include "runtime/gc/GCHeap.h"
 #include "runtime/gc/MemProtectFreeList.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace VHgc {
@@ -61,6 +62,7 @@ FixedMalloc::FixedMalloc(GCHeap* heap)
 FixedMalloc::~FixedMalloc()
 {
     FixedMallocThreadCache::unbindAll(this);
+    releaseKeptRuns();
     for (LockedAlloc& klass : m_classes)
         klass.alloc.releaseAll();
     if (g_fixedMalloc == this)
@@ -197,13 +199,25 @@ void* FixedMalloc::largeAlloc(size_t size, int flags)
 {
     if (uint64_t(size) > kMaxLargeAlloc)
         abortTooLargeAllocation();
-    const size_t pages = (size + 4095) / 4096;
-    int heapFlags = GCHeap::kExpand;
-    if (flags & kZero)
-        heapFlags |= GCHeap::kZero;
-    if (flags & kCanFail)
-        heapFlags |= GCHeap::kCanFail;
-    void* memory = m_heap->allocBlocks(pages, heapFlags);
+    size_t pages = (size + 4095) / 4096;
+    void* memory = nullptr;
+    if (pages >= kKeptRunMinPages) {
+        size_t runPages = 0;
+        memory = takeKeptRun(pages, runPages);
+        if (memory) {
+            pages = runPages;
+            if (flags & kZero)
+                std::memset(memory, 0, pages * 4096);
+        }
+    }
+    if (!memory) {
+        int heapFlags = GCHeap::kExpand;
+        if (flags & kZero)
+            heapFlags |= GCHeap::kZero;
+        if (flags & kCanFail)
+            heapFlags |= GCHeap::kCanFail;
+        memory = m_heap->allocBlocks(pages, heapFlags);
+    }
     if (memory) {
         {
             tvmplus::SpinLockHolder hold(m_largeLock);
@@ -225,7 +239,83 @@ void FixedMalloc::largeFree(void* address)
         tvmplus::SpinLockHolder hold(m_largeLock);
         m_largePages -= pages;
     }
+    if (pages >= kKeptRunMinPages && keepRun(address, pages))
+        return;
     m_heap->freeBlocks(address);
+}
+
+void* FixedMalloc::takeKeptRun(size_t pages, size_t& runPages)
+{
+    tvmplus::SpinLockHolder hold(m_largeLock);
+    // The smallest that holds the request, and not twice its size: a much
+    // larger run would hold memory the caller never uses.
+    size_t best = kKeptRunSlots;
+    for (size_t i = 0; i < m_keptRunCount; ++i) {
+        const size_t have = m_keptRuns[i].pages;
+        if (have >= pages && have / 2 < pages && (best == kKeptRunSlots || have < m_keptRuns[best].pages))
+            best = i;
+    }
+    if (best == kKeptRunSlots)
+        return nullptr;
+    void* base = m_keptRuns[best].base;
+    runPages = m_keptRuns[best].pages;
+    m_keptPages -= runPages;
+    std::copy(m_keptRuns + best + 1, m_keptRuns + m_keptRunCount, m_keptRuns + best);
+    --m_keptRunCount;
+    return base;
+}
+
+bool FixedMalloc::keepRun(void* address, size_t pages)
+{
+    const size_t limit = 2 * m_heap->settings().keptFreeBlocks;
+    if (pages > limit)
+        return false;
+    // What a caller that forgets kZero would read: the pattern of freed items.
+    FixedAlloc::scrubFreedItem(address, uint32_t(pages * 4096));
+    void* evicted[kKeptRunSlots];
+    size_t evictedCount = 0;
+    {
+        tvmplus::SpinLockHolder hold(m_largeLock);
+        // The oldest make room: a size asked for lately is the likeliest to
+        // be asked for again.
+        size_t drop = 0;
+        size_t dropped = 0;
+        while (drop < m_keptRunCount
+            && (m_keptPages - dropped + pages > limit || m_keptRunCount - drop == kKeptRunSlots)) {
+            evicted[evictedCount++] = m_keptRuns[drop].base;
+            dropped += m_keptRuns[drop].pages;
+            ++drop;
+        }
+        std::copy(m_keptRuns + drop, m_keptRuns + m_keptRunCount, m_keptRuns);
+        m_keptRunCount -= drop;
+        m_keptPages -= dropped;
+        m_keptRuns[m_keptRunCount++] = { address, pages };
+        m_keptPages += pages;
+    }
+    if (evictedCount)
+        m_heap->freeBlockRuns(evicted, evictedCount);
+    return true;
+}
+
+void FixedMalloc::releaseKeptRuns()
+{
+    void* released[kKeptRunSlots];
+    size_t count = 0;
+    {
+        tvmplus::SpinLockHolder hold(m_largeLock);
+        for (size_t i = 0; i < m_keptRunCount; ++i)
+            released[count++] = m_keptRuns[i].base;
+        m_keptRunCount = 0;
+        m_keptPages = 0;
+    }
+    if (count)
+        m_heap->freeBlockRuns(released, count);
+}
+
+size_t FixedMalloc::keptPages()
+{
+    tvmplus::SpinLockHolder hold(m_largeLock);
+    return m_keptPages;
 }
 
 size_t FixedMalloc::largeSize(const void* address)
@@ -268,8 +358,17 @@ bool FixedMalloc::findBeginningAndSize(const void* address, const void*& start, 
         }
     }
     if (void* run = m_heap->runContaining(address)) {
+        const size_t bytes = largeSize(run);
+        {
+            // A kept run is in use for the heap but free for callers. (The
+            // heap lock is never taken under this one.)
+            tvmplus::SpinLockHolder hold(m_largeLock);
+            for (size_t i = 0; i < m_keptRunCount; ++i)
+                if (m_keptRuns[i].base == run)
+                    return false;
+        }
         start = run;
-        size = largeSize(run);
+        size = bytes;
         return true;
     }
     return false;

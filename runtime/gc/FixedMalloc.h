@@ -18,7 +18,19 @@
 // (Sanitizer builds fill freed items with a pattern, so that code which
 // forgets kZero fails its tests.)
 //
-// Lock order: a size-class lock is never held while the heap lock is taken.
+// Large allocations of 16 pages and up are kept when freed, up to twice the
+// heap's kept free blocks in all (none when that setting is 0), and handed
+// out again for a request of their size or up to half smaller: a list that
+// grows to a few MB asks for the same sizes again and again, and the heap
+// would clear each run it gets back (from a dedicated region's size on, give
+// it back to the system, so that the next one maps and faults its pages in
+// anew). Twice, because the last storage of such a list goes only when its
+// owner is swept, beside the ones its growth let go. The heap takes them all
+// back whenever it is asked to free memory or is over a limit
+// (releaseKeptRuns).
+//
+// Lock order: a size-class lock is never held while the heap lock is taken,
+// nor the large lock.
 #pragma once
 
 #include "runtime/gc/FixedAlloc.h"
@@ -72,13 +84,19 @@ public:
     size_t size(const void* address);
 
     // True when address lies inside a live allocation (the registered
-    // range, an item or a table run; not a dedicated region).
+    // range, an item or a table run; not a dedicated region nor a kept run).
     bool findBeginningAndSize(const void* address, const void*& start, size_t& size);
     // The collector registers the root object it is constructing here.
     void setRegisteredRange(const void* start, size_t size);
 
     // asked is always 0.
     void usage(size_t& asked, size_t& allocated);
+
+    // Gives every kept large run back to the heap. Called without the heap
+    // lock held.
+    void releaseKeptRuns();
+    // Pages of the freed large runs kept for reuse.
+    size_t keptPages();
 
     static void* allocOnInstance(size_t size) { return instance()->alloc(size, 0); }
     static void freeOnInstance(void* address) { instance()->free(address); }
@@ -104,8 +122,22 @@ private:
     tvmplus::SpinLock m_rangeLock;
     const void* m_rangeStart = nullptr;
     size_t m_rangeSize = 0;
+    // A run that is taken from or joins the kept ones; under m_largeLock.
+    struct KeptRun {
+        void* base;
+        size_t pages;
+    };
+    static constexpr size_t kKeptRunSlots = 32;
+    // Smaller runs cost the heap little to clear and find again.
+    static constexpr size_t kKeptRunMinPages = 16;
+    void* takeKeptRun(size_t pages, size_t& runPages);
+    bool keepRun(void* address, size_t pages);
+
     tvmplus::SpinLock m_largeLock;
     size_t m_largePages = 0;
+    KeptRun m_keptRuns[kKeptRunSlots] {}; // oldest first
+    size_t m_keptRunCount = 0;
+    size_t m_keptPages = 0;
 };
 
 // The process FixedMalloc as C memory functions for C library code.

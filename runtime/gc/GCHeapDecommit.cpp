@@ -2,6 +2,8 @@
 // ranges from the heap.
 #include "runtime/gc/GCHeap.h"
 
+#include "runtime/gc/FixedMalloc.h"
+
 #include "runtime/gc/os/HeapLog.h"
 #include "runtime/gc/os/OSMemory.h"
 
@@ -14,6 +16,16 @@ bool GCHeap::decommit(size_t maxBlocks)
 {
     if (!m_settings.returnMemory || !m_oomHandling)
         return false;
+    // Past a limit FixedMalloc keeps no freed large runs either.
+    if (m_fixedMalloc && m_fixedMalloc->keptPages() != 0) {
+        m_lock.lock();
+        const size_t committed = heapSizeForLimits();
+        const bool overLimit = committed > m_settings.hardLimit
+            || (m_settings.softLimit != 0 && committed > m_settings.softLimit);
+        m_lock.unlock();
+        if (overLimit)
+            m_fixedMalloc->releaseKeptRuns();
+    }
     tvmplus::SpinLockHolder hold(m_lock);
     const size_t size = committedBlocks();
     const size_t free = freeBlockCount();

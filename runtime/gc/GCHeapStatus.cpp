@@ -12,6 +12,7 @@
 #include "runtime/gc/GCHeap.h"
 
 #include "runtime/gc/EnterFrame.h"
+#include "runtime/gc/FixedMalloc.h"
 #include "runtime/gc/os/HeapLog.h"
 
 #include <limits>
@@ -30,10 +31,21 @@ void quietLog(const char*, ...)
 
 void GCHeap::sendFreeMemorySignal(size_t wantedBlocks)
 {
-    if (m_statusNotificationBeingSent || m_status != MemoryStatus::Normal || !m_oomHandling)
+    if (m_statusNotificationBeingSent || !m_oomHandling)
         return;
     m_statusNotificationBeingSent = true;
     const size_t startSize = heapSizeForLimits();
+    // FixedMalloc's kept large runs go first, whatever the status: they are
+    // nobody's memory.
+    if (m_fixedMalloc && m_fixedMalloc->keptPages() != 0) {
+        m_lock.unlock();
+        m_fixedMalloc->releaseKeptRuns();
+        m_lock.lock();
+    }
+    if (m_status != MemoryStatus::Normal) {
+        m_statusNotificationBeingSent = false;
+        return;
+    }
     bool calledAny = false;
     uint32_t lastIndex = 0;
     {

@@ -208,6 +208,115 @@ TEST_F(FixedMallocTest, LeakedBytesAreReportedAtDestruction)
     EXPECT_EQ(GCHeap::destroy(), 104u + 8192u) << "a 104-byte item and two pages";
 }
 
+// --- Freed large runs kept for reuse ----------------------------------------------
+
+class KeptLargeRunsTest : public HeapFixture {
+protected:
+    static constexpr size_t kKept = 1024; // the heap's kept free blocks: 2048 pages may wait
+    void SetUp() override
+    {
+        GCHeapSettings settings = defaultSettings();
+        settings.keptFreeBlocks = kKept;
+        makeHeap(settings);
+        fm = FixedMalloc::instance();
+        ASSERT_NE(fm, nullptr);
+    }
+    static size_t pages(size_t n) { return n * 4096; }
+    FixedMalloc* fm = nullptr;
+};
+
+// A freed run serves the next request that it holds and that is more than
+// half its size; anything else gets memory of its own.
+TEST_F(KeptLargeRunsTest, AFreedRunServesRequestsOfItsSizeAndReadsAsAskedFor)
+{
+    const struct {
+        size_t runPages;
+        size_t requestPages;
+        int flags;
+        bool reused;
+    } cases[] = { { 600, 600, 0, true }, { 600, 600, FixedMalloc::kZero, true },
+        { 600, 301, FixedMalloc::kZero, true }, { 600, 300, 0, false }, { 600, 601, 0, false },
+        { 20, 20, FixedMalloc::kZero, true }, { 20, 11, 0, false }, { 15, 15, 0, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+            << c.runPages << " pages freed, " << c.requestPages << " asked, flags " << c.flags);
+        auto* run = static_cast<unsigned char*>(fm->alloc(pages(c.runPages)));
+        std::memset(run, 0x5A, pages(c.runPages));
+        fm->free(run);
+        EXPECT_EQ(fm->keptPages(), c.runPages >= 16 ? c.runPages : 0u) << "runs from 16 pages on are kept";
+        auto* again = static_cast<unsigned char*>(fm->alloc(pages(c.requestPages), c.flags));
+        ASSERT_NE(again, nullptr);
+        const size_t keptBefore = c.runPages >= 16 ? c.runPages : 0u;
+        EXPECT_EQ(fm->keptPages(), c.reused ? 0u : keptBefore);
+        if (c.reused) {
+            EXPECT_EQ(again, run);
+        }
+        EXPECT_EQ(fm->size(again), pages(c.reused ? c.runPages : c.requestPages))
+            << "the whole run is the caller's";
+        if (c.flags & FixedMalloc::kZero) {
+            for (size_t i = 0; i < fm->size(again); i += 511)
+                ASSERT_EQ(again[i], 0) << "at byte " << i;
+        }
+        size_t asked = 0, allocated = 0;
+        fm->usage(asked, allocated);
+        EXPECT_EQ(allocated, fm->size(again)) << "a kept run is nobody's";
+        fm->free(again);
+        const void* start = nullptr;
+        size_t size = 0;
+        if (c.requestPages >= 16) {
+            EXPECT_FALSE(fm->findBeginningAndSize(again + 4096, start, size))
+                << "nor is it a live allocation";
+        }
+        fm->releaseKeptRuns();
+        EXPECT_EQ(GCHeap::instance()->dedicatedBlocks(), 0u);
+    }
+    EXPECT_TRUE(GCHeap::instance()->checkConsistency());
+}
+
+// Past twice the kept free blocks the oldest runs go back to the system.
+TEST_F(KeptLargeRunsTest, TheOldestGoBackPastTheBudget)
+{
+    GCHeap* h = GCHeap::instance();
+    void* runs[5];
+    for (void*& run : runs)
+        run = fm->alloc(pages(600));
+    for (void* run : runs)
+        fm->free(run);
+    EXPECT_EQ(fm->keptPages(), 1800u);
+    EXPECT_EQ(h->dedicatedBlocks(), 1800u) << "two of the five released";
+    std::set<void*> newest { runs[2], runs[3], runs[4] };
+    for (int i = 0; i < 3; ++i) {
+        void* again = fm->alloc(pages(600));
+        EXPECT_EQ(newest.erase(again), 1u) << "the three freed last are kept";
+        fm->free(again);
+    }
+    const size_t before = h->dedicatedBlocks();
+    fm->free(fm->alloc(pages(2 * kKept + 1)));
+    EXPECT_EQ(h->dedicatedBlocks(), before) << "a run over the budget is never kept";
+}
+
+// A kept run is released before the heap would refuse a request, and none
+// is reported as leaked when the heap goes.
+TEST_F(KeptLargeRunsTest, AFreeMemoryRequestTakesThemBackAndTeardownLeaksNone)
+{
+    GCHeap::destroy();
+    GCHeapSettings settings = defaultSettings();
+    settings.keptFreeBlocks = kKept;
+    settings.hardLimit = 2000;
+    GCHeap* h = makeHeap(settings);
+    fm = FixedMalloc::instance();
+    fm->free(fm->alloc(pages(600)));
+    ASSERT_EQ(fm->keptPages(), 600u);
+    void* big = fm->alloc(pages(1000), FixedMalloc::kCanFail);
+    EXPECT_NE(big, nullptr) << "the kept 600 pages made room under the limit";
+    EXPECT_EQ(fm->keptPages(), 0u);
+    EXPECT_LE(h->heapSizeForLimits(), 2000u);
+    fm->free(big);
+    EXPECT_EQ(fm->keptPages(), 1000u);
+    EXPECT_TRUE(h->checkConsistency());
+    EXPECT_EQ(GCHeap::destroy(), 0u);
+}
+
 // --- Deferred frees ------------------------------------------------------------
 
 class MemProtectTest : public FixedMallocTest { };

@@ -87,6 +87,49 @@ TEST_F(DataListTest, GrowthFollowsTheQuarterRule)
     }
 }
 
+// FixedMalloc hands a freed large run out again with what its last list
+// wrote: each way a list takes storage still reads empty past its values.
+TEST_F(DataListTest, ReusedLargeStorageReadsEmptyPastTheValues)
+{
+    VHgc::GCHeap::destroy();
+    VHgc::GCHeapSettings settings = defaultSettings();
+    settings.keptFreeBlocks = 4096; // freed runs of 1 MiB and more wait for reuse
+    makeHeap(settings);
+    VHgc::FixedMalloc* fm = VHgc::FixedMalloc::instance();
+    constexpr uint32_t kEntries = 300000; // 1.2 MB
+    using Make = void (*)(DataList<int32_t>&);
+    const struct {
+        const char* way;
+        Make make;
+        uint32_t values; // entries 0..values-1 hold i
+    } cases[] = {
+        { "capacity at construction", [](DataList<int32_t>&) {}, 0 },
+        { "setCapacity", [](DataList<int32_t>& l) { l.setCapacity(kEntries); }, 3 },
+        { "setLength", [](DataList<int32_t>& l) { l.setLength(kEntries); }, 3 },
+        { "set past the end", [](DataList<int32_t>& l) { l.set(kEntries - 1, 0); }, 3 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        {
+            // Room for the growth of each way too (a quarter over).
+            DataList<int32_t> last(nullptr, kEntries + kEntries / 2);
+            while (last.length() < last.capacity())
+                last.add(-1);
+        }
+        const size_t kept = fm->keptPages();
+        ASSERT_GT(kept, 0u);
+        DataList<int32_t> list(nullptr, c.values == 0 ? kEntries : 0);
+        for (uint32_t i = 0; i < c.values; ++i)
+            list.add(int32_t(i));
+        c.make(list);
+        EXPECT_LT(fm->keptPages(), kept) << "the kept run was taken";
+        if (list.length() < kEntries)
+            list.setLength(kEntries);
+        for (uint32_t i = 0; i < kEntries; ++i)
+            ASSERT_EQ(list.get(i), i < c.values ? int32_t(i) : 0) << "entry " << i;
+    }
+}
+
 TEST_F(DataListTest, ClearFallsBackToFourEntries)
 {
     UnmanagedPointerList<int*> list(nullptr, 100);
