@@ -195,20 +195,18 @@ int32_t coverPairs(const uint8_t* coverage, IPixel colour, const GlyphDrawItem& 
 
 // coverPairs over a 32-bit row's own words, four pixels a step: a word's
 // bytes unpack to lanes of at most 255, so every pixel takes the vector
-// form, and nothing is unpacked into a span and packed again.
+// form, and nothing is unpacked into a span and packed again. Here the
+// products come from one high multiply each: (ca << 8) d >> 16 is
+// (ca d) >> 8, and (a << 7) (2 diff) >> 16, signed, is (a diff) >> 8, as
+// a diff lies within 17 bits. The pack's saturation is the clamp.
 int32_t coverWords(const uint8_t* coverage, IPixel colour, int32_t n, uint32_t* dst)
 {
     const __m128i s = _mm_set1_epi64x(int64_t(colour));
-    const __m128i ca = _mm_set1_epi16(int16_t(pixelAlpha(colour) & 0xff));
+    const __m128i ca = _mm_set1_epi16(int16_t(uint16_t((pixelAlpha(colour) & 0xff) << 8)));
     const __m128i zero = _mm_setzero_si128();
-    const __m128i top = _mm_set1_epi16(255);
-    auto cover = [&](__m128i d, int32_t a0, int32_t a1) {
-        const __m128i a = _mm_set_epi64x(
-            int64_t(uint64_t(a1) * 0x0001000100010001ull), int64_t(uint64_t(a0) * 0x0001000100010001ull));
-        const __m128i diff = _mm_sub_epi16(s, _mm_srli_epi16(_mm_mullo_epi16(ca, d), 8));
-        const __m128i shifted = _mm_or_si128(
-            _mm_slli_epi16(_mm_mulhi_epi16(a, diff), 8), _mm_srli_epi16(_mm_mullo_epi16(a, diff), 8));
-        return _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(d, shifted), zero), top);
+    auto cover = [&](__m128i d, __m128i a) {
+        const __m128i diff = _mm_sub_epi16(s, _mm_mulhi_epu16(ca, d));
+        return _mm_add_epi16(d, _mm_mulhi_epi16(a, _mm_add_epi16(diff, diff)));
     };
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -216,9 +214,12 @@ int32_t coverWords(const uint8_t* coverage, IPixel colour, int32_t n, uint32_t* 
         std::memcpy(&four, coverage + i, 4);
         if (four == 0)
             continue;
+        // Each coverage, times 128, in the four lanes of its pixel.
+        const __m128i a = _mm_slli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(four)), zero), 7);
+        const __m128i pairs = _mm_unpacklo_epi16(a, a);
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        const __m128i low = cover(_mm_unpacklo_epi8(d, zero), coverage[i], coverage[i + 1]);
-        const __m128i high = cover(_mm_unpackhi_epi8(d, zero), coverage[i + 2], coverage[i + 3]);
+        const __m128i low = cover(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(pairs, pairs));
+        const __m128i high = cover(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(pairs, pairs));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
     }
     return i;
@@ -440,6 +441,7 @@ GlyphRunFill::~GlyphRunFill()
     // Views live in a band's pool and are never destroyed.
     releaseGlyphs();
     std::free(m_rows);
+    std::free(m_keys);
     delete m_shared;
 }
 
@@ -629,27 +631,25 @@ void GlyphRunFill::setRow(int32_t row)
     rebuildRow(row);
 }
 
-bool GlyphRunFill::appendRowEntry(const RowEntry& entry)
+template <typename T> bool GlyphRunFill::grow(T*& list, int32_t& capacity, int32_t kept, int32_t needed)
 {
-    // One slot stays for the terminator.
-    if (m_rowCount + 1 >= m_rowCapacity) {
-        const int64_t grown = std::max<int64_t>(int64_t(m_rowCapacity) * 2, kFirstRowCapacity);
-        if (grown > INT32_MAX / int64_t(sizeof(RowEntry)))
-            return false;
-        RowEntry* more;
-        if (m_band) {
-            more = static_cast<RowEntry*>(m_band->tempAllocate(size_t(grown) * sizeof(RowEntry)));
-            if (more && m_rows)
-                std::memcpy(more, m_rows, size_t(m_rowCount) * sizeof(RowEntry));
-        } else {
-            more = static_cast<RowEntry*>(std::realloc(m_rows, size_t(grown) * sizeof(RowEntry)));
-        }
-        if (!more)
-            return false;
-        m_rows = more;
-        m_rowCapacity = int32_t(grown);
+    if (needed <= capacity)
+        return true;
+    const int64_t grown = std::max<int64_t>({ int64_t(capacity) * 2, kFirstRowCapacity, needed });
+    if (grown > INT32_MAX / int64_t(sizeof(T)))
+        return false;
+    T* more;
+    if (m_band) {
+        more = static_cast<T*>(m_band->tempAllocate(size_t(grown) * sizeof(T)));
+        if (more && list)
+            std::memcpy(more, list, size_t(kept) * sizeof(T));
+    } else {
+        more = static_cast<T*>(std::realloc(list, size_t(grown) * sizeof(T)));
     }
-    m_rows[m_rowCount++] = entry;
+    if (!more)
+        return false;
+    list = more;
+    capacity = int32_t(grown);
     return true;
 }
 
@@ -662,6 +662,7 @@ void GlyphRunFill::rebuildRow(int32_t row)
     m_rowCount = 0;
     m_rowCursor = 0;
     m_lastSpanStart = 0;
+    int32_t keyed = 0;
     // Glyphs ending above the row are done for every later row.
     while (m_firstGlyph < count && items[size_t(index[size_t(m_firstGlyph)].glyph)].bottom <= row)
         ++m_firstGlyph;
@@ -689,15 +690,29 @@ void GlyphRunFill::rebuildRow(int32_t row)
             int32_t right = item.right;
             if (item.bitmap->kind == CoverageBitmap::kFourBytes && carriesIntoNextPixel(item))
                 right = right < INT32_MAX ? right + 1 : right;
-            if (!appendRowEntry({ item.left, right, item.bitmapTop, item.bitmapBottom, item.bitmap, &item }))
+            if (!grow(m_keys, m_keyCapacity, keyed, keyed + 1))
                 break;
+            // Flipping the sign bits makes the unsigned order the signed one.
+            m_keys[keyed++] = { uint64_t(uint32_t(item.left) ^ 0x80000000u) << 32 | (uint32_t(right) ^ 0x80000000u),
+                &item };
         }
     }
-    if (m_rowCount > 1) {
-        std::sort(m_rows, m_rows + m_rowCount, [](const RowEntry& a, const RowEntry& b) {
-            return a.left != b.left ? a.left < b.left : a.right < b.right;
-        });
+    // One slot stays for the terminator; a list that cannot grow keeps the
+    // glyphs met first.
+    if (!grow(m_rows, m_rowCapacity, 0, keyed + 1))
+        keyed = std::max(m_rowCapacity - 1, 0);
+    // By left, then right. Glyphs with equal edges stay in the order this
+    // sort leaves them, which the pixels of overlapping glyphs depend on:
+    // the keys compare exactly as the entries' edges do, so sorting them
+    // moves the glyphs as sorting the entries themselves did.
+    if (keyed > 1)
+        std::sort(m_keys, m_keys + keyed, [](const SortKey& a, const SortKey& b) { return a.key < b.key; });
+    for (int32_t k = 0; k < keyed; ++k) {
+        const GlyphDrawItem& item = *m_keys[k].item;
+        m_rows[k] = { item.left, int32_t(uint32_t(m_keys[k].key) ^ 0x80000000u), item.bitmapTop, item.bitmapBottom,
+            item.bitmap, &item };
     }
+    m_rowCount = keyed;
     if (m_rows && m_rowCount < m_rowCapacity)
         m_rows[m_rowCount] = { kNoRow, kNoRow, 0, 0, nullptr, nullptr };
 }
