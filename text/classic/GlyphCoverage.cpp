@@ -10,6 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -19,20 +24,28 @@ constexpr uint32_t kMostPieces = 1024;
 
 struct DistanceGrid {
     int32_t width, height;
-    std::vector<float> samples;
+    std::unique_ptr<float[]> samples; // width x height, rows upwards
+    size_t size() const { return size_t(width) * size_t(height); }
     float& at(int32_t x, int32_t y) { return samples[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
 // The integer range [first, last] of v within [lo, hi], clipped to
-// [0, count - 1]; empty when first > last.
-void sampleRange(double lo, double hi, int32_t count, int32_t* first, int32_t* last)
+// [0, count - 1]; empty when first > last. Past the first test lo lies at
+// most count - 1 and hi at least 0, so within the clip both round through
+// a conversion, which is the ceiling and floor they had there.
+inline void sampleRange(double lo, double hi, int32_t count, int32_t* first, int32_t* last)
 {
     *first = 1;
     *last = 0;
     if (!(lo <= hi) || hi < 0 || lo > double(count - 1))
         return;
-    *first = int32_t(std::max(std::ceil(lo), 0.0));
-    *last = int32_t(std::min(std::floor(hi), double(count - 1)));
+    int32_t up = 0;
+    if (lo > 0) {
+        up = int32_t(lo);
+        up += double(up) < lo;
+    }
+    *first = up;
+    *last = hi < double(count - 1) ? int32_t(hi) : count - 1;
 }
 
 // The values of x (for a sample row at y) with a <= (S - P) . u <= b.
@@ -117,7 +130,7 @@ void accumulateVertexDistances(DistanceGrid& grid, double x, double y, double w)
 // the sums are taken as the coverage is written.
 std::vector<uint8_t> markInsidePixels(const DistanceGrid& grid, const std::vector<ShapeSegment>& lines)
 {
-    std::vector<uint8_t> winding(grid.samples.size(), 0);
+    std::vector<uint8_t> winding(grid.size(), 0);
     double cx = 0;
     double cy = 0;
     auto offInteger = [](double y) { return std::fabs(y - std::nearbyint(y)) < 1e-8 ? y - 0.001 : y; };
@@ -150,6 +163,74 @@ std::vector<uint8_t> markInsidePixels(const DistanceGrid& grid, const std::vecto
         }
     }
     return winding;
+}
+
+// Every sample at v.
+void fillSamples(float* samples, size_t count, float v)
+{
+    size_t i = 0;
+#if defined(__x86_64__) || defined(_M_X64)
+    const __m128 four = _mm_set1_ps(v);
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps(samples + i, four);
+#endif
+    for (; i < count; ++i)
+        samples[i] = v;
+}
+
+// One row of one-byte coverage: the winding's running sum from sum on
+// turns a sample's distance positive where it is not 0, and the ramp maps
+// it. Sixteen samples a step: the sums as a prefix within the step plus
+// the last step's, the ramp in four-lane floats with the scalar's
+// operations in its order (so the same roundings), the outer cases
+// chosen as the scalar's tests choose them; a lane that is not a number
+// truncates to the value whose low byte the scalar stores, and the packs
+// keep it 0. Returns the samples done and leaves the sum there.
+int32_t rampRow(const float* v, const uint8_t* winding, int32_t width, float lo, float hi, uint8_t* sum, uint8_t* out)
+{
+    int32_t i = 0;
+#if defined(__x86_64__) || defined(_M_X64)
+    const __m128 low = _mm_set1_ps(lo);
+    const __m128 high = _mm_set1_ps(hi);
+    const __m128 span = _mm_set1_ps(hi - lo);
+    const __m128 scale = _mm_set1_ps(255.0f);
+    const __m128i top = _mm_set1_epi32(255);
+    const __m128i sign = _mm_set1_epi32(int32_t(0x80000000u));
+    const __m128i zero = _mm_setzero_si128();
+    __m128i carry = _mm_set1_epi8(char(*sum));
+    auto ramp = [&](const float* at, __m128i inside) {
+        const __m128 d = _mm_xor_ps(_mm_loadu_ps(at), _mm_castsi128_ps(_mm_and_si128(inside, sign)));
+        const __m128i value = _mm_cvttps_epi32(_mm_mul_ps(_mm_div_ps(_mm_sub_ps(d, low), span), scale));
+        const __m128i full = _mm_castps_si128(_mm_cmpge_ps(d, high));
+        const __m128i chosen = _mm_or_si128(_mm_and_si128(full, top), _mm_andnot_si128(full, value));
+        return _mm_andnot_si128(_mm_castps_si128(_mm_cmplt_ps(d, low)), chosen);
+    };
+    for (; i + 16 <= width; i += 16) {
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(winding + i));
+        w = _mm_add_epi8(w, _mm_slli_si128(w, 1));
+        w = _mm_add_epi8(w, _mm_slli_si128(w, 2));
+        w = _mm_add_epi8(w, _mm_slli_si128(w, 4));
+        w = _mm_add_epi8(w, _mm_slli_si128(w, 8));
+        w = _mm_add_epi8(w, carry);
+        carry = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_unpackhi_epi8(w, w), 0xff), 0xff);
+        const __m128i inside = _mm_xor_si128(_mm_cmpeq_epi8(w, zero), _mm_set1_epi8(-1));
+        const __m128i lowHalf = _mm_unpacklo_epi8(inside, inside);
+        const __m128i highHalf = _mm_unpackhi_epi8(inside, inside);
+        const __m128i r0 = ramp(v + i, _mm_unpacklo_epi16(lowHalf, lowHalf));
+        const __m128i r1 = ramp(v + i + 4, _mm_unpackhi_epi16(lowHalf, lowHalf));
+        const __m128i r2 = ramp(v + i + 8, _mm_unpacklo_epi16(highHalf, highHalf));
+        const __m128i r3 = ramp(v + i + 12, _mm_unpackhi_epi16(highHalf, highHalf));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+            _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3)));
+    }
+    *sum = uint8_t(_mm_cvtsi128_si32(carry));
+#endif
+    (void)v;
+    (void)winding;
+    (void)lo;
+    (void)hi;
+    (void)out;
+    return i;
 }
 
 } // namespace
@@ -218,19 +299,25 @@ bool transformAndFlatten(
 
 void renderGlyphCoverage(const DistanceOutline* outline, const CoverageTransform& t, CoverageBitmap* bitmap)
 {
-    // 1. An empty bitmap, or a zero one for a missing or foreign outline.
+    // 1. An empty bitmap, or a zero one for a missing or foreign outline
+    // (a valid outline writes every pixel at the end).
     if (!bitmap || bitmap->width == 0 || bitmap->height == 0)
         return;
-    std::memset(bitmap->pixels, 0, size_t(bitmap->width) * bitmap->height * bitmap->bytesPerPixel());
-    if (!outline || outline->magic != DistanceOutline::kMagic)
+    const size_t bitmapBytes = size_t(bitmap->width) * bitmap->height * bitmap->bytesPerPixel();
+    if (!outline || outline->magic != DistanceOutline::kMagic) {
+        std::memset(bitmap->pixels, 0, bitmapBytes);
         return;
+    }
     // 2. Every sample far outside.
-    DistanceGrid grid { bitmap->width, bitmap->height, {} };
-    grid.samples.assign(size_t(grid.width) * size_t(grid.height), -1000.0f);
+    DistanceGrid grid { bitmap->width, bitmap->height, nullptr };
+    grid.samples.reset(new float[grid.size()]);
+    fillSamples(grid.samples.get(), grid.size(), -1000.0f);
     // 3. The outline in samples.
     std::vector<ShapeSegment> lines;
-    if (!transformAndFlatten(*outline, t, &lines))
+    if (!transformAndFlatten(*outline, t, &lines)) {
+        std::memset(bitmap->pixels, 0, bitmapBytes);
         return;
+    }
     // 4, 5. Distances inside the band.
     // A band wider than the grid's diagonal covers what the diagonal covers,
     // so absurd cutoffs cost no more than the grid.
@@ -242,8 +329,12 @@ void renderGlyphCoverage(const DistanceOutline* outline, const CoverageTransform
         double cy = 0;
         for (const ShapeSegment& seg : lines) {
             if (seg.type == ShapeSegment::kLine) {
-                const double length = std::hypot(seg.x - cx, seg.y - cy);
-                if (length > 0) {
+                const double dx = seg.x - cx;
+                const double dy = seg.y - cy;
+                // A line of some length: between finite ends, one not equal
+                // to the other; otherwise as the exact length says.
+                const bool finite = std::isfinite(dx) && std::isfinite(dy);
+                if (finite ? dx != 0 || dy != 0 : std::hypot(dx, dy) > 0) {
                     accumulateSegmentDistances(grid, cx, cy, seg.x, seg.y, w);
                     accumulateVertexDistances(grid, seg.x, seg.y, w);
                 }
@@ -261,7 +352,10 @@ void renderGlyphCoverage(const DistanceOutline* outline, const CoverageTransform
     for (int32_t j = 0; j < grid.height; ++j) {
         const size_t row = size_t(j) * size_t(grid.width);
         uint8_t sum = 0;
-        for (int32_t i = 0; i < grid.width; ++i) {
+        int32_t i = 0;
+        if (bytes == 1)
+            i = rampRow(&grid.samples[row], &winding[row], grid.width, lo, hi, &sum, bitmap->pixels + row);
+        for (; i < grid.width; ++i) {
             sum = uint8_t(sum + winding[row + size_t(i)]);
             const float v = grid.samples[row + size_t(i)];
             const uint8_t value = coverageFromDistance(sum ? -v : v, lo, hi);
