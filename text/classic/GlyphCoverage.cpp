@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -24,7 +23,7 @@ constexpr uint32_t kMostPieces = 1024;
 
 struct DistanceGrid {
     int32_t width, height;
-    std::unique_ptr<float[]> samples; // width x height, rows upwards
+    float* samples; // width x height, rows upwards
     size_t size() const { return size_t(width) * size_t(height); }
     float& at(int32_t x, int32_t y) { return samples[size_t(y) * size_t(width) + size_t(x)]; }
 };
@@ -128,12 +127,20 @@ void accumulateVertexDistances(DistanceGrid& grid, double x, double y, double w)
 // first sample right of its crossing of every sample row. A running sum of
 // a row that is not 0 marks a sample inside (its distance turns positive);
 // the sums are taken as the coverage is written.
-std::vector<uint8_t> markInsidePixels(const DistanceGrid& grid, const std::vector<ShapeSegment>& lines)
+void markInsidePixels(const DistanceGrid& grid, const std::vector<ShapeSegment>& lines, std::vector<uint8_t>* sums)
 {
-    std::vector<uint8_t> winding(grid.size(), 0);
+    sums->assign(grid.size(), 0);
+    uint8_t* winding = sums->data();
     double cx = 0;
     double cy = 0;
-    auto offInteger = [](double y) { return std::fabs(y - std::nearbyint(y)) < 1e-8 ? y - 0.001 : y; };
+    // Within 1e-8 of an integer, moved off it. Below 2^52 the distances to
+    // the integers either side are exact; the nearer is the one tested.
+    auto offInteger = [](double y) {
+        if (!(std::fabs(y) < 4503599627370496.0))
+            return std::fabs(y - std::nearbyint(y)) < 1e-8 ? y - 0.001 : y;
+        const double part = std::fabs(y - double(int64_t(y)));
+        return part < 1e-8 || 1 - part < 1e-8 ? y - 0.001 : y;
+    };
     for (const ShapeSegment& seg : lines) {
         if (seg.type == ShapeSegment::kMove) {
             cx = seg.x;
@@ -162,8 +169,28 @@ std::vector<uint8_t> markInsidePixels(const DistanceGrid& grid, const std::vecto
             winding[size_t(j) * size_t(grid.width) + size_t(column)] += step;
         }
     }
-    return winding;
 }
+
+// What one thread's renders reuse, so that a glyph costs no allocations;
+// what a very large glyph took is given back after it.
+struct CoverageScratch {
+    std::vector<float> samples;
+    std::vector<uint8_t> winding;
+    std::vector<ShapeSegment> lines;
+
+    void trim()
+    {
+        constexpr size_t kKept = size_t(1) << 18;
+        if (samples.capacity() > kKept) {
+            std::vector<float>().swap(samples);
+            std::vector<uint8_t>().swap(winding);
+        }
+        if (lines.capacity() > kKept)
+            std::vector<ShapeSegment>().swap(lines);
+    }
+};
+
+thread_local CoverageScratch t_scratch;
 
 // Every sample at v.
 void fillSamples(float* samples, size_t count, float v)
@@ -242,6 +269,21 @@ uint32_t flattenPieceCount(double deviation)
     return std::min(uint32_t(std::sqrt(5.0 * deviation)) + 1, kMostPieces);
 }
 
+// flattenPieceCount of the length of (dx, dy) as hypot gives it. Where the
+// count's root lies well inside an integer step, the plain root (a few
+// units in the last place from hypot's) gives the same count.
+uint32_t piecesFor(double dx, double dy)
+{
+    const double squared = dx * dx + dy * dy;
+    if (squared > 1e-200 && squared < 1e10) {
+        const double root = std::sqrt(5.0 * std::sqrt(squared));
+        const double part = root - double(int64_t(root));
+        if (part > 1e-6 && part < 1 - 1e-6)
+            return std::min(uint32_t(root) + 1, kMostPieces);
+    }
+    return flattenPieceCount(std::hypot(dx, dy));
+}
+
 bool transformAndFlatten(
     const DistanceOutline& outline, const CoverageTransform& t, std::vector<ShapeSegment>* lines)
 {
@@ -263,7 +305,8 @@ bool transformAndFlatten(
         return false;
 
     lines->clear();
-    lines->reserve(placed.size());
+    // Room for curves of a few pieces each, so the list seldom grows.
+    lines->reserve(placed.size() * 4);
     float px = 0;
     float py = 0;
     for (const ShapeSegment& seg : placed) {
@@ -277,7 +320,7 @@ bool transformAndFlatten(
         }
         const float mx = (px + seg.x) / 2;
         const float my = (py + seg.y) / 2;
-        const uint32_t n = flattenPieceCount(std::hypot(double(seg.cx - mx), double(seg.cy - my)));
+        const uint32_t n = piecesFor(double(seg.cx - mx), double(seg.cy - my));
         if (n == 2) {
             lines->push_back(
                 ShapeSegment { ShapeSegment::kLine, (seg.cx + mx) / 2, (seg.cy + my) / 2, 0, 0 });
@@ -309,13 +352,15 @@ void renderGlyphCoverage(const DistanceOutline* outline, const CoverageTransform
         return;
     }
     // 2. Every sample far outside.
-    DistanceGrid grid { bitmap->width, bitmap->height, nullptr };
-    grid.samples.reset(new float[grid.size()]);
-    fillSamples(grid.samples.get(), grid.size(), -1000.0f);
+    CoverageScratch& scratch = t_scratch;
+    scratch.samples.resize(size_t(bitmap->width) * bitmap->height);
+    DistanceGrid grid { bitmap->width, bitmap->height, scratch.samples.data() };
+    fillSamples(grid.samples, grid.size(), -1000.0f);
     // 3. The outline in samples.
-    std::vector<ShapeSegment> lines;
+    std::vector<ShapeSegment>& lines = scratch.lines;
     if (!transformAndFlatten(*outline, t, &lines)) {
         std::memset(bitmap->pixels, 0, bitmapBytes);
+        scratch.trim();
         return;
     }
     // 4, 5. Distances inside the band.
@@ -345,7 +390,8 @@ void renderGlyphCoverage(const DistanceOutline* outline, const CoverageTransform
     }
     // 6, 7. Inside samples carry +distance; the ramp maps every sample.
     // Four-byte bitmaps repeat the coverage in every byte.
-    const std::vector<uint8_t> winding = markInsidePixels(grid, lines);
+    markInsidePixels(grid, lines, &scratch.winding);
+    const uint8_t* winding = scratch.winding.data();
     const float lo = t.outsideCutoff;
     const float hi = t.insideCutoff;
     const uint32_t bytes = bitmap->bytesPerPixel();
@@ -365,4 +411,5 @@ void renderGlyphCoverage(const DistanceOutline* outline, const CoverageTransform
                 std::memset(bitmap->pixels + (row + size_t(i)) * bytes, value, bytes);
         }
     }
+    scratch.trim();
 }
