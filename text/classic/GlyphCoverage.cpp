@@ -288,7 +288,10 @@ bool transformAndFlatten(
     const DistanceOutline& outline, const CoverageTransform& t, std::vector<ShapeSegment>* lines)
 {
     const uint32_t count = outline.segmentCount;
-    std::vector<ShapeSegment> placed(outline.segments(), outline.segments() + count);
+    thread_local std::vector<ShapeSegment> t_placed;
+    thread_local std::vector<uint32_t> t_pieces;
+    std::vector<ShapeSegment>& placed = t_placed;
+    placed.assign(outline.segments(), outline.segments() + count);
     for (ShapeSegment& seg : placed) {
         const float u = seg.x;
         const float v = seg.y;
@@ -301,43 +304,65 @@ bool transformAndFlatten(
             seg.cy = t.c * cu + t.d * cv + t.ty;
         }
     }
-    if (t.gridFit == 3 && !alignGlyphStems(placed.data(), int32_t(placed.size()), t.pixelsPerUnit))
-        return false;
-
-    lines->clear();
-    // Room for curves of a few pieces each, so the list seldom grows.
-    lines->reserve(placed.size() * 4);
-    float px = 0;
-    float py = 0;
-    for (const ShapeSegment& seg : placed) {
-        if (seg.type != ShapeSegment::kQuadratic) {
-            lines->push_back(
-                ShapeSegment { seg.type == ShapeSegment::kMove ? ShapeSegment::kMove : ShapeSegment::kLine,
-                    seg.x, seg.y, 0, 0 });
+    const bool aligned = t.gridFit != 3 || alignGlyphStems(placed.data(), int32_t(placed.size()), t.pixelsPerUnit);
+    if (aligned) {
+        // The pieces of each curve first, so the list is sized once and
+        // written in place.
+        std::vector<uint32_t>& pieces = t_pieces;
+        pieces.resize(placed.size());
+        size_t total = 0;
+        float px = 0;
+        float py = 0;
+        for (size_t k = 0; k < placed.size(); ++k) {
+            const ShapeSegment& seg = placed[k];
+            uint32_t n = 1;
+            if (seg.type == ShapeSegment::kQuadratic) {
+                const float mx = (px + seg.x) / 2;
+                const float my = (py + seg.y) / 2;
+                n = std::max(piecesFor(double(seg.cx - mx), double(seg.cy - my)), 1u);
+            }
+            pieces[k] = n;
+            total += n;
             px = seg.x;
             py = seg.y;
-            continue;
         }
-        const float mx = (px + seg.x) / 2;
-        const float my = (py + seg.y) / 2;
-        const uint32_t n = piecesFor(double(seg.cx - mx), double(seg.cy - my));
-        if (n == 2) {
-            lines->push_back(
-                ShapeSegment { ShapeSegment::kLine, (seg.cx + mx) / 2, (seg.cy + my) / 2, 0, 0 });
-        } else if (n >= 3) {
-            for (uint32_t i = 1; i < n; ++i) {
-                const float s = float(i) / float(n);
-                const float r = 1 - s;
-                lines->push_back(
-                    ShapeSegment { ShapeSegment::kLine, r * r * px + 2 * s * r * seg.cx + s * s * seg.x,
-                        r * r * py + 2 * s * r * seg.cy + s * s * seg.y, 0, 0 });
+        lines->resize(total);
+        ShapeSegment* out = lines->data();
+        px = 0;
+        py = 0;
+        for (size_t k = 0; k < placed.size(); ++k) {
+            const ShapeSegment& seg = placed[k];
+            if (seg.type != ShapeSegment::kQuadratic) {
+                *out++ = ShapeSegment { seg.type == ShapeSegment::kMove ? ShapeSegment::kMove : ShapeSegment::kLine,
+                    seg.x, seg.y, 0, 0 };
+                px = seg.x;
+                py = seg.y;
+                continue;
             }
+            const float mx = (px + seg.x) / 2;
+            const float my = (py + seg.y) / 2;
+            const uint32_t n = pieces[k];
+            if (n == 2) {
+                *out++ = ShapeSegment { ShapeSegment::kLine, (seg.cx + mx) / 2, (seg.cy + my) / 2, 0, 0 };
+            } else if (n >= 3) {
+                for (uint32_t i = 1; i < n; ++i) {
+                    const float s = float(i) / float(n);
+                    const float r = 1 - s;
+                    *out++ = ShapeSegment { ShapeSegment::kLine, r * r * px + 2 * s * r * seg.cx + s * s * seg.x,
+                        r * r * py + 2 * s * r * seg.cy + s * s * seg.y, 0, 0 };
+                }
+            }
+            *out++ = ShapeSegment { ShapeSegment::kLine, seg.x, seg.y, 0, 0 };
+            px = seg.x;
+            py = seg.y;
         }
-        lines->push_back(ShapeSegment { ShapeSegment::kLine, seg.x, seg.y, 0, 0 });
-        px = seg.x;
-        py = seg.y;
     }
-    return true;
+    // What a very large outline took is given back after it.
+    if (placed.capacity() > (size_t(1) << 16)) {
+        std::vector<ShapeSegment>().swap(placed);
+        std::vector<uint32_t>().swap(t_pieces);
+    }
+    return aligned;
 }
 
 void renderGlyphCoverage(const DistanceOutline* outline, const CoverageTransform& t, CoverageBitmap* bitmap)
