@@ -21,6 +21,10 @@ namespace {
 // renderer makes (1023 pixels a side); more would only cost time.
 constexpr uint32_t kMostPieces = 1024;
 
+// The distance of a sample no line comes near (outside until the winding
+// turns it).
+constexpr float kFar = -1000.0f;
+
 struct DistanceGrid {
     int32_t width, height;
     float* samples; // width x height, rows upwards
@@ -213,7 +217,8 @@ void fillSamples(float* samples, size_t count, float v)
 // chosen as the scalar's tests choose them; a lane that is not a number
 // truncates to the value whose low byte the scalar stores, and the packs
 // keep it 0. Returns the samples done and leaves the sum there.
-int32_t rampRow(const float* v, const uint8_t* winding, int32_t width, float lo, float hi, uint8_t* sum, uint8_t* out)
+int32_t rampRow(const float* v, const uint8_t* winding, int32_t width, float farValue, float lo, float hi,
+    uint8_t* sum, uint8_t* out)
 {
     int32_t i = 0;
 #if defined(__x86_64__) || defined(_M_X64)
@@ -225,6 +230,9 @@ int32_t rampRow(const float* v, const uint8_t* winding, int32_t width, float lo,
     const __m128i sign = _mm_set1_epi32(int32_t(0x80000000u));
     const __m128i zero = _mm_setzero_si128();
     __m128i carry = _mm_set1_epi8(char(*sum));
+    const __m128 far = _mm_set1_ps(farValue);
+    const __m128i farOutside = _mm_set1_epi8(char(coverageFromDistance(farValue, lo, hi)));
+    const __m128i farInside = _mm_set1_epi8(char(coverageFromDistance(-farValue, lo, hi)));
     auto ramp = [&](const float* at, __m128i inside) {
         const __m128 d = _mm_xor_ps(_mm_loadu_ps(at), _mm_castsi128_ps(_mm_and_si128(inside, sign)));
         const __m128i value = _mm_cvttps_epi32(_mm_mul_ps(_mm_div_ps(_mm_sub_ps(d, low), span), scale));
@@ -240,7 +248,19 @@ int32_t rampRow(const float* v, const uint8_t* winding, int32_t width, float lo,
         w = _mm_add_epi8(w, _mm_slli_si128(w, 8));
         w = _mm_add_epi8(w, carry);
         carry = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_unpackhi_epi8(w, w), 0xff), 0xff);
-        const __m128i inside = _mm_xor_si128(_mm_cmpeq_epi8(w, zero), _mm_set1_epi8(-1));
+        const __m128i outside = _mm_cmpeq_epi8(w, zero);
+        // Sixteen samples no line came near: each is the far value's
+        // coverage inside or outside.
+        const __m128 f0 = _mm_cmpeq_ps(_mm_loadu_ps(v + i), far);
+        const __m128 f1 = _mm_cmpeq_ps(_mm_loadu_ps(v + i + 4), far);
+        const __m128 f2 = _mm_cmpeq_ps(_mm_loadu_ps(v + i + 8), far);
+        const __m128 f3 = _mm_cmpeq_ps(_mm_loadu_ps(v + i + 12), far);
+        if (_mm_movemask_ps(_mm_and_ps(_mm_and_ps(f0, f1), _mm_and_ps(f2, f3))) == 0xf) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                _mm_or_si128(_mm_and_si128(outside, farOutside), _mm_andnot_si128(outside, farInside)));
+            continue;
+        }
+        const __m128i inside = _mm_xor_si128(outside, _mm_set1_epi8(-1));
         const __m128i lowHalf = _mm_unpacklo_epi8(inside, inside);
         const __m128i highHalf = _mm_unpackhi_epi8(inside, inside);
         const __m128i r0 = ramp(v + i, _mm_unpacklo_epi16(lowHalf, lowHalf));
@@ -254,6 +274,7 @@ int32_t rampRow(const float* v, const uint8_t* winding, int32_t width, float lo,
 #endif
     (void)v;
     (void)winding;
+    (void)farValue;
     (void)lo;
     (void)hi;
     (void)out;
@@ -380,7 +401,7 @@ void renderGlyphCoverage(const DistanceOutline* outline, const CoverageTransform
     CoverageScratch& scratch = t_scratch;
     scratch.samples.resize(size_t(bitmap->width) * bitmap->height);
     DistanceGrid grid { bitmap->width, bitmap->height, scratch.samples.data() };
-    fillSamples(grid.samples, grid.size(), -1000.0f);
+    fillSamples(grid.samples, grid.size(), kFar);
     // 3. The outline in samples.
     std::vector<ShapeSegment>& lines = scratch.lines;
     if (!transformAndFlatten(*outline, t, &lines)) {
@@ -425,7 +446,7 @@ void renderGlyphCoverage(const DistanceOutline* outline, const CoverageTransform
         uint8_t sum = 0;
         int32_t i = 0;
         if (bytes == 1)
-            i = rampRow(&grid.samples[row], &winding[row], grid.width, lo, hi, &sum, bitmap->pixels + row);
+            i = rampRow(&grid.samples[row], &winding[row], grid.width, kFar, lo, hi, &sum, bitmap->pixels + row);
         for (; i < grid.width; ++i) {
             sum = uint8_t(sum + winding[row + size_t(i)]);
             const float v = grid.samples[row + size_t(i)];
