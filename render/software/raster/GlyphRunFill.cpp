@@ -442,6 +442,8 @@ GlyphRunFill::~GlyphRunFill()
     releaseGlyphs();
     std::free(m_rows);
     std::free(m_keys);
+    std::free(m_spareKeys);
+    std::free(m_freshKeys);
     delete m_shared;
 }
 
@@ -614,6 +616,7 @@ void GlyphRunFill::resetWindow()
     m_windowEnd = -32767;
     m_rowCursor = 0;
     m_lastSpanStart = 0;
+    m_sortedCount = -1;
 }
 
 void GlyphRunFill::setRow(int32_t row)
@@ -624,6 +627,7 @@ void GlyphRunFill::setRow(int32_t row)
         m_firstGlyph = 0;
         m_windowStart = -32767;
         m_windowEnd = -32767;
+        m_sortedCount = -1;
     }
     m_currentRow = row;
     if (row >= m_windowStart && row < m_windowEnd && m_rows)
@@ -653,6 +657,26 @@ template <typename T> bool GlyphRunFill::grow(T*& list, int32_t& capacity, int32
     return true;
 }
 
+namespace {
+
+// Flipping the sign bits makes the unsigned order the signed one.
+uint64_t edgeKey(int32_t left, int32_t right)
+{
+    return uint64_t(uint32_t(left) ^ 0x80000000u) << 32 | (uint32_t(right) ^ 0x80000000u);
+}
+
+// The right edge a glyph's entry spans: an LCD glyph whose last pixel
+// carries into the next takes that pixel too.
+int32_t entryRight(const GlyphDrawItem& item)
+{
+    int32_t right = item.right;
+    if (item.bitmap->kind == CoverageBitmap::kFourBytes && carriesIntoNextPixel(item))
+        right = right < INT32_MAX ? right + 1 : right;
+    return right;
+}
+
+} // namespace
+
 void GlyphRunFill::rebuildRow(int32_t row)
 {
     Shared& s = *m_shared;
@@ -662,7 +686,6 @@ void GlyphRunFill::rebuildRow(int32_t row)
     m_rowCount = 0;
     m_rowCursor = 0;
     m_lastSpanStart = 0;
-    int32_t keyed = 0;
     // Glyphs ending above the row are done for every later row.
     while (m_firstGlyph < count && items[size_t(index[size_t(m_firstGlyph)].glyph)].bottom <= row)
         ++m_firstGlyph;
@@ -673,6 +696,33 @@ void GlyphRunFill::rebuildRow(int32_t row)
     // end earlier are passed over by the composite's row test.
     m_windowStart = row;
     m_windowEnd = next < count ? std::min(index[size_t(next)].top, int32_t(kNoRow)) : kNoRow;
+    int32_t keyed = m_sortedCount >= 0 && row > m_sortedRow ? mergeRow(row, next) : -1;
+    if (keyed < 0)
+        keyed = sortRow(row, next);
+    for (int32_t k = 0; k < keyed; ++k) {
+        const GlyphDrawItem& item = *m_keys[k].item;
+        m_rows[k] = { item.left, int32_t(uint32_t(m_keys[k].key) ^ 0x80000000u), item.bitmapTop,
+            item.bitmapBottom, item.bitmap, &item };
+    }
+    m_rowCount = keyed;
+    m_sortedRow = row;
+    m_sortedNext = next;
+    if (m_rows && m_rowCount < m_rowCapacity)
+        m_rows[m_rowCount] = { kNoRow, kNoRow, 0, 0, nullptr, nullptr };
+}
+
+// The row's glyphs in index order, rendered when first met, then sorted by
+// left, then right. Glyphs with equal edges stay in the order this sort
+// leaves them, which the pixels of overlapping glyphs depend on: the keys
+// compare exactly as the entries' edges do, so sorting them moves the
+// glyphs as sorting the entries themselves did.
+int32_t GlyphRunFill::sortRow(int32_t row, int32_t next)
+{
+    Shared& s = *m_shared;
+    std::vector<GlyphDrawItem>& items = s.items;
+    const std::vector<IndexEntry>& index = s.index;
+    int32_t keyed = 0;
+    bool whole = true;
     {
         std::unique_lock<std::recursive_mutex> hold;
         if (s.renderer)
@@ -687,34 +737,80 @@ void GlyphRunFill::rebuildRow(int32_t row)
             }
             if (!item.bitmap)
                 continue;
-            int32_t right = item.right;
-            if (item.bitmap->kind == CoverageBitmap::kFourBytes && carriesIntoNextPixel(item))
-                right = right < INT32_MAX ? right + 1 : right;
-            if (!grow(m_keys, m_keyCapacity, keyed, keyed + 1))
+            if (!grow(m_keys, m_keyCapacity, keyed, keyed + 1)) {
+                whole = false;
                 break;
-            // Flipping the sign bits makes the unsigned order the signed one.
-            m_keys[keyed++] = { uint64_t(uint32_t(item.left) ^ 0x80000000u) << 32 | (uint32_t(right) ^ 0x80000000u),
-                &item };
+            }
+            m_keys[keyed++] = { edgeKey(item.left, entryRight(item)), &item };
         }
     }
     // One slot stays for the terminator; a list that cannot grow keeps the
     // glyphs met first.
-    if (!grow(m_rows, m_rowCapacity, 0, keyed + 1))
+    if (!grow(m_rows, m_rowCapacity, 0, keyed + 1)) {
         keyed = std::max(m_rowCapacity - 1, 0);
-    // By left, then right. Glyphs with equal edges stay in the order this
-    // sort leaves them, which the pixels of overlapping glyphs depend on:
-    // the keys compare exactly as the entries' edges do, so sorting them
-    // moves the glyphs as sorting the entries themselves did.
+        whole = false;
+    }
     if (keyed > 1)
         std::sort(m_keys, m_keys + keyed, [](const SortKey& a, const SortKey& b) { return a.key < b.key; });
-    for (int32_t k = 0; k < keyed; ++k) {
-        const GlyphDrawItem& item = *m_keys[k].item;
-        m_rows[k] = { item.left, int32_t(uint32_t(m_keys[k].key) ^ 0x80000000u), item.bitmapTop, item.bitmapBottom,
-            item.bitmap, &item };
+    m_sortedCount = whole ? keyed : -1;
+    return keyed;
+}
+
+// The last rebuild's sorted keys less the glyphs that ended, merged with
+// the glyphs that start since. Where no two keys are equal the order is
+// the only one, the one sortRow gives; with equal keys (or no room) -1, and
+// sortRow decides.
+int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
+{
+    Shared& s = *m_shared;
+    std::vector<GlyphDrawItem>& items = s.items;
+    const std::vector<IndexEntry>& index = s.index;
+    int32_t fresh = 0;
+    {
+        std::unique_lock<std::recursive_mutex> hold;
+        if (s.renderer && m_sortedNext < next)
+            hold = std::unique_lock<std::recursive_mutex>(s.renderer->bitmapLock());
+        for (int32_t i = std::max(m_sortedNext, m_firstGlyph); i < next; ++i) {
+            GlyphDrawItem& item = items[size_t(index[size_t(i)].glyph)];
+            if (item.bottom <= row)
+                continue;
+            if (!item.rendered && s.renderer) {
+                item.rendered = 1;
+                s.renderer->renderGlyph(*this, item);
+            }
+            if (!item.bitmap)
+                continue;
+            if (!grow(m_freshKeys, m_freshCapacity, fresh, fresh + 1))
+                return -1;
+            // Insertion into the few that start on this row.
+            const SortKey key { edgeKey(item.left, entryRight(item)), &item };
+            int32_t at = fresh++;
+            for (; at > 0 && m_freshKeys[at - 1].key > key.key; --at)
+                m_freshKeys[at] = m_freshKeys[at - 1];
+            m_freshKeys[at] = key;
+        }
     }
-    m_rowCount = keyed;
-    if (m_rows && m_rowCount < m_rowCapacity)
-        m_rows[m_rowCount] = { kNoRow, kNoRow, 0, 0, nullptr, nullptr };
+    const int32_t most = m_sortedCount + fresh;
+    if (!grow(m_spareKeys, m_spareCapacity, 0, std::max(most, 1)) || !grow(m_rows, m_rowCapacity, 0, most + 1))
+        return -1;
+    int32_t kept = 0;
+    int32_t a = 0;
+    int32_t b = 0;
+    while (a < m_sortedCount || b < fresh) {
+        if (a < m_sortedCount && m_keys[a].item->bottom <= row) {
+            ++a;
+            continue;
+        }
+        const bool fromOld = b >= fresh || (a < m_sortedCount && m_keys[a].key < m_freshKeys[b].key);
+        const SortKey& key = fromOld ? m_keys[a++] : m_freshKeys[b++];
+        if (kept > 0 && m_spareKeys[kept - 1].key == key.key)
+            return -1;
+        m_spareKeys[kept++] = key;
+    }
+    std::swap(m_keys, m_spareKeys);
+    std::swap(m_keyCapacity, m_spareCapacity);
+    m_sortedCount = kept;
+    return kept;
 }
 
 const GlyphRunFill::RowEntry* GlyphRunFill::rowFrom(int32_t row, int32_t x0)
