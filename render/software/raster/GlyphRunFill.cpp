@@ -210,10 +210,10 @@ int32_t coverWords(const uint8_t* coverage, IPixel colour, int32_t n, uint32_t* 
     };
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
+        // No test for four zero coverages: they leave the words as they
+        // were, and the branch would cost more than the blend.
         uint32_t four;
         std::memcpy(&four, coverage + i, 4);
-        if (four == 0)
-            continue;
         // Each coverage, times 128, in the four lanes of its pixel.
         const __m128i a = _mm_slli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(four)), zero), 7);
         const __m128i pairs = _mm_unpacklo_epi16(a, a);
