@@ -601,9 +601,27 @@ void GlyphRunFill::prepare()
     if (m_shared->prepared)
         return;
     std::vector<IndexEntry>& index = m_shared->index;
-    // Stable: glyphs on one row keep the order they were added in.
-    std::stable_sort(
+    // Stable: glyphs on one row keep the order they were added in. Tops
+    // within a few times the glyphs' count of each other (the rows of a
+    // text area) are counted into place, which is that stable order.
+    const auto [low, high] = std::minmax_element(
         index.begin(), index.end(), [](const IndexEntry& a, const IndexEntry& b) { return a.top < b.top; });
+    const int64_t range = index.empty() ? 0 : int64_t(high->top) - int64_t(low->top) + 1;
+    if (index.size() > 64 && range <= 4 * int64_t(index.size())) {
+        const int32_t first = low->top;
+        std::vector<int32_t> starts(size_t(range) + 1, 0);
+        for (const IndexEntry& e : index)
+            ++starts[size_t(e.top - first) + 1];
+        for (size_t k = 1; k < starts.size(); ++k)
+            starts[k] += starts[k - 1];
+        std::vector<IndexEntry> placed(index.size());
+        for (const IndexEntry& e : index)
+            placed[size_t(starts[size_t(e.top - first)]++)] = e;
+        index.swap(placed);
+    } else {
+        std::stable_sort(index.begin(), index.end(),
+            [](const IndexEntry& a, const IndexEntry& b) { return a.top < b.top; });
+    }
     resetWindow();
     m_shared->prepared = true;
 }

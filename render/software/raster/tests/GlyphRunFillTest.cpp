@@ -411,6 +411,27 @@ TEST_F(GlyphRuns, RowListsCarriedDownRowByRowAreTheListsSortedAfresh)
     EXPECT_EQ(renderer.renders.load(), 400) << "each glyph rendered once";
 }
 
+TEST_F(GlyphRuns, GlyphsOnOneRowKeepTheOrderTheyWereAddedIn)
+{
+    // Few glyphs sort by comparison, many by counting their tops; both keep
+    // a row's glyphs with equal edges in the order they came.
+    for (int32_t fillers : { 0, 100 }) {
+        RColor run;
+        run.setType(RColor::kGlyphGrey);
+        run.glyphRun()->setRenderer(&renderer);
+        for (int32_t i = 0; i < fillers; ++i)
+            run.glyphRun()->addGlyph(glyphAt(1, 3 * i, 10 + i % 50, 2, 0xFF808080), 0);
+        for (uint16_t code : { 21, 7, 14 }) // bitmaps of one width
+            run.glyphRun()->addGlyph(glyphAt(code, 5, 2, 3, 0xFF808080), 0);
+        run.buildCache(&canvas.raster);
+        run.glyphRun()->prepare();
+        std::vector<uint16_t> codes;
+        for (const GlyphRunFill::RowEntry* e = run.glyphRun()->rowFrom(3, 0); e && e->item; ++e)
+            codes.push_back(e->item->glyphCode);
+        EXPECT_EQ(codes, (std::vector<uint16_t> { 21, 7, 14 })) << fillers;
+    }
+}
+
 TEST_F(GlyphRuns, EqualSettingsShareASlotAndAnAddAfterTakingStartsANewList)
 {
     GlyphRunFill* run = fill.glyphRun();
