@@ -131,7 +131,8 @@ void accumulateVertexDistances(DistanceGrid& grid, double x, double y, double w)
 // first sample right of its crossing of every sample row. A running sum of
 // a row that is not 0 marks a sample inside (its distance turns positive);
 // the sums are taken as the coverage is written.
-void markInsidePixels(const DistanceGrid& grid, const std::vector<ShapeSegment>& lines, std::vector<uint8_t>* sums)
+void markInsidePixels(
+    const DistanceGrid& grid, const std::vector<ShapeSegment>& lines, std::vector<uint8_t>* sums)
 {
     sums->assign(grid.size(), 0);
     uint8_t* winding = sums->data();
@@ -325,7 +326,8 @@ bool transformAndFlatten(
             seg.cy = t.c * cu + t.d * cv + t.ty;
         }
     }
-    const bool aligned = t.gridFit != 3 || alignGlyphStems(placed.data(), int32_t(placed.size()), t.pixelsPerUnit);
+    const bool aligned
+        = t.gridFit != 3 || alignGlyphStems(placed.data(), int32_t(placed.size()), t.pixelsPerUnit);
     if (aligned) {
         // The pieces of each curve first, so the list is sized once and
         // written in place.
@@ -354,7 +356,8 @@ bool transformAndFlatten(
         for (size_t k = 0; k < placed.size(); ++k) {
             const ShapeSegment& seg = placed[k];
             if (seg.type != ShapeSegment::kQuadratic) {
-                *out++ = ShapeSegment { seg.type == ShapeSegment::kMove ? ShapeSegment::kMove : ShapeSegment::kLine,
+                *out++ = ShapeSegment { seg.type == ShapeSegment::kMove ? ShapeSegment::kMove
+                                                                        : ShapeSegment::kLine,
                     seg.x, seg.y, 0, 0 };
                 px = seg.x;
                 py = seg.y;
@@ -369,8 +372,9 @@ bool transformAndFlatten(
                 for (uint32_t i = 1; i < n; ++i) {
                     const float s = float(i) / float(n);
                     const float r = 1 - s;
-                    *out++ = ShapeSegment { ShapeSegment::kLine, r * r * px + 2 * s * r * seg.cx + s * s * seg.x,
-                        r * r * py + 2 * s * r * seg.cy + s * s * seg.y, 0, 0 };
+                    *out++
+                        = ShapeSegment { ShapeSegment::kLine, r * r * px + 2 * s * r * seg.cx + s * s * seg.x,
+                              r * r * py + 2 * s * r * seg.cy + s * s * seg.y, 0, 0 };
                 }
             }
             *out++ = ShapeSegment { ShapeSegment::kLine, seg.x, seg.y, 0, 0 };
@@ -446,7 +450,8 @@ void renderGlyphCoverage(const DistanceOutline* outline, const CoverageTransform
         uint8_t sum = 0;
         int32_t i = 0;
         if (bytes == 1)
-            i = rampRow(&grid.samples[row], &winding[row], grid.width, kFar, lo, hi, &sum, bitmap->pixels + row);
+            i = rampRow(
+                &grid.samples[row], &winding[row], grid.width, kFar, lo, hi, &sum, bitmap->pixels + row);
         for (; i < grid.width; ++i) {
             sum = uint8_t(sum + winding[row + size_t(i)]);
             const float v = grid.samples[row + size_t(i)];

@@ -809,7 +809,8 @@ int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
         }
     }
     const int32_t most = m_sortedCount + fresh;
-    if (!grow(m_spareKeys, m_spareCapacity, 0, std::max(most, 1)) || !grow(m_rows, m_rowCapacity, 0, most + 1))
+    if (!grow(m_spareKeys, m_spareCapacity, 0, std::max(most, 1))
+        || !grow(m_rows, m_rowCapacity, 0, most + 1))
         return -1;
     int32_t kept = 0;
     int32_t a = 0;
