@@ -190,7 +190,7 @@ struct CoverageScratch {
             std::vector<float>().swap(samples);
             std::vector<uint8_t>().swap(winding);
         }
-        if (lines.capacity() > kKept)
+        if (lines.capacity() > kKept / 16)
             std::vector<ShapeSegment>().swap(lines);
     }
 };
@@ -383,7 +383,7 @@ bool transformAndFlatten(
         }
     }
     // What a very large outline took is given back after it.
-    if (placed.capacity() > (size_t(1) << 16)) {
+    if (placed.capacity() > (size_t(1) << 14)) {
         std::vector<ShapeSegment>().swap(placed);
         std::vector<uint32_t>().swap(t_pieces);
     }
