@@ -6,7 +6,8 @@
 //   BM_GlyphCoverage/*: ours: renderGlyphCoverage of each glyph's distance
 //     outline into its placed bitmap (cutoffs -0.56 and 0.5); the peer:
 //     FT_Outline_Get_Bitmap of the outline scaled to the same size into a
-//     bitmap of its box. Items are glyphs; "ratio" is our time / FreeType's.
+//     bitmap of its box. Items are glyphs; "ratio" is our time / FreeType's;
+//     the label hashes every bitmap of our first round.
 // Placement, outline building and bitmap allocation happen before timing.
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchOutputHash.h"
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
 #include "runtime/gc/SystemAlloc.h"
@@ -174,6 +176,11 @@ void BM_GlyphCoverage(benchmark::State& state)
             renderGlyphCoverage(g.outline, g.transform, g.bitmap);
         benchmark::ClobberMemory();
     };
+    ours();
+    uint32_t hash = 0;
+    for (const Glyph& g : workload.glyphs)
+        hash = hash * 31u + vhbench::outputHash(g.bitmap->pixels, size_t(g.bitmap->width) * g.bitmap->height);
+    vhbench::recordOutputHash(state, hash);
     auto freetype = [&] {
         for (Glyph& g : workload.glyphs) {
             std::memset(g.ftPixels.data(), 0, g.ftPixels.size());

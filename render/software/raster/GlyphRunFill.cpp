@@ -195,30 +195,31 @@ int32_t coverPairs(const uint8_t* coverage, IPixel colour, const GlyphDrawItem& 
 
 // coverPairs over a 32-bit row's own words, four pixels a step: a word's
 // bytes unpack to lanes of at most 255, so every pixel takes the vector
-// form, and nothing is unpacked into a span and packed again.
+// form, and nothing is unpacked into a span and packed again. Here the
+// products come from one high multiply each: (ca << 8) d >> 16 is
+// (ca d) >> 8, and (a << 7) (2 diff) >> 16, signed, is (a diff) >> 8, as
+// a diff lies within 17 bits. The pack's saturation is the clamp.
 int32_t coverWords(const uint8_t* coverage, IPixel colour, int32_t n, uint32_t* dst)
 {
     const __m128i s = _mm_set1_epi64x(int64_t(colour));
-    const __m128i ca = _mm_set1_epi16(int16_t(pixelAlpha(colour) & 0xff));
+    const __m128i ca = _mm_set1_epi16(int16_t(uint16_t((pixelAlpha(colour) & 0xff) << 8)));
     const __m128i zero = _mm_setzero_si128();
-    const __m128i top = _mm_set1_epi16(255);
-    auto cover = [&](__m128i d, int32_t a0, int32_t a1) {
-        const __m128i a = _mm_set_epi64x(
-            int64_t(uint64_t(a1) * 0x0001000100010001ull), int64_t(uint64_t(a0) * 0x0001000100010001ull));
-        const __m128i diff = _mm_sub_epi16(s, _mm_srli_epi16(_mm_mullo_epi16(ca, d), 8));
-        const __m128i shifted = _mm_or_si128(
-            _mm_slli_epi16(_mm_mulhi_epi16(a, diff), 8), _mm_srli_epi16(_mm_mullo_epi16(a, diff), 8));
-        return _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(d, shifted), zero), top);
+    auto cover = [&](__m128i d, __m128i a) {
+        const __m128i diff = _mm_sub_epi16(s, _mm_mulhi_epu16(ca, d));
+        return _mm_add_epi16(d, _mm_mulhi_epi16(a, _mm_add_epi16(diff, diff)));
     };
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
+        // No test for four zero coverages: they leave the words as they
+        // were, and the branch would cost more than the blend.
         uint32_t four;
         std::memcpy(&four, coverage + i, 4);
-        if (four == 0)
-            continue;
+        // Each coverage, times 128, in the four lanes of its pixel.
+        const __m128i a = _mm_slli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(four)), zero), 7);
+        const __m128i pairs = _mm_unpacklo_epi16(a, a);
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        const __m128i low = cover(_mm_unpacklo_epi8(d, zero), coverage[i], coverage[i + 1]);
-        const __m128i high = cover(_mm_unpackhi_epi8(d, zero), coverage[i + 2], coverage[i + 3]);
+        const __m128i low = cover(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(pairs, pairs));
+        const __m128i high = cover(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(pairs, pairs));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
     }
     return i;
@@ -440,6 +441,9 @@ GlyphRunFill::~GlyphRunFill()
     // Views live in a band's pool and are never destroyed.
     releaseGlyphs();
     std::free(m_rows);
+    std::free(m_keys);
+    std::free(m_spareKeys);
+    std::free(m_freshKeys);
     delete m_shared;
 }
 
@@ -597,9 +601,27 @@ void GlyphRunFill::prepare()
     if (m_shared->prepared)
         return;
     std::vector<IndexEntry>& index = m_shared->index;
-    // Stable: glyphs on one row keep the order they were added in.
-    std::stable_sort(
+    // Stable: glyphs on one row keep the order they were added in. Tops
+    // within a few times the glyphs' count of each other (the rows of a
+    // text area) are counted into place, which is that stable order.
+    const auto [low, high] = std::minmax_element(
         index.begin(), index.end(), [](const IndexEntry& a, const IndexEntry& b) { return a.top < b.top; });
+    const int64_t range = index.empty() ? 0 : int64_t(high->top) - int64_t(low->top) + 1;
+    if (index.size() > 64 && range <= 4 * int64_t(index.size())) {
+        const int32_t first = low->top;
+        std::vector<int32_t> starts(size_t(range) + 1, 0);
+        for (const IndexEntry& e : index)
+            ++starts[size_t(e.top - first) + 1];
+        for (size_t k = 1; k < starts.size(); ++k)
+            starts[k] += starts[k - 1];
+        std::vector<IndexEntry> placed(index.size());
+        for (const IndexEntry& e : index)
+            placed[size_t(starts[size_t(e.top - first)]++)] = e;
+        index.swap(placed);
+    } else {
+        std::stable_sort(index.begin(), index.end(),
+            [](const IndexEntry& a, const IndexEntry& b) { return a.top < b.top; });
+    }
     resetWindow();
     m_shared->prepared = true;
 }
@@ -612,6 +634,7 @@ void GlyphRunFill::resetWindow()
     m_windowEnd = -32767;
     m_rowCursor = 0;
     m_lastSpanStart = 0;
+    m_sortedCount = -1;
 }
 
 void GlyphRunFill::setRow(int32_t row)
@@ -622,6 +645,7 @@ void GlyphRunFill::setRow(int32_t row)
         m_firstGlyph = 0;
         m_windowStart = -32767;
         m_windowEnd = -32767;
+        m_sortedCount = -1;
     }
     m_currentRow = row;
     if (row >= m_windowStart && row < m_windowEnd && m_rows)
@@ -629,29 +653,47 @@ void GlyphRunFill::setRow(int32_t row)
     rebuildRow(row);
 }
 
-bool GlyphRunFill::appendRowEntry(const RowEntry& entry)
+template <typename T> bool GlyphRunFill::grow(T*& list, int32_t& capacity, int32_t kept, int32_t needed)
 {
-    // One slot stays for the terminator.
-    if (m_rowCount + 1 >= m_rowCapacity) {
-        const int64_t grown = std::max<int64_t>(int64_t(m_rowCapacity) * 2, kFirstRowCapacity);
-        if (grown > INT32_MAX / int64_t(sizeof(RowEntry)))
-            return false;
-        RowEntry* more;
-        if (m_band) {
-            more = static_cast<RowEntry*>(m_band->tempAllocate(size_t(grown) * sizeof(RowEntry)));
-            if (more && m_rows)
-                std::memcpy(more, m_rows, size_t(m_rowCount) * sizeof(RowEntry));
-        } else {
-            more = static_cast<RowEntry*>(std::realloc(m_rows, size_t(grown) * sizeof(RowEntry)));
-        }
-        if (!more)
-            return false;
-        m_rows = more;
-        m_rowCapacity = int32_t(grown);
+    if (needed <= capacity)
+        return true;
+    const int64_t grown = std::max<int64_t>({ int64_t(capacity) * 2, kFirstRowCapacity, needed });
+    if (grown > INT32_MAX / int64_t(sizeof(T)))
+        return false;
+    T* more;
+    if (m_band) {
+        more = static_cast<T*>(m_band->tempAllocate(size_t(grown) * sizeof(T)));
+        if (more && list)
+            std::memcpy(more, list, size_t(kept) * sizeof(T));
+    } else {
+        more = static_cast<T*>(std::realloc(list, size_t(grown) * sizeof(T)));
     }
-    m_rows[m_rowCount++] = entry;
+    if (!more)
+        return false;
+    list = more;
+    capacity = int32_t(grown);
     return true;
 }
+
+namespace {
+
+// Flipping the sign bits makes the unsigned order the signed one.
+uint64_t edgeKey(int32_t left, int32_t right)
+{
+    return uint64_t(uint32_t(left) ^ 0x80000000u) << 32 | (uint32_t(right) ^ 0x80000000u);
+}
+
+// The right edge a glyph's entry spans: an LCD glyph whose last pixel
+// carries into the next takes that pixel too.
+int32_t entryRight(const GlyphDrawItem& item)
+{
+    int32_t right = item.right;
+    if (item.bitmap->kind == CoverageBitmap::kFourBytes && carriesIntoNextPixel(item))
+        right = right < INT32_MAX ? right + 1 : right;
+    return right;
+}
+
+} // namespace
 
 void GlyphRunFill::rebuildRow(int32_t row)
 {
@@ -672,6 +714,33 @@ void GlyphRunFill::rebuildRow(int32_t row)
     // end earlier are passed over by the composite's row test.
     m_windowStart = row;
     m_windowEnd = next < count ? std::min(index[size_t(next)].top, int32_t(kNoRow)) : kNoRow;
+    int32_t keyed = m_sortedCount >= 0 && row > m_sortedRow ? mergeRow(row, next) : -1;
+    if (keyed < 0)
+        keyed = sortRow(row, next);
+    for (int32_t k = 0; k < keyed; ++k) {
+        const GlyphDrawItem& item = *m_keys[k].item;
+        m_rows[k] = { item.left, int32_t(uint32_t(m_keys[k].key) ^ 0x80000000u), item.bitmapTop,
+            item.bitmapBottom, item.bitmap, &item };
+    }
+    m_rowCount = keyed;
+    m_sortedRow = row;
+    m_sortedNext = next;
+    if (m_rows && m_rowCount < m_rowCapacity)
+        m_rows[m_rowCount] = { kNoRow, kNoRow, 0, 0, nullptr, nullptr };
+}
+
+// The row's glyphs in index order, rendered when first met, then sorted by
+// left, then right. Glyphs with equal edges stay in the order this sort
+// leaves them, which the pixels of overlapping glyphs depend on: the keys
+// compare exactly as the entries' edges do, so sorting them moves the
+// glyphs as sorting the entries themselves did.
+int32_t GlyphRunFill::sortRow(int32_t row, int32_t next)
+{
+    Shared& s = *m_shared;
+    std::vector<GlyphDrawItem>& items = s.items;
+    const std::vector<IndexEntry>& index = s.index;
+    int32_t keyed = 0;
+    bool whole = true;
     {
         std::unique_lock<std::recursive_mutex> hold;
         if (s.renderer)
@@ -686,20 +755,81 @@ void GlyphRunFill::rebuildRow(int32_t row)
             }
             if (!item.bitmap)
                 continue;
-            int32_t right = item.right;
-            if (item.bitmap->kind == CoverageBitmap::kFourBytes && carriesIntoNextPixel(item))
-                right = right < INT32_MAX ? right + 1 : right;
-            if (!appendRowEntry({ item.left, right, item.bitmapTop, item.bitmapBottom, item.bitmap, &item }))
+            if (!grow(m_keys, m_keyCapacity, keyed, keyed + 1)) {
+                whole = false;
                 break;
+            }
+            m_keys[keyed++] = { edgeKey(item.left, entryRight(item)), &item };
         }
     }
-    if (m_rowCount > 1) {
-        std::sort(m_rows, m_rows + m_rowCount, [](const RowEntry& a, const RowEntry& b) {
-            return a.left != b.left ? a.left < b.left : a.right < b.right;
-        });
+    // One slot stays for the terminator; a list that cannot grow keeps the
+    // glyphs met first.
+    if (!grow(m_rows, m_rowCapacity, 0, keyed + 1)) {
+        keyed = std::max(m_rowCapacity - 1, 0);
+        whole = false;
     }
-    if (m_rows && m_rowCount < m_rowCapacity)
-        m_rows[m_rowCount] = { kNoRow, kNoRow, 0, 0, nullptr, nullptr };
+    if (keyed > 1)
+        std::sort(m_keys, m_keys + keyed, [](const SortKey& a, const SortKey& b) { return a.key < b.key; });
+    m_sortedCount = whole ? keyed : -1;
+    return keyed;
+}
+
+// The last rebuild's sorted keys less the glyphs that ended, merged with
+// the glyphs that start since. Where no two keys are equal the order is
+// the only one, the one sortRow gives; with equal keys (or no room) -1, and
+// sortRow decides.
+int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
+{
+    Shared& s = *m_shared;
+    std::vector<GlyphDrawItem>& items = s.items;
+    const std::vector<IndexEntry>& index = s.index;
+    int32_t fresh = 0;
+    {
+        std::unique_lock<std::recursive_mutex> hold;
+        if (s.renderer && m_sortedNext < next)
+            hold = std::unique_lock<std::recursive_mutex>(s.renderer->bitmapLock());
+        for (int32_t i = std::max(m_sortedNext, m_firstGlyph); i < next; ++i) {
+            GlyphDrawItem& item = items[size_t(index[size_t(i)].glyph)];
+            if (item.bottom <= row)
+                continue;
+            if (!item.rendered && s.renderer) {
+                item.rendered = 1;
+                s.renderer->renderGlyph(*this, item);
+            }
+            if (!item.bitmap)
+                continue;
+            if (!grow(m_freshKeys, m_freshCapacity, fresh, fresh + 1))
+                return -1;
+            // Insertion into the few that start on this row.
+            const SortKey key { edgeKey(item.left, entryRight(item)), &item };
+            int32_t at = fresh++;
+            for (; at > 0 && m_freshKeys[at - 1].key > key.key; --at)
+                m_freshKeys[at] = m_freshKeys[at - 1];
+            m_freshKeys[at] = key;
+        }
+    }
+    const int32_t most = m_sortedCount + fresh;
+    if (!grow(m_spareKeys, m_spareCapacity, 0, std::max(most, 1))
+        || !grow(m_rows, m_rowCapacity, 0, most + 1))
+        return -1;
+    int32_t kept = 0;
+    int32_t a = 0;
+    int32_t b = 0;
+    while (a < m_sortedCount || b < fresh) {
+        if (a < m_sortedCount && m_keys[a].item->bottom <= row) {
+            ++a;
+            continue;
+        }
+        const bool fromOld = b >= fresh || (a < m_sortedCount && m_keys[a].key < m_freshKeys[b].key);
+        const SortKey& key = fromOld ? m_keys[a++] : m_freshKeys[b++];
+        if (kept > 0 && m_spareKeys[kept - 1].key == key.key)
+            return -1;
+        m_spareKeys[kept++] = key;
+    }
+    std::swap(m_keys, m_spareKeys);
+    std::swap(m_keyCapacity, m_spareCapacity);
+    m_sortedCount = kept;
+    return kept;
 }
 
 const GlyphRunFill::RowEntry* GlyphRunFill::rowFrom(int32_t row, int32_t x0)

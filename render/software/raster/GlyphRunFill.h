@@ -162,6 +162,12 @@ private:
         int32_t top;
         int32_t glyph;
     };
+    // A row entry while the row list is sorted: left and right as one
+    // unsigned key that orders as the pair does, and the glyph it is for.
+    struct SortKey {
+        uint64_t key;
+        GlyphDrawItem* item;
+    };
     struct Shared {
         std::vector<GlyphDrawItem> items;
         std::vector<IndexEntry> index;
@@ -176,7 +182,9 @@ private:
     void releaseBitmaps(bool all);
     void resetWindow();
     void rebuildRow(int32_t row);
-    bool appendRowEntry(const RowEntry& entry);
+    int32_t sortRow(int32_t row, int32_t next);
+    int32_t mergeRow(int32_t row, int32_t next);
+    template <typename T> bool grow(T*& list, int32_t& capacity, int32_t kept, int32_t needed);
     ScanlineRasterizer* m_band; // null in the main object
     Shared* m_shared; // owned by the main object
     int32_t m_firstGlyph = 0;
@@ -188,6 +196,17 @@ private:
     int32_t m_rowCount = 0;
     int32_t m_rowCapacity = 0;
     RowEntry* m_rows = nullptr; // malloc'd in the main object, pooled in views
+    int32_t m_keyCapacity = 0;
+    SortKey* m_keys = nullptr; // as m_rows; sorted after a rebuild
+    // The last rebuild's keys stay sorted for the next row's merge: their
+    // count (-1 when they are not the whole list), row and index end.
+    int32_t m_sortedCount = -1;
+    int32_t m_sortedRow = 0;
+    int32_t m_sortedNext = 0;
+    int32_t m_spareCapacity = 0;
+    SortKey* m_spareKeys = nullptr;
+    int32_t m_freshCapacity = 0;
+    SortKey* m_freshKeys = nullptr;
 };
 
 // The gamma tables of glyph blending: decode L[i] = 255 (i / 255)^1.8 and

@@ -238,6 +238,45 @@ TEST_F(SquareGlyph, AHoleIsOutside)
     CoverageBitmap::release(bitmap);
 }
 
+TEST_F(SquareGlyph, EachPixelOfAOneByteBitmapIsTheValueAFourByteOneRepeats)
+{
+    // A ring wide enough for whole steps of sixteen samples and a rest,
+    // over cutoffs of every kind: the usual, a wide band, a ramp reversed,
+    // and one reaching past the far value.
+    OutlineHolder ring { [] {
+                            auto outer = rectangle(0, 0, 1024, 1024);
+                            auto hole = rectangle(256, 256, 768, 768, true);
+                            outer.insert(outer.end(), hole.begin(), hole.end());
+                            return outer;
+                        }(),
+        0, 0, 1024, 1024 };
+    const float cutoffs[][2] = { { -0.56f, 0.5f }, { -3.0f, 2.5f }, { 0.3f, -0.3f }, { -1500.0f, 1500.0f } };
+    for (const auto& cut : cutoffs) {
+        GlyphRenderParams p = params(0.3f, -0.2f);
+        p.size = 40;
+        p.outsideCutoff = cut[0];
+        p.insideCutoff = cut[1];
+        CoverageTransform t {};
+        GlyphPlacement placement {};
+        placeGlyph(ring.outline, p, &t, &placement, nullptr, nullptr, true);
+        ASSERT_GT(placement.width, 40);
+        CoverageBitmap* one = CoverageBitmap::create(0, placement.width, placement.height, 0);
+        CoverageBitmap* four = CoverageBitmap::create(1, placement.width, placement.height, 0);
+        renderGlyphCoverage(ring.outline, t, one);
+        renderGlyphCoverage(ring.outline, t, four);
+        int32_t differing = 0;
+        bool ramped = false;
+        for (int32_t i = 0; i < placement.width * placement.height; ++i) {
+            differing += one->pixels[i] != four->pixels[i * 4] || one->pixels[i] != four->pixels[i * 4 + 3];
+            ramped |= one->pixels[i] != 0 && one->pixels[i] != 255;
+        }
+        EXPECT_EQ(differing, 0) << cut[0] << " " << cut[1];
+        EXPECT_TRUE(ramped || cut[0] > cut[1]) << cut[0] << " " << cut[1];
+        CoverageBitmap::release(one);
+        CoverageBitmap::release(four);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -374,6 +374,64 @@ TEST_F(GlyphRuns, RowsAboveTheLastRebuildFromTheFirstGlyph)
     EXPECT_EQ(renderer.renders.load(), 2) << "each glyph rendered once";
 }
 
+TEST_F(GlyphRuns, RowListsCarriedDownRowByRowAreTheListsSortedAfresh)
+{
+    // Glyphs strewn over 80 rows, every third on the left edge of an
+    // earlier one (equal edges: their order is the sort's). Going up, every
+    // row's list is built anew; going down, each list grows from the last.
+    GlyphRunFill* run = fill.glyphRun();
+    std::mt19937 random(11);
+    std::vector<int32_t> lefts;
+    for (int32_t i = 0; i < 400; ++i) {
+        const int32_t x = i % 3 == 2 ? lefts[random() % lefts.size()] : int32_t(random() % 300);
+        lefts.push_back(x);
+        run->addGlyph(glyphAt(uint16_t(random() % 40), x, int32_t(random() % 80), 1 + int32_t(random() % 12),
+                          0xFF808080),
+            0);
+    }
+    take();
+    auto list = [&](int32_t row) {
+        std::vector<const GlyphDrawItem*> items;
+        for (const GlyphRunFill::RowEntry* e = run->rowFrom(row, -1000); e && e->item; ++e)
+            items.push_back(e->item);
+        return items;
+    };
+    std::vector<std::vector<const GlyphDrawItem*>> fresh(95);
+    for (int32_t row = 94; row >= 0; --row)
+        fresh[size_t(row)] = list(row);
+    int32_t rebuilt = 0;
+    for (int32_t row = 0; row < 95; ++row) {
+        const std::vector<const GlyphDrawItem*> carried = list(row);
+        if (run->windowStart() != row)
+            continue;
+        ++rebuilt;
+        EXPECT_EQ(carried, fresh[size_t(row)]) << "row " << row;
+    }
+    EXPECT_GT(rebuilt, 60);
+    EXPECT_EQ(renderer.renders.load(), 400) << "each glyph rendered once";
+}
+
+TEST_F(GlyphRuns, GlyphsOnOneRowKeepTheOrderTheyWereAddedIn)
+{
+    // Few glyphs sort by comparison, many by counting their tops; both keep
+    // a row's glyphs with equal edges in the order they came.
+    for (int32_t fillers : { 0, 100 }) {
+        RColor run;
+        run.setType(RColor::kGlyphGrey);
+        run.glyphRun()->setRenderer(&renderer);
+        for (int32_t i = 0; i < fillers; ++i)
+            run.glyphRun()->addGlyph(glyphAt(1, 3 * i, 10 + i % 50, 2, 0xFF808080), 0);
+        for (uint16_t code : { 21, 7, 14 }) // bitmaps of one width
+            run.glyphRun()->addGlyph(glyphAt(code, 5, 2, 3, 0xFF808080), 0);
+        run.buildCache(&canvas.raster);
+        run.glyphRun()->prepare();
+        std::vector<uint16_t> codes;
+        for (const GlyphRunFill::RowEntry* e = run.glyphRun()->rowFrom(3, 0); e && e->item; ++e)
+            codes.push_back(e->item->glyphCode);
+        EXPECT_EQ(codes, (std::vector<uint16_t> { 21, 7, 14 })) << fillers;
+    }
+}
+
 TEST_F(GlyphRuns, EqualSettingsShareASlotAndAnAddAfterTakingStartsANewList)
 {
     GlyphRunFill* run = fill.glyphRun();
