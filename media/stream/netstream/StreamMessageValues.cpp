@@ -2,7 +2,7 @@
 #include "media/stream/netstream/StreamMessageValues.h"
 
 #include "media/stream/netstream/NetStream.h"
-#include "net/mediaserver/ScriptBridgedZmf0Reader.h"
+#include "net/mediaserver/ZmfReaderHandle.h"
 #include "player/core/CorePlayer.h"
 #include "runtime/builtins/sharedobjects/Zmf0Writer.h"
 #include "runtime/gc/SystemAlloc.h"
@@ -15,12 +15,10 @@ StreamMessageValues::StreamMessageValues(NetStream& stream, const uint8_t* paylo
     if (!player || length > uint32_t(INT32_MAX))
         return;
     NetStreamOwner* owner = stream.ownerObject();
-    std::unique_ptr<tvmplus::Zmf0Writer> reader;
-    if (tvmplus::ScriptObject* context = owner ? owner->scriptContext() : nullptr)
-        reader = std::make_unique<tvmplus::ScriptBridgedZmf0Reader>(
-            context, payload, int32_t(length), player, false);
-    else
-        reader = std::make_unique<tvmplus::Zmf0Writer>(payload, int32_t(length), player, false);
+    // The reader lives where the collector scans: its table holds the
+    // objects it makes until they are read whole.
+    tvmplus::ZmfReaderHandle reader(
+        owner ? owner->scriptContext() : nullptr, payload, int32_t(length), player, false);
     while (count < kMax && reader->buffer().remaining() > 0) {
         ScriptAtom value = ScriptAtom::undefined();
         if (!reader->readValue(value, false) || reader->buffer().error())

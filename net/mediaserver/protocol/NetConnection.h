@@ -23,6 +23,8 @@
 #pragma once
 
 #include "legacy/objects/ScriptAtom.h"
+#include "net/mediaserver/ZmfReaderHandle.h"
+#include "net/mediaserver/ZmfWriterHandle.h"
 #include "net/mediaserver/protocol/ChunkStreamState.h"
 #include "net/mediaserver/protocol/NetEventQueue.h"
 #include "runtime/gc/GCRoot.h"
@@ -253,8 +255,8 @@ public:
     void raiseCode(const char* code, const char* level);
     // A codec of the session's values: the script connection's when it
     // has a script context.
-    std::unique_ptr<tvmplus::Zmf0Writer> newCommandReader(const uint8_t* bytes, int32_t length) const;
-    std::unique_ptr<tvmplus::Zmf0Writer> newCommandWriter() const;
+    tvmplus::ZmfReaderHandle newCommandReader(const uint8_t* bytes, int32_t length) const;
+    tvmplus::ZmfWriterHandle newCommandWriter() const;
 
     // The player's sessions, newest first.
     NetConnection* nextSession() const { return m_nextSession; }

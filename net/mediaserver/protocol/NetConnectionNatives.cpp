@@ -281,7 +281,7 @@ void failConnect(CorePlayer& player, void* owner, LegacyScriptObject* object)
 bool buildConnectCommand(CorePlayer& player, NetConnection& session, LegacyNativeCall& call,
     const std::string& url, const std::string& app, bool vxpad, std::vector<uint8_t>& out)
 {
-    std::unique_ptr<tvmplus::Zmf0Writer> writer = session.newCommandWriter();
+    tvmplus::ZmfWriterHandle writer = session.newCommandWriter();
     RCScriptAtom name, id, command;
     name.word = id.word = command.word = ScriptAtom::undefined().word;
     name.setString(&player, "connect", 0);
@@ -513,7 +513,7 @@ void connect(LegacyNativeCall& call, LegacyScriptObject* object)
 bool encodeValues(
     NetConnection& session, const ScriptAtom* values, int32_t count, bool asArray, std::vector<uint8_t>& out)
 {
-    std::unique_ptr<tvmplus::Zmf0Writer> writer = session.newCommandWriter();
+    tvmplus::ZmfWriterHandle writer = session.newCommandWriter();
     tvmplus::BigEndianWriter& bytes = writer->buffer();
     if (asArray) {
         bytes.writeU8(10);

@@ -299,26 +299,23 @@ void NetConnection::transportStopped()
         setConnected(false);
 }
 
-std::unique_ptr<tvmplus::Zmf0Writer> NetConnection::newCommandReader(
-    const uint8_t* bytes, int32_t length) const
+// The codecs live where the collector scans (the handles), since they hold
+// the collected values they read or write in their tables.
+tvmplus::ZmfReaderHandle NetConnection::newCommandReader(const uint8_t* bytes, int32_t length) const
 {
-    if (tvmplus::ScriptObject* owner = scriptContext())
-        return std::make_unique<tvmplus::ScriptBridgedZmf0Reader>(owner, bytes, length, m_player, false);
-    return std::make_unique<tvmplus::Zmf0Writer>(bytes, length, m_player, false);
+    return tvmplus::ZmfReaderHandle(scriptContext(), bytes, length, m_player, false);
 }
 
-std::unique_ptr<tvmplus::Zmf0Writer> NetConnection::newCommandWriter() const
+tvmplus::ZmfWriterHandle NetConnection::newCommandWriter() const
 {
-    if (tvmplus::ScriptObject* owner = scriptContext())
-        return std::make_unique<tvmplus::ScriptBridgedZmf0Writer>(owner, m_player, false);
-    return std::make_unique<tvmplus::Zmf0Writer>(m_player, false);
+    return tvmplus::ZmfWriterHandle(scriptContext(), m_player, false);
 }
 
 bool NetConnection::postCommand(const ScriptAtom* values, int32_t count)
 {
     if (!m_queue || !m_player)
         return false;
-    std::unique_ptr<tvmplus::Zmf0Writer> writer = newCommandWriter();
+    tvmplus::ZmfWriterHandle writer = newCommandWriter();
     const bool switched = scriptContext() && messageEncoding() >= 3;
     if (switched)
         writer->buffer().writeU8(0);
@@ -370,7 +367,7 @@ bool NetConnection::processCommands()
             ++bytes;
             --length;
         }
-        std::unique_ptr<tvmplus::Zmf0Writer> reader = newCommandReader(bytes, length);
+        tvmplus::ZmfReaderHandle reader = newCommandReader(bytes, length);
         RCScriptAtom values[kMaxCommandValues];
         int32_t count = 0;
         while (count < kMaxCommandValues && reader->buffer().remaining() > 0) {

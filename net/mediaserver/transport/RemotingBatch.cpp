@@ -212,9 +212,9 @@ void RemotingBatch::processReply(const uint8_t* bytes, size_t length)
     }
     LegacyScriptObject* object = connection();
     SecurityContextScope scope(m_player, object ? object->getSecurityContextPtr() : nullptr);
-    const std::unique_ptr<tvmplus::Zmf0Writer> reader = m_session
+    const tvmplus::ZmfReaderHandle reader = m_session
         ? m_session->newCommandReader(bytes, int32_t(length))
-        : std::make_unique<tvmplus::Zmf0Writer>(bytes, int32_t(length), m_player, false);
+        : tvmplus::ZmfReaderHandle(nullptr, bytes, int32_t(length), m_player, false);
     BigEndianWriter& in = reader->buffer();
     in.setPosition(2);
     const uint32_t headers = in.readU16();
