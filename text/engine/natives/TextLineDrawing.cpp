@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -617,9 +618,64 @@ void buildTextLineEdges(SObject* node, CorePlayer* player, const TransformState&
         queued->finish();
 }
 
-// On the GPU path the same outlines, in the line's twips, become shapes of
-// the walk's renderer, drawn under the node's matrix: one shape for each
-// run of glyphs of one colour (whose overlapping contours fill once, as in
+// The vector glyph of an embedded font on the GPU: its character's glyph
+// shape, the outline at 1024 units (twips, y down) that software feeds to
+// its edge builder, each contour closed back to its start, walked into the
+// renderer's path builder and filled with the glyph's colour under the
+// glyph's placement and the node's colour transform (glyph.transform, a
+// TransformState). Its contours wind: overlapping ones fill once.
+bool drawEngineGlyphOnGpu(GPURenderer2D& renderer, const VectorGlyphRecord& glyph)
+{
+    auto* record = static_cast<CharacterDefinition*>(const_cast<void*>(glyph.font));
+    const auto* state = static_cast<const TransformState*>(glyph.transform);
+    GPUShapeBuilder* builder = renderer.getShapeBuilder();
+    MATRIX em;
+    em.a = em.d = 0x4000000;
+    if (!record || !state || !builder || !beginGlyphOutline(record, glyph.glyph, em))
+        return false;
+    builder->setWideSplit(false);
+    builder->begin(1, 0);
+    builder->setFill1(1, false);
+    ShapeCurve curve;
+    SPOINT start {};
+    SPOINT pen {};
+    bool open = false;
+    bool added = false;
+    const auto close = [&] {
+        if (open && (pen.x != start.x || pen.y != start.y))
+            builder->lineTo(start.x, start.y);
+        open = false;
+    };
+    for (int answer; (answer = nextOutlineSegment(record, nullptr, &curve)) != EngineFont::kEnd;) {
+        if (answer == EngineFont::kMoveTo) {
+            close();
+            start = pen = curve.anchor2;
+            builder->moveTo(pen.x, pen.y);
+            open = true;
+            continue;
+        }
+        if (curve.isLine)
+            builder->lineTo(curve.anchor2.x, curve.anchor2.y);
+        else
+            builder->curveTo(curve.control.x, curve.control.y, curve.anchor2.x, curve.anchor2.y);
+        pen = curve.anchor2;
+        added = true;
+    }
+    close();
+    std::unique_ptr<GPUShape> shape = builder->end();
+    if (!added || !shape)
+        return false;
+    GPUSolidFill fill;
+    fill.setColour(glyph.colour);
+    return shape->draw(&renderer, *state, nullptr, &fill);
+}
+
+// On the GPU path an embedded font's glyph is its character's glyph shape,
+// as in software: a vector glyph of the line's run, placed as software
+// places it (glyphPlacement), drawn after the walk (drawEngineGlyphOnGpu).
+// A device font's outlines, in the line's twips, become shapes of the
+// walk's renderer, drawn under the node's matrix: one shape for each run
+// of glyphs of one colour (whose overlapping contours fill once, as in
 // software), each filled with its colour through the colour transform.
 bool drawTextLineOnGpu(SObject* node, GPURenderer2D* renderer, const TransformState& state)
 {
@@ -648,8 +704,21 @@ bool drawTextLineOnGpu(SObject* node, GPURenderer2D* renderer, const TransformSt
     std::optional<RendererGlyphs> queued;
     if (advancedAllowed(node, player, false))
         queued.emplace(node, player, state, line->nodeBounds(), true);
+    GlyphRunFill vectorRun;
+    std::deque<TransformState> placements;
+    const auto asVectorGlyph = [&](const TextLineObject::PlacedGlyph& g) {
+        CharacterDefinition* record = engineFontRecord(g.font);
+        const int64_t pixelsPerEm = int64_t(g.size) * 32;
+        if (!record || pixelsPerEm <= 0 || pixelsPerEm > kMaxPixelsPerEm * 65536)
+            return false;
+        TransformState& placed = placements.emplace_back(state);
+        placed.matrix = glyphPlacement(g, state.matrix);
+        vectorRun.addVectorGlyph(VectorGlyphRecord { &placed, record, g.glyph, g.color });
+        return true;
+    };
     forEachOutline(
-        line, scalers, [&](const TextLineObject::PlacedGlyph& g) { return queued && queued->take(g); },
+        line, scalers,
+        [&](const TextLineObject::PlacedGlyph& g) { return (queued && queued->take(g)) || asVectorGlyph(g); },
         [&](const TextLineObject::PlacedGlyph& g, const GlyphOutline& outline) {
             if (building && g.color != colour)
                 finish();
@@ -668,6 +737,8 @@ bool drawTextLineOnGpu(SObject* node, GPURenderer2D* renderer, const TransformSt
                 });
         });
     finish();
+    drawn |= vectorRun.drawOnGpu(*renderer);
+    vectorRun.releaseGlyphs();
     if (queued)
         drawn |= queued->drawOnGpu(*renderer);
     return drawn;
@@ -679,6 +750,7 @@ void installTextLineDrawing()
 {
     setTextLineEdgeBuilder(&buildTextLineEdges);
     setTextLineGPUDrawer(&drawTextLineOnGpu);
+    GlyphRunFill::setVectorGlyphDrawer(&drawEngineGlyphOnGpu);
 }
 
 } // namespace tvmplus
