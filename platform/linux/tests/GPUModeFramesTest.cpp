@@ -31,6 +31,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "player/display/SurfaceTransform3D.h"
 #include "player/display/VectorDrawing.h"
 #include "player/display/natives/StageObject.h"
 #include "player/input/View.h"
@@ -1869,6 +1870,86 @@ TEST(GPUModeFramesTest, ADrawingsBitmapTrianglesDrawOnTheGPUAsInSoftware)
         { "the background", 100, 110, 0xF0E8D8 },
     };
     expectAgreementAtEveryQuality(triangles);
+}
+
+namespace {
+
+// The drawn movie's sprite, given a z of 0, draws through its own surface
+// projected onto the stage: square boxes on whole pixels (a 3 x 3 one at
+// (30, 40), a 1-pixel line at x = 200), and the bitmap at one texel a
+// pixel at (150, 80), whose neighbouring texels differ most.
+void drawBoxesAtZeroDepth(HostSession& session)
+{
+    const DrawnMovie movie = drawnMovie(session);
+    ASSERT_NE(movie.drawing, nullptr);
+    const auto box = [&](int32_t x, int32_t y, int32_t width, int32_t height) {
+        movie.drawing->moveTo(movie.sprite, x * 20, y * 20);
+        movie.drawing->lineTo(movie.sprite, (x + width) * 20, y * 20);
+        movie.drawing->lineTo(movie.sprite, (x + width) * 20, (y + height) * 20);
+        movie.drawing->lineTo(movie.sprite, x * 20, (y + height) * 20);
+        movie.drawing->lineTo(movie.sprite, x * 20, y * 20);
+        movie.drawing->endFill(movie.sprite);
+    };
+    movie.drawing->beginFill(movie.sprite, 0x102030, false, 100);
+    box(30, 40, 3, 3);
+    movie.drawing->beginFill(movie.sprite, 0x2040F0, false, 100);
+    box(200, 10, 1, 90);
+    beginDrawnBitmapFill(movie, bitmapMatrix(150, 80, 1, 0, 0, 1), true, false);
+    box(150, 80, 4, 4);
+    CorePlayer* player = session.player();
+    // The movie's timeline root (a root without a script class) takes the
+    // projection a script movie's root has.
+    movie.sprite->parent()->makeDefaultPerspective(player);
+    movie.sprite->enable3D(player);
+    SurfaceTransform3D* record = movie.sprite->transform3D();
+    ASSERT_NE(record, nullptr);
+    record->setTranslation(2, 0);
+    EXPECT_TRUE(movie.sprite->is3DActive());
+    movie.sprite->ownTarget()->stateFlags |= RenderTarget::kTargetChanged;
+    movie.sprite->invalidate(SObject::kContentChanged);
+}
+
+} // namespace
+
+// A surface projected at depth 0 lies on the stage pixel for pixel: on
+// the GPU each pixel centre samples its own texel's centre, so nothing
+// moves or blurs, and every pixel, edges too, agrees with software.
+TEST(GPUModeFramesTest, ANodeAtDepthZeroDrawsPixelForPixelAsInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    for (int32_t quality : { int32_t(CorePlayer::kQualityLow), int32_t(CorePlayer::kQualityHigh) }) {
+        SCOPED_TRACE(quality);
+        const Frame software = play(VH_GPU_DRAWN_MOVIE, false, quality, drawBoxesAtZeroDepth);
+        ASSERT_EQ(software.pixels.size(), size_t(kGPUMoviesWidth * kGPUMoviesHeight));
+        for (const NamedPoint& c : std::initializer_list<NamedPoint> {
+                 { "the box", 31, 41, 0x102030 },
+                 { "beside the box", 33, 41, 0xF0E8D8 },
+                 { "below the box", 31, 43, 0xF0E8D8 },
+                 { "the line", 200, 50, 0x2040F0 },
+                 { "right of the line", 201, 50, 0xF0E8D8 },
+                 { "the bitmap's first texel", 150, 80, 0xFF0000 },
+                 { "its second texel", 151, 80, 0x00FF00 },
+                 { "its last texel", 153, 83, 0x80E080 },
+             })
+            EXPECT_LE(channelDistance(at(software, c.x, c.y), c.rgb), 2)
+                << c.name << ": " << std::hex << at(software, c.x, c.y);
+        for (const char* mode : { "gpu", "direct" }) {
+            SCOPED_TRACE(mode);
+            const Frame gpu = playIn(VH_GPU_DRAWN_MOVIE, mode, quality, drawBoxesAtZeroDepth);
+            ASSERT_EQ(gpu.pixels.size(), software.pixels.size());
+            int32_t unlike = 0;
+            for (int32_t y = 0; y < kGPUMoviesHeight; ++y)
+                for (int32_t x = 0; x < kGPUMoviesWidth; ++x) {
+                    if (channelDistance(at(gpu, x, y), at(software, x, y)) <= 2)
+                        continue;
+                    if (unlike++ < 8)
+                        ADD_FAILURE() << "unlike at " << x << "," << y << ": " << std::hex << at(gpu, x, y)
+                                      << " against " << at(software, x, y);
+                }
+            EXPECT_EQ(unlike, 0);
+        }
+    }
 }
 
 namespace {

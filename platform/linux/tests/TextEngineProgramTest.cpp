@@ -8,7 +8,8 @@
 // shows a line of text whose glyphs are drawn; a tap on that word reaches the event mirror of its
 // element; a line of an embedded font draws as FreeType draws the same
 // font file; a line with a 3D property draws as the same line in 2D; on
-// the GPU path the lines draw as in software. What it traces
+// the GPU path the lines draw as in software, an embedded glyph too large
+// for the cached bitmaps as its outline. What it traces
 // is compared line by line with tests/movies/text-engine.trace; its frames
 // equal the same run repainted whole.
 #include "platform/linux/tests/FrameTestSupport.h"
@@ -172,6 +173,10 @@ TEST(TextEngineProgramTest, TheGPUFrameAgreesWithSoftware)
         }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(darkPixelsIn(gpu, kFrames, 40, 16, 60, 16), 40) << "the word shows on the GPU path";
+    // The full stop at 110 pixels is an outline of the embedded font, the
+    // character's glyph shape in both: a block of about 11 x 14 pixels.
+    for (const std::string& frames : { software, gpu })
+        EXPECT_GT(darkPixelsIn(frames, kFrames, 12, 121, 10, 12), 110) << frames << ": the full stop shows";
     const double psnr
         = rgbPsnr(pixelsIn(*gpuImage, 40, 14, 60, 22), pixelsIn(*softwareImage, 40, 14, 60, 22));
     EXPECT_GT(psnr, 25.0);

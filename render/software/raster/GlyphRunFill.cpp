@@ -518,11 +518,33 @@ void GlyphRunFill::addVectorGlyph(const VectorGlyphRecord& record)
     m_shared->vectorGlyphs.push_back(record);
 }
 
+namespace {
+
+VectorGlyphDrawer g_vectorGlyphDrawer = nullptr;
+
+} // namespace
+
+void GlyphRunFill::setVectorGlyphDrawer(VectorGlyphDrawer drawer)
+{
+    g_vectorGlyphDrawer = drawer;
+}
+
 bool GlyphRunFill::drawOnGpu(GPURenderer2D& renderer)
 {
     Shared& s = *m_shared;
-    if (s.items.empty())
-        return false;
+    bool drawn = false;
+    if (!s.items.empty())
+        drawn = drawBitmapsOnGpu(renderer);
+    // The outlines after the bitmaps, each over what was drawn before it.
+    if (g_vectorGlyphDrawer)
+        for (const VectorGlyphRecord& glyph : s.vectorGlyphs)
+            drawn |= g_vectorGlyphDrawer(renderer, glyph);
+    return drawn;
+}
+
+bool GlyphRunFill::drawBitmapsOnGpu(GPURenderer2D& renderer)
+{
+    Shared& s = *m_shared;
     GlyphAtlasCache* atlas = renderer.getAtlasCache();
     if (!atlas)
         return false;

@@ -62,13 +62,21 @@ struct GlyphRunContext {
     bool gpuComposited = false;
 };
 
-// A glyph drawn as an outline on the GPU.
+// A glyph drawn as an outline on the GPU: its font and its transform are
+// what the vector-glyph drawer of the font's kind reads (it outlines the
+// glyph and places it).
 struct VectorGlyphRecord {
     const void* transform = nullptr;
-    GlyphFont* font = nullptr;
-    uint16_t glyph = 0;
+    const void* font = nullptr;
+    uint32_t glyph = 0;
     uint32_t colour = 0; // 0xAARRGGBB
 };
+
+// Draws one vector glyph of a run with the renderer: its outline shape
+// (from the font's cache, or walked into the renderer's path builder)
+// filled with its colour under its transform. False when nothing was drawn.
+// The text code that adds vector glyphs registers it at start-up.
+using VectorGlyphDrawer = bool (*)(GPURenderer2D& renderer, const VectorGlyphRecord& glyph);
 
 class GlyphRunFill {
 public:
@@ -117,9 +125,11 @@ public:
 
     // Text on the GPU: every glyph rendered when it was not yet, and those
     // with coverage drawn as quads of the renderer's glyph atlas, one draw
-    // a page. Colours are as the glyphs carry them (not premultiplied).
-    // True when some glyph was queued.
+    // a page; then the vector glyphs, in the order they were added,
+    // through the registered drawer. Colours are as the glyphs carry them
+    // (not premultiplied). True when some glyph was queued or drawn.
     bool drawOnGpu(GPURenderer2D& renderer);
+    static void setVectorGlyphDrawer(VectorGlyphDrawer drawer);
 
     void setRow(int32_t row);
     // The composite callbacks of kinds 4 and 3, and their fetch-pixel forms.
@@ -179,6 +189,7 @@ private:
     };
 
     GlyphRunFill(ScanlineRasterizer* band, Shared* shared);
+    bool drawBitmapsOnGpu(GPURenderer2D& renderer);
     void releaseBitmaps(bool all);
     void resetWindow();
     void rebuildRow(int32_t row);

@@ -4,6 +4,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/EdgeBuilder.h"
+#include "player/display/GlyphMeshTable.h"
 #include "player/display/PathData.h"
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -617,9 +619,122 @@ void buildTextLineEdges(SObject* node, CorePlayer* player, const TransformState&
         queued->finish();
 }
 
-// On the GPU path the same outlines, in the line's twips, become shapes of
-// the walk's renderer, drawn under the node's matrix: one shape for each
-// run of glyphs of one colour (whose overlapping contours fill once, as in
+// One glyph's outline shape as its font keeps it (the font character's
+// mesh table): counted, and tagged with the cache of the renderer whose
+// buffers it holds.
+class EngineGlyphMesh final : public CompositorMesh {
+public:
+    EngineGlyphMesh(std::unique_ptr<GPUShape> shape, const MeshResourceCache* owner)
+        : shape(std::move(shape))
+        , owner(owner)
+    {
+    }
+    void retain() override { ++m_count; }
+    void release() override
+    {
+        if (--m_count == 0)
+            delete this;
+    }
+    size_t sizeFor(uint32_t) const override { return size_t(shape->memorySize()); }
+
+    const std::unique_ptr<GPUShape> shape;
+    const MeshResourceCache* const owner;
+
+private:
+    ~EngineGlyphMesh() = default;
+    int32_t m_count = 1;
+};
+
+// The character's glyph shape, the outline at 1024 units (twips, y down)
+// that software feeds to its edge builder, each contour closed back to its
+// start, walked into the renderer's path builder. Its contours wind:
+// overlapping ones fill once. Null when the font gives no outline.
+std::unique_ptr<GPUShape> buildEngineGlyphShape(
+    CharacterDefinition* record, uint32_t glyph, GPUShapeBuilder& builder)
+{
+    MATRIX em;
+    em.a = em.d = 0x4000000;
+    if (!beginGlyphOutline(record, glyph, em))
+        return nullptr;
+    builder.setWideSplit(false);
+    builder.begin(1, 0);
+    builder.setFill1(1, false);
+    ShapeCurve curve;
+    SPOINT start {};
+    SPOINT pen {};
+    bool open = false;
+    bool added = false;
+    const auto close = [&] {
+        if (open && (pen.x != start.x || pen.y != start.y))
+            builder.lineTo(start.x, start.y);
+        open = false;
+    };
+    for (int answer; (answer = nextOutlineSegment(record, nullptr, &curve)) != EngineFont::kEnd;) {
+        if (answer == EngineFont::kMoveTo) {
+            close();
+            start = pen = curve.anchor2;
+            builder.moveTo(pen.x, pen.y);
+            open = true;
+            continue;
+        }
+        if (curve.isLine)
+            builder.lineTo(curve.anchor2.x, curve.anchor2.y);
+        else
+            builder.curveTo(curve.control.x, curve.control.y, curve.anchor2.x, curve.anchor2.y);
+        pen = curve.anchor2;
+        added = true;
+    }
+    close();
+    std::unique_ptr<GPUShape> shape = builder.end();
+    return added ? std::move(shape) : nullptr;
+}
+
+// The vector glyph of an embedded font on the GPU: its outline shape from
+// the font character's mesh table (an engine font keys it by glyph, having
+// no shape data of its own), or built and kept there after its first draw;
+// filled with the glyph's colour under the glyph's placement and the node's
+// colour transform (glyph.transform, a TransformState).
+bool drawEngineGlyphOnGpu(GPURenderer2D& renderer, const VectorGlyphRecord& glyph)
+{
+    auto* record = static_cast<CharacterDefinition*>(const_cast<void*>(glyph.font));
+    const auto* state = static_cast<const TransformState*>(glyph.transform);
+    GPUShapeBuilder* builder = renderer.getShapeBuilder();
+    if (!record || !record->font || !state || !builder)
+        return false;
+    MeshResourceCache* cache = renderer.getGlyphMeshCache();
+    GlyphMeshTable*& table = record->font->glyphMeshes.table;
+    const uint32_t key = glyph.glyph;
+    EngineGlyphMesh* made = nullptr;
+    GPUShape* outline = nullptr;
+    if (auto* kept = static_cast<EngineGlyphMesh*>(GlyphMeshTable::find(table, key));
+        kept && kept->owner == cache) {
+        outline = kept->shape.get();
+    } else {
+        std::unique_ptr<GPUShape> shape = buildEngineGlyphShape(record, glyph.glyph, *builder);
+        if (!shape)
+            return false;
+        made = new EngineGlyphMesh(std::move(shape), cache);
+        outline = made->shape.get();
+    }
+    GPUSolidFill fill;
+    fill.setColour(glyph.colour);
+    const bool drawn = outline->draw(&renderer, *state, nullptr, &fill);
+    // Kept after its first draw, so that the cache charges its flattened
+    // buffers too; not when the key is taken (by another renderer's mesh).
+    if (made) {
+        if (!GlyphMeshTable::find(table, key))
+            GlyphMeshTable::add(table, cache, key, made);
+        made->release();
+    }
+    return drawn;
+}
+
+// On the GPU path an embedded font's glyph is its character's glyph shape,
+// as in software: a vector glyph of the line's run, placed as software
+// places it (glyphPlacement), drawn after the walk (drawEngineGlyphOnGpu).
+// A device font's outlines, in the line's twips, become shapes of the
+// walk's renderer, drawn under the node's matrix: one shape for each run
+// of glyphs of one colour (whose overlapping contours fill once, as in
 // software), each filled with its colour through the colour transform.
 bool drawTextLineOnGpu(SObject* node, GPURenderer2D* renderer, const TransformState& state)
 {
@@ -648,8 +763,21 @@ bool drawTextLineOnGpu(SObject* node, GPURenderer2D* renderer, const TransformSt
     std::optional<RendererGlyphs> queued;
     if (advancedAllowed(node, player, false))
         queued.emplace(node, player, state, line->nodeBounds(), true);
+    GlyphRunFill vectorRun;
+    std::deque<TransformState> placements;
+    const auto asVectorGlyph = [&](const TextLineObject::PlacedGlyph& g) {
+        CharacterDefinition* record = engineFontRecord(g.font);
+        const int64_t pixelsPerEm = int64_t(g.size) * 32;
+        if (!record || pixelsPerEm <= 0 || pixelsPerEm > kMaxPixelsPerEm * 65536)
+            return false;
+        TransformState& placed = placements.emplace_back(state);
+        placed.matrix = glyphPlacement(g, state.matrix);
+        vectorRun.addVectorGlyph(VectorGlyphRecord { &placed, record, g.glyph, g.color });
+        return true;
+    };
     forEachOutline(
-        line, scalers, [&](const TextLineObject::PlacedGlyph& g) { return queued && queued->take(g); },
+        line, scalers,
+        [&](const TextLineObject::PlacedGlyph& g) { return (queued && queued->take(g)) || asVectorGlyph(g); },
         [&](const TextLineObject::PlacedGlyph& g, const GlyphOutline& outline) {
             if (building && g.color != colour)
                 finish();
@@ -668,6 +796,8 @@ bool drawTextLineOnGpu(SObject* node, GPURenderer2D* renderer, const TransformSt
                 });
         });
     finish();
+    drawn |= vectorRun.drawOnGpu(*renderer);
+    vectorRun.releaseGlyphs();
     if (queued)
         drawn |= queued->drawOnGpu(*renderer);
     return drawn;
@@ -679,6 +809,7 @@ void installTextLineDrawing()
 {
     setTextLineEdgeBuilder(&buildTextLineEdges);
     setTextLineGPUDrawer(&drawTextLineOnGpu);
+    GlyphRunFill::setVectorGlyphDrawer(&drawEngineGlyphOnGpu);
 }
 
 } // namespace tvmplus

@@ -224,11 +224,12 @@ void showWords(BodyScope& s, Atom stage)
 }
 
 // A line of the embedded font (the movie's "ParlourSans", DejaVu Sans
-// whole) at 20 pixels, unhinted, its pen at (x, y), in a rendering mode:
-// "cff" for the advanced anti-aliased glyphs, "normal" for cached bitmaps;
-// turned by the block's lineRotation.
-void showEmbeddedWord(BodyScope& s, Atom stage, const char* renderingMode, double x, double y,
-    const char* lineRotation = "rotate0")
+// whole) at 20 pixels (or size), unhinted, its pen at (x, y), in a
+// rendering mode: "cff" for the advanced anti-aliased glyphs, "normal" for
+// cached bitmaps (outlines past the bitmaps' largest size); turned by the
+// block's lineRotation. Answers the line.
+Atom showEmbeddedWord(BodyScope& s, Atom stage, const char* renderingMode, double x, double y,
+    const char* lineRotation = "rotate0", const char* text = "Cone", double size = 20)
 {
     Toplevel* top = s.toplevel();
     const Atom TextElement = platformlib::TextElement_class<ClassClosure>(top)->toAtom();
@@ -238,13 +239,14 @@ void showEmbeddedWord(BodyScope& s, Atom stage, const char* renderingMode, doubl
     const Atom description = s.construct(FontDescription,
         { s.atom("ParlourSans"), s.atom("normal"), s.atom("normal"), s.atom("embeddedCFF"),
             s.atom(renderingMode), s.atom("none") });
-    const Atom format = s.construct(ElementFormat, { description, s.atom(20.0) });
-    const Atom block = s.construct(TextBlock, { s.construct(TextElement, { s.atom("Cone"), format }) });
+    const Atom format = s.construct(ElementFormat, { description, s.atom(size) });
+    const Atom block = s.construct(TextBlock, { s.construct(TextElement, { s.atom(text), format }) });
     s.set(block, "lineRotation", s.atom(lineRotation));
     const Atom line = s.call(block, "createTextLine", { kNullObjectAtom, s.atom(200.0) });
     s.set(line, "x", s.atom(x));
     s.set(line, "y", s.atom(y));
     s.call(stage, "addChild", { line });
+    return line;
 }
 
 // "Dip" in device-font text standing on (4, y), added to the stage: with
@@ -403,6 +405,11 @@ void HostTextFormats_construct(MovieClipObject* self, MethodEnv* env)
     showEmbeddedWord(s, self->toAtom(), "cff", 110, 116, "rotate180");
     showWordAt(s, trace, self->toAtom(), 82, false);
     showWordAt(s, trace, self->toAtom(), 104, true);
+    // A full stop at 110 pixels, past the cached bitmaps: its outline,
+    // about (12, 120) to (23, 134). Its line's box reaches far above it:
+    // it lies under every other line, so that their taps stay theirs.
+    const Atom fullStop = showEmbeddedWord(s, self->toAtom(), "normal", 0, 134, "rotate0", ".", 110);
+    s.call(self->toAtom(), "setChildIndex", { fullStop, s.atom(0) });
     s.call(self->toAtom(), "addEventListener", { s.atom("enterFrame"), s.get(self->toAtom(), "onFrame") });
 }
 

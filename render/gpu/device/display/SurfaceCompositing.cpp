@@ -337,14 +337,26 @@ bool SurfaceCompositing::drawProjectedSurface(PixelSurface* source, const float 
         indices[n++] = uint16_t(i);
         indices[n++] = uint16_t(i + 1);
     }
-    static constexpr float kIdentity4[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+    // The rows normalise (s, t) over the surface's own pixels, so a pixel
+    // centre lands on a texel centre. The renderer takes a padded
+    // texture's coordinates to its content by (content - 0.5) / size,
+    // which would pull the surface towards its origin by up to half a
+    // texel and blur it under smoothing: the matrix undoes that half, so
+    // that (s, t) reach the content at content / size.
     GPUTextureSource* samples = texture->textureSource();
+    float matrix[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+    if (samples->flags(*renderer) & GPUTextureSource::kPadded) {
+        const float width = float(std::max(samples->contentWidth(), 1));
+        const float height = float(std::max(samples->contentHeight(), 1));
+        matrix[0] = width / (width - 0.5f);
+        matrix[5] = height / (height - 0.5f);
+    }
     GPUBitmapFill fill;
     fill.setTextureSource(samples);
     fill.setSmoothing(true);
     fill.setRepeat(0);
     fill.setUVT(true);
-    fill.setMatrix(kIdentity4);
+    fill.setMatrix(matrix);
     fill.setTransparent((samples->flags(*renderer) & GPUTextureSource::kTranslucent) != 0);
     TransformState state;
     state.colorTransform = colour;

@@ -19,6 +19,7 @@
 #include "render/gpu/shapes/GPUFillStyles.h"
 #include "render/software/raster/SurfacePixelOps.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
@@ -476,15 +477,57 @@ TEST_F(GLRenderTargetSurfaceTest, AProjectedSurfaceIsDrawnThroughItsMappingRows)
     renderer->endFrame(context->getRootSurface());
     std::vector<uint8_t> stripPixels(32 * 4 * 4, 0);
     ASSERT_TRUE(sg->readPixels(stripPixels.data(), 32 * 4, 0, 0, 32, 4));
-    // Pixel 13: s = 13.5 / 22.75, which the renderer's content scale for
-    // projective lookups ((4 - 0.5) / 4) takes past the middle of the
-    // texture: more green than red. An affine mapping (s = 0.42) would
-    // sample the red columns only.
+    // Pixel 13: s = 13.5 / 22.75, past the middle of the texture: more
+    // green than red. An affine mapping (s = 0.42) would sample the red
+    // columns only.
     const uint8_t* p = &stripPixels[size_t(2 * 32 + 13) * 4];
     EXPECT_GT(p[1], 120) << "green";
     EXPECT_LT(p[2], 128) << "red";
     const uint8_t* left = &stripPixels[size_t(2 * 32 + 2) * 4];
     EXPECT_LT(left[1], 40);
+}
+
+// A surface drawn onto whole pixels at one texel a pixel: each pixel
+// centre samples its own texel's centre, so every texel comes out as it
+// is, though its texture is padded (allocated past the surface) and
+// smoothed. A lookup scaled short of the content would blend each texel
+// with its upper or left neighbour, more the farther it lies.
+TEST_F(GLRenderTargetSurfaceTest, AProjectedSurfaceAtOneTexelAPixelKeepsEveryTexel)
+{
+    // Texel (x, y) of the image: red 30 + 50 x, green 30 + 50 y (GL rows
+    // bottom-up: the image's row y is row 3 - y of the texture).
+    std::vector<uint8_t> rows(4 * 4 * 4, 0);
+    for (int32_t row = 0; row < 4; ++row)
+        for (int32_t x = 0; x < 4; ++x) {
+            uint8_t* p = &rows[size_t(row * 4 + x) * 4];
+            p[0] = uint8_t(30 + 50 * x);
+            p[1] = uint8_t(30 + 50 * (3 - row));
+            p[3] = 0xFF;
+        }
+    auto small = surfaceWith(4, 4, rows);
+    auto large = surfaceWith(8, 8, std::vector<uint8_t>(8 * 8 * 4, 0));
+    IGPUCompositing* g = large->gpuCompositing();
+    ASSERT_NE(g, nullptr);
+    GPURenderer2D* renderer = g->getState();
+    const SRECT frame { 0, 64, 0, 32 };
+    ASSERT_TRUE(renderer->beginFrame(context->getRootSurface(), &frame, 1, 0xFF000000u));
+    ASSERT_TRUE(g->beginSurface(large.get(), SurfaceRect { 0, 8, 0, 8 }, true));
+    g->clearRect(SurfaceRect { 0, 8, 0, 8 }, 0xFF0000FFu);
+    // s = (X - 2) / 4 and t' = 1 - (Y - 3) / 4 over the square 2..6 x 3..7.
+    const float turned[9] = { 0.25f, 0, -0.5f, 0, -0.25f, 1.75f, 0, 0, 1 };
+    const float square[8] = { 2, 7, 6, 7, 6, 3, 2, 3 };
+    const float offset[2] = { 0, 0 };
+    ASSERT_TRUE(g->drawProjectedSurface(small.get(), turned, offset, ColorTransform {}, square, 4));
+    g->endSurface(large.get());
+    renderer->endFrame(context->getRootSurface());
+    std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+    ASSERT_TRUE(g->readPixels(pixels.data(), 8 * 4, 0, 0, 8, 8));
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x) {
+            const uint8_t* p = &pixels[size_t((3 + y) * 8 + 2 + x) * 4];
+            EXPECT_LE(std::abs(int32_t(p[2]) - (30 + 50 * x)), 1) << "red of texel " << x << "," << y;
+            EXPECT_LE(std::abs(int32_t(p[1]) - (30 + 50 * y)), 1) << "green of texel " << x << "," << y;
+        }
 }
 
 } // namespace
