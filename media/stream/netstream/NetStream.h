@@ -829,7 +829,7 @@ public:
     std::vector<MediaSample*> pendingSamples();
     size_t pendingCount();
     void setPlayheadMs(int32_t ms) { m_playheadMs = ms; }
-    void setEndReachedByServer(bool on) { m_playStopPosted = on; }
+    void setEndReachedByServer(bool on) { m_stoppedAfterStart = on; }
 
 protected:
     // Builds the info object and calls the legacy peer's "onStatus".
@@ -985,7 +985,6 @@ private:
     bool m_hardwareTarget = false;
     bool m_lastAudioEmpty = false;
     bool m_infoSeekSequence = false;
-    bool m_playStopPosted = false;
     bool m_playCompletePending = false;
     bool m_playCompleteReleased = false;
     bool m_newFrameShown = false;

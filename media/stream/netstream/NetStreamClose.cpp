@@ -91,6 +91,9 @@ void NetStream::resetPipeline(bool forget, bool remove)
         std::lock_guard<std::recursive_mutex> direct(m_queues.directLock);
         std::lock_guard<std::recursive_mutex> queue(m_queues.queueLock);
         m_heldPlayComplete.reset();
+        // A stream that played to its end once starts its next play with
+        // its end of play still to come.
+        m_playCompletePending = false;
         m_playCompleteReleased = false;
         m_drainAtEnd = false;
     }

@@ -73,9 +73,12 @@ bool NetStream::fedLocally() const
     return onNullConnection();
 }
 
+// A stream fed here knows its end from its buffer; a media-server stream
+// only from the server: its Play.Stop after the start (or the buffer's own
+// Play.Stop posted with a start) marks it, its next Play.Start clears it.
 bool NetStream::endReached() const
 {
-    return fedLocally() ? m_playBuffer.reachedEnd() : m_playStopPosted;
+    return fedLocally() ? m_playBuffer.reachedEnd() : m_stoppedAfterStart;
 }
 
 void NetStream::pushPending()

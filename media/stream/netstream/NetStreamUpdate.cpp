@@ -389,9 +389,13 @@ bool NetStream::update()
             m_decoderPaused = true;
         }
     }
+    // The end of play: what was held back for it goes once the locks are
+    // let go, as it may run the client's handlers.
+    bool completing = false;
     if (m_playCompletePending && !m_playCompleteReleased) {
         m_playCompleteReleased = true;
         m_drainAtEnd = true;
+        completing = true;
     }
     DecoderStats stats;
     m_decoder->getStats(stats);
@@ -405,6 +409,8 @@ bool NetStream::update()
         m_currentRenderMode = mode;
     }
     decoderHold.unlock();
+    if (completing)
+        releaseHeldPlayComplete();
     if (startOutput)
         startSoundOutput();
     // A stream catching up on a full buffer speeds its sound up.

@@ -4,6 +4,7 @@
 // NetDataEvent by content version, the stored metadata "info" reads, the
 // format byte of the newer form, and the media that follows a stream's
 // begin.
+#include "media/stream/decode/tests/StreamTestMessages.h"
 #include "media/stream/tests/StreamFixture.h"
 #include "media/stream/tests/StreamZmf0Bytes.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
@@ -265,6 +266,85 @@ TEST_F(StreamDataMessagesTest, AScriptStreamReadsItsStoredMetaDataAndSendsTheDat
     ScriptAtom value = legacyText("c");
     stream->dispatchDataEvent("onCuePoint", &value, 1, 1.5);
     EXPECT_EQ(log, "onCuePoint c 1.500000");
+}
+
+// A decoder that takes every sample and shows nothing.
+class TakingDecoder final : public MediaDecoder {
+public:
+    bool getCapabilities(VideoOutputHost*, DecoderCapabilities& caps) override
+    {
+        caps.addVideo(7);
+        caps.addVideo(kNoCodec);
+        caps.addAudio(kNoCodec);
+        return true;
+    }
+    bool configure(CodecRecord&, AudioFormatRecord&) override { return true; }
+    bool push(MediaSample* sample, bool) override
+    {
+        sample->release();
+        return true;
+    }
+};
+
+int32_t g_streamClock = 0;
+
+// A recorded stream from a media server, as its client hears its end:
+// the server's Play.Start, its pictures with a Play.Complete among them
+// (held back), then the server's Play.Stop. Once the decoder drained,
+// the client hears the Play.Complete, though the stream's buffer never
+// filled; without the Play.Stop the stream waits for more and tells
+// nothing.
+TEST_F(StreamDataMessagesTest, AServerStreamsPlayCompleteGoesOutWhenItDrainedAfterTheServersStop)
+{
+    NetStreamDecoderFactory factory;
+    factory.hardware = [](::NetStream*, View*, int32_t) -> MediaDecoder* { return new TakingDecoder; };
+    factory.wrapper = [](::NetStream*) -> MediaDecoder* { return new TakingDecoder; };
+    factory.clock = [](::NetStream*) { return g_streamClock; };
+    setNetStreamDecoderFactory(factory);
+    for (bool stopped : { false, true }) {
+        SCOPED_TRACE(stopped ? "stopped by the server" : "still going");
+        log.clear();
+        g_streamClock = 10000;
+        m_owners.push_back(std::make_unique<RecordingOwner>(player(), &log, 16));
+        m_sessions.push_back(std::make_unique<NetConnection>(player()));
+        m_natives.emplace_back(
+            ::NetStream::create(player(), m_sessions.back().get(), m_owners.back().get(), nullptr));
+        ::NetStream* native = m_natives.back().get();
+        native->linkIntoConnection();
+        native->setDirection(::NetStream::kPlaying);
+        native->setQueueBufferTimes(3000, false);
+        native->setDecodeOptions(::NetStream::kPreferHardware);
+        auto status = [&](const char* code) {
+            std::unique_ptr<MediaMessageBuffer> command(message(
+                values({ zstr("onStatus"), num(0), null(), object({ { "code", zstr(code) } }) }), 0, 20));
+            native->onCommandMessage(*command);
+        };
+        status("NetStream.Play.Start");
+        native->playBuffer().push(streamtests::message(9, 0, { 0x17, 1, 0, 0, 0, 0xAA }));
+        native->playBuffer().push(streamtests::message(9, 40, { 0x27, 1, 0, 0, 0, 0xBB }));
+        EXPECT_EQ(native->processDataMessage(
+                      message(values({ zstr("onPlayStatus"),
+                                  object({ { "code", zstr("NetStream.Play.Complete") },
+                                      { "level", zstr("status") }, { "description", zstr("end") } }) }),
+                          40)),
+            0);
+        native->requestDecoderStart();
+        native->startDecoding();
+        ASSERT_NE(native->decoder(), nullptr);
+        native->feederPass();
+        native->feederPass();
+        if (stopped)
+            status("NetStream.Play.Stop");
+        native->decoderClient().drained(0);
+        for (int i = 0; i < 3; ++i) {
+            g_streamClock += 500;
+            native->update();
+        }
+        EXPECT_EQ(log, stopped ? "onPlayStatus:end;event:onPlayStatus/1@40;" : "");
+        EXPECT_EQ(native->heldPlayComplete() == nullptr, stopped);
+        m_natives.clear();
+    }
+    setNetStreamDecoderFactory({});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "media/stream/decode/tests/StreamTestMessages.h"
 #include "media/stream/netstream/NetStream.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
+#include "net/mediaserver/protocol/NetConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -104,8 +105,8 @@ struct Status {
 
 class RecordingStream final : public NetStream {
 public:
-    RecordingStream()
-        : NetStream(nullptr, nullptr, nullptr)
+    explicit RecordingStream(NetConnection* connection = nullptr)
+        : NetStream(nullptr, connection, nullptr)
     {
     }
     bool notifyStatus(const char* code, const char* level, const char* description, const char*,
@@ -568,6 +569,63 @@ TEST_F(NetStreamDecodeTest, WhileBufferingWithNoFirstFramePendingTheDecoderIsNot
     const int before = hardware.getFrameCalls;
     EXPECT_FALSE(stream->presentFrame(40, false));
     EXPECT_EQ(hardware.getFrameCalls, before);
+}
+
+// A media-server stream learns its end from the server alone: once the
+// server stopped it after its start, what the stream holds plays out
+// though the buffer never filled, the end of play held back goes when the
+// decoder drained, and the stream does not sit buffering at its end.
+// Without that word it waits for the buffer to fill.
+TEST_F(NetStreamDecodeTest, AServerStreamReachesItsEndOnceTheServerStopsIt)
+{
+    NetConnection connection([](void*) -> uint32_t { return 0; }, nullptr);
+    // The stream holds back a data message that names both texts.
+    auto playComplete = [] {
+        const std::string text = "onPlayStatus NetStream.Play.Complete";
+        auto* message = new MediaMessageBuffer(uint32_t(text.size()));
+        message->setType(18);
+        message->setTimestamp(40);
+        message->append(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
+        message->setSizeField(uint32_t(text.size()));
+        return message;
+    };
+    for (bool stopped : { false, true }) {
+        SCOPED_TRACE(stopped ? "stopped by the server" : "still going");
+        stream = std::make_unique<RecordingStream>(&connection);
+        hardware.flags = 0; // the recording decoder becomes the software wrapper
+        g_wrapper = &hardware;
+        stream->setDecodeOptions(NetStream::kPreferHardware);
+        stream->setBufferTime(3000);
+        stream->setStartedMarks(true, false); // as the server's Play.Start leaves them
+        queue(9, 0, kAvcKey);
+        queue(9, 40, kAvcInter);
+        EXPECT_EQ(stream->processDataMessage(playComplete()), 0);
+        ASSERT_NE(stream->heldPlayComplete(), nullptr);
+        start();
+        stream->feederPass();
+        stream->feederPass();
+        if (stopped)
+            stream->setStartedMarks(true, true); // and its Play.Stop after the start
+        stream->decoderClient().drained(0);
+        for (int i = 0; i < 3; ++i) {
+            g_now += 500;
+            stream->update();
+        }
+        EXPECT_EQ(stream->timeFrozen(), !stopped);
+        EXPECT_EQ(stream->drainAtEnd(), stopped);
+        EXPECT_EQ(stream->heldPlayComplete() == nullptr, stopped);
+        if (stopped) {
+            // The next play starts with its own end still to come: its
+            // Play.Complete is held again, not let go at the first update.
+            stream->resetPipeline(false, false);
+            stream->setStartedMarks(true, false);
+            EXPECT_EQ(stream->processDataMessage(playComplete()), 0);
+            stream->update();
+            EXPECT_FALSE(stream->drainAtEnd());
+            EXPECT_NE(stream->heldPlayComplete(), nullptr);
+        }
+        stream.reset();
+    }
 }
 
 } // namespace
