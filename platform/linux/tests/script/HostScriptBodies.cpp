@@ -3414,6 +3414,14 @@ void HostTelemetryClips_onMetricFrame(MovieClipObject* self, EventObject*, Metho
             trace(self, { text(self, "reserved"), intToAtom(error ? error->errorID() : 0) });
         }
     }
+    // The host leaves once it has heard 40 frames; a headless run's frames
+    // follow each other as fast as they are made, so from then on a frame
+    // rests while the stream still holds the connection, giving the host's
+    // close time to arrive before the frame that looks.
+    if (fields.frames() > 40 && fields.frames() < 58
+        && callByDispatchId(toplevel, telemetry, platformlib::TelemetryDispatch::class_connected_get)
+            == kTrueAtom)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // Late in the run, after the host went: no connection, no clock.
     if (fields.frames() == 58)
         trace(self,
