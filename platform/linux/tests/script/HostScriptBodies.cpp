@@ -4242,6 +4242,15 @@ namespace {
 
 using platformlib::NetGroupDispatch;
 
+void restWhileWaitingForPeers();
+
+// The movie's work is over: the run's remaining frames go without rest.
+void finishNetGroup(MovieClipObject* self)
+{
+    hostscriptlib::HostNetGroupSlotsAccess<>(self).setFinished(true);
+    exitApplication(self);
+}
+
 // A copy of value as a script string (text() borrows its literal).
 Atom copied(ScriptObject* self, const std::string& value)
 {
@@ -4329,6 +4338,9 @@ void HostNetGroup_onConfig(MovieClipObject* self, EventObject*, MethodEnv* env)
     callByDispatchId(toplevel, atomPointer<ScriptObject>(idle), platformlib::NetConnectionDispatch::connect,
         kNullObjectAtom);
     traceGroupError(self, "null server", env, [&] { newNetGroup(toplevel, idle, spec); });
+    // The other player is waited for on the wall clock, while the run's
+    // frames follow each other as fast as they are made.
+    listen(self, "enterFrame", method(self, "onRest"));
     auto* connection = atomPointer<ScriptObject>(newNetConnection(toplevel));
     fields.setConnection(static_cast<NetConnectionObject*>(connection));
     listen(connection, "netStatus", method(self, "onStatus"));
@@ -4353,7 +4365,7 @@ void HostNetGroup_onStatus(MovieClipObject* self, EventObject* e, MethodEnv* env
         // Connected again: the group's own session is gone.
         traceGroupError(self, "coverage after reconnect", env,
             [&] { callByDispatchId(toplevel, fields.group(), NetGroupDispatch::localCoverageFrom_get); });
-        exitApplication(self);
+        finishNetGroup(self);
     } else if (code == "NetConnection.Connect.Success") {
         auto* group
             = atomPointer<ScriptObject>(newNetGroup(toplevel, connection->toAtom(), lanGroupspec(self)));
@@ -4396,7 +4408,7 @@ void HostNetGroup_onGroupStatus(MovieClipObject* self, EventObject* e, MethodEnv
             { callByDispatchId(
                 toplevel, group, NetGroupDispatch::sendToNeighbor, message, text(self, "NextIncreasing")) });
     } else if (code == "NetGroup.Neighbor.Disconnect" && poster) {
-        exitApplication(self);
+        finishNetGroup(self);
     }
 }
 
@@ -4411,11 +4423,18 @@ void HostNetGroup_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
         text(self, "rtmfp:"));
 }
 
+// public function onRest(e:Event):void
+void HostNetGroup_onRest(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    if (!hostscriptlib::HostNetGroupSlotsAccess<>(self).finished())
+        restWhileWaitingForPeers();
+}
+
 // public function onError(e:Event):void
 void HostNetGroup_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     traceGroup(self, "error", { typeOf(e) });
-    exitApplication(self);
+    finishNetGroup(self);
 }
 
 // --- HostStreamVideo ------------------------------------------------------------------
