@@ -3850,6 +3850,19 @@ void HostNetConnection_construct(MovieClipObject* self, MethodEnv* env)
         loadPortFile(self, "mediaserver-port.txt"));
 }
 
+namespace {
+
+void restWhileWaitingForPeers();
+
+// The movie's work is over: the run's remaining frames go without rest.
+void finishNetConnection(MovieClipObject* self)
+{
+    hostscriptlib::HostNetConnectionSlotsAccess<>(self).setFinished(true);
+    exitApplication(self);
+}
+
+} // namespace
+
 // public function onPort(e:Event):void
 void HostNetConnection_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
 {
@@ -3874,6 +3887,11 @@ void HostNetConnection_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
         }
         url = url.substr(0, std::min(space, url.find_first_of("\r\n")));
         fields.setPeerToPeer(url.rfind("rtmfp:", 0) == 0);
+        // The server's answers (a refusal's failure comes when its flow
+        // goes) arrive on the wall clock, while the run's frames follow
+        // each other as fast as they are made.
+        if (fields.peerToPeer())
+            listen(self, "enterFrame", method(self, "onRest"));
     } else {
         const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
         url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
@@ -3894,7 +3912,7 @@ void HostNetConnection_onStatus(MovieClipObject* self, EventObject* e, MethodEnv
             == self->core()->internStringLatin1(name);
     };
     if (fields.peerToPeer() && is("NetConnection.Connect.Failed"))
-        exitApplication(self);
+        finishNetConnection(self);
     if (!is("NetConnection.Connect.Success"))
         return;
     Toplevel* toplevel = self->toplevel();
@@ -3922,7 +3940,7 @@ void HostNetConnection_onEcho(MovieClipObject* self, Atom value, MethodEnv*)
     hostscriptlib::HostNetConnectionSlotsAccess<> fields(self);
     if (fields.peerToPeer())
         callByDispatchId(self->toplevel(), fields.connection(), platformlib::NetConnectionDispatch::close);
-    exitApplication(self);
+    finishNetConnection(self);
 }
 
 // public function total():Number
@@ -3936,7 +3954,14 @@ double HostNetConnection_total(MovieClipObject* self, MethodEnv*)
 void HostNetConnection_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     trace(self, { text(self, "HostNetConnection"), typeOf(e) });
-    exitApplication(self);
+    finishNetConnection(self);
+}
+
+// public function onRest(e:Event):void
+void HostNetConnection_onRest(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    if (!hostscriptlib::HostNetConnectionSlotsAccess<>(self).finished())
+        restWhileWaitingForPeers();
 }
 
 // --- HostRemoting ---------------------------------------------------------------------
