@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -71,6 +73,9 @@ TEST(SorensonVideoEncoder, KeyPicturesAtTheIntervalAndAfterADrop)
     settings.quality = 100;
     bool dropped = false;
     for (int i = 0; i < 6 && !dropped; ++i) {
+        // The data rate is measured over the frames' span on the elapsed
+        // clock: frames encoded within one millisecond have none.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const auto pixels = picture(32, 32, 4, 40 + i);
         auto message = holder.encoder->encodeFrame(record(settings, 32, 32, pixels, 4), nullptr);
         if (message)
