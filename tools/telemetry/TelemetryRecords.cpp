@@ -36,32 +36,34 @@ TlmClass* SamplerSampleRecord::classDescriptor()
 
 void SamplerSampleRecord::writeSealedMembers(TlmOutput& output)
 {
-    output.writeUint64(time);
-    output.writeUint(numticks);
-    if (!ticktimes) {
-        output.writeString(nullptr);
-    } else {
+    // The encoder knows a value it has written by its address until the
+    // whole record is out: both vectors live until then, or the second could
+    // be made where the first was freed and go out as a reference to it.
+    TlmDoubleVector* times = nullptr;
+    if (ticktimes) {
         if (ticktimeCount > kMaxDoubles)
             VHgc::abortTooLargeAllocation();
-        auto* times = new TlmDoubleVector(ticktimeCount, true);
-        TlmRef hold(times);
+        times = new TlmDoubleVector(ticktimeCount, true);
         times->retain();
         for (uint32_t i = 0; i < ticktimeCount; ++i)
             times->elements[i] = double(ticktimes[i]);
-        output.writeDoubleVector(times);
     }
-    if (!callstack) {
-        output.writeString(nullptr);
-    } else {
+    TlmRef holdTimes(times);
+    TlmUintVector* ids = nullptr;
+    if (callstack) {
         if (callstackCount > kMaxUints)
             VHgc::abortTooLargeAllocation();
-        auto* ids = new TlmUintVector(callstackCount, true);
-        TlmRef hold(ids);
+        ids = new TlmUintVector(callstackCount, true);
         ids->retain();
         for (uint32_t i = 0; i < callstackCount; ++i)
             ids->elements[i] = callstack[i];
-        output.writeUintVector(ids);
     }
+    TlmRef holdIds(ids);
+    output.writeUint64(time);
+    output.writeUint(numticks);
+    // A null vector is written as null.
+    output.writeDoubleVector(times);
+    output.writeUintVector(ids);
 }
 
 void MemoryRecord::emit()

@@ -124,8 +124,15 @@ TEST_F(HostMediaDecoderProgramTest, APlayerStepFeedsTheStandInAndReadsItsPicture
             // end of sequence) is decoded.
             const size_t pictures = size_t(std::count_if(messages.begin(), messages.end(),
                 [](const auto& m) { return m->dataSize() > 1 && m->payload()[1] == 1; }));
-            for (int i = 0; i < 200 && decoder->decodedPictures() < pictures; ++i)
+            // The stand-in decodes on a thread of its own, on the wall
+            // clock, while these frames follow each other as fast as they
+            // are made: they go on, resting a little, until every picture
+            // was decoded or a few seconds passed.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (decoder->decodedPictures() < pictures && std::chrono::steady_clock::now() < deadline) {
                 session.runFrame();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
             EXPECT_EQ(decoder->decodedPictures(), pictures);
             stream->currentVideoDecoder();
             EXPECT_EQ(stream->codecs().videoWidth, 160);

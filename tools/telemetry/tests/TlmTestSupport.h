@@ -107,6 +107,10 @@ inline Bytes encodeHostRequest(TlmCodec& host, const char* method, TlmValueList*
     host.stream.clear();
     HostRequest request(method, params, id);
     host.stream.writeObject(&request);
+    // The host's output forgets the objects it numbered after each request,
+    // as the reader does: the next request's parameters may be made where
+    // these were freed, and must not go out as a reference to them.
+    host.writeRefs.clearObjects();
     return bytesOf(host.stream);
 }
 

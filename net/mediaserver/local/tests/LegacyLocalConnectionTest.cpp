@@ -53,6 +53,11 @@ TEST_F(LegacyLocalConnectionTest, ConnectRegistersTheSuperdomainFormOrTheNameAsI
     // A second connect of the same object is refused.
     EXPECT_FALSE(h.flag(a, kMethodConnect, { h.text("y") }));
     LegacyScriptObject* b = remote();
+    // Held as content's variable would hold it: unused below, b may be in
+    // no register or stack slot the collector scans, and a collected
+    // listener frees its name.
+    LegacyScriptObject* held[1] = { b };
+    VHgc::GCRoot holdB(h.player()->gc(), held, sizeof held);
     EXPECT_TRUE(h.flag(b, kMethodConnect, { h.text("_x") }));
     EXPECT_EQ(manager(false)->listenerVersion("_x", 0), 3);
     // Names with ':', empty names and names that are no text are refused;

@@ -24,6 +24,9 @@
 #include "runtime/vm/exec/ExceptionFrame.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 
+#include <chrono>
+#include <thread>
+
 namespace tvmplus {
 
 namespace {
@@ -161,6 +164,20 @@ void microphonePermission(MovieClipObject* self, EventObject* e)
         { text(self, "looped back, level"),
             callByDispatchId(toplevel, device, platformlib::MicrophoneDispatch::activityLevel_get) });
     listen(self, microphone, "activity", "onActivity");
+    listen(self, self->toAtom(), "enterFrame", "onFrame");
+}
+
+// The capture thread opens the device and starts its recording on the wall
+// clock, while a headless run's frames follow each other as fast as they are
+// made: until the first block is heard (the level is -1 before it), a frame
+// rests, so that the recording starts before the run's frames are spent.
+void microphoneFrame(MovieClipObject* self)
+{
+    auto* device = atomPointer<ScriptObject>(property(self, self->toAtom(), "microphone"));
+    const Atom level
+        = callByDispatchId(self->toplevel(), device, platformlib::MicrophoneDispatch::activityLevel_get);
+    if (self->core()->atomToNumber(level) < 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 void microphoneActivity(MovieClipObject* self, EventObject* e)
@@ -192,6 +209,12 @@ void HostMicrophone_onActivity(MovieClipObject* self, EventObject* e, MethodEnv*
     microphoneActivity(self, e);
 }
 
+// public function onFrame(e:Event):void
+void HostMicrophone_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    microphoneFrame(self);
+}
+
 // public function HostEnhancedMicrophone()
 void HostEnhancedMicrophone_construct(MovieClipObject* self, MethodEnv* env)
 {
@@ -208,6 +231,12 @@ void HostEnhancedMicrophone_onPermission(MovieClipObject* self, EventObject* e, 
 void HostEnhancedMicrophone_onActivity(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     microphoneActivity(self, e);
+}
+
+// public function onFrame(e:Event):void
+void HostEnhancedMicrophone_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    microphoneFrame(self);
 }
 
 } // namespace tvmplus

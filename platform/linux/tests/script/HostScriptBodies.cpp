@@ -3414,6 +3414,14 @@ void HostTelemetryClips_onMetricFrame(MovieClipObject* self, EventObject*, Metho
             trace(self, { text(self, "reserved"), intToAtom(error ? error->errorID() : 0) });
         }
     }
+    // The host leaves once it has heard 40 frames; a headless run's frames
+    // follow each other as fast as they are made, so from then on a frame
+    // rests while the stream still holds the connection, giving the host's
+    // close time to arrive before the frame that looks.
+    if (fields.frames() > 40 && fields.frames() < 58
+        && callByDispatchId(toplevel, telemetry, platformlib::TelemetryDispatch::class_connected_get)
+            == kTrueAtom)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // Late in the run, after the host went: no connection, no clock.
     if (fields.frames() == 58)
         trace(self,
@@ -3842,6 +3850,19 @@ void HostNetConnection_construct(MovieClipObject* self, MethodEnv* env)
         loadPortFile(self, "mediaserver-port.txt"));
 }
 
+namespace {
+
+void restWhileWaitingForPeers();
+
+// The movie's work is over: the run's remaining frames go without rest.
+void finishNetConnection(MovieClipObject* self)
+{
+    hostscriptlib::HostNetConnectionSlotsAccess<>(self).setFinished(true);
+    exitApplication(self);
+}
+
+} // namespace
+
 // public function onPort(e:Event):void
 void HostNetConnection_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
 {
@@ -3866,6 +3887,11 @@ void HostNetConnection_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
         }
         url = url.substr(0, std::min(space, url.find_first_of("\r\n")));
         fields.setPeerToPeer(url.rfind("rtmfp:", 0) == 0);
+        // The server's answers (a refusal's failure comes when its flow
+        // goes) arrive on the wall clock, while the run's frames follow
+        // each other as fast as they are made.
+        if (fields.peerToPeer())
+            listen(self, "enterFrame", method(self, "onRest"));
     } else {
         const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
         url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
@@ -3886,7 +3912,7 @@ void HostNetConnection_onStatus(MovieClipObject* self, EventObject* e, MethodEnv
             == self->core()->internStringLatin1(name);
     };
     if (fields.peerToPeer() && is("NetConnection.Connect.Failed"))
-        exitApplication(self);
+        finishNetConnection(self);
     if (!is("NetConnection.Connect.Success"))
         return;
     Toplevel* toplevel = self->toplevel();
@@ -3914,7 +3940,7 @@ void HostNetConnection_onEcho(MovieClipObject* self, Atom value, MethodEnv*)
     hostscriptlib::HostNetConnectionSlotsAccess<> fields(self);
     if (fields.peerToPeer())
         callByDispatchId(self->toplevel(), fields.connection(), platformlib::NetConnectionDispatch::close);
-    exitApplication(self);
+    finishNetConnection(self);
 }
 
 // public function total():Number
@@ -3928,7 +3954,14 @@ double HostNetConnection_total(MovieClipObject* self, MethodEnv*)
 void HostNetConnection_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     trace(self, { text(self, "HostNetConnection"), typeOf(e) });
-    exitApplication(self);
+    finishNetConnection(self);
+}
+
+// public function onRest(e:Event):void
+void HostNetConnection_onRest(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    if (!hostscriptlib::HostNetConnectionSlotsAccess<>(self).finished())
+        restWhileWaitingForPeers();
 }
 
 // --- HostRemoting ---------------------------------------------------------------------
@@ -4234,6 +4267,15 @@ namespace {
 
 using platformlib::NetGroupDispatch;
 
+void restWhileWaitingForPeers();
+
+// The movie's work is over: the run's remaining frames go without rest.
+void finishNetGroup(MovieClipObject* self)
+{
+    hostscriptlib::HostNetGroupSlotsAccess<>(self).setFinished(true);
+    exitApplication(self);
+}
+
 // A copy of value as a script string (text() borrows its literal).
 Atom copied(ScriptObject* self, const std::string& value)
 {
@@ -4321,6 +4363,9 @@ void HostNetGroup_onConfig(MovieClipObject* self, EventObject*, MethodEnv* env)
     callByDispatchId(toplevel, atomPointer<ScriptObject>(idle), platformlib::NetConnectionDispatch::connect,
         kNullObjectAtom);
     traceGroupError(self, "null server", env, [&] { newNetGroup(toplevel, idle, spec); });
+    // The other player is waited for on the wall clock, while the run's
+    // frames follow each other as fast as they are made.
+    listen(self, "enterFrame", method(self, "onRest"));
     auto* connection = atomPointer<ScriptObject>(newNetConnection(toplevel));
     fields.setConnection(static_cast<NetConnectionObject*>(connection));
     listen(connection, "netStatus", method(self, "onStatus"));
@@ -4345,7 +4390,7 @@ void HostNetGroup_onStatus(MovieClipObject* self, EventObject* e, MethodEnv* env
         // Connected again: the group's own session is gone.
         traceGroupError(self, "coverage after reconnect", env,
             [&] { callByDispatchId(toplevel, fields.group(), NetGroupDispatch::localCoverageFrom_get); });
-        exitApplication(self);
+        finishNetGroup(self);
     } else if (code == "NetConnection.Connect.Success") {
         auto* group
             = atomPointer<ScriptObject>(newNetGroup(toplevel, connection->toAtom(), lanGroupspec(self)));
@@ -4388,7 +4433,7 @@ void HostNetGroup_onGroupStatus(MovieClipObject* self, EventObject* e, MethodEnv
             { callByDispatchId(
                 toplevel, group, NetGroupDispatch::sendToNeighbor, message, text(self, "NextIncreasing")) });
     } else if (code == "NetGroup.Neighbor.Disconnect" && poster) {
-        exitApplication(self);
+        finishNetGroup(self);
     }
 }
 
@@ -4403,11 +4448,18 @@ void HostNetGroup_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
         text(self, "rtmfp:"));
 }
 
+// public function onRest(e:Event):void
+void HostNetGroup_onRest(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    if (!hostscriptlib::HostNetGroupSlotsAccess<>(self).finished())
+        restWhileWaitingForPeers();
+}
+
 // public function onError(e:Event):void
 void HostNetGroup_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     traceGroup(self, "error", { typeOf(e) });
-    exitApplication(self);
+    finishNetGroup(self);
 }
 
 // --- HostStreamVideo ------------------------------------------------------------------
