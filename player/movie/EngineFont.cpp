@@ -223,33 +223,7 @@ int nextOutlineSegment(CharacterDefinition* record, const MATRIX* matrix, ShapeC
 
 bool addGlyphShape(CharacterDefinition* record, uint32_t glyph, const MATRIX& matrix, EdgeBuilder& builder)
 {
-    MATRIX em;
-    em.a = em.d = 0x4000000;
-    if (!beginGlyphOutline(record, glyph, em))
-        return false;
-    // The engine's contours end where they end: an open one would leave
-    // its fill unbounded, so each is closed back to its start.
-    ShapeCurve curve;
-    SPOINT start {};
-    SPOINT pen {};
-    bool open = false;
-    bool added = false;
-    const auto close = [&] {
-        if (open && (pen.x != start.x || pen.y != start.y))
-            builder.addCurve(ShapeCurve::line(pen, start));
-        open = false;
-    };
-    for (int answer; (answer = nextOutlineSegment(record, &matrix, &curve)) != EngineFont::kEnd;) {
-        if (answer == EngineFont::kMoveTo) {
-            close();
-            start = pen = curve.anchor2;
-            open = true;
-            continue;
-        }
-        builder.addCurve(curve);
-        pen = curve.anchor2;
-        added = true;
-    }
-    close();
-    return added;
+    return walkClosedGlyphOutline(
+        record, glyph, &matrix, [](SPOINT) {}, [&](const ShapeCurve& curve) { builder.addCurve(curve); },
+        [&](SPOINT pen, SPOINT start) { builder.addCurve(ShapeCurve::line(pen, start)); });
 }

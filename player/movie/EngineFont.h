@@ -74,6 +74,45 @@ bool beginGlyphOutline(CharacterDefinition* record, uint32_t glyph, const MATRIX
 // for a segment from the pen (a line or a quadratic), kEnd at the end.
 // Points become twips, then go through matrix when given.
 int nextOutlineSegment(CharacterDefinition* record, const MATRIX* matrix, ShapeCurve* curve);
+// Walks glyph's outline at 1024 units (twips, y down), placed by matrix
+// when given, each contour closed back to its start, since an open one
+// would leave its fill unbounded: moveTo(point) begins a contour,
+// segment(curve) continues it from the pen, lineBack(pen, start) closes
+// one that ends away from its start. False when the font gives no outline
+// or it holds nothing but moves.
+template <class MoveTo, class Segment, class LineBack>
+bool walkClosedGlyphOutline(CharacterDefinition* record, uint32_t glyph, const MATRIX* matrix,
+    MoveTo&& moveTo, Segment&& segment, LineBack&& lineBack)
+{
+    MATRIX em;
+    em.a = em.d = 0x4000000;
+    if (!beginGlyphOutline(record, glyph, em))
+        return false;
+    ShapeCurve curve;
+    SPOINT start {};
+    SPOINT pen {};
+    bool open = false;
+    bool added = false;
+    const auto close = [&] {
+        if (open && (pen.x != start.x || pen.y != start.y))
+            lineBack(pen, start);
+        open = false;
+    };
+    for (int answer; (answer = nextOutlineSegment(record, matrix, &curve)) != EngineFont::kEnd;) {
+        if (answer == EngineFont::kMoveTo) {
+            close();
+            start = pen = curve.anchor2;
+            moveTo(pen);
+            open = true;
+            continue;
+        }
+        segment(curve);
+        pen = curve.anchor2;
+        added = true;
+    }
+    close();
+    return added;
+}
 // Adds glyph of record to a node's render data in software: its outline at
 // 1024 units (twips, y down) placed by matrix, each contour closed back to
 // its start, fed to builder under the builder's current fill. False, and

@@ -17,6 +17,7 @@
 #include "render/gpu/shapes/GPUFillStyles.h"
 #include "render/gpu/shapes/GPUShape.h"
 #include "render/gpu/shapes/GPUShapeBuilder.h"
+#include "render/gpu/shapes/draw/GlyphShapeMesh.h"
 #include "render/software/raster/GlyphRunFill.h"
 #include "render/software/text/TextLineNode.h"
 #include "text/classic/CachedGlyphNode.h"
@@ -619,32 +620,6 @@ void buildTextLineEdges(SObject* node, CorePlayer* player, const TransformState&
         queued->finish();
 }
 
-// One glyph's outline shape as its font keeps it (the font character's
-// mesh table): counted, and tagged with the cache of the renderer whose
-// buffers it holds.
-class EngineGlyphMesh final : public CompositorMesh {
-public:
-    EngineGlyphMesh(std::unique_ptr<GPUShape> shape, const MeshResourceCache* owner)
-        : shape(std::move(shape))
-        , owner(owner)
-    {
-    }
-    void retain() override { ++m_count; }
-    void release() override
-    {
-        if (--m_count == 0)
-            delete this;
-    }
-    size_t sizeFor(uint32_t) const override { return size_t(shape->memorySize()); }
-
-    const std::unique_ptr<GPUShape> shape;
-    const MeshResourceCache* const owner;
-
-private:
-    ~EngineGlyphMesh() = default;
-    int32_t m_count = 1;
-};
-
 // The character's glyph shape, the outline at 1024 units (twips, y down)
 // that software feeds to its edge builder, each contour closed back to its
 // start, walked into the renderer's path builder. Its contours wind:
@@ -652,39 +627,18 @@ private:
 std::unique_ptr<GPUShape> buildEngineGlyphShape(
     CharacterDefinition* record, uint32_t glyph, GPUShapeBuilder& builder)
 {
-    MATRIX em;
-    em.a = em.d = 0x4000000;
-    if (!beginGlyphOutline(record, glyph, em))
-        return nullptr;
     builder.setWideSplit(false);
     builder.begin(1, 0);
     builder.setFill1(1, false);
-    ShapeCurve curve;
-    SPOINT start {};
-    SPOINT pen {};
-    bool open = false;
-    bool added = false;
-    const auto close = [&] {
-        if (open && (pen.x != start.x || pen.y != start.y))
-            builder.lineTo(start.x, start.y);
-        open = false;
-    };
-    for (int answer; (answer = nextOutlineSegment(record, nullptr, &curve)) != EngineFont::kEnd;) {
-        if (answer == EngineFont::kMoveTo) {
-            close();
-            start = pen = curve.anchor2;
-            builder.moveTo(pen.x, pen.y);
-            open = true;
-            continue;
-        }
-        if (curve.isLine)
-            builder.lineTo(curve.anchor2.x, curve.anchor2.y);
-        else
-            builder.curveTo(curve.control.x, curve.control.y, curve.anchor2.x, curve.anchor2.y);
-        pen = curve.anchor2;
-        added = true;
-    }
-    close();
+    const bool added = walkClosedGlyphOutline(
+        record, glyph, nullptr, [&](SPOINT point) { builder.moveTo(point.x, point.y); },
+        [&](const ShapeCurve& curve) {
+            if (curve.isLine)
+                builder.lineTo(curve.anchor2.x, curve.anchor2.y);
+            else
+                builder.curveTo(curve.control.x, curve.control.y, curve.anchor2.x, curve.anchor2.y);
+        },
+        [&](SPOINT, SPOINT start) { builder.lineTo(start.x, start.y); });
     std::unique_ptr<GPUShape> shape = builder.end();
     return added ? std::move(shape) : nullptr;
 }
@@ -704,16 +658,16 @@ bool drawEngineGlyphOnGpu(GPURenderer2D& renderer, const VectorGlyphRecord& glyp
     MeshResourceCache* cache = renderer.getGlyphMeshCache();
     GlyphMeshTable*& table = record->font->glyphMeshes.table;
     const uint32_t key = glyph.glyph;
-    EngineGlyphMesh* made = nullptr;
+    GlyphShapeMesh* made = nullptr;
     GPUShape* outline = nullptr;
-    if (auto* kept = static_cast<EngineGlyphMesh*>(GlyphMeshTable::find(table, key));
+    if (auto* kept = static_cast<GlyphShapeMesh*>(GlyphMeshTable::find(table, key));
         kept && kept->owner == cache) {
         outline = kept->shape.get();
     } else {
         std::unique_ptr<GPUShape> shape = buildEngineGlyphShape(record, glyph.glyph, *builder);
         if (!shape)
             return false;
-        made = new EngineGlyphMesh(std::move(shape), cache);
+        made = new GlyphShapeMesh(std::move(shape), cache);
         outline = made->shape.get();
     }
     GPUSolidFill fill;

@@ -28,6 +28,7 @@
 #include "render/gpu/shapes/GPUFillStyles.h"
 #include "render/gpu/shapes/draw/GPUDrawingBuilder.h"
 #include "render/gpu/shapes/draw/GPUShapeDecoding.h"
+#include "render/gpu/shapes/draw/GlyphShapeMesh.h"
 #include "render/gpu/shapes/draw/NineSliceMapping.h"
 #include "render/gpu/shapes/draw/ShapeDrawing.h"
 
@@ -222,34 +223,9 @@ bool drawVideo(SObject* node, GPURenderer2D* renderer, const TransformState& sta
 
 std::atomic<uint64_t> g_glyphOutlinesDecoded { 0 };
 
-// One glyph's outline as its font keeps it: counted, and tagged with the
-// cache of the renderer whose buffers it holds.
-class GlyphMesh final : public CompositorMesh {
-public:
-    GlyphMesh(std::unique_ptr<GPUShape> shape, const MeshResourceCache* owner)
-        : shape(std::move(shape))
-        , owner(owner)
-    {
-    }
-    void retain() override { ++m_count; }
-    void release() override
-    {
-        if (--m_count == 0)
-            delete this;
-    }
-    size_t sizeFor(uint32_t) const override { return size_t(shape->memorySize()); }
-
-    const std::unique_ptr<GPUShape> shape;
-    const MeshResourceCache* const owner;
-
-private:
-    ~GlyphMesh() = default;
-    int32_t m_count = 1;
-};
-
 // Releases the reference the drawing code holds while it draws.
 struct HeldMesh {
-    GlyphMesh* mesh = nullptr;
+    GlyphShapeMesh* mesh = nullptr;
     ~HeldMesh()
     {
         if (mesh)
@@ -292,7 +268,7 @@ bool drawStaticGlyph(const StaticGlyphInfo& glyph, void* data)
     const uint32_t key = uint32_t(offset);
     HeldMesh held;
     GPUShape* outline = nullptr;
-    if (auto* kept = static_cast<GlyphMesh*>(GlyphMeshTable::find(table, key));
+    if (auto* kept = static_cast<GlyphShapeMesh*>(GlyphMeshTable::find(table, key));
         kept && kept->owner == cache) {
         outline = kept->shape.get();
     } else {
@@ -304,7 +280,7 @@ bool drawStaticGlyph(const StaticGlyphInfo& glyph, void* data)
         g_glyphOutlinesDecoded.fetch_add(1, std::memory_order_relaxed);
         if (!decoded)
             return true;
-        held.mesh = new GlyphMesh(std::move(decoded), cache);
+        held.mesh = new GlyphShapeMesh(std::move(decoded), cache);
         outline = held.mesh->shape.get();
     }
     GPUSolidFill fill;
