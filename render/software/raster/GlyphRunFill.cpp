@@ -756,11 +756,25 @@ void GlyphRunFill::rebuildRow(int32_t row)
 // leaves them, which the pixels of overlapping glyphs depend on: the keys
 // compare exactly as the entries' edges do, so sorting them moves the
 // glyphs as sorting the entries themselves did.
+// The glyph of index entry i when it reaches row and has a bitmap, drawn
+// first if it was not yet; null otherwise. The caller holds the
+// renderer's bitmap lock.
+GlyphDrawItem* GlyphRunFill::glyphOnRow(int32_t i, int32_t row)
+{
+    Shared& s = *m_shared;
+    GlyphDrawItem& item = s.items[size_t(s.index[size_t(i)].glyph)];
+    if (item.bottom <= row)
+        return nullptr;
+    if (!item.rendered && s.renderer) {
+        item.rendered = 1;
+        s.renderer->renderGlyph(*this, item);
+    }
+    return item.bitmap ? &item : nullptr;
+}
+
 int32_t GlyphRunFill::sortRow(int32_t row, int32_t next)
 {
     Shared& s = *m_shared;
-    std::vector<GlyphDrawItem>& items = s.items;
-    const std::vector<IndexEntry>& index = s.index;
     int32_t keyed = 0;
     bool whole = true;
     {
@@ -768,20 +782,14 @@ int32_t GlyphRunFill::sortRow(int32_t row, int32_t next)
         if (s.renderer)
             hold = std::unique_lock<std::recursive_mutex>(s.renderer->bitmapLock());
         for (int32_t i = m_firstGlyph; i < next; ++i) {
-            GlyphDrawItem& item = items[size_t(index[size_t(i)].glyph)];
-            if (item.bottom <= row)
-                continue;
-            if (!item.rendered && s.renderer) {
-                item.rendered = 1;
-                s.renderer->renderGlyph(*this, item);
-            }
-            if (!item.bitmap)
+            GlyphDrawItem* item = glyphOnRow(i, row);
+            if (!item)
                 continue;
             if (!grow(m_keys, m_keyCapacity, keyed, keyed + 1)) {
                 whole = false;
                 break;
             }
-            m_keys[keyed++] = { edgeKey(item.left, entryRight(item)), &item };
+            m_keys[keyed++] = { edgeKey(item->left, entryRight(*item)), item };
         }
     }
     // One slot stays for the terminator; a list that cannot grow keeps the
@@ -803,27 +811,19 @@ int32_t GlyphRunFill::sortRow(int32_t row, int32_t next)
 int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
 {
     Shared& s = *m_shared;
-    std::vector<GlyphDrawItem>& items = s.items;
-    const std::vector<IndexEntry>& index = s.index;
     int32_t fresh = 0;
     {
         std::unique_lock<std::recursive_mutex> hold;
         if (s.renderer && m_sortedNext < next)
             hold = std::unique_lock<std::recursive_mutex>(s.renderer->bitmapLock());
         for (int32_t i = std::max(m_sortedNext, m_firstGlyph); i < next; ++i) {
-            GlyphDrawItem& item = items[size_t(index[size_t(i)].glyph)];
-            if (item.bottom <= row)
-                continue;
-            if (!item.rendered && s.renderer) {
-                item.rendered = 1;
-                s.renderer->renderGlyph(*this, item);
-            }
-            if (!item.bitmap)
+            GlyphDrawItem* item = glyphOnRow(i, row);
+            if (!item)
                 continue;
             if (!grow(m_freshKeys, m_freshCapacity, fresh, fresh + 1))
                 return -1;
             // Insertion into the few that start on this row.
-            const SortKey key { edgeKey(item.left, entryRight(item)), &item };
+            const SortKey key { edgeKey(item->left, entryRight(*item)), item };
             int32_t at = fresh++;
             for (; at > 0 && m_freshKeys[at - 1].key > key.key; --at)
                 m_freshKeys[at] = m_freshKeys[at - 1];

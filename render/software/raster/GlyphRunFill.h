@@ -193,6 +193,7 @@ private:
     void releaseBitmaps(bool all);
     void resetWindow();
     void rebuildRow(int32_t row);
+    GlyphDrawItem* glyphOnRow(int32_t i, int32_t row);
     int32_t sortRow(int32_t row, int32_t next);
     int32_t mergeRow(int32_t row, int32_t next);
     template <typename T> bool grow(T*& list, int32_t& capacity, int32_t kept, int32_t needed);
