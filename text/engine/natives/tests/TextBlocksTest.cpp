@@ -589,8 +589,8 @@ TEST_F(TextBlocksTest, RecreatingALineResetsItsNodeAndDropsItsChildrenOutsideThe
         };
         for (const auto& p : properties)
             set(line, p.name, p.changed);
-        const Atom recreated = call(
-            textBlock, TextBlockDispatch::recreateTextLine, line, kNullObjectAtom, num(c.width), num(0), kFalseAtom);
+        const Atom recreated = call(textBlock, TextBlockDispatch::recreateTextLine, line, kNullObjectAtom,
+            num(c.width), num(0), kFalseAtom);
         EXPECT_EQ(atomIsNull(recreated), c.width == 0);
         for (const auto& p : properties)
             EXPECT_EQ(shown(get(line, p.name)), shown(p.reset)) << p.name;
