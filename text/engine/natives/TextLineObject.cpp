@@ -401,7 +401,10 @@ void TextLineObject::resetNodeForReuse()
     SObject* shown = node();
     if (!shown)
         return;
-    setMask(nullptr);
+    // A line that masks another node has no mask of its own, and clearing
+    // would take that node's mask away.
+    if (!shown->hasFlag(SObject::kMask))
+        setMask(nullptr);
     // Its own surface goes with every reason it had for one.
     setCacheAsBitmap(false);
     setScrollRect(nullptr);

@@ -608,6 +608,15 @@ TEST_F(TextBlocksTest, RecreatingALineResetsItsNodeAndDropsItsChildrenOutsideThe
         EXPECT_EQ(integer(get(line, "numChildren")), c.childrenAfter);
         EXPECT_TRUE(reported.empty());
     }
+
+    // A line that masks another node still masks it when made again.
+    const Atom coneBlock = block(textElement("Cone", format()));
+    const Atom masker = createLine(coneBlock, kNullObjectAtom, 500);
+    const Atom masked = make(classes::Sprite);
+    set(masked, "mask", masker);
+    call(coneBlock, TextBlockDispatch::recreateTextLine, masker, kNullObjectAtom, num(500), num(0),
+        kFalseAtom);
+    EXPECT_EQ(get(masked, "mask"), masker);
 }
 
 // Each line's node is a text line from its making, all of them showing the
