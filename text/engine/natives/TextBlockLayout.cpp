@@ -232,8 +232,13 @@ TextLineObject* TextBlockObject::DoCreateTextLine(TextLineObject* previousLine, 
         reportingListenerErrors(playerToplevelOf(this)->playerCore(), this,
             [&] { made = createLine(previousLine, width, lineStartOffset, forceFit, lineToReuse); });
     }
-    // Moving the graphics raises display-list events, whose listeners may
-    // lay text out: after the lock is let go.
+    // Removing a reused line's old children and moving the graphics raise
+    // display-list events, whose listeners may lay text out: after the lock
+    // is let go, the old children first (a graphic's holder among them is
+    // placed again).
+    if (lineToReuse)
+        reportingListenerErrors(
+            playerToplevelOf(this)->playerCore(), this, [&] { lineToReuse->dropReusedChildren(); });
     if (made)
         reportingListenerErrors(playerToplevelOf(this)->playerCore(), this, [&] { made->placeGraphics(); });
     return made;
@@ -254,6 +259,7 @@ TextLineObject* TextBlockObject::createLine(TextLineObject* previousLine, double
         TextLineObject::Layout empty;
         empty.metrics = metricsOf(0, 0);
         empty.forceFit = forceFit;
+        empty.reuse = true;
         lineToReuse->fillFromLayout(nullptr, empty);
         lineToReuse->storeValidity(TextLineObject::kInvalid, false);
         if (width == 0)
@@ -281,6 +287,7 @@ TextLineObject* TextBlockObject::createLine(TextLineObject* previousLine, double
     const int64_t sumBefore = lengthBefore(oldNext);
     invalidateRange(layout.beginIndex, layout.endIndex - layout.beginIndex, false);
 
+    layout.reuse = lineToReuse != nullptr;
     TextLineObject* line = lineToReuse ? lineToReuse : TextLineObject::create(toplevel());
     if (TextLineObject* cut = previousLine ? previousLine->getNextLine() : nullptr)
         cut->setPreviousLine(nullptr);

@@ -7,12 +7,14 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListManager.h"
+#include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "player/input/MouseState.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/FontCharacter.h"
 #include "render/software/text/TextLineNode.h"
+#include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/gc/GC.h"
@@ -386,8 +388,52 @@ void TextLineObject::fillFromLayout(TextBlockObject* block, const Layout& layout
     m_hasTabs = layout.hasTabs;
     m_lineState = false;
     m_metrics = layout.metrics;
+    if (layout.reuse)
+        resetNodeForReuse();
     m_validity = kValid;
     showOnNode();
+}
+
+void TextLineObject::resetNodeForReuse()
+{
+    m_reusedChildrenPending = true;
+    setAccessibilityProperties(kNullObjectAtom);
+    SObject* shown = node();
+    if (!shown)
+        return;
+    // A line that masks another node has no mask of its own, and clearing
+    // would take that node's mask away.
+    if (!shown->hasFlag(SObject::kMask))
+        setMask(nullptr);
+    // Its own surface goes with every reason it had for one.
+    setCacheAsBitmap(false);
+    setScrollRect(nullptr);
+    setOpaqueBackground(kNullObjectAtom);
+    if (RenderTarget* target = shown->ownTarget(); target && target->filters)
+        setFilters(arrayClassOf(toplevel())->newArray(0));
+    shown->setBlendMode(1);
+    shown->setScale9Grid(SRECT {});
+    shown->setColorTransform(ColorTransform {});
+    // A 2D matrix takes a 3D node back to 2D; the properties are set as
+    // well, as older content keeps them apart from the matrix.
+    MATRIX identity;
+    identity.setIdentity(corePlayer());
+    shown->setMatrixAndProperties(identity);
+    shown->xScale = 100;
+    shown->yScale = 100;
+    shown->rotation = 0;
+    shown->xAxisAngle = 0;
+    shown->yAxisAngle = 0;
+    setVisible(true);
+    shown->invalidate(SObject::kContentChanged);
+}
+
+void TextLineObject::dropReusedChildren()
+{
+    if (!m_reusedChildrenPending)
+        return;
+    m_reusedChildrenPending = false;
+    removeChildren(0, INT32_MAX);
 }
 
 // The node shows the line as a text line (the kind its drawing and hit

@@ -135,12 +135,20 @@ public:
         double specifiedWidth = 0;
         bool forceFit = false;
         bool hasTabs = false;
+        // The line is made again in place (recreateTextLine).
+        bool reuse = false;
         fontengine::LineResult result {};
         ParagraphMetrics metrics {};
     };
     // Fills the line from a break and makes it "valid"; with a paragraph,
-    // the line's glyphs are recorded from it (the line outlives it).
+    // the line's glyphs are recorded from it (the line outlives it). A
+    // reused line's node first loses what script set on it; its children
+    // wait for dropReusedChildren.
     void fillFromLayout(TextBlockObject* block, const Layout& layout, BlockParagraph* paragraph = nullptr);
+    // Removes the children a reuse left on the line. Their removal raises
+    // display-list events, whose listeners may lay text out: the block
+    // calls it once the text engine lock is let go.
+    void dropReusedChildren();
     // The line element of a dump, at the writer's depth.
     void writeDump(TextDumpWriter& writer);
     // Each inline graphic's holder becomes a child of the line, placed
@@ -217,6 +225,8 @@ private:
     bool m_hasTabs = false;
     bool m_forceFit = false;
     bool m_lineState = false;
+    // A reuse reset the node; its children are still to go.
+    bool m_reusedChildrenPending = false;
     int32_t m_startPosition = 0;
     int32_t m_endPosition = 0;
     int32_t m_contentEndPosition = 0;
@@ -251,6 +261,10 @@ private:
     bool m_askingMirrors = false;
     bool m_feedingMirrors = false;
     void showOnNode();
+    // The node of a line made again shows it as a new one would: what
+    // script set on it (transform, colour, blending, mask, grid, its own
+    // surface, accessibility) goes back to the defaults.
+    void resetNodeForReuse();
     void measureNativeLine(BlockParagraph* paragraph);
 };
 

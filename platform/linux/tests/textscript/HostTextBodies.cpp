@@ -416,8 +416,9 @@ void HostTextFormats_construct(MovieClipObject* self, MethodEnv* env)
 // The first frame after the one that built the block: its middle line is
 // laid out again 40 pixels wide in place, which puts its node back at the
 // origin and leaves the last line invalid, out of the chain; the middle
-// line is moved to (6, 44), the last one laid out again after it, and the
-// block dumped again.
+// line is moved to (6, 44), the last one (faded, turned and given a child
+// first) laid out again after it, which resets its node and leaves it only
+// its graphic's holder, and the block dumped again.
 void HostTextFormats_onFrame(MovieClipObject* self, EventObject*, MethodEnv* env)
 {
     BodyScope s(env);
@@ -437,10 +438,16 @@ void HostTextFormats_onFrame(MovieClipObject* self, EventObject*, MethodEnv* env
         s.get(line, "x"), s.get(line, "validity"), s.get(line, "nextLine"), s.get(last, "validity") });
     s.set(line, "x", s.atom(6.0));
     s.set(line, "y", s.atom(44.0));
+    s.set(last, "alpha", s.atom(0.5));
+    s.set(last, "rotation", s.atom(30.0));
+    s.call(
+        last, "addChild", { s.construct(platformlib::Sprite_class<ClassClosure>(s.toplevel())->toAtom()) });
     const Atom again = s.call(block, "recreateTextLine", { last, line, s.atom(50.0) });
     trace({ s.atom("block recreate last"), s.atom(again == last), s.get(block, "textLineCreationResult"),
         s.get(again, "textBlockBeginIndex"), s.get(again, "rawTextLength"), s.get(again, "validity"),
         s.atom(s.get(line, "nextLine") == again) });
+    trace({ s.atom("block recreate last node"), s.get(again, "alpha"), s.get(again, "rotation"),
+        s.get(again, "y"), s.get(again, "numChildren") });
     s.set(again, "y", s.atom(60.0));
     trace({ s.atom("block dump"), s.call(block, "dump") });
 }

@@ -543,6 +543,82 @@ TEST_F(TextBlocksTest, ALinesNodeIsATextLineOverItsBoxAndItsGlyphs)
     EXPECT_GE(node->bounds.xmax, number(get(lines[1], "textWidth")) * 20);
 }
 
+// A line made again shows nothing script set on its node before: its
+// transform, colour, blending, mask, grid, own surface and children go
+// back to what a new line has. The old children are removed after the
+// text engine lock is let go (their listeners may lay text out); an
+// inline graphic's holder is placed again. The empty remake of width 0
+// resets the node the same way.
+TEST_F(TextBlocksTest, RecreatingALineResetsItsNodeAndDropsItsChildrenOutsideTheLock)
+{
+    ASSERT_TRUE(kBlockFontsConfigured);
+    struct Case {
+        double width;
+        int32_t childrenAfter;
+    };
+    for (const Case c : { Case { 500, 1 }, Case { 0, 0 } }) {
+        SCOPED_TRACE(c.width);
+        const Atom textBlock = block(group({ textElement("Two scoops ", format()), graphic(20) }));
+        const Atom line = createLine(textBlock, kNullObjectAtom, 500);
+        ASSERT_FALSE(atomIsNull(line));
+        ASSERT_EQ(integer(get(line, "numChildren")), 1) << "the graphic's holder";
+        const Atom extra = make(classes::Sprite);
+        atomPointer<TextLineObject>(line)->addChild(atomPointer<DisplayObjectObject>(extra));
+        std::string removals;
+        call(extra, platformlib::EventDispatcherDispatch::addEventListener, str("removed")->toAtom(),
+            hold(listener([&removals](EventObject*) {
+                TextEngineLock probe(TextEngineLock::kTry);
+                removals += probe.acquired() ? "free;" : "locked;";
+            }))->toAtom());
+        const struct {
+            const char* name;
+            Atom changed;
+            Atom reset;
+        } properties[] = {
+            { "alpha", num(0.25), num(1) },
+            { "x", num(30), num(0) },
+            { "y", num(-12), num(0) },
+            { "rotation", num(15), num(0) },
+            { "scaleX", num(2), num(1) },
+            { "scaleY", num(3), num(1) },
+            { "visible", kFalseAtom, kTrueAtom },
+            { "blendMode", str("multiply")->toAtom(), str("normal")->toAtom() },
+            { "cacheAsBitmap", kTrueAtom, kFalseAtom },
+            { "mask", make(classes::Sprite), kNullObjectAtom },
+            { "accessibilityProperties", make(classes::Sprite), kNullObjectAtom },
+        };
+        for (const auto& p : properties)
+            set(line, p.name, p.changed);
+        const Atom recreated = call(textBlock, TextBlockDispatch::recreateTextLine, line, kNullObjectAtom,
+            num(c.width), num(0), kFalseAtom);
+        EXPECT_EQ(atomIsNull(recreated), c.width == 0);
+        for (const auto& p : properties)
+            EXPECT_EQ(shown(get(line, p.name)), shown(p.reset)) << p.name;
+        SObject* node = atomPointer<TextLineObject>(line)->node();
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->matrix.getA(), 1);
+        EXPECT_EQ(node->matrix.getB(), 0);
+        EXPECT_EQ(node->matrix.getC(), 0);
+        EXPECT_EQ(node->matrix.getD(), 1);
+        EXPECT_EQ(node->matrix.tx, 0);
+        EXPECT_EQ(node->matrix.ty, 0);
+        EXPECT_TRUE(node->colorTransform() == ColorTransform {});
+        EXPECT_EQ(removals, "free;") << "removed once, with the lock free";
+        EXPECT_EQ(shown(get(extra, "parent")), "null");
+        EXPECT_EQ(integer(get(line, "numChildren")), c.childrenAfter);
+        EXPECT_TRUE(reported.empty());
+    }
+
+    // A line that masks another node still masks it when made again.
+    const Atom coneBlock = block(textElement("Cone", format()));
+    const Atom masker = createLine(coneBlock, kNullObjectAtom, 500);
+    const Atom masked = make(classes::Sprite);
+    set(masked, "mask", masker);
+    call(coneBlock, TextBlockDispatch::recreateTextLine, masker, kNullObjectAtom, num(500), num(0),
+        kFalseAtom);
+    EXPECT_EQ(get(masked, "mask"), masker);
+}
+
 // Each line's node is a text line from its making, all of them showing the
 // one text-line character, and named as the player names the instances it
 // makes, in order; laid out again, a line keeps its node and its name.
