@@ -243,6 +243,10 @@ TEST_F(StreamProgressiveTest, AnHttpPlayDownloadsIntoTheFilePlayerAndAReplayCanc
         for (int i = 0; i < 200 && !count("NetStream.Play.Start"); ++i)
             pumpNetwork(stream);
         EXPECT_EQ(count("NetStream.Play.Start"), 1);
+        // The file player moves what was downloaded into the play buffer
+        // at its own pace, which the start need not wait for.
+        for (int i = 0; i < 200 && !stream->playBuffer().hasMedia(); ++i)
+            pumpNetwork(stream);
         EXPECT_TRUE(stream->playBuffer().hasMedia());
         const std::vector<HttpRequestSeen> seen = server.requests();
         ASSERT_FALSE(seen.empty());
