@@ -32,6 +32,7 @@
 #include <ctime>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -257,6 +258,10 @@ void BM_UsrsctpOrderedMessages(benchmark::State& state)
         usrsctp_register_address(&toServer);
         usrsctp_register_address(&toClient);
         std::atomic<bool> pumping { true };
+        // The library may free a socket that its input processing shuts
+        // down while the same socket is being closed on this thread: its
+        // input and the closes take turns.
+        std::mutex inputTurn;
         std::thread pump([&] {
             uint8_t buffer[9000];
             pollfd polls[2] = { { toServer.udp, POLLIN, 0 }, { toClient.udp, POLLIN, 0 } };
@@ -268,6 +273,7 @@ void BM_UsrsctpOrderedMessages(benchmark::State& state)
                         const ssize_t got = recv(back[i]->udp, buffer, sizeof buffer, 0);
                         if (got <= 0)
                             break;
+                        const std::lock_guard turn(inputTurn);
                         usrsctp_conninput(back[i], buffer, size_t(got), 0);
                     }
                 }
@@ -309,9 +315,12 @@ void BM_UsrsctpOrderedMessages(benchmark::State& state)
         reader.join();
         if (received != total)
             state.SkipWithError("libusrsctp did not deliver every message");
-        usrsctp_close(out);
-        usrsctp_close(in);
-        usrsctp_close(listener);
+        {
+            const std::lock_guard turn(inputTurn);
+            usrsctp_close(out);
+            usrsctp_close(in);
+            usrsctp_close(listener);
+        }
         // The shutdown exchange, then the sockets go.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         pumping = false;
