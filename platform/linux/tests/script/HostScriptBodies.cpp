@@ -4113,6 +4113,32 @@ Atom newNetStream(Toplevel* toplevel, Atom connection, Atom peerID)
     return platformlib::NetStream_new<ClassClosure>(toplevel, peerID == kUndefinedAtom ? 1 : 2, args);
 }
 
+// Asks the peer's "echo" of "stream" with onEcho as the responder: its
+// answer comes after the answer of "createStream", so the stream is made.
+void askEchoAfterCreateStream(MovieClipObject* self, ScriptObject* connection, const char* onEcho = "onEcho")
+{
+    Toplevel* toplevel = self->toplevel();
+    Atom responderArgs[2] = { kUndefinedAtom, method(self, onEcho) };
+    const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
+    callByDispatchId(toplevel, connection, platformlib::NetConnectionDispatch::call, text(self, "echo"),
+        responder, text(self, "stream"));
+}
+
+// A Video of width by height at (10, 10) on self, showing stream.
+ScriptObject* showOnVideo(MovieClipObject* self, Atom stream, int32_t width = 320, int32_t height = 240)
+{
+    Toplevel* toplevel = self->toplevel();
+    Atom args[3] = { kUndefinedAtom, intToAtom(width), intToAtom(height) };
+    auto* video = atomPointer<ScriptObject>(platformlib::Video_new<ClassClosure>(toplevel, 2, args));
+    callByDispatchId(
+        toplevel, video, platformlib::DisplayObjectDispatch::x_set, self->core()->doubleToAtom(10));
+    callByDispatchId(
+        toplevel, video, platformlib::DisplayObjectDispatch::y_set, self->core()->doubleToAtom(10));
+    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, video->toAtom());
+    callByDispatchId(toplevel, video, platformlib::VideoDispatch::attachNetStream, stream);
+    return video;
+}
+
 // The clients of the in-tree media-server peer: a connection of object
 // encoding 0 and the loader of the file the peer wrote its port to, then,
 // once the port is known, the connection's listeners and its connect.
@@ -4222,11 +4248,7 @@ void HostNetStream_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
     const Atom stream = newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom);
     fields.setStream(static_cast<NetStreamObject*>(atomPointer<ScriptObject>(stream)));
     traceSettings(self, "server", stream);
-    // The echo's answer comes after the answer of "createStream".
-    Atom responderArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
-    const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
-    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
-        text(self, "echo"), responder, text(self, "stream"));
+    askEchoAfterCreateStream(self, fields.connection());
 }
 
 // public function onEcho(value:Object):void
@@ -4492,11 +4514,7 @@ void HostStreamVideo_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
     listen(streamObject, "netStatus", method(self, "onStreamStatus"));
     callByDispatchId(
         toplevel, streamObject, NetStreamDispatch::bufferTime_set, self->core()->doubleToAtom(0.5));
-    // The echo's answer comes after the answer of "createStream".
-    Atom responderArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
-    const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
-    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
-        text(self, "echo"), responder, text(self, "stream"));
+    askEchoAfterCreateStream(self, fields.connection());
 }
 
 // public function onEcho(value:Object):void
@@ -4504,14 +4522,7 @@ void HostStreamVideo_onEcho(MovieClipObject* self, Atom, MethodEnv*)
 {
     Toplevel* toplevel = self->toplevel();
     hostscriptlib::HostStreamVideoSlotsAccess<> fields(self);
-    Atom args[3] = { kUndefinedAtom, intToAtom(320), intToAtom(240) };
-    auto* video = atomPointer<ScriptObject>(platformlib::Video_new<ClassClosure>(toplevel, 2, args));
-    callByDispatchId(
-        toplevel, video, platformlib::DisplayObjectDispatch::x_set, self->core()->doubleToAtom(10));
-    callByDispatchId(
-        toplevel, video, platformlib::DisplayObjectDispatch::y_set, self->core()->doubleToAtom(10));
-    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, video->toAtom());
-    callByDispatchId(toplevel, video, platformlib::VideoDispatch::attachNetStream, fields.stream()->toAtom());
+    showOnVideo(self, fields.stream()->toAtom());
     // The stream sounds at half volume; its getter gives the volume back.
     Atom transformArgs[2] = { kNullObjectAtom, self->core()->doubleToAtom(0.5) };
     callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::soundTransform_set,
@@ -4745,11 +4756,7 @@ void HostStage3DVideo_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*
     listen(streamObject, "netStatus", method(self, "onStreamStatus"));
     callByDispatchId(
         toplevel, streamObject, NetStreamDispatch::bufferTime_set, self->core()->doubleToAtom(0.5));
-    // The echo's answer comes after the answer of "createStream".
-    Atom responderArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
-    const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
-    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
-        text(self, "echo"), responder, text(self, "stream"));
+    askEchoAfterCreateStream(self, fields.connection());
 }
 
 // public function onEcho(value:Object):void
@@ -4993,11 +5000,7 @@ ScriptObject* newStreamServerStream(MovieClipObject* self, const char* onStatus,
     auto* stream
         = atomPointer<ScriptObject>(newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom));
     listen(stream, "netStatus", method(self, onStatus));
-    // The echo's answer comes after the answer of "createStream".
-    Atom responderArgs[2] = { kUndefinedAtom, method(self, onEcho) };
-    const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
-    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
-        text(self, "echo"), responder, text(self, "stream"));
+    askEchoAfterCreateStream(self, fields.connection(), onEcho);
     return stream;
 }
 
@@ -5035,14 +5038,7 @@ void HostStreamServer_onEcho(MovieClipObject* self, Atom, MethodEnv*)
 {
     Toplevel* toplevel = self->toplevel();
     hostscriptlib::HostStreamServerSlotsAccess<> fields(self);
-    Atom args[3] = { kUndefinedAtom, intToAtom(320), intToAtom(240) };
-    auto* video = atomPointer<ScriptObject>(platformlib::Video_new<ClassClosure>(toplevel, 2, args));
-    callByDispatchId(
-        toplevel, video, platformlib::DisplayObjectDispatch::x_set, self->core()->doubleToAtom(10));
-    callByDispatchId(
-        toplevel, video, platformlib::DisplayObjectDispatch::y_set, self->core()->doubleToAtom(10));
-    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, video->toAtom());
-    callByDispatchId(toplevel, video, platformlib::VideoDispatch::attachNetStream, fields.stream()->toAtom());
+    showOnVideo(self, fields.stream()->toAtom());
     callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::play, text(self, "scoops"));
     fields.setStep(kAwaitPlaying);
     listen(self, "enterFrame", method(self, "onFrame"));
@@ -5182,11 +5178,7 @@ void HostStreamPause_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
     trace(self,
         { text(self, "HostStreamPause inBufferSeek"),
             callByDispatchId(toplevel, stream, NetStreamDispatch::inBufferSeek_get) });
-    // The echo's answer comes after the answer of "createStream".
-    Atom responderArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
-    const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
-    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
-        text(self, "echo"), responder, text(self, "stream"));
+    askEchoAfterCreateStream(self, fields.connection());
 }
 
 // public function onEcho(value:Object):void
@@ -5194,14 +5186,7 @@ void HostStreamPause_onEcho(MovieClipObject* self, Atom, MethodEnv*)
 {
     Toplevel* toplevel = self->toplevel();
     hostscriptlib::HostStreamPauseSlotsAccess<> fields(self);
-    Atom args[3] = { kUndefinedAtom, intToAtom(320), intToAtom(240) };
-    auto* video = atomPointer<ScriptObject>(platformlib::Video_new<ClassClosure>(toplevel, 2, args));
-    callByDispatchId(
-        toplevel, video, platformlib::DisplayObjectDispatch::x_set, self->core()->doubleToAtom(10));
-    callByDispatchId(
-        toplevel, video, platformlib::DisplayObjectDispatch::y_set, self->core()->doubleToAtom(10));
-    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, video->toAtom());
-    callByDispatchId(toplevel, video, platformlib::VideoDispatch::attachNetStream, fields.stream()->toAtom());
+    showOnVideo(self, fields.stream()->toAtom());
     callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::play, text(self, "scoops"));
     fields.setStep(int32_t(StreamPauseStep::kAwaitFull));
     listen(self, "enterFrame", method(self, "onFrame"));
@@ -5321,11 +5306,7 @@ void HostP2PStream_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
     fields.setStream(static_cast<NetStreamObject*>(stream));
     listen(stream, "netStatus", method(self, "onStreamStatus"));
     callByDispatchId(toplevel, stream, NetStreamDispatch::client_set, self->toAtom());
-    // The echo's answer comes after the answer of "createStream".
-    Atom responderArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
-    const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
-    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
-        text(self, "echo"), responder, text(self, "stream"));
+    askEchoAfterCreateStream(self, fields.connection());
 }
 
 // public function onEcho(value:Object):void
@@ -5986,14 +5967,7 @@ void HostFileStreamVideo_construct(MovieClipObject* self, MethodEnv* env)
     callByDispatchId(toplevel, streamObject, NetStreamDispatch::client_set, self->toAtom());
     callByDispatchId(
         toplevel, streamObject, NetStreamDispatch::bufferTime_set, self->core()->doubleToAtom(0.5));
-    Atom args[3] = { kUndefinedAtom, intToAtom(160), intToAtom(120) };
-    auto* video = atomPointer<ScriptObject>(platformlib::Video_new<ClassClosure>(toplevel, 2, args));
-    callByDispatchId(
-        toplevel, video, platformlib::DisplayObjectDispatch::x_set, self->core()->doubleToAtom(10));
-    callByDispatchId(
-        toplevel, video, platformlib::DisplayObjectDispatch::y_set, self->core()->doubleToAtom(10));
-    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, video->toAtom());
-    callByDispatchId(toplevel, video, platformlib::VideoDispatch::attachNetStream, stream);
+    showOnVideo(self, stream, 160, 120);
     callByDispatchId(toplevel, streamObject, NetStreamDispatch::play, text(self, "faststart.mp4"));
 }
 
@@ -6059,12 +6033,7 @@ void HostProgressiveVideo_onSource(MovieClipObject* self, EventObject*, MethodEn
     fields.setStream(static_cast<NetStreamObject*>(stream));
     listen(stream, "netStatus", method(self, "onStreamStatus"));
     listen(stream, "asyncError", method(self, "onAsyncError"));
-    Atom args[3] = { kUndefinedAtom, intToAtom(320), intToAtom(240) };
-    auto* video = atomPointer<ScriptObject>(platformlib::Video_new<ClassClosure>(toplevel, 2, args));
-    callByDispatchId(toplevel, video, platformlib::DisplayObjectDispatch::x_set, core->doubleToAtom(10));
-    callByDispatchId(toplevel, video, platformlib::DisplayObjectDispatch::y_set, core->doubleToAtom(10));
-    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, video->toAtom());
-    callByDispatchId(toplevel, video, platformlib::VideoDispatch::attachNetStream, stream->toAtom());
+    showOnVideo(self, stream->toAtom());
     if (core->internString(core->atomToString(source)) != core->internStringLatin1("append")) {
         callByDispatchId(toplevel, stream, NetStreamDispatch::play, source);
         return;
@@ -6140,11 +6109,7 @@ void HostStreamPlay2_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
     listen(streamObject, "netStatus", method(self, "onStreamStatus"));
     listen(streamObject, "mediaTypeData", method(self, "onData"));
     callByDispatchId(toplevel, streamObject, NetStreamDispatch::client_set, self->toAtom());
-    // The echo's answer comes after the answer of "createStream".
-    Atom responderArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
-    const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
-    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
-        text(self, "echo"), responder, text(self, "stream"));
+    askEchoAfterCreateStream(self, fields.connection());
 }
 
 // public function onEcho(value:Object):void
