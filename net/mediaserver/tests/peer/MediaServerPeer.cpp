@@ -280,6 +280,16 @@ void putString(std::vector<uint8_t>& out, const std::string& text, bool marker)
     out.insert(out.end(), text.begin(), text.end());
 }
 
+// A number value: its marker and the double's eight bytes, high first.
+void putNumberValue(std::vector<uint8_t>& out, double value)
+{
+    out.push_back(0);
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    for (int i = 7; i >= 0; --i)
+        out.push_back(uint8_t(bits >> (8 * i)));
+}
+
 // The capabilities word of the connect answer; -1 answers without it.
 double g_capabilities = -1;
 
@@ -287,18 +297,11 @@ void answer(const std::string& name, double transaction)
 {
     std::vector<uint8_t> out;
     putString(out, "_result", true);
-    auto putNumber = [&](double value) {
-        out.push_back(0);
-        uint64_t bits;
-        std::memcpy(&bits, &value, 8);
-        for (int i = 7; i >= 0; --i)
-            out.push_back(uint8_t(bits >> (8 * i)));
-    };
-    putNumber(transaction);
+    putNumberValue(out, transaction);
     if (name == "connect" && g_capabilities >= 0) {
         out.push_back(3);
         putString(out, "capabilities", false);
-        putNumber(g_capabilities);
+        putNumberValue(out, g_capabilities);
         out.insert(out.end(), { 0, 0, 9 });
     } else {
         out.push_back(5);
@@ -319,14 +322,7 @@ void answerCreateStream(double transaction)
     static double nextStream = 1;
     std::vector<uint8_t> out;
     putString(out, g_refuseStreams ? "_error" : "_result", true);
-    auto putNumber = [&](double value) {
-        out.push_back(0);
-        uint64_t bits;
-        std::memcpy(&bits, &value, 8);
-        for (int i = 7; i >= 0; --i)
-            out.push_back(uint8_t(bits >> (8 * i)));
-    };
-    putNumber(transaction);
+    putNumberValue(out, transaction);
     out.push_back(5);
     if (g_refuseStreams) {
         out.push_back(3);
@@ -339,7 +335,7 @@ void answerCreateStream(double transaction)
         logLine("refused createStream %g", transaction);
         return;
     }
-    putNumber(nextStream);
+    putNumberValue(out, nextStream);
     sendMessage(3, 20, 0, 0, out);
     logLine("answered createStream %g stream %g", transaction, nextStream);
     ++nextStream;
@@ -638,15 +634,6 @@ bool loadRecorded(const std::string& path)
         at += 11 + size + 4;
     }
     return true;
-}
-
-void putNumberValue(std::vector<uint8_t>& out, double value)
-{
-    out.push_back(0);
-    uint64_t bits;
-    std::memcpy(&bits, &value, 8);
-    for (int i = 7; i >= 0; --i)
-        out.push_back(uint8_t(bits >> (8 * i)));
 }
 
 void sendStatus(uint32_t stream, const char* code, const std::string& description)
