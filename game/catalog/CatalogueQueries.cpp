@@ -31,7 +31,7 @@ Atom findByTag(Toplevel* t, Atom list, const String* tag, uint32_t* position = n
 {
     for (uint32_t i = 0, n = lengthOf(t, list); i < n; ++i) {
         const Atom entry = elementOf(t, list, i);
-        if (sameText(get(t, entry, "tag"), tag)) {
+        if (sameText(get(t, entry, gamelib::members::any::tag), tag)) {
             if (position)
                 *position = i;
             return entry;
@@ -99,18 +99,21 @@ void appendFurnitureTags(
     const Atom items = get(t, me, gamelib::members::GameData::furniItems);
     for (uint32_t i = 0, n = lengthOf(t, items); i < n; ++i) {
         const Atom item = elementOf(t, items, i);
-        const Atom tag = get(t, item, "tag");
-        if (isText(tag, "wall1") || isText(tag, "floor1") || !truthOf(t, get(t, item, "inStore")))
+        const Atom tag = get(t, item, gamelib::members::any::tag);
+        if (isText(tag, "wall1") || isText(tag, "floor1")
+            || !truthOf(t, get(t, item, gamelib::members::any::inStore)))
             continue;
         if (!sectionKeepsType(section, get(t, item, "type")))
             continue;
-        if (monthTheme != kUndefinedAtom && !sameText(get(t, item, "theme"), atomPointer<String>(monthTheme)))
+        if (monthTheme != kUndefinedAtom
+            && !sameText(get(t, item, gamelib::members::any::theme), atomPointer<String>(monthTheme)))
             continue;
-        const Atom special = get(t, item, "special");
-        const Atom scoreType = get(t, item, "scoreType");
+        const Atom special = get(t, item, gamelib::members::FurniData::special);
+        const Atom scoreType = get(t, item, gamelib::members::any::scoreType);
         if ((isText(special, "score") || isText(special, "scorebubblegum"))
             && (isText(scoreType, "build") || isText(scoreType, "grill"))
-            && !userAnswers(t, userData, gamelib::members::UserData::hasTopping, get(t, item, "toppingType")))
+            && !userAnswers(t, userData, gamelib::members::UserData::hasTopping,
+                get(t, item, gamelib::members::any::toppingType)))
             continue;
         if (!all || surfaces) {
             const bool has = userAnswers(t, userData, gamelib::members::UserData::alreadyOwnsFurniture, tag);
@@ -127,12 +130,12 @@ void appendUpgradeTags(Toplevel* t, Atom me, ArrayObject* out)
     const Atom upgrades = get(t, me, gamelib::members::GameData::shopItems);
     for (uint32_t i = 0, n = lengthOf(t, upgrades); i < n; ++i) {
         const Atom upgrade = elementOf(t, upgrades, i);
-        const Atom tag = get(t, upgrade, "tag");
+        const Atom tag = get(t, upgrade, gamelib::members::Upgrade::tag);
         if (isText(tag, "coupon")) {
             out->push(tag);
             continue;
         }
-        const Atom topping = get(t, upgrade, "toppingType");
+        const Atom topping = get(t, upgrade, gamelib::members::Upgrade::toppingType);
         if (!atomIsNull(topping)
             && !userAnswers(t, userData, gamelib::members::UserData::hasTopping, topping))
             continue;
@@ -214,7 +217,8 @@ ArrayObject* GameData_getStoreTags(
         const Atom gameObj = get(t, me, gamelib::members::GameData::gameObj);
         const Atom kind
             = !p_filter || p_filter->equalsLatin1("all") ? textAtom(t, "any") : p_filter->toAtom();
-        const Atom gender = get(t, get(t, gameObj, gamelib::members::GameModule::workerData), "gender");
+        const Atom gender = get(
+            t, get(t, gameObj, gamelib::members::GameModule::workerData), gamelib::members::any::gender);
         const Atom tags = call(t, get(t, gameObj, gamelib::members::GameModule::clothingData),
             gamelib::members::ClothingData::getAvailableClothingTags,
             { kind, gender, kTrueAtom, kFalseAtom, kFalseAtom, number(t, p_month) });
@@ -230,8 +234,9 @@ ArrayObject* GameData_getFurniStoreTags(ScriptObject* self, MethodEnv*)
     const Atom items = get(t, self->toAtom(), gamelib::members::GameData::furniItems);
     for (uint32_t i = 0, n = lengthOf(t, items); i < n; ++i) {
         const Atom item = elementOf(t, items, i);
-        const Atom tag = get(t, item, "tag");
-        if (!isText(tag, "wall1") && !isText(tag, "floor1") && truthOf(t, get(t, item, "inStore")))
+        const Atom tag = get(t, item, gamelib::members::any::tag);
+        if (!isText(tag, "wall1") && !isText(tag, "floor1")
+            && truthOf(t, get(t, item, gamelib::members::any::inStore)))
             out->push(tag);
     }
     return out;
@@ -245,7 +250,7 @@ ScriptObject* GameData_getUnlocksAtRank(ScriptObject* self, double p_rank, bool 
     for (uint32_t i = 0, n = lengthOf(t, unlocks); i < n; ++i) {
         const Atom unlock = elementOf(t, unlocks, i);
         const bool filler = isText(get(t, unlock, "type"), "filler");
-        const double rank = numberOf(t, unlock, "rank");
+        const double rank = numberOf(t, unlock, gamelib::members::UnlockData::rank);
         if (p_fillers ? filler && rank <= p_rank : !filler && rank == p_rank)
             call(t, out->toAtom(), "push", { unlock });
     }
@@ -262,7 +267,7 @@ ScriptObject* GameData_getFillerToppingsAtRank(
         const Atom unlock = elementOf(t, unlocks, i);
         if (!isText(get(t, unlock, "type"), "toppingfiller"))
             continue;
-        const double rank = numberOf(t, unlock, "rank");
+        const double rank = numberOf(t, unlock, gamelib::members::UnlockData::rank);
         if (p_rank <= numberOf(t, unlock, gamelib::members::UnlockData::maxRank)
             && (rank < p_rank || (!p_afterStart && rank == p_rank)))
             call(t, out->toAtom(), "push", { unlock });
@@ -286,7 +291,7 @@ ArrayObject* GameData_getIngredients(ScriptObject* self, String* p_sortBy, Metho
         const Atom type = get(t, unlock, "type");
         if (!isText(type, "topping") && !isText(type, "toppingfiller"))
             continue;
-        const Atom tag = get(t, unlock, "tag");
+        const Atom tag = get(t, unlock, gamelib::members::UnlockData::tag);
         double holiday
             = t->core()->atomToNumber(call(t, food, gamelib::members::FoodData::getHolidayForItem, { tag }));
         if (holiday == 0)
@@ -294,11 +299,11 @@ ArrayObject* GameData_getIngredients(ScriptObject* self, String* p_sortBy, Metho
         const Atom label = call(t, food, gamelib::members::FoodData::getIngredientTypeLabel, { tag });
         const bool has = userAnswers(t, userData, gamelib::members::UserData::hasTopping, tag);
         const Atom title = has ? get(t, unlock, "title") : textAtom(t, "ZZZZZZ???");
-        const Atom rank = get(t, unlock, "rank");
+        const Atom rank = get(t, unlock, gamelib::members::UnlockData::rank);
         const Atom entry = construct(t, "Object");
         set(t, entry, "title", title);
-        set(t, entry, "tag", tag);
-        set(t, entry, "rank", rank);
+        set(t, entry, gamelib::members::any::tag, tag);
+        set(t, entry, gamelib::members::any::rank, rank);
         set(t, entry, "holiday", number(t, holiday));
         set(t, entry, "type", label);
         made->push(entry);

@@ -42,7 +42,7 @@ String* ClothingData_formatTag(ScriptObject* self, String* p_tag, String* p_gend
         return text(t, "");
     const Atom tintSKU = get(t, item, gamelib::members::ClothingItem::tintSKU);
     const Atom name = atomIsString(tintSKU) ? tintSKU : base->toAtom();
-    if (!isText(get(t, item, "gender"), "swap"))
+    if (!isText(get(t, item, gamelib::members::any::gender), "swap"))
         return atomPointer<String>(name);
     return join(t, { name, textAtom(t, clothingdecals::isMale(p_gender) ? "_M" : "_F") });
 }

@@ -113,7 +113,7 @@ bool hasBits(uint32_t options, uint32_t mask)
 
 Atom saveDataOf(Toplevel* t, ScriptObject* clothingData)
 {
-    return get(t, get(t, clothingData->toAtom(), "gameObj"), "userData");
+    return get(t, get(t, clothingData->toAtom(), gamelib::members::ClothingData::gameObj), "userData");
 }
 
 void reportUnknown(Toplevel* t, String* sku)

@@ -175,7 +175,7 @@ struct Thumb {
     void skin(const std::vector<const char*>& clips) const
     {
         const Atom form = ClothingData_createColorTransform(
-            data, catalog::numberOf(t, data->toAtom(), "mannequinColor"), false, env)
+            data, catalog::numberOf(t, data->toAtom(), gamelib::members::any::mannequinColor), false, env)
                               ->toAtom();
         for (const char* clip : clips)
             set(t, get(t, at(clip), "transform"), "colorTransform", form);
@@ -403,7 +403,7 @@ void drawGarment(Thumb& th)
 void fit(Thumb& th, double centerX, double centerY, double maxWidth, double maxHeight)
 {
     Toplevel* t = th.t;
-    const Atom space = get(t, th.data->toAtom(), "gameObj");
+    const Atom space = get(t, th.data->toAtom(), gamelib::members::any::gameObj);
     const auto bounds = [&] {
         const Atom b = call(t, th.model, "getBounds", { space });
         return std::vector<double> { catalog::numberOf(t, b, "x"), catalog::numberOf(t, b, "y"),
@@ -447,7 +447,8 @@ MovieClipObject* ClothingData_generateClothingThumb(ScriptObject* self, String* 
     Thumb th { t, self, env, p_sku, p_gender };
     const Atom module = get(t, self->toAtom(), gamelib::members::ClothingData::gameObj);
     th.hairColour = p_tintColor == kWorkerHairColour
-        ? catalog::numberOf(t, get(t, module, gamelib::members::GameModule::workerData), "hairColor")
+        ? catalog::numberOf(
+            t, get(t, module, gamelib::members::GameModule::workerData), gamelib::members::any::hairColor)
         : double(p_tintColor);
     if (ScriptObject* item = ClothingData_getItemFromSKU(self, p_sku, env)) {
         th.item = item->toAtom();
@@ -455,7 +456,8 @@ MovieClipObject* ClothingData_generateClothingThumb(ScriptObject* self, String* 
         th.options = uint32_t(catalog::numberOf(t, th.item, gamelib::members::ClothingItem::options));
     }
     if (objectOf(th.item))
-        th.tag = ClothingData_formatTag(self, t->core()->atomToString(get(t, th.item, "tag")), p_gender, env)
+        th.tag = ClothingData_formatTag(
+            self, t->core()->atomToString(get(t, th.item, gamelib::members::any::tag)), p_gender, env)
                      ->toAtom();
     if (p_isEyeStyle)
         drawEyes(th, th.skuAtom(), number(t, p_eyeFrame));

@@ -73,20 +73,20 @@ void GameData_setMusicTags(ScriptObject* self, MethodEnv*)
         = { { "boombox", "boomboxTag" }, { "phonograph", "phonographTag" }, { "jukebox", "jukeboxTag" } };
     for (uint32_t i = 0, n = lengthOf(t, items); i < n; ++i) {
         const Atom item = elementOf(t, items, i);
-        if (!isText(get(t, item, "special"), "music"))
+        if (!isText(get(t, item, gamelib::members::FurniData::special), "music"))
             continue;
-        const Atom kind = get(t, item, "scoreType");
+        const Atom kind = get(t, item, gamelib::members::any::scoreType);
         const char* field = nullptr;
         for (const auto& known : kinds)
             if (isText(kind, known[0]))
                 field = known[1];
         if (field)
-            set(t, me, field, get(t, item, "tag"));
+            set(t, me, field, get(t, item, gamelib::members::any::tag));
         else
             logError(t,
                 join(t,
                     { textAtom(t, "Unknown music furniture - scoreType needs to be set to the music type: "),
-                        get(t, item, "tag") }));
+                        get(t, item, gamelib::members::any::tag) }));
     }
 }
 
@@ -102,7 +102,7 @@ void GameData_checkFurniTags(ScriptObject* self, MethodEnv*)
             continue;
         bool found = false;
         for (uint32_t i = 0, n = lengthOf(t, items); i < n && !found; ++i) {
-            const Atom theme = get(t, elementOf(t, items, i), "theme");
+            const Atom theme = get(t, elementOf(t, items, i), gamelib::members::any::theme);
             found = atomIsString(theme) && atomIsString(tag)
                 && atomPointer<String>(theme)->equals(atomPointer<String>(tag));
         }

@@ -65,8 +65,8 @@ void removeFromStore(Toplevel* t, Atom gameData, String* sku, const PrizeWords& 
 {
     const Atom skuAtom = sku->toAtom();
     const auto once = [&](Atom item, int& count) {
-        if (truthOf(t, get(t, item, "inStore"))) {
-            set(t, item, "inStore", kFalseAtom);
+        if (truthOf(t, get(t, item, gamelib::members::any::inStore))) {
+            set(t, item, gamelib::members::any::inStore, kFalseAtom);
             ++count;
         } else {
             logError(t, join(t, { textAtom(t, words.again), skuAtom, textAtom(t, words.againTail) }));
@@ -77,7 +77,8 @@ void removeFromStore(Toplevel* t, Atom gameData, String* sku, const PrizeWords& 
         once(furniture, removed.furniture);
         return;
     }
-    const Atom clothing = get(t, get(t, gameData, "gameObj"), gamelib::members::GameModule::clothingData);
+    const Atom clothing = get(
+        t, get(t, gameData, gamelib::members::GameData::gameObj), gamelib::members::GameModule::clothingData);
     const Atom item = call(t, clothing, gamelib::members::ClothingData::getItemFromSKU, { skuAtom });
     if (atomIsNull(item))
         logError(t, join(t, { textAtom(t, words.unknown), skuAtom }));
@@ -129,7 +130,7 @@ void GameData_setPrizes(ScriptObject* self, MethodEnv*)
     const Atom list = get(t, me, gamelib::members::GameData::specials);
     for (uint32_t i = 0, n = lengthOf(t, list); i < n; ++i) {
         const Atom special = elementOf(t, list, i);
-        const Atom prizeSKU = get(t, special, "prizeSKU");
+        const Atom prizeSKU = get(t, special, gamelib::members::SpecialItem::prizeSKU);
         if (atomIsNullOrUndefined(prizeSKU))
             continue;
         String* sku = t->core()->atomToString(prizeSKU);

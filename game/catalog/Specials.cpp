@@ -159,9 +159,10 @@ BitmapDataObject* GameData_getSpecialLogo(ScriptObject* self, double p_specialIn
         ScriptObject* special = GameData_getSpecial(self, p_specialIndex, env);
         if (!special)
             return nullptr;
-        const Atom name
-            = join(t, { textAtom(t, "specials_"), get(t, special->toAtom(), "tag"), textAtom(t, "_logo") })
-                  ->toAtom();
+        const Atom name = join(t,
+            { textAtom(t, "specials_"), get(t, special->toAtom(), gamelib::members::SpecialItem::tag),
+                textAtom(t, "_logo") })
+                              ->toAtom();
         const Atom clip = call(t, definition(t, "quillane.api.utils.ClipUtility"),
             gamelib::members::ClipUtility::getNewMovieClip, { name, kFalseAtom, kFalseAtom });
         const double u

@@ -157,7 +157,7 @@ void scorePhase(Toplevel* t, ScriptObject* self, double f)
     const double average = screen.scoreToday() / screen.customersToday();
     const char* reaction = average > 80 ? "score_happy" : average > 60 ? "score_ok" : "score_sad";
     if (f == screen.workerReactPointsFrame())
-        call(t, get(t, me, gamelib::members::EndOfDayScreen::worker), "playAnimation",
+        call(t, get(t, me, gamelib::members::EndOfDayScreen::worker), gamelib::members::any::playAnimation,
             { textAtom(t, reaction) });
     if (f == screen.waiterReactPointsFrame() && screen.waiter())
         call(t, screen.waiter()->toAtom(), "playAnimation", { textAtom(t, reaction) });
@@ -188,8 +188,8 @@ void scorePhase(Toplevel* t, ScriptObject* self, double f)
             set(t, me, gamelib::members::EndOfDayScreen::earnPointsSound, kNullAtom);
             if (screen.showRankUpgrade()) {
                 call(t, score, "gotoAndPlay", { textAtom(t, "levelup") });
-                call(t, get(t, me, gamelib::members::EndOfDayScreen::worker), "playAnimation",
-                    { textAtom(t, "levelup") });
+                call(t, get(t, me, gamelib::members::EndOfDayScreen::worker),
+                    gamelib::members::any::playAnimation, { textAtom(t, "levelup") });
                 if (screen.waiter())
                     call(t, screen.waiter()->toAtom(), "playAnimation", { textAtom(t, "levelup") });
             } else {
@@ -312,14 +312,15 @@ void EndOfDayScreen_setupScreen(ScriptObject* self, MethodEnv* env)
         const Atom waiter = newAvatar(
             t, self, gamelib::members::GameModule::waiterData, screen.waiterX(), screen.waiterY());
         set(t, me, gamelib::members::EndOfDayScreen::waiter, waiter);
-        call(t, waiter, "playAnimation", { textAtom(t, "standoffset") });
+        call(t, waiter, gamelib::members::any::playAnimation, { textAtom(t, "standoffset") });
         set(t, get(t, clip, "servershadow"), "visible", kTrueAtom);
     } else {
         set(t, get(t, clip, "servershadow"), "visible", kFalseAtom);
     }
-    const Atom worker = newAvatar(t, self, "workerData", screen.workerX(), screen.workerY());
+    const Atom worker
+        = newAvatar(t, self, gamelib::members::any::workerData, screen.workerX(), screen.workerY());
     set(t, me, gamelib::members::EndOfDayScreen::worker, worker);
-    call(t, worker, "playAnimation", { textAtom(t, "stand") });
+    call(t, worker, gamelib::members::any::playAnimation, { textAtom(t, "stand") });
     // The screen runs each frame, the day's figures go out, and skip is heard.
     call(t, clip, "addEventListener",
         { textAtom(t, "enterFrame"), method(t, me, gamelib::members::EndOfDayScreen::updateScreen) });
@@ -347,9 +348,9 @@ void EndOfDayScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
     screen.setWorkerX(xFor(t, 76, 50, 37));
     screen.setWaiterX(xFor(t, 115, 121, 117));
     if (ScriptObject* worker = screen.worker())
-        set(t, get(t, worker->toAtom(), "clip"), "x", number(t, screen.workerX()));
+        set(t, get(t, worker->toAtom(), gamelib::members::any::clip), "x", number(t, screen.workerX()));
     if (ScriptObject* waiter = screen.waiter())
-        set(t, get(t, waiter->toAtom(), "clip"), "x", number(t, screen.waiterX()));
+        set(t, get(t, waiter->toAtom(), gamelib::members::any::clip), "x", number(t, screen.waiterX()));
     const auto place = [&](const char* name, double x, double y) {
         const Atom shadow = get(t, clip, name);
         set(t, shadow, "x", number(t, x + screen.workerShadowOffsetX()));
@@ -449,11 +450,11 @@ void EndOfDayScreen_destroy(ScriptObject* self, MethodEnv*)
         });
     // The avatars and the backdrop, as one.
     game::guarded([&] {
-        call(t, get(t, me, gamelib::members::EndOfDayScreen::worker), "destroy");
+        call(t, get(t, me, gamelib::members::EndOfDayScreen::worker), gamelib::members::any::destroy);
         set(t, me, gamelib::members::EndOfDayScreen::worker, kNullAtom);
         const Atom waiter = get(t, me, gamelib::members::EndOfDayScreen::waiter);
         if (!atomIsNullOrUndefined(waiter)) {
-            call(t, waiter, "destroy");
+            call(t, waiter, gamelib::members::any::destroy);
             set(t, me, gamelib::members::EndOfDayScreen::waiter, kNullAtom);
         }
         const Atom backdrop = get(t, me, gamelib::members::EndOfDayScreen::backdropBitmap);
@@ -509,8 +510,8 @@ BitmapObject* EndOfDayScreen_createLobbyBackdropBitmap(ScriptObject* self, Metho
     game::logDebug(t, join(t, { textAtom(t, "Use Bitmap Width: "), number(t, width) }));
     // The art keeps its wall and floor pieces in its holder.
     const Atom backdrop = construct(t, "nowindowBackdropMC");
-    game::dressLobby(
-        t, get(t, backdrop, "holder"), get(t, module, gamelib::members::GameModule::userData), 13, 10);
+    game::dressLobby(t, get(t, backdrop, gamelib::members::any::holder),
+        get(t, module, gamelib::members::GameModule::userData), 13, 10);
     // The lobby drawn once into a bitmap at that scale.
     const Atom data = construct(t, "vexa.display.BitmapData",
         { number(t, width), number(t, std::trunc(m * 480 * lobbyScale)), kTrueAtom, number(t, 0x00FFFFFF) });

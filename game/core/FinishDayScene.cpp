@@ -95,14 +95,14 @@ void FinishDayScreen_setupScreen(ScriptObject* self, MethodEnv*)
     // The worker, and the waiter once hired.
     const Atom worker = newAvatar(t, module, get(t, clip, "workerholder"), "workerData");
     set(t, me, gamelib::members::FinishDayScreen::worker, worker);
-    call(t, worker, "playAnimation", { textAtom(t, "finishday") });
+    call(t, worker, gamelib::members::any::playAnimation, { textAtom(t, "finishday") });
     const Atom waiterHolder = get(t, clip, "waiterholder");
     if (get(t, get(t, module, gamelib::members::GameModule::userData),
             gamelib::members::UserData::didCreateWaiter)
         == kTrueAtom) {
         const Atom waiter = newAvatar(t, module, waiterHolder, "waiterData");
         set(t, me, gamelib::members::FinishDayScreen::waiter, waiter);
-        call(t, waiter, "playAnimation", { textAtom(t, "react2") });
+        call(t, waiter, gamelib::members::any::playAnimation, { textAtom(t, "react2") });
         set(t, waiterHolder, "visible", kTrueAtom);
     } else {
         set(t, waiterHolder, "visible", kFalseAtom);
@@ -201,7 +201,7 @@ void FinishDayScreen_destroy(ScriptObject* self, MethodEnv*)
     for (const char* field : { "worker", "waiter" }) {
         const Atom avatar = get(t, me, field);
         if (!atomIsNullOrUndefined(avatar)) {
-            call(t, avatar, "destroy");
+            call(t, avatar, gamelib::members::any::destroy);
             set(t, me, field, kNullAtom);
         }
     }

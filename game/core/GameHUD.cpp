@@ -212,7 +212,7 @@ void GameHUD_setupScreen(ScriptObject* self, MethodEnv*)
     set(t, meter, "y", number(t, hud.ticketmeterOffscreenY()));
     show(t, meter, false);
     mouseOff(t, meter);
-    const Atom phone = child(t, self, "phone");
+    const Atom phone = child(t, self, gamelib::members::customerMC::phone);
     call(t, phone, "gotoAndStop", { intToAtom(1) });
     set(t, phone, "y", number(t, hud.phoneOffscreenY()));
     show(t, phone, false);
@@ -379,7 +379,7 @@ void GameHUD_updateHUD(ScriptObject* self, MethodEnv*)
     }
     // The phone, on the days it works.
     if (hud.canUsePhone()) {
-        const Atom phone = child(t, self, "phone");
+        const Atom phone = child(t, self, gamelib::members::customerMC::phone);
         slideInOut(t, phone, hud.isPhoneActive(), hud.phoneActiveY(), hud.phoneOffscreenY(),
             [&] { call(t, phone, "gotoAndStop", { intToAtom(1) }); });
     }

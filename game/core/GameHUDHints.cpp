@@ -43,8 +43,8 @@ void dropOverlay(Toplevel* t, ScriptObject* self)
     if (training(self))
         return;
     if (MovieClipObject* overlay = gamehud::Hud(self).trainingClip()) {
-        call(t, get(t, self->toAtom(), "clip"), "removeChild", { overlay->toAtom() });
-        set(t, self->toAtom(), "trainingClip", kNullAtom);
+        call(t, get(t, self->toAtom(), gamelib::members::any::clip), "removeChild", { overlay->toAtom() });
+        set(t, self->toAtom(), gamelib::members::any::trainingClip, kNullAtom);
     }
 }
 
@@ -73,13 +73,13 @@ bool putOverlay(Toplevel* t, ScriptObject* self, String* name)
     gamehud::Hud hud(self);
     if (!hud.trainingClip() && !training(self)) {
         const Atom overlay = game::construct(t, "trainingMC");
-        set(t, me, "trainingClip", overlay);
+        set(t, me, gamelib::members::any::trainingClip, overlay);
         call(t, get(t, me, "clip"), "addChild", { overlay });
         set(t, overlay, "mouseEnabled", kFalseAtom);
         set(t, overlay, "mouseChildren", kFalseAtom);
     }
     hud.setWhichContextTraining(name);
-    const Atom overlay = get(t, me, "trainingClip");
+    const Atom overlay = get(t, me, gamelib::members::any::trainingClip);
     if (!hasLabel(t, overlay, name))
         return false;
     call(t, overlay, "gotoAndStop", { nameAtom(name) });
@@ -119,14 +119,14 @@ void pointAtFullPlate(Toplevel* t, ScriptObject* self, Atom overlay)
     const Atom bake = get(t, gamehud::moduleOf(self), gamelib::members::GameModule::bakeScreen);
     if (atomIsNullOrUndefined(bake))
         return;
-    const Atom plates = get(t, bake, "plates");
+    const Atom plates = get(t, bake, gamelib::members::BakeScreen::plates);
     const double count = numberOf(t, get(t, plates, "length"));
     for (double i = 0; i < count; ++i) {
         const Atom plate = get(t, plates, game::numberText(i));
         if (atomIsNullOrUndefined(plate) || numberOf(t, get(t, get(t, plate, "cookies"), "length")) != 3)
             continue;
         const Atom arrow = get(t, overlay, "cookiearrow");
-        const Atom at = get(t, plate, "clip");
+        const Atom at = get(t, plate, gamelib::members::any::clip);
         set(t, arrow, "x", get(t, at, "x"));
         set(t, arrow, "y", get(t, at, "y"));
         return;

@@ -109,9 +109,10 @@ void checkHints(Toplevel* t, ScriptObject* self, String* target)
     if (is(target, "order")) {
         const double day = numberOf(call(t, userData, gamelib::members::UserData::getDay));
         const double rank = numberOf(call(t, userData, gamelib::members::UserData::getRank));
-        const bool manyTickets
-            = numberOf(get(t, get(t, get(t, module, gamelib::members::GameModule::ticketManager), "tickets"),
-                  "length"))
+        const bool manyTickets = numberOf(get(t,
+                                     get(t, get(t, module, gamelib::members::GameModule::ticketManager),
+                                         gamelib::members::any::tickets),
+                                     "length"))
             > 1;
         if (call(t, userData, gamelib::members::UserData::hasRibbon) == kTrueAtom && !trained("ribbon")
             && !waitingToEnd)
@@ -155,7 +156,8 @@ void GameHUD_triggerTransition(ScriptObject* self, MethodEnv*)
                     hud.currentStation() ? hud.currentStation()->toAtom() : kNullAtom, textAtom(t, " --> "),
                     target ? target->toAtom() : kNullAtom }));
         if (const char* field = gamehud::screenField(target)) {
-            call(t, get(t, module, field), "activateScreen", { number(t, hud.transitionDirection()) });
+            call(t, get(t, module, field), gamelib::members::any::activateScreen,
+                { number(t, hud.transitionDirection()) });
             if (gamehud::is(target, "order"))
                 call(t, module, gamelib::members::GameModule::finishTrainingStep,
                     { number(t, 9), number(t, 34) });

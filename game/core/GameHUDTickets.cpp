@@ -133,7 +133,8 @@ void changeActiveTicket(ScriptObject* self, double p_direction, bool p_force)
             || inScene(self)))
         return;
     const Atom hanging = get(t, rail, gamelib::members::TicketManager::hangerTicket);
-    const double current = atomIsNullOrUndefined(hanging) ? 0 : numberOf(t, hanging, "ticketNumber");
+    const double current
+        = atomIsNullOrUndefined(hanging) ? 0 : numberOf(t, hanging, gamelib::members::any::ticketNumber);
     const Atom next = call(t, rail, gamelib::members::TicketManager::getNextTicket,
         { number(t, current), number(t, p_direction) });
     if (atomIsNullOrUndefined(next))
@@ -159,7 +160,7 @@ void clickZoomTickets(ScriptObject* self, Atom p_arg0)
         || isTrue(get(t, module, gamelib::members::GameModule::isPaused)) || hud.duringTransition()
         || inScene(self))
         return;
-    const Atom tickets = get(t, rail, "tickets");
+    const Atom tickets = get(t, rail, gamelib::members::any::tickets);
     if (atomIsNullOrUndefined(tickets) || numberOf(t, tickets, "length") == 0)
         return;
     const Atom holder = child(self, "zoomholder");
@@ -274,8 +275,9 @@ void closedMenu(ScriptObject* self)
     try {
         eachPausedStation(self, "resumeSoundAfterPaused");
         eachPausedStation(self, "handleFinishPausing");
-        const auto shown
-            = [&](const char* station) { return isTrue(get(t, moduleField(self, station), "isActive")); };
+        const auto shown = [&](const char* station) {
+            return isTrue(get(t, moduleField(self, station), gamelib::members::any::isActive));
+        };
         const char* music = nullptr;
         if (shown("orderScreen") || shown("takeOrderScreen") || shown("diningTakeOrderScreen"))
             music = "order";

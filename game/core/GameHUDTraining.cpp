@@ -65,7 +65,7 @@ bool heldForCloser(Toplevel* t, ScriptObject* self, Atom module)
     const Atom hanger = get(t, get(t, module, gamelib::members::GameModule::ticketManager),
         gamelib::members::TicketManager::hangerTicket);
     if (atomIsNullOrUndefined(hanger)
-        || numberAt(t, get(t, get(t, hanger, "orderData"), "cookies"), "length") != 3)
+        || numberAt(t, get(t, get(t, hanger, "orderData"), gamelib::members::any::cookies), "length") != 3)
         return false;
     const Atom dough = get(t, module, gamelib::members::GameModule::doughScreen);
     return atomIsNullOrUndefined(dough)
@@ -156,7 +156,7 @@ void GameHUD_clickSkipTrainingYes(ScriptObject* self, Atom, MethodEnv* env)
     const Atom customers = get(t, module->toAtom(), gamelib::members::GameModule::customerManager);
     set(t, customers, gamelib::members::CustomerManager::didSkipTraining, kTrueAtom);
     set(t, customers, gamelib::members::CustomerManager::lastSpawnTime,
-        get(t, get(t, module->toAtom(), "controls"), "gameplayTimer"));
+        get(t, get(t, module->toAtom(), gamelib::members::GameModule::controls), "gameplayTimer"));
     call(t, module->toAtom(), gamelib::members::GameModule::skipTraining);
     const Atom build = get(t, module->toAtom(), gamelib::members::GameModule::buildScreen);
     if (!atomIsNullOrUndefined(build)) {

@@ -149,9 +149,9 @@ void GameModule_initGame(MovieClipObject* self, MethodEnv*)
         set(t, me, m.field, m.withModule ? construct(t, m.cls, { me }) : construct(t, m.cls));
     // The platform services, the prizes and the sound manager.
     const Atom api = get(t, me, gamelib::members::GameModule::apiHelper);
-    call(t, api, "initAPI");
+    call(t, api, gamelib::members::any::initAPI);
     call(t, get(t, me, gamelib::members::GameModule::gameData), gamelib::members::GameData::setPrizes);
-    call(t, api, "initExtensions");
+    call(t, api, gamelib::members::any::initExtensions);
     set(t, me, gamelib::members::GameModule::soundManager,
         construct(t, "verodIred.managers.SoundManager", { me }));
     // No focus rectangle; on a touch tablet, the device's own events.
@@ -253,7 +253,7 @@ void GameModule_startGame(MovieClipObject* self, MethodEnv*)
         gamelib::members::GameControls::setupGameCycle);
     for (const dayobjects::DayObject* station :
         dayobjects::inOrder([](const auto& o) { return o.upgradeRank; }))
-        call(t, get(t, me, station->field), "initStationUpgrades");
+        call(t, get(t, me, station->field), gamelib::members::any::initStationUpgrades);
     call(t, get(t, me, gamelib::members::GameModule::hud), gamelib::members::GameHUD::startHUD);
     call(t, get(t, me, gamelib::members::GameModule::customerManager),
         gamelib::members::CustomerManager::startSpawningCustomers);
@@ -269,7 +269,7 @@ void GameModule_removeGame(MovieClipObject* self, MethodEnv*)
     const auto teardown = dayobjects::inOrder([](const auto& o) { return o.teardownRank; });
     for (const dayobjects::DayObject* object : teardown)
         if (!object->optional || isSet(t, me, object->field))
-            call(t, get(t, me, object->field), "destroy");
+            call(t, get(t, me, object->field), gamelib::members::any::destroy);
     for (const dayobjects::DayObject* object : teardown)
         set(t, me, object->field, kNullAtom);
     call(t, me, gamelib::members::GameModule::runGarbageCollection);

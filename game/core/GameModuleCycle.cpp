@@ -64,7 +64,7 @@ void GameModule_removeMenuScreen(MovieClipObject* self, bool p_tellHUD, MethodEn
         set(t, me, gamelib::members::GameModule::isShowingMenu, kFalseAtom);
         slots.setIsPaused(slots.wasPaused());
         if (ScriptObject* menu = slots.mainMenuScreen()) {
-            call(t, menu->toAtom(), "destroy");
+            call(t, menu->toAtom(), gamelib::members::any::destroy);
             set(t, me, gamelib::members::GameModule::mainMenuScreen, kNullAtom);
         }
         if (p_tellHUD && slots.hud())

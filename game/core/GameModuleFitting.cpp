@@ -119,7 +119,7 @@ void GameModule_handleResize(MovieClipObject* self, EventObject*, double p_width
                 t, join(t, { textAtom(t, "Error setting the projection centre: "), errorMessage(t, e) }));
         });
     if (isSet(t, me, gamelib::members::GameModule::apiHelper))
-        call(t, get(t, me, gamelib::members::GameModule::apiHelper), "broadcastEvent",
+        call(t, get(t, me, gamelib::members::GameModule::apiHelper), gamelib::members::any::broadcastEvent,
             { textAtom(t, "screenResized") });
 }
 

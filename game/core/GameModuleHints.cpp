@@ -33,7 +33,7 @@ struct Check {
     bool yes(Atom value) const { return t->core()->atomToBoolean(value); }
     Atom field(const char* name) const { return get(t, module, name); }
     double count(Atom list) const { return numberOf(get(t, list, "length")); }
-    double cookiesOf(Atom food) const { return count(get(t, food, "cookies")); }
+    double cookiesOf(Atom food) const { return count(get(t, food, gamelib::members::FoodOrder::cookies)); }
     double orderCookies() const { return cookiesOf(order); }
     bool trained(const char* hint) const
     {
@@ -53,9 +53,12 @@ struct Check {
     bool active(const char* screen) const
     {
         const Atom station = field(screen);
-        return !atomIsNullOrUndefined(station) && yes(get(t, station, "isActive"));
+        return !atomIsNullOrUndefined(station) && yes(get(t, station, gamelib::members::any::isActive));
     }
-    void show(const char* hint) const { call(t, hud, "showContextTraining", { game::textAtom(t, hint) }); }
+    void show(const char* hint) const
+    {
+        call(t, hud, gamelib::members::any::showContextTraining, { game::textAtom(t, hint) });
+    }
     bool showing(std::initializer_list<const char*> hints) const
     {
         for (const char* hint : hints)
@@ -75,7 +78,7 @@ struct Check {
     // The bake station's plates that exist, in order.
     template <class Each> void eachPlate(Each each) const
     {
-        const Atom plates = get(t, field("bakeScreen"), "plates");
+        const Atom plates = get(t, field("bakeScreen"), gamelib::members::BakeScreen::plates);
         for (double i = 0, n = count(plates); i < n; ++i) {
             const Atom plate = get(t, plates, game::numberText(i));
             if (!atomIsNullOrUndefined(plate) && !each(plate))
@@ -170,10 +173,10 @@ void check(MovieClipObject* self, bool fromTicketSwap)
         game::logDebug(t,
             game::join(t,
                 { game::textAtom(t, "SHOULD CLEANUP CONTEXTUAL TRAINING: "),
-                    get(t, hud, "whichContextTraining") }));
+                    get(t, hud, gamelib::members::any::whichContextTraining) }));
     if (atomIsNullOrUndefined(hanging))
         return;
-    const Check c { t, me, hud, userData, hanging, get(t, hanging, "orderData") };
+    const Check c { t, me, hud, userData, hanging, get(t, hanging, gamelib::members::any::orderData) };
     const Atom customers = get(t, me, gamelib::members::GameModule::customerManager);
     const bool closerCame = c.numberOf(get(t, customers, gamelib::members::CustomerManager::totalCustomers))
         == c.count(get(t, customers, gamelib::members::CustomerManager::customerLineup));

@@ -55,7 +55,7 @@ Atom anchor(Toplevel* t, Atom overlay, const char* name)
 // x of an element of the display's clip.
 double hudX(Toplevel* t, Atom hud, const char* name)
 {
-    return numberOf(t, get(t, get(t, get(t, hud, "clip"), name), "x"));
+    return numberOf(t, get(t, get(t, get(t, hud, gamelib::members::any::clip), name), "x"));
 }
 
 // The anchors in the order they are set; each is skipped when the frame
@@ -77,7 +77,8 @@ void align(Toplevel* t, Atom module, Atom hud, Atom overlay)
     place("align_leftbutton", toHud("ticket_left_btn", 0));
     place("align_rightbutton", toHud("ticket_right_btn", 0));
     place("align_takeorderbutton", [&](Atom clip) {
-        if (atomIsNullOrUndefined(order) || atomIsNullOrUndefined(get(t, order, "clip")))
+        if (atomIsNullOrUndefined(order)
+            || atomIsNullOrUndefined(get(t, order, gamelib::members::OrderScreen::clip)))
             return;
         set(t, clip, "x", get(t, get(t, get(t, order, "clip"), "takeorder_btn"), "x"));
     });
@@ -192,7 +193,8 @@ void GameModule_alignTrainingElements(MovieClipObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom hud = get(t, self->toAtom(), gamelib::members::GameModule::hud);
-    const Atom overlay = atomIsNullOrUndefined(hud) ? kNullAtom : get(t, hud, "trainingClip");
+    const Atom overlay
+        = atomIsNullOrUndefined(hud) ? kNullAtom : get(t, hud, gamelib::members::any::trainingClip);
     if (atomIsNullOrUndefined(overlay))
         return;
     game::guarded([&] { trainingoverlay::align(t, self->toAtom(), hud, overlay); },
@@ -211,7 +213,8 @@ void GameModule_animateTraining(MovieClipObject* self, EventObject*, MethodEnv*)
     game::guarded(
         [&] {
             const Atom hud = get(t, self->toAtom(), gamelib::members::GameModule::hud);
-            const Atom overlay = atomIsNullOrUndefined(hud) ? kNullAtom : get(t, hud, "trainingClip");
+            const Atom overlay
+                = atomIsNullOrUndefined(hud) ? kNullAtom : get(t, hud, gamelib::members::any::trainingClip);
             const Atom dragger = atomIsNullOrUndefined(overlay) ? kNullAtom : get(t, overlay, "dragger");
             if (!atomIsNullOrUndefined(dragger))
                 trainingoverlay::demonstrate(t, self, dragger);

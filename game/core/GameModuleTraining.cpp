@@ -61,7 +61,7 @@ void GameModule_nextTrainingStep(MovieClipObject* self, MethodEnv*)
     gamelib::GameModuleSlotsAccess<> slots(self);
     game::guarded([&] {
         slots.setTrainingStep(slots.trainingStep() + 1);
-        game::call(t, game::get(t, hudOf(self), "trainingClip"), "nextFrame");
+        game::call(t, game::get(t, hudOf(self), gamelib::members::any::trainingClip), "nextFrame");
     });
     game::guarded([&] {
         game::call(
@@ -85,7 +85,7 @@ void GameModule_skipTraining(MovieClipObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     game::logDebug(t, game::text(t, "SKIP TRAINING"));
     gamelib::GameModuleSlotsAccess<>(self).setTraining(false);
-    game::call(t, hudOf(self), "removeContextTraining");
+    game::call(t, hudOf(self), gamelib::members::any::removeContextTraining);
 }
 
 } // namespace tvmplus

@@ -225,9 +225,9 @@ void StartDayPanel_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
         const Atom screen = get(t, me, name);
         if (name != "none" && !atomIsNullOrUndefined(screen)) {
             if (name == "charactereditor")
-                call(t, screen, "updateScreen", { kNullAtom });
+                call(t, screen, gamelib::members::any::updateScreen, { kNullAtom });
             else
-                call(t, screen, "updateScreen");
+                call(t, screen, gamelib::members::any::updateScreen);
         }
     }
     // The slide out to the exit, or in to rest; the gap is measured
@@ -345,7 +345,7 @@ void StartDayPanel_onDebugMiniGame(ScriptObject* self, EventObject* p_event, Met
         return;
     set(t, self->toAtom(), gamelib::members::StartDayPanel::debugMiniGameType,
         p_event ? get(t, p_event->toAtom(), "value") : kNullAtom);
-    leave(t, self, "minigame");
+    leave(t, self, gamelib::members::any::minigame);
 }
 
 } // namespace tvmplus

@@ -115,7 +115,7 @@ void build(Toplevel* t, ScriptObject* self, const Section& section, bool create)
         set(t, me, section.name,
             construct(t, section.cls, { moduleOf(self), get(t, clipOf(t, self), "inside"), options }));
     } else if (!atomIsNullOrUndefined(screen)) {
-        call(t, screen, "destroy");
+        call(t, screen, gamelib::members::any::destroy);
         set(t, me, section.name, kNullAtom);
     }
 }
@@ -130,7 +130,7 @@ const Section& screenNamed(std::string_view name)
 
 void go(Toplevel* t, ScriptObject* self, std::string_view name, int direction)
 {
-    call(t, self->toAtom(), "setSection", { textAtom(t, name), intToAtom(direction) });
+    call(t, self->toAtom(), gamelib::members::any::setSection, { textAtom(t, name), intToAtom(direction) });
 }
 
 } // namespace startdaypanel
@@ -171,15 +171,16 @@ void StartDayPanel_setSection(ScriptObject* self, String* p_name, double p_direc
             call(t, me, section.builder, { kTrueAtom });
             const Atom screen = get(t, me, section.name);
             if (screenName == "customers")
-                call(t, screen, "addToContainer", { number(t, p_direction), kFalseAtom });
+                call(
+                    t, screen, gamelib::members::any::addToContainer, { number(t, p_direction), kFalseAtom });
             else
-                call(t, screen, "addToContainer", { number(t, p_direction) });
+                call(t, screen, gamelib::members::any::addToContainer, { number(t, p_direction) });
             if (screenName == "lobby") {
                 call(t, user, gamelib::members::UserData::setTrained, { textAtom(t, "decorate") });
                 set(t, user, gamelib::members::UserData::hasNewFurni, kFalseAtom);
             }
         } else if (!atomIsNullOrUndefined(get(t, me, section.name))) {
-            call(t, get(t, me, section.name), "removeFromContainer");
+            call(t, get(t, me, section.name), gamelib::members::any::removeFromContainer);
             // The help screen is kept, out of view, until the panel goes.
             if (screenName != "help")
                 call(t, me, section.builder, { kFalseAtom });
@@ -296,7 +297,8 @@ double StartDayPanel_getFloatsInParade(ScriptObject* self, MethodEnv*)
     double count = 0;
     for (const auto& group : kFloats)
         for (const char* name : group) {
-            const Atom id = call(t, customers, "getCustomerIndex", { textAtom(t, name) });
+            const Atom id
+                = call(t, customers, gamelib::members::any::getCustomerIndex, { textAtom(t, name) });
             if (t->core()->atomToNumber(
                     call(t, user, gamelib::members::UserData::getCustomerTotalOrders, { id }))
                 > 0) {

@@ -170,7 +170,7 @@ void StartDayScreen_setupScreen(ScriptObject* self, MethodEnv*)
         { module, get(t, clip, "workerholder"), get(t, module, gamelib::members::GameModule::workerData),
             intToAtom(0), intToAtom(0), number(t, 0.22), kFalseAtom, kFalseAtom, kFalseAtom, kFalseAtom });
     set(t, me, gamelib::members::StartDayScreen::worker, worker);
-    call(t, worker, "playAnimation", { textAtom(t, "startday") });
+    call(t, worker, gamelib::members::any::playAnimation, { textAtom(t, "startday") });
     // The backdrop and the passers-by, and the scene's pace.
     call(t, me, gamelib::members::StartDayScreen::initBackdrop);
     call(t, me, gamelib::members::StartDayScreen::setupCustomers);
@@ -316,7 +316,7 @@ void StartDayScreen_destroy(ScriptObject* self, MethodEnv* env)
     // The worker and the dressed customers.
     const Atom worker = get(t, me, gamelib::members::StartDayScreen::worker);
     if (!atomIsNullOrUndefined(worker)) {
-        call(t, worker, "destroy");
+        call(t, worker, gamelib::members::any::destroy);
         set(t, me, gamelib::members::StartDayScreen::worker, kNullAtom);
     }
     const Atom used = get(t, me, gamelib::members::StartDayScreen::usedModels);
@@ -348,14 +348,14 @@ void StartDayScreen_setupCustomers(ScriptObject* self, MethodEnv*)
         gamelib::members::UserData::customersUnlocked);
     const double unlockedCount = numberAt(t, unlocked, "length");
     for (const char* name : kSpecials) {
-        const Atom id = call(t, customers, "getCustomerIndex", { textAtom(t, name) });
+        const Atom id = call(t, customers, gamelib::members::any::getCustomerIndex, { textAtom(t, name) });
         const double index = t->core()->atomToNumber(id);
         const bool isUnlocked = index < unlockedCount
             && t->core()->equals(get(t, unlocked, std::to_string(int64_t(index))), intToAtom(1)) == kTrueAtom;
         if (!isUnlocked)
             push(t, avoid, id);
     }
-    push(t, avoid, call(t, customers, "getCustomerIndex", { textAtom(t, "Santa") }));
+    push(t, avoid, call(t, customers, gamelib::members::any::getCustomerIndex, { textAtom(t, "Santa") }));
     // Today's first customer walks to the door.
     const Atom clip = get(t, me, gamelib::members::StartDayScreen::clip);
     const Atom first = get(t,
@@ -364,7 +364,7 @@ void StartDayScreen_setupCustomers(ScriptObject* self, MethodEnv*)
         "0");
     const Atom firstModel = get(t, clip, "customerfirst");
     call(t, me, gamelib::members::StartDayScreen::buildCustomerModel,
-        { firstModel, call(t, customers, "getCustomerClipName", { first }) });
+        { firstModel, call(t, customers, gamelib::members::any::getCustomerClipName, { first }) });
     push(t, avoid, first);
     push(t, get(t, me, gamelib::members::StartDayScreen::usedModels), textAtom(t, "customerfirst"));
     push(t, get(t, me, gamelib::members::StartDayScreen::usedAnimations), textAtom(t, "walk"));
@@ -412,9 +412,9 @@ void StartDayScreen_setupCustomerModel(
         id = std::ceil(random(t) * (total - 1));
     // The customer's clip, a pose a huge customer can hold, and the pose.
     const Atom idAtom = number(t, id);
-    const Atom clipName = call(t, customers, "getCustomerClipName", { idAtom });
+    const Atom clipName = call(t, customers, gamelib::members::any::getCustomerClipName, { idAtom });
     std::string animation = p_startingAnimation ? StringUtf8Copy(p_startingAnimation).c_str() : "null";
-    if (call(t, customers, "isHuge", { idAtom }) == kTrueAtom
+    if (call(t, customers, gamelib::members::any::isHuge, { idAtom }) == kTrueAtom
         && (has(animation, "drink") || has(animation, "phone")))
         animation = "stand1_1";
     call(t, me, gamelib::members::StartDayScreen::buildCustomerModel, { model, clipName });

@@ -70,13 +70,13 @@ Geometry geometryOf(Toplevel* t, Atom me, Atom module, Atom gameData)
 {
     Geometry g;
     g.outsideScale = numberAt(t, gameData, gamelib::members::GameData::OUTSIDE_SCALE);
-    g.clipTargetX = numberAt(t, me, "clipTargetX");
-    g.clipY = numberAt(t, me, "clipY");
-    const double m = std::min(numberAt(t, me, "backdropDrawMaxUpscale"),
+    g.clipTargetX = numberAt(t, me, gamelib::members::any::clipTargetX);
+    g.clipY = numberAt(t, me, gamelib::members::any::clipY);
+    const double m = std::min(numberAt(t, me, gamelib::members::any::backdropDrawMaxUpscale),
         numberAt(t, module, gamelib::members::GameModule::upscaleAmount));
     g.u = m * g.outsideScale;
     g.f = 1 / m / g.outsideScale;
-    g.width = std::ceil(g.u * numberAt(t, me, "largestBitmapWidth"));
+    g.width = std::ceil(g.u * numberAt(t, me, gamelib::members::any::largestBitmapWidth));
     g.height = std::ceil(g.u * kBitmapHeight);
     return g;
 }
@@ -104,8 +104,8 @@ void drawBackground(Toplevel* t, const Geometry& g, Atom me, Atom clip, Atom bg)
 {
     Atom data = kNullAtom;
     const Atom backdrop = drawLayer(t, g, bg, 0xFFFF0000u, &data);
-    set(t, me, "backdropBMP", data);
-    set(t, me, "backdropBitmap", backdrop);
+    set(t, me, gamelib::members::any::backdropBMP, data);
+    set(t, me, gamelib::members::any::backdropBitmap, backdrop);
     call(t, clip, "addChildAt", { backdrop, call(t, clip, "getChildIndex", { bg }) });
     logDebug(t,
         join(t,
@@ -145,13 +145,14 @@ void drawOpeningStreet(Toplevel* t, ScriptObject* scene)
 {
     using streetbackdrop::numberAt;
     const Atom me = scene->toAtom();
-    const Atom module = get(t, me, "gameObj");
-    const Atom clip = get(t, me, "clip");
+    const Atom module = get(t, me, gamelib::members::any::gameObj);
+    const Atom clip = get(t, me, gamelib::members::any::clip);
     const Atom gameData = definition(t, "verodIred.data.GameData");
     const streetbackdrop::Geometry g = streetbackdrop::geometryOf(t, me, module, gameData);
     const Atom userData = get(t, module, gamelib::members::GameModule::userData);
     streetbackdrop::showMonth(t, clip, userData, gameData, false);
-    const Atom bg = get(t, clip, "bg"), mg = get(t, clip, "mg"), fg = get(t, clip, "fg");
+    const Atom bg = get(t, clip, gamelib::members::HotshotEnemy::bg), mg = get(t, clip, "mg"),
+               fg = get(t, clip, "fg");
     // The special-of-the-day sign stays vector, its logo a bitmap.
     const double upscale = numberAt(t, module, gamelib::members::GameModule::upscaleAmount);
     const Atom sign = get(t, clip, "specialsign");
@@ -183,13 +184,14 @@ void drawClosingStreet(Toplevel* t, ScriptObject* scene)
 {
     using streetbackdrop::numberAt;
     const Atom me = scene->toAtom();
-    const Atom module = get(t, me, "gameObj");
-    const Atom clip = get(t, me, "clip");
+    const Atom module = get(t, me, gamelib::members::any::gameObj);
+    const Atom clip = get(t, me, gamelib::members::any::clip);
     const Atom gameData = definition(t, "verodIred.data.GameData");
     const streetbackdrop::Geometry g = streetbackdrop::geometryOf(t, me, module, gameData);
     streetbackdrop::showMonth(
         t, clip, get(t, module, gamelib::members::GameModule::userData), gameData, true);
-    const Atom bg = get(t, clip, "bg"), mg = get(t, clip, "mg"), fg = get(t, clip, "fg");
+    const Atom bg = get(t, clip, gamelib::members::HotshotEnemy::bg), mg = get(t, clip, "mg"),
+               fg = get(t, clip, "fg");
     const Atom sign = get(t, clip, "opensign");
     // The middle ground and the sign go into the background, keeping
     // their places on screen, so that one bitmap holds all three.
@@ -256,47 +258,47 @@ void slideStreet(Toplevel* t, ScriptObject* scene, Atom module, bool leaving)
 {
     using streetbackdrop::numberAt;
     const Atom me = scene->toAtom();
-    const Atom clip = get(t, me, "clip");
+    const Atom clip = get(t, me, gamelib::members::any::clip);
     const auto removeBlur = [&] {
-        const Atom blur = get(t, me, "blurClip");
+        const Atom blur = get(t, me, gamelib::members::any::blurClip);
         const Atom parent = atomIsNullOrUndefined(blur) ? kNullAtom : get(t, blur, "parent");
         if (!atomIsNullOrUndefined(parent))
             call(t, parent, "removeChild", { blur });
     };
     double x = numberAt(t, clip, "x");
     if (leaving) {
-        const double end = numberAt(t, me, "clipEndX");
+        const double end = numberAt(t, me, gamelib::members::any::clipEndX);
         if (x <= end)
             return;
         x += (end - x) * 0.5;
         set(t, clip, "x", number(t, x));
         const double right = numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT);
-        if (get(t, me, "isUsingLeavingBlur") != kTrueAtom) {
+        if (get(t, me, gamelib::members::any::isUsingLeavingBlur) != kTrueAtom) {
             removeBlur();
             const Atom blur = construct(t, "blurRightEdgeMC");
             set(t, blur, "x", number(t, right));
             call(t, get(t, me, "masterClip"), "addChild", { blur });
-            set(t, me, "blurClip", blur);
-            set(t, me, "isUsingLeavingBlur", kTrueAtom);
+            set(t, me, gamelib::members::any::blurClip, blur);
+            set(t, me, gamelib::members::any::isUsingLeavingBlur, kTrueAtom);
         }
         set(t, get(t, me, "blurClip"), "x", number(t, x + right));
         if (std::fabs(end - x) <= 1)
-            call(t, me, "screenFinished");
+            call(t, me, gamelib::members::any::screenFinished);
         return;
     }
-    const double target = numberAt(t, me, "clipTargetX");
+    const double target = numberAt(t, me, gamelib::members::any::clipTargetX);
     if (x > target) {
         x += (target - x) * 0.5;
         if (std::fabs(target - x) <= 1) {
             x = target;
             set(t, clip, "x", number(t, x));
             removeBlur();
-            set(t, me, "blurClip", kNullAtom);
+            set(t, me, gamelib::members::any::blurClip, kNullAtom);
         } else {
             set(t, clip, "x", number(t, x));
         }
     }
-    const Atom blur = get(t, me, "blurClip");
+    const Atom blur = get(t, me, gamelib::members::any::blurClip);
     if (!atomIsNullOrUndefined(blur))
         set(t, blur, "x", number(t, x + numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT)));
 }

@@ -170,10 +170,11 @@ void UnlockScreen_decideLineup(ScriptObject* self, bool p_hired, MethodEnv*)
     // A new customer, then the toppings to reveal.
     const Atom customers = field(t, self, gamelib::members::GameModule::customerManager);
     if (get(t, customers, gamelib::members::CustomerManager::showNewCustomer) == kTrueAtom)
-        add(t, self, "customer", get(t, customers, gamelib::members::CustomerManager::showNewCustomerNum));
+        add(t, self, gamelib::members::Challenge::customer,
+            get(t, customers, gamelib::members::CustomerManager::showNewCustomerNum));
     const Atom toppings = call(t, user, gamelib::members::UserData::getAllToppingsToReveal);
     for (int32_t i = 0, n = int32_t(numberAt(t, toppings, "length")); i < n; ++i)
-        add(t, self, "topping", get(t, toppings, std::to_string(i)));
+        add(t, self, gamelib::members::any::topping, get(t, toppings, std::to_string(i)));
     // The fades around a lineup that shows anything.
     const Atom types = get(t, self->toAtom(), gamelib::members::UnlockScreen::lineupTypes);
     if (itemCount(t, self) > 0) {
@@ -331,7 +332,7 @@ void UnlockScreen_destroyCurrentUnlock(ScriptObject* self, MethodEnv*)
     if (kind == "payday" || kind == "hire") {
         const Atom worker = get(t, me, gamelib::members::UnlockScreen::worker);
         if (!atomIsNullOrUndefined(worker)) {
-            call(t, worker, "destroy");
+            call(t, worker, gamelib::members::any::destroy);
             set(t, me, gamelib::members::UnlockScreen::worker, kNullAtom);
         }
     } else if (kind == "customer") {
@@ -373,9 +374,9 @@ void UnlockScreen_setupPayDay(ScriptObject* self, MethodEnv* env)
     const Atom me = self->toAtom();
     const Atom user = field(t, self, "userData");
     playMusic(t, self, "endofday.wav");
-    const Atom worker = newAvatar(t, self, "workerData", 130, 80, 1);
+    const Atom worker = newAvatar(t, self, gamelib::members::any::workerData, 130, 80, 1);
     set(t, me, gamelib::members::UnlockScreen::worker, worker);
-    call(t, worker, "playAnimation", { textAtom(t, "payday") });
+    call(t, worker, gamelib::members::any::playAnimation, { textAtom(t, "payday") });
     set(t,
         get(t, get(t, get(t, get(t, me, gamelib::members::UnlockScreen::subclip), "starburst"), "burst"),
             "money"),
@@ -401,7 +402,7 @@ void UnlockScreen_setupNewHire(ScriptObject* self, MethodEnv*)
     playMusic(t, self, "customer_overjoyed.wav");
     const Atom worker = newAvatar(t, self, gamelib::members::GameModule::waiterData, 138, 75, 0.85);
     set(t, me, gamelib::members::UnlockScreen::worker, worker);
-    call(t, worker, "playAnimation", { textAtom(t, "levelup") });
+    call(t, worker, gamelib::members::any::playAnimation, { textAtom(t, "levelup") });
     const Atom detail = get(t, get(t, me, gamelib::members::UnlockScreen::lineupDetails),
         std::to_string(int64_t(Screen(self).currentLineupIndex())));
     set(t, get(t, get(t, get(t, me, gamelib::members::UnlockScreen::subclip), "circleMC"), "customername"),
@@ -470,9 +471,9 @@ void UnlockScreen_buildCustomer(ScriptObject* self, double p_customer, MethodEnv
     const Atom customers = field(t, self, gamelib::members::GameModule::customerData);
     const Atom model = construct(t, "customerMC");
     set(t, me, gamelib::members::UnlockScreen::customerClip, model);
-    call(t, customers, "buildCustomer",
-        { call(t, customers, "getCustomerClipName", { number(t, p_customer) }), model, kFalseAtom, kFalseAtom,
-            kNullAtom });
+    call(t, customers, gamelib::members::CustomerScreen::buildCustomer,
+        { call(t, customers, gamelib::members::any::getCustomerClipName, { number(t, p_customer) }), model,
+            kFalseAtom, kFalseAtom, kNullAtom });
     call(t, model, "gotoAndPlay", { textAtom(t, "outsideoverjoyed") });
     set(t, model, "scaleX", number(t, 0.8));
     set(t, model, "scaleY", number(t, 0.8));
@@ -514,7 +515,7 @@ void UnlockScreen_destroy(ScriptObject* self, MethodEnv*)
     game::guarded([&] {
         const Atom worker = get(t, me, gamelib::members::UnlockScreen::worker);
         if (!atomIsNullOrUndefined(worker)) {
-            call(t, worker, "destroy");
+            call(t, worker, gamelib::members::any::destroy);
             set(t, me, gamelib::members::UnlockScreen::worker, kNullAtom);
         }
         call(t, me, gamelib::members::UnlockScreen::destroyCurrentUnlock);

@@ -168,7 +168,7 @@ void runEnding(ScriptObject* self)
     if (k == 8)
         gotoAndPlay(t, child(self, { "curtain" }), "open");
     else if (k == 42)
-        call(t, me(self), "checkSuccess");
+        call(t, me(self), gamelib::members::any::checkSuccess);
     else if (k == 62 && s.worker() && s.useReaction())
         call(t, atomOf(s.worker()), "playAnimation", { atomOf(s.useReaction()) });
     else if (k == s.endingTimerMax())
@@ -191,7 +191,7 @@ void MiniGameFashion_setupScreen(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Fashion s(self);
     buildGameClip(t, self, "minigameFashionMC", 0, "Zeravid Urezev");
-    call(t, me(self), "decideDifficulty");
+    call(t, me(self), gamelib::members::any::decideDifficulty);
     const Atom module = gameModuleOf(self);
     const bool waiter = get(t, get(t, module, gamelib::members::GameModule::userData),
                             gamelib::members::UserData::didCreateWaiter)
@@ -200,18 +200,18 @@ void MiniGameFashion_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom look = game::construct(
         t, "verodIred.data.WorkerData", { call(t, own, gamelib::members::WorkerData::getDataToSave) });
     s.setWorkerData(game::objectOf(look));
-    call(t, me(self), "setupClothing", { kTrueAtom });
+    call(t, me(self), gamelib::members::any::setupClothing, { kTrueAtom });
     const Atom bare = game::construct(t, "verodIred.data.WorkerData");
     for (const char* slot :
         { "shirt", "pants", "shoes", "hat", "jacket", "hair", "acca", "accb", "accc", "accd" })
         game::set(t, bare, slot, textAtom(t, ""));
-    game::set(t, bare, "gender", get(t, look, "gender"));
+    game::set(t, bare, gamelib::members::any::gender, get(t, look, gamelib::members::any::gender));
     s.setMannequinData(game::objectOf(bare));
     const Atom worker = game::construct(t, "verodIred.models.Worker",
         { module, child(self, { "holder" }), look, number(t, s.workerStartX()), number(t, s.workerStartY()),
             number(t, s.workerRevealScale()), kFalseAtom, kTrueAtom, kFalseAtom, kFalseAtom });
     s.setWorker(game::objectOf(worker));
-    call(t, worker, "playAnimation", { textAtom(t, "run") });
+    call(t, worker, gamelib::members::any::playAnimation, { textAtom(t, "run") });
     call(t, worker, gamelib::members::verodIred_models_Worker::addShadow);
     const Atom mannequin = game::construct(t, "verodIred.models.Worker",
         { module, child(self, { "frontholder" }), bare, number(t, s.mannequinOffscreenX()),
@@ -279,7 +279,7 @@ void MiniGameFashion_setupClothing(ScriptObject* self, bool p_build, MethodEnv*)
         { number(t, std::fmod(month + 3, 12) + 1) });
     const Atom p2 = call(t, data, gamelib::members::ClothingData::getHolidayPalette,
         { number(t, std::fmod(month + 5, 12) + 1) });
-    const Atom gender = get(t, look, "gender");
+    const Atom gender = get(t, look, gamelib::members::any::gender);
     const char* kinds[] = { "shirt", "pants", "shoes", "hat", "jacket", "accd", "accc", "acca" };
     Atom lists[8];
     for (int i = 0; i < 8; ++i)
@@ -396,9 +396,10 @@ void MiniGameFashion_setupPanels(ScriptObject* self, bool p_activate, MethodEnv*
                 setFlag(t, slot, "visible", false);
             continue;
         }
-        call(t, slot, how, { textAtom(t, "click"), game::method(t, me(self), "clickThumb") });
+        call(t, slot, how,
+            { textAtom(t, "click"), game::method(t, me(self), gamelib::members::any::clickThumb) });
         if (p_activate) {
-            gotoAndStop(t, get(t, slot, "bg"), 1);
+            gotoAndStop(t, get(t, slot, gamelib::members::HotshotEnemy::bg), 1);
             setNumber(t, slot, "x", numberAt(t, slot, "x") + s.thumbOffsetX());
         }
     }
@@ -406,7 +407,7 @@ void MiniGameFashion_setupPanels(ScriptObject* self, bool p_activate, MethodEnv*
         { textAtom(t, "click"), game::method(t, me(self), gamelib::members::MiniGameFashion::clickDone) });
     if (p_activate) {
         setNumber(t, child(self, { "panel" }), "x", s.panelOffscreenX());
-        call(t, me(self), "formatTime", { number(t, s.chooseTimerMax()) });
+        call(t, me(self), gamelib::members::any::formatTime, { number(t, s.chooseTimerMax()) });
     }
 }
 
@@ -520,7 +521,8 @@ String* MiniGameFashion_addColorsToSKU(
     Toplevel* t = self->toplevel();
     const Atom colors = atomOf(p_colors);
     const auto element = [&](Atom list, double index) {
-        return numberOf(t, call(t, me(self), "getElementFromColorArray", { list, number(t, index) }));
+        return numberOf(t,
+            call(t, me(self), gamelib::members::any::getElementFromColorArray, { list, number(t, index) }));
     };
     double c[4];
     for (int i = 0; i < 4; ++i)
@@ -615,9 +617,10 @@ void MiniGameFashion_updateScreen(ScriptObject* self, MethodEnv*)
     }
     if (s.isChoosing()) {
         s.setChooseTimer(s.chooseTimer() + 1);
-        call(t, me(self), "formatTime", { number(t, s.chooseTimerMax() - s.chooseTimer()) });
+        call(t, me(self), gamelib::members::any::formatTime,
+            { number(t, s.chooseTimerMax() - s.chooseTimer()) });
         if (s.chooseTimer() >= s.chooseTimerMax()) {
-            call(t, me(self), "formatTime", { number(t, 0) });
+            call(t, me(self), gamelib::members::any::formatTime, { number(t, 0) });
             s.setIsChoosing(false);
             s.setIsEnding(true);
             if (!isNull(avatar)) {
@@ -635,10 +638,10 @@ void MiniGameFashion_destroy(ScriptObject* self, MethodEnv* env)
     Toplevel* t = self->toplevel();
     Fashion s(self);
     call(t, me(self), gamelib::members::MiniGameFashion::setupPanels, { kFalseAtom });
-    call(t, me(self), "setupClothing", { kFalseAtom });
+    call(t, me(self), gamelib::members::any::setupClothing, { kFalseAtom });
     for (ScriptObject* worker : { s.worker(), s.mannequin() })
         if (worker)
-            call(t, worker->toAtom(), "destroy");
+            call(t, worker->toAtom(), gamelib::members::any::destroy);
     s.setWorker(nullptr);
     s.setMannequin(nullptr);
     dropGameClip(t, self);

@@ -184,7 +184,7 @@ void runPlay(ScriptObject* self)
     Hotshot s(self);
     const Atom enemies = atomOf(s.enemies());
     if (count(t, enemies) == 0 || s.gameTimer() > kPlayFrames) {
-        call(t, me(self), "checkSuccess");
+        call(t, me(self), gamelib::members::any::checkSuccess);
         s.setIsDone(true);
         return;
     }
@@ -233,7 +233,8 @@ void MiniGameHotshot_setupScreen(ScriptObject* self, MethodEnv*)
     s.setSplatMC(
         static_cast<MovieClipObject*>(game::objectOf(game::construct(t, "minigame_hotshot_wallsplat"))));
     gotoAndStop(t, child(self, { "jet" }), 2);
-    call(t, clip, "addEventListener", { textAtom(t, "mouseDown"), game::method(t, me(self), "clickScreen") });
+    call(t, clip, "addEventListener",
+        { textAtom(t, "mouseDown"), game::method(t, me(self), gamelib::members::any::clickScreen) });
     call(t, me(self), "reset", { kNullAtom });
 }
 
@@ -241,7 +242,7 @@ void MiniGameHotshot_reset(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     Hotshot s(self);
-    call(t, me(self), "decideDifficulty");
+    call(t, me(self), gamelib::members::any::decideDifficulty);
     const double level = s.whichDifficulty();
     s.setNeedToHit(numberOf(t, get(t, atomOf(s.hitAmounts()), indexKey(level))));
     setText(t, child(self, { "counter", "inside", "num_txt" }), joined(t, { number(t, s.needToHit()) }));
@@ -306,7 +307,7 @@ void MiniGameHotshot_removeEnemy(ScriptObject* self, ScriptObject* p_enemy, Meth
     const double at = numberOf(t, call(t, enemies, "indexOf", { p_enemy->toAtom() }));
     if (at < 0)
         return;
-    call(t, p_enemy->toAtom(), "destroy");
+    call(t, p_enemy->toAtom(), gamelib::members::any::destroy);
     call(t, enemies, "splice", { number(t, at), number(t, 1) });
 }
 
@@ -398,7 +399,7 @@ void MiniGameHotshot_clickScreen(ScriptObject* self, MouseEventObject* p_event, 
     playSound(t, self, "hotshotsquirt.wav");
     gotoAndPlay(t, get(t, gun, "middle"), "squirt");
     gotoAndPlay(t, get(t, gun, "logo"), "squirt");
-    gotoAndPlay(t, get(t, gun, "particles"), 1);
+    gotoAndPlay(t, get(t, gun, gamelib::members::MiniGameVevazUveru::particles), 1);
     const Atom module = gameModuleOf(self);
     const Atom stageX = get(t, module, "mouseX");
     const Atom stageY = get(t, module, "mouseY");
@@ -439,7 +440,7 @@ void MiniGameHotshot_clickScreen(ScriptObject* self, MouseEventObject* p_event, 
     setNumber(t, jet, "x", numberAt(t, clip, "mouseX"));
     setNumber(t, jet, "y", numberAt(t, clip, "mouseY"));
     gotoAndPlay(t, jet, 1);
-    const Atom muzzle = get(t, gun, "particles");
+    const Atom muzzle = get(t, gun, gamelib::members::MiniGameVevazUveru::particles);
     const double dx = numberAt(t, gun, "x") + numberAt(t, muzzle, "x") - numberAt(t, jet, "x");
     const double dy = numberAt(t, gun, "y") + numberAt(t, muzzle, "y") - numberAt(t, jet, "y");
     setNumber(t, jet, "rotation", 0);
@@ -470,7 +471,7 @@ void MiniGameHotshot_cleanupEnemyData(ScriptObject* self, MethodEnv*)
         for (int j = int(count(t, set)) - 1; j >= 0; --j) {
             const Atom enemy = get(t, set, indexKey(j));
             if (!isNull(enemy))
-                call(t, enemy, "destroy");
+                call(t, enemy, gamelib::members::any::destroy);
             call(t, set, "splice", { number(t, j), number(t, 1) });
         }
         call(t, sets, "splice", { number(t, i), number(t, 1) });
@@ -509,7 +510,7 @@ void MiniGameHotshot_destroy(ScriptObject* self, MethodEnv* env)
     const Atom clip = clipOf(self);
     if (!isNull(clip))
         call(t, clip, "removeEventListener",
-            { textAtom(t, "mouseDown"), game::method(t, me(self), "clickScreen") });
+            { textAtom(t, "mouseDown"), game::method(t, me(self), gamelib::members::any::clickScreen) });
     dropGameClip(t, self);
     MiniGame_destroy(self, env);
 }

@@ -131,7 +131,7 @@ void miss(ScriptObject* self, Atom pixels)
     playSound(t, self, "boing.wav");
     showStrikes(self);
     if (s.currentMisses() >= 3)
-        call(t, me(self), "endGame");
+        call(t, me(self), gamelib::members::any::endGame);
 }
 
 } // namespace messgame
@@ -165,7 +165,8 @@ void MiniGameMess_setupScreen(ScriptObject* self, MethodEnv*)
     s.setTileColors(static_cast<BitmapDataObject*>(objectAt(construct(t, "mess_thumbcolor"))));
     s.setImageColors(static_cast<BitmapDataObject*>(objectAt(construct(t, "mess_maincolor"))));
     call(t, me(self), "reset", { kNullAtom });
-    call(t, clip, "addEventListener", { textAtom(t, "mouseDown"), game::method(t, me(self), "clickScreen") });
+    call(t, clip, "addEventListener",
+        { textAtom(t, "mouseDown"), game::method(t, me(self), gamelib::members::any::clickScreen) });
     const Atom trainer = child(self, { "trainer" });
     if (!isNull(trainer))
         setFlag(t, trainer, "visible", s.whichDifficulty() == 1);
@@ -187,7 +188,7 @@ void MiniGameMess_reset(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     Mess s(self);
-    call(t, me(self), "decideDifficulty");
+    call(t, me(self), gamelib::members::any::decideDifficulty);
     for (int i = 1; i <= 3; ++i) {
         const Atom strike = child(self, { ("strike_" + std::to_string(i)).c_str() });
         if (isNull(strike))
@@ -236,7 +237,7 @@ void MiniGameMess_reset(ScriptObject* self, MouseEventObject*, MethodEnv*)
         call(t, atomOf(s.thumbs()), "push", { picture });
         call(t, atomOf(s.colorthumbs()), "push", { colours });
     }
-    call(t, me(self), "formatTime", { number(t, s.maxTime()) });
+    call(t, me(self), gamelib::members::any::formatTime, { number(t, s.maxTime()) });
     s.setIsIntro(true);
     s.setIntroTimer(0);
 }
@@ -338,7 +339,7 @@ void MiniGameMess_clickScreen(ScriptObject* self, MouseEventObject*, MethodEnv*)
             all = all && get(t, found, indexKey(j)) == kTrueAtom;
         if (all) {
             s.setFoundAllObjects(true);
-            call(t, me(self), "endGame");
+            call(t, me(self), gamelib::members::any::endGame);
         }
         return;
     }
@@ -358,9 +359,9 @@ void MiniGameMess_updateScreen(ScriptObject* self, MethodEnv*)
     }
     if (s.isRunning()) {
         s.setCurrTime(s.currTime() - 1);
-        call(t, me(self), "formatTime", { number(t, s.currTime()) });
+        call(t, me(self), gamelib::members::any::formatTime, { number(t, s.currTime()) });
         if (s.currTime() <= 0)
-            call(t, me(self), "endGame");
+            call(t, me(self), gamelib::members::any::endGame);
     }
     if (s.isOutro()) {
         s.setOutroTimer(s.outroTimer() + 1);
@@ -389,7 +390,7 @@ void MiniGameMess_destroy(ScriptObject* self, MethodEnv* env)
     const Atom clip = clipOf(self);
     if (!isNull(clip))
         call(t, clip, "removeEventListener",
-            { textAtom(t, "mouseDown"), game::method(t, me(self), "clickScreen") });
+            { textAtom(t, "mouseDown"), game::method(t, me(self), gamelib::members::any::clickScreen) });
     dropGameClip(t, self);
     MiniGame_destroy(self, env);
 }

@@ -85,8 +85,8 @@ Atom randomTag(ScriptObject* self, Atom record, const char* kind)
     Toplevel* t = self->toplevel();
     const Atom tags = call(t, get(t, gameModuleOf(self), gamelib::members::GameModule::clothingData),
         "getAvailableClothingTags",
-        { textAtom(t, kind), get(t, record, "gender"), kFalseAtom, kTrueAtom, kFalseAtom, number(t, -1),
-            kFalseAtom });
+        { textAtom(t, kind), get(t, record, gamelib::members::any::gender), kFalseAtom, kTrueAtom, kFalseAtom,
+            number(t, -1), kFalseAtom });
     const double at = std::floor(randomNumber(t) * numberAt(t, tags, "length"));
     return get(t, tags, indexKey(at));
 }
@@ -97,7 +97,7 @@ Atom buildWorker(ScriptObject* self, const char* holder, Atom record, bool backw
     const Atom worker = game::construct(t, "verodIred.models.Worker",
         { gameModuleOf(self), child(self, { holder }), record, number(t, 0), number(t, 0), number(t, 1),
             boolAtom(backwards), kFalseAtom, kFalseAtom, kFalseAtom });
-    call(t, worker, "playAnimation", { textAtom(t, animation) });
+    call(t, worker, gamelib::members::any::playAnimation, { textAtom(t, animation) });
     return worker;
 }
 
@@ -130,9 +130,10 @@ void MiniGamePitching_setupScreen(ScriptObject* self, MethodEnv*)
     s.setBall(static_cast<MovieClipObject*>(game::objectOf(child(self, { "ballholder", "ball" }))));
     s.setShadow(static_cast<MovieClipObject*>(game::objectOf(child(self, { "shadowholder", "shadow" }))));
     call(t, me(self), "reset", { kNullAtom });
-    call(t, clip, "addEventListener", { textAtom(t, "mouseDown"), game::method(t, me(self), "clickScreen") });
-    const Atom pitcher = buildWorker(
-        self, "pitcher_holder", get(t, gameModuleOf(self), "workerData"), true, "workerpitchstand");
+    call(t, clip, "addEventListener",
+        { textAtom(t, "mouseDown"), game::method(t, me(self), gamelib::members::any::clickScreen) });
+    const Atom pitcher = buildWorker(self, "pitcher_holder",
+        get(t, gameModuleOf(self), gamelib::members::any::workerData), true, "workerpitchstand");
     s.setPitcher(game::objectOf(pitcher));
     call(t, me(self), gamelib::members::MiniGamePitching::setupBatter);
 }
@@ -141,7 +142,7 @@ void MiniGamePitching_reset(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     Pitching s(self);
-    call(t, me(self), "decideDifficulty");
+    call(t, me(self), gamelib::members::any::decideDifficulty);
     const Atom box = child(self, { "batterbox" });
     setFlag(t, box, "visible", false);
     gotoAndStop(t, box, 1);
@@ -210,13 +211,13 @@ void MiniGamePitching_setupBatter(ScriptObject* self, MethodEnv*)
         call(t, record, gamelib::members::WorkerData::setGender, { gender });
         call(t, record, gamelib::members::WorkerData::randomizeFace);
         dress(t, record, team);
-        game::set(t, record, "hair", randomTag(self, record, "hair"));
+        game::set(t, record, gamelib::members::any::hair, randomTag(self, record, "hair"));
         const bool male = utf8(t->core()->atomToString(gender)) == "male";
         if (male && randomNumber(t) > 0.5)
             game::set(
                 t, record, gamelib::members::WorkerData::facialhair, randomTag(self, record, "facialhair"));
         else if (!male && randomNumber(t) > 0.2)
-            game::set(t, record, "bangs", randomTag(self, record, "bangs"));
+            game::set(t, record, gamelib::members::WorkerData::bangs, randomTag(self, record, "bangs"));
         s.setBatter(game::objectOf(buildWorker(self, "batter_holder", record, false, "otherbatterstand")));
         return;
     } catch (const ScriptException&) {
@@ -269,7 +270,7 @@ void MiniGamePitching_updateBall(ScriptObject* self, MethodEnv*)
         s.setBallSpeedY(-s.ballSpeedY());
     }
     if (s.ballZ() < s.cameraZ())
-        call(t, me(self), "endGame");
+        call(t, me(self), gamelib::members::any::endGame);
     const Atom ball = atomOf(s.ball());
     const Atom shadow = atomOf(s.shadow());
     const double d = s.ballZ() - s.cameraZ();
@@ -285,7 +286,7 @@ void MiniGamePitching_updateBall(ScriptObject* self, MethodEnv*)
     const Atom batter = atomOf(s.batter());
     if (s.ballZ() >= s.ballPlateZ() - 80 && !s.didSwing()) {
         if (!isNull(batter))
-            call(t, batter, "playAnimation", { textAtom(t, "otherbatterswing") });
+            call(t, batter, gamelib::members::any::playAnimation, { textAtom(t, "otherbatterswing") });
         effect(self, "swingbat.wav", 0.5);
         s.setDidSwing(true);
     }
@@ -304,7 +305,7 @@ void MiniGamePitching_updateBall(ScriptObject* self, MethodEnv*)
         gotoAndPlay(t, child(self, { "catcher" }), "catch");
         if (s.strikes() == 3) {
             call(t, me(self), gamelib::members::MiniGamePitching::showMessage, { textAtom(t, "out") });
-            call(t, me(self), "endGame");
+            call(t, me(self), gamelib::members::any::endGame);
         } else {
             call(t, me(self), gamelib::members::MiniGamePitching::showMessage, { textAtom(t, "strike") });
             call(t, me(self), gamelib::members::MiniGamePitching::cooldown);
@@ -473,7 +474,7 @@ void MiniGamePitching_endGame(ScriptObject* self, MethodEnv*)
     s.setIsWindingUp(false);
     s.setCooldownTimer(0);
     hideBall(self);
-    call(t, me(self), "checkSuccess");
+    call(t, me(self), gamelib::members::any::checkSuccess);
     s.setIsOutro(true);
     s.setOutroTimer(0);
 }
@@ -546,7 +547,7 @@ void MiniGamePitching_destroy(ScriptObject* self, MethodEnv* env)
     const Atom clip = clipOf(self);
     if (!isNull(clip))
         call(t, clip, "removeEventListener",
-            { textAtom(t, "mouseDown"), game::method(t, me(self), "clickScreen") });
+            { textAtom(t, "mouseDown"), game::method(t, me(self), gamelib::members::any::clickScreen) });
     dropGameClip(t, self);
     MiniGame_destroy(self, env);
 }

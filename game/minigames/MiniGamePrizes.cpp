@@ -108,7 +108,8 @@ void MiniGame_setupPrizes(ScriptObject* self, String* p_type, MethodEnv*)
         return;
     // The set is found under its number as a name, as an Array's entry is.
     const StringUtf8Copy setName(game::join(t, { game::get(t, sets, indexKey(numberOf(t, index))) }));
-    const Atom set = game::get(t, game::get(t, catalogue, "minigamePrizes"), setName.c_str());
+    const Atom set
+        = game::get(t, game::get(t, catalogue, gamelib::members::any::minigamePrizes), setName.c_str());
     if (isNull(set))
         return;
     const double count = numberAt(t, set, "length");
@@ -221,8 +222,9 @@ void MiniGame_tempCheckPrizes(ScriptObject* self, ArrayObject* p_skus, ArrayObje
     auto warn = [&](Atom item) {
         game::logError(t,
             game::join(t,
-                { game::textAtom(t, "WARNING!!! "), game::get(t, item, "tag"),
-                    game::textAtom(t, " -- inStore = "), game::get(t, item, "inStore") }));
+                { game::textAtom(t, "WARNING!!! "), game::get(t, item, gamelib::members::any::tag),
+                    game::textAtom(t, " -- inStore = "),
+                    game::get(t, item, gamelib::members::any::inStore) }));
     };
     for (double i = 0; i < length(t, p_skus); ++i) {
         const Atom sku = entry(t, p_skus, i);
@@ -230,9 +232,9 @@ void MiniGame_tempCheckPrizes(ScriptObject* self, ArrayObject* p_skus, ArrayObje
             const Atom items = childAt(t, screen, { "gameObj", "gameData", "furniItems" });
             for (double k = 0; !isNull(items) && k < numberAt(t, items, "length"); ++k) {
                 const Atom item = game::get(t, items, indexKey(k));
-                if (!same(t, game::get(t, item, "tag"), sku))
+                if (!same(t, game::get(t, item, gamelib::members::any::tag), sku))
                     continue;
-                if (game::get(t, item, "inStore") == kTrueAtom)
+                if (game::get(t, item, gamelib::members::any::inStore) == kTrueAtom)
                     warn(item);
                 break;
             }
@@ -251,8 +253,8 @@ void MiniGame_tempCheckPrizes(ScriptObject* self, ArrayObject* p_skus, ArrayObje
             const Atom item = game::get(t, items, indexKey(k));
             // A plain name is looked for once.
             for (int n = 0; n < (names[0] == names[1] ? 1 : 2); ++n)
-                if (same(t, game::get(t, item, "tag"), names[n])
-                    && game::get(t, item, "inStore") == kTrueAtom)
+                if (same(t, game::get(t, item, gamelib::members::any::tag), names[n])
+                    && game::get(t, item, gamelib::members::any::inStore) == kTrueAtom)
                     warn(item);
         }
     }

@@ -465,7 +465,8 @@ void MiniGameScreen_setupVerovev(ScriptObject* self, bool p_isSetup, MethodEnv*)
     }
     const Atom model = game::construct(t, "customermodel_verovevmodel");
     screen.setVerovevModel(static_cast<MovieClipObject*>(game::objectOf(model)));
-    call(t, moduleField(self, gamelib::members::GameModule::customerData), "buildCustomer",
+    call(t, moduleField(self, gamelib::members::GameModule::customerData),
+        gamelib::members::any::buildCustomer,
         { text(t, "Verovev"), model, kFalseAtom, kFalseAtom, kNullAtom });
     call(t, part(self, { "verovev_holder", "holder" }), "addChild", { model });
     gotoAndStop(t, model, 1);
@@ -547,8 +548,8 @@ void MiniGameScreen_finishMiniGame(
         && call(t, moduleField(self, gamelib::members::GameModule::gameData),
                gamelib::members::GameData::isRarePrize, { atomOf(p_sku) })
             == kTrueAtom)
-        call(t, moduleField(self, gamelib::members::GameModule::challengeManager), "recordTagged",
-            { text(t, "rareprize"), number(t, 1) });
+        call(t, moduleField(self, gamelib::members::GameModule::challengeManager),
+            gamelib::members::ChallengeManager::recordTagged, { text(t, "rareprize"), number(t, 1) });
 }
 
 void MiniGameScreen_startShowingPrize(ScriptObject* self, MethodEnv*)
@@ -559,12 +560,13 @@ void MiniGameScreen_startShowingPrize(ScriptObject* self, MethodEnv*)
     const Atom user = moduleField(self, gamelib::members::GameModule::userData);
     const Atom catalogue = moduleField(self, gamelib::members::GameModule::gameData);
     const Atom clothes = moduleField(self, gamelib::members::GameModule::clothingData);
-    const Atom gender = get(t, moduleField(self, gamelib::members::GameModule::workerData), "gender");
+    const Atom gender
+        = get(t, moduleField(self, gamelib::members::GameModule::workerData), gamelib::members::any::gender);
     // The rare badge follows the prize as the game reported it: the gender
     // suffix and a recolouring name no prize of a set.
     const Atom reported = atomOf(screen.wonPrizeSKU());
     const bool tips = sameText(t, reported, "tips");
-    const bool tickets = sameText(t, reported, "tickets");
+    const bool tickets = sameText(t, reported, gamelib::members::any::tickets);
     if (tips) {
         call(t, user, gamelib::members::UserData::earnMinigameTips, { number(t, screen.wonPrizeAmount()) });
     } else if (tickets) {
@@ -606,8 +608,8 @@ void MiniGameScreen_startShowingPrize(ScriptObject* self, MethodEnv*)
             set(t, part(self, { "prizepanel", "furnipanel", field }), "text", text(t, ""));
         bool owned = false;
         if (!screen.wonPrizeIsClothing()) {
-            const Atom amount = call(
-                t, user, gamelib::members::UserData::getFurniAmount, { get(t, item, "tag"), kTrueAtom });
+            const Atom amount = call(t, user, gamelib::members::UserData::getFurniAmount,
+                { get(t, item, gamelib::members::any::tag), kTrueAtom });
             set(t, part(self, { "prizepanel", "furnipanel", "own_txt" }), "text", textOfValue(t, amount));
             owned = !rare;
         }
@@ -626,7 +628,8 @@ void MiniGameScreen_updateStars(ScriptObject* self, MethodEnv*)
 {
     using namespace minigamescreen;
     Toplevel* t = self->toplevel();
-    const Atom counts = get(t, moduleField(self, gamelib::members::GameModule::userData), "minigamePrizes");
+    const Atom counts = get(
+        t, moduleField(self, gamelib::members::GameModule::userData), gamelib::members::any::minigamePrizes);
     const double index = gameIndex(self);
     double n = index < 0 || isNull(counts) ? 0 : numberOf(t, get(t, counts, indexKey(index)));
     if (std::isnan(n))
@@ -673,7 +676,8 @@ MovieClipObject* MiniGameScreen_createFurniThumbnail(ScriptObject* self, ScriptO
     Toplevel* t = self->toplevel();
     const Atom thumb = call(t, moduleField(self, gamelib::members::GameModule::gameData),
         gamelib::members::GameData::generateFurniThumb,
-        { get(t, atomOf(p_furni), "tag"), number(t, 50), number(t, 50), number(t, 100), number(t, 100) });
+        { get(t, atomOf(p_furni), gamelib::members::any::tag), number(t, 50), number(t, 50), number(t, 100),
+            number(t, 100) });
     return static_cast<MovieClipObject*>(game::objectOf(thumb));
 }
 

@@ -202,7 +202,7 @@ void MiniGameSkeeball_setupScreen(ScriptObject* self, MethodEnv*)
     call(t, launch, "addEventListener",
         { textAtom(t, "mouseDown"),
             game::method(t, me(self), gamelib::members::MiniGameSkeeball::clickLaunch) });
-    call(t, me(self), "decideDifficulty");
+    call(t, me(self), gamelib::members::any::decideDifficulty);
     call(t, me(self), gamelib::members::MiniGameSkeeball::setupHoles);
     setFlag(t, power, "visible", true);
     setFlag(t, launch, "visible", false);
@@ -348,7 +348,7 @@ void MiniGameSkeeball_checkForHittingHole(ScriptObject* self, MethodEnv*)
             call(t, get(t, hole, "swirl"), "addChild", { ball });
             setNumber(t, ball, "x", bx - hx);
             setNumber(t, ball, "y", by - hy);
-            call(t, me(self), "checkSuccess");
+            call(t, me(self), gamelib::members::any::checkSuccess);
             return;
         }
     }

@@ -123,8 +123,10 @@ void MiniGameSlider_setupScreen(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom clip = buildGameClip(t, self, "minigameSliderMC", -22, "Ravura Rivuze");
-    call(t, clip, "addEventListener", { textAtom(t, "mouseDown"), game::method(t, me(self), "clickScreen") });
-    call(t, clip, "addEventListener", { textAtom(t, "mouseUp"), game::method(t, me(self), "releaseScreen") });
+    call(t, clip, "addEventListener",
+        { textAtom(t, "mouseDown"), game::method(t, me(self), gamelib::members::any::clickScreen) });
+    call(t, clip, "addEventListener",
+        { textAtom(t, "mouseUp"), game::method(t, me(self), gamelib::members::any::releaseScreen) });
     call(t, me(self), "reset", { kNullAtom });
 }
 
@@ -146,7 +148,7 @@ void MiniGameSlider_reset(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     Slider s(self);
-    call(t, me(self), "decideDifficulty");
+    call(t, me(self), gamelib::members::any::decideDifficulty);
     const Atom walls = child(self, { "walls" });
     gotoAndStop(t, walls, s.whichDifficulty());
     s.setLevel(listOf(get(t, atomOf(s.levels()), std::to_string(int(s.whichDifficulty()) - 1))));
@@ -420,7 +422,7 @@ void MiniGameSlider_updateScreen(ScriptObject* self, MethodEnv*)
         s.setIntroTimer(s.introTimer() + 1);
         if (s.introTimer() >= s.introTimerMax()) {
             s.setIsIntro(false);
-            call(t, me(self), "startGame");
+            call(t, me(self), gamelib::members::any::startGame);
         }
     } else if (s.isClicking()) {
         call(t, me(self), gamelib::members::MiniGameSlider::checkSlidingDirection, { kFalseAtom });
@@ -436,9 +438,9 @@ void MiniGameSlider_destroy(ScriptObject* self, MethodEnv* env)
     const Atom clip = clipOf(self);
     if (!isNull(clip)) {
         call(t, clip, "removeEventListener",
-            { textAtom(t, "mouseDown"), game::method(t, me(self), "clickScreen") });
+            { textAtom(t, "mouseDown"), game::method(t, me(self), gamelib::members::any::clickScreen) });
         call(t, clip, "removeEventListener",
-            { textAtom(t, "mouseUp"), game::method(t, me(self), "releaseScreen") });
+            { textAtom(t, "mouseUp"), game::method(t, me(self), gamelib::members::any::releaseScreen) });
     }
     dropGameClip(t, self);
     s.setLevels(nullptr);

@@ -215,7 +215,7 @@ void MiniGameVevazUveru_reset(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     Board b(self);
-    call(t, me(self), "decideDifficulty");
+    call(t, me(self), gamelib::members::any::decideDifficulty);
     call(t, me(self), gamelib::members::MiniGameVevazUveru::setupPipes);
     call(t, me(self), gamelib::members::MiniGameVevazUveru::setupParticles);
     b.setIsIntro(true);
@@ -355,7 +355,7 @@ void MiniGameVevazUveru_cleanupPipes(ScriptObject* self, MethodEnv*)
             const Atom pipe = at(t, row, c);
             if (isNull(pipe))
                 continue;
-            call(t, pipe, "destroy");
+            call(t, pipe, gamelib::members::any::destroy);
             game::set(t, row, indexKey(c), kNullAtom);
         }
     }

@@ -179,7 +179,7 @@ void DiningGiveOrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
             delivery::moduleField(self, gamelib::members::GameModule::waiterData), game::number(t, 230),
             game::number(t, 86), game::number(t, 0.75), kFalseAtom, kTrueAtom, kFalseAtom, kFalseAtom });
     delivery::setField(self, gamelib::members::DiningGiveOrderScreen::worker, worker);
-    game::call(t, worker, "stopAnimation");
+    game::call(t, worker, gamelib::members::any::stopAnimation);
     // The worker and the customer take their places.
     delivery::setField(
         self, gamelib::members::DiningGiveOrderScreen::workerStartLabel, game::textAtom(t, "deliverfood"));
@@ -230,10 +230,11 @@ void DiningGiveOrderScreen_activateScreen(ScriptObject* self, double p_direction
     // The screen comes on stage with the customer who waits for this order.
     giveorder::enterStage(self, p_direction);
     const Atom order = giveorder::servedOrder(self);
-    const Atom customer = game::call(t,
-        delivery::moduleField(self, gamelib::members::GameModule::customerManager),
-        gamelib::members::CustomerManager::getWaitingCustomer,
-        { game::get(t, game::get(t, order, gamelib::members::FoodOrder::attachedTicket), "customerType") });
+    const Atom customer
+        = game::call(t, delivery::moduleField(self, gamelib::members::GameModule::customerManager),
+            gamelib::members::CustomerManager::getWaitingCustomer,
+            { game::get(t, game::get(t, order, gamelib::members::FoodOrder::attachedTicket),
+                gamelib::members::any::customerType) });
     delivery::setField(self, gamelib::members::DiningGiveOrderScreen::currentCustomer, customer);
     // The seated model stands in for the customer.
     game::call(t, me, gamelib::members::DiningGiveOrderScreen::setupCustomerModel,
@@ -365,7 +366,8 @@ void DiningGiveOrderScreen_outfitChanged(ScriptObject* self, EventObject* p_e, M
             if (!giveorder::GiveScreen(self).isActive() || atomIsNullOrUndefined(customer))
                 return;
             const Atom value = game::get(t, p_e ? p_e->toAtom() : kNullAtom, "value");
-            if (t->core()->equals(value, game::get(t, customer, "customerType")) != kTrueAtom)
+            if (t->core()->equals(value, game::get(t, customer, gamelib::members::Customer::customerType))
+                != kTrueAtom)
                 return;
             const Atom label = game::get(t,
                 delivery::field(self, gamelib::members::DiningGiveOrderScreen::sittingModel), "currentLabel");

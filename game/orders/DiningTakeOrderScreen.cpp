@@ -118,7 +118,7 @@ void DiningTakeOrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
             diningorder::moduleField(self, gamelib::members::GameModule::waiterData), game::number(t, 0),
             game::number(t, 0), game::number(t, 0.841), kFalseAtom, kTrueAtom, kFalseAtom, kFalseAtom });
     diningorder::setField(self, gamelib::members::DiningTakeOrderScreen::worker, worker);
-    game::call(t, worker, "stopAnimation");
+    game::call(t, worker, gamelib::members::any::stopAnimation);
     diningorder::setField(self, gamelib::members::DiningTakeOrderScreen::workerStartLabel,
         game::textAtom(t, "startphoneorder"));
 }
@@ -237,7 +237,8 @@ void DiningTakeOrderScreen_outfitChanged(ScriptObject* self, EventObject* p_e, M
             if (!takeorder::Screen(self).isActive() || atomIsNullOrUndefined(customer))
                 return;
             const Atom value = game::get(t, p_e ? p_e->toAtom() : kNullAtom, "value");
-            if (t->core()->equals(value, game::get(t, customer, "customerType")) != kTrueAtom)
+            if (t->core()->equals(value, game::get(t, customer, gamelib::members::Customer::customerType))
+                != kTrueAtom)
                 return;
             const Atom label = game::get(t,
                 diningorder::field(self, gamelib::members::DiningTakeOrderScreen::sittingModel),

@@ -272,9 +272,9 @@ bool leaveBuild(BodyScope& s, ScriptObject* self)
     // A waiter's or a phone order is served in the dining scene.
     const Atom ticket = atomOf(slots.attachedTicket());
     const Atom customer = call(t, moduleField(self, gamelib::members::GameModule::customerManager),
-        "getWaitingCustomer", { get(t, ticket, "customerType") });
+        "getWaitingCustomer", { get(t, ticket, gamelib::members::Ticket::customerType) });
     const bool dining = !atomIsNullOrUndefined(customer)
-        && (get(t, customer, "isWaiter") == kTrueAtom
+        && (get(t, customer, gamelib::members::Customer::isWaiter) == kTrueAtom
             || get(t, customer, gamelib::members::Customer::isPhoneOrder) == kTrueAtom);
     call(t, moduleField(self, gamelib::members::GameModule::hud), gamelib::members::GameHUD::startTransition,
         { textAtom(t, dining ? "diningGiveOrder" : "giveOrder"), number(t, 1) });
@@ -294,7 +294,7 @@ void showOnServing(ScriptObject* self, MovieClipObject* p_holder, double x, doub
     if (slots.ticketHolderClip())
         set(t, atomOf(slots.ticketHolderClip()), "visible", kFalseAtom);
     if (ScriptObject* ticket = slots.attachedTicket())
-        set(t, get(t, ticket->toAtom(), "clip"), "visible", kFalseAtom);
+        set(t, get(t, ticket->toAtom(), gamelib::members::Ticket::clip), "visible", kFalseAtom);
 }
 
 void startLeavingBuild(ScriptObject* self, bool trash)
@@ -315,7 +315,7 @@ void emptyList(BodyScope& s, Atom list)
     for (uint32_t i = game::lengthOf(t, list); i-- > 0;) {
         const Atom element = game::elementAt(t, list, i);
         if (!atomIsNullOrUndefined(element))
-            game::call(t, element, "destroy");
+            game::call(t, element, gamelib::members::any::destroy);
         game::setElement(t, list, i, kNullAtom);
         call(t, list, "splice", { number(t, i), number(t, 1) });
     }
@@ -566,7 +566,7 @@ void FoodOrder_destroy(ScriptObject* self, MethodEnv* env)
     foodorder::Slots slots(self);
     game::logDebug(t, game::text(t, "DESTROY ORDER!"));
     if (ScriptObject* topping = slots.topping()) {
-        game::call(t, topping->toAtom(), "destroy");
+        game::call(t, topping->toAtom(), gamelib::members::any::destroy);
         slots.setTopping(nullptr);
     }
     foodjourney::emptyList(s, foodorder::atomOf(slots.cookies()));

@@ -42,7 +42,7 @@ constexpr double kThreeSlotsX[] = { 85, 150, 219 };
 
 double radiusOf(Toplevel* t, Atom darid)
 {
-    return numberOf(t, darid, "percentScore") / 100 * kFullDaridRadius;
+    return numberOf(t, darid, gamelib::members::any::percentScore) / 100 * kFullDaridRadius;
 }
 
 // The script's Math.round: halves go up.
@@ -76,7 +76,7 @@ void markTrained(ScriptObject* self, std::string_view name)
     Toplevel* t = self->toplevel();
     call(t, moduleField(self, gamelib::members::GameModule::userData), gamelib::members::UserData::setTrained,
         { textAtom(t, name) });
-    call(t, hudOf(self), "removeContextTraining", { kNullAtom });
+    call(t, hudOf(self), gamelib::members::any::removeContextTraining, { kNullAtom });
 }
 
 // Day 2's last customer of the day: every one of the lineup has come.
@@ -98,7 +98,9 @@ bool closerCondition(ScriptObject* self)
 
 bool isLongDrop(Toplevel* t, Atom name)
 {
-    return call(t, game::definition(t, "verodIred.data.FoodData"), "isLongDrop", { name }) == kTrueAtom;
+    return call(
+               t, game::definition(t, "verodIred.data.FoodData"), gamelib::members::any::isLongDrop, { name })
+        == kTrueAtom;
 }
 
 bool holdsName(ArrayObject* list, Atom name)
@@ -143,11 +145,11 @@ void checkArrangement(ScriptObject* self, Atom cookies)
                     textAtom(t, " cookies on this plate.") }));
         return;
     }
-    const Atom order = get(t, ticket, "orderData");
+    const Atom order = get(t, ticket, gamelib::members::Ticket::orderData);
     for (uint32_t j = 0; j < 3; ++j) {
         const Atom cookie = game::elementAt(t, cookies, j);
         const uint32_t v = slotOf(numberOf(t, cookie, gamelib::members::Cookie::plateTargetX));
-        const Atom dough = game::elementAt(t, get(t, order, "cookies"), v);
+        const Atom dough = game::elementAt(t, get(t, order, gamelib::members::any::cookies), v);
         const Atom mixable = game::elementAt(t, get(t, order, gamelib::members::CustomerOrder::mixables), v);
         const Atom type = get(t, cookie, "type");
         const Atom mixType = get(t, cookie, gamelib::members::Cookie::mixType);
@@ -170,7 +172,8 @@ void closerPlateHints(BodyScope& s, ScriptObject* self, Atom cookies)
     if (!closerCondition(self))
         return;
     if (!hasTrained(self, "closerplate") && !hintShowing(self, "closerplate")) {
-        game::call(t, hudOf(self), "showContextTraining", { textAtom(t, "closerplate") });
+        game::call(
+            t, hudOf(self), gamelib::members::any::showContextTraining, { textAtom(t, "closerplate") });
         return;
     }
     if (hintShowing(self, "closerplate") && countOf(t, cookies) == 3) {
@@ -241,7 +244,7 @@ void FoodOrder_addCookie(ScriptObject* self, ScriptObject* p_cookie, double p_sl
     if (k + 1 < count) {
         uint32_t m = 0;
         foodorder::forEachPresent(t, cookies, [&](Atom each, uint32_t) {
-            const Atom clip = game::get(t, each, "clip");
+            const Atom clip = game::get(t, each, gamelib::members::any::clip);
             const Atom parent = atomIsNullOrUndefined(clip) ? kNullAtom : game::get(t, clip, "parent");
             if (atomIsNullOrUndefined(parent))
                 return;
@@ -269,7 +272,7 @@ void FoodOrder_removeCookie(ScriptObject* self, ScriptObject* p_cookie, MethodEn
     // The first of three gone: the last moves to the front, on top.
     if (i == 0 && game::lengthOf(t, cookies) == 2) {
         game::call(t, cookies, "reverse");
-        const Atom clip = game::get(t, game::elementAt(t, cookies, 1), "clip");
+        const Atom clip = game::get(t, game::elementAt(t, cookies, 1), gamelib::members::any::clip);
         const Atom parent = atomIsNullOrUndefined(clip) ? kNullAtom : game::get(t, clip, "parent");
         if (!atomIsNullOrUndefined(parent))
             game::call(t, parent, "setChildIndex",
@@ -339,7 +342,7 @@ void FoodOrder_addIceCreamDarid(
         if (game::lengthOf(t, foodorder::atomOf(slots.scoops())) >= 3)
             game::call(t, foodorder::moduleField(self, gamelib::members::GameModule::userData),
                 gamelib::members::UserData::setTrained, { game::textAtom(t, "closerscoopdrop") });
-        game::call(t, foodcontents::hudOf(self), "removeContextTraining", { kNullAtom });
+        game::call(t, foodcontents::hudOf(self), gamelib::members::any::removeContextTraining, { kNullAtom });
     }
     game::call(t, foodorder::moduleOf(self), gamelib::members::GameModule::finishTrainingStep,
         { game::number(t, 23) });
@@ -357,8 +360,8 @@ double FoodOrder_getOverlappingIceCreamScoops(
     foodorder::forEachPresent(t, scoops, [&](Atom other, uint32_t) {
         if (other == p_scoop->toAtom())
             return;
-        const double dx = foodorder::numberOf(t, other, "targetX") - p_x;
-        const double dy = foodorder::numberOf(t, other, "targetY") - p_y;
+        const double dx = foodorder::numberOf(t, other, gamelib::members::any::targetX) - p_x;
+        const double dy = foodorder::numberOf(t, other, gamelib::members::any::targetY) - p_y;
         if (std::sqrt(dx * dx + dy * dy)
             < own + foodcontents::radiusOf(t, other) - foodcontents::kOverlapAllowance)
             ++overlapping;
@@ -377,7 +380,7 @@ double FoodOrder_getPlaceableTargetRotation(ScriptObject* self, double p_x, Meth
     bool found = false;
     foodorder::forEachPresent(
         t, foodorder::atomOf(foodorder::Slots(self).scoops()), [&](Atom darid, uint32_t) {
-            const double d = foodorder::numberOf(t, darid, "targetX") - p_x;
+            const double d = foodorder::numberOf(t, darid, gamelib::members::any::targetX) - p_x;
             const double r = foodcontents::radiusOf(t, darid);
             if (std::abs(d) <= r && std::abs(d) < best) {
                 best = std::abs(d);
@@ -444,8 +447,9 @@ void FoodOrder_prepareForTopping(ScriptObject* self, MethodEnv* env)
     game::set(t, clip, "mouseChildren", kFalseAtom);
     game::call(t, topping, gamelib::members::SundaeTopping::renderCookiesAndScoops);
     for (const Atom list : { foodorder::atomOf(slots.cookies()), foodorder::atomOf(slots.scoops()) })
-        foodorder::forEachPresent(
-            t, list, [&](Atom each, uint32_t) { foodorder::detach(t, game::get(t, each, "clip")); });
+        foodorder::forEachPresent(t, list, [&](Atom each, uint32_t) {
+            foodorder::detach(t, game::get(t, each, gamelib::members::any::clip));
+        });
     game::call(t, self->toAtom(), gamelib::members::FoodOrder::addTicketHolder);
 }
 

@@ -109,7 +109,7 @@ void revealReaction(BodyScope& s, ScriptObject* self)
     GiveScreen screen(self);
     const Atom me = self->toAtom();
     const Atom customer = field(self, gamelib::members::GiveOrderScreen::currentCustomer);
-    const double type = numberOf(t, customer, "customerType");
+    const double type = numberOf(t, customer, gamelib::members::Customer::customerType);
     const Atom user = moduleField(self, gamelib::members::GameModule::userData);
     const Atom challenges = moduleField(self, gamelib::members::GameModule::challengeManager);
     // The customer reacts; a special's envelope opens.
@@ -132,10 +132,12 @@ void revealReaction(BodyScope& s, ScriptObject* self)
     if (!atomIsNullOrUndefined(special)) {
         const Atom amount = get(t, special, gamelib::members::SpecialItem::bonusAmount);
         const double bonus = numberOf(t, amount);
-        if (giveorder::isText(t, get(t, special, gamelib::members::SpecialItem::bonusType), "tickets")) {
+        if (giveorder::isText(t, get(t, special, gamelib::members::SpecialItem::bonusType),
+                gamelib::members::any::tickets)) {
             call(t, me, gamelib::members::GiveOrderScreen::addBonusTickets, { amount });
             call(t, user, gamelib::members::UserData::earnExtraDailyTicket, { amount, kTrueAtom });
-        } else if (giveorder::isText(t, get(t, special, gamelib::members::SpecialItem::bonusType), "stars")
+        } else if (giveorder::isText(t, get(t, special, gamelib::members::SpecialItem::bonusType),
+                       gamelib::members::miniGameScreenMC::stars)
             && bonus > 0) {
             for (int i = 1; i <= int(bonus); ++i) {
                 const double extra = earned + i;
@@ -158,26 +160,28 @@ void revealReaction(BodyScope& s, ScriptObject* self)
     const Atom manager = moduleField(self, gamelib::members::GameModule::customerManager);
     if (screen.didMakeSpecialProgress()) {
         call(t, challenges, gamelib::members::ChallengeManager::showSpecialProgress, { currentSpecial });
-        call(t, challenges, "recordSpecialStar");
+        call(t, challenges, gamelib::members::any::recordSpecialStar);
     }
     if (isTrue(call(t, manager, gamelib::members::CustomerManager::isOrderingSpecial, { number(t, type) }))
         && !screen.wasSecretSpecial())
         call(t, user, gamelib::members::UserData::recordSpecialServed, { currentSpecial });
     // The served order goes to the badges.
     const Atom food = giveorder::servedOrder(self);
-    const Atom wanted = get(t, customer, "order");
+    const Atom wanted = get(t, customer, gamelib::members::Customer::order);
     call(t, challenges, gamelib::members::ChallengeManager::recordServeOrder,
-        { get(t, customer, "customerName"), number(t, screen.waitScore()), number(t, screen.grillScore()),
-            number(t, screen.buildScore()), number(t, screen.doughScore()), number(t, screen.totalScore()),
+        { get(t, customer, gamelib::members::Customer::customerName), number(t, screen.waitScore()),
+            number(t, screen.grillScore()), number(t, screen.buildScore()), number(t, screen.doughScore()),
+            number(t, screen.totalScore()),
             call(t, food, gamelib::members::FoodOrder::getToppingNames, { wanted, kFalseAtom }),
             call(t, food, gamelib::members::FoodOrder::getToppingNames, { wanted, kTrueAtom }),
             call(t, me, gamelib::members::GiveOrderScreen::getWorkerClothingTags) });
     // A secret special is recorded apart.
     if (screen.wasSecretSpecial() || screen.wasSecretAndOrderedSpecial()) {
-        giveorder::trace(
-            t, { textAtom(t, "Record Serve Secret Special for "), get(t, customer, "customerName") });
+        giveorder::trace(t,
+            { textAtom(t, "Record Serve Secret Special for "),
+                get(t, customer, gamelib::members::Customer::customerName) });
         call(t, challenges, gamelib::members::ChallengeManager::recordServeSecretSpecial,
-            { get(t, customer, "customerName") });
+            { get(t, customer, gamelib::members::Customer::customerName) });
     }
     // One badge tag an order.
     const char* tag = screen.wasQuickZuvev() ? "readyquinn"
@@ -217,7 +221,8 @@ void showTip(BodyScope& s, ScriptObject* self)
         const Atom special = currentSpecialItem(self);
         if (!atomIsNullOrUndefined(special))
             call(t, field(self, gamelib::members::GiveOrderScreen::gameObj),
-                gamelib::members::GameModule::showPrizePopup, { get(t, special, "prizeSKU") });
+                gamelib::members::GameModule::showPrizePopup,
+                { get(t, special, gamelib::members::SpecialItem::prizeSKU) });
     }
     if (!screen.shouldEarnSpecial())
         return;
@@ -236,8 +241,9 @@ void showTip(BodyScope& s, ScriptObject* self)
         gamelib::members::GameData::getSpecialLogo, { which });
     giveorder::setField(self, gamelib::members::GiveOrderScreen::newSpecialLogo, logo);
     const Atom shown = game::construct(t, "vexa.display.Bitmap", { logo, textAtom(t, "auto"), kTrueAtom });
-    const double scale
-        = 0.9 / numberOf(t, field(self, gamelib::members::GiveOrderScreen::gameObj), "upscaleAmount");
+    const double scale = 0.9
+        / numberOf(
+            t, field(self, gamelib::members::GiveOrderScreen::gameObj), gamelib::members::any::upscaleAmount);
     set(t, shown, "scaleX", number(t, scale));
     set(t, shown, "scaleY", number(t, scale));
     set(t, shown, "x", number(t, 60));
@@ -248,7 +254,9 @@ void showTip(BodyScope& s, ScriptObject* self)
     call(t, envelope, "gotoAndPlay", { number(t, 2) });
     call(t, moduleField(self, gamelib::members::GameModule::userData),
         gamelib::members::UserData::earnSpecial,
-        { which, get(t, field(self, gamelib::members::GiveOrderScreen::currentCustomer), "customerType") });
+        { which,
+            get(t, field(self, gamelib::members::GiveOrderScreen::currentCustomer),
+                gamelib::members::any::customerType) });
     call(t, moduleField(self, gamelib::members::GameModule::soundManager),
         gamelib::members::SoundManager::playMusicClip, { textAtom(t, "music_newseason") });
 }
@@ -308,8 +316,8 @@ const char* handBack(BodyScope& s, ScriptObject* self)
         || isTrue(call(t, bake, gamelib::members::BakeScreen::cookiesWaitingOnPlate)))
         return "bake";
     const Atom dough = moduleField(self, gamelib::members::GameModule::doughScreen);
-    if (t->core()->equals(
-            get(t, dough, "whichMode"), get(t, dough, gamelib::members::DoughScreen::MODE_MIXABLE))
+    if (t->core()->equals(get(t, dough, gamelib::members::DoughScreen::whichMode),
+            get(t, dough, gamelib::members::DoughScreen::MODE_MIXABLE))
             == kTrueAtom
         || !atomIsNullOrUndefined(get(t, dough, gamelib::members::DoughScreen::selectedDough)))
         return "dough";
@@ -396,12 +404,13 @@ void GiveOrderScreen_startPresentation(ScriptObject* self, MethodEnv*)
     screen.setDidMakeSpecialProgress(false);
     screen.setDidMasterSpecial(false);
     // The worker and the customer take their first poses.
-    game::call(t, giveorder::field(self, gamelib::members::GiveOrderScreen::worker), "playAnimation",
+    game::call(t, giveorder::field(self, gamelib::members::GiveOrderScreen::worker),
+        gamelib::members::any::playAnimation,
         { giveorder::field(self, gamelib::members::GiveOrderScreen::workerStartLabel) });
     const Atom customer = giveorder::field(self, gamelib::members::GiveOrderScreen::currentCustomer);
-    if (!giveorder::isTrue(game::get(t, customer, "isWaiter"))
+    if (!giveorder::isTrue(game::get(t, customer, gamelib::members::Customer::isWaiter))
         && !giveorder::isTrue(game::get(t, customer, gamelib::members::Customer::isPhoneOrder)))
-        game::call(t, customer, "playAnimation", { game::textAtom(t, "look") });
+        game::call(t, customer, gamelib::members::Customer::playAnimation, { game::textAtom(t, "look") });
     // The customer's name and stars; the award and ribbon start blank.
     const double seal = giveorder::numberOf(t,
         game::call(t, me, gamelib::members::GiveOrderScreen::setupNameAndStars,
@@ -430,7 +439,8 @@ void GiveOrderScreen_startPresentation(ScriptObject* self, MethodEnv*)
     // The order is graded and the visit recorded.
     game::call(t, me, gamelib::members::GiveOrderScreen::determineAccuracy);
     game::call(t, giveorder::moduleField(self, gamelib::members::GameModule::userData),
-        gamelib::members::UserData::recordCustomerVisit, { game::get(t, customer, "customerType") });
+        gamelib::members::UserData::recordCustomerVisit,
+        { game::get(t, customer, gamelib::members::Customer::customerType) });
 }
 
 void GiveOrderScreen_showWorkerReaction(ScriptObject*, MethodEnv*)
@@ -440,8 +450,8 @@ void GiveOrderScreen_showWorkerReaction(ScriptObject*, MethodEnv*)
 void GiveOrderScreen_addBonusTickets(ScriptObject* self, double p_tickets, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    game::call(t, giveorder::moduleField(self, gamelib::members::GameModule::hud), "showBonusGameTickets",
-        { game::number(t, p_tickets) });
+    game::call(t, giveorder::moduleField(self, gamelib::members::GameModule::hud),
+        gamelib::members::GameHUD::showBonusGameTickets, { game::number(t, p_tickets) });
 }
 
 void GiveOrderScreen_updateScreen(ScriptObject* self, MethodEnv* env)

@@ -183,7 +183,7 @@ void GiveOrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
             giveorder::moduleField(self, gamelib::members::GameModule::workerData), game::number(t, -25),
             game::number(t, 133), game::number(t, 1), kTrueAtom, kFalseAtom, kFalseAtom, kFalseAtom });
     giveorder::setField(self, gamelib::members::GiveOrderScreen::worker, worker);
-    game::call(t, worker, "stopAnimation");
+    game::call(t, worker, gamelib::members::any::stopAnimation);
     game::call(t, me, gamelib::members::GiveOrderScreen::updateLayout, { kNullAtom });
     game::call(t, giveorder::moduleField(self, gamelib::members::GameModule::apiHelper), "addEventListener",
         { game::textAtom(t, "screenResized"),
@@ -202,7 +202,10 @@ void GiveOrderScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
         const Atom x = game::call(t, coords, gamelib::members::CoordUtility::getX,
             { game::number(t, kBubbleX[i][0]), game::number(t, kBubbleX[i][1]),
                 game::number(t, kBubbleX[i][2]) });
-        game::set(t, game::get(t, game::get(t, bubbles, "score" + std::to_string(i + 1)), "inside"), "x", x);
+        game::set(t,
+            game::get(t, game::get(t, bubbles, gamelib::members::Challenge::score + std::to_string(i + 1)),
+                "inside"),
+            "x", x);
     }
 }
 
@@ -216,10 +219,11 @@ void GiveOrderScreen_activateScreen(ScriptObject* self, double p_direction, Meth
     // The customer of the plate's ticket comes to the counter, and the
     // plate with the sundae is set before them.
     const Atom order = giveorder::servedOrder(self);
-    const Atom customer = game::call(t,
-        giveorder::moduleField(self, gamelib::members::GameModule::customerManager),
-        gamelib::members::CustomerManager::getWaitingCustomer,
-        { game::get(t, game::get(t, order, gamelib::members::FoodOrder::attachedTicket), "customerType") });
+    const Atom customer
+        = game::call(t, giveorder::moduleField(self, gamelib::members::GameModule::customerManager),
+            gamelib::members::CustomerManager::getWaitingCustomer,
+            { game::get(t, game::get(t, order, gamelib::members::FoodOrder::attachedTicket),
+                gamelib::members::any::customerType) });
     giveorder::setField(self, gamelib::members::GiveOrderScreen::currentCustomer, customer);
     game::call(t, customer, gamelib::members::Customer::moveToReceiveOrder);
     game::call(
@@ -263,7 +267,8 @@ void GiveOrderScreen_finishDeactivating(ScriptObject* self, MethodEnv* env)
         gamelib::members::CustomerManager::deleteCustomer,
         { giveorder::field(self, gamelib::members::GiveOrderScreen::currentCustomer) });
     giveorder::setField(self, gamelib::members::GiveOrderScreen::currentCustomer, kNullAtom);
-    game::call(t, giveorder::field(self, gamelib::members::GiveOrderScreen::worker), "stopAnimation");
+    game::call(t, giveorder::field(self, gamelib::members::GiveOrderScreen::worker),
+        gamelib::members::any::stopAnimation);
     game::call(t, giveorder::field(self, gamelib::members::GiveOrderScreen::gameObj),
         gamelib::members::GameModule::runGarbageCollection);
     game::call(t, giveorder::moduleField(self, gamelib::members::GameModule::hud),
@@ -291,7 +296,8 @@ uint32_t GiveOrderScreen_getNormalTextColor(ScriptObject* self, MethodEnv* env)
 void GiveOrderScreen_showCustomerReaction(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    game::call(t, giveorder::field(self, gamelib::members::GiveOrderScreen::currentCustomer), "playAnimation",
+    game::call(t, giveorder::field(self, gamelib::members::GiveOrderScreen::currentCustomer),
+        gamelib::members::any::playAnimation,
         { game::join(t,
             { game::textAtom(t, "look"),
                 giveorder::field(self, gamelib::members::GiveOrderScreen::customerReaction),
@@ -351,7 +357,7 @@ void GiveOrderScreen_destroy(ScriptObject* self, MethodEnv*)
             { game::textAtom(t, "screenResized"),
                 game::method(t, me, gamelib::members::GiveOrderScreen::updateLayout) });
         setField(self, gamelib::members::GiveOrderScreen::kernFormat, kNullAtom);
-        game::call(t, field(self, gamelib::members::GiveOrderScreen::worker), "destroy");
+        game::call(t, field(self, gamelib::members::GiveOrderScreen::worker), gamelib::members::any::destroy);
         setField(self, gamelib::members::GiveOrderScreen::worker, kNullAtom);
         const Atom logo = field(self, gamelib::members::GiveOrderScreen::newSpecialLogo);
         if (!atomIsNullOrUndefined(logo)) {

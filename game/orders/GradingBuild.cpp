@@ -74,7 +74,8 @@ double targetAt(const std::vector<double>& list, uint32_t i)
 
 bool isLongDrop(Toplevel* t, Atom type)
 {
-    return giveorder::isTrue(call(t, game::definition(t, "verodIred.data.FoodData"), "isLongDrop", { type }));
+    return giveorder::isTrue(
+        call(t, game::definition(t, "verodIred.data.FoodData"), gamelib::members::any::isLongDrop, { type }));
 }
 
 void boostFurnished(ScriptObject* self, Atom result, uint32_t index, Atom type)
@@ -121,7 +122,8 @@ Atom placeableToppings(ScriptObject* self, Atom wanted, Atom made)
     const Atom placed = get(t, made, gamelib::members::FoodOrder::placeables);
     const uint32_t madeCount = lengthOf(t, placed);
     // Drops nobody asked for score nothing.
-    const double wantedCount = numberOf(t, call(t, wanted, "getPlaceableTotal", { kTrueAtom }));
+    const double wantedCount
+        = numberOf(t, call(t, wanted, gamelib::members::any::getPlaceableTotal, { kTrueAtom }));
     if (!(wantedCount > 0))
         return newResult(t, madeCount);
     const Atom result = newResult(t, uint32_t(std::max(wantedCount, double(madeCount))));
@@ -147,7 +149,7 @@ Atom placeableToppings(ScriptObject* self, Atom wanted, Atom made)
     // Each wanted drop takes the made one that fits its place.
     const Atom list
         = call(t, wanted, gamelib::members::CustomerOrder::getPlaceablesAsList, { kTrueAtom, kTrueAtom });
-    const uint32_t positions = lengthOf(t, get(t, wanted, "drops"));
+    const uint32_t positions = lengthOf(t, get(t, wanted, gamelib::members::CustomerOrder::drops));
     for (uint32_t m = 0, n = lengthOf(t, list); m < n; ++m) {
         const Atom type = elementAt(t, list, m);
         if (atomIsNullOrUndefined(type) || giveorder::isText(t, type, ""))
@@ -209,7 +211,7 @@ double cookieAmount(BodyScope& s, Atom order)
 {
     Toplevel* t = s.toplevel();
     const double amount = numberOf(t, game::call(t, order, gamelib::members::FoodOrder::getCookieAmount));
-    return std::isnan(amount) ? double(lengthOf(t, get(t, order, "cookies"))) : amount;
+    return std::isnan(amount) ? double(lengthOf(t, get(t, order, gamelib::members::any::cookies))) : amount;
 }
 
 Atom pourableToppings(BodyScope& s, ScriptObject* self, Atom wanted, Atom poured)
@@ -260,7 +262,7 @@ Atom pourableToppings(BodyScope& s, ScriptObject* self, Atom wanted, Atom poured
             setCell(t, result, k, cell(t, result, k) - (100 - credit) * 0.5);
     }
     // How much was poured and how evenly.
-    const double cookies = cookieAmount(s, get(t, poured, "foodOrder"));
+    const double cookies = cookieAmount(s, get(t, poured, gamelib::members::any::foodOrder));
     const Atom tallies = get(t, poured, gamelib::members::SundaeTopping::layerNodeTallies);
     const Atom distributions = get(t, poured, gamelib::members::SundaeTopping::layerNodeDistributions);
     for (uint32_t k = 0; k < pouredCount; ++k) {
@@ -343,8 +345,8 @@ double GiveOrderScreen_gradeCookieLayout(
 {
     Toplevel* t = self->toplevel();
     const Atom wanted = p_wanted ? p_wanted->toAtom() : kNullAtom;
-    const Atom cookies = game::get(t, p_made ? p_made->toAtom() : kNullAtom, "cookies");
-    const Atom doughs = game::get(t, wanted, "cookies");
+    const Atom cookies = game::get(t, p_made ? p_made->toAtom() : kNullAtom, gamelib::members::any::cookies);
+    const Atom doughs = game::get(t, wanted, gamelib::members::any::cookies);
     const Atom mixables = game::get(t, wanted, gamelib::members::CustomerOrder::mixables);
     const uint32_t made = game::lengthOf(t, cookies), wantedCount = game::lengthOf(t, doughs);
     const std::vector<double> places
@@ -375,21 +377,23 @@ ArrayObject* GiveOrderScreen_gradeIceCream(
     const std::vector<double> places
         = buildgrading::targets(wantedCount, { 153 }, { 110, 193 }, { 70, 153, 236 });
     // One darid sits on each cookie, so the cookies choose the assignments.
-    const double best = grading::bestAssignment(game::lengthOf(t, game::get(t, made, "cookies")), wantedCount,
-        game::lengthOf(t, scoops), [&](uint32_t j, uint32_t w) {
-            const Atom scoop = game::elementAt(t, scoops, j);
-            const Atom type = game::get(t, scoop, "type");
-            const bool flavour = grading::sameText(t, type, game::elementAt(t, flavours, w));
-            double base = flavour ? 100 : 50;
-            const double distance
-                = std::fabs(buildgrading::xOf(t, scoop) - buildgrading::targetAt(places, w));
-            if (distance > 10)
-                base -= std::min(40.0, distance - 10);
-            double score = std::ceil(base * giveorder::numberOf(t, scoop, "percentScore") / 100);
-            if (flavour && grading::hasBonusFurniture(self, "build", type))
-                score = std::min(100.0, score + grading::furnitureBoost(self, type));
-            return score;
-        });
+    const double best
+        = grading::bestAssignment(game::lengthOf(t, game::get(t, made, gamelib::members::any::cookies)),
+            wantedCount, game::lengthOf(t, scoops), [&](uint32_t j, uint32_t w) {
+                const Atom scoop = game::elementAt(t, scoops, j);
+                const Atom type = game::get(t, scoop, "type");
+                const bool flavour = grading::sameText(t, type, game::elementAt(t, flavours, w));
+                double base = flavour ? 100 : 50;
+                const double distance
+                    = std::fabs(buildgrading::xOf(t, scoop) - buildgrading::targetAt(places, w));
+                if (distance > 10)
+                    base -= std::min(40.0, distance - 10);
+                double score = std::ceil(
+                    base * giveorder::numberOf(t, scoop, gamelib::members::any::percentScore) / 100);
+                if (flavour && grading::hasBonusFurniture(self, "build", type))
+                    score = std::min(100.0, score + grading::furnitureBoost(self, type));
+                return score;
+            });
     // Each wanted scoop weighs in the building average.
     const std::vector<double> result(wantedCount, best);
     return game::numbers(t, result);
@@ -415,12 +419,12 @@ void GiveOrderScreen_gradeBuilding(ScriptObject* self, double p_special, MethodE
         = game::call(t, me, gamelib::members::GiveOrderScreen::gradePlaceableToppings, { wanted, made });
     const Atom sauces = game::call(t, me, gamelib::members::GiveOrderScreen::gradePourableToppings,
         { game::call(t, wanted, gamelib::members::CustomerOrder::getToppingsWithoutLongDrops),
-            game::get(t, made, "topping") });
+            game::get(t, made, gamelib::members::any::topping) });
     // The layout counts only where there is more than one cookie.
     double count = 0;
     double sum = buildgrading::sumOf(t, scoops, count) + buildgrading::sumOf(t, sauces, count)
         + buildgrading::sumOf(t, drops, count);
-    if (game::lengthOf(t, game::get(t, made, "cookies")) >= 2) {
+    if (game::lengthOf(t, game::get(t, made, gamelib::members::any::cookies)) >= 2) {
         sum += layout;
         count += 1;
     }
@@ -435,8 +439,8 @@ void GiveOrderScreen_gradeBuilding(ScriptObject* self, double p_special, MethodE
         screen.setBuildScore(98);
     }
     if (screen.buildScore() >= 100
-        && giveorder::isTrue(game::get(
-            t, game::get(t, made, "topping"), gamelib::members::SundaeTopping::anyParticlesOnCookie))) {
+        && giveorder::isTrue(game::get(t, game::get(t, made, gamelib::members::any::topping),
+            gamelib::members::SundaeTopping::anyParticlesOnCookie))) {
         giveorder::trace(t, { game::textAtom(t, "(Particles had landed on cookie, lose a point.)") });
         screen.setBuildScore(99);
     }

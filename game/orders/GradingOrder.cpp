@@ -74,7 +74,8 @@ Atom wantedOrder(ScriptObject* self, double special)
     Toplevel* t = self->toplevel();
     return call(t, moduleField(self, gamelib::members::GameModule::customerData),
         gamelib::members::CustomerData::getCustomerOrderData,
-        { get(t, field(self, gamelib::members::GiveOrderScreen::currentCustomer), "customerType"),
+        { get(t, field(self, gamelib::members::GiveOrderScreen::currentCustomer),
+              gamelib::members::any::customerType),
             number(t, special) });
 }
 
@@ -159,13 +160,14 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
     Toplevel* t = self->toplevel();
     giveorder::GiveScreen screen(self);
     const Atom customer = field(self, gamelib::members::GiveOrderScreen::currentCustomer);
-    const Atom type = get(t, customer, "customerType");
+    const Atom type = get(t, customer, gamelib::members::Customer::customerType);
     const Atom user = moduleField(self, gamelib::members::GameModule::userData);
     const Atom manager = moduleField(self, gamelib::members::GameModule::customerManager);
     const Atom customerData = moduleField(self, gamelib::members::GameModule::customerData);
     // Each station is graded.
-    giveorder::trace(
-        t, { textAtom(t, "Scoring order for "), get(t, customer, "customerName"), textAtom(t, ":\n") });
+    giveorder::trace(t,
+        { textAtom(t, "Scoring order for "), get(t, customer, gamelib::members::Customer::customerName),
+            textAtom(t, ":\n") });
     screen.setWasQuickZuvev(false);
     screen.setWasQuickWhiff(false);
     screen.setWasFirstLast(false);
@@ -206,7 +208,7 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
     const double cutoff = screen.closerCutoff();
     const bool bringing
         = isTrue(call(t, manager, gamelib::members::CustomerManager::isBringingSpecial, { type }));
-    if (isTrue(get(t, customer, "isCloser")))
+    if (isTrue(get(t, customer, gamelib::members::Customer::isCloser)))
         screen.setTotalScore(stretch(screen.totalScore(), cutoff));
     if (bringing)
         screen.setTotalScore(stretch(screen.totalScore(), cutoff));
@@ -235,7 +237,7 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
     std::string bonusType;
     double bonusAmount = 0;
     if (ordering && specialIndex > -1 && percent >= 80 && !screen.wasSecretSpecial()) {
-        call(t, user, "recordSpecialStar", { currentSpecial });
+        call(t, user, gamelib::members::UserData::recordSpecialStar, { currentSpecial });
         screen.setDidMakeSpecialProgress(true);
         const Atom special = call(t, moduleField(self, gamelib::members::GameModule::gameData),
             gamelib::members::GameData::getSpecial, { currentSpecial });
@@ -308,7 +310,7 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
     base += numberOf(t, call(t, self->toAtom(), gamelib::members::GiveOrderScreen::getClothingBonus));
     static constexpr const char* kVedirus[]
         = { "Zivuz Vediru", "Vidur Vediru", "Duza Vediru", "Little Devoziz" };
-    const Atom name = get(t, customer, "customerName");
+    const Atom name = get(t, customer, gamelib::members::Customer::customerName);
     if (hasBonusFurniture(self, "customer", textAtom(t, "vediru"))
         && std::any_of(
             std::begin(kVedirus), std::end(kVedirus), [&](const char* n) { return isText(t, name, n); })) {
@@ -357,7 +359,10 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
     const double grades[]
         = { screen.waitScore(), screen.doughScore(), screen.grillScore(), screen.buildScore() };
     for (int i = 0; i < 4; ++i)
-        showScore(t, get(t, get(t, get(t, bubbles, "score" + std::to_string(i + 1)), "inside"), "score_txt"),
+        showScore(t,
+            get(t,
+                get(t, get(t, bubbles, gamelib::members::Challenge::score + std::to_string(i + 1)), "inside"),
+                "score_txt"),
             game::join(t, { number(t, grades[i]), textAtom(t, "%") })->toAtom(), format);
     showScore(t, get(t, get(t, bubbles, "totalscore"), "score_txt"), number(t, screen.totalScore()), format);
     call(t, bubbles, "gotoAndStop", { number(t, 1) });
@@ -419,8 +424,8 @@ void GiveOrderScreen_gradeWaiting(ScriptObject* self, double, MethodEnv* env)
     const double beforeOver = (taken - entered) - (line + screen.idealWaitBeforeOrder());
     const double beforePenalty = beforeOver > 0 ? beforeOver / 30 * 0.3 : 0;
     // More cookies take longer to bake and build.
-    const double cookies
-        = giveorder::numberOf(t, game::get(t, grading::wantedOrder(self, -1), "cookies"), "length");
+    const double cookies = giveorder::numberOf(
+        t, game::get(t, grading::wantedOrder(self, -1), gamelib::members::any::cookies), "length");
     const double cooking
         = giveorder::numberOf(t, game::call(t, customer, gamelib::members::Customer::getOkayWaitingTime))
         + (cookies == 2        ? 120
@@ -434,7 +439,7 @@ void GiveOrderScreen_gradeWaiting(ScriptObject* self, double, MethodEnv* env)
     giveorder::trace(t, { game::textAtom(t, "Waiting Score: "), game::number(t, screen.waitScore()) });
     // A quick serve for the two hurried customers.
     if (beforeOver <= 0 && now - taken <= 600) {
-        const Atom name = game::get(t, customer, "customerName");
+        const Atom name = game::get(t, customer, gamelib::members::Customer::customerName);
         if (giveorder::isText(t, name, "Zuvev"))
             screen.setWasQuickZuvev(true);
         else if (giveorder::isText(t, name, "Verudu"))
@@ -454,7 +459,7 @@ void GiveOrderScreen_gradeGrilling(ScriptObject* self, double p_special, MethodE
         = giveorder::numberOf(t, game::call(t, foods, gamelib::members::FoodData::getTargetCookTime));
     const double buffer
         = giveorder::numberOf(t, game::call(t, foods, gamelib::members::FoodData::getSafeRemoveBuffer));
-    const Atom cookies = game::get(t, giveorder::servedOrder(self), "cookies");
+    const Atom cookies = game::get(t, giveorder::servedOrder(self), gamelib::members::any::cookies);
     const uint32_t made = game::lengthOf(t, cookies);
     bool anyNotBaked = false;
     for (uint32_t i = 0; i < made; ++i) {
@@ -482,8 +487,8 @@ void GiveOrderScreen_gradeGrilling(ScriptObject* self, double p_special, MethodE
         screen.setGrillScore(screen.grillScore() - (100 - score));
     }
     // Missing or extra cookies cost a share each.
-    const double ordered
-        = giveorder::numberOf(t, game::get(t, grading::wantedOrder(self, p_special), "cookies"), "length");
+    const double ordered = giveorder::numberOf(
+        t, game::get(t, grading::wantedOrder(self, p_special), gamelib::members::any::cookies), "length");
     if (ordered != made) {
         const double difference = std::fabs(ordered - made);
         const double most = std::max(ordered, double(made));
@@ -501,9 +506,9 @@ void GiveOrderScreen_gradeDough(ScriptObject* self, double p_special, MethodEnv*
         return;
     screen.setDoughScore(100);
     const Atom wanted = grading::wantedOrder(self, p_special);
-    const Atom doughs = game::get(t, wanted, "cookies");
+    const Atom doughs = game::get(t, wanted, gamelib::members::any::cookies);
     const Atom mixables = game::get(t, wanted, gamelib::members::CustomerOrder::mixables);
-    const Atom cookies = game::get(t, giveorder::servedOrder(self), "cookies");
+    const Atom cookies = game::get(t, giveorder::servedOrder(self), gamelib::members::any::cookies);
     const uint32_t made = game::lengthOf(t, cookies);
     // The best matching of the plate's cookies to the wanted ones.
     const double layout
@@ -521,7 +526,8 @@ void GiveOrderScreen_gradeDough(ScriptObject* self, double p_special, MethodEnv*
     double deductions = 0;
     for (uint32_t i = 0; i < made; ++i) {
         const Atom cookie = game::elementAt(t, cookies, i);
-        double deduction = (100 - giveorder::numberOf(t, cookie, "percentScore")) * 0.5;
+        double deduction
+            = (100 - giveorder::numberOf(t, cookie, gamelib::members::Cookie::percentScore)) * 0.5;
         if (layout == 100) {
             if (grading::hasBonusFurniture(self, "build", game::get(t, cookie, "type")))
                 deduction -= 1;

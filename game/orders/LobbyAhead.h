@@ -7,6 +7,7 @@
 #pragma once
 
 #include "game/core/ScriptCalls.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/BitmapObject.h"
 #include "runtime/vm/core/Atom.h"
 #include "runtime/vm/core/String.h"
@@ -34,7 +35,7 @@ inline std::string drawnUnder(Toplevel* t, Atom module)
     const auto shown
         = [&](Atom value) { return std::string(StringUtf8Copy(t->core()->atomToString(value)).c_str()); };
     const Atom stage = get(t, module, "stage");
-    return shown(get(t, module, "upscaleAmount")) + "|"
+    return shown(get(t, module, gamelib::members::any::upscaleAmount)) + "|"
         + (atomIsNullOrUndefined(stage) ? std::string() : shown(get(t, stage, "quality")));
 }
 

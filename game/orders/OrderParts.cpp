@@ -60,15 +60,16 @@ void replaceSittingModel(ScriptObject* scene, String* clipName)
 {
     Toplevel* t = scene->toplevel();
     const Atom self = scene->toAtom();
-    const Atom old = get(t, self, "sittingModel");
+    const Atom old = get(t, self, gamelib::members::any::sittingModel);
     if (!atomIsNullOrUndefined(old)) {
-        call(t, self, "destroyCustomerModel", { old });
+        call(t, self, gamelib::members::any::destroyCustomerModel, { old });
         detach(t, old);
-        set(t, self, "sittingModel", kNullAtom);
+        set(t, self, gamelib::members::any::sittingModel, kNullAtom);
     }
     const Atom model = construct(t, "customerMC");
-    set(t, self, "sittingModel", model);
-    call(t, get(t, get(t, self, "gameObj"), gamelib::members::GameModule::customerData), "buildCustomer",
+    set(t, self, gamelib::members::any::sittingModel, model);
+    call(t, get(t, get(t, self, gamelib::members::any::gameObj), gamelib::members::GameModule::customerData),
+        "buildCustomer",
         { clipName ? clipName->toAtom() : kNullAtom, model, kFalseAtom, kFalseAtom, kNullAtom });
 }
 
@@ -147,7 +148,7 @@ void fitCustomerName(ScriptObject* self, Atom container, Atom customerType)
     const Atom name = get(t, container, "customername_txt");
     const Atom strings = definition(t, "quillane.api.utils.StringUtility");
     call(t, strings, gamelib::members::StringUtility::resetTextSize,
-        { name, number(t, 20), call(t, self->toAtom(), "getNameDefaultY") });
+        { name, number(t, 20), call(t, self->toAtom(), gamelib::members::any::getNameDefaultY) });
     set(t, name, "text",
         call(t, moduleField(self, gamelib::members::GameModule::customerData),
             gamelib::members::CustomerData::getCustomerName, { customerType, kTrueAtom }));

@@ -198,7 +198,7 @@ void OrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
             number(t, station.workerY()), number(t, station.workerScale()), kFalseAtom, kTrueAtom, kFalseAtom,
             kFalseAtom });
     station.setWorker(objectOf(worker));
-    call(t, worker, "stopAnimation");
+    call(t, worker, gamelib::members::any::stopAnimation);
 }
 
 // What depends on the visible width of the stage.
@@ -216,7 +216,7 @@ void OrderScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
     set(t, child(self, "ribbon"), "x", number(t, getX(t, 53, 8, -32)));
     station.setWorkerX(getX(t, 12, -33, -69));
     if (ScriptObject* worker = station.worker())
-        set(t, get(t, worker->toAtom(), "clip"), "x", number(t, station.workerX()));
+        set(t, get(t, worker->toAtom(), gamelib::members::any::clip), "x", number(t, station.workerX()));
 }
 
 void OrderScreen_destroy(ScriptObject* self, MethodEnv*)
@@ -240,7 +240,7 @@ void OrderScreen_destroy(ScriptObject* self, MethodEnv*)
     // The worker and waiter go.
     for (ScriptObject* avatar : { station.worker(), station.waiter() })
         if (avatar)
-            call(t, avatar->toAtom(), "destroy");
+            call(t, avatar->toAtom(), gamelib::members::any::destroy);
     station.setWorker(nullptr);
     station.setWaiter(nullptr);
     // The lobby (OrderScreenLobby.cpp).
@@ -285,14 +285,15 @@ void OrderScreen_activateScreen(ScriptObject* self, double p_direction, MethodEn
     if (!atomIsNullOrUndefined(head) && get(t, head, gamelib::members::Customer::isWalking) != kTrueAtom
         && isText(get(t, head, gamelib::members::Customer::currentLine), "orderline"))
         call(t, me, gamelib::members::OrderScreen::showTakeOrderBubble,
-            { get(t, head, "isCloser"), get(t, head, gamelib::members::Customer::isPhoneOrder) });
+            { get(t, head, gamelib::members::any::isCloser),
+                get(t, head, gamelib::members::Customer::isPhoneOrder) });
     // The worker leans in and the waiter takes up its last pose.
     call(t, atomOf(station.worker()), "playAnimation", { textAtom(t, "leanin") });
     if (ScriptObject* waiter = station.waiter()) {
         const Atom last = get(t, waiter->toAtom(), gamelib::members::verodIred_models_Worker::lastAnimation);
         if (call(t, manager, gamelib::members::CustomerManager::isWaiterInLine) == kTrueAtom
             && !atomIsNullOrUndefined(last))
-            call(t, waiter->toAtom(), "playAnimation", { last });
+            call(t, waiter->toAtom(), gamelib::members::any::playAnimation, { last });
     }
     call(t, manager, gamelib::members::CustomerManager::updateCustomersForBonuses);
     // The window's sky by how much of the day has gone.
@@ -341,7 +342,7 @@ void OrderScreen_deactivateScreen(ScriptObject* self, double p_direction, Method
     // Everyone stops moving and the lobby's music stops.
     for (ScriptObject* avatar : { station.worker(), station.waiter() })
         if (avatar)
-            call(t, avatar->toAtom(), "stopAnimation");
+            call(t, avatar->toAtom(), gamelib::members::any::stopAnimation);
     call(t, moduleField(self, gamelib::members::GameModule::customerManager),
         gamelib::members::CustomerManager::stopAllCustomerAnimations);
     call(t, self->toAtom(), gamelib::members::OrderScreen::stopFurniMusic);
@@ -504,7 +505,7 @@ void OrderScreen_hideTakeOrderBubble(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     set(t, child(self, "takeorder_btn"), "visible", kFalseAtom);
     Station(self).setIsPhoneRinging(false);
-    call(t, moduleField(self, gamelib::members::GameModule::hud), "stopPhoneRinging");
+    call(t, moduleField(self, gamelib::members::GameModule::hud), gamelib::members::any::stopPhoneRinging);
     call(t, self->toAtom(), gamelib::members::OrderScreen::stopPhoneRinging);
 }
 
@@ -516,12 +517,12 @@ void OrderScreen_clickTakeOrder(ScriptObject* self, EventObject*, MethodEnv*)
     call(t, moduleField(self, gamelib::members::GameModule::soundManager),
         gamelib::members::SoundManager::playSound, { textAtom(t, "buttonclick.wav") });
     call(t, self->toAtom(), gamelib::members::OrderScreen::hideTakeOrderBubble);
-    const Atom hint = get(t, hud, "whichContextTraining");
+    const Atom hint = get(t, hud, gamelib::members::any::whichContextTraining);
     if (isText(hint, "critic") || isText(hint, "closer"))
-        call(t, hud, "removeContextTraining", { hint });
+        call(t, hud, gamelib::members::any::removeContextTraining, { hint });
     const Atom head = headOfLine(self);
     const bool dining = !atomIsNullOrUndefined(head)
-        && (get(t, head, "isWaiter") == kTrueAtom
+        && (get(t, head, gamelib::members::any::isWaiter) == kTrueAtom
             || get(t, head, gamelib::members::Customer::isPhoneOrder) == kTrueAtom);
     call(t, hud, gamelib::members::GameHUD::startTransition,
         { textAtom(t, dining ? "diningTakeOrder" : "takeOrder"), number(t, 1) });

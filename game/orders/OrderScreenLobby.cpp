@@ -114,14 +114,14 @@ void recordDecorationBadges(ScriptObject* self)
     std::set<std::string> bubblegum, themes;
     size_t large = 0;
     const auto addTheme = [&](Atom data) {
-        const std::string theme = textOf(t, get(t, data, "theme"));
+        const std::string theme = textOf(t, get(t, data, gamelib::members::any::theme));
         if (theme != "g")
             themes.insert(theme);
     };
     for (uint32_t i = 0; i < lengthOf(t, pieces); ++i) {
         const Atom data = get(t, elementAt(t, pieces, i), "data");
-        const std::string tag = textOf(t, get(t, data, "tag"));
-        const std::string special = textOf(t, get(t, data, "special"));
+        const std::string tag = textOf(t, get(t, data, gamelib::members::any::tag));
+        const std::string special = textOf(t, get(t, data, gamelib::members::FurniData::special));
         if (special == "bubblegum" || special == "scorebubblegum")
             bubblegum.insert(tag);
         addTheme(data);
@@ -179,7 +179,7 @@ void releaseLobby(ScriptObject* self)
         for (uint32_t i = 0; i < lengthOf(t, pieces->toAtom()); ++i) {
             const Atom piece = elementAt(t, pieces->toAtom(), i);
             if (!atomIsNullOrUndefined(piece))
-                call(t, piece, "destroy");
+                call(t, piece, gamelib::members::any::destroy);
             setElement(t, pieces->toAtom(), i, kNullAtom);
         }
     }

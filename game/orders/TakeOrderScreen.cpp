@@ -66,7 +66,7 @@ void setupScreen(ScriptObject* self, const char* symbol)
     const Atom me = self->toAtom();
     const Atom clip = construct(t, symbol);
     setField(self, gamelib::members::TakeOrderScreen::clip, clip);
-    call(t, get(t, get(t, clip, "bubble"), "clip"), "gotoAndStop", { number(t, 1) });
+    call(t, get(t, get(t, clip, "bubble"), gamelib::members::any::clip), "gotoAndStop", { number(t, 1) });
     call(t, get(t, clip, "envelope"), "stop");
     const Atom format = construct(t, "vexa.text.TextFormat");
     set(t, format, "kerning", kTrueAtom);
@@ -103,7 +103,7 @@ bool isBringingSpecial(ScriptObject* self, Atom customer)
 {
     Toplevel* t = self->toplevel();
     return isTrue(call(t, moduleField(self, gamelib::members::GameModule::customerManager),
-        "isBringingSpecial", { get(t, customer, "customerType") }));
+        "isBringingSpecial", { get(t, customer, gamelib::members::Customer::customerType) }));
 }
 
 // The first hint this order calls for, if the player has not seen it.
@@ -111,17 +111,18 @@ const char* hintFor(ScriptObject* self, Atom customer)
 {
     Toplevel* t = self->toplevel();
     const auto untrained = [&](const char* hint) { return !hasTrained(self, hint); };
-    if (numberOf(t, customer, "customerType") == 1 && untrained("critic"))
+    if (numberOf(t, customer, gamelib::members::Customer::customerType) == 1 && untrained("critic"))
         return "critic";
-    if (isTrue(get(t, customer, "isCloser")) && untrained("closer"))
+    if (isTrue(get(t, customer, gamelib::members::Customer::isCloser)) && untrained("closer"))
         return "closer";
     if (isBringingSpecial(self, customer) && untrained("bringspecial"))
         return "bringspecial";
-    if (isTrue(get(t, customer, "isWaiter")) && untrained("server"))
+    if (isTrue(get(t, customer, gamelib::members::Customer::isWaiter)) && untrained("server"))
         return "server";
     if (isTrue(get(t, customer, gamelib::members::Customer::isPhoneOrder)) && untrained("server"))
         return "server";
-    if (t->core()->equals(get(t, customer, "customerName"), textAtom(t, "Santa")) == kTrueAtom
+    if (t->core()->equals(get(t, customer, gamelib::members::Customer::customerName), textAtom(t, "Santa"))
+            == kTrueAtom
         && untrained("santa"))
         return "santa";
     return nullptr;
@@ -145,7 +146,7 @@ void speakStep(ScriptObject* self)
     Screen screen(self);
     const Atom me = self->toAtom();
     const Atom bubble = child(self, "bubble");
-    const Atom content = get(t, bubble, "clip");
+    const Atom content = get(t, bubble, gamelib::members::any::clip);
     screen.setUseTimingSpacing(screen.timingSpacing());
     call(t, me, gamelib::members::TakeOrderScreen::startCustomerAnimation);
     set(t, bubble, "visible", kTrueAtom);
@@ -167,7 +168,8 @@ void speakStep(ScriptObject* self)
                       gamelib::members::CustomerManager::specialBMP),
                     textAtom(t, "auto"), kTrueAtom });
             const double scale = 0.75
-                / numberOf(t, field(self, gamelib::members::TakeOrderScreen::gameObj), "upscaleAmount");
+                / numberOf(t, field(self, gamelib::members::TakeOrderScreen::gameObj),
+                    gamelib::members::any::upscaleAmount);
             set(t, logo, "scaleX", number(t, scale));
             set(t, logo, "scaleY", number(t, scale));
             set(t, logo, "x", number(t, 140));
@@ -217,7 +219,8 @@ void initializeOrder(ScriptObject* self)
     // A new ticket drops on the rail.
     setField(self, gamelib::members::TakeOrderScreen::currentTicket,
         call(t, moduleField(self, gamelib::members::GameModule::ticketManager),
-            gamelib::members::TicketManager::addTicket, { get(t, customer, "customerType") }));
+            gamelib::members::TicketManager::addTicket,
+            { get(t, customer, gamelib::members::Customer::customerType) }));
     call(t, moduleField(self, gamelib::members::GameModule::soundManager),
         gamelib::members::SoundManager::playSound, { textAtom(t, "dropticket.wav") });
     // The customer's name, stars and bubble.
@@ -225,7 +228,8 @@ void initializeOrder(ScriptObject* self)
         = t->core()->atomToNumber(call(t, me, gamelib::members::TakeOrderScreen::setupNameAndStars,
             { call(t, me, gamelib::members::TakeOrderScreen::getNameContainer) }));
     call(t, bubble, "gotoAndStop",
-        { textAtom(t, isTrue(get(t, customer, "isCloser")) ? "closer" : "normal") });
+        { textAtom(
+            t, isTrue(get(t, customer, gamelib::members::Customer::isCloser)) ? "closer" : "normal") });
     // An envelope when the customer brings a special.
     const bool bringing = isBringingSpecial(self, customer);
     const Atom envelope = child(self, "envelope");
@@ -242,7 +246,7 @@ void initializeOrder(ScriptObject* self)
                 gamelib::members::GameData::getSkyStartingFrame));
         call(t, child(self, "bg"), "gotoAndStop", { number(t, start + skyStep(gone)) });
     }
-    call(t, field(self, gamelib::members::TakeOrderScreen::worker), "playAnimation",
+    call(t, field(self, gamelib::members::TakeOrderScreen::worker), gamelib::members::any::playAnimation,
         { field(self, gamelib::members::TakeOrderScreen::workerStartLabel) });
     // A faster speaker with each seal; an unknown seal keeps the pace.
     const double spacings[]
@@ -252,8 +256,8 @@ void initializeOrder(ScriptObject* self)
             screen.setTimingSpacing(spacings[s]);
     // At most one hint an order.
     if (const char* hint = hintFor(self, customer)) {
-        call(t, moduleField(self, gamelib::members::GameModule::hud), "showContextTraining",
-            { textAtom(t, hint) });
+        call(t, moduleField(self, gamelib::members::GameModule::hud),
+            gamelib::members::any::showContextTraining, { textAtom(t, hint) });
         call(t, moduleField(self, gamelib::members::GameModule::userData),
             gamelib::members::UserData::setTrained, { textAtom(t, hint) });
     }
@@ -290,12 +294,12 @@ void updateScreen(ScriptObject* self)
     // The customer's order is made if it has none yet.
     screen.setStepTimer(screen.stepTimer() + 1);
     const Atom customer = field(self, gamelib::members::TakeOrderScreen::currentCustomer);
-    const Atom order = get(t, customer, "order");
+    const Atom order = get(t, customer, gamelib::members::Customer::order);
     if (atomIsNullOrUndefined(order) || numberOf(t, order, "length") == 0)
-        set(t, customer, "order",
+        set(t, customer, gamelib::members::Customer::order,
             call(t, moduleField(self, gamelib::members::GameModule::customerData),
                 gamelib::members::CustomerData::getCustomerOrderForGiving,
-                { get(t, customer, "customerType") }));
+                { get(t, customer, gamelib::members::Customer::customerType) }));
     // On each beat, the next step is spoken.
     if (screen.stepTimer() >= screen.useTimingSpacing()) {
         screen.setWhichStep(screen.whichStep() + 1);
@@ -343,7 +347,7 @@ void TakeOrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
             takeorder::moduleField(self, gamelib::members::GameModule::workerData), game::number(t, -25),
             game::number(t, 133), game::number(t, 1), kTrueAtom, kFalseAtom, kFalseAtom, kFalseAtom });
     takeorder::setField(self, gamelib::members::TakeOrderScreen::worker, worker);
-    game::call(t, worker, "stopAnimation");
+    game::call(t, worker, gamelib::members::any::stopAnimation);
 }
 
 // Nothing here moves with the screen's width.
@@ -371,7 +375,7 @@ void TakeOrderScreen_destroy(ScriptObject* self, MethodEnv*)
         takeorder::releaseBackdrop(self);
     });
     takeorder::setField(self, gamelib::members::TakeOrderScreen::backdropBitmap, kNullAtom);
-    game::call(t, field(self, gamelib::members::TakeOrderScreen::worker), "destroy");
+    game::call(t, field(self, gamelib::members::TakeOrderScreen::worker), gamelib::members::any::destroy);
     takeorder::setField(self, gamelib::members::TakeOrderScreen::worker, kNullAtom);
     takeorder::detach(t, field(self, gamelib::members::TakeOrderScreen::clip));
     takeorder::setField(self, gamelib::members::TakeOrderScreen::clip, kNullAtom);
@@ -432,7 +436,8 @@ void TakeOrderScreen_finishDeactivating(ScriptObject* self, MethodEnv*)
         takeorder::setField(self, gamelib::members::TakeOrderScreen::currentTicket, kNullAtom);
     }
     game::call(t, takeorder::child(self, "envelope"), "stop");
-    game::call(t, field(self, gamelib::members::TakeOrderScreen::worker), "stopAnimation");
+    game::call(
+        t, field(self, gamelib::members::TakeOrderScreen::worker), gamelib::members::any::stopAnimation);
     game::call(t, field(self, gamelib::members::TakeOrderScreen::gameObj),
         gamelib::members::GameModule::runGarbageCollection);
     game::call(t, takeorder::moduleField(self, gamelib::members::GameModule::hud),
@@ -534,7 +539,8 @@ void TakeOrderScreen_startCustomerAnimation(ScriptObject* self, MethodEnv*)
         return;
     game::guarded([&] {
         game::call(t,
-            game::get(t, takeorder::field(self, gamelib::members::TakeOrderScreen::currentCustomer), "clip"),
+            game::get(t, takeorder::field(self, gamelib::members::TakeOrderScreen::currentCustomer),
+                gamelib::members::any::clip),
             "gotoAndPlay", { game::textAtom(t, "takeorder") });
     });
 }
@@ -544,7 +550,8 @@ void TakeOrderScreen_finishCustomerAnimation(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     game::guarded([&] {
         game::call(t,
-            game::get(t, takeorder::field(self, gamelib::members::TakeOrderScreen::currentCustomer), "clip"),
+            game::get(t, takeorder::field(self, gamelib::members::TakeOrderScreen::currentCustomer),
+                gamelib::members::any::clip),
             "gotoAndPlay", { game::textAtom(t, "stand") });
     });
 }

@@ -52,7 +52,8 @@ Atom moduleField(ScriptObject* self, std::string_view name)
 Atom hudChild(ScriptObject* self, std::string_view name)
 {
     Toplevel* t = self->toplevel();
-    return get(t, get(t, moduleField(self, gamelib::members::GameModule::hud), "clip"), name);
+    return get(
+        t, get(t, moduleField(self, gamelib::members::GameModule::hud), gamelib::members::any::clip), name);
 }
 
 Atom tabRow(ScriptObject* self)
@@ -176,8 +177,8 @@ void moveToHanger(ScriptObject* self, bool p_atOnce)
         && call(t, moduleField(self, gamelib::members::GameModule::userData),
                gamelib::members::UserData::hasTrained, { textAtom(t, "cheatsheet") })
             != kTrueAtom)
-        call(t, moduleField(self, gamelib::members::GameModule::hud), "showContextTraining",
-            { textAtom(t, "cheatsheet") });
+        call(t, moduleField(self, gamelib::members::GameModule::hud),
+            gamelib::members::any::showContextTraining, { textAtom(t, "cheatsheet") });
     else
         call(t, moduleOf(self), gamelib::members::GameModule::checkForContextualTraining, { kTrueAtom });
 }
@@ -221,7 +222,7 @@ void moveToTray(ScriptObject* self)
     Slots slots(self);
     const Atom order = get(t, moduleField(self, gamelib::members::GameModule::buildScreen),
         gamelib::members::BuildScreen::currentOrder);
-    const Atom orderClip = get(t, order, "clip");
+    const Atom orderClip = get(t, order, gamelib::members::OrderScreen::clip);
     game::logDebug(t, game::text(t, "[MOVE TO TRAY]"));
     const Atom clip = atomOf(slots.clip());
     call(t, orderClip, "addChild", { clip });
@@ -337,7 +338,7 @@ void updateTicket(ScriptObject* self)
     if (atomIsNullOrUndefined(order)
         || !atomIsNullOrUndefined(get(t, order, gamelib::members::FoodOrder::attachedTicket)))
         return;
-    const Atom orderClip = get(t, order, "clip");
+    const Atom orderClip = get(t, order, gamelib::members::OrderScreen::clip);
     const Atom tray = hudChild(self, "sidetray");
     const double dX = numberOf(t, orderClip, "x")
         + (numberOf(t, order, gamelib::members::FoodOrder::ticketHolderTargetX) + slots.trayOffsetX())
@@ -420,7 +421,7 @@ void releaseTicket(ScriptObject* self, Atom p_e)
         return;
     }
     const Atom tray = hudChild(self, "sidetray");
-    const Atom orderClip = get(t, order, "clip");
+    const Atom orderClip = get(t, order, gamelib::members::OrderScreen::clip);
     const Atom holder = get(t, order, gamelib::members::FoodOrder::ticketHolderClip);
     const double useX = numberOf(t, clip, "x") + numberOf(t, tray, "x");
     const double useY = numberOf(t, clip, "y") + numberOf(t, tray, "y");

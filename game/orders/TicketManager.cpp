@@ -23,7 +23,7 @@ using Rail = gamelib::TicketManagerSlotsAccess<>;
 // The ticket's "ticketNumber" as a Number.
 double ticketNumberOf(Toplevel* t, Atom ticket)
 {
-    return t->core()->atomToNumber(get(t, ticket, "ticketNumber"));
+    return t->core()->atomToNumber(get(t, ticket, gamelib::members::Ticket::ticketNumber));
 }
 
 // Calls the method on every ticket still in the vector, from index 0.
@@ -91,7 +91,7 @@ void TicketManager_removeTicket(ScriptObject* self, ScriptObject* p_ticket, Meth
     for (uint32_t i = 0; i < lengthOf(t, list); ++i) {
         if (elementAt(t, list, i) != p_ticket->toAtom())
             continue;
-        call(t, p_ticket->toAtom(), "destroy");
+        call(t, p_ticket->toAtom(), gamelib::members::Ticket::destroy);
         setElement(t, list, i, kNullAtom);
         call(t, list, "splice", { number(t, i), number(t, 1) });
         return;
@@ -160,7 +160,7 @@ void TicketManager_destroy(ScriptObject* self, MethodEnv*)
         for (uint32_t i = 0; i < lengthOf(t, list); ++i) {
             const Atom ticket = elementAt(t, list, i);
             if (!atomIsNullOrUndefined(ticket))
-                call(t, ticket, "destroy");
+                call(t, ticket, gamelib::members::Ticket::destroy);
             setElement(t, list, i, kNullAtom);
         }
     }

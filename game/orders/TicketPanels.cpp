@@ -119,10 +119,10 @@ void createOrderPanels(ScriptObject* self)
     slots.setPanelParts(game::objectOf(game::newVectorOf(t, "vexa.display.MovieClip")));
     slots.setPanelSubParts(game::objectOf(game::newVectorOf(t, "vexa.display.MovieClip")));
     const Atom order = atomOf(slots.orderData());
-    if (get(t, order, "isSpecial") == kTrueAtom) {
+    if (get(t, order, gamelib::members::any::isSpecial) == kTrueAtom) {
         addSpecialPanel(self);
     } else {
-        const Atom cookies = get(t, order, "cookies");
+        const Atom cookies = get(t, order, gamelib::members::any::cookies);
         const uint32_t sections = game::lengthOf(t, cookies);
         const Columns columns = columnsFor(sections);
         const auto columnX = [&](uint32_t i) { return columns.start + columns.spacing * i; };
@@ -142,7 +142,7 @@ void createOrderPanels(ScriptObject* self)
         for (uint32_t i = 0; i < game::lengthOf(t, icecreams); ++i)
             addPanel(self, "ticket_panel_icecream", game::elementAt(t, icecreams, i), columnX(i), kIceCreamY);
         // A long drop keeps its index in the topping column, leaving a gap.
-        const Atom toppings = get(t, order, "toppings");
+        const Atom toppings = get(t, order, gamelib::members::any::toppings);
         const bool overDrops
             = call(t, order, gamelib::members::CustomerOrder::hasAnyStandardPlaceables) == kTrueAtom;
         for (uint32_t j = 0; j < game::lengthOf(t, toppings); ++j) {
@@ -156,7 +156,7 @@ void createOrderPanels(ScriptObject* self)
             else
                 addPanel(self, "ticket_panel_topping", topping, kToppingX, y);
         }
-        const Atom drops = get(t, order, "drops");
+        const Atom drops = get(t, order, gamelib::members::CustomerOrder::drops);
         for (uint32_t i = 0; i < game::lengthOf(t, drops); ++i) {
             const Atom drop = game::elementAt(t, drops, i);
             if (atomIsNullOrUndefined(drop) || t->core()->equals(drop, textAtom(t, "")) == kTrueAtom)

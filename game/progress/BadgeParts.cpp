@@ -28,13 +28,14 @@ void constructSection(ScriptObject* self, MovieClipObject* gameObj, MovieClipObj
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    game::set(t, me, "gameObj", gameObj ? gameObj->toAtom() : kNullAtom);
-    game::set(t, me, "container", container ? container->toAtom() : kNullAtom);
-    game::set(t, me, "params", params);
-    if (present(t, params, "inMenu"))
-        game::set(t, me, "inMenu",
-            t->core()->atomToBoolean(game::get(t, params, "inMenu")) ? kTrueAtom : kFalseAtom);
-    game::call(t, me, "setupScreen");
+    game::set(t, me, gamelib::members::any::gameObj, gameObj ? gameObj->toAtom() : kNullAtom);
+    game::set(t, me, gamelib::members::any::container, container ? container->toAtom() : kNullAtom);
+    game::set(t, me, gamelib::members::any::params, params);
+    if (present(t, params, gamelib::members::any::inMenu))
+        game::set(t, me, gamelib::members::any::inMenu,
+            t->core()->atomToBoolean(game::get(t, params, gamelib::members::any::inMenu)) ? kTrueAtom
+                                                                                          : kFalseAtom);
+    game::call(t, me, gamelib::members::any::setupScreen);
 }
 
 bool present(Toplevel* t, Atom params, std::string_view key)
@@ -137,12 +138,12 @@ void finishManager(
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     game::set(t, me, gamelib::members::ChallengeManager::badges, badges->toAtom());
-    game::set(t, me, "stickers", stickers->toAtom());
+    game::set(t, me, gamelib::members::any::stickers, stickers->toAtom());
     game::set(t, me, gamelib::members::ChallengeManager::badgeQueue, arrayClassOf(t)->newArray()->toAtom());
     game::set(
         t, me, gamelib::members::ChallengeManager::badgeQueueType, arrayClassOf(t)->newArray()->toAtom());
     callSuperConstructor(env, me, 0, nullptr);
-    game::set(t, me, "gameObj", gameObj ? gameObj->toAtom() : kNullAtom);
+    game::set(t, me, gamelib::members::any::gameObj, gameObj ? gameObj->toAtom() : kNullAtom);
 }
 
 Atom vectorOf(Toplevel* t, std::string_view elementClass)

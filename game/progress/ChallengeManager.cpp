@@ -42,7 +42,7 @@ struct Manager {
     Atom me;
     ArrayObject* badges;
 
-    Atom module() const { return game::get(t, me, "gameObj"); }
+    Atom module() const { return game::get(t, me, gamelib::members::any::gameObj); }
     Atom user() const { return game::get(t, module(), "userData"); }
     Atom customers() const { return game::get(t, module(), gamelib::members::GameModule::customerData); }
     uint32_t count() const { return badges ? badges->getLength() : 0; }
@@ -77,7 +77,8 @@ struct Manager {
         const Atom b = badgeAt(i);
         game::call(t, user(), gamelib::members::UserData::earnBadge,
             { game::number(t, i), game::get(t, b, "title"),
-                game::get(t, b, gamelib::members::Challenge::rewardMoney), game::get(t, b, "tickets") });
+                game::get(t, b, gamelib::members::Challenge::rewardMoney),
+                game::get(t, b, gamelib::members::any::tickets) });
         game::call(t, user(), gamelib::members::UserData::saveAfterBadge);
         if (announce)
             game::call(t, me, gamelib::members::ChallengeManager::showEarningBadge, { game::number(t, i) });
@@ -86,7 +87,7 @@ struct Manager {
 
     double customerIndex(Atom name) const
     {
-        return num(game::call(t, customers(), "getCustomerIndex", { name }));
+        return num(game::call(t, customers(), gamelib::members::any::getCustomerIndex, { name }));
     }
     // A customer list as indexes: "any" or "all" (where the hook allows it)
     // every customer from 1, a list each name's index, another value its
@@ -168,25 +169,25 @@ void ChallengeManager_recordServeOrder(ScriptObject* self, String* p_customerNam
     const double holidayMonth = m.num(game::call(t, m.user(), gamelib::members::UserData::getHolidayMonth));
     const uint32_t tagCount = p_clothingTags ? p_clothingTags->getLength() : 0;
     const auto customerMatches = [&](Atom b) {
-        const Atom list = game::get(t, b, "customers");
+        const Atom list = game::get(t, b, gamelib::members::any::customers);
         return badgeparts::isText(list, "any") || Manager::holds(m.customerIndexes(list, ""), served);
     };
     for (uint32_t i = 0; i < m.count(); ++i) {
         const Atom b = m.badge(i);
         bool passes = false;
         if (m.kindIs(b, "usetopping")) {
-            const Atom topping = game::get(t, b, "topping");
+            const Atom topping = game::get(t, b, gamelib::members::any::topping);
             passes = badgeparts::isText(topping, "any") || game::positionOf(t, p_orderToppings, topping) > -1;
         } else if (m.kindIs(b, "extraingredients")) {
-            ArrayObject* needed = progress_manager::listOf(game::get(t, b, "toppings"));
+            ArrayObject* needed = progress_manager::listOf(game::get(t, b, gamelib::members::any::toppings));
             double found = 0;
             for (uint32_t k = 0; p_extraToppings && needed && k < p_extraToppings->getLength(); ++k)
                 if (game::positionOf(t, needed, p_extraToppings->getUintProperty(k)) > -1)
                     ++found;
-            passes
-                = found >= game::lengthOf(needed) && m.customerIndex(game::get(t, b, "customer")) == served;
+            passes = found >= game::lengthOf(needed)
+                && m.customerIndex(game::get(t, b, gamelib::members::Challenge::customer)) == served;
         } else if (m.kindIs(b, "serveclothing")) {
-            ArrayObject* needed = progress_manager::listOf(game::get(t, b, "clothing"));
+            ArrayObject* needed = progress_manager::listOf(game::get(t, b, gamelib::members::any::clothing));
             if (!needed)
                 game::get(t, kNullAtom, "length");
             double found = 0;
@@ -219,7 +220,7 @@ void ChallengeManager_recordServeOrder(ScriptObject* self, String* p_customerNam
             }
             passes = matched && customerMatches(b);
         } else if (m.kindIs(b, "score")) {
-            const Atom type = game::get(t, b, "scoreType");
+            const Atom type = game::get(t, b, gamelib::members::any::scoreType);
             double score = NAN;
             if (badgeparts::isText(type, "Waiting"))
                 score = p_waitScore;
@@ -233,11 +234,12 @@ void ChallengeManager_recordServeOrder(ScriptObject* self, String* p_customerNam
                 score = overall;
             else if (badgeparts::isText(type, "Points"))
                 score = p_totalScore;
-            const Atom customer = game::get(t, b, "customer");
-            passes = badgeparts::numberOf(t, b, "score") <= score
+            const Atom customer = game::get(t, b, gamelib::members::Challenge::customer);
+            passes = badgeparts::numberOf(t, b, gamelib::members::Challenge::score) <= score
                 && (badgeparts::isText(customer, "any") || m.equalsText(customer, name));
         } else if (m.kindIs(b, "servecustomers")) {
-            const std::vector<double> list = m.customerIndexes(game::get(t, b, "customers"), "all");
+            const std::vector<double> list
+                = m.customerIndexes(game::get(t, b, gamelib::members::any::customers), "all");
             if (Manager::holds(list, served)) {
                 ArrayObject* visits = progress_manager::listOf(
                     game::get(t, m.user(), gamelib::members::UserData::customerVisits));
@@ -251,7 +253,8 @@ void ChallengeManager_recordServeOrder(ScriptObject* self, String* p_customerNam
             }
             continue;
         } else if (m.kindIs(b, "servecustomersinmonth")) {
-            const std::vector<double> list = m.customerIndexes(game::get(t, b, "customers"), "");
+            const std::vector<double> list
+                = m.customerIndexes(game::get(t, b, gamelib::members::any::customers), "");
             passes = badgeparts::numberOf(t, b, "month") == holidayMonth && Manager::holds(list, served);
         } else {
             continue;
@@ -326,7 +329,7 @@ void ChallengeManager_recordUnlockTopping(ScriptObject* self, bool p_silent, Met
         const Atom b = m.badge(i);
         if (!m.kindIs(b, "unlocktopping"))
             continue;
-        Atom toppings = game::get(t, b, "toppings");
+        Atom toppings = game::get(t, b, gamelib::members::any::toppings);
         if (badgeparts::isText(toppings, "all"))
             toppings = game::get(t, m.user(), gamelib::members::UserData::toppingIndexes);
         ArrayObject* list = progress_manager::listOf(toppings);
@@ -371,7 +374,8 @@ void ChallengeManager_recordEarningPrize(ScriptObject* self, MethodEnv*)
                 = badgeparts::numberOf(t, m.user(), gamelib::members::UserData::numberOfMinigames);
             const double perGame = std::floor(
                 badgeparts::numberOf(t, b, gamelib::members::Challenge::targetAmount) / games + 0.5);
-            ArrayObject* prizes = progress_manager::listOf(game::get(t, m.user(), "minigamePrizes"));
+            ArrayObject* prizes
+                = progress_manager::listOf(game::get(t, m.user(), gamelib::members::any::minigamePrizes));
             double sum = 0;
             for (uint32_t k = 0; prizes && k < prizes->getLength(); ++k)
                 sum += std::min(m.num(prizes->getUintProperty(k)), perGame);
@@ -622,10 +626,10 @@ bool ChallengeManager_shouldLockBadge(ScriptObject* self, double p_index, Method
         = [&](Atom name) { return game::cellNumber(t, unlocked, m.customerIndex(name)) == 0; };
     bool locked = false;
     if (m.kindIs(b, "usetopping")) {
-        const Atom topping = game::get(t, b, "topping");
+        const Atom topping = game::get(t, b, gamelib::members::any::topping);
         locked = !badgeparts::isText(topping, "any") && lacks(topping);
     } else if (m.kindIs(b, "servesecretspecial")) {
-        const Atom list = game::get(t, b, "customers");
+        const Atom list = game::get(t, b, gamelib::members::any::customers);
         ArrayObject* names = progress_manager::listOf(list);
         const Atom name = names ? names->getUintProperty(0) : list;
         if (!atomIsNullOrUndefined(name)) {
@@ -639,10 +643,11 @@ bool ChallengeManager_shouldLockBadge(ScriptObject* self, double p_index, Method
                     || game::cellNumber(t, unlocked, customer) == 0;
         }
     } else if (m.kindIs(b, "extraingredients")) {
-        if (notUnlocked(game::get(t, b, "customer"))) {
+        if (notUnlocked(game::get(t, b, gamelib::members::Challenge::customer))) {
             locked = true;
         } else {
-            ArrayObject* toppings = progress_manager::listOf(game::get(t, b, "toppings"));
+            ArrayObject* toppings
+                = progress_manager::listOf(game::get(t, b, gamelib::members::any::toppings));
             for (uint32_t k = 0; toppings && k < toppings->getLength() && !locked; ++k)
                 locked = lacks(toppings->getUintProperty(k));
         }

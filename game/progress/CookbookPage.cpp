@@ -450,7 +450,7 @@ void CookbookPage_clickSetSpecial(ScriptObject* self, EventObject*, MethodEnv*)
     if (screen.null())
         return;
     screen.call("populateCookbookLinks", { kFalseAtom, kFalseAtom });
-    if (badgeparts::textIs(t, screen.me, "whichContextTraining", "setspecial")) {
+    if (badgeparts::textIs(t, screen.me, gamelib::members::any::whichContextTraining, "setspecial")) {
         user.call("setTrained", { game::textAtom(t, "setspecial") });
         screen.call("removeContextTraining");
     }

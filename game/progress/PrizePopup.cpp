@@ -5,6 +5,7 @@
 #include "gen/game/PrizePopup.h"
 #include "game/core/GameLog.h"
 #include "game/progress/AlbumParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "player/events/natives/InputEventObjects.h"
@@ -87,8 +88,8 @@ void PrizePopup_setupScreen(ScriptObject* self, MovieClipObject* p_container, Me
             t, game::join(t, { game::textAtom(t, "Error: no furniture or clothing for prize "), sku }));
     }
     title.call("setTextFormat", { format });
-    clip.listen("enterFrame", game::method(t, p.me, "updateScreen"));
-    clip.listen("mouseDown", game::method(t, p.me, "clickScreen"));
+    clip.listen("enterFrame", game::method(t, p.me, gamelib::members::any::updateScreen));
+    clip.listen("mouseDown", game::method(t, p.me, gamelib::members::any::clickScreen));
     album::playSound(t, module.me, "getstar.wav");
 }
 

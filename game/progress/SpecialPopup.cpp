@@ -68,7 +68,7 @@ void SpecialPopup_setupScreen(ScriptObject* self, MovieClipObject* p_container, 
             { p.module().me, kNullAtom, tray.at("holder").me, p.module().at("userData")["currentSpecial"],
                 kNullAtom, kTrueAtom }));
     clip.listen(p.pressType(), game::method(t, p.me, gamelib::members::SpecialPopup::clickClose));
-    clip.listen("enterFrame", game::method(t, p.me, "updateScreen"));
+    clip.listen("enterFrame", game::method(t, p.me, gamelib::members::any::updateScreen));
     album::playSound(t, p.module().me, "trayslide.wav");
 }
 
@@ -119,7 +119,7 @@ void SpecialPopup_destroy(ScriptObject* self, MethodEnv*)
     const Obj clip = p.clip();
     if (!clip.null() && !p.module().null()) {
         clip.unlisten(p.pressType(), game::method(t, p.me, gamelib::members::SpecialPopup::clickClose));
-        clip.unlisten("enterFrame", game::method(t, p.me, "updateScreen"));
+        clip.unlisten("enterFrame", game::method(t, p.me, gamelib::members::any::updateScreen));
     }
     const Obj page = p.at("page");
     if (!page.null()) {

@@ -94,7 +94,7 @@ ArrayObject* ChallengeManager_getStickersForPage(ScriptObject* self, double p_pa
     ArrayObject* stickers = progress_stickers::listField(self, "stickers");
     for (uint32_t i = 0; stickers && i < stickers->getLength(); ++i) {
         const Atom sticker = stickers->getUintProperty(i);
-        if (badgeparts::numberOf(t, sticker, "page") == p_page)
+        if (badgeparts::numberOf(t, sticker, gamelib::members::StickerData::page) == p_page)
             out->push(game::get(t, sticker, gamelib::members::StickerData::sku));
     }
     return out;
@@ -190,7 +190,7 @@ ArrayObject* ChallengeManager_getMedalProgressArray(ScriptObject* self, MethodEn
     ArrayObject* progress = arrayClassOf(t)->newArray();
     ArrayObject* badges = progress_stickers::listField(self, "badges");
     for (uint32_t i = 0; badges && i < badges->getLength(); ++i)
-        progress->push(game::get(t, badges->getUintProperty(i), "tally"));
+        progress->push(game::get(t, badges->getUintProperty(i), gamelib::members::any::tally));
     return progress;
 }
 
@@ -313,7 +313,7 @@ void ChallengeManager_checkForDisplayingBadges(ScriptObject* self, MethodEnv*)
             game::call(t, panel, "addChild", { sticker });
         });
     } else if (badgeparts::isText(kind, "special")) {
-        const Atom face = game::get(t, banner, "special");
+        const Atom face = game::get(t, banner, gamelib::members::FurniData::special);
         game::set(t, game::get(t, banner, "panel"), "visible", kFalseAtom);
         const Atom special = game::call(t, game::get(t, module, gamelib::members::GameModule::gameData),
             gamelib::members::GameData::getSpecial, { game::number(t, index) });

@@ -32,7 +32,7 @@ struct Page : Obj {
     }
     Obj clip() const { return at("clip"); }
     Obj screen() const { return at("screen"); }
-    Atom handler() const { return game::method(t, me, "clickSticker"); }
+    Atom handler() const { return game::method(t, me, gamelib::members::any::clickSticker); }
 };
 
 Obj cell(const Obj& list, uint32_t i)

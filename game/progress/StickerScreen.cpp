@@ -43,7 +43,7 @@ struct Screen : Obj {
     {
         return Obj(t, game::get(t, module(), gamelib::members::GameModule::challengeManager));
     }
-    Obj api() const { return Obj(t, game::get(t, module(), "apiHelper")); }
+    Obj api() const { return Obj(t, game::get(t, module(), gamelib::members::any::apiHelper)); }
     Atom handler(std::string_view name) const { return game::method(t, me, name); }
     double moduleNumber(std::string_view name) const
     {

@@ -150,14 +150,14 @@ void earnPrize(ScriptObject* self, Atom sku, double game, bool specialPrize)
         = game::call(t, catalogue(self), gamelib::members::GameData::getFurniFromTag, { text });
     const bool isFurniture = !atomIsNullOrUndefined(furniture);
     game::call(t, self->toAtom(), isFurniture ? "earnMinigameFurniture" : "earnMinigameClothing",
-        { isFurniture && !specialPrize ? game::get(t, furniture, "tag") : text, game::number(t, game),
-            specialPrize ? kTrueAtom : kFalseAtom });
+        { isFurniture && !specialPrize ? game::get(t, furniture, gamelib::members::any::tag) : text,
+            game::number(t, game), specialPrize ? kTrueAtom : kFalseAtom });
 }
 
 void minigamePrizes(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    ArrayObject* boards = game::listOf(game::get(t, catalogue(self), "minigamePrizes"));
+    ArrayObject* boards = game::listOf(game::get(t, catalogue(self), gamelib::members::any::minigamePrizes));
     for (double m = 0, n = game::lengthOf(boards); m < n; ++m) {
         ArrayObject* prizes = game::listOf(game::cellOf(t, boards, m));
         for (double i = 0, k = game::lengthOf(prizes); i < k; ++i)
@@ -170,7 +170,8 @@ void specialPrizes(ScriptObject* self)
     Toplevel* t = self->toplevel();
     ArrayObject* specials = game::listOf(game::get(t, catalogue(self), gamelib::members::GameData::specials));
     for (double i = 0, n = game::lengthOf(specials); i < n; ++i)
-        earnPrize(self, game::get(t, game::cellOf(t, specials, i), "prizeSKU"), -1, true);
+        earnPrize(
+            self, game::get(t, game::cellOf(t, specials, i), gamelib::members::any::prizeSKU), -1, true);
 }
 
 void ownSpecial(ScriptObject* self, double i, double customer, double stars)
@@ -273,10 +274,10 @@ void everything(ScriptObject* self)
 void allFurniture(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    ArrayObject* furniture = game::listOf(game::get(t, catalogue(self), "furniItems"));
+    ArrayObject* furniture = game::listOf(game::get(t, catalogue(self), gamelib::members::any::furniItems));
     for (double i = 0, n = game::lengthOf(furniture); i < n; ++i)
         game::call(t, self->toAtom(), gamelib::members::UserData::purchaseFurniture,
-            { game::get(t, game::cellOf(t, furniture, i), "tag"), kTrueAtom });
+            { game::get(t, game::cellOf(t, furniture, i), gamelib::members::any::tag), kTrueAtom });
 }
 
 // The first code word the name holds, applied; false for none.

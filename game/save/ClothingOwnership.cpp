@@ -153,7 +153,7 @@ bool UserData_purchaseClothing(ScriptObject* self, String* p_sku, bool p_skipSav
     const Atom sku = save_clothing::skuAtom(p_sku);
     const Atom item = save_clothing::itemOf(self, sku);
     save_clothing::Access slots(self);
-    const double price = t->core()->atomToNumber(game::get(t, item, "price"));
+    const double price = t->core()->atomToNumber(game::get(t, item, gamelib::members::any::price));
     if (slots.totalTips() < price)
         return false;
     slots.clothingInventory()->push(sku);

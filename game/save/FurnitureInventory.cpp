@@ -89,7 +89,7 @@ void setCount(Toplevel* t, ArrayObject* entry, double position, double value)
 void addCopy(ScriptObject* self, Atom record)
 {
     Toplevel* t = self->toplevel();
-    const Atom tag = game::get(t, record, "tag");
+    const Atom tag = game::get(t, record, gamelib::members::any::tag);
     if (ArrayObject* entry = entryOf(self, tag)) {
         setCount(t, entry, kAvailable, count(t, entry, kAvailable) + 1);
         return;
@@ -158,7 +158,7 @@ bool UserData_purchaseFurniture(ScriptObject* self, String* p_tag, bool p_skipSa
     Toplevel* t = self->toplevel();
     const Atom record = game::catalogueRecord(self, "getFurniFromTag", p_tag);
     save_furniture::Access slots(self);
-    const double price = t->core()->atomToNumber(game::get(t, record, "price"));
+    const double price = t->core()->atomToNumber(game::get(t, record, gamelib::members::any::price));
     if (slots.totalTips() < price)
         return false;
     save_furniture::addCopy(self, record);
@@ -241,7 +241,7 @@ ArrayObject* UserData_getFurniAvailable(ScriptObject* self, String* p_type, Meth
         if (atomIsNullOrUndefined(record)
             || !save_furniture::sameValue(t, game::get(t, record, "type"), type))
             continue;
-        const double bin = game::positionOf(t, themes, game::get(t, record, "theme"));
+        const double bin = game::positionOf(t, themes, game::get(t, record, gamelib::members::any::theme));
         bins[bin > 0 && bin < double(save_furniture::kThemeBins) ? size_t(bin) : 0]->push(tag);
     }
     double start = t->core()->atomToNumber(game::call(t, me, gamelib::members::UserData::getHolidayMonth));

@@ -383,7 +383,7 @@ void UserData_loadData(ScriptObject* self, double p_slot, MethodEnv* env)
         game::call(t, badges, gamelib::members::ChallengeManager::resetAllTallies);
     set(t, me, gamelib::members::UserData::so, openSaveSlot(self, p_slot));
     const Atom data = get(t, get(t, me, gamelib::members::UserData::so), "data");
-    if (!t->core()->atomToBoolean(get(t, data, "rank"))) {
+    if (!t->core()->atomToBoolean(get(t, data, gamelib::members::any::rank))) {
         // A slot with no rank is empty: a new one is made in its place.
         logError(t, text(t, "No Existing Slot even though it thought there was, Create New Slot"));
         call(t, me, gamelib::members::UserData::createNewSlot,
@@ -400,7 +400,8 @@ void UserData_loadData(ScriptObject* self, double p_slot, MethodEnv* env)
         game::call(t, badges, gamelib::members::ChallengeManager::populateMedalProgress,
             { get(t, me, gamelib::members::UserData::medalProgress) });
     call(t, me, gamelib::members::UserData::clearScoresForToday);
-    call(t, get(t, get(t, me, gamelib::members::UserData::gameObj), "apiHelper"), "submitStats");
+    call(t, get(t, get(t, me, gamelib::members::UserData::gameObj), gamelib::members::any::apiHelper),
+        "submitStats");
 }
 
 } // namespace tvmplus

@@ -87,7 +87,7 @@ std::vector<ThemeGroup> themeGroups(ScriptObject* self)
     const Atom holiday = game::call(t, self->toAtom(), gamelib::members::UserData::getHolidayThemeThisMonth);
     std::vector<ThemeGroup> groups;
     for (const Atom piece : lobbyRecords(self)) {
-        const Atom theme = game::get(t, piece, "theme");
+        const Atom theme = game::get(t, piece, gamelib::members::any::theme);
         const double points = t->core()->atomToNumber(
             game::call(t, piece, gamelib::members::FurniData::getMaxPoints, { holiday }));
         auto group = groups.begin();
@@ -180,7 +180,8 @@ double UserData_getLobbyMatchingInTheme(ScriptObject* self, String* p_theme, Met
     const Atom theme = p_theme ? p_theme->toAtom() : kNullAtom;
     double matching = 0;
     for (const Atom piece : save_lobby::lobbyRecords(self))
-        matching += save_lobby::sameValue(t, game::get(t, piece, "theme"), theme) ? 1 : 0;
+        matching
+            += save_lobby::sameValue(t, game::get(t, piece, gamelib::members::any::theme), theme) ? 1 : 0;
     return matching;
 }
 
@@ -219,8 +220,8 @@ double UserData_getBonusWaitOffset(ScriptObject* self, MethodEnv*)
     ArrayObject* shopItems = game::listOf(game::get(t, catalogue, gamelib::members::GameData::shopItems));
     for (double i = 1; i <= slots.totalBonuses(); ++i)
         if (game::cellIs(t, slots.bonusUpgrades(), i, 1))
-            total
-                += t->core()->atomToNumber(game::get(t, game::cellOf(t, shopItems, i - 1), "waitingOffset"));
+            total += t->core()->atomToNumber(
+                game::get(t, game::cellOf(t, shopItems, i - 1), gamelib::members::any::waitingOffset));
     for (const Atom piece : save_lobby::placedRecords(self))
         total += t->core()->atomToNumber(
             game::call(t, piece, gamelib::members::FurniData::getWaitingOffset, { theme }));
@@ -236,11 +237,12 @@ bool UserData_hasBonusFurniture(ScriptObject* self, String* p_scoreType, String*
         { p_toppingType ? p_toppingType->toAtom() : kNullAtom });
     const Atom scoreType = p_scoreType ? p_scoreType->toAtom() : kNullAtom;
     for (const Atom piece : save_lobby::placedRecords(self)) {
-        const Atom special = game::get(t, piece, "special");
+        const Atom special = game::get(t, piece, gamelib::members::FurniData::special);
         const bool scores = save_lobby::sameValue(t, special, game::textAtom(t, "score"))
             || save_lobby::sameValue(t, special, game::textAtom(t, "scorebubblegum"));
-        if (scores && save_lobby::sameValue(t, game::get(t, piece, "scoreType"), scoreType)
-            && save_lobby::sameValue(t, game::get(t, piece, "toppingType"), key))
+        if (scores
+            && save_lobby::sameValue(t, game::get(t, piece, gamelib::members::any::scoreType), scoreType)
+            && save_lobby::sameValue(t, game::get(t, piece, gamelib::members::any::toppingType), key))
             return true;
     }
     return false;

@@ -130,7 +130,7 @@ Atom startingClothing(BodyScope& s, ScriptObject* self, const std::string& chara
             { textAtom(t, kPremadeFemale), workerClass(t, "GENDER_FEMALE"), kFalseAtom, kNullAtom });
     }
     return call(t, clothing, gamelib::members::ClothingData::getSKUsForInventory,
-        { textAtom(t, "custom"), get(t, worker, "gender"), kFalseAtom,
+        { textAtom(t, "custom"), get(t, worker, gamelib::members::WorkerData::gender), kFalseAtom,
             get(t, worker, gamelib::members::WorkerData::accd) });
 }
 

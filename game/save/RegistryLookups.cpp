@@ -16,7 +16,7 @@ namespace {
 Atom registryOf(ScriptObject* record)
 {
     Toplevel* t = record->toplevel();
-    return get(t, get(t, record->toAtom(), "gameObj"), "customerData");
+    return get(t, get(t, record->toAtom(), gamelib::members::any::gameObj), "customerData");
 }
 
 double numberAnswer(ScriptObject* record, const char* name, std::initializer_list<Atom> args = {})
@@ -35,7 +35,8 @@ double registryIndexOf(ScriptObject* record, std::string_view name)
 std::string registryClipName(ScriptObject* record, double index)
 {
     Toplevel* t = record->toplevel();
-    const Atom name = call(t, registryOf(record), "getCustomerClipName", { number(t, index) });
+    const Atom name
+        = call(t, registryOf(record), gamelib::members::any::getCustomerClipName, { number(t, index) });
     const StringUtf8Copy copy(t->core()->atomToString(name));
     return std::string(copy.c_str(), size_t(copy.length()));
 }

@@ -56,7 +56,8 @@ Atom studioApi(ScriptObject* self)
 void showNoSpaceBar(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    call(t, studioApi(self), "showMessageBar", { textAtom(t, kNoSpaceMessage), kFalseAtom, intToAtom(-1) });
+    call(t, studioApi(self), gamelib::members::any::showMessageBar,
+        { textAtom(t, kNoSpaceMessage), kFalseAtom, intToAtom(-1) });
 }
 
 void hideBar(ScriptObject* self)
@@ -100,7 +101,7 @@ Atom existingSlotData(ScriptObject* self, double slot)
 {
     Toplevel* t = self->toplevel();
     const Atom data = get(t, openSlot(self, slot), "data");
-    return t->core()->atomToBoolean(get(t, data, "rank")) ? data : kNullAtom;
+    return t->core()->atomToBoolean(get(t, data, gamelib::members::any::rank)) ? data : kNullAtom;
 }
 
 // A copy of a list the slot holds; an empty list where it holds none.
@@ -243,10 +244,10 @@ Atom UserData_loadLabelsForSlot(ScriptObject* self, double p_slot, MethodEnv*)
     const Atom labels = ObjectCreators::current()->newObject(t)->toAtom();
     const Atom name = get(t, data, "playername");
     set(t, labels, "name", core->atomToBoolean(name) ? name : textAtom(t, "Anonymous"));
-    set(t, labels, "score", get(t, data, "score"));
+    set(t, labels, gamelib::members::Challenge::score, get(t, data, gamelib::members::Challenge::score));
     set(t, labels, "tips", get(t, data, "tips"));
-    const Atom rank = get(t, data, "rank");
-    set(t, labels, "rank", rank);
+    const Atom rank = get(t, data, gamelib::members::any::rank);
+    set(t, labels, gamelib::members::any::rank, rank);
     set(t, labels, "title",
         call(t, self->toAtom(), gamelib::members::UserData::getRankTitle,
             { number(t, core->atomToNumber(rank)) }));
@@ -254,7 +255,8 @@ Atom UserData_loadLabelsForSlot(ScriptObject* self, double p_slot, MethodEnv*)
     // A slot with a rank always holds both lists; one that lacks them
     // shows none rather than failing the slot screen.
     set(t, labels, "gold", copiedList(t, get(t, data, "seals")));
-    set(t, labels, "stickers", copiedList(t, get(t, data, gamelib::members::UserData::medalsEarned)));
+    set(t, labels, gamelib::members::any::stickers,
+        copiedList(t, get(t, data, gamelib::members::UserData::medalsEarned)));
     return labels;
 }
 

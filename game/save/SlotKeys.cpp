@@ -102,7 +102,7 @@ ArrayObject* arrayOf(Atom value)
 // A module's member, which the game module holds from start-up.
 Atom moduleMember(Toplevel* t, ScriptObject* userData, std::string_view member)
 {
-    return get(t, get(t, userData->toAtom(), "gameObj"), member);
+    return get(t, get(t, userData->toAtom(), gamelib::members::UserData::gameObj), member);
 }
 
 } // namespace
@@ -142,7 +142,8 @@ Atom slotValue(ScriptObject* userData, const SlotKey& key)
     Toplevel* t = userData->toplevel();
     switch (key.value) {
     case Worker:
-        return call(t, moduleMember(t, userData, "workerData"), gamelib::members::WorkerData::getDataToSave);
+        return call(t, moduleMember(t, userData, gamelib::members::any::workerData),
+            gamelib::members::WorkerData::getDataToSave);
     case Waiter:
         return call(t, moduleMember(t, userData, gamelib::members::GameModule::waiterData),
             gamelib::members::WorkerData::getDataToSave);

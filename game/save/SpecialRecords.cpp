@@ -167,7 +167,7 @@ bool UserData_hasAllSpecialToppings(ScriptObject* self, double p_special, Method
             "getSpecial", { game::number(t, p_special) });
     if (atomIsNullOrUndefined(recipe))
         return false;
-    ArrayObject* ingredients = game::listOf(game::get(t, recipe, "ingredients"));
+    ArrayObject* ingredients = game::listOf(game::get(t, recipe, gamelib::members::SpecialItem::ingredients));
     bool all = true;
     for (double i = 0, n = game::lengthOf(ingredients); i < n; ++i) {
         const Atom entry = game::cellOf(t, ingredients, i);
@@ -202,7 +202,7 @@ void UserData_earnBadge(
         const Atom api
             = game::get(t, save_specials::moduleField(self, gamelib::members::GameModule::apiHelper),
                 gamelib::members::APIHelper::api);
-        game::call(t, api, "broadcastEvent", { game::textAtom(t, "earnedSticker") });
+        game::call(t, api, gamelib::members::any::broadcastEvent, { game::textAtom(t, "earnedSticker") });
     });
 }
 

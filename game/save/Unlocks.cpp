@@ -108,14 +108,14 @@ void regularStep(ScriptObject* self, Atom unlocks, bool markMet)
     Toplevel* t = self->toplevel();
     Access slots(self);
     forEachEntry(t, unlocks, [&](Atom entry) {
-        const std::string tag = textOf(t, get(t, entry, "tag"));
-        if (isType(t, entry, "customer")) {
+        const std::string tag = textOf(t, get(t, entry, gamelib::members::any::tag));
+        if (isType(t, entry, gamelib::members::Challenge::customer)) {
             const double i = registryIndexOf(self, tag);
             if (i == -1)
                 logError(t, text(t, "Could not find customer data for unlocking: " + tag));
             else
                 unlockCustomer(self, i, markMet, tag, "Unlock ");
-        } else if (isType(t, entry, "topping")) {
+        } else if (isType(t, entry, gamelib::members::any::topping)) {
             const double i = positionOf(t, slots.toppingIndexes(), tag);
             if (i == -1) {
                 logError(t, text(t, "Cound not find topping index for unlocking:" + tag));
@@ -141,7 +141,7 @@ void fillerStep(ScriptObject* self, bool markMet)
     forEachEntry(t, fillers, [&](Atom entry) {
         if (unlocked)
             return;
-        const std::string tag = textOf(t, get(t, entry, "tag"));
+        const std::string tag = textOf(t, get(t, entry, gamelib::members::any::tag));
         const double i = registryIndexOf(self, tag);
         if (i == -1) {
             logError(t, text(t, "Could not find customer data for unlocking filler: " + tag));
@@ -182,15 +182,16 @@ void fillerToppings(ScriptObject* self, bool rankedUp, bool markMet)
     std::string possible
         = "Possible Filler Toppings at Rank " + numberText(slots.myRank()) + " (" + numberText(z) + "): ";
     const auto window = [&](Atom entry) {
-        return numberText(t->core()->atomToNumber(get(t, entry, "rank"))) + " - "
+        return numberText(t->core()->atomToNumber(get(t, entry, gamelib::members::any::rank))) + " - "
             + numberText(t->core()->atomToNumber(get(t, entry, gamelib::members::UnlockData::maxRank)));
     };
-    forEachEntry(t, candidates,
-        [&](Atom entry) { possible += textOf(t, get(t, entry, "tag")) + " (" + window(entry) + "), "; });
+    forEachEntry(t, candidates, [&](Atom entry) {
+        possible += textOf(t, get(t, entry, gamelib::members::any::tag)) + " (" + window(entry) + "), ";
+    });
     line(t, possible);
     bool taken = false;
     forEachEntry(t, candidates, [&](Atom entry) {
-        const std::string tag = textOf(t, get(t, entry, "tag"));
+        const std::string tag = textOf(t, get(t, entry, gamelib::members::any::tag));
         const double i = positionOf(t, slots.toppingIndexes(), tag);
         if (i == -1) {
             logError(t, text(t, "Could not find topping data for unlocking filler: " + tag));
@@ -223,16 +224,17 @@ void UserData_setupDefaultToppingData(ScriptObject* self, MethodEnv* env)
     slots.setToppingsUnlocked(newList(t));
     slots.setToppingsRevealed(newList(t));
     forEachEntry(t, get(t, catalogue(self), gamelib::members::GameData::unlockArray), [&](Atom entry) {
-        const bool topping = isType(t, entry, "topping");
+        const bool topping = isType(t, entry, gamelib::members::any::topping);
         if (!topping && !isType(t, entry, "toppingfiller"))
             return;
-        const std::string tag = textOf(t, get(t, entry, "tag"));
+        const std::string tag = textOf(t, get(t, entry, gamelib::members::any::tag));
         const double i = positionOf(t, slots.toppingIndexes(), tag);
         if (i == -1) {
             logError(t, text(t, "Error with default topping index: " + tag));
             return;
         }
-        const bool starting = topping && t->core()->atomToNumber(get(t, entry, "rank")) == 0;
+        const bool starting
+            = topping && t->core()->atomToNumber(get(t, entry, gamelib::members::any::rank)) == 0;
         setCell(t, slots.toppingsUnlocked(), i, intToAtom(starting ? 1 : 0));
         setCell(t, slots.toppingsRevealed(), i, intToAtom(starting ? 1 : 0));
     });
@@ -256,15 +258,19 @@ void UserData_setupDefaultCustomerData(ScriptObject* self, MethodEnv*)
         (slots.*store)(list);
     }
     forEachEntry(t, get(t, catalogue(self), gamelib::members::GameData::unlockArray), [&](Atom entry) {
-        const bool customer = isType(t, entry, "customer");
+        const bool customer = isType(t, entry, gamelib::members::Challenge::customer);
         if (!customer && !isType(t, entry, "filler"))
             return;
         const double i = customerIndexOf(self, entry);
         if (i == -1) {
-            logError(t, text(t, "Error with Default Customer Index: " + textOf(t, get(t, entry, "tag"))));
+            logError(t,
+                text(t,
+                    "Error with Default Customer Index: "
+                        + textOf(t, get(t, entry, gamelib::members::any::tag))));
             return;
         }
-        const Atom v = intToAtom(customer && t->core()->atomToNumber(get(t, entry, "rank")) == 0 ? 1 : 0);
+        const Atom v = intToAtom(
+            customer && t->core()->atomToNumber(get(t, entry, gamelib::members::any::rank)) == 0 ? 1 : 0);
         setCell(t, slots.customersUnlocked(), i, v);
         setCell(t, slots.customerFirstVisit(), i, v);
         for (ArrayObject* zeroed : { slots.customerSeals(), slots.customerStars(), slots.customerVisits(),

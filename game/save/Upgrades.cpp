@@ -47,7 +47,8 @@ namespace game {
 Atom catalogueRecord(ScriptObject* userData, std::string_view lookup, String* tag)
 {
     Toplevel* t = userData->toplevel();
-    const Atom catalogue = get(t, get(t, userData->toAtom(), "gameObj"), "gameData");
+    const Atom catalogue
+        = get(t, get(t, userData->toAtom(), gamelib::members::UserData::gameObj), "gameData");
     const Atom record = call(t, catalogue, lookup, { tag ? tag->toAtom() : kNullAtom });
     if (atomIsNullOrUndefined(record))
         t->throwTypeError(errors::kError1009);
@@ -71,7 +72,7 @@ bool UserData_purchaseBonus(ScriptObject* self, String* p_tag, bool p_skipSave, 
     Toplevel* t = self->toplevel();
     const Atom upgrade = game::catalogueRecord(self, "getUpgradeFromTag", p_tag);
     save_upgrades::Access slots(self);
-    const double price = t->core()->atomToNumber(game::get(t, upgrade, "price"));
+    const double price = t->core()->atomToNumber(game::get(t, upgrade, gamelib::members::Upgrade::price));
     if (slots.totalTips() < price)
         return false;
     const Atom tag = p_tag->toAtom();
@@ -79,8 +80,8 @@ bool UserData_purchaseBonus(ScriptObject* self, String* p_tag, bool p_skipSave, 
         slots.bonusUpgrades()->push(tag);
     slots.setTotalTips(slots.totalTips() - price);
     const Atom badges = save_upgrades::badgeManager(self);
-    game::call(
-        t, badges, gamelib::members::ChallengeManager::recordUpgrade, { game::get(t, upgrade, "tag") });
+    game::call(t, badges, gamelib::members::ChallengeManager::recordUpgrade,
+        { game::get(t, upgrade, gamelib::members::Upgrade::tag) });
     game::call(
         t, badges, gamelib::members::ChallengeManager::recordPurchase, { game::textAtom(t, "upgrade") });
     if (p_tag->equalsLatin1("coupon"))

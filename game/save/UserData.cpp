@@ -116,7 +116,7 @@ void UserData_setupToppingIndexes(ScriptObject* self, MethodEnv*)
         const Atom entry = entries->getUintProperty(i);
         if (!objectOf(entry) || !isToppingEntry(get(t, entry, "type")))
             continue;
-        tags->push(get(t, entry, "tag"));
+        tags->push(get(t, entry, gamelib::members::any::tag));
         titles->push(get(t, entry, "title"));
     }
 }

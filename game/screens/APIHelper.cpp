@@ -34,7 +34,7 @@ void APIHelper_initAPI(EventDispatcherObject* self, MethodEnv*)
     const Atom api = construct(
         t, "quillane.api.QuillaneAPI", { get(t, self->toAtom(), gamelib::members::APIHelper::gameObj) });
     set(t, self->toAtom(), gamelib::members::APIHelper::api, api);
-    call(t, api, "initAPI");
+    call(t, api, gamelib::members::any::initAPI);
 }
 
 void APIHelper_initExtensions(EventDispatcherObject* self, MethodEnv*)
@@ -46,7 +46,7 @@ void APIHelper_initExtensions(EventDispatcherObject* self, MethodEnv*)
     const Atom helper = construct(
         t, "verodIred.utils.ExtensionAppleHelper", { get(t, me, gamelib::members::APIHelper::gameObj) });
     set(t, me, gamelib::members::APIHelper::appleHelper, helper);
-    call(t, helper, "initExtensions");
+    call(t, helper, gamelib::members::any::initExtensions);
     // The loader fetches nothing until the title screen asks it to.
     set(t, me, gamelib::members::APIHelper::promoLoader,
         construct(t, "verodIred.utils.AppPromoLoader",
@@ -66,15 +66,15 @@ bool APIHelper_canShowAds(EventDispatcherObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom helper = get(t, self->toAtom(), gamelib::members::APIHelper::appleHelper);
-    return !atomIsNullOrUndefined(helper) && call(t, helper, "canShowAds") == kTrueAtom;
+    return !atomIsNullOrUndefined(helper) && call(t, helper, gamelib::members::any::canShowAds) == kTrueAtom;
 }
 
 void APIHelper_showAd(EventDispatcherObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom helper = get(t, self->toAtom(), gamelib::members::APIHelper::appleHelper);
-    if (!atomIsNullOrUndefined(helper) && call(t, helper, "canShowAds") == kTrueAtom)
-        call(t, helper, "showAd");
+    if (!atomIsNullOrUndefined(helper) && call(t, helper, gamelib::members::any::canShowAds) == kTrueAtom)
+        call(t, helper, gamelib::members::any::showAd);
     else
         call(t, self->toAtom(), gamelib::members::APIHelper::broadcastEvent,
             { textAtom(t, "interstitialFail") });

@@ -525,8 +525,10 @@ void tap(ScriptObject* self, int which)
     const Atom api = get(t, me, gamelib::members::AppPromoLoader::apiHelper);
     guarded(
         [&] {
-            call(t, get(t, get(t, api, "gameObj"), gamelib::members::GameModule::soundManager), "playSound",
-                { textAtom(t, "buttonclick.wav") });
+            call(t,
+                get(t, get(t, api, gamelib::members::any::gameObj),
+                    gamelib::members::GameModule::soundManager),
+                "playSound", { textAtom(t, "buttonclick.wav") });
         },
         [&](const ScriptException& e) {
             hook(t, me, gamelib::members::AppPromoLoader::error,

@@ -294,7 +294,8 @@ void HelpScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieC
     set(t, me, gamelib::members::HelpScreen::params, p_params);
     if (helpscreen::isSet(p_params)
         && call(t, p_params, "hasOwnProperty", { textAtom(t, "inMenu") }) == kTrueAtom)
-        set(t, me, gamelib::members::HelpScreen::inMenu, t->core()->booleanAtom(get(t, p_params, "inMenu")));
+        set(t, me, gamelib::members::HelpScreen::inMenu,
+            t->core()->booleanAtom(get(t, p_params, gamelib::members::any::inMenu)));
     call(t, me, gamelib::members::HelpScreen::setupScreen);
 }
 
@@ -353,7 +354,7 @@ void HelpScreen_destroy(ScriptObject* self, MethodEnv*)
     }
     helpscreen::listen(self, get(t, clip, "tabholder"), helpscreen::pressType(self), "clickSideArea", false);
     helpscreen::listen(self, get(t, clip, "mainpanel"), helpscreen::pressType(self), "clickMainArea", false);
-    call(t, get(t, helpscreen::module(self), "apiHelper"), "removeEventListener",
+    call(t, get(t, helpscreen::module(self), gamelib::members::any::apiHelper), "removeEventListener",
         { textAtom(t, "screenResized"), method(t, me, gamelib::members::HelpScreen::updateLayout) });
     const Atom parent = get(t, clip, "parent");
     if (helpscreen::isSet(parent))
@@ -388,7 +389,7 @@ void HelpScreen_setupScreen(ScriptObject* self, MethodEnv*)
     helpscreen::listen(self, get(t, clip, "mainpanel"), helpscreen::pressType(self), "clickMainArea", true);
     // The layout, and the first topic.
     call(t, me, gamelib::members::HelpScreen::updateLayout, { kNullAtom });
-    call(t, get(t, helpscreen::module(self), "apiHelper"), "addEventListener",
+    call(t, get(t, helpscreen::module(self), gamelib::members::any::apiHelper), "addEventListener",
         { textAtom(t, "screenResized"), method(t, me, gamelib::members::HelpScreen::updateLayout) });
     call(t, me, gamelib::members::HelpScreen::showHelp, { number(t, 1) });
 }

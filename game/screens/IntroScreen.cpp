@@ -188,7 +188,7 @@ void place(BodyScope& s, ScriptObject* self, const Panel& row)
 {
     Toplevel* t = s.toplevel();
     const Atom avatar = field(self, row.avatar);
-    const Atom model = get(t, avatar, "clip");
+    const Atom model = get(t, avatar, gamelib::members::any::clip);
     call(t, get(t, get(t, field(self, gamelib::members::IntroScreen::clip), row.panel), "holder"), "addChild",
         { model });
     show(t, model, true);
@@ -213,14 +213,15 @@ void changeClothes(BodyScope& s, ScriptObject* self, const Panel& row)
     const bool female = isPremadeFemale(self);
     const Atom placed = field(self, row.avatar);
     if (row.change == Change::Shared) {
-        wear(t, get(t, placed, "workerData"), row.wear, female);
+        wear(t, get(t, placed, gamelib::members::any::workerData), row.wear, female);
         refresh(s, placed);
         return;
     }
-    const Atom record = copyOf(t, get(t, field(self, gamelib::members::IntroScreen::worker), "workerData"));
+    const Atom record = copyOf(
+        t, get(t, field(self, gamelib::members::IntroScreen::worker), gamelib::members::any::workerData));
     wear(t, record, row.wear, female);
     for (const char* name : kAvatars)
-        set(t, field(self, name), "workerData", record);
+        set(t, field(self, name), gamelib::members::any::workerData, record);
     for (const char* name : kAvatars)
         refresh(s, field(self, name));
 }
@@ -269,14 +270,15 @@ void IntroScreen_setupScreen(ScriptObject* self, MethodEnv*)
                 facings[i][0] ? kTrueAtom : kFalseAtom, facings[i][1] ? kTrueAtom : kFalseAtom, kTrueAtom,
                 kFalseAtom });
         set(t, me, introscene::kAvatars[i], avatar);
-        introscene::show(t, get(t, avatar, "clip"), false);
+        introscene::show(t, get(t, avatar, gamelib::members::any::clip), false);
     }
     // The sign hidden, the layout, the buttons, and the timeline from frame 1.
     introscene::show(t, get(t, overlay, "waiting"), false);
     call(t, me, gamelib::members::IntroScreen::updateLayout, { kNullAtom });
     call(t, get(t, game, gamelib::members::GameModule::apiHelper), "addEventListener",
         { textAtom(t, "screenResized"), method(t, me, gamelib::members::IntroScreen::updateLayout) });
-    introscene::listenForPress(self, get(t, overlay, "mute_btn"), "clickMute", true);
+    introscene::listenForPress(
+        self, get(t, overlay, gamelib::members::miniGameScreenMC::mute_btn), "clickMute", true);
     call(t, me, gamelib::members::IntroScreen::updateMuteButton);
     introscene::listenForFrames(self, true);
     call(t, clip, "gotoAndPlay", { number(t, 1) });
@@ -362,13 +364,14 @@ void IntroScreen_destroy(ScriptObject* self, MethodEnv*)
             { textAtom(t, "screenResized"), method(t, me, gamelib::members::IntroScreen::updateLayout) });
     if (!atomIsNullOrUndefined(overlay)) {
         introscene::listenForPress(self, get(t, overlay, "skip_btn"), "clickSkip", false);
-        introscene::listenForPress(self, get(t, overlay, "mute_btn"), "clickMute", false);
+        introscene::listenForPress(
+            self, get(t, overlay, gamelib::members::miniGameScreenMC::mute_btn), "clickMute", false);
     }
     // The avatars go in the order worker, workerTurned, workerFlipped.
     for (const char* name : { "worker", "workerTurned", "workerFlipped" }) {
         const Atom avatar = get(t, me, name);
         if (!atomIsNullOrUndefined(avatar))
-            call(t, avatar, "destroy");
+            call(t, avatar, gamelib::members::any::destroy);
         set(t, me, name, kNullAtom);
     }
     // An error removing the frame listener does not stop the tear-down.

@@ -182,10 +182,10 @@ void host(ScriptObject* self, const Hosted& screen, bool on)
     const Atom current = get(t, me, screen.name);
     if (on && !isSet(current)) {
         const Atom params = construct(t, "Object");
-        set(t, params, "inMenu", kTrueAtom);
+        set(t, params, gamelib::members::any::inMenu, kTrueAtom);
         set(t, me, screen.name, construct(t, screen.cls, { module(self), part(self, "inside"), params }));
     } else if (!on && isSet(current)) {
-        call(t, current, "destroy");
+        call(t, current, gamelib::members::any::destroy);
         set(t, me, screen.name, kNullAtom);
     }
 }
@@ -285,15 +285,15 @@ void MainMenuScreen_setSection(ScriptObject* self, String* p_section, double p_d
             call(t, me, screen.builder, { kTrueAtom });
             const Atom shown = get(t, me, screen.name);
             if (std::string_view(screen.name) == "customers")
-                call(t, shown, "addToContainer", { direction, kFalseAtom });
+                call(t, shown, gamelib::members::any::addToContainer, { direction, kFalseAtom });
             else
-                call(t, shown, "addToContainer", { direction });
+                call(t, shown, gamelib::members::any::addToContainer, { direction });
             continue;
         }
         const Atom other = get(t, me, screen.name);
         if (!mainmenu::isSet(other))
             continue;
-        call(t, other, "removeFromContainer");
+        call(t, other, gamelib::members::any::removeFromContainer);
         // Help stays made, out of view, with its page.
         call(t, me, screen.builder, { std::string_view(screen.name) == "help" ? kTrueAtom : kFalseAtom });
     }
@@ -312,9 +312,9 @@ void MainMenuScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
         if (!mainmenu::isSet(shown))
             break;
         if (std::string_view(screen.name) == "charactereditor")
-            call(t, shown, "updateScreen", { kNullAtom });
+            call(t, shown, gamelib::members::any::updateScreen, { kNullAtom });
         else
-            call(t, shown, "updateScreen");
+            call(t, shown, gamelib::members::any::updateScreen);
         break;
     }
     if (get(t, me, gamelib::members::MainMenuScreen::isAnimatingIn) == kTrueAtom) {

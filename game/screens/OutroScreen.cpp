@@ -82,7 +82,7 @@ void place(ScriptObject* self, const Placement& row)
     const Atom avatar = field(self, row.avatar);
     if (!isSet(avatar))
         return;
-    const Atom model = get(t, avatar, "clip");
+    const Atom model = get(t, avatar, gamelib::members::any::clip);
     call(t, get(t, get(t, field(self, gamelib::members::OutroScreen::clip), row.panel), row.holder),
         "addChild", { model });
     show(t, model, true);
@@ -132,14 +132,15 @@ void OutroScreen_setupScreen(ScriptObject* self, MethodEnv*)
                 a.backwards ? kTrueAtom : kFalseAtom, a.flipped ? kTrueAtom : kFalseAtom, kTrueAtom,
                 kFalseAtom });
         set(t, me, a.field, avatar);
-        outroscene::show(t, get(t, avatar, "clip"), false);
+        outroscene::show(t, get(t, avatar, gamelib::members::any::clip), false);
     }
     // The sign hidden, the layout, the buttons, and the timeline from frame 1.
     outroscene::show(t, get(t, overlay, "waiting"), false);
     call(t, me, gamelib::members::OutroScreen::updateLayout, { kNullAtom });
     outroscene::listen(
         self, get(t, game, gamelib::members::GameModule::apiHelper), "screenResized", "updateLayout", true);
-    outroscene::listen(self, get(t, overlay, "mute_btn"), outroscene::kPress, "clickMute", true);
+    outroscene::listen(self, get(t, overlay, gamelib::members::miniGameScreenMC::mute_btn),
+        outroscene::kPress, "clickMute", true);
     call(t, me, gamelib::members::OutroScreen::updateMuteButton);
     outroscene::listen(self, clip, "enterFrame", "checkFrame", true);
     call(t, clip, "gotoAndPlay", { number(t, 1) });
@@ -156,7 +157,7 @@ void OutroScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
         game::screenfields::placeTimeline(t, clip);
     const Atom parade = outroscene::field(self, gamelib::members::OutroScreen::parade);
     if (outroscene::isSet(parade))
-        call(t, parade, "updateLayout", { kNullAtom });
+        call(t, parade, gamelib::members::ParadeScreen::updateLayout, { kNullAtom });
 }
 
 // Both switches at once, as on the intro: after a mute the click plays at
@@ -203,10 +204,10 @@ void OutroScreen_setupParade(ScriptObject* self, bool p_start, MethodEnv*)
         outroscene::listen(self, overlay, "enterFrame", "updateParade", true);
         call(t, me, gamelib::members::OutroScreen::cleanupOutroAnimation);
         const Atom parade = construct(t, "verodIred.screens.ParadeScreen",
-            { outroscene::module(self), get(t, overlay, "holder"), kNullAtom,
+            { outroscene::module(self), get(t, overlay, gamelib::members::any::holder), kNullAtom,
                 method(t, me, gamelib::members::OutroScreen::paradeFinished) });
         set(t, me, gamelib::members::OutroScreen::parade, parade);
-        call(t, parade, "addToContainer", { number(t, 1) });
+        call(t, parade, gamelib::members::ParadeScreen::addToContainer, { number(t, 1) });
         outroscene::show(t, get(t, overlay, "skip_btn"), true);
         return;
     }
@@ -216,7 +217,7 @@ void OutroScreen_setupParade(ScriptObject* self, bool p_start, MethodEnv*)
     }
     const Atom parade = outroscene::field(self, gamelib::members::OutroScreen::parade);
     if (outroscene::isSet(parade)) {
-        call(t, parade, "destroy");
+        call(t, parade, gamelib::members::ParadeScreen::destroy);
         set(t, me, gamelib::members::OutroScreen::parade, kNullAtom);
     }
 }
@@ -254,7 +255,7 @@ void OutroScreen_updateParade(ScriptObject* self, EventObject*, MethodEnv*)
         return;
     const Atom parade = outroscene::field(self, gamelib::members::OutroScreen::parade);
     if (outroscene::isSet(parade))
-        call(t, parade, "updateScreen");
+        call(t, parade, gamelib::members::ParadeScreen::updateScreen);
     if (get(t, me, gamelib::members::OutroScreen::isAnimatingOut) != kTrueAtom)
         return;
     const Atom holder = outroscene::overlayChild(self, "holder");
@@ -313,7 +314,7 @@ void OutroScreen_cleanupOutroAnimation(ScriptObject* self, MethodEnv*)
         const Atom avatar = get(t, me, name);
         if (!outroscene::isSet(avatar))
             continue;
-        call(t, avatar, "destroy");
+        call(t, avatar, gamelib::members::any::destroy);
         set(t, me, name, kNullAtom);
     }
     const Atom clip = outroscene::field(self, gamelib::members::OutroScreen::clip);
@@ -335,7 +336,8 @@ void OutroScreen_destroy(ScriptObject* self, MethodEnv*)
     const Atom overlay = outroscene::field(self, gamelib::members::OutroScreen::overlayClip);
     if (outroscene::isSet(overlay)) {
         outroscene::listen(self, get(t, overlay, "skip_btn"), outroscene::kPress, "clickSkip", false);
-        outroscene::listen(self, get(t, overlay, "mute_btn"), outroscene::kPress, "clickMute", false);
+        outroscene::listen(self, get(t, overlay, gamelib::members::miniGameScreenMC::mute_btn),
+            outroscene::kPress, "clickMute", false);
     }
     const Atom game = outroscene::module(self);
     if (outroscene::isSet(game))

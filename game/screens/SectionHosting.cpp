@@ -30,18 +30,18 @@ void addSectionToContainer(ScriptObject* self, double direction)
     const Atom me = self->toAtom();
     guarded(
         [&] {
-            const Atom container = get(t, me, "container");
-            const Atom clip = get(t, me, "clip");
+            const Atom container = get(t, me, gamelib::members::any::container);
+            const Atom clip = get(t, me, gamelib::members::any::clip);
             if (sectionhosting::isSet(container) && sectionhosting::isSet(clip)
                 && !sectionhosting::contains(t, container, clip))
                 call(t, container, "addChild", { clip });
-            const Atom module = get(t, me, "gameObj");
+            const Atom module = get(t, me, gamelib::members::any::gameObj);
             const double distance = numberOf(t, get(t, module, gamelib::members::GameModule::maxScreenWidth));
             if (direction == 1)
                 set(t, clip, "x", number(t, distance));
             else if (direction == -1)
                 set(t, clip, "x", number(t, -distance));
-            if (sectionhosting::isSet(get(t, me, "coverPiece")) || direction == 0)
+            if (sectionhosting::isSet(get(t, me, gamelib::members::any::coverPiece)) || direction == 0)
                 return;
             // The cover stands just beyond the edge the clip comes from.
             const Atom cover = construct(t, "vexa.display.MovieClip");
@@ -55,7 +55,7 @@ void addSectionToContainer(ScriptObject* self, double direction)
                         t, numberOf(t, get(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT)) - 200));
             else if (direction == -1)
                 set(t, cover, "x", get(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT));
-            set(t, me, "coverPiece", cover);
+            set(t, me, gamelib::members::any::coverPiece, cover);
             call(t, clip, "addChild", { cover });
         },
         [&](const ScriptException& e) {
@@ -70,8 +70,8 @@ void removeSectionFromContainer(ScriptObject* self)
     const Atom me = self->toAtom();
     guarded(
         [&] {
-            const Atom container = get(t, me, "container");
-            const Atom clip = get(t, me, "clip");
+            const Atom container = get(t, me, gamelib::members::any::container);
+            const Atom clip = get(t, me, gamelib::members::any::clip);
             if (sectionhosting::isSet(container) && sectionhosting::isSet(clip)
                 && sectionhosting::contains(t, container, clip))
                 call(t, container, "removeChild", { clip });
@@ -85,7 +85,7 @@ void removeSectionFromContainer(ScriptObject* self)
 void stepSectionSlide(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    const Atom clip = get(t, self->toAtom(), "clip");
+    const Atom clip = get(t, self->toAtom(), gamelib::members::any::clip);
     const double x = numberOf(t, get(t, clip, "x"));
     if (x == 0)
         return;
@@ -102,14 +102,14 @@ void dropCoverPiece(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom cover = get(t, me, "coverPiece");
+    const Atom cover = get(t, me, gamelib::members::any::coverPiece);
     if (!sectionhosting::isSet(cover))
         return;
     call(t, get(t, cover, "graphics"), "clear");
     const Atom parent = get(t, cover, "parent");
     if (sectionhosting::isSet(parent))
         call(t, parent, "removeChild", { cover });
-    set(t, me, "coverPiece", kNullAtom);
+    set(t, me, gamelib::members::any::coverPiece, kNullAtom);
 }
 
 } // namespace tvmplus::game

@@ -191,7 +191,7 @@ void SettingsScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, Mo
     if (settingsscreen::isSet(p_params)
         && call(t, p_params, "hasOwnProperty", { textAtom(t, "inMenu") }) == kTrueAtom)
         set(t, me, gamelib::members::SettingsScreen::inMenu,
-            t->core()->booleanAtom(get(t, p_params, "inMenu")));
+            t->core()->booleanAtom(get(t, p_params, gamelib::members::any::inMenu)));
     call(t, me, gamelib::members::SettingsScreen::setupScreen);
 }
 
@@ -351,7 +351,7 @@ void SettingsScreen_clickMiniGame(ScriptObject* self, MouseEventObject* p_event,
     set(t, dropdown, "mouseEnabled", kFalseAtom);
     set(t, dropdown, "mouseChildren", kFalseAtom);
     set(t, dropdown, "visible", kFalseAtom);
-    call(t, get(t, settingsscreen::module(self), "apiHelper"), "dispatchEvent",
+    call(t, get(t, settingsscreen::module(self), gamelib::members::any::apiHelper), "dispatchEvent",
         { construct(t, "verodIred.events.StringEvent",
             { textAtom(t, "debugMiniGame"), kFalseAtom, kFalseAtom,
                 get(t, me, gamelib::members::SettingsScreen::whichMinigame) }) });
@@ -379,7 +379,8 @@ void SettingsScreen_setupCustomers(ScriptObject* self, bool p_build, MethodEnv*)
             const auto& c = settingsscreen::kCustomers[i];
             const Atom model = construct(t, "customerMC");
             set(t, me, c.field, model);
-            call(t, customers, "buildCustomer", { textAtom(t, c.name), model });
+            call(t, customers, gamelib::members::CustomerScreen::buildCustomer,
+                { textAtom(t, c.name), model });
             call(t, settingsscreen::part(self, "holder"), "addChild", { model });
             if (c.mirrored)
                 set(t, model, "scaleX", number(t, -1));
@@ -404,8 +405,8 @@ void SettingsScreen_setupCustomers(ScriptObject* self, bool p_build, MethodEnv*)
             [&](const ScriptException&) {
                 game::logError(t, game::text(t, "Error removing parts of customer"));
             });
-        game::guarded([&] { settingsscreen::removeFirstChild(t, model, "hair"); });
-        game::guarded([&] { settingsscreen::removeFirstChild(t, model, "back_hair"); });
+        game::guarded([&] { settingsscreen::removeFirstChild(t, model, gamelib::members::any::hair); });
+        game::guarded([&] { settingsscreen::removeFirstChild(t, model, gamelib::members::any::back_hair); });
         const Atom parent = get(t, model, "parent");
         if (settingsscreen::isSet(parent))
             call(t, parent, "removeChild", { model });

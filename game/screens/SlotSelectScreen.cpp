@@ -252,7 +252,7 @@ void SlotSelectScreen_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom back = get(t, clip, "back_btn");
     slotscreen::listen(self, back, "clickBack", true);
     set(t, back, "x", number(t, slotscreen::layoutX(t, 46, 1, -16)));
-    const Atom mute = get(t, clip, "mute_btn");
+    const Atom mute = get(t, clip, gamelib::members::miniGameScreenMC::mute_btn);
     slotscreen::listen(self, mute, "clickMute", true);
     set(t, mute, "x", number(t, slotscreen::layoutX(t, 452, 496, 515)));
     call(t, me, gamelib::members::SlotSelectScreen::updateMuteButton);
@@ -272,7 +272,7 @@ void SlotSelectScreen_destroy(ScriptObject* self, MethodEnv*)
         const Atom worker = get(t, me, field);
         if (atomIsNullOrUndefined(worker))
             continue;
-        call(t, worker, "destroy");
+        call(t, worker, gamelib::members::any::destroy);
         set(t, me, field, kNullAtom);
     }
     if (atomIsNullOrUndefined(clip))
@@ -280,7 +280,7 @@ void SlotSelectScreen_destroy(ScriptObject* self, MethodEnv*)
     call(t, clip, "removeEventListener",
         { textAtom(t, "enterFrame"), method(t, me, gamelib::members::SlotSelectScreen::animateScreen) });
     slotscreen::listen(self, get(t, clip, "back_btn"), "clickBack", false);
-    slotscreen::listen(self, get(t, clip, "mute_btn"), "clickMute", false);
+    slotscreen::listen(self, get(t, clip, gamelib::members::miniGameScreenMC::mute_btn), "clickMute", false);
     for (int i = 1; i <= 3; ++i) {
         const Atom inside = slotscreen::inside(self, "slots", i);
         for (const slotscreen::Press& press : slotscreen::kSlotPresses)
@@ -320,7 +320,8 @@ void SlotSelectScreen_updateMuteButton(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const bool muted = slotscreen::isTrue(
         t, get(t, slotscreen::module(self), gamelib::members::GameModule::soundManager), "isMute");
-    call(t, get(t, slotscreen::clipOf(self), "mute_btn"), "gotoAndStop", { number(t, muted ? 2 : 1) });
+    call(t, get(t, slotscreen::clipOf(self), gamelib::members::miniGameScreenMC::mute_btn), "gotoAndStop",
+        { number(t, muted ? 2 : 1) });
 }
 
 void SlotSelectScreen_clickNewSlot(ScriptObject* self, MouseEventObject* p_event, MethodEnv*)
@@ -417,7 +418,7 @@ void SlotSelectScreen_clickCustomWorker(ScriptObject* self, MouseEventObject*, M
     Toplevel* t = self->toplevel();
     slotscreen::playSound(self, "buttonclick.wav");
     set(t, self->toAtom(), gamelib::members::SlotSelectScreen::selectedCharacter, textAtom(t, "custom"));
-    call(t, get(t, slotscreen::module(self), "workerData"), "setupDefaults");
+    call(t, get(t, slotscreen::module(self), gamelib::members::any::workerData), "setupDefaults");
     slotscreen::playTray(t, get(t, slotscreen::clipOf(self), "characters"), "hide");
     call(t, self->toAtom(), gamelib::members::SlotSelectScreen::startClosingScreen);
 }
@@ -451,12 +452,12 @@ void SlotSelectScreen_getSlotData(ScriptObject* self, MethodEnv*)
             set(t, get(t, inside, "name_txt"), "text", get(t, labels, "name"));
             set(t, get(t, textclip, "points_txt"), "text",
                 call(t, strings, gamelib::members::StringUtility::addCommasToNumber,
-                    { get(t, labels, "score") }));
+                    { get(t, labels, gamelib::members::Challenge::score) }));
             set(t, get(t, textclip, "title_txt"), "text", get(t, labels, "title"));
             set(t, get(t, textclip, "tips_txt"), "text",
                 call(t, strings, gamelib::members::StringUtility::convertCentsToDollars,
                     { get(t, labels, "tips"), kTrueAtom }));
-            set(t, get(t, textclip, "rank_txt"), "text", get(t, labels, "rank"));
+            set(t, get(t, textclip, "rank_txt"), "text", get(t, labels, gamelib::members::any::rank));
         } else {
             set(t, get(t, inside, "name_txt"), "text", textAtom(t, "Empty Slot"));
         }
@@ -491,8 +492,8 @@ void SlotSelectScreen_showCharacter(ScriptObject* self, MethodEnv* env)
                 number(t, avatar.x), number(t, 51), number(t, 0.52), kFalseAtom,
                 avatar.mirrored ? kTrueAtom : kFalseAtom });
         set(t, me, slotscreen::kAvatars[k], worker);
-        call(t, worker, "stopAnimation");
-        slotscreen::takesNoPointer(t, get(t, worker, "clip"));
+        call(t, worker, gamelib::members::any::stopAnimation);
+        slotscreen::takesNoPointer(t, get(t, worker, gamelib::members::any::clip));
     }
     const Atom slotTray = get(t, slotscreen::clipOf(self), "slots");
     if (slotscreen::isShowing(t, slotTray))

@@ -158,7 +158,8 @@ void SoundManager_setupEngine(EventDispatcherObject* self, TimerEventObject*, Me
     const Atom me = self->toAtom();
     set(t, me, gamelib::members::SoundManager::track_none, construct(t, "vexa.media.SoundChannel"));
     startAllMusic(t, me);
-    const Atom api = get(t, get(t, get(t, me, gamelib::members::SoundManager::gameObj), "apiHelper"), "api");
+    const Atom api = get(t,
+        get(t, get(t, me, gamelib::members::SoundManager::gameObj), gamelib::members::any::apiHelper), "api");
     static const char* const requests[][2]
         = { { "muteSound", "apiMutedSound" }, { "unmuteSound", "apiUnmutedSound" },
               { "muteMusic", "apiMutedMusic" }, { "unmuteMusic", "apiUnmutedMusic" } };

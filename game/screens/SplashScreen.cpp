@@ -172,8 +172,8 @@ Atom moreGamesView(ScriptObject* self)
     view = construct(t, "vexa.media.StageWebView");
     set(t, me, gamelib::members::SplashScreen::moreGamesView, view);
     const Atom game = module(self);
-    const double u = numberOf(t, game, "upscaleAmount");
-    const double left = numberOf(t, game, "appLeftOffset");
+    const double u = numberOf(t, game, gamelib::members::GameModule::upscaleAmount);
+    const double left = numberOf(t, game, gamelib::members::GameModule::appLeftOffset);
     set(t, view, "viewPort",
         construct(t, "vexa.geom.Rectangle",
             { number(t, 8 * u + left), number(t, 25 * u), number(t, std::round(464 * u)),
@@ -294,7 +294,7 @@ void SplashScreen_onLocationChanging(ScriptObject* self, EventObject* p_event, M
     if (!p_event)
         return;
     call(t, p_event->toAtom(), "preventDefault");
-    call(t, get(t, splash::module(self), "apiHelper"), "showAppStoreProduct",
+    call(t, get(t, splash::module(self), gamelib::members::any::apiHelper), "showAppStoreProduct",
         { get(t, p_event->toAtom(), "location") });
 }
 
@@ -404,7 +404,7 @@ void SplashScreen_clickCheatButton(ScriptObject* self, MouseEventObject* p_event
 void SplashScreen_setupPromo(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom loader = get(t, get(t, splash::module(self), "apiHelper"), "promoLoader");
+    const Atom loader = get(t, get(t, splash::module(self), gamelib::members::any::apiHelper), "promoLoader");
     const char* defaults[] = { title::defaultPromo1, title::defaultPromo2, title::defaultPromo3 };
     for (int k = 0; k < 3; ++k)
         call(t, loader, gamelib::members::AppPromoLoader::setDefaultPromoURL,
@@ -425,14 +425,16 @@ void SplashScreen_checkForPromos(ScriptObject* self, EventObject*, MethodEnv*)
     bool settled = false;
     guarded(
         [&] {
-            const Atom loader = get(t, get(t, splash::module(self), "apiHelper"), "promoLoader");
+            const Atom loader
+                = get(t, get(t, splash::module(self), gamelib::members::any::apiHelper), "promoLoader");
             if (call(t, loader, gamelib::members::AppPromoLoader::areAllIconsAvailable) != kTrueAtom)
                 return;
             settled = true;
             for (int k = 1; k <= 3; ++k) {
                 const Atom place = splash::child(self, k == 1 ? "promo1" : k == 2 ? "promo2" : "promo3");
                 call(t, loader, gamelib::members::AppPromoLoader::showPromoButton,
-                    { number(t, k), get(t, place, "holder"), number(t, 0), number(t, 0), number(t, 1) });
+                    { number(t, k), get(t, place, gamelib::members::any::holder), number(t, 0), number(t, 0),
+                        number(t, 1) });
             }
             for (const char* name : { "promo1", "promo2", "promo3" })
                 set(t, splash::child(self, name), "visible", kTrueAtom);
@@ -456,7 +458,8 @@ void SplashScreen_cleanupPromo(ScriptObject* self, MethodEnv*)
     call(t, splash::clipOf(self), "removeEventListener",
         { textAtom(t, "enterFrame"),
             method(t, self->toAtom(), gamelib::members::SplashScreen::checkForPromos) });
-    call(t, get(t, get(t, splash::module(self), "apiHelper"), "promoLoader"), "removePromoButtons");
+    call(t, get(t, get(t, splash::module(self), gamelib::members::any::apiHelper), "promoLoader"),
+        "removePromoButtons");
 }
 
 } // namespace tvmplus

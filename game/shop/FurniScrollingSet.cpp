@@ -350,7 +350,7 @@ void FurniScrollingSet_updatePanel(ScriptObject* self, double p_panel, bool p_ke
     ScriptObject* cell = Parts::cellAt(self, uint32_t(p_panel));
     const double item = Parts::itemOf(self, uint32_t(p_panel));
     if (!Parts::isItem(self, item)) {
-        call(t, cell->toAtom(), "updateContent",
+        call(t, cell->toAtom(), gamelib::members::any::updateContent,
             { kNullAtom, kNullAtom, number(t, item), kFalseAtom, number(t, 0), number(t, 0), kFalseAtom });
         return;
     }
@@ -363,7 +363,7 @@ void FurniScrollingSet_updatePanel(ScriptObject* self, double p_panel, bool p_ke
     if (!atomIsNullOrUndefined(furni)) {
         const double at = shop::numberOf(t,
             call(t, get(t, gameData, gamelib::members::GameData::themeTagsPerMonth), "indexOf",
-                { get(t, furni, "theme") }));
+                { get(t, furni, gamelib::members::any::theme) }));
         theme = at > 0 ? at : 0;
     }
     // A cell that already shows the tag keeps its picture.
@@ -382,11 +382,11 @@ void FurniScrollingSet_updatePanel(ScriptObject* self, double p_panel, bool p_ke
     // How many of the item the player owns.
     const Atom amount = call(t, get(t, module, gamelib::members::GameModule::userData),
         gamelib::members::UserData::getFurniAmount,
-        { atomIsNullOrUndefined(furni) ? tag : get(t, furni, "tag"), kFalseAtom });
+        { atomIsNullOrUndefined(furni) ? tag : get(t, furni, gamelib::members::FurniData::tag), kFalseAtom });
     const Atom record = construct(t, "Object");
     set(t, record, gamelib::members::StickerData::sku, tag);
     // The cell shows the item.
-    call(t, cell->toAtom(), "updateContent",
+    call(t, cell->toAtom(), gamelib::members::any::updateContent,
         { picture, record, number(t, item),
             shop::boolAtom(item == strip.selectedPanelIndex() && !p_keepDeselected), number(t, theme), amount,
             shop::boolAtom(isCurrent(self, tag)) });

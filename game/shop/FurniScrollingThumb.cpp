@@ -31,7 +31,7 @@ void showCurrent(ScriptObject* self, bool current)
 {
     Toplevel* t = self->toplevel();
     const Atom clip = Parts::clipOf(self);
-    const Atom tally = get(t, clip, "tally");
+    const Atom tally = get(t, clip, gamelib::members::any::tally);
     if (current) {
         shop::show(t, tally, true);
         shop::setText(t, get(t, tally, "amount_txt"), "");
@@ -93,7 +93,7 @@ void FurniScrollingThumb_updateContent(ScriptObject* self, DisplayObjectObject* 
     Parts::showBadge(t, clip, p_theme);
     // A tally only above one.
     cell.setAmount(p_amount);
-    const Atom tally = get(t, clip, "tally");
+    const Atom tally = get(t, clip, gamelib::members::any::tally);
     shop::show(t, tally, p_amount > 1);
     if (p_amount > 1)
         set(t, get(t, tally, "amount_txt"), "text", t->core()->atomToString(number(t, p_amount))->toAtom());
@@ -111,7 +111,7 @@ void FurniScrollingThumb_updateIsCurrent(ScriptObject* self, bool p_current, Met
     Cell(self).setIsCurrent(p_current);
     showCurrent(self, p_current);
     if (!p_current)
-        shop::show(t, get(t, Parts::clipOf(self), "tally"), false);
+        shop::show(t, get(t, Parts::clipOf(self), gamelib::members::any::tally), false);
 }
 
 void FurniScrollingThumb_selectThumb(ScriptObject* self, MethodEnv*)

@@ -752,7 +752,8 @@ void FurnitureItem_grabFurni(ScriptObject* self, Atom p_event, MethodEnv*)
     const Atom screen = screenOf(self);
     // No grab while something else moves or the editor is busy.
     const bool moving = editorFlag(self, "isMovingFurni");
-    if (moving || item.isDragging() || item.isTweeningBack() || call(t, screen, "canClick") != kTrueAtom) {
+    if (moving || item.isDragging() || item.isTweeningBack()
+        || call(t, screen, gamelib::members::any::canClick) != kTrueAtom) {
         error(t,
             { textAtom(t, "Can't grab "), text(t, tagOf(self))->toAtom(), textAtom(t, ".  isMovingFurni: "),
                 shop::boolAtom(moving), textAtom(t, ". isDragging: "), shop::boolAtom(item.isDragging()),

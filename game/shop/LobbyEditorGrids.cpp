@@ -229,7 +229,8 @@ void LobbyEditorScreen_addFurniFromInventory(ScriptObject* self, EventObject* p_
             call(t, user, gamelib::members::UserData::placeFlooringInLobby,
                 { tag, number(t, numberAfter(t, name, "floor")) });
         call(t, me, gamelib::members::LobbyEditorScreen::refreshScroller, { get(t, data, "type") });
-        call(t, me, gamelib::members::LobbyEditorScreen::checkForHolidayMatch, { get(t, data, "theme") });
+        call(t, me, gamelib::members::LobbyEditorScreen::checkForHolidayMatch,
+            { get(t, data, gamelib::members::any::theme) });
         call(t, me, gamelib::members::LobbyEditorScreen::updateLobbyBitmap);
         editor.setShouldShowPutAway(false);
         call(t, me, gamelib::members::LobbyEditorScreen::closeInventory);
@@ -307,11 +308,11 @@ void LobbyEditorScreen_placeFurni(
     const Atom data = atomOf(p_data);
     // The tiles are taken and the place is saved.
     log(t,
-        { textOf(t, "PLACE FURNI: "), get(t, data, "tag"), textOf(t, " at "), number(t, p_x), textOf(t, ", "),
-            number(t, p_y) });
+        { textOf(t, "PLACE FURNI: "), get(t, data, gamelib::members::any::tag), textOf(t, " at "),
+            number(t, p_x), textOf(t, ", "), number(t, p_y) });
     mark(self, data, p_x, p_y, 1);
     call(t, userData(self), gamelib::members::UserData::placeFurniInLobby,
-        { get(t, data, "tag"), number(t, p_x), number(t, p_y) });
+        { get(t, data, gamelib::members::any::tag), number(t, p_x), number(t, p_y) });
     // A placed piece moved to another tile is a change to write on leaving,
     // or the move is lost when the game quits before the next full save.
     if (ScriptObject* dragged = editor.draggingFurni()) {
@@ -323,7 +324,8 @@ void LobbyEditorScreen_placeFurni(
     }
     // The hint goes; a holiday match is checked; the inventory follows.
     dropItemHint(self);
-    call(t, me, gamelib::members::LobbyEditorScreen::checkForHolidayMatch, { get(t, data, "theme") });
+    call(t, me, gamelib::members::LobbyEditorScreen::checkForHolidayMatch,
+        { get(t, data, gamelib::members::any::theme) });
     if (editor.existingFurniIsSet()) {
         call(t, me, gamelib::members::LobbyEditorScreen::refreshInventory);
         call(t, me, gamelib::members::LobbyEditorScreen::refreshScroller, { kNullAtom });
@@ -339,7 +341,7 @@ void LobbyEditorScreen_pickupFurni(
     dropItemHint(self);
     mark(self, data, p_x, p_y, 0);
     call(t, userData(self), gamelib::members::UserData::removeFurniFromLobby,
-        { get(t, data, "tag"), number(t, p_x), number(t, p_y) });
+        { get(t, data, gamelib::members::any::tag), number(t, p_x), number(t, p_y) });
 }
 
 void LobbyEditorScreen_putAwayFurni(ScriptObject* self, ScriptObject* p_item, MethodEnv*)
@@ -364,7 +366,7 @@ void LobbyEditorScreen_putAwayFurni(ScriptObject* self, ScriptObject* p_item, Me
     if (ScriptObject* items = editor.furniItems()) {
         const double at = shop::numberOf(t, call(t, items->toAtom(), "indexOf", { item }));
         if (at >= 0) {
-            call(t, item, "destroy");
+            call(t, item, gamelib::members::any::destroy);
             call(t, items->toAtom(), "splice", { number(t, at), number(t, 1) });
         }
     }

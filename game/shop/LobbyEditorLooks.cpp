@@ -44,7 +44,7 @@ void tint(ScriptObject* self, Atom clip, double colour)
 {
     Toplevel* t = self->toplevel();
     set(t, get(t, clip, "transform"), "colorTransform",
-        call(t, self->toAtom(), "createColorTransform", { number(t, colour) }));
+        call(t, self->toAtom(), gamelib::members::any::createColorTransform, { number(t, colour) }));
 }
 // The palette closes at once.
 void closePalette(ScriptObject* self)
@@ -60,7 +60,7 @@ void openPalette(ScriptObject* self, bool trim)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     Editor editor(self);
-    if (call(t, me, "canClick") != kTrueAtom)
+    if (call(t, me, gamelib::members::any::canClick) != kTrueAtom)
         return;
     editor.setIsChangingTrim(trim);
     editor.setIsChangingCountertop(!trim);
@@ -70,7 +70,7 @@ void openPalette(ScriptObject* self, bool trim)
     shop::setNumber(t, selector, "y", trim ? editor.selectedTrimY() : editor.selectedTopY());
     if (shop::textOf(editor.whichContextTraining()) == "toptrim")
         call(t, userData(self), gamelib::members::UserData::setTrained, { textOf(t, "toptrim") });
-    call(t, me, "removeContextTraining");
+    call(t, me, gamelib::members::any::removeContextTraining);
     call(t, me, gamelib::members::LobbyEditorScreen::closeInventory);
 }
 
@@ -303,7 +303,7 @@ BitmapObject* LobbyEditorScreen_createLobbyBackdropBitmap(ScriptObject* self, Me
     // The designs, the colours and the masks (the parts stand in the
     // art's holder when it has one).
     const Atom art = construct(t, "lobbyBackdropMC");
-    const Atom holder = get(t, art, "holder");
+    const Atom holder = get(t, art, gamelib::members::any::holder);
     const Atom room = atomIsNullOrUndefined(holder) ? art : holder;
     dressLobby(t, room, userData(self), 13, 10);
     tint(self, get(t, room, "countertop"), colourField(self, "lobbyTop"));

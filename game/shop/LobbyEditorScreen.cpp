@@ -96,7 +96,8 @@ void LobbyEditorScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj,
     editor.setParams(p_params);
     if (!atomIsNullOrUndefined(p_params)
         && call(t, p_params, "hasOwnProperty", { textAtom(t, "inMenu") }) == kTrueAtom)
-        editor.setInMenu(t->core()->booleanAtom(get(t, p_params, "inMenu")) == kTrueAtom);
+        editor.setInMenu(
+            t->core()->booleanAtom(get(t, p_params, gamelib::members::any::inMenu)) == kTrueAtom);
     // The first visit is remembered.
     const Atom user = userData(self);
     if (get(t, user, gamelib::members::UserData::hasVisitedLobbyEditor) != kTrueAtom) {
@@ -345,18 +346,18 @@ void LobbyEditorScreen_destroy(ScriptObject* self, MethodEnv*)
         for (uint32_t i = lengthOf(t, items->toAtom()); i-- > 0;) {
             const Atom item = elementAt(t, items->toAtom(), i);
             if (!atomIsNullOrUndefined(item))
-                call(t, item, "destroy");
+                call(t, item, gamelib::members::any::destroy);
             setElement(t, items->toAtom(), i, kNullAtom);
             call(t, items->toAtom(), "pop");
         }
         editor.setFurniItems(nullptr);
     }
     if (ScriptObject* dragged = editor.draggingFurni()) {
-        call(t, dragged->toAtom(), "destroy");
+        call(t, dragged->toAtom(), gamelib::members::any::destroy);
         editor.setDraggingFurni(nullptr);
     }
     if (ScriptObject* scroller = editor.scroller()) {
-        call(t, scroller->toAtom(), "destroy");
+        call(t, scroller->toAtom(), gamelib::members::any::destroy);
         editor.setScroller(nullptr);
     }
     // The backdrop's pixels are freed.
@@ -399,7 +400,7 @@ void LobbyEditorScreen_updateScreen(ScriptObject* self, MethodEnv*)
     }
     // The row of items and the message panel run.
     if (ScriptObject* scroller = editor.scroller())
-        call(t, scroller->toAtom(), "updateScreen");
+        call(t, scroller->toAtom(), gamelib::members::any::updateScreen);
     call(t, me, gamelib::members::LobbyEditorScreen::updateMessagePanel);
     // The tray.
     const double bg = shop::numberAt(t, part(self, "bgholder"), "x");
@@ -502,7 +503,7 @@ void LobbyEditorScreen_selectMode(ScriptObject* self, String* p_mode, MethodEnv*
     }
     // A new row of items replaces the old.
     if (ScriptObject* old = editor.scroller()) {
-        call(t, old->toAtom(), "destroy");
+        call(t, old->toAtom(), gamelib::members::any::destroy);
         editor.setScroller(nullptr);
     }
     const Atom strip = construct(t, "verodIred.models.FurniScrollingSet",

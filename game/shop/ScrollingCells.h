@@ -10,6 +10,7 @@
 #include "game/core/GameLog.h"
 #include "game/orders/OrderParts.h"
 #include "game/shop/ShopParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -209,10 +210,10 @@ template <class Row, class Cell> struct Cells {
                 continue;
             if (double(i) == chosen) {
                 Row(self).setSelectedPanelIndex(itemOf(self, i));
-                call(t, cell->toAtom(), "selectThumb");
+                call(t, cell->toAtom(), gamelib::members::any::selectThumb);
                 told(i);
             } else {
-                call(t, cell->toAtom(), "deselectThumb");
+                call(t, cell->toAtom(), gamelib::members::any::deselectThumb);
             }
         }
     }
@@ -226,7 +227,7 @@ template <class Row, class Cell> struct Cells {
         if (ScriptObject* thumbs = row.thumbs()) {
             for (uint32_t i = panelCount(self); i-- > 0;) {
                 if (ScriptObject* cell = cellAt(self, i))
-                    call(t, cell->toAtom(), "destroy");
+                    call(t, cell->toAtom(), gamelib::members::any::destroy);
                 call(t, thumbs->toAtom(), "pop");
             }
         }
@@ -261,7 +262,7 @@ template <class Cell> struct Thumb {
     // whether it shows.
     static bool showBadge(Toplevel* t, Atom clip, double theme)
     {
-        const Atom badge = get(t, clip, "theme");
+        const Atom badge = get(t, clip, gamelib::members::any::theme);
         const bool shown = theme > 0 && theme < 13;
         if (shown)
             shop::gotoFrame(t, badge, theme);

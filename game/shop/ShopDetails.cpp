@@ -110,7 +110,7 @@ void ShopScreen_showItemDetails(ScriptObject* self, String* p_tag, bool p_justPu
     const Atom me = self->toAtom();
     const Atom clip = shopscreen::clipOf(self);
     const Atom info = get(t, clip, "infopanel"), swatches = get(t, clip, "swatchpanel");
-    const Atom points = get(t, clip, "pointspanel"), theme = get(t, clip, "theme");
+    const Atom points = get(t, clip, "pointspanel"), theme = get(t, clip, gamelib::members::any::theme);
     const Atom own = get(t, clip, "own_txt");
     const Atom userData = shopscreen::moduleField(self, gamelib::members::GameModule::userData);
     const std::string tag = shop::textOf(p_tag);
@@ -135,7 +135,7 @@ void ShopScreen_showItemDetails(ScriptObject* self, String* p_tag, bool p_justPu
         shop::show(t, info, false);
         shop::show(t, swatches, false);
         shop::show(t, points, true);
-        const Atom effect = get(t, furni, "effect");
+        const Atom effect = get(t, furni, gamelib::members::FurniData::effect);
         const Atom bonus = get(t, points, "bonus_txt");
         if (!atomIsNullOrUndefined(effect) && !shop::textOf(t, effect).empty()) {
             fitText(t, bonus, effect, 12, 16);
@@ -149,7 +149,7 @@ void ShopScreen_showItemDetails(ScriptObject* self, String* p_tag, bool p_justPu
                 { call(t, furni, gamelib::members::FurniData::getMaxPoints, { textAtom(t, "") }),
                     textAtom(t, " Points") })
                 ->toAtom());
-        shop::gotoLabel(t, theme, get(t, furni, "theme"));
+        shop::gotoLabel(t, theme, get(t, furni, gamelib::members::any::theme));
         shop::show(t, theme, true);
         const Atom amount = call(t, userData, gamelib::members::UserData::getFurniAmount, { key, kTrueAtom });
         set(t, own, "text", join(t, { textAtom(t, "OWN: "), amount })->toAtom());
@@ -157,7 +157,7 @@ void ShopScreen_showItemDetails(ScriptObject* self, String* p_tag, bool p_justPu
         // Furniture and posters are bought again and again; a surface once.
         const std::string type = shop::textOf(t, get(t, furni, "type"));
         const bool owned = shop::numberOf(t, amount) > 0 && (type == "wallpaper" || type == "flooring");
-        showPrice(self, shop::numberAt(t, furni, "price"), owned, p_justPurchased);
+        showPrice(self, shop::numberAt(t, furni, gamelib::members::FurniData::price), owned, p_justPurchased);
     } else if (mode == "upgrades") {
         // An upgrade shows what it does.
         const Atom upgrade = call(t, shopscreen::moduleField(self, gamelib::members::GameModule::gameData),
@@ -181,7 +181,7 @@ void ShopScreen_showItemDetails(ScriptObject* self, String* p_tag, bool p_justPu
         }
         const bool owned
             = !coupon && call(t, userData, gamelib::members::UserData::hasBonus, { key }) == kTrueAtom;
-        showPrice(self, shop::numberAt(t, upgrade, "price"), owned, p_justPurchased);
+        showPrice(self, shop::numberAt(t, upgrade, gamelib::members::Upgrade::price), owned, p_justPurchased);
     } else if (mode == "clothing") {
         const Atom data = shopscreen::moduleField(self, gamelib::members::GameModule::clothingData);
         const Atom item = call(t, data, gamelib::members::ClothingData::getItemFromSKU, { key });
@@ -189,7 +189,7 @@ void ShopScreen_showItemDetails(ScriptObject* self, String* p_tag, bool p_justPu
         shop::show(t, info, false);
         shop::show(t, points, false);
         shop::show(t, own, false);
-        const Atom itemTag = get(t, item, "tag");
+        const Atom itemTag = get(t, item, gamelib::members::any::tag);
         if (call(t, data, gamelib::members::ClothingData::clothingIsTinting, { key }) == kTrueAtom) {
             // This very colouring is what is owned or bought.
             std::string suffix;
@@ -203,7 +203,7 @@ void ShopScreen_showItemDetails(ScriptObject* self, String* p_tag, bool p_justPu
             shop::show(t, theme, true);
             const bool owned
                 = call(t, userData, gamelib::members::UserData::alreadyOwnsClothing, { sku }) == kTrueAtom;
-            showPrice(self, shop::numberAt(t, item, "price"), owned, p_justPurchased);
+            showPrice(self, shop::numberAt(t, item, gamelib::members::any::price), owned, p_justPurchased);
             Atom colours[4];
             for (int k = 0; k < 4; ++k)
                 colours[k] = call(
@@ -220,7 +220,7 @@ void ShopScreen_showItemDetails(ScriptObject* self, String* p_tag, bool p_justPu
             shop::show(t, theme, true);
             const bool owned
                 = call(t, userData, gamelib::members::UserData::alreadyOwnsClothing, { key }) == kTrueAtom;
-            showPrice(self, shop::numberAt(t, item, "price"), owned, p_justPurchased);
+            showPrice(self, shop::numberAt(t, item, gamelib::members::any::price), owned, p_justPurchased);
         }
     }
 }
@@ -296,7 +296,7 @@ void ShopScreen_setupConfirmScreen(ScriptObject* self, bool p_on, MethodEnv*)
     shop::listen(t, get(t, confirm, "no_btn"), shop::kPress, me,
         gamelib::members::ShopScreen::removeConfirmScreen, p_on);
     if (p_on) {
-        shop::gotoFrame(t, get(t, confirm, "theme"), 1);
+        shop::gotoFrame(t, get(t, confirm, gamelib::members::any::theme), 1);
         shop::show(t, confirm, false);
     } else {
         call(t, me, gamelib::members::ShopScreen::clearConfirmThumb);

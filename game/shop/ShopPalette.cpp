@@ -31,7 +31,7 @@ Atom colourCell(ScriptObject* self, Atom colour, bool owned)
     const Atom cell = shop::newClip(t, "shop_clothes_colorclip");
     const Atom tint = get(t, cell, "color");
     set(t, get(t, tint, "transform"), "colorTransform",
-        call(t, self->toAtom(), "createColorTransform", { colour }));
+        call(t, self->toAtom(), gamelib::members::any::createColorTransform, { colour }));
     shop::takesNoPointer(t, cell);
     shop::gotoFrame(t, cell, 1);
     for (const char* mark : { "owned", "unavailable" })
@@ -79,7 +79,7 @@ void ShopScreen_clickChooseColor(ScriptObject* self, MouseEventObject* p_e, Meth
     if (ScriptObject* scroller = screen.scroller())
         guarded(
             [&] {
-                call(t, scroller->toAtom(), "releaseScroller", { kNullAtom, kTrueAtom });
+                call(t, scroller->toAtom(), gamelib::members::any::releaseScroller, { kNullAtom, kTrueAtom });
             },
             [&](const ScriptException& e) {
                 logError(t, join(t, { textAtom(t, "ERROR STOPPING SCROLLER: "), errorMessage(t, e) }));

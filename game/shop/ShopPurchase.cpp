@@ -44,7 +44,7 @@ void ShopScreen_showConfirmScreen(ScriptObject* self, String* p_sku, MethodEnv*)
     const Atom me = self->toAtom();
     shopscreen::Screen screen(self);
     const Atom confirm = get(t, shopscreen::clipOf(self), "confirm");
-    const Atom title = get(t, confirm, "title_txt"), theme = get(t, confirm, "theme");
+    const Atom title = get(t, confirm, "title_txt"), theme = get(t, confirm, gamelib::members::any::theme);
     const Atom sku = shop::orNull(p_sku);
     const std::string mode = shopscreen::modeOf(self);
     // The title as the details write it, from size 16 at y 65.
@@ -66,7 +66,7 @@ void ShopScreen_showConfirmScreen(ScriptObject* self, String* p_sku, MethodEnv*)
         const Atom upgrade = call(t, shopscreen::moduleField(self, gamelib::members::GameModule::gameData),
             gamelib::members::GameData::getUpgradeFromTag, { sku });
         writeTitle(get(t, upgrade, "title"));
-        writePrice(get(t, upgrade, "price"));
+        writePrice(get(t, upgrade, gamelib::members::Upgrade::price));
         shop::show(t, theme, false);
         call(t, me, gamelib::members::ShopScreen::clearConfirmThumb);
         picture = shop::newClip(t, "shop_upgrade_thumb");
@@ -78,8 +78,8 @@ void ShopScreen_showConfirmScreen(ScriptObject* self, String* p_sku, MethodEnv*)
         const Atom gameData = shopscreen::moduleField(self, gamelib::members::GameModule::gameData);
         const Atom furni = call(t, gameData, gamelib::members::GameData::getFurniFromTag, { sku });
         writeTitle(join(t, { textAtom(t, "    "), get(t, furni, "title") })->toAtom());
-        writePrice(get(t, furni, "price"));
-        shop::gotoLabel(t, theme, get(t, furni, "theme"));
+        writePrice(get(t, furni, gamelib::members::FurniData::price));
+        shop::gotoLabel(t, theme, get(t, furni, gamelib::members::any::theme));
         shop::show(t, theme, true);
         call(t, me, gamelib::members::ShopScreen::clearConfirmThumb);
         picture = call(t, gameData, gamelib::members::GameData::generateFurniThumb,
@@ -88,7 +88,7 @@ void ShopScreen_showConfirmScreen(ScriptObject* self, String* p_sku, MethodEnv*)
         const Atom data = shopscreen::moduleField(self, gamelib::members::GameModule::clothingData);
         const Atom item = call(t, data, gamelib::members::ClothingData::getItemFromSKU, { sku });
         Atom text = join(t, { textAtom(t, "    "), get(t, item, "title") })->toAtom();
-        writePrice(get(t, item, "price"));
+        writePrice(get(t, item, gamelib::members::any::price));
         const Atom month = call(t, item, gamelib::members::ClothingItem::isTinting) == kTrueAtom
             ? call(t, me, gamelib::members::ShopScreen::getClothingMonth)
             : number(t, 0);
@@ -137,7 +137,8 @@ void ShopScreen_clickConfirmPurchase(ScriptObject* self, MouseEventObject*, Meth
         shop::playSound(t, shopscreen::moduleOf(self), "multicoin.wav");
         call(t, me, gamelib::members::ShopScreen::updateTips);
         if (ScriptObject* scroller = screen.scroller())
-            call(t, scroller->toAtom(), "setOwned", { number(t, screen.selectedIndex()) });
+            call(t, scroller->toAtom(), gamelib::members::any::setOwned,
+                { number(t, screen.selectedIndex()) });
         call(t, me, gamelib::members::ShopScreen::showItemDetails, { sku, kTrueAtom });
     } else {
         logError(t, text(t, "ERROR PURCHASING"));
@@ -153,17 +154,19 @@ void ShopScreen_clickGender(ScriptObject* self, MouseEventObject*, MethodEnv*)
     shopscreen::Screen screen(self);
     shopscreen::playClick(self);
     const Atom workers = definition(t, "verodIred.data.WorkerData");
-    const Atom male = get(t, workers, "GENDER_MALE");
-    const Atom gender = get(t, shopscreen::clipOf(self), "gender");
+    const Atom male = get(t, workers, gamelib::members::any::GENDER_MALE);
+    const Atom gender = get(t, shopscreen::clipOf(self), gamelib::members::any::gender);
     if (shop::textOf(screen.previewGender()) == shop::textOf(t, male)) {
-        screen.setPreviewGender(t->core()->atomToString(get(t, workers, "GENDER_FEMALE")));
+        screen.setPreviewGender(
+            t->core()->atomToString(get(t, workers, gamelib::members::any::GENDER_FEMALE)));
         shop::gotoFrame(t, gender, 2);
     } else {
         screen.setPreviewGender(t->core()->atomToString(male));
         shop::gotoFrame(t, gender, 1);
     }
     if (ScriptObject* scroller = screen.scroller())
-        call(t, scroller->toAtom(), "updatePanelsForGender", { shop::orNull(screen.previewGender()) });
+        call(t, scroller->toAtom(), gamelib::members::ShopScrollingSet::updatePanelsForGender,
+            { shop::orNull(screen.previewGender()) });
 }
 
 } // namespace tvmplus

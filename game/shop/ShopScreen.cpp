@@ -128,13 +128,15 @@ void ShopScreen_setupScreen(ScriptObject* self, MethodEnv*)
     clipToStage(self);
     screen.setTargetX(edge(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT));
     // The body clothing is shown on.
-    const Atom gender = get(t, get(t, module, gamelib::members::GameModule::workerData), "gender");
+    const Atom gender
+        = get(t, get(t, module, gamelib::members::GameModule::workerData), gamelib::members::any::gender);
     screen.setPreviewGender(t->core()->atomToString(gender));
     const Atom male
         = get(t, definition(t, "verodIred.data.WorkerData"), gamelib::members::WorkerData::GENDER_MALE);
-    shop::gotoFrame(t, get(t, clip, "gender"), shop::textOf(t, gender) == shop::textOf(t, male) ? 1 : 2);
-    shop::listen(
-        t, get(t, clip, "gender"), shop::kPress, me, gamelib::members::ShopScreen::clickGender, true);
+    shop::gotoFrame(t, get(t, clip, gamelib::members::any::gender),
+        shop::textOf(t, gender) == shop::textOf(t, male) ? 1 : 2);
+    shop::listen(t, get(t, clip, gamelib::members::any::gender), shop::kPress, me,
+        gamelib::members::ShopScreen::clickGender, true);
     // The HUD, tabs, colours, tips, swatches and theme filter.
     call(t, me, gamelib::members::ShopScreen::setupHUD, { kTrueAtom });
     call(t, me, gamelib::members::ShopScreen::setupTabs, { kTrueAtom });
@@ -341,8 +343,9 @@ void ShopScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
     const Atom clip = clipOf(self);
     // The row, the scroll ball and the item at the middle.
     if (ScriptObject* scroller = screen.scroller()) {
-        call(t, scroller->toAtom(), "updateScreen");
-        const double percent = shop::numberOf(t, call(t, scroller->toAtom(), "getPercent"));
+        call(t, scroller->toAtom(), gamelib::members::any::updateScreen);
+        const double percent
+            = shop::numberOf(t, call(t, scroller->toAtom(), gamelib::members::any::getPercent));
         shop::setNumber(
             t, get(t, clip, "scrollball"), "x", screen.scrollbarStartX() + percent * screen.scrollbarRange());
         followCentre(self);
@@ -382,12 +385,12 @@ void ShopScreen_destroy(ScriptObject* self, MethodEnv*)
         set(t, clip, "scrollRect", kNullAtom);
         shop::listen(t, get(t, clip, "purchase_btn"), shop::kPress, me,
             gamelib::members::ShopScreen::clickPurchase, false);
-        shop::listen(
-            t, get(t, clip, "gender"), shop::kPress, me, gamelib::members::ShopScreen::clickGender, false);
+        shop::listen(t, get(t, clip, gamelib::members::any::gender), shop::kPress, me,
+            gamelib::members::ShopScreen::clickGender, false);
     }
     // The row goes.
     if (ScriptObject* scroller = screen.scroller()) {
-        call(t, scroller->toAtom(), "destroy");
+        call(t, scroller->toAtom(), gamelib::members::any::destroy);
         screen.setScroller(nullptr);
     }
     if (MovieClipObject* holder = screen.scrollerClip()) {

@@ -78,13 +78,13 @@ Panel panelOf(ScriptObject* self, double panel, bool keepDeselected)
 
 void fill(Toplevel* t, const Panel& p, Atom picture, double theme, bool owned)
 {
-    call(t, p.cell, "updateContent",
+    call(t, p.cell, gamelib::members::any::updateContent,
         { picture, kNullAtom, number(t, p.item), shop::boolAtom(p.selected), number(t, theme),
             shop::boolAtom(owned) });
 }
 void empty(Toplevel* t, const Panel& p)
 {
-    call(t, p.cell, "updateContent",
+    call(t, p.cell, gamelib::members::any::updateContent,
         { kNullAtom, kNullAtom, number(t, p.item), kFalseAtom, number(t, 0), kFalseAtom });
 }
 
@@ -133,18 +133,19 @@ Atom clothingKey(ScriptObject* self, double panel, double item, Atom clothing)
     if (atomIsNullOrUndefined(clothing))
         return textAtom(t, "");
     if (call(t, clothing, gamelib::members::ClothingItem::isTinting) != kTrueAtom)
-        return get(t, clothing, "tag");
+        return get(t, clothing, gamelib::members::ClothingItem::tag);
     const Atom data = get(t, module(self), gamelib::members::GameModule::clothingData);
     const Atom set = orNull(ClothingRow(self).colorSet());
     static constexpr const char* kSlots[] = { "color1", "color2", "color3", "color4" };
     static constexpr const char* kFlags[] = { "tintColor1", "tintColor2", "tintColor3", "tintDecalColor" };
     double colours[4];
-    if (!hasColourFor(t, get(t, set, "color1"), item)) {
+    if (!hasColourFor(t, get(t, set, gamelib::members::TintGroupsColorSet::color1), item)) {
         const Atom palette = call(
             t, data, gamelib::members::ClothingData::getHolidayPalette, { number(t, defaultMonth(self)) });
         Atom picked[4];
         for (int k = 0; k < 4; ++k)
-            picked[k] = call(t, data, "getElementFromColorArray", { palette, number(t, panel + k) });
+            picked[k] = call(
+                t, data, gamelib::members::any::getElementFromColorArray, { palette, number(t, panel + k) });
         const Atom fixed = call(t, data, gamelib::members::ClothingData::fixColorsForLimits,
             { clothing, picked[0], picked[1], picked[2], picked[3] });
         for (int k = 0; k < 4; ++k) {
@@ -163,7 +164,7 @@ Atom clothingKey(ScriptObject* self, double panel, double item, Atom clothing)
     const Atom code = call(t, data, gamelib::members::ClothingData::generateTintCode,
         { clothing, number(t, colours[0]), number(t, colours[1]), number(t, colours[2]),
             number(t, colours[3]) });
-    return join(t, { get(t, clothing, "tag"), code })->toAtom();
+    return join(t, { get(t, clothing, gamelib::members::ClothingItem::tag), code })->toAtom();
 }
 
 } // namespace shopsets
@@ -200,12 +201,12 @@ void ShopScrollingFurniSet_updatePanel(ScriptObject* self, double p_panel, bool 
     // The month whose theme tag the piece carries; 0 for none.
     const double position = shop::numberOf(t,
         call(t, get(t, gameData, gamelib::members::GameData::themeTagsPerMonth), "indexOf",
-            { get(t, furni, "theme") }));
+            { get(t, furni, gamelib::members::any::theme) }));
     const double theme = position > 0 ? position : 0;
     const Atom picture = call(t, gameData, gamelib::members::GameData::generateFurniThumbBitmap,
         { key, number(t, 40), number(t, 40), number(t, 74), number(t, 74) });
-    const bool owned
-        = call(t, get(t, module(self), "userData"), "alreadyOwnsFurniture", { get(t, furni, "tag") })
+    const bool owned = call(t, get(t, module(self), "userData"), "alreadyOwnsFurniture",
+                           { get(t, furni, gamelib::members::FurniData::tag) })
         == kTrueAtom;
     fill(t, p, picture, theme, owned);
 }

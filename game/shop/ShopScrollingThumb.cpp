@@ -118,7 +118,7 @@ void ShopScrollingThumb_deselectThumb(ScriptObject* self, MethodEnv*)
     shop::gotoFrame(t, get(t, clip, "theme_edge"), cell.isOwned() ? 4 : 1);
     if (!cell.content()) {
         shop::gotoFrame(t, clip, 4);
-        shop::show(t, get(t, clip, "theme"), false);
+        shop::show(t, get(t, clip, gamelib::members::any::theme), false);
         shop::show(t, get(t, clip, "theme_edge"), false);
     }
 }

@@ -108,7 +108,7 @@ void ShopScreen_selectMode(ScriptObject* self, String* p_newMode, String* p_subS
     // The buttons that fit the section, and a new row.
     call(t, me, gamelib::members::ShopScreen::removeColorPalette);
     const Atom clip = clipOf(self);
-    shop::show(t, get(t, clip, "gender"), newMode == "clothing");
+    shop::show(t, get(t, clip, gamelib::members::any::gender), newMode == "clothing");
     shop::show(t, get(t, clip, "theme_btn"), newMode != "upgrades");
     call(t, me, gamelib::members::ShopScreen::populateScroller);
     // The next frame selects the entry at the new row's middle.
@@ -196,14 +196,15 @@ void ShopScreen_populateScroller(ScriptObject* self, MethodEnv*)
     const Atom module = moduleOf(self);
     // The old row goes.
     if (ScriptObject* scroller = screen.scroller()) {
-        call(t, scroller->toAtom(), "destroy");
+        call(t, scroller->toAtom(), gamelib::members::any::destroy);
         screen.setScroller(nullptr);
     }
     if (!screen.scrollerClip()) {
         const Atom holder = construct(t, "vexa.display.MovieClip");
         set(t, holder, "x", get(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT));
         shop::setNumber(t, holder, "y", 153);
-        call(t, get(t, clipOf(self), "scrollholder"), "addChild", { holder });
+        call(t, get(t, clipOf(self), gamelib::members::LobbyEditorScreen::scrollholder), "addChild",
+            { holder });
         screen.setScrollerClip(static_cast<MovieClipObject*>(objectOf(holder)));
     }
     // The visible width, and padding that lets the first and the last
@@ -251,7 +252,7 @@ void ShopScreen_setupColors(ScriptObject* self, bool p_isSetup, MethodEnv*)
         for (uint32_t i = lengthOf(t, sets->toAtom()); i-- > 0;) {
             const Atom each = elementAt(t, sets->toAtom(), i);
             if (!atomIsNullOrUndefined(each))
-                call(t, each, "destroy");
+                call(t, each, gamelib::members::any::destroy);
             setElement(t, sets->toAtom(), i, kNullAtom);
             call(t, sets->toAtom(), "pop");
         }

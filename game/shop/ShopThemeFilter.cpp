@@ -147,7 +147,7 @@ void ShopScreen_clickOpenTheme(ScriptObject* self, MouseEventObject*, MethodEnv*
     if (ScriptObject* scroller = screen.scroller())
         guarded(
             [&] {
-                call(t, scroller->toAtom(), "releaseScroller", { kNullAtom, kTrueAtom });
+                call(t, scroller->toAtom(), gamelib::members::any::releaseScroller, { kNullAtom, kTrueAtom });
             },
             [&](const ScriptException& e) {
                 logError(t, join(t, { textAtom(t, "ERROR STOPPING SCROLLER: "), errorMessage(t, e) }));

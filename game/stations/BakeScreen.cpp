@@ -87,7 +87,7 @@ void bakeDestroyAll(Toplevel* t, ScriptObject* list)
 {
     for (uint32_t i = vectorLength(t, list); i-- > 0;) {
         if (const Atom item = vectorAt(t, list, i); !atomIsNullOrUndefined(item))
-            call(t, item, "destroy");
+            call(t, item, gamelib::members::any::destroy);
         cutOut(t, list, i);
     }
 }
@@ -323,18 +323,18 @@ void BakeScreen_updateScreen(ScriptObject* self, MethodEnv*)
         if (atomIsNullOrUndefined(cookie))
             continue;
         call(t, cookie, gamelib::members::Cookie::cookCookie, { number(t, cookAmount(self, cookie)) });
-        call(t, cookie, "updateOnBakeScreen");
+        call(t, cookie, gamelib::members::Cookie::updateOnBakeScreen);
     }
     // The plates move.
     for (ScriptObject* list : { b.leavingQueue(), b.plates() })
         for (uint32_t i = vectorLength(t, list); i-- > 0;)
             if (const Atom plate = vectorAt(t, list, i); !atomIsNullOrUndefined(plate))
-                call(t, plate, "updateOnBakeScreen");
+                call(t, plate, gamelib::members::any::updateOnBakeScreen);
     // So do the waiting cookies.
     for (uint32_t i = 0; i < vectorLength(t, b.waitingCookies()); ++i) {
         const Atom cookie = vectorAt(t, b.waitingCookies(), i);
-        if (!atomIsNullOrUndefined(cookie) && isTrue(t, cookie, "isWaiting"))
-            call(t, cookie, "updateOnBakeScreen");
+        if (!atomIsNullOrUndefined(cookie) && isTrue(t, cookie, gamelib::members::Cookie::isWaiting))
+            call(t, cookie, gamelib::members::Cookie::updateOnBakeScreen);
     }
     // The screen slides while it changes; the tray moves.
     if (!b.isActive())
@@ -387,8 +387,8 @@ void BakeScreen_handleFinishPausing(ScriptObject*, MethodEnv*)
 void BakeScreen_cancelAllDragging(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    call(t, bakeModuleField(self, gamelib::members::GameModule::apiHelper), "broadcastEvent",
-        { textAtom(t, "cancelDragging") });
+    call(t, bakeModuleField(self, gamelib::members::GameModule::apiHelper),
+        gamelib::members::any::broadcastEvent, { textAtom(t, "cancelDragging") });
 }
 
 // The badge for leaving nine cookies or more in the oven at closing.

@@ -110,10 +110,10 @@ void BakeScreen_updateWaitingQueue(ScriptObject* self, MethodEnv*)
         const Atom cookie = vectorAt(t, b.waitingCookies(), i);
         if (atomIsNullOrUndefined(cookie))
             continue;
-        if (isTrue(t, cookie, "isWaiting"))
+        if (isTrue(t, cookie, gamelib::members::Cookie::isWaiting))
             call(t, cookie, gamelib::members::Cookie::setPositionInQueue, { number(t, i) });
         else
-            call(t, cookie, "moveToBakeScreen", { holder, number(t, i), trackX });
+            call(t, cookie, gamelib::members::Cookie::moveToBakeScreen, { holder, number(t, i), trackX });
     }
 }
 
@@ -134,7 +134,7 @@ void BakeScreen_removeFromWaitingCookies(
         if (p_toOven)
             call(t, atomOf(b.cookingCookies()), "push", { cookie });
         else if (p_destroy && p_cookie)
-            call(t, cookie, "destroy");
+            call(t, cookie, gamelib::members::Cookie::destroy);
         cutOut(t, b.waitingCookies(), i);
         if (p_toOven)
             call(t, self->toAtom(), gamelib::members::BakeScreen::updateWaitingQueue);
@@ -155,7 +155,7 @@ void BakeScreen_trashCookie(ScriptObject* self, ScriptObject* p_cookie, MethodEn
     auto takeOut = [&](ScriptObject* list) {
         for (uint32_t i = vectorLength(t, list); i-- > 0;)
             if (vectorAt(t, list, i) == cookie) {
-                call(t, cookie, "destroy");
+                call(t, cookie, gamelib::members::Cookie::destroy);
                 game::setElement(t, list->toAtom(), i, kNullAtom);
                 cutOut(t, list, i);
                 return true;
@@ -220,7 +220,7 @@ double BakeScreen_getAnyFreeSpot(ScriptObject* self, MethodEnv*)
             shown += (last == -1 ? "" : ",") + std::to_string(spot);
             last = double(spot);
         }
-    call(t, bakeModule(self), "showMessageBar", { textAtom(t, shown) });
+    call(t, bakeModule(self), gamelib::members::any::showMessageBar, { textAtom(t, shown) });
     return last;
 }
 
@@ -354,11 +354,11 @@ void BakeScreen_clickBoost(ScriptObject* self, Atom p_e, MethodEnv* env)
         { textAtom(t, releaseEventOf(t, module)),
             game::method(t, self->toAtom(), gamelib::members::BakeScreen::releaseBoost) });
     const Atom hud = get(t, module, gamelib::members::GameModule::hud);
-    if (isText(get(t, hud, "whichContextTraining"), "boost")) {
+    if (isText(get(t, hud, gamelib::members::any::whichContextTraining), "boost")) {
         call(t, get(t, module, gamelib::members::GameModule::userData),
             gamelib::members::UserData::setTrained, { textAtom(t, "boost") });
         BodyScope s(env);
-        game::call(t, hud, "removeContextTraining", { kNullAtom });
+        game::call(t, hud, gamelib::members::any::removeContextTraining, { kNullAtom });
     }
 }
 

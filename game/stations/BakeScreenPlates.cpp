@@ -55,7 +55,7 @@ int plateRoom(Toplevel* t, Atom plate)
     if (atomIsNullOrUndefined(plate) || !isTrue(t, plate, gamelib::members::FoodOrder::isReadyForCookies)
         || isTrue(t, plate, gamelib::members::FoodOrder::isLeavingBake))
         return -1;
-    const Atom cookies = get(t, plate, "cookies");
+    const Atom cookies = get(t, plate, gamelib::members::any::cookies);
     if (atomIsNullOrUndefined(cookies))
         return -1;
     return numberAt(t, cookies, "length") < kMostCookies ? 1 : 0;
@@ -63,7 +63,8 @@ int plateRoom(Toplevel* t, Atom plate)
 
 double plateCookies(Toplevel* t, Atom plate)
 {
-    const Atom cookies = atomIsNullOrUndefined(plate) ? kNullAtom : get(t, plate, "cookies");
+    const Atom cookies
+        = atomIsNullOrUndefined(plate) ? kNullAtom : get(t, plate, gamelib::members::any::cookies);
     return atomIsNullOrUndefined(cookies) ? 0 : numberAt(t, cookies, "length");
 }
 
@@ -88,7 +89,7 @@ void BakeScreen_checkPlates(ScriptObject* self, MethodEnv*)
             continue;
         const Atom plate = construct(t, "verodIred.models.FoodOrder", { bakeModule(self) });
         game::setElement(t, atomOf(b.plates()), i, plate);
-        call(t, plate, "moveToBakeScreen", { bakeChild(self, "holder"), number(t, i) });
+        call(t, plate, gamelib::members::any::moveToBakeScreen, { bakeChild(self, "holder"), number(t, i) });
         call(t, self->toAtom(), gamelib::members::BakeScreen::hideFinishButton, { number(t, i) });
     }
 }
@@ -223,7 +224,7 @@ void BakeScreen_clickFinishButton(ScriptObject* self, MouseEventObject* p_e, Met
     call(t, me, gamelib::members::BakeScreen::checkPlates);
     // The closer's plate lesson ends.
     const Atom hud = get(t, module, gamelib::members::GameModule::hud);
-    if (isText(get(t, hud, "whichContextTraining"), "closerarrangeplate")) {
+    if (isText(get(t, hud, gamelib::members::any::whichContextTraining), "closerarrangeplate")) {
         call(t, get(t, module, gamelib::members::GameModule::userData),
             gamelib::members::UserData::setTrained, { textAtom(t, "closerarrangeplate") });
         BodyScope hints(env);

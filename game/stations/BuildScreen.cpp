@@ -77,7 +77,7 @@ double cookiesOn(Toplevel* t, Atom order)
 {
     if (atomIsNullOrUndefined(order))
         return 0;
-    const Atom cookies = get(t, order, "cookies");
+    const Atom cookies = get(t, order, gamelib::members::any::cookies);
     return atomIsNullOrUndefined(cookies) ? 0 : numberAt(t, cookies, "length");
 }
 
@@ -282,8 +282,8 @@ void BuildScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
     b.setScoopingCenterX(large + b.scoopingCenterOffsetX());
     if (ScriptObject* scooper = b.scooper()) {
         const Atom s = scooper->toAtom();
-        const double centre = large + numberAt(t, s, "scoopingCenterOffsetX");
-        setNumber(t, s, "scoopingCenterX", centre);
+        const double centre = large + numberAt(t, s, gamelib::members::any::scoopingCenterOffsetX);
+        setNumber(t, s, gamelib::members::any::scoopingCenterX, centre);
         setNumber(t, s, gamelib::members::IceCreamScooper::startTargetX, centre);
         setNumber(t, s, gamelib::members::IceCreamScooper::waitingTargetX, layoutX(t, 47, 19, -23));
     }
@@ -341,20 +341,20 @@ void BuildScreen_destroy(ScriptObject* self, MethodEnv* env)
     removeFromParent(t, atomOf(b.trainingBinHilite()));
     b.setTrainingBinHilite(nullptr);
     if (ScriptObject* scooper = b.scooper()) {
-        call(t, scooper->toAtom(), "destroy");
+        call(t, scooper->toAtom(), gamelib::members::Scooper::destroy);
         b.setScooper(nullptr);
     }
     b.setDragRect(nullptr);
     if (ScriptObject* queue = b.waitingQueue()) {
         for (int64_t i = int64_t(sizeOf(t, queue)) - 1; i >= 0; --i) {
             if (const Atom order = itemAt(t, queue, uint32_t(i)); !atomIsNullOrUndefined(order))
-                call(t, order, "destroy");
+                call(t, order, gamelib::members::OrderScreen::destroy);
             call(t, queue->toAtom(), "splice", { number(t, double(i)), number(t, 1) });
         }
         b.setWaitingQueue(nullptr);
     }
     if (ScriptObject* order = b.currentOrder()) {
-        call(t, order->toAtom(), "destroy");
+        call(t, order->toAtom(), gamelib::members::OrderScreen::destroy);
         b.setCurrentOrder(nullptr);
     }
     buildscreen::listen(self, false);
@@ -401,13 +401,13 @@ void BuildScreen_activateScreen(ScriptObject* self, double p_direction, MethodEn
     const Atom ticket = get(t, buildModuleField(self, gamelib::members::GameModule::ticketManager),
         gamelib::members::TicketManager::hangerTicket);
     if (!atomIsNullOrUndefined(ticket)) {
-        const Atom data = get(t, ticket, "orderData");
-        if (!atomIsNullOrUndefined(data) && isTrue(t, data, "isSpecial")
+        const Atom data = get(t, ticket, gamelib::members::Ticket::orderData);
+        if (!atomIsNullOrUndefined(data) && isTrue(t, data, gamelib::members::any::isSpecial)
             && call(t, buildModuleField(self, gamelib::members::GameModule::userData),
                    gamelib::members::UserData::hasTrained, { textAtom(t, "cheatsheet") })
                 != kTrueAtom)
-            game::call(t, buildModuleField(self, gamelib::members::GameModule::hud), "showContextTraining",
-                { textAtom(t, "cheatsheet") });
+            game::call(t, buildModuleField(self, gamelib::members::GameModule::hud),
+                gamelib::members::any::showContextTraining, { textAtom(t, "cheatsheet") });
     }
     // A good moment to collect garbage.
     call(t, module, gamelib::members::GameModule::runGarbageCollection);

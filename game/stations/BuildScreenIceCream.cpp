@@ -154,7 +154,7 @@ void build(ScriptObject* self, double month)
         call(t, atomOf(b.iceCreamTypes()), "push", { flavour });
     }
     // Each bin takes its flavour; the tutorial asks for vanilla.
-    const bool training = isTrue(t, buildModule(self), "training");
+    const bool training = isTrue(t, buildModule(self), gamelib::members::GameModule::training);
     const Atom vanilla = get(
         t, game::definition(t, "verodIred.data.FoodData"), gamelib::members::FoodData::ICECREAM_VANILLA);
     for (uint32_t i = 0; i < uint32_t(b.numIceCreamBins()); ++i) {
@@ -473,7 +473,7 @@ void BuildScreen_selectNearestIceCream(ScriptObject* self, double p_x, double p_
     b.setIceCreamLargeBin(static_cast<MovieClipObject*>(game::objectOf(large)));
     // Like everything in the holder it takes no touch: the station's own
     // clip does.
-    for (const Atom part : { large, get(t, large, "holder"), get(t, large, "dots") }) {
+    for (const Atom part : { large, get(t, large, gamelib::members::any::holder), get(t, large, "dots") }) {
         setFlag(t, part, "mouseEnabled", false);
         setFlag(t, part, "mouseChildren", false);
     }
@@ -491,10 +491,10 @@ void BuildScreen_selectNearestIceCream(ScriptObject* self, double p_x, double p_
     setFlag(t, get(t, large, "dots"), "visible", false);
     // The closer's scoop lesson ends.
     const Atom hud = buildModuleField(self, gamelib::members::GameModule::hud);
-    if (isText(get(t, hud, "whichContextTraining"), "closerscoop")) {
+    if (isText(get(t, hud, gamelib::members::any::whichContextTraining), "closerscoop")) {
         call(t, buildModuleField(self, gamelib::members::GameModule::userData),
             gamelib::members::UserData::setTrained, { textAtom(t, "closerscoop") });
-        call(t, hud, "removeContextTraining", { kFalseAtom });
+        call(t, hud, gamelib::members::any::removeContextTraining, { kFalseAtom });
     }
     // The bin rises and the plate moves for scooping.
     call(t, me, gamelib::members::BuildScreen::removeIceCreamTrainingHilite);

@@ -57,7 +57,7 @@ void sendScooperAway(ScriptObject* self)
 void refuse(ScriptObject* self, BodyScope& s, const char* warning)
 {
     Toplevel* t = self->toplevel();
-    if (!isTrue(t, buildModule(self), "training"))
+    if (!isTrue(t, buildModule(self), gamelib::members::GameModule::training))
         return;
     game::call(t, buildModuleField(self, gamelib::members::GameModule::hud),
         gamelib::members::GameHUD::showTrainingWarning, { textAtom(t, warning) });
@@ -70,13 +70,14 @@ bool mayTrash(ScriptObject* self)
     Build b(self);
     const Atom order = atomOf(b.currentOrder());
     if (inMode(self, b.MODE_DARID()) || (inMode(self, b.MODE_CHOOSEICECREAM()) && b.selectedIceCream())
-        || b.isScrollingIceCream() || b.isScrollingBins() || isTrue(t, buildModule(self), "training")
+        || b.isScrollingIceCream() || b.isScrollingBins()
+        || isTrue(t, buildModule(self), gamelib::members::GameModule::training)
         || atomIsNullOrUndefined(order))
         return false;
     for (const char* flag : { "isLeavingBuild", "isTrashingBuild", "isGivingOrder", "isAddingTicket" })
         if (isTrue(t, order, flag))
             return false;
-    return call(t, order, "isPouring") != kTrueAtom;
+    return call(t, order, gamelib::members::any::isPouring) != kTrueAtom;
 }
 
 } // namespace buildmodes
@@ -88,7 +89,7 @@ void BuildScreen_readyToDarid(ScriptObject* self, MethodEnv*)
     buildmodes::showDots(self, true);
     call(t, self->toAtom(), gamelib::members::BuildScreen::setMode, { atomOf(b.MODE_DARID()) });
     if (ScriptObject* old = b.scooper()) {
-        call(t, old->toAtom(), "destroy");
+        call(t, old->toAtom(), gamelib::members::any::destroy);
         b.setScooper(nullptr);
     }
     b.setScooper(game::objectOf(construct(t, "verodIred.models.IceCreamScooper",
@@ -186,7 +187,7 @@ void BuildScreen_clickBackButton(ScriptObject* self, Atom, MethodEnv* env)
     Build b(self);
     if (!inMode(self, b.MODE_DARID()) || b.isScrollingIceCream())
         return;
-    if (isTrue(t, buildModule(self), "training")) {
+    if (isTrue(t, buildModule(self), gamelib::members::GameModule::training)) {
         buildmodes::refuse(self, s, "buildback");
         return;
     }

@@ -53,9 +53,9 @@ void slide(ScriptObject* self)
         const bool deactivating = b.isDeactivating();
         const bool activating = b.isActivating();
         if (deactivating)
-            call(t, self->toAtom(), "finishDeactivating");
+            call(t, self->toAtom(), gamelib::members::any::finishDeactivating);
         if (activating)
-            call(t, self->toAtom(), "finishActivating");
+            call(t, self->toAtom(), gamelib::members::any::finishActivating);
     }
 }
 
@@ -202,7 +202,7 @@ void BuildScreen_restoreAfterServing(ScriptObject* self, MethodEnv* env)
         call(t, me, gamelib::members::BuildScreen::closeDoors, { kTrueAtom });
     else if (!b.doorsAreOpen())
         call(t, me, gamelib::members::BuildScreen::openDoors, { kTrueAtom });
-    if (isTrue(t, buildModule(self), "training"))
+    if (isTrue(t, buildModule(self), gamelib::members::GameModule::training))
         game::call(t, me, gamelib::members::BuildScreen::hideBinTrainingHilite);
     call(t, buildModuleField(self, gamelib::members::GameModule::hud),
         gamelib::members::GameHUD::changeActiveTicket, { number(t, 1), kTrueAtom });

@@ -563,7 +563,7 @@ void BuildScreen_updateBinContainer(ScriptObject* self, int32_t p_bin, MethodEnv
         setFlag(t, child, "visible", look.lid);
         buildbins::stopAt(t, child, look.lidFrame);
     }
-    const Atom shadow = get(t, bin, "shadow");
+    const Atom shadow = get(t, bin, gamelib::members::MiniGamePitching::shadow);
     setFlag(t, shadow, "visible", look.shadow);
     buildbins::stopAt(t, shadow, look.shadowFrame);
     setNumber(t, get(t, bin, "glass"), "y", s.glassDownY());
@@ -604,7 +604,9 @@ void BuildScreen_updateBins(ScriptObject* self, bool p_force, MethodEnv*)
         const Atom record = game::elementAt(t, sorters, fromRight ? bins - 1 - p : p);
         const double b = numberAt(t, record, "idx");
         const Atom bin = buildtoppings::binClip(self, b);
-        const bool isLong = call(t, buildtoppings::me(self), "isLongDrop", { number(t, b) }) == kTrueAtom;
+        const bool isLong
+            = call(t, buildtoppings::me(self), gamelib::members::any::isLongDrop, { number(t, b) })
+            == kTrueAtom;
         const double spacing = isLong ? s.longBinSpacing() : s.binSpacing();
         const double screenX = numberAt(t, bin, "x") + numberAt(t, binholder, "x");
         // a, b

@@ -40,7 +40,8 @@ bool orderTakesToppings(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
     const Atom order = orderOf(self);
-    return !atomIsNullOrUndefined(order) && !atomIsNullOrUndefined(get(t, order, "topping"))
+    return !atomIsNullOrUndefined(order)
+        && !atomIsNullOrUndefined(get(t, order, gamelib::members::any::topping))
         && !isTrue(t, order, gamelib::members::FoodOrder::isDoneTopping);
 }
 
@@ -97,7 +98,7 @@ void BuildScreen_startDraggingOrder(
         buildpour::draggerHome(self);
     trace(t,
         { textAtom(t, "START DRAGGING ORDER.  BEFORE DRAG: ORDER AT "),
-            get(t, get(t, buildpour::orderOf(self), "clip"), "x") });
+            get(t, get(t, buildpour::orderOf(self), gamelib::members::any::clip), "x") });
     // The order may be dragged only so far either side of the pour.
     s.setIsDraggingOrder(true);
     const Atom rect = atomOf(s.dragRect());
@@ -141,20 +142,21 @@ void BuildScreen_releaseDrop(ScriptObject* self, MethodEnv*)
     const Atom order = buildpour::orderOf(self);
     // Nothing to drop without an order, its topping or a drop chosen.
     trace(t, { textAtom(t, "RELEASE DROP!") });
-    if (atomIsNullOrUndefined(order) || atomIsNullOrUndefined(get(t, order, "topping")) || !s.whichDrop())
+    if (atomIsNullOrUndefined(order) || atomIsNullOrUndefined(get(t, order, gamelib::members::any::topping))
+        || !s.whichDrop())
         return;
-    const Atom topping = get(t, order, "topping");
+    const Atom topping = get(t, order, gamelib::members::any::topping);
     const Atom drop = atomOf(s.whichDrop());
     // The drop's piece.
     const Atom placeable = construct(t, "verodIred.models.PlaceableTopping",
         { module, drop, atomOf(s.clip()), number(t, 0), number(t, 0) });
-    const Atom piece = get(t, placeable, "clip");
+    const Atom piece = get(t, placeable, gamelib::members::PlaceableTopping::clip);
     // It falls from the bin's mouth.
     const bool isLong = buildtoppings::foodTest(t, "isLongDrop", drop);
     const double dropY = s.binHeight() - numberAt(t, piece, "height") / 2 * s.dropScale()
         - (isLong ? s.longDropPaddingY() : s.dropPaddingY());
     // Inside the order's clip, against its resting place.
-    const Atom orderClip = get(t, order, "clip");
+    const Atom orderClip = get(t, order, gamelib::members::OrderScreen::clip);
     const double pouringX
         = numberOf(t, call(t, buildtoppings::me(self), gamelib::members::BuildScreen::getPouringX));
     double newX = (pouringX - numberAt(t, orderClip, "x")) / numberAt(t, orderClip, "scaleX");
@@ -247,11 +249,11 @@ void BuildScreen_startPouring(ScriptObject* self, String* p_name, double p_touch
             { textAtom(t, "Start Pouring "), atomOf(p_name), textAtom(t, ", Cookies :"), number(t, count),
                 textAtom(t, ", Capacity: "), number(t, capacity) });
         s.setToppingRemaining(capacity);
-        call(t, get(t, order, "topping"), "startPouring");
+        call(t, get(t, order, "topping"), gamelib::members::any::startPouring);
     }
     // Pouring starts with the order under the spout.
     const Atom order = buildpour::orderOf(self);
-    if (atomIsNullOrUndefined(order) || call(t, order, "isPouring") != kTrueAtom)
+    if (atomIsNullOrUndefined(order) || call(t, order, gamelib::members::any::isPouring) != kTrueAtom)
         return;
     call(t, buildtoppings::me(self), gamelib::members::BuildScreen::startDraggingOrder,
         { number(t, p_touchPointID), kTrueAtom });

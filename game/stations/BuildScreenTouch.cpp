@@ -108,7 +108,9 @@ void toppingTouch(ScriptObject* self, BodyScope& s, Atom e)
     const double y = numberAt(t, point, "y");
     if (!(b.openWhichBin() > -1) || hits(t, buildChild(self, "trash_widget"), target)
         || hits(t, buildChild(self, "back_widget"), target)
-        || hits(t, get(t, buildModuleField(self, gamelib::members::GameModule::hud), "clip"), target)
+        || hits(t,
+            get(t, buildModuleField(self, gamelib::members::GameModule::hud), gamelib::members::any::clip),
+            target)
         || !(y > 130)
         || !(x > b.orderTargetX() - b.orderTargetDragBounds()
             && x < b.orderTargetX() + b.orderTargetDragBounds()))
@@ -122,7 +124,8 @@ void toppingTouch(ScriptObject* self, BodyScope& s, Atom e)
     const Atom touch = number(t, touchOf(self, e));
     // Without a free order a press only drags a pouring one.
     const Atom order = atomOf(b.currentOrder());
-    const bool pouring = !atomIsNullOrUndefined(order) && call(t, order, "isPouring") == kTrueAtom;
+    const bool pouring
+        = !atomIsNullOrUndefined(order) && call(t, order, gamelib::members::any::isPouring) == kTrueAtom;
     if (atomIsNullOrUndefined(order) || pouring || b.isAimingDrop() || b.isDroppingDrop()) {
         if (pouring && !b.isDraggingOrder())
             game::call(t, me, gamelib::members::BuildScreen::startDraggingOrder, { touch, kTrueAtom });
@@ -152,7 +155,7 @@ void toppingTouch(ScriptObject* self, BodyScope& s, Atom e)
         return;
     }
     if (!training || (step(25) && is("SYRUP_STRAWBERRY")) || (step(28) && is("MIXABLE_PEANUTS")))
-        game::call(t, me, "startPouring", { topping, touch });
+        game::call(t, me, gamelib::members::any::startPouring, { topping, touch });
 }
 
 } // namespace buildtouch
@@ -214,11 +217,12 @@ void BuildScreen_startDraggingScooper(
     if (!scooper || b.isDraggingDarid() || b.isAimingDarid())
         return;
     const Atom sc = scooper->toAtom();
-    if (isTrue(t, sc, gamelib::members::IceCreamScooper::isDropping) || isTrue(t, sc, "isLeaving"))
+    if (isTrue(t, sc, gamelib::members::IceCreamScooper::isDropping)
+        || isTrue(t, sc, gamelib::members::any::isLeaving))
         return;
-    const Atom clip = get(t, sc, "clip");
+    const Atom clip = get(t, sc, gamelib::members::any::clip);
     // The full scooper, picked up near where it waits.
-    if (isTrue(t, sc, "isWaiting")) {
+    if (isTrue(t, sc, gamelib::members::any::isWaiting)) {
         const Atom order = atomOf(b.currentOrder());
         if (atomIsNullOrUndefined(order))
             return;
@@ -255,7 +259,7 @@ void BuildScreen_startDraggingScooper(
     }
     buildtouch::startDragger(self, p_x, p_y, p_touchPointID);
     b.setIsDraggingDarid(true);
-    call(t, sc, "startScooping");
+    call(t, sc, gamelib::members::any::startScooping);
     report("OK to start dragging scooper: ");
 }
 
@@ -274,9 +278,9 @@ void BuildScreen_stopDraggingScooper(ScriptObject* self, double p_touchPointID, 
     ScriptObject* scooper = b.scooper();
     if (scooper && b.isDraggingDarid()) {
         b.setIsDraggingDarid(false);
-        if (call(t, scooper->toAtom(), "stopScooping") == kTrueAtom) {
+        if (call(t, scooper->toAtom(), gamelib::members::Scooper::stopScooping) == kTrueAtom) {
             trace(t, { textAtom(t, "Scooper is near the end of the bin, that's done!") });
-            call(t, scooper->toAtom(), "moveToWaiting");
+            call(t, scooper->toAtom(), gamelib::members::Scooper::moveToWaiting);
             call(t, self->toAtom(), gamelib::members::BuildScreen::finishedScooping);
         } else {
             trace(t, { textAtom(t, "Scooper is not near the end...") });

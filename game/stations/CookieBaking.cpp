@@ -277,8 +277,8 @@ void Cookie_moveToOven(ScriptObject* self, double p_spot, MethodEnv* env)
         && call(t, user, gamelib::members::UserData::hasBonus,
                { game::join(t, { textAtom(t, "boost"), number(t, column) })->toAtom() })
             == kTrueAtom)
-        game::call(t, cookieModuleField(self, gamelib::members::GameModule::hud), "showContextTraining",
-            { textAtom(t, "boost") });
+        game::call(t, cookieModuleField(self, gamelib::members::GameModule::hud),
+            gamelib::members::any::showContextTraining, { textAtom(t, "boost") });
     game::call(t, cookieModule(self), gamelib::members::GameModule::finishTrainingStep, { number(t, 16) });
 }
 
@@ -305,7 +305,7 @@ void Cookie_moveToPlate(
     setNumber(t, clip, "scaleX", scale);
     setNumber(t, clip, "scaleY", scale);
     // Into the plate's own coordinates (it is shown at the queue's scale).
-    const Atom orderClip = get(t, p_order->toAtom(), "clip");
+    const Atom orderClip = get(t, p_order->toAtom(), gamelib::members::OrderScreen::clip);
     setNumber(t, clip, "x", (numberAt(t, clip, "x") - numberAt(t, orderClip, "x")) / c.doughQueueScale());
     setNumber(t, clip, "y", (numberAt(t, clip, "y") - numberAt(t, orderClip, "y")) / c.doughQueueScale());
     // It joins the plate's toppings.
@@ -331,7 +331,7 @@ void Cookie_removeFromPlate(ScriptObject* self, MethodEnv*)
     if (!atomIsNullOrUndefined(order))
         game::guarded(
             [&] {
-                const Atom orderClip = get(t, order, "clip");
+                const Atom orderClip = get(t, order, gamelib::members::OrderScreen::clip);
                 setNumber(t, clip, "x",
                     numberAt(t, orderClip, "x") + numberAt(t, clip, "x") * numberAt(t, orderClip, "scaleX"));
                 setNumber(t, clip, "y",

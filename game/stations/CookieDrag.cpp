@@ -97,7 +97,7 @@ void dragFallBack(ScriptObject* self, double x, double y)
     dragSay(self, "Didn't have anywhere to move this cookie...");
     const Atom order = atomOf(c.foodOrder());
     if (c.wasOnPlate() && !atomIsNullOrUndefined(order)) {
-        const Atom cookies = get(t, order, "cookies");
+        const Atom cookies = get(t, order, gamelib::members::any::cookies);
         if (!atomIsNullOrUndefined(cookies) && numberAt(t, cookies, "length") >= 3) {
             dragSay(self, "TOO MANY COOKIES ON YOUR ORIGINAL PLATE!");
             const double plate

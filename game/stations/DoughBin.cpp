@@ -311,7 +311,7 @@ void DoughBin_destroy(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Bin bin(self);
     call(t, me(self), gamelib::members::DoughBin::cleanupBitmaps);
-    call(t, me(self), "setupMeter", { kFalseAtom });
+    call(t, me(self), gamelib::members::any::setupMeter, { kFalseAtom });
     dropRaster(t, atomOf(bin.smallBitmap()), atomOf(bin.smallBMP()));
     bin.setSmallBitmap(nullptr);
     bin.setSmallBMP(nullptr);
@@ -356,13 +356,13 @@ void DoughBin_selectBin(ScriptObject* self, MethodEnv* env)
         gamelib::members::DoughScreen::selectDough, { typeOf(self), get(t, atomOf(bin.clip()), "holder") });
     // The hints a chosen dough answers.
     const Atom hud = get(t, module, gamelib::members::GameModule::hud);
-    const Atom hint = get(t, hud, "whichContextTraining");
+    const Atom hint = get(t, hud, gamelib::members::any::whichContextTraining);
     if (isText(hint, "closerorder")) {
-        call(t, hud, "removeContextTraining");
+        call(t, hud, gamelib::members::any::removeContextTraining);
     } else if (isText(hint, "bronzeorder") || isText(hint, "bringspecialorder")) {
         call(t, get(t, module, gamelib::members::GameModule::userData),
             gamelib::members::UserData::setTrained, { hint });
-        call(t, hud, "removeContextTraining");
+        call(t, hud, gamelib::members::any::removeContextTraining);
     }
     game::call(t, module, gamelib::members::GameModule::finishTrainingStep, { number(t, 11) });
 }
@@ -374,7 +374,7 @@ void DoughBin_finishBin(ScriptObject* self, MethodEnv*)
     trace(t, { textAtom(t, "FINISH BIN: "), typeOf(self) });
     bin.setIsSelected(false);
     bin.setIsReadyForScooping(false);
-    call(t, me(self), "setupMeter", { kFalseAtom });
+    call(t, me(self), gamelib::members::any::setupMeter, { kFalseAtom });
     bin.setIsLeaving(true);
     bin.setLeaveSpeed(bin.leaveStartingSpeed());
     if (MovieClipObject* front = bin.doughClipFront())
@@ -386,7 +386,7 @@ void DoughBin_readyForScooping(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     trace(t, { textAtom(t, "READY FOR SCOOPING: "), typeOf(self) });
-    call(t, me(self), "setupMeter", { kTrueAtom });
+    call(t, me(self), gamelib::members::any::setupMeter, { kTrueAtom });
     Bin(self).setIsReadyForScooping(true);
 }
 
@@ -602,7 +602,7 @@ void DoughBin_deselectBin(ScriptObject* self, MethodEnv*)
     bin.setIsSelected(false);
     bin.setIsReadyForScooping(false);
     bin.setSelectDelayTimer(0);
-    call(t, me(self), "setupMeter", { kFalseAtom });
+    call(t, me(self), gamelib::members::any::setupMeter, { kFalseAtom });
     if (MovieClipObject* front = bin.doughClipFront())
         setFlag(t, front->toAtom(), "visible", false);
     call(t, me(self), gamelib::members::DoughBin::cleanupBitmaps);

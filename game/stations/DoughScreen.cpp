@@ -184,13 +184,13 @@ void DoughScreen_destroy(ScriptObject* self, MethodEnv*)
     if (ScriptObject* leaving = d.leavingScoopers()) {
         for (int64_t i = int64_t(countOf(t, leaving)) - 1; i >= 0; --i) {
             if (const Atom scooper = at(t, leaving, uint32_t(i)); !atomIsNullOrUndefined(scooper))
-                call(t, scooper, "destroy");
+                call(t, scooper, gamelib::members::Scooper::destroy);
             call(t, leaving->toAtom(), "splice", { number(t, double(i)), number(t, 1) });
         }
         d.setLeavingScoopers(nullptr);
     }
     if (ScriptObject* scooper = d.scooper()) {
-        call(t, scooper->toAtom(), "destroy");
+        call(t, scooper->toAtom(), gamelib::members::Scooper::destroy);
         d.setScooper(nullptr);
     }
     // The dough and mixables are taken down.

@@ -79,10 +79,10 @@ void closerOrderLesson(ScriptObject* self, BodyScope& s)
         gamelib::members::TicketManager::hangerTicket);
     if (atomIsNullOrUndefined(ticket))
         return;
-    const Atom order = get(t, ticket, "orderData");
+    const Atom order = get(t, ticket, gamelib::members::Ticket::orderData);
     if (atomIsNullOrUndefined(order))
         return;
-    const Atom cookies = get(t, order, "cookies");
+    const Atom cookies = get(t, order, gamelib::members::any::cookies);
     if (atomIsNullOrUndefined(cookies) || numberAt(t, cookies, "length") < 2)
         return;
     d.setTrainingCookiesMade(d.trainingCookiesMade() + 1);
@@ -90,11 +90,11 @@ void closerOrderLesson(ScriptObject* self, BodyScope& s)
     if (d.trainingCookiesMade() >= 3) {
         trace(t, { textAtom(t, "Done with closer order cookies.") });
         call(t, userData, gamelib::members::UserData::setTrained, { textAtom(t, "closerorder") });
-        call(t, hud, "removeContextTraining", { kNullAtom });
+        call(t, hud, gamelib::members::any::removeContextTraining, { kNullAtom });
     } else {
         trace(t, { textAtom(t, "NOT done with closer order cookies, show training again.") });
         if (d.isActive())
-            game::call(t, hud, "showContextTraining", { textAtom(t, "closerorder") });
+            game::call(t, hud, gamelib::members::any::showContextTraining, { textAtom(t, "closerorder") });
     }
 }
 
@@ -172,7 +172,7 @@ void DoughScreen_startDraggingDough(ScriptObject* self, double p_x, MethodEnv*)
     if (call(t, scooper, gamelib::members::Scooper::canDragScooper, { number(t, p_x) }) == kTrueAtom) {
         d.setIsDraggingScooper(true);
         call(t, dragger, "startDrag", { kFalseAtom, atomOf(d.dragRect()) });
-        call(t, scooper, "startScooping");
+        call(t, scooper, gamelib::members::Scooper::startScooping);
         trace(t,
             { textAtom(t, "Start scooping!  Clicked at "), number(t, p_x), textAtom(t, ", scooper at "),
                 scooperX });
@@ -193,13 +193,13 @@ void DoughScreen_stopDraggingDough(ScriptObject* self, MethodEnv*)
     if (!scooperObject)
         return;
     const Atom scooper = scooperObject->toAtom();
-    if (call(t, scooper, "stopScooping") != kTrueAtom) {
+    if (call(t, scooper, gamelib::members::Scooper::stopScooping) != kTrueAtom) {
         trace(t, { textAtom(t, "Scooper is not near the end...") });
         return;
     }
     trace(t, { textAtom(t, "Scooper is near the end of the bin, that's done!") });
     call(t, scooper, gamelib::members::Scooper::removeFromDoughBin, { stationChild(self, "topholder") });
-    call(t, scooper, "moveToWaiting");
+    call(t, scooper, gamelib::members::Scooper::moveToWaiting);
     if (d.selectedDough()) {
         const Atom bin = chosenBin(self);
         eachBin(self, "disallowClicking", { kNullAtom });
@@ -226,7 +226,9 @@ void DoughScreen_clickMixableBin(ScriptObject* self, MouseEventObject* p_e, Meth
     trace(t,
         { textAtom(t, "CLICKED MIXABLE: "), type, textAtom(t, " ("), number(t, double(n)),
             textAtom(t, ")") });
-    if (n < 0 || (isTrue(t, stationModule(self), "training") && isText(type, "mix_trash")))
+    if (n < 0
+        || (isTrue(t, stationModule(self), gamelib::members::GameModule::training)
+            && isText(type, "mix_trash")))
         return;
     // The bin opens; a ball that has its mixable already is not dipped again.
     const Atom lid = at(t, d.mixableLids(), uint32_t(n));
@@ -264,7 +266,7 @@ void DoughScreen_tossDough(ScriptObject* self, String* p_doughType, String* p_mi
         const Atom hud = get(t, module, gamelib::members::GameModule::hud);
         if (isText(get(t, hud, gamelib::members::GameHUD::currentStation), "bake")
             || isText(get(t, hud, gamelib::members::GameHUD::transitionToScreen), "bake"))
-            game::call(t, bake, "checkForFoodOrder");
+            game::call(t, bake, gamelib::members::BakeScreen::checkForFoodOrder);
     }
     retireScooper(self);
     // The doors close to wait, or open back onto the dough.
@@ -288,7 +290,7 @@ void DoughScreen_removeScooper(ScriptObject* self, ScriptObject* p_scooper, Meth
     Toplevel* t = self->toplevel();
     Dough d(self);
     if (p_scooper && p_scooper == d.scooper()) {
-        call(t, p_scooper->toAtom(), "destroy");
+        call(t, p_scooper->toAtom(), gamelib::members::Scooper::destroy);
         d.setScooper(nullptr);
         trace(t, { textAtom(t, "[REMOVE CURRENT SCOOPER]") });
         return;
@@ -299,7 +301,7 @@ void DoughScreen_removeScooper(ScriptObject* self, ScriptObject* p_scooper, Meth
             continue;
         trace(t, { textAtom(t, "[REMOVE LEAVING SCOOPER]") });
         if (p_scooper)
-            call(t, p_scooper->toAtom(), "destroy");
+            call(t, p_scooper->toAtom(), gamelib::members::Scooper::destroy);
         call(t, leaving->toAtom(), "splice", { number(t, double(i)), number(t, 1) });
         return;
     }

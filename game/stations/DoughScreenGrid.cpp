@@ -111,7 +111,7 @@ void DoughScreen_setupDough(ScriptObject* self, bool p_build, MethodEnv*)
         for (int64_t i = int64_t(countOf(t, d.doughBins())) - 1; i >= 0; --i) {
             const Atom bin = at(t, d.doughBins(), uint32_t(i));
             if (!atomIsNullOrUndefined(bin))
-                call(t, bin, "destroy");
+                call(t, bin, gamelib::members::any::destroy);
             call(t, d.doughBins()->toAtom(), "splice", { number(t, double(i)), number(t, 1) });
         }
         for (int64_t i = int64_t(countOf(t, d.doughHoles())) - 1; i >= 0; --i) {
@@ -332,7 +332,7 @@ void DoughScreen_hideDoughs(ScriptObject* self, double, MethodEnv*)
     Dough d(self);
     for (uint32_t i = 0; i < countOf(t, d.doughBins()); ++i)
         if (const Atom bin = at(t, d.doughBins(), i);
-            !atomIsNullOrUndefined(bin) && !isTrue(t, bin, "isLeaving"))
+            !atomIsNullOrUndefined(bin) && !isTrue(t, bin, gamelib::members::any::isLeaving))
             call(t, bin, gamelib::members::DoughBin::hideBin);
     for (uint32_t i = 0; i < countOf(t, d.doughHoles()); ++i)
         if (const Atom hole = at(t, d.doughHoles(), i); !atomIsNullOrUndefined(hole))
@@ -349,7 +349,7 @@ double DoughScreen_getDoughBinX(ScriptObject* self, String* p_type, MethodEnv*)
     const Atom bin = at(t, d.doughBins(), uint32_t(i));
     if (atomIsNullOrUndefined(bin))
         return 0;
-    const Atom clip = get(t, bin, "clip");
+    const Atom clip = get(t, bin, gamelib::members::any::clip);
     return atomIsNullOrUndefined(clip) ? 0 : numberAt(t, clip, "x");
 }
 

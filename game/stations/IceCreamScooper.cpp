@@ -104,7 +104,7 @@ void IceCreamScooper_setupScooper(ScriptObject* self, MethodEnv*)
     call(t, get(t, clip, "holder"), "addChild", { ball });
     setFlag(t, ball, "visible", false);
     // The scooper takes no pointer and starts off screen.
-    for (const Atom part : { clip, get(t, clip, "holder") }) {
+    for (const Atom part : { clip, get(t, clip, gamelib::members::any::holder) }) {
         setFlag(t, part, "mouseEnabled", false);
         setFlag(t, part, "mouseChildren", false);
     }

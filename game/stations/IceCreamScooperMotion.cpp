@@ -5,6 +5,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/stations/BuildScreenParts.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/IceCreamScooper.h"
 #include "media/sound/natives/SoundChannelObject.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -115,7 +116,7 @@ void scoop(ScriptObject* self, Toplevel* t, Atom clip)
     if (r >= 360) {
         const Atom station = buildStationOf(t, atomOf(sc.gameObj()));
         if (!atomIsNullOrUndefined(station))
-            call(t, station, "releaseScreen", { kNullAtom });
+            call(t, station, gamelib::members::any::releaseScreen, { kNullAtom });
     }
 }
 
@@ -141,7 +142,7 @@ void leave(ScriptObject* self, Toplevel* t, Atom clip)
         trace(t, { textAtom(t, "DONE! Scooper has left!") });
         const Atom station = buildStationOf(t, atomOf(sc.gameObj()));
         if (!atomIsNullOrUndefined(station))
-            call(t, station, "removeScooper");
+            call(t, station, gamelib::members::any::removeScooper);
         return;
     }
     trace(t,

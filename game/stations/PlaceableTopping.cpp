@@ -104,7 +104,8 @@ void PlaceableTopping_setupClip(ScriptObject* self, MethodEnv*)
     piece.setNormalClipWidth(numberAt(t, clip, "width"));
     placeable::listen(self, clip, true);
     piece.setIsLong(
-        call(t, game::definition(t, "verodIred.data.FoodData"), "isLongDrop", { type }) == kTrueAtom);
+        call(t, game::definition(t, "verodIred.data.FoodData"), gamelib::members::any::isLongDrop, { type })
+        == kTrueAtom);
 }
 
 void PlaceableTopping_dropTopping(ScriptObject* self, MovieClipObject* p_container, ScriptObject* p_foodOrder,

@@ -48,7 +48,7 @@ void setScale(Toplevel* t, Atom clip, double scale)
 double easeInOut(Toplevel* t, double time, double begin, double change, double duration)
 {
     return numberOf(t,
-        call(t, game::definition(t, "quillane.api.utils.QuadraticEase"), "easeInOut",
+        call(t, game::definition(t, "quillane.api.utils.QuadraticEase"), gamelib::members::any::easeInOut,
             { number(t, time), number(t, begin), number(t, change), number(t, duration) }));
 }
 

@@ -100,7 +100,7 @@ void SundaeTopping_generateHeightMaps(ScriptObject* self, MethodEnv*)
     top.setHeightMapBottom(game::numbers(t, lower));
     top.setHeightMapWidth(width);
     // Each cookie raises the map.
-    const Atom cookies = get(t, order, "cookies");
+    const Atom cookies = get(t, order, gamelib::members::any::cookies);
     const uint32_t count = atomIsNullOrUndefined(cookies) ? 0 : game::lengthOf(t, cookies);
     ArrayObject* radiiX = top.cookieFrameRadiiX();
     ArrayObject* radiiY = top.cookieFrameRadiiY();
@@ -109,7 +109,7 @@ void SundaeTopping_generateHeightMaps(ScriptObject* self, MethodEnv*)
         const uint32_t frame
             = sundaeheights::radiusIndex(numberAt(t, cookie, gamelib::members::Cookie::doughFrame),
                 std::min(sundae::length(radiiX), sundae::length(radiiY)));
-        const Atom clip = get(t, cookie, "clip");
+        const Atom clip = get(t, cookie, gamelib::members::Cookie::clip);
         sundaeheights::addShape(self, clip, sundae::cell(radiiX, frame), sundae::cell(radiiY, frame),
             numberAt(t, clip, "rotation"));
     }
@@ -124,9 +124,9 @@ void SundaeTopping_generateHeightMaps(ScriptObject* self, MethodEnv*)
     const uint32_t scoopCount = atomIsNullOrUndefined(scoops) ? 0 : game::lengthOf(t, scoops);
     for (uint32_t i = 0; i < scoopCount; ++i) {
         const Atom darid = game::elementAt(t, scoops, i);
-        const double percent = numberAt(t, darid, "percentScore") / 100;
-        sundaeheights::addShape(
-            self, get(t, darid, "clip"), sundae::nearest(percent * 47), sundae::nearest(percent * 45.5), 0);
+        const double percent = numberAt(t, darid, gamelib::members::any::percentScore) / 100;
+        sundaeheights::addShape(self, get(t, darid, gamelib::members::any::clip),
+            sundae::nearest(percent * 47), sundae::nearest(percent * 45.5), 0);
     }
     // The height map is drawn when debugging asks.
     if (top.shouldDrawHeightMap())

@@ -97,7 +97,7 @@ void SundaeTopping_addBlob(
     sundae::Topping top(self);
     const Atom bs = sundae::buildScreenOf(self);
     const Atom fo = atomOf(top.foodOrder());
-    const Atom foClip = get(t, fo, "clip");
+    const Atom foClip = get(t, fo, gamelib::members::any::clip);
     const Atom data = sundae::dataOf(self);
     const double scaleX = numberAt(t, foClip, "scaleX");
     const double scaleY = numberAt(t, foClip, "scaleY");
@@ -203,7 +203,7 @@ void SundaeTopping_addBlob(
         setNumber(t, blob, "y", y);
         setNumber(t, blob, "origX", origX);
         setNumber(t, blob, "speed", speed);
-        set(t, blob, "clip", clip);
+        set(t, blob, gamelib::members::any::clip, clip);
         setNumber(t, blob, "percentdeep", deep);
         setFlag(t, blob, "whip", whip);
         sundae::push(t, coords->toAtom(), blob);
@@ -226,7 +226,7 @@ void SundaeTopping_addBlob(
     // The bin is empty.
     if (!forced && remaining() <= 0) {
         setNumber(t, bs, gamelib::members::BuildScreen::toppingRemaining, 0);
-        call(t, sundae::me(self), "stopPouring", { kTrueAtom });
+        call(t, sundae::me(self), gamelib::members::any::stopPouring, { kTrueAtom });
     }
 }
 
@@ -236,7 +236,7 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
     sundae::Topping top(self);
     const Atom bs = sundae::buildScreenOf(self);
     const Atom fo = atomOf(top.foodOrder());
-    const Atom foClip = get(t, fo, "clip");
+    const Atom foClip = get(t, fo, gamelib::members::any::clip);
     const Atom module = atomOf(top.gameObj());
     const Atom data = sundae::dataOf(self);
     // The pour starts from its first colour.
@@ -287,7 +287,7 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
     for (uint32_t i = 0; i < sundae::length(coords);) {
         const Atom b = coords->getUintProperty(i);
         int64_t idx = i;
-        const Atom clip = get(t, b, "clip");
+        const Atom clip = get(t, b, gamelib::members::any::clip);
         const bool hasClip = !atomIsNullOrUndefined(clip);
         bool moved = false;
         // A piece not yet landed moves with the order.
@@ -346,7 +346,7 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
                             get(t, data, gamelib::members::ToppingItem::heightMapRadiusX),
                             get(t, data, gamelib::members::ToppingItem::heightMapRadiusY),
                             get(t, clip, "rotation"), kFalseAtom });
-                set(t, b, "clip", kNullAtom);
+                set(t, b, gamelib::members::any::clip, kNullAtom);
                 call(t, sundae::me(self), gamelib::members::SundaeTopping::redrawMainBitmap);
                 call(t, coords->toAtom(), "splice", { number(t, double(i)), number(t, 1) });
                 idx = int64_t(i) - 1;
@@ -493,7 +493,7 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
     // The layer ends once every piece rests.
     const bool allRested = sauce && landed > 0 && landed == sundae::length(coords);
     if (!allRested) {
-        if (!sauce && sundae::length(coords) == 0 && isTrue(t, bs, "isPouring"))
+        if (!sauce && sundae::length(coords) == 0 && isTrue(t, bs, gamelib::members::any::isPouring))
             call(t, sundae::me(self), gamelib::members::SundaeTopping::finishLayer);
         return;
     }
@@ -517,8 +517,8 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
     call(t, sundae::me(self), gamelib::members::SundaeTopping::redrawMainBitmap);
     for (uint32_t k = sundae::length(coords); k-- > 0;) {
         const Atom b = coords->getUintProperty(k);
-        removeFromParent(t, get(t, b, "clip"));
-        set(t, b, "clip", kNullAtom);
+        removeFromParent(t, get(t, b, gamelib::members::any::clip));
+        set(t, b, gamelib::members::any::clip, kNullAtom);
         call(t, coords->toAtom(), "splice", { number(t, double(k)), number(t, 1) });
     }
     call(t, sundae::me(self), gamelib::members::SundaeTopping::finishLayer);

@@ -221,10 +221,10 @@ Atom dividerOf(ScriptObject* self, std::string_view set, uint32_t i)
 void playOn(ScriptObject* self, const char* front, const char* mirror)
 {
     Toplevel* t = top(self);
-    call(t, field(self, gamelib::members::CharacterEditorScreen::worker), "playAnimation",
-        { textAtom(t, front) });
-    call(t, field(self, gamelib::members::CharacterEditorScreen::workerReverse), "playAnimation",
-        { textAtom(t, mirror) });
+    call(t, field(self, gamelib::members::CharacterEditorScreen::worker),
+        gamelib::members::any::playAnimation, { textAtom(t, front) });
+    call(t, field(self, gamelib::members::CharacterEditorScreen::workerReverse),
+        gamelib::members::any::playAnimation, { textAtom(t, mirror) });
 }
 
 void makeAvatars(ScriptObject* self)
@@ -252,8 +252,8 @@ void dropAvatars(ScriptObject* self)
         const Atom avatar = field(self, name);
         if (!present(avatar))
             continue;
-        call(t, avatar, "stopAnimation");
-        call(t, avatar, "destroy");
+        call(t, avatar, gamelib::members::any::stopAnimation);
+        call(t, avatar, gamelib::members::any::destroy);
         setField(self, name, kNullAtom);
     }
 }
@@ -288,8 +288,8 @@ void markTabs(ScriptObject* self, bool clothes, std::string_view section)
         if (textOf(t, at(t, sections, i)) == section) {
             gotoFrame(t, get(t, tab, "tab"), 1);
             set(t, get(t, icon, "transform"), "colorTransform",
-                call(t, moduleField(self, gamelib::members::GameModule::clothingData), "createColorTransform",
-                    { number(t, kSelectedIconTint) }));
+                call(t, moduleField(self, gamelib::members::GameModule::clothingData),
+                    gamelib::members::any::createColorTransform, { number(t, kSelectedIconTint) }));
             if (i >= 1)
                 showClip(t, dividerOf(self, setName, i - 1), false);
             showClip(t, dividerOf(self, setName, i), false);
@@ -342,7 +342,8 @@ void clickTab(ScriptObject* self, EventObject* event, String* given, bool clothe
                 clothes ? "verodIred.models.CharacterClothesPanel" : "verodIred.models.CharacterBodyPanel",
                 { module(self), self->toAtom(), child(self, clothes ? "clothes" : "body"),
                     textAtom(t, section),
-                    get(t, field(self, gamelib::members::CharacterEditorScreen::workerData), "gender") }));
+                    get(t, field(self, gamelib::members::CharacterEditorScreen::workerData),
+                        gamelib::members::any::gender) }));
     }
     setField(self, currentField, textAtom(t, section));
 }
@@ -464,7 +465,8 @@ void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
         moduleField(self, waiter ? "waiterData" : "workerData"));
     // A new worker starts bareheaded with random hair.
     if (create) {
-        set(t, field(self, gamelib::members::CharacterEditorScreen::workerData), "hat", textAtom(t, ""));
+        set(t, field(self, gamelib::members::CharacterEditorScreen::workerData), gamelib::members::any::hat,
+            textAtom(t, ""));
         call(t, me, gamelib::members::CharacterEditorScreen::randomizeHair, { kTrueAtom });
     }
     makeAvatars(self);
@@ -508,8 +510,8 @@ void CharacterEditorScreen_removeFromContainer(ScriptObject* self, MethodEnv*)
         const Atom avatar = field(self, name);
         if (!present(avatar))
             continue;
-        call(t, avatar, "stopAnimation");
-        gotoFrame(t, get(t, avatar, "clip"), 1);
+        call(t, avatar, gamelib::members::any::stopAnimation);
+        gotoFrame(t, get(t, avatar, gamelib::members::any::clip), 1);
     }
 }
 
@@ -529,7 +531,7 @@ void CharacterEditorScreen_updateScreen(ScriptObject* self, EventObject*, Method
     const bool clothes = textField(self, "whichEditMode") == "clothes";
     const Atom panel = field(self, clothes ? "clothesPanel" : "bodyPanel");
     if (present(panel))
-        call(t, panel, "updateScreen");
+        call(t, panel, gamelib::members::any::updateScreen);
     // Both views of the worker move.
     for (const char* name : { "worker", "workerReverse" })
         if (present(field(self, name)))
@@ -666,7 +668,8 @@ void CharacterEditorScreen_changeGender(ScriptObject* self, MethodEnv*)
     setField(self, gamelib::members::CharacterEditorScreen::didChange, kTrueAtom);
     const Atom record = field(self, gamelib::members::CharacterEditorScreen::workerData);
     const Atom kinds = definition(t, "verodIred.data.WorkerData");
-    const bool male = textOf(t, get(t, record, "gender")) == textOf(t, get(t, kinds, "GENDER_MALE"));
+    const bool male = textOf(t, get(t, record, gamelib::members::any::gender))
+        == textOf(t, get(t, kinds, gamelib::members::any::GENDER_MALE));
     call(t, record, gamelib::members::WorkerData::setGender,
         { get(t, kinds, male ? "GENDER_FEMALE" : "GENDER_MALE") });
     call(t, self->toAtom(), gamelib::members::CharacterEditorScreen::randomizeHair, { kTrueAtom });
@@ -708,22 +711,24 @@ void CharacterEditorScreen_randomizeHair(ScriptObject* self, bool p_withColor, M
             return;
         const Atom options = get(
             t, definition(t, "verodIred.data.WorkerData"), gamelib::members::WorkerData::hairColorOptions);
-        set(t, record, "hairColor", get(t, options, textOf(t, index)));
+        set(t, record, gamelib::members::any::hairColor, get(t, options, textOf(t, index)));
     };
     const Atom kinds = definition(t, "verodIred.data.WorkerData");
-    const bool female = textOf(t, get(t, record, "gender")) == textOf(t, get(t, kinds, "GENDER_FEMALE"));
+    const bool female = textOf(t, get(t, record, gamelib::members::any::gender))
+        == textOf(t, get(t, kinds, gamelib::members::any::GENDER_FEMALE));
     Atom choice = kUndefinedAtom;
     if (female) {
         if (pick("randomGirlHair", choice))
-            set(t, record, "hair", textAtom(t, "hair_" + textOf(t, choice)));
+            set(t, record, gamelib::members::any::hair, textAtom(t, "hair_" + textOf(t, choice)));
         if (pick("randomGirlBangs", choice))
-            set(t, record, "bangs", textAtom(t, "hairparts_b_" + textOf(t, choice)));
+            set(t, record, gamelib::members::WorkerData::bangs,
+                textAtom(t, "hairparts_b_" + textOf(t, choice)));
         pickColour();
         set(t, record, gamelib::members::WorkerData::facialhair, textAtom(t, ""));
     } else {
         if (pick("randomGuyHair", choice))
-            set(t, record, "hair", textAtom(t, "hair_" + textOf(t, choice)));
-        set(t, record, "bangs", textAtom(t, ""));
+            set(t, record, gamelib::members::any::hair, textAtom(t, "hair_" + textOf(t, choice)));
+        set(t, record, gamelib::members::WorkerData::bangs, textAtom(t, ""));
         pickColour();
     }
 }
@@ -827,7 +832,7 @@ void CharacterEditorScreen_updateLayout(ScriptObject* self, EventObject*, Method
     for (const auto& [avatar, x] :
         { std::pair { "worker", "workerX" }, std::pair { "workerReverse", "workerReverseX" } }) {
         const Atom worker = field(self, avatar);
-        if (present(worker) && present(get(t, worker, "clip")))
+        if (present(worker) && present(get(t, worker, gamelib::members::any::clip)))
             set(t, get(t, worker, "clip"), "x", field(self, x));
     }
 }
@@ -838,7 +843,7 @@ void CharacterEditorScreen_clickStats(ScriptObject* self, MouseEventObject*, Met
     Toplevel* t = top(self);
     playClick(self);
     log(self, "CLICK STATS");
-    call(t, moduleField(self, gamelib::members::GameModule::apiHelper), "broadcastEvent",
+    call(t, moduleField(self, gamelib::members::GameModule::apiHelper), gamelib::members::any::broadcastEvent,
         { textAtom(t, "clickStats") });
 }
 

@@ -621,7 +621,7 @@ void CharacterClothesPanel_destroy(ScriptObject* self, MethodEnv*)
         module.at("apiHelper")
             .call("removeEventListener", { stringEvent(t, "CLOTHING"), me.handler("selectedItem") });
     if (ScriptObject* row = slots.scroller())
-        game::call(t, row->toAtom(), "destroy");
+        game::call(t, row->toAtom(), gamelib::members::any::destroy);
     slots.setScroller(nullptr);
     slots.setWorkingArray(nullptr);
     const Ref clip(t, orNull(slots.clip()));

@@ -128,7 +128,7 @@ Atom candidate(ScriptObject* self, const char* field, Atom inside, Atom look, do
         { module(self), inside, look, number(t, x), number(t, 51), number(t, 0.52), kFalseAtom,
             flipped ? kTrueAtom : kFalseAtom, kFalseAtom, kFalseAtom });
     set(t, self->toAtom(), field, worker);
-    const Atom model = get(t, worker, "clip");
+    const Atom model = get(t, worker, gamelib::members::any::clip);
     call(t, model, "stop");
     takesNoPointer(t, model);
     return worker;
@@ -365,7 +365,7 @@ void HireWaiterScreen_destroy(ScriptObject* self, MethodEnv*)
         const Atom worker = get(t, me, field);
         if (atomIsNullOrUndefined(worker))
             continue;
-        call(t, worker, "destroy");
+        call(t, worker, gamelib::members::any::destroy);
         set(t, me, field, kNullAtom);
     }
     if (!atomIsNullOrUndefined(clip)) {

@@ -153,14 +153,15 @@ void NewCustomWorkerScreen_setupScreen(ScriptObject* self, MethodEnv*)
     call(t, me, gamelib::members::NewCustomWorkerScreen::updateMuteButton);
     // The editor opens for a first worker.
     const Atom params = construct(t, "Object");
-    set(t, params, "selectedSlot", field(self, gamelib::members::NewCustomWorkerScreen::selectedSlot));
+    set(t, params, gamelib::members::any::selectedSlot,
+        field(self, gamelib::members::NewCustomWorkerScreen::selectedSlot));
     set(t, params, gamelib::members::CharacterEditorScreen::firsttime, kTrueAtom);
     set(t, params, gamelib::members::CharacterEditorScreen::firstwaiter,
         field(self, gamelib::members::NewCustomWorkerScreen::isWaiter));
     const Atom editor
         = construct(t, "verodIred.screens.CharacterEditorScreen", { module(self), inside(self), params });
     setField(self, gamelib::members::NewCustomWorkerScreen::editor, editor);
-    call(t, editor, "addToContainer", { number(t, 0) });
+    call(t, editor, gamelib::members::any::addToContainer, { number(t, 0) });
     listen(self, clip, "enterFrame", "updateScreen", true);
 }
 
@@ -173,7 +174,7 @@ void NewCustomWorkerScreen_updateScreen(ScriptObject* self, EventObject*, Method
     // The editor runs.
     const Atom editor = field(self, gamelib::members::NewCustomWorkerScreen::editor);
     if (present(editor))
-        call(t, editor, "updateScreen", { kNullAtom });
+        call(t, editor, gamelib::members::any::updateScreen, { kNullAtom });
     const bool out = field(self, gamelib::members::NewCustomWorkerScreen::isAnimatingOut) == kTrueAtom;
     if (!out && field(self, gamelib::members::NewCustomWorkerScreen::isAnimatingIn) != kTrueAtom)
         return;
@@ -218,7 +219,7 @@ void NewCustomWorkerScreen_clickStart(ScriptObject* self, MouseEventObject*, Met
         call(t, editor, gamelib::members::CharacterEditorScreen::showNameWarning);
         return;
     }
-    call(t, get(t, editor, "workerData"), gamelib::members::WorkerData::restoreHat);
+    call(t, get(t, editor, gamelib::members::any::workerData), gamelib::members::WorkerData::restoreHat);
     // The new worker, or waiter, is kept.
     const Atom game = module(self);
     const Atom user = get(t, game, gamelib::members::GameModule::userData);
@@ -227,7 +228,7 @@ void NewCustomWorkerScreen_clickStart(ScriptObject* self, MouseEventObject*, Met
         const Atom waiter = get(t, game, gamelib::members::GameModule::waiterData);
         const Atom items = call(t, get(t, game, gamelib::members::GameModule::clothingData),
             gamelib::members::ClothingData::getSKUsForInventory,
-            { kind, get(t, waiter, "gender"), kTrueAtom,
+            { kind, get(t, waiter, gamelib::members::any::gender), kTrueAtom,
                 get(t, waiter, gamelib::members::WorkerData::accd) });
         call(t, user, gamelib::members::UserData::setWaiter, { name, kind, items });
         call(t, user, gamelib::members::UserData::setNewClothingFlags, { kind, kTrueAtom });
@@ -290,8 +291,10 @@ void NewCustomWorkerScreen_updateMuteButton(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const bool muted
         = get(t, get(t, module(self), gamelib::members::GameModule::soundManager), "isMute") == kTrueAtom;
-    call(t, get(t, field(self, gamelib::members::NewCustomWorkerScreen::clip), "mute_btn"), "gotoAndStop",
-        { number(t, muted ? 2 : 1) });
+    call(t,
+        get(t, field(self, gamelib::members::NewCustomWorkerScreen::clip),
+            gamelib::members::miniGameScreenMC::mute_btn),
+        "gotoAndStop", { number(t, muted ? 2 : 1) });
 }
 
 void NewCustomWorkerScreen_destroy(ScriptObject* self, MethodEnv*)
@@ -307,7 +310,7 @@ void NewCustomWorkerScreen_destroy(ScriptObject* self, MethodEnv*)
     // The editor goes.
     const Atom editor = field(self, gamelib::members::NewCustomWorkerScreen::editor);
     if (present(editor)) {
-        call(t, editor, "destroy");
+        call(t, editor, gamelib::members::any::destroy);
         setField(self, gamelib::members::NewCustomWorkerScreen::editor, kNullAtom);
     }
     // The buttons are no longer heard and the clip leaves the stage.

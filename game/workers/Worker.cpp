@@ -94,7 +94,7 @@ FaceClasses faceClasses(Toplevel* t, Atom record)
         c = { "dark", "dark" };
     else if (is("isVeryDarkSkinTone"))
         c = { "verydark", "verydark" };
-    const StringUtf8Copy gender(t->core()->atomToString(get(t, record, "gender")));
+    const StringUtf8Copy gender(t->core()->atomToString(get(t, record, gamelib::members::any::gender)));
     if (std::string_view(gender.c_str()) == "female")
         c.mouth = std::string_view(c.mouth) == "verydark" ? "darkerfemale" : "female";
     return c;
@@ -125,9 +125,9 @@ void tint(Toplevel* t, Atom clip, Atom transform)
 
 void showGender(Toplevel* t, Atom model, Atom record)
 {
-    const StringUtf8Copy gender(t->core()->atomToString(get(t, record, "gender")));
+    const StringUtf8Copy gender(t->core()->atomToString(get(t, record, gamelib::members::any::gender)));
     const bool male = std::string_view(gender.c_str()) == "male";
-    const Atom body = get(t, model, "body");
+    const Atom body = get(t, model, gamelib::members::any::body);
     set(t, get(t, body, "male_skin"), "visible", male ? kTrueAtom : kFalseAtom);
     set(t, get(t, body, "female_skin"), "visible", male ? kFalseAtom : kTrueAtom);
 }
@@ -218,7 +218,7 @@ void verodIred_models_Worker_createModel(ScriptObject* self, MethodEnv* env)
     slots.setLastBackHandFrame(backwards ? 4 : 1);
     dressWhole(s, self, env);
     const double skinFrame = backwards ? 2 : 1;
-    const Atom body = get(t, model, "body");
+    const Atom body = get(t, model, gamelib::members::any::body);
     call(t, get(t, body, "male_skin"), "gotoAndStop", { number(t, skinFrame) });
     call(t, get(t, body, "female_skin"), "gotoAndStop", { number(t, skinFrame) });
     call(t, get(t, get(t, model, "neck"), "skin"), "gotoAndStop", { number(t, skinFrame) });
@@ -461,8 +461,8 @@ void verodIred_models_Worker_updateWeight(ScriptObject* self, MethodEnv* env)
     const Atom model = atomOf(slots.clip());
     const Atom caught = s.tryCatch([&] {
         const double weight = numberOf(t, record, gamelib::members::WorkerData::weightScale);
-        const Atom body = get(t, model, "body");
-        const Atom neck = get(t, model, "neck");
+        const Atom body = get(t, model, gamelib::members::any::body);
+        const Atom neck = get(t, model, gamelib::members::any::neck);
         const Atom neckSkin = get(t, neck, "skin");
         const auto children = [&](Atom parent, auto each) {
             const int count = int(numberOf(t, parent, "numChildren"));
@@ -510,8 +510,8 @@ ScriptObject* verodIred_models_Worker_createColorTransform(
     Toplevel* t = self->toplevel();
     Slots slots(self);
     const Atom clothing = get(t, atomOf(slots.gameObj()), "clothingData");
-    return game::objectOf(
-        call(t, clothing, "createColorTransform", { number(t, p_color), p_hair ? kTrueAtom : kFalseAtom }));
+    return game::objectOf(call(t, clothing, gamelib::members::ClothingData::createColorTransform,
+        { number(t, p_color), p_hair ? kTrueAtom : kFalseAtom }));
 }
 
 String* verodIred_models_Worker_stripColor(ScriptObject* self, String* p_code, MethodEnv*)

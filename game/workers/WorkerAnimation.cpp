@@ -170,23 +170,27 @@ void verodIred_models_Worker_animateModel(ScriptObject* self, EventObject*, Meth
     const Atom frontHand = read("frontHandFrame");
     if (changed(core, frontHand, slots.lastFrontHandFrame())) {
         slots.setLastFrontHandFrame(core->atomToNumber(frontHand));
-        handTo(t, get(t, model, "front_hand"), frameAtom(core, slots.lastFrontHandFrame()));
+        handTo(t, get(t, model, gamelib::members::workerModel::front_hand),
+            frameAtom(core, slots.lastFrontHandFrame()));
     }
     const Atom backHand = read("backHandFrame");
     if (changed(core, backHand, slots.lastBackHandFrame())) {
         slots.setLastBackHandFrame(core->atomToNumber(backHand));
-        handTo(t, get(t, model, "back_hand"), frameAtom(core, slots.lastBackHandFrame()));
+        handTo(t, get(t, model, gamelib::members::workerModel::back_hand),
+            frameAtom(core, slots.lastBackHandFrame()));
     }
     // Feet, which keep still from behind.
     const Atom frontShoe = read("frontShoeFrame");
     if (changed(core, frontShoe, slots.lastFrontShoeFrame()) && !slots.backwards()) {
         slots.setLastFrontShoeFrame(core->atomToNumber(frontShoe));
-        footTo(get(t, model, "front_foot"), frameAtom(core, slots.lastFrontShoeFrame()));
+        footTo(get(t, model, gamelib::members::workerModel::front_foot),
+            frameAtom(core, slots.lastFrontShoeFrame()));
     }
     const Atom backShoe = read("backShoeFrame");
     if (changed(core, backShoe, slots.lastBackShoeFrame()) && !slots.backwards()) {
         slots.setLastBackShoeFrame(core->atomToNumber(backShoe));
-        footTo(get(t, model, "back_foot"), frameAtom(core, slots.lastBackShoeFrame()));
+        footTo(get(t, model, gamelib::members::workerModel::back_foot),
+            frameAtom(core, slots.lastBackShoeFrame()));
     }
     // The blink, counted only while the eyes rest: 2, 3, 3, 2, then rest.
     if (slots.lastEyeFrame() != 0)

@@ -56,7 +56,7 @@ void addDecal(
             : d.textOf(call(t, d.data, gamelib::members::ClothingData::getDecalToUse, { item, sku }));
         if (d.textOf(get(t, item, "type")) != "hat") {
             name += d.isMale() ? "_M_" : "_F_";
-            name += whichClip == get(t, d.model, "body") ? "body" : "upperarm";
+            name += whichClip == get(t, d.model, gamelib::members::any::body) ? "body" : "upperarm";
         }
         const Atom decal = d.newClip(name);
         if (atomIsNullOrUndefined(decal))

@@ -220,7 +220,8 @@ struct Dressing {
     // The shaded catalogue tint of a colour on a clip.
     void tint(Atom clip, Atom colour) const
     {
-        const Atom transform = game::call(t, me, "createColorTransform", { colour, kTrueAtom });
+        const Atom transform
+            = game::call(t, me, gamelib::members::any::createColorTransform, { colour, kTrueAtom });
         game::set(t, game::get(t, clip, "transform"), "colorTransform", transform);
     }
     Atom part(std::string_view name, std::string_view path = {}) const

@@ -7,7 +7,10 @@ it; spelt as members::<Class>::<name>, it fails the build. Each class is a
 struct of name constants (char arrays, so that they serve as a
 C string or a string_view alike), one per public member it declares,
 deriving from the struct of its base when the base is of the same library,
-so a class's struct names what it inherits too.
+so a class's struct names what it inherits too. Where a body reaches a member
+of whichever class an object is (every screen answers "updateScreen", every
+station "isActive"), no one struct can be named: members::any holds each
+public name of the library's classes once, so such a name is checked too.
 """
 
 from libgen.cppnames import c_string, enum_name, file_prefix, generated_banner, identifier, lib_namespace
@@ -78,5 +81,13 @@ def emit_members_header(lib):
             seen.add(ident)
             out.append("    static constexpr char %s[] = %s;" % (ident, c_string(name)))
         out.append("};\n")
+    out.append("namespace any {")
+    every = {}
+    for rc in lib.classes:
+        for name in _public_names(rc):
+            every.setdefault(identifier(name), name)
+    for ident in sorted(every):
+        out.append("inline constexpr char %s[] = %s;" % (ident, c_string(every[ident])))
+    out.append("} // namespace any\n")
     out.append("} // namespace tvmplus::%s::members" % ns)
     return "\n".join(out) + "\n"

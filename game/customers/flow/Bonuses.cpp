@@ -76,7 +76,7 @@ Atom label(Toplevel* t, std::string_view text)
 
 void play(Toplevel* t, Atom customer, const std::string& name)
 {
-    call(t, customer, "playAnimation", { label(t, name) });
+    call(t, customer, gamelib::members::Customer::playAnimation, { label(t, name) });
 }
 
 // Traced at log level; the customer keeps what was started.
@@ -89,14 +89,14 @@ void tryTraced(BodyScope& s, std::initializer_list<Atom> message, auto&& work)
 void playActivity(BodyScope& s, Atom customer, Atom item, int n, int& dancers)
 {
     Toplevel* t = s.toplevel();
-    const Atom special = get(t, get(t, item, "data"), "special");
-    const Atom clip = get(t, customer, "clip");
+    const Atom special = get(t, get(t, item, "data"), gamelib::members::FurniData::special);
+    const Atom clip = get(t, customer, gamelib::members::Customer::clip);
     const std::string v = std::to_string(n);
     if (flow::isText(special, "arcade")) {
         play(t, customer, "playgame" + v);
         // A piece not drawn yet has no clip: the customer plays where it
         // stands, and the machine is taken all the same.
-        const Atom machine = get(t, item, "clip");
+        const Atom machine = get(t, item, gamelib::members::any::clip);
         set(t, item, gamelib::members::FurnitureItem::isOccupied, kTrueAtom);
         if (atomIsNullOrUndefined(machine))
             return;
@@ -137,18 +137,18 @@ void playActivity(BodyScope& s, Atom customer, Atom item, int n, int& dancers)
 void playIdle(BodyScope& s, Atom customer)
 {
     Toplevel* t = s.toplevel();
-    const bool plainOnly = flow::fieldTruth(t, customer, "isHuge")
+    const bool plainOnly = flow::fieldTruth(t, customer, gamelib::members::Customer::isHuge)
         || flow::fieldTruth(t, customer, gamelib::members::Customer::hasHandExtra);
     const std::string pose
         = kIdlePoses[flow::randomIndex(t, plainOnly ? kPlainPoses : std::size(kIdlePoses))];
     const int v = variant(t, 4);
     play(t, customer, pose + "_" + std::to_string(v));
-    const Atom clip = get(t, customer, "clip");
-    const double type = flow::fieldNumber(t, customer, "customerType");
+    const Atom clip = get(t, customer, gamelib::members::Customer::clip);
+    const double type = flow::fieldNumber(t, customer, gamelib::members::Customer::customerType);
     tryTraced(s, { label(t, "Error skinning phone/handheld.") }, [&] {
         if (pose == "standphone1" || pose == "standphone2") {
-            const Atom registry
-                = get(t, get(t, customer, "gameObj"), gamelib::members::GameModule::customerData);
+            const Atom registry = get(t, get(t, customer, gamelib::members::Customer::gameObj),
+                gamelib::members::GameModule::customerData);
             call(t, get(t, clip, "phone"), "gotoAndStop",
                 { call(t, registry, gamelib::members::CustomerData::getCustomerPhoneFrame,
                     { number(t, type) }) });
@@ -189,7 +189,7 @@ ArrayObject* CustomerManager_getBonusesWithinRange(
         if (atomIsNullOrUndefined(item))
             continue;
         const Atom data = get(t, item, "data");
-        const Atom special = get(t, data, "special");
+        const Atom special = get(t, data, gamelib::members::FurniData::special);
         if (flow_bonuses::specialIs(special, { "none", "score" })
             || flow::fieldTruth(t, item, gamelib::members::FurnitureItem::isOccupied))
             continue;
@@ -219,7 +219,7 @@ void CustomerManager_updateCustomersForBonuses(ScriptObject* self, MethodEnv* en
     const Atom me = self->toAtom();
     const Atom station = get(t, flow::moduleOf(m), gamelib::members::GameModule::orderScreen);
     // Every furniture item in the lobby.
-    const Atom items = get(t, station, "furniItems");
+    const Atom items = get(t, station, gamelib::members::any::furniItems);
     const double count = atomIsNullOrUndefined(items) ? 0 : flow::fieldNumber(t, items, "length");
     for (double i = 0; i < count; ++i) {
         const Atom item = get(t, items, std::to_string(uint32_t(i)));
@@ -245,7 +245,7 @@ void CustomerManager_updateCustomersForBonuses(ScriptObject* self, MethodEnv* en
             const Atom customer = list->element(i);
             if (atomIsNullOrUndefined(customer))
                 continue;
-            const Atom clip = get(t, customer, "clip");
+            const Atom clip = get(t, customer, gamelib::members::Customer::clip);
             if (!atomIsNullOrUndefined(clip)) {
                 set(t, clip, "scaleX", number(t, line.mirrored ? -scale : scale));
                 set(t, clip, "scaleY", number(t, scale));
@@ -255,13 +255,14 @@ void CustomerManager_updateCustomersForBonuses(ScriptObject* self, MethodEnv* en
                 continue;
             }
             const bool walking = flow::fieldTruth(t, customer, gamelib::members::Customer::isWalking);
-            const bool takesPlace = !flow::fieldTruth(t, customer, "isWaiter")
+            const bool takesPlace = !flow::fieldTruth(t, customer, gamelib::members::Customer::isWaiter)
                 && !flow::fieldTruth(t, customer, gamelib::members::Customer::isPhoneOrder);
             bool busy = false;
             if (i < flow_bonuses::kActivePlaces && !walking && takesPlace) {
                 const int n = flow_bonuses::variant(t, 4);
                 const Atom reach = call(t, me, gamelib::members::CustomerManager::getBonusesWithinRange,
-                    { textAtom(t, line.name), number(t, i), get(t, customer, "isHuge") });
+                    { textAtom(t, line.name), number(t, i),
+                        get(t, customer, gamelib::members::Customer::isHuge) });
                 const uint32_t reachable = uint32_t(flow::fieldNumber(t, reach, "length"));
                 if (reachable > 0) {
                     const Atom item = get(t, reach, std::to_string(flow::randomIndex(t, reachable)));

@@ -45,7 +45,8 @@ bool anyOfType(Toplevel* t, ArrayObject* line, double type)
 {
     for (uint32_t i = 0; i < flow::lengthOf(line); ++i) {
         const Atom customer = line->element(i);
-        if (!atomIsNullOrUndefined(customer) && flow::fieldNumber(t, customer, "customerType") == type)
+        if (!atomIsNullOrUndefined(customer)
+            && flow::fieldNumber(t, customer, gamelib::members::Customer::customerType) == type)
             return true;
     }
     return false;
@@ -56,7 +57,8 @@ Atom firstOfType(Toplevel* t, ArrayObject* line, double type)
 {
     for (uint32_t i = 0; i < flow::lengthOf(line); ++i) {
         const Atom customer = line->element(i);
-        if (!atomIsNullOrUndefined(customer) && flow::fieldNumber(t, customer, "customerType") == type)
+        if (!atomIsNullOrUndefined(customer)
+            && flow::fieldNumber(t, customer, gamelib::members::Customer::customerType) == type)
             return customer;
     }
     return kNullAtom;
@@ -64,7 +66,7 @@ Atom firstOfType(Toplevel* t, ArrayObject* line, double type)
 
 bool takesNoPlace(Toplevel* t, Atom customer)
 {
-    return flow::fieldTruth(t, customer, "isWaiter")
+    return flow::fieldTruth(t, customer, gamelib::members::Customer::isWaiter)
         || flow::fieldTruth(t, customer, gamelib::members::Customer::isPhoneOrder);
 }
 
@@ -239,7 +241,7 @@ void CustomerManager_stopAllCustomerAnimations(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Manager m(self);
     for (ArrayObject* line : { m.leaveline(), m.orderline(), m.waitline() })
-        flow_lines::callEach(t, line, "stopAnimation");
+        flow_lines::callEach(t, line, gamelib::members::any::stopAnimation);
 }
 
 // The waiter has become free: the first parked dining customer comes in.
@@ -269,9 +271,9 @@ void CustomerManager_deleteCustomer(ScriptObject* self, ScriptObject* p_customer
     } else {
         flow::traceError(t,
             { textAtom(t, "Couldn't find this customer in either the waitline OR the dining_wait_line: "),
-                get(t, customer, "customerName") });
+                get(t, customer, gamelib::members::Customer::customerName) });
     }
-    call(t, customer, "destroy");
+    call(t, customer, gamelib::members::Customer::destroy);
 }
 
 // The parked dining customers have no art and no walk to end.
@@ -283,7 +285,7 @@ void CustomerManager_destroy(ScriptObject* self, MethodEnv*)
         for (uint32_t i = 0; i < flow::lengthOf(line); ++i) {
             const Atom customer = line->element(i);
             if (!atomIsNullOrUndefined(customer))
-                call(t, customer, "destroy");
+                call(t, customer, gamelib::members::Customer::destroy);
             line->setUintProperty(i, kNullAtom);
         }
     }

@@ -71,7 +71,7 @@ Atom registryOf(Toplevel* t, Model c)
 
 Atom outfitSource(Toplevel* t, Model c)
 {
-    return get(t, get(t, flow::moduleOf(c), "apiHelper"), "api");
+    return get(t, get(t, flow::moduleOf(c), gamelib::members::any::apiHelper), "api");
 }
 
 Atom outfitEvent(Toplevel* t)
@@ -87,7 +87,7 @@ void holdItem(BodyScope& s, ScriptObject* self, Atom clip, Atom clipName)
     Model c(self);
     const Atom module = flow::moduleOf(c);
     const Atom registry = registryOf(t, c);
-    const Atom holder = get(t, clip, "handextra");
+    const Atom holder = get(t, clip, gamelib::members::any::handextra);
     const Atom type = number(t, c.customerType());
     if (call(t, get(t, module, gamelib::members::GameModule::customerManager),
             gamelib::members::CustomerManager::isBringingSpecial, { type })
@@ -161,14 +161,15 @@ void Customer_construct(ScriptObject* self, MovieClipObject* p_gameObj, double p
     c.setGameObj(p_gameObj);
     c.setCustomerType(p_type);
     const Atom registry = flow_model::registryOf(t, c);
-    c.setIsCloser(call(t, registry, "isCloser", { number(t, p_type) }) == kTrueAtom);
-    c.setIsHuge(call(t, registry, "isHuge", { number(t, p_type) }) == kTrueAtom);
+    c.setIsCloser(call(t, registry, gamelib::members::any::isCloser, { number(t, p_type) }) == kTrueAtom);
+    c.setIsHuge(call(t, registry, gamelib::members::any::isHuge, { number(t, p_type) }) == kTrueAtom);
     c.setIsPhoneOrder(p_isPhoneOrder);
     c.setIsWaiter(false);
     if (p_isPhoneOrder)
         c.setWalkSpeed(50);
     call(t, me, gamelib::members::Customer::defineVars);
-    c.setTimeEntered(flow::fieldNumber(t, get(t, flow::moduleOf(c), "controls"), "gameplayTimer"));
+    c.setTimeEntered(flow::fieldNumber(
+        t, get(t, flow::moduleOf(c), gamelib::members::GameModule::controls), "gameplayTimer"));
     // A customer in the shop walks in; a phone order waits on the line.
     if (!c.isPhoneOrder()) {
         call(t, me, gamelib::members::Customer::setupCustomer);
@@ -195,7 +196,7 @@ void Customer_defineVars(ScriptObject* self, MethodEnv* env)
     const Atom type = number(t, c.customerType());
     const Atom name = call(t, registry, gamelib::members::CustomerData::getCustomerName, { type });
     c.setCustomerName(atomIsString(name) ? atomPointer<String>(name) : nullptr);
-    const Atom order = game::call(t, registry, "getCustomerOrder", { type });
+    const Atom order = game::call(t, registry, gamelib::members::any::getCustomerOrder, { type });
     c.setOrder(atomIsObject(order) ? game::objectOf(order)->asArray() : nullptr);
     const Atom giving
         = game::call(t, registry, gamelib::members::CustomerData::getCustomerOrderForGiving, { type });
@@ -223,7 +224,8 @@ void Customer_setupCustomer(ScriptObject* self, MethodEnv* env)
     const Atom registry = flow_model::registryOf(t, c);
     const Atom clip = game::construct(t, "customerMC");
     c.setClip(static_cast<MovieClipObject*>(game::objectOf(clip)));
-    const Atom clipName = call(t, registry, "getCustomerClipName", { number(t, c.customerType()) });
+    const Atom clipName
+        = call(t, registry, gamelib::members::any::getCustomerClipName, { number(t, c.customerType()) });
     // August: a foam finger or a baseball glove for most, never the bringer.
     Atom hand = kNullAtom;
     const Atom user = get(t, module, gamelib::members::GameModule::userData);
@@ -240,7 +242,7 @@ void Customer_setupCustomer(ScriptObject* self, MethodEnv* env)
             c.setWearingGlove(true);
         }
     }
-    call(t, registry, "buildCustomer", { clipName, clip, kFalseAtom, kFalseAtom, hand });
+    call(t, registry, gamelib::members::any::buildCustomer, { clipName, clip, kFalseAtom, kFalseAtom, hand });
     flow_model::holdItem(s, self, clip, clipName);
 }
 
@@ -281,9 +283,9 @@ void Customer_outfitChanged(ScriptObject* self, EventObject* p_e, MethodEnv*)
     const Atom label = get(t, clip, "currentLabel");
     call(t, me, gamelib::members::Customer::clearCustomer);
     const Atom registry = flow_model::registryOf(t, c);
-    call(t, registry, "buildCustomer",
-        { call(t, registry, "getCustomerClipName", { number(t, c.customerType()) }), clip, kFalseAtom,
-            kFalseAtom, kNullAtom });
+    call(t, registry, gamelib::members::any::buildCustomer,
+        { call(t, registry, gamelib::members::any::getCustomerClipName, { number(t, c.customerType()) }),
+            clip, kFalseAtom, kFalseAtom, kNullAtom });
     if (atomIsNullOrUndefined(label)) {
         flow::traceError(t, { textAtom(t, "Animation was null!  What to do now?  Standing...") });
         call(t, me, gamelib::members::Customer::playAnimation, { textAtom(t, "stand1_1") });
@@ -344,7 +346,7 @@ void Customer_destroy(ScriptObject* self, MethodEnv* env)
         if (!c.isWaiter() && !c.isPhoneOrder()) {
             call(t, clip, "gotoAndStop", { number(t, 1) });
             call(t, me, gamelib::members::Customer::clearCustomer);
-            flow_model::removeArt(t, clip, "handextra");
+            flow_model::removeArt(t, clip, gamelib::members::any::handextra);
         }
         s.tryCatch([&] {
             const Atom parent = get(t, clip, "parent");

@@ -75,15 +75,15 @@ struct Scene {
     void walkOrStand(const char* label) const
     {
         if (counterShown())
-            call(t, me, "playAnimation", { textAtom(t, label) });
+            call(t, me, gamelib::members::any::playAnimation, { textAtom(t, label) });
         else
-            call(t, me, "stopAnimation");
+            call(t, me, gamelib::members::any::stopAnimation);
     }
     void setX(double x) const { set(t, clip, "x", number(t, x)); }
     double x() const { return flow::fieldNumber(t, clip, "x"); }
     void intoHolder(const char* holder, double scaleX, double scaleY) const
     {
-        const Atom h = get(t, get(t, station, "clip"), holder);
+        const Atom h = get(t, get(t, station, gamelib::members::any::clip), holder);
         call(t, h, "addChild", { clip });
         call(t, h, "setChildIndex", { clip, number(t, 0) });
         set(t, clip, "scaleX", number(t, scaleX));
@@ -123,7 +123,7 @@ struct Scene {
     // The body's logo, mirrored (2) while the customer faces right.
     void showLogo(double frame) const
     {
-        const Atom body = get(t, clip, "body");
+        const Atom body = get(t, clip, gamelib::members::any::body);
         if (atomIsNullOrUndefined(body) || flow::fieldNumber(t, body, "numChildren") == 0)
             return;
         const Atom logo = get(t, call(t, body, "getChildAt", { number(t, 0) }), "logo");
@@ -135,12 +135,12 @@ struct Scene {
     {
         const Atom s = get(t, module, screen);
         call(t, get(t, get(t, s, "clip"), "customer_holder"), "addChild", { clip });
-        set(t, clip, "scaleX", get(t, s, "customerScale"));
-        set(t, clip, "scaleY", get(t, s, "customerScale"));
-        set(t, clip, "x", get(t, s, "customerX"));
-        set(t, clip, "y", get(t, s, "customerY"));
+        set(t, clip, "scaleX", get(t, s, gamelib::members::any::customerScale));
+        set(t, clip, "scaleY", get(t, s, gamelib::members::any::customerScale));
+        set(t, clip, "x", get(t, s, gamelib::members::any::customerX));
+        set(t, clip, "y", get(t, s, gamelib::members::any::customerY));
         c.setIsWalking(false);
-        c.setTargetX(flow::fieldNumber(t, s, "customerX"));
+        c.setTargetX(flow::fieldNumber(t, s, gamelib::members::any::customerX));
     }
     void noteOrderTaken() const
     {
@@ -385,7 +385,8 @@ void Customer_resetContainer(ScriptObject* self, MethodEnv*)
     const int at = flow::indexOfObject(waiting ? sc.lines().waitline() : sc.lines().orderline(), sc.me);
     if (at < 0)
         return;
-    const Atom holder = get(t, get(t, sc.station, "clip"), waiting ? "waitline_holder" : "orderline_holder");
+    const Atom holder = get(
+        t, get(t, sc.station, gamelib::members::any::clip), waiting ? "waitline_holder" : "orderline_holder");
     if (call(t, holder, "contains", { sc.clip }) == kTrueAtom)
         return;
     call(t, holder, "addChild", { sc.clip });

@@ -287,8 +287,8 @@ void placeSanta(LineupDecision& d)
     Toplevel* t = d.t;
     if (d.userNumber("getHolidayMonth") != kDecember)
         return;
-    const double santa
-        = flow::numberOf(t, call(t, d.customers, "getCustomerIndex", { textAtom(t, "Santa") }));
+    const double santa = flow::numberOf(
+        t, call(t, d.customers, gamelib::members::any::getCustomerIndex, { textAtom(t, "Santa") }));
     const int at = flow::positionIn(d.lineup, santa);
     if (at >= 0) {
         flow::trace(

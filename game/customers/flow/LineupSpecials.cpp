@@ -172,7 +172,8 @@ void LineupDecision::topUpHolidayTopping()
                { topping })
             != kTrueAtom)
         return;
-    const double santa = numberOf(t, call(t, customers, "getCustomerIndex", { textAtom(t, "Santa") }));
+    const double santa
+        = numberOf(t, call(t, customers, gamelib::members::any::getCustomerIndex, { textAtom(t, "Santa") }));
     double count = 0;
     std::vector<double> orderers;
     std::vector<double> replaceable;

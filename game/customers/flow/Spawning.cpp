@@ -33,7 +33,7 @@ uint32_t cookiesOf(Toplevel* t, Atom module, double type)
 {
     const Atom order = call(t, get(t, module, gamelib::members::GameModule::customerData),
         gamelib::members::CustomerData::getCustomerOrderData, { number(t, type), number(t, -1) });
-    const Atom cookies = get(t, order, "cookies");
+    const Atom cookies = get(t, order, gamelib::members::any::cookies);
     return atomIsNullOrUndefined(cookies) ? 0 : uint32_t(flow::fieldNumber(t, cookies, "length"));
 }
 

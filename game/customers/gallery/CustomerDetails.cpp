@@ -117,7 +117,7 @@ void CustomerScreen_showCustomerDetails(ScriptObject* self, double p_index, bool
     gallery::setField(t, self, gamelib::members::CustomerScreen::showingWhichStickerDetails, -1);
     const Atom name = gallery::child(t, clip, "title.name_txt");
     const Atom info = get(t, clip, "info");
-    const Atom holder = get(t, clip, "holder");
+    const Atom holder = get(t, clip, gamelib::members::any::holder);
     if (p_index == -1) {
         // No customer yet.
         gallery::setText(t, name, "No Customers Yet!");
@@ -178,7 +178,7 @@ void CustomerScreen_showCustomerDetails(ScriptObject* self, double p_index, bool
         // The coupon button, when the customer has one.
         gallery::showCouponButton(t, self, p_index);
         // The details block by kind: regular, closer, the food critic.
-        const bool closer = gallery::ask(t, customers, "isCloser", { index });
+        const bool closer = gallery::ask(t, customers, gamelib::members::any::isCloser, { index });
         gallery::gotoFrame(t, info, !closer ? 1 : p_index == 1 ? 3 : 2);
         // The credit line, shrunk to fit.
         const std::string credit(gallery_details::creditOf(gallery_details::textOf(
@@ -312,8 +312,8 @@ void CustomerScreen_clickStyleButton(ScriptObject* self, MouseEventObject* p_e, 
                 != old) {
                 const Atom event = construct(t, "verodIred.events.ValueEvent",
                     { textAtom(t, "eventOutfit"), kTrueAtom, kTrueAtom, current });
-                call(t, get(t, get(t, gallery::module(t, self), "apiHelper"), "api"), "dispatchEvent",
-                    { event });
+                call(t, get(t, get(t, gallery::module(t, self), gamelib::members::any::apiHelper), "api"),
+                    "dispatchEvent", { event });
             }
         },
         [&](const ScriptException& e) {
@@ -337,8 +337,8 @@ void CustomerScreen_buildCustomer(ScriptObject* self, bool p_forceHoliday, Metho
         const Atom figure = construct(t, "customerMC");
         set(t, me, gamelib::members::CustomerScreen::customerClip, figure);
         const Atom customers = gallery::registry(t, self);
-        call(t, customers, "buildCustomer",
-            { call(t, customers, "getCustomerClipName", { current }), figure,
+        call(t, customers, gamelib::members::CustomerScreen::buildCustomer,
+            { call(t, customers, gamelib::members::any::getCustomerClipName, { current }), figure,
                 gallery::boolAtom(p_forceHoliday), kFalseAtom, kNullAtom });
         // The figure stands still.
         call(t, figure, "gotoAndStop", { textAtom(t, "portrait") });

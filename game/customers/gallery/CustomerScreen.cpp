@@ -148,7 +148,7 @@ void CustomerScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, Mo
         gallery::trace(t, { textAtom(t, "Customer Screen in Menu") });
         if (gallery::ask(t, p_params, "hasOwnProperty", { textAtom(t, "inMenu") }))
             set(t, me, gamelib::members::CustomerScreen::inMenu,
-                gallery::boolAtom(t->core()->atomToBoolean(get(t, p_params, "inMenu"))));
+                gallery::boolAtom(t->core()->atomToBoolean(get(t, p_params, gamelib::members::any::inMenu))));
     }
     call(t, me, gamelib::members::CustomerScreen::setupScreen);
 }
@@ -171,7 +171,7 @@ void CustomerScreen_setupScreen(ScriptObject* self, MethodEnv*)
         set(t, me, gamelib::members::CustomerScreen::customerSortMode, textAtom(t, "stickers"));
     call(t, me, gamelib::members::CustomerScreen::updateLayout, { kNullAtom });
     // Laid out now and on each resize; the buttons are heard.
-    call(t, get(t, gallery::module(t, self), "apiHelper"), "addEventListener",
+    call(t, get(t, gallery::module(t, self), gamelib::members::any::apiHelper), "addEventListener",
         { textAtom(t, "screenResized"), method(t, me, gamelib::members::CustomerScreen::updateLayout) });
     gallery_screen::listen(t, self, true);
     // The sticker panel starts out of sight and never takes the pointer.
@@ -195,12 +195,13 @@ void CustomerScreen_setupScreen(ScriptObject* self, MethodEnv*)
         set(t, me, gamelib::members::CustomerScreen::lastClickedValue, number(t, -1));
     } else {
         const Atom first = get(t, get(t, me, gamelib::members::CustomerScreen::customerThumbClips), "0");
-        const Atom c = get(t, first, "customerIndex");
+        const Atom c = get(t, first, gamelib::members::any::customerIndex);
         call(t, me, gamelib::members::CustomerScreen::showCustomerDetails, { c, kFalseAtom });
         set(t, me, gamelib::members::CustomerScreen::lastClickedValue, c);
     }
     // A sticker earned while here shows at once.
-    call(t, get(t, get(t, gallery::module(t, self), "apiHelper"), "api"), "addEventListener",
+    call(t, get(t, get(t, gallery::module(t, self), gamelib::members::any::apiHelper), "api"),
+        "addEventListener",
         { textAtom(t, "earnedSticker"), method(t, me, gamelib::members::CustomerScreen::onEarnedSticker) });
 }
 
@@ -330,7 +331,8 @@ void CustomerScreen_addToContainer(ScriptObject* self, double p_direction, bool 
                 = gallery::numberOf(t, get(t, me, gamelib::members::CustomerScreen::lastClickedValue));
             if (!gallery::ask(t, user, gamelib::members::UserData::hasTrained, { textAtom(t, "givecoupon") })
                 && gallery::numberAt(t, user, gamelib::members::UserData::numCoupons) > 0 && last != -1
-                && !gallery::ask(t, gallery::registry(t, self), "isCloser", { number(t, last) })) {
+                && !gallery::ask(
+                    t, gallery::registry(t, self), gamelib::members::any::isCloser, { number(t, last) })) {
                 call(t, me, gamelib::members::CustomerScreen::showContextTraining,
                     { textAtom(t, "givecoupon") });
                 call(t, user, gamelib::members::UserData::setTrained, { textAtom(t, "givecoupon") });
@@ -374,7 +376,7 @@ void CustomerScreen_destroy(ScriptObject* self, MethodEnv*)
     gallery_screen::listen(t, self, false);
     call(t, gallery::art(t, self, "stickers.gift_btn"), "removeEventListener",
         { textAtom(t, "mouseDown"), method(t, me, gamelib::members::CustomerScreen::clickGiftBox) });
-    const Atom helper = get(t, gallery::module(t, self), "apiHelper");
+    const Atom helper = get(t, gallery::module(t, self), gamelib::members::any::apiHelper);
     call(t, helper, "removeEventListener",
         { textAtom(t, "screenResized"), method(t, me, gamelib::members::CustomerScreen::updateLayout) });
     call(t, get(t, helper, gamelib::members::APIHelper::api), "removeEventListener",
@@ -398,7 +400,8 @@ void CustomerScreen_showContextTraining(ScriptObject* self, String* p_key, Metho
     // lacks instead of raising, so the label reached is checked too.
     const auto failed = [&] {
         gallery::traceError(t, { textAtom(t, "Error - Context Training Doesn't Exist Yet: "), key });
-        call(t, get(t, get(t, gallery::module(t, self), "apiHelper"), "api"), "showMessageBar",
+        call(t, get(t, get(t, gallery::module(t, self), gamelib::members::any::apiHelper), "api"),
+            "showMessageBar",
             { game::join(t, { textAtom(t, "Training Doesn't Exist Yet: "), key })->toAtom(), kFalseAtom,
                 number(t, -1) });
         const Atom bubble = get(t, me, gamelib::members::CustomerScreen::trainingClip);

@@ -82,7 +82,7 @@ Atom thumbnail(Toplevel* t, ScriptObject* self, Atom record, double slot)
     const Atom gameObj = gallery::module(t, self);
     // The customer's record and whether it is unlocked.
     const double c = gallery::numberAt(t, record, "idx");
-    const Atom name = call(t, customers, "getCustomerClipName", { number(t, c) });
+    const Atom name = call(t, customers, gamelib::members::any::getCustomerClipName, { number(t, c) });
     const bool available = gallery::isAvailable(t, self, c);
     // Portraits are drawn at the display's upscale; the bitmap shows them
     // in layout units.
@@ -98,17 +98,17 @@ Atom thumbnail(Toplevel* t, ScriptObject* self, Atom record, double slot)
     // The thumbnail holds the portrait.
     const Atom thumb = construct(roster::ClassLookups::find(t, "menu_customer_thumb"));
     call(t, get(t, thumb, "inside"), "addChild", { bitmap });
-    gallery::setNumber(t, thumb, "customerIndex", c);
+    gallery::setNumber(t, thumb, gamelib::members::any::customerIndex, c);
     set(t, thumb, "thumbIndex", intToAtom(int32_t(slot)));
     // Stars from the seal and the stars (seal x 5 + stars).
-    const double stars = gallery::numberAt(t, record, "stars");
+    const double stars = gallery::numberAt(t, record, gamelib::members::miniGameScreenMC::stars);
     const Atom star = get(t, thumb, "star");
     gallery::gotoFrame(t, star, stars >= 15 ? 4 : stars >= 10 ? 3 : 2);
     if (stars < 5)
         gallery::setVisible(t, star, false);
     // Three stickers earn a mark, or the gift box while the second
     // outfit is still to come.
-    const bool full = gallery::numberAt(t, record, "stickers") >= 3;
+    const bool full = gallery::numberAt(t, record, gamelib::members::any::stickers) >= 3;
     const bool owned = t->core()->atomToBoolean(get(t, record, "alt"));
     const Atom sticker = get(t, thumb, "sticker");
     gallery::setVisible(t, sticker, available && full);
@@ -152,7 +152,7 @@ void CustomerScreen_getCustomers(ScriptObject* self, MethodEnv*)
             ++unlocked;
     gallery::setField(t, self, gamelib::members::CustomerScreen::numUnlocked, unlocked);
     // The tally and its percentage.
-    const Atom thumbs = gallery::art(t, self, "thumbs");
+    const Atom thumbs = gallery::art(t, self, gamelib::members::any::thumbs);
     set(t, get(t, thumbs, "tally_txt"), "text",
         game::join(t, { number(t, unlocked), textAtom(t, "/"), number(t, n) })->toAtom());
     set(t, get(t, thumbs, "percent_txt"), "text",
@@ -165,8 +165,8 @@ void CustomerScreen_populateCustomerThumbs(ScriptObject* self, double p_page, do
     // A page asks for the same few classes for each of its thumbnails.
     roster::ClassLookups classes(t);
     const Atom me = self->toAtom();
-    const Atom thumbs = gallery::art(t, self, "thumbs");
-    const Atom grid = get(t, thumbs, "holder");
+    const Atom thumbs = gallery::art(t, self, gamelib::members::any::thumbs);
+    const Atom grid = get(t, thumbs, gamelib::members::any::holder);
     // The old page's thumbnails go.
     call(t, me, gamelib::members::CustomerScreen::removeCustomerThumbs);
     set(t, me, gamelib::members::CustomerScreen::customerThumbClips,
@@ -352,7 +352,7 @@ void CustomerScreen_clickSortButton(ScriptObject* self, MouseEventObject*, Metho
         return;
     }
     gallery::setVisible(t, box, true);
-    const Atom bg = get(t, box, "bg");
+    const Atom bg = get(t, box, gamelib::members::HotshotEnemy::bg);
     gallery::setNumber(t, bg, "width",
         gallery::field(t, self, gamelib::members::CustomerScreen::thumbsPerRow)
                 * gallery::field(t, self, gamelib::members::CustomerScreen::thumbSpacing)

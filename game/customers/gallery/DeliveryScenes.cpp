@@ -118,12 +118,14 @@ Atom figure(ScriptObject* self, Atom name, double scaleX, double x, double y, co
 {
     Toplevel* t = self->toplevel();
     const Atom clip = construct(t, "customerMC");
-    call(t, registry(self), "buildCustomer", { name, clip, kFalseAtom, kFalseAtom, kNullAtom });
+    call(t, registry(self), gamelib::members::any::buildCustomer,
+        { name, clip, kFalseAtom, kFalseAtom, kNullAtom });
     gallery::setNumber(t, clip, "scaleX", scaleX);
     gallery::setNumber(t, clip, "scaleY", kScale);
     gallery::setNumber(t, clip, "x", x);
     gallery::setNumber(t, clip, "y", y);
-    call(t, get(t, field(self, gamelib::members::DeliverCouponScreen::clip), "holder"), "addChild", { clip });
+    call(t, get(t, field(self, gamelib::members::DeliverCouponScreen::clip), gamelib::members::any::holder),
+        "addChild", { clip });
     if (label)
         call(t, clip, "gotoAndPlay", { textAtom(t, label) });
     return clip;
@@ -142,7 +144,7 @@ void setUp(ScriptObject* self, const Kind& kind, bool mayUseWorker)
     // The customer, and whether it is the mail carrier itself.
     set(t, me, gamelib::members::DeliverCouponScreen::customerClip,
         figure(self, clipName(self, customer(self)), kScale, kCustomerX, kCustomerY, kind.getLabel));
-    const Atom mailName = call(t, registry(self), "getCustomerIndex",
+    const Atom mailName = call(t, registry(self), gamelib::members::any::getCustomerIndex,
         { field(self, gamelib::members::DeliverCouponScreen::mailpersonName) });
     const bool isMailperson
         = textOf(t, clipName(self, customer(self))) == textOf(t, clipName(self, mailName));
@@ -150,16 +152,17 @@ void setUp(ScriptObject* self, const Kind& kind, bool mayUseWorker)
     if (mayUseWorker && (inShop(self) || isMailperson)) {
         // The player's worker delivers, turned towards the customer.
         const Atom worker = construct(t, "verodIred.models.Worker",
-            { field(self, gamelib::members::DeliverCouponScreen::gameObj), get(t, clip, "holder"),
+            { field(self, gamelib::members::DeliverCouponScreen::gameObj),
+                get(t, clip, gamelib::members::any::holder),
                 moduleField(self, gamelib::members::GameModule::workerData), number(t, x),
                 number(t, kCustomerY), number(t, kScale), kFalseAtom, kTrueAtom, kFalseAtom, kFalseAtom });
-        set(t, me, "worker", worker);
-        call(t, worker, "playAnimation", { textAtom(t, kind.giveLabel) });
+        set(t, me, gamelib::members::any::worker, worker);
+        call(t, worker, gamelib::members::any::playAnimation, { textAtom(t, kind.giveLabel) });
     } else {
         // The mail person never brings their own coupon: the substitute does.
         if (!mayUseWorker && isMailperson)
             set(t, me, gamelib::members::DeliverCouponScreen::mailpersonName, textAtom(t, "Vored"));
-        const Atom deliverer = call(t, registry(self), "getCustomerIndex",
+        const Atom deliverer = call(t, registry(self), gamelib::members::any::getCustomerIndex,
             { field(self, gamelib::members::DeliverCouponScreen::mailpersonName) });
         set(t, me, gamelib::members::DeliverCouponScreen::mailpersonClip,
             figure(self, clipName(self, deliverer), -kScale, x, kCustomerY, kind.giveLabel));
@@ -180,7 +183,8 @@ void setUp(ScriptObject* self, const Kind& kind, bool mayUseWorker)
 void bringCustomerForward(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    const Atom holder = get(t, field(self, gamelib::members::DeliverCouponScreen::clip), "holder");
+    const Atom holder
+        = get(t, field(self, gamelib::members::DeliverCouponScreen::clip), gamelib::members::any::holder);
     call(t, holder, "setChildIndex",
         { field(self, gamelib::members::DeliverCouponScreen::customerClip),
             number(t, gallery::numberAt(t, holder, "numChildren") - 1) });
@@ -254,8 +258,8 @@ void destroy(ScriptObject* self, bool hasWorker)
     cleanupCustomer(self);
     const Atom worker = hasWorker ? field(self, "worker") : kNullAtom;
     if (!atomIsNullOrUndefined(worker)) {
-        call(t, worker, "destroy");
-        set(t, me, "worker", kNullAtom);
+        call(t, worker, gamelib::members::any::destroy);
+        set(t, me, gamelib::members::any::worker, kNullAtom);
     }
     releaseBackdrop(self);
     const Atom clip = field(self, gamelib::members::DeliverCouponScreen::clip);
@@ -384,7 +388,7 @@ Atom lobby(ScriptObject* self)
         gallery::numberOf(t, field(self, gamelib::members::DeliverCouponScreen::largestBitmapWidth)) * u * k);
     gallery::trace(t, { textAtom(t, "Lobby, use Bitmap Width: "), number(t, w) });
     const Atom art = construct(t, "nowindowBackdropMC");
-    const Atom holder = get(t, art, "holder");
+    const Atom holder = get(t, art, gamelib::members::any::holder);
     const Atom user = moduleField(self, gamelib::members::GameModule::userData);
     const Atom walls = get(t, holder, "wallparts");
     for (int i = 1; i <= 13; ++i)
@@ -495,7 +499,7 @@ void UnlockOutfitScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv
         ds::bringCustomerForward(self);
     } else if (frame == 65) {
         if (!atomIsNullOrUndefined(worker))
-            call(t, worker, "playAnimation", { textAtom(t, "score_happy") });
+            call(t, worker, gamelib::members::any::playAnimation, { textAtom(t, "score_happy") });
     } else if (frame == 117) {
         // The outfit is the customer's now, worn in season as the holiday's.
         const Atom user = ds::moduleField(self, gamelib::members::GameModule::userData);
@@ -514,7 +518,7 @@ void UnlockOutfitScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv
         call(t, ds::field(self, gamelib::members::UnlockOutfitScreen::customerClip), "gotoAndPlay",
             { textAtom(t, "lookoverjoyed" + std::to_string(int(std::min(n, 4.0)))) });
         if (!atomIsNullOrUndefined(worker))
-            gallery::setVisible(t, get(t, worker, "clip"), false);
+            gallery::setVisible(t, get(t, worker, gamelib::members::any::clip), false);
     } else if (frame == ds::kOutfit.musicFrame) {
         ds::playMusicClip(self, "music_newseason");
     } else if (frame == gallery::numberAt(t, clip, "totalFrames")) {

@@ -78,7 +78,7 @@ inline Atom child(Toplevel* t, Atom from, std::string_view path)
 
 inline Atom module(Toplevel* t, ScriptObject* self)
 {
-    return game::get(t, self->toAtom(), "gameObj");
+    return game::get(t, self->toAtom(), gamelib::members::any::gameObj);
 }
 inline Atom userData(Toplevel* t, ScriptObject* self)
 {
@@ -90,7 +90,7 @@ inline Atom registry(Toplevel* t, ScriptObject* self)
 }
 inline Atom art(Toplevel* t, ScriptObject* self, std::string_view path = {})
 {
-    return child(t, game::get(t, self->toAtom(), "clip"), path);
+    return child(t, game::get(t, self->toAtom(), gamelib::members::any::clip), path);
 }
 inline double field(Toplevel* t, ScriptObject* self, std::string_view name)
 {

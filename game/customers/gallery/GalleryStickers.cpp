@@ -44,7 +44,7 @@ Atom badges(Toplevel* t, ScriptObject* self)
 
 Atom api(Toplevel* t, ScriptObject* self)
 {
-    return get(t, get(t, gallery::module(t, self), "apiHelper"), "api");
+    return get(t, get(t, gallery::module(t, self), gamelib::members::any::apiHelper), "api");
 }
 
 double badgeOf(Toplevel* t, ScriptObject* self, Atom tag)
@@ -105,7 +105,7 @@ void showCouponButton(Toplevel* t, ScriptObject* self, double customer)
     const double owned = numberAt(t, user, gamelib::members::UserData::numCoupons);
     // shown, clickable, check mark, other: the first case that holds.
     bool shown = false, clickable = false, check = false, other = false;
-    if (ask(t, registry(t, self), "isCloser", { game::number(t, customer) })) {
+    if (ask(t, registry(t, self), gamelib::members::any::isCloser, { game::number(t, customer) })) {
     } else if (holder == customer) {
         shown = check = true;
     } else if (holder > -1 && owned > 0) {
@@ -126,7 +126,7 @@ void checkCouponTraining(Toplevel* t, ScriptObject* self, double customer)
 {
     if (customer == -1 || gallery_stickers::hasTrained(t, self, "givecoupon")
         || numberAt(t, userData(t, self), gamelib::members::UserData::numCoupons) <= 0
-        || ask(t, registry(t, self), "isCloser", { game::number(t, customer) }))
+        || ask(t, registry(t, self), gamelib::members::any::isCloser, { game::number(t, customer) }))
         return;
     game::call(t, self->toAtom(), gamelib::members::CustomerScreen::showContextTraining,
         { game::textAtom(t, "givecoupon") });
@@ -277,7 +277,7 @@ void CustomerScreen_clickSticker(ScriptObject* self, MouseEventObject* p_e, Meth
     // An earned badge shows its check mark.
     const bool earned
         = gallery::ask(t, gallery::userData(t, self), gamelib::members::UserData::hasBadge, { badge });
-    gallery::gotoFrame(t, get(t, panel, "bg"), earned ? 2 : 1);
+    gallery::gotoFrame(t, get(t, panel, gamelib::members::HotshotEnemy::bg), earned ? 2 : 1);
     gallery::setNumber(t, panel, "x", earned ? 15 : 4);
     colour(t, title, earned ? 0xFF8417 : 0x1E6669);
     gallery::setVisible(t, get(t, panel, "checkmark"), earned);
@@ -344,7 +344,8 @@ void CustomerScreen_finishedGivingCoupon(ScriptObject* self, MethodEnv*)
             { textAtom(t, inMenu ? "visittomorrow" : "visittoday") });
         call(t, gallery_stickers::badges(t, self), gamelib::members::ChallengeManager::recordTagged,
             { textAtom(t, "coupon"), number(t, 1) });
-        call(t, gallery_stickers::api(t, self), "broadcastEvent", { textAtom(t, "gaveCoupon") });
+        call(t, gallery_stickers::api(t, self), gamelib::members::any::broadcastEvent,
+            { textAtom(t, "gaveCoupon") });
     });
     // From the pause menu the day's own save keeps the booking.
     if (!inMenu) {

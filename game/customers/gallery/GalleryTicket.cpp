@@ -127,7 +127,7 @@ void CustomerScreen_createOrderTicket(ScriptObject* self, double p_index, Method
         gallery::setVisible(t, gallery_ticket::at(t, parts, i), true);
     // A layout under a pixel still makes a picture.
     const Atom holder = get(t, me, gamelib::members::CustomerScreen::panelHolder);
-    const double u = gallery::numberAt(t, gallery::module(t, self), "upscaleAmount");
+    const double u = gallery::numberAt(t, gallery::module(t, self), gamelib::members::any::upscaleAmount);
     const auto side = [&](const char* name) {
         const double v = std::ceil(gallery::numberAt(t, holder, name) * u);
         return std::trunc(v < 1 ? 1 : v);
@@ -180,7 +180,7 @@ void CustomerScreen_createOrderPanels(ScriptObject* self, MethodEnv*)
         gallery::newVector(t, "vexa.display.MovieClip"));
     const Atom order = get(t, me, gamelib::members::CustomerScreen::orderData);
     // A cookie panel per column.
-    const Atom cookies = get(t, order, "cookies");
+    const Atom cookies = get(t, order, gamelib::members::any::cookies);
     const double sections = lengthOf(t, cookies);
     const Columns columns = columnsFor(sections);
     const auto columnX = [&](double i) { return columns.start + columns.spacing * i; };
@@ -202,7 +202,7 @@ void CustomerScreen_createOrderPanels(ScriptObject* self, MethodEnv*)
     for (double k = 0, n = lengthOf(t, icecreams); k < n; ++k)
         addPanel(t, me, "ticket_panel_icecream", at(t, icecreams, k), columnX(k), kIceCreamY);
     // A long drop keeps its place in the topping column, leaving a gap.
-    const Atom toppings = get(t, order, "toppings");
+    const Atom toppings = get(t, order, gamelib::members::any::toppings);
     const bool overDrops = gallery::ask(t, order, gamelib::members::CustomerOrder::hasAnyStandardPlaceables);
     for (double l = 0, n = lengthOf(t, toppings); l < n; ++l) {
         const Atom topping = at(t, toppings, l);
@@ -214,7 +214,7 @@ void CustomerScreen_createOrderPanels(ScriptObject* self, MethodEnv*)
                 topping, kToppingX, kToppingTopY - kToppingStep * l);
     }
     // A panel per drop, skipping the empty ones.
-    const Atom drops = get(t, order, "drops");
+    const Atom drops = get(t, order, gamelib::members::CustomerOrder::drops);
     for (double m = 0, n = lengthOf(t, drops); m < n; ++m) {
         const Atom drop = at(t, drops, m);
         if (atomIsNullOrUndefined(drop) || t->core()->atomToString(drop)->length() == 0)

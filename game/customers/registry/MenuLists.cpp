@@ -105,13 +105,14 @@ ArrayObject* CustomerData_getCustomersForMenu(ScriptObject* self, String* p_sort
         game::set(t, record, "day", day == 0 ? intToAtom(kLargestInt) : game::number(t, day));
         const double stars = callNumber(t, r.user, gamelib::members::UserData::getCustomerSeal, { index }) * 5
             + callNumber(t, r.user, gamelib::members::UserData::getCustomerStars, { index });
-        game::set(t, record, "stars", game::number(t, stars));
+        game::set(t, record, gamelib::members::miniGameScreenMC::stars, game::number(t, stars));
         const double stickers
             = callNumber(t, me, gamelib::members::CustomerData::getCustomerStickerAmount, { index });
         const bool alternate
             = callTruth(t, r.user, gamelib::members::UserData::hasAlternateOutfit, { index });
         // A waiting gift box ranks above three plain stickers.
-        game::set(t, record, "stickers", game::number(t, stickers + (stickers >= 3 && !alternate ? 1 : 0)));
+        game::set(t, record, gamelib::members::any::stickers,
+            game::number(t, stickers + (stickers >= 3 && !alternate ? 1 : 0)));
         game::set(t, record, "alt", alternate ? kTrueAtom : kFalseAtom);
         (r.available(i) ? available : others)->push(record);
     }
@@ -167,11 +168,12 @@ ScriptObject* CustomerData_getCustomerLineupForMenu(ScriptObject* self, MethodEn
         String* name = Definition(definitionAt(self, i)).customerName();
         const Atom unlock = game::call(t, catalogue, gamelib::members::GameData::getUnlockByTag,
             { name ? name->toAtom() : kNullStringAtom });
-        const double rank
-            = atomIsNullOrUndefined(unlock) ? double(i) : numberOf(t, game::get(t, unlock, "rank"));
+        const double rank = atomIsNullOrUndefined(unlock)
+            ? double(i)
+            : numberOf(t, game::get(t, unlock, gamelib::members::UnlockData::rank));
         const Atom entry = newObject(t);
         game::set(t, entry, "num", r.index(i));
-        game::set(t, entry, "rank", game::number(t, double(i) / 300 + rank));
+        game::set(t, entry, gamelib::members::any::rank, game::number(t, double(i) / 300 + rank));
         entries->push(entry);
     }
     game::call(t, entries->toAtom(), "sortOn", { game::textAtom(t, "rank"), intToAtom(kNumeric) });

@@ -179,7 +179,9 @@ ArrayObject* CustomerData_getCustomersForSpecial(ScriptObject* self, double p_sp
     const Atom recipe = game::call(
         t, me, gamelib::members::CustomerData::getSpecialOrder, { intToAtom(25), game::number(t, special) });
     game::logDebug(t,
-        game::join(t, { game::textAtom(t, "Trying to match Special: "), game::call(t, recipe, "output") }));
+        game::join(t,
+            { game::textAtom(t, "Trying to match Special: "),
+                game::call(t, recipe, gamelib::members::any::output) }));
     const Atom dominant = game::get(t, item, gamelib::members::SpecialItem::dominantIngredients);
     const double holidayMonth = callNumber(t, user, gamelib::members::UserData::getHolidayMonth);
     struct Category {
@@ -220,7 +222,7 @@ ArrayObject* CustomerData_getCustomersForSpecial(ScriptObject* self, double p_sp
         }
         if (score > 0) {
             const Atom record = game::construct(roster::ClassLookups::find(t, "Object"));
-            game::set(t, record, "customer", customer);
+            game::set(t, record, gamelib::members::Challenge::customer, customer);
             game::set(t, record, "matches", game::number(t, score));
             records->push(record);
         }
@@ -229,7 +231,8 @@ ArrayObject* CustomerData_getCustomersForSpecial(ScriptObject* self, double p_sp
         t, records->toAtom(), "sortOn", { game::textAtom(t, "matches"), intToAtom(kNumericDescending) });
     String* names = game::text(t, "");
     for (uint32_t r = 0; r < records->getLength() && r < kMostForSpecial; ++r) {
-        const Atom customer = game::get(t, records->getUintProperty(r), "customer");
+        const Atom customer
+            = game::get(t, records->getUintProperty(r), gamelib::members::Challenge::customer);
         result->push(customer);
         const Atom name
             = game::call(t, me, gamelib::members::CustomerData::getCustomerName, { customer, kFalseAtom });

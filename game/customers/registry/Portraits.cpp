@@ -140,7 +140,7 @@ void drawHead(BodyScope& s, Atom me, Atom sheet, Atom scratch, double customer, 
     double centreX, centreY;
     if (scale == 0.3) {
         // Too large to fit: the face, not the whole measure, is centred.
-        const Atom holder = get(t, body, "head");
+        const Atom holder = get(t, body, gamelib::members::any::head);
         const Atom art = call(t, holder, "getChildAt", { intToAtom(0) });
         const Atom h = call(t, art, "getBounds", { art });
         centreX = (registry::numberOf(t, get(t, holder, "x")) + registry::numberOf(t, get(t, h, "x"))
@@ -299,8 +299,9 @@ void CustomerData_generateCustomerBitmap(ScriptObject* self, MethodEnv* env)
     const Atom me = self->toAtom();
     // The timer starts, for the log; the sheet's gender and scale.
     const int32_t start = PackageFunctions::getTimer(t);
-    const Atom gender
-        = get(t, get(t, get(t, me, gamelib::members::CustomerData::gameObj), "workerData"), "gender");
+    const Atom gender = get(t,
+        get(t, get(t, me, gamelib::members::CustomerData::gameObj), gamelib::members::any::workerData),
+        "gender");
     const double scale = scaleOf(self);
     const double cellW = cellFor(scale), cellH = cellW;
     if (!atomIsNullOrUndefined(get(t, me, gamelib::members::CustomerData::thumbBMP))

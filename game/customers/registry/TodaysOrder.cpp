@@ -305,31 +305,33 @@ ScriptObject* CustomerData_getAvailableOrder(
         { intToAtom(0), kFalseAtom, kFalseAtom });
     const Atom order = newOrder(t, numberOf(t, game::get(t, month, "month")));
     for (const uint32_t s : sectionsOf(level)) {
-        const Atom cookie = cookieFor(p, entryOf(t, month, "cookies", s));
+        const Atom cookie = cookieFor(p, entryOf(t, month, gamelib::members::any::cookies, s));
         const Atom mixable = mixableFor(p, entryOf(t, month, gamelib::members::CustomerOrder::mixables, s),
             entryOf(t, yearRound, gamelib::members::CustomerOrder::mixables, s));
         const Atom iceCream = iceCreamFor(p, entryOf(t, month, gamelib::members::CustomerOrder::icecreams, s),
             entryOf(t, yearRound, gamelib::members::CustomerOrder::icecreams, s));
-        const Atom drop = dropFor(p, entryOf(t, month, "drops", s), entryOf(t, yearRound, "drops", s));
+        const Atom drop = dropFor(p, entryOf(t, month, gamelib::members::CustomerOrder::drops, s),
+            entryOf(t, yearRound, gamelib::members::CustomerOrder::drops, s));
         game::call(
             t, order, gamelib::members::CustomerOrder::addSection, { cookie, mixable, iceCream, drop });
     }
-    const Atom toppings = game::get(t, month, "toppings");
+    const Atom toppings = game::get(t, month, gamelib::members::any::toppings);
     const uint32_t toppingCount = lengthOf(t, toppings);
     for (uint32_t k = 0; k < toppingCount; ++k) {
-        const Atom kept = toppingFor(p, elementAt(toppings, k), entryOf(t, yearRound, "toppings", k));
+        const Atom kept = toppingFor(
+            p, elementAt(toppings, k), entryOf(t, yearRound, gamelib::members::any::toppings, k));
         if (kept != kUndefinedAtom)
             game::call(t, order, gamelib::members::CustomerOrder::addTopping, { kept });
     }
     // Two sections, one without a drop: both carry the other's.
-    ScriptObject* drops = game::objectOf(game::get(t, order, "drops"));
+    ScriptObject* drops = game::objectOf(game::get(t, order, gamelib::members::CustomerOrder::drops));
     if (drops->getLengthProperty() == 2) {
         const Atom first = drops->getUintProperty(0);
         const Atom second = drops->getUintProperty(1);
         if (isEmptyDrop(first) != isEmptyDrop(second))
             drops->setUintProperty(isEmptyDrop(first) ? 0 : 1, isEmptyDrop(first) ? second : first);
     }
-    if (lengthOf(t, game::get(t, order, "toppings")) == 0)
+    if (lengthOf(t, game::get(t, order, gamelib::members::any::toppings)) == 0)
         game::call(t, order, gamelib::members::CustomerOrder::addTopping, { p.of(&Food::SHAKER_SPRINKLES) });
     return game::objectOf(order);
 }
@@ -354,7 +356,7 @@ ScriptObject* CustomerData_getSpecialOrder(
             { game::number(t, p_customer), intToAtom(3), kFalseAtom }));
     }
     const Atom order = newOrder(t, 0);
-    const Atom ingredients = game::get(t, item, "ingredients");
+    const Atom ingredients = game::get(t, item, gamelib::members::SpecialItem::ingredients);
     const uint32_t count = lengthOf(t, ingredients);
     const auto asText
         = [&](Atom entry, uint32_t at) { return t->core()->atomToString(elementAt(entry, at))->toAtom(); };
@@ -366,7 +368,7 @@ ScriptObject* CustomerData_getSpecialOrder(
         else
             game::call(t, order, gamelib::members::CustomerOrder::addTopping, { asText(entry, 0) });
     }
-    game::set(t, order, "isSpecial", kTrueAtom);
+    game::set(t, order, gamelib::members::any::isSpecial, kTrueAtom);
     return game::objectOf(order);
 }
 
@@ -398,7 +400,8 @@ ScriptObject* CustomerData_getFoodCriticOrder(ScriptObject* self, double p_seed,
     std::vector<Atom> longDrops;
     std::vector<Atom> drops;
     for (const Atom drop : listOf("getDrops", true))
-        (callTruth(t, foodData, "isLongDrop", { drop }) ? longDrops : drops).push_back(drop);
+        (callTruth(t, foodData, gamelib::members::FoodData::isLongDrop, { drop }) ? longDrops : drops)
+            .push_back(drop);
     // Each draw advances the generator, an empty list's too (it gives null).
     const auto random = [&] { return CustomerData_randomize(self, true, env); };
     const auto draw = [&](const std::vector<Atom>& list) -> Atom {

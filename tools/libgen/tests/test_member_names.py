@@ -44,6 +44,13 @@ class MemberNamesTest(unittest.TestCase):
         self.assertNotIn("hidden", body)
         self.assertNotIn("guarded", body)
         self.assertIn('char show[] = "show";', header)
+        # Every public name once, in one namespace, for a receiver of any class.
+        every = header[header.index("namespace any {"):header.index("} // namespace any")]
+        self.assertEqual(every.count('"label"'), 1)
+        self.assertEqual(every.count('"update"'), 1)
+        self.assertIn('char new_[] = "new";', every)
+        self.assertIn('char Screen[] = "Screen";', every)
+        self.assertNotIn("hidden", every)
 
 
 if __name__ == "__main__":
