@@ -65,7 +65,10 @@ bool heldForCloser(Toplevel* t, ScriptObject* self, Atom module)
     const Atom hanger = get(t, get(t, module, gamelib::members::GameModule::ticketManager),
         gamelib::members::TicketManager::hangerTicket);
     if (atomIsNullOrUndefined(hanger)
-        || numberAt(t, get(t, get(t, hanger, "orderData"), gamelib::members::any::cookies), "length") != 3)
+        || numberAt(t,
+               get(t, get(t, hanger, gamelib::members::any::orderData), gamelib::members::any::cookies),
+               "length")
+            != 3)
         return false;
     const Atom dough = get(t, module, gamelib::members::GameModule::doughScreen);
     return atomIsNullOrUndefined(dough)

@@ -50,7 +50,7 @@ void removeScreen(MovieClipObject* self, const char* field)
     const Atom screen = get(toplevel, self->toAtom(), field);
     if (atomIsNullOrUndefined(screen))
         return;
-    call(toplevel, screen, "destroy");
+    call(toplevel, screen, gamelib::members::any::destroy);
     set(toplevel, self->toAtom(), field, kNullAtom);
 }
 

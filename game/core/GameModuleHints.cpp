@@ -117,41 +117,47 @@ void closerHints(const Check& c, bool fromTicketSwap)
     }
     const Atom build = c.field("buildScreen");
     if (!c.trained("closerscoopdrop") && c.orderCookies() >= 2 && c.at("build") && c.active("buildScreen")
-        && c.t->core()->equals(get(c.t, build, "mode"), get(c.t, build, "MODE_DROPSCOOP")) == kTrueAtom
+        && c.t->core()->equals(
+               get(c.t, build, "mode"), get(c.t, build, gamelib::members::BuildScreen::MODE_DROPSCOOP))
+            == kTrueAtom
         && c.buildHoldsThree())
         return c.show("closerscoopdrop");
     if (!c.trained("multidrop") && c.active("buildScreen")) {
         const Atom food = c.buildOrder();
-        const Atom topping = atomIsNullOrUndefined(food) ? kNullAtom : get(c.t, food, "topping");
+        const Atom topping
+            = atomIsNullOrUndefined(food) ? kNullAtom : get(c.t, food, gamelib::members::FoodOrder::topping);
         if (!atomIsNullOrUndefined(topping)
-            && c.count(get(c.t, topping, "layerTypes")) >= c.count(get(c.t, c.order, "toppings"))
-            && c.numberOf(call(c.t, c.order, "getPlaceableTotal", { kFalseAtom }))
-                > c.count(get(c.t, food, "placeables"))
+            && c.count(get(c.t, topping, gamelib::members::SundaeTopping::layerTypes))
+                >= c.count(get(c.t, c.order, gamelib::members::any::toppings))
+            && c.numberOf(call(c.t, c.order, gamelib::members::any::getPlaceableTotal, { kFalseAtom }))
+                > c.count(get(c.t, food, gamelib::members::FoodOrder::placeables))
             && c.cookiesOf(food) >= 2)
             return c.show("multidrop");
     }
     if (fromTicketSwap
         && c.showing({ "closerorder", "closerscoop", "closerscoopdrop", "closerarrangeplate" }))
-        call(c.t, c.hud, "removeContextTraining");
+        call(c.t, c.hud, gamelib::members::any::removeContextTraining);
 }
 
 // Other days from 2 on: a sealed customer's order, a brought special, a
 // special order's cheat sheet.
 void orderHints(const Check& c, bool fromTicketSwap)
 {
-    const Atom customerType = get(c.t, c.hanger, "customerType");
-    const bool special = c.yes(get(c.t, c.order, "isSpecial"));
+    const Atom customerType = get(c.t, c.hanger, gamelib::members::any::customerType);
+    const bool special = c.yes(get(c.t, c.order, gamelib::members::any::isSpecial));
     if (!c.trained("bronzeorder") && c.orderCookies() >= 2 && !special && c.at("dough")
         && c.active("doughScreen")
-        && c.numberOf(call(c.t, c.userData, "getCustomerSeal", { customerType })) > 0)
+        && c.numberOf(call(c.t, c.userData, gamelib::members::UserData::getCustomerSeal, { customerType }))
+            > 0)
         return c.show("bronzeorder");
     if (!c.trained("bringspecialorder") && c.orderCookies() >= 2 && c.at("dough") && c.active("doughScreen")
-        && c.yes(call(c.t, c.field("customerManager"), "isBringingSpecial", { customerType })))
+        && c.yes(call(c.t, c.field("customerManager"), gamelib::members::CustomerManager::isBringingSpecial,
+            { customerType })))
         return c.show("bringspecialorder");
     if (!c.trained("cheatsheet") && special && c.at("dough"))
         return c.show("cheatsheet");
     if (fromTicketSwap && c.showing({ "bronzeorder", "bringspecialorder" }))
-        call(c.t, c.hud, "removeContextTraining");
+        call(c.t, c.hud, gamelib::members::any::removeContextTraining);
 }
 
 void check(MovieClipObject* self, bool fromTicketSwap)

@@ -134,7 +134,9 @@ void Challenge_setupTitles(ScriptObject* self, MethodEnv*)
         r.has("mochiPoints") ? badgeparts::numberAt(r.t, r.params, "mochiPoints") : 0);
     r.put("stickerSKU", r.has("sticker") ? badgeparts::textAt(r.t, r.params, "sticker") : kNullAtom);
     r.put("showTally",
-        r.has("showTally") && badgeparts::truthAt(r.t, r.params, "showTally") ? kTrueAtom : kFalseAtom);
+        r.has("showTally") && badgeparts::truthAt(r.t, r.params, gamelib::members::Challenge::showTally)
+            ? kTrueAtom
+            : kFalseAtom);
     r.put("mochiAchievementID", r.has("mochiID") ? badgeparts::textAt(r.t, r.params, "mochiID") : kNullAtom);
 }
 
@@ -142,10 +144,12 @@ void Challenge_setupRequirements(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.numberOr("reqMonth", -1);
-    r.put("reqCustomer", r.has("reqCustomer") ? badgeparts::textAt(r.t, r.params, "reqCustomer") : kNullAtom);
+    r.put("reqCustomer",
+        r.has("reqCustomer") ? badgeparts::textAt(r.t, r.params, gamelib::members::Challenge::reqCustomer)
+                             : kNullAtom);
     Atom toppings = kNullAtom;
     if (r.has("reqToppings")) {
-        const Atom given = game::get(r.t, r.params, "reqToppings");
+        const Atom given = game::get(r.t, r.params, gamelib::members::Challenge::reqToppings);
         if (atomIsString(given)) {
             ArrayObject* one = arrayClassOf(r.t)->newArray();
             one->push(given);
@@ -157,7 +161,9 @@ void Challenge_setupRequirements(ScriptObject* self, MethodEnv*)
     }
     r.put("reqToppings", toppings);
     r.put("isQuest",
-        r.has("isQuest") && badgeparts::truthAt(r.t, r.params, "isQuest") ? kTrueAtom : kFalseAtom);
+        r.has("isQuest") && badgeparts::truthAt(r.t, r.params, gamelib::members::Challenge::isQuest)
+            ? kTrueAtom
+            : kFalseAtom);
 }
 
 void Challenge_setupMinigame(ScriptObject* self, MethodEnv*)
@@ -328,7 +334,7 @@ void Challenge_setupServeClothing(ScriptObject* self, MethodEnv*)
     r.target();
     r.list("customers", "any");
     if (r.has("clothing")) {
-        const Atom given = game::get(r.t, r.params, "clothing");
+        const Atom given = game::get(r.t, r.params, gamelib::members::any::clothing);
         if (dynamic_cast<ArrayObject*>(game::objectOf(given))) {
             r.put("clothing", badgeparts::copied(r.t, given));
         } else {
@@ -356,7 +362,7 @@ void Challenge_setupServeSecretSpecial(ScriptObject* self, MethodEnv*)
     if (r.has("customers"))
         r.list("customers", "any");
     else if (r.has("customer"))
-        r.put("customers", game::get(r.t, r.params, "customer"));
+        r.put("customers", game::get(r.t, r.params, gamelib::members::Challenge::customer));
     else
         r.put("customers", game::textAtom(r.t, "any"));
 }

@@ -271,7 +271,8 @@ void ChallengeManager_recordServeSecretSpecial(ScriptObject* self, String* p_cus
     for (uint32_t i = 0; i < m.count(); ++i) {
         const Atom b = m.badge(i);
         if (m.kindIs(b, "servesecretspecial")
-            && Manager::holds(m.customerIndexes(game::get(m.t, b, "customers"), "any"), served)
+            && Manager::holds(
+                m.customerIndexes(game::get(m.t, b, gamelib::members::any::customers), "any"), served)
             && m.add(b, 1))
             m.earn(i);
     }
@@ -284,7 +285,8 @@ void ChallengeManager_recordUnlockCustomer(ScriptObject* self, String* p_custome
     for (uint32_t i = 0; i < m.count(); ++i) {
         const Atom b = m.badge(i);
         if (m.kindIs(b, "unlockcustomer")
-            && Manager::holds(m.customerIndexes(game::get(m.t, b, "customers"), "all"), unlocked)
+            && Manager::holds(
+                m.customerIndexes(game::get(m.t, b, gamelib::members::any::customers), "all"), unlocked)
             && m.add(b, 1))
             m.earn(i);
     }
@@ -295,7 +297,8 @@ void ChallengeManager_recordRank(ScriptObject* self, double p_rank, MethodEnv*)
     const Manager m(self);
     for (uint32_t i = 0; i < m.count(); ++i) {
         const Atom b = m.badge(i);
-        if (m.kindIs(b, "rank") && badgeparts::numberOf(m.t, b, "targetAmount") <= p_rank)
+        if (m.kindIs(b, "rank")
+            && badgeparts::numberOf(m.t, b, gamelib::members::Challenge::targetAmount) <= p_rank)
             m.earn(i);
     }
 }
@@ -306,7 +309,8 @@ void ChallengeManager_recordUnlockSeason(ScriptObject* self, String* p_season, M
     const Atom season = progress_manager::text(m.t, p_season);
     for (uint32_t i = 0; i < m.count(); ++i) {
         const Atom b = m.badge(i);
-        if (m.kindIs(b, "unlockseason") && m.equalsText(game::get(m.t, b, "tagName"), season))
+        if (m.kindIs(b, "unlockseason")
+            && m.equalsText(game::get(m.t, b, gamelib::members::Challenge::tagName), season))
             m.earn(i);
     }
 }
@@ -316,7 +320,8 @@ void ChallengeManager_recordUnlockHoliday(ScriptObject* self, double p_month, Me
     const Manager m(self);
     for (uint32_t i = 0; i < m.count(); ++i) {
         const Atom b = m.badge(i);
-        if (m.kindIs(b, "unlockholiday") && badgeparts::numberOf(m.t, b, "targetAmount") == p_month)
+        if (m.kindIs(b, "unlockholiday")
+            && badgeparts::numberOf(m.t, b, gamelib::members::Challenge::targetAmount) == p_month)
             m.earn(i);
     }
 }
@@ -347,7 +352,8 @@ void ChallengeManager_recordUnlockTopping(ScriptObject* self, bool p_silent, Met
 void ChallengeManager_recordPlayingMinigame(ScriptObject* self, MethodEnv*)
 {
     const Manager m(self);
-    ArrayObject* played = progress_manager::listOf(game::get(m.t, m.user(), "minigamesPlayed"));
+    ArrayObject* played
+        = progress_manager::listOf(game::get(m.t, m.user(), gamelib::members::UserData::minigamesPlayed));
     double n = 0;
     for (uint32_t k = 0; played && k < played->getLength(); ++k)
         if (m.num(played->getUintProperty(k)) > 0)
@@ -415,7 +421,7 @@ void ChallengeManager_recordUpgrade(ScriptObject* self, String* p_tag, MethodEnv
         const Atom b = m.badge(i);
         if (!m.kindIs(b, "upgrades"))
             continue;
-        const Atom filter = game::get(m.t, b, "upgrades");
+        const Atom filter = game::get(m.t, b, gamelib::members::Challenge::upgrades);
         if ((badgeparts::isText(filter, "any") || m.contains(filter, tag)) && m.add(b, 1))
             m.earn(i);
     }
@@ -428,8 +434,9 @@ bool ChallengeManager_recordTagged(ScriptObject* self, String* p_tag, double p_a
     bool earned = false;
     for (uint32_t i = 0; i < m.count(); ++i) {
         const Atom b = m.badge(i);
-        if (m.kindIs(b, "tagged") && m.equalsText(game::get(m.t, b, "tagName"), tag) && m.add(b, p_amount)
-            && m.earn(i))
+        if (m.kindIs(b, "tagged")
+            && m.equalsText(game::get(m.t, b, gamelib::members::Challenge::tagName), tag)
+            && m.add(b, p_amount) && m.earn(i))
             earned = true;
     }
     return earned;
@@ -441,7 +448,8 @@ void ChallengeManager_setTagged(ScriptObject* self, String* p_tag, double p_amou
     const Atom tag = progress_manager::text(m.t, p_tag);
     for (uint32_t i = 0; i < m.count(); ++i) {
         const Atom b = m.badge(i);
-        if (m.kindIs(b, "tagged") && m.equalsText(game::get(m.t, b, "tagName"), tag) && !m.hasBadge(i))
+        if (m.kindIs(b, "tagged")
+            && m.equalsText(game::get(m.t, b, gamelib::members::Challenge::tagName), tag) && !m.hasBadge(i))
             m.setTally(b, p_amount);
     }
 }
@@ -449,13 +457,14 @@ void ChallengeManager_setTagged(ScriptObject* self, String* p_tag, double p_amou
 void ChallengeManager_recordPurchase(ScriptObject* self, String* p_category, MethodEnv*)
 {
     const Manager m(self);
-    game::call(m.t, m.me, "setTagged", { game::textAtom(m.t, "piggybank"), game::number(m.t, 0) });
+    game::call(m.t, m.me, gamelib::members::ChallengeManager::setTagged,
+        { game::textAtom(m.t, "piggybank"), game::number(m.t, 0) });
     const Atom category = progress_manager::text(m.t, p_category);
     for (uint32_t i = 0; i < m.count(); ++i) {
         const Atom b = m.badge(i);
         if (!m.kindIs(b, "purchases"))
             continue;
-        const Atom filter = game::get(m.t, b, "upgrades");
+        const Atom filter = game::get(m.t, b, gamelib::members::Challenge::upgrades);
         if ((badgeparts::isText(filter, "any") || m.equalsText(filter, category)) && m.add(b, 1))
             m.earn(i);
     }
@@ -477,7 +486,7 @@ void recordItem(ScriptObject* self, std::string_view boughtKind, std::string_vie
             = p_prize ? (m.kindIs(b, prizeKind) || m.kindIs(b, "rewardany")) : m.kindIs(b, boughtKind);
         if (!kind)
             continue;
-        const Atom filter = game::get(m.t, b, "upgrades");
+        const Atom filter = game::get(m.t, b, gamelib::members::Challenge::upgrades);
         if ((badgeparts::isText(filter, "any") || m.contains(filter, tag) || m.equalsText(filter, category))
             && m.add(b, 1))
             m.earn(i);
@@ -507,7 +516,8 @@ void ChallengeManager_recordCustomerSeal(ScriptObject* self, double p_level, Str
                                    : progress_manager::text(m.t, p_name);
     for (uint32_t i = 0; i < m.count(); ++i) {
         const Atom b = m.badge(i);
-        if (m.kindIs(b, "seals") && m.equalsText(game::get(m.t, b, "sealType"), seal) && m.add(b, 1))
+        if (m.kindIs(b, "seals")
+            && m.equalsText(game::get(m.t, b, gamelib::members::Challenge::sealType), seal) && m.add(b, 1))
             m.earn(i);
     }
 }
@@ -540,8 +550,8 @@ void ChallengeManager_recordMeterAward(ScriptObject* self, String* p_machine, St
         const Atom b = m.badge(i);
         if (!m.kindIs(b, "meter"))
             continue;
-        const Atom ownType = game::get(m.t, b, "scoreType");
-        const Atom ownMachine = game::get(m.t, b, "machine");
+        const Atom ownType = game::get(m.t, b, gamelib::members::any::scoreType);
+        const Atom ownMachine = game::get(m.t, b, gamelib::members::Challenge::machine);
         const bool typeOk = badgeparts::isText(ownType, "any") || m.contains(ownType, type);
         const bool machineOk = badgeparts::isText(ownMachine, "any") || m.equalsText(ownMachine, machine);
         if (typeOk && machineOk && m.add(b, 1))
@@ -554,7 +564,8 @@ void ChallengeManager_recordServiceQuality(ScriptObject* self, double p_percent,
     const Manager m(self);
     for (uint32_t i = 0; i < m.count(); ++i) {
         const Atom b = m.badge(i);
-        if (m.kindIs(b, "servicequality") && badgeparts::numberOf(m.t, b, "percentQuality") <= p_percent
+        if (m.kindIs(b, "servicequality")
+            && badgeparts::numberOf(m.t, b, gamelib::members::Challenge::percentQuality) <= p_percent
             && m.add(b, 1))
             m.earn(i);
     }
@@ -570,13 +581,14 @@ double ChallengeManager_getNumberOfBadges(ScriptObject* self, MethodEnv*)
 double ChallengeManager_getBadgeTally(ScriptObject* self, double p_index, MethodEnv*)
 {
     const Manager m(self);
-    return m.valid(p_index) ? badgeparts::numberOf(m.t, m.badgeAt(p_index), "tally") : 0;
+    return m.valid(p_index) ? badgeparts::numberOf(m.t, m.badgeAt(p_index), gamelib::members::any::tally) : 0;
 }
 
 bool ChallengeManager_getBadgeIsQuest(ScriptObject* self, double p_index, MethodEnv*)
 {
     const Manager m(self);
-    return m.valid(p_index) && badgeparts::truthOf(m.t, m.badgeAt(p_index), "isQuest");
+    return m.valid(p_index)
+        && badgeparts::truthOf(m.t, m.badgeAt(p_index), gamelib::members::Challenge::isQuest);
 }
 
 double ChallengeManager_getBadgePercentCompletion(ScriptObject* self, double p_index, MethodEnv*)
@@ -587,10 +599,10 @@ double ChallengeManager_getBadgePercentCompletion(ScriptObject* self, double p_i
     if (m.hasBadge(p_index))
         return 1;
     const Atom b = m.badgeAt(p_index);
-    if (!badgeparts::truthOf(m.t, b, "showTally"))
+    if (!badgeparts::truthOf(m.t, b, gamelib::members::Challenge::showTally))
         return 0;
-    const double target = badgeparts::numberOf(m.t, b, "targetAmount");
-    const double tally = badgeparts::numberOf(m.t, b, "tally");
+    const double target = badgeparts::numberOf(m.t, b, gamelib::members::Challenge::targetAmount);
+    const double tally = badgeparts::numberOf(m.t, b, gamelib::members::any::tally);
     return target > tally ? tally / target : 1;
 }
 
@@ -599,9 +611,10 @@ String* ChallengeManager_getBadgeTallyString(ScriptObject* self, double p_index,
     const Manager m(self);
     if (m.valid(p_index)) {
         const Atom b = m.badgeAt(p_index);
-        const Atom target = game::get(m.t, b, "targetAmount");
-        const Atom tally = game::get(m.t, b, "tally");
-        if (badgeparts::truthOf(m.t, b, "showTally") && m.num(target) > m.num(tally))
+        const Atom target = game::get(m.t, b, gamelib::members::Challenge::targetAmount);
+        const Atom tally = game::get(m.t, b, gamelib::members::any::tally);
+        if (badgeparts::truthOf(m.t, b, gamelib::members::Challenge::showTally)
+            && m.num(target) > m.num(tally))
             return game::join(m.t,
                 { game::textAtom(m.t, "("), tally, game::textAtom(m.t, "/"), target,
                     game::textAtom(m.t, ")") });
@@ -703,13 +716,16 @@ String* ChallengeManager_getChallengeDescription(ScriptObject* self, double p_in
 double ChallengeManager_getChallengeRewardAmount(ScriptObject* self, double p_index, MethodEnv*)
 {
     const Manager m(self);
-    return m.valid(p_index) ? badgeparts::numberOf(m.t, m.badgeAt(p_index), "rewardMoney") : 0;
+    return m.valid(p_index)
+        ? badgeparts::numberOf(m.t, m.badgeAt(p_index), gamelib::members::Challenge::rewardMoney)
+        : 0;
 }
 
 double ChallengeManager_getChallengeTicketAmount(ScriptObject* self, double p_index, MethodEnv*)
 {
     const Manager m(self);
-    return m.valid(p_index) ? badgeparts::numberOf(m.t, m.badgeAt(p_index), "tickets") : 0;
+    return m.valid(p_index) ? badgeparts::numberOf(m.t, m.badgeAt(p_index), gamelib::members::any::tickets)
+                            : 0;
 }
 
 bool ChallengeManager_getChallengeIsMochi(ScriptObject* self, double p_index, MethodEnv*)
@@ -742,8 +758,8 @@ void ChallengeManager_setChallengeMochiEarned(ScriptObject* self, String* p_id, 
     const Manager m(self);
     const Atom id = progress_manager::text(m.t, p_id);
     for (uint32_t i = 0; i < m.count(); ++i)
-        if (m.equalsText(game::get(m.t, m.badge(i), "mochiAchievementID"), id))
-            game::set(m.t, m.badge(i), "hasEarnedMochiAchievement", kTrueAtom);
+        if (m.equalsText(game::get(m.t, m.badge(i), gamelib::members::Challenge::mochiAchievementID), id))
+            game::set(m.t, m.badge(i), gamelib::members::Challenge::hasEarnedMochiAchievement, kTrueAtom);
 }
 
 void ChallengeManager_syncMochiAchievements(ScriptObject*, MethodEnv*)

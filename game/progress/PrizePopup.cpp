@@ -137,8 +137,8 @@ void PrizePopup_destroy(ScriptObject* self, MethodEnv*)
     const Popup p(self);
     const Obj clip = p.clip();
     if (!clip.null()) {
-        clip.unlisten("enterFrame", game::method(p.t, p.me, "updateScreen"));
-        clip.unlisten("mouseDown", game::method(p.t, p.me, "clickScreen"));
+        clip.unlisten("enterFrame", game::method(p.t, p.me, gamelib::members::any::updateScreen));
+        clip.unlisten("mouseDown", game::method(p.t, p.me, gamelib::members::any::clickScreen));
     }
     p.at("prizeThumb").detach();
     p.put("prizeThumb", kNullAtom);

@@ -93,7 +93,7 @@ void SpecialPopup_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
     if (tray.num("y") < p.num("endY"))
         return;
     game::logDebug(p.t, game::text(p.t, "REMOVE SPECIAL POPUP"));
-    p.clip().unlisten("enterFrame", game::method(p.t, p.me, "updateScreen"));
+    p.clip().unlisten("enterFrame", game::method(p.t, p.me, gamelib::members::any::updateScreen));
     p.module().call("removeSpecialPopup");
 }
 

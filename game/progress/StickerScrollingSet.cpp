@@ -7,6 +7,7 @@
 #include "game/progress/AlbumParts.h"
 #include "game/progress/BadgeParts.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -417,7 +418,7 @@ void StickerScrollingSet_selectedThumb(ScriptObject* self, double p_slot, Method
     s.log({ s.text("CLICKED "), value });
     const Atom event = game::construct(s.t, "verodIred.events.ValueEvent",
         { s.text("stickerPanel"), kFalseAtom, kFalseAtom, s.num(album::toNumber(s.t, value)) });
-    game::call(s.t, game::get(s.t, s.module(), "apiHelper"), "dispatchEvent", { event });
+    game::call(s.t, game::get(s.t, s.module(), gamelib::members::any::apiHelper), "dispatchEvent", { event });
 }
 
 void StickerScrollingSet_scrollToPanel(ScriptObject* self, double p_badgeIndex, MethodEnv*)

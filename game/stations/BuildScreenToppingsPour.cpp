@@ -249,7 +249,7 @@ void BuildScreen_startPouring(ScriptObject* self, String* p_name, double p_touch
             { textAtom(t, "Start Pouring "), atomOf(p_name), textAtom(t, ", Cookies :"), number(t, count),
                 textAtom(t, ", Capacity: "), number(t, capacity) });
         s.setToppingRemaining(capacity);
-        call(t, get(t, order, "topping"), gamelib::members::any::startPouring);
+        call(t, get(t, order, gamelib::members::any::topping), gamelib::members::any::startPouring);
     }
     // Pouring starts with the order under the spout.
     const Atom order = buildpour::orderOf(self);

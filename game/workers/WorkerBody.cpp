@@ -46,7 +46,7 @@ struct Body {
     void layer(
         Atom part, const std::string& name, Atom sku, bool bitmap, double frame = -1, bool back = false) const
     {
-        call(t(), d.me, "addClothing",
+        call(t(), d.me, gamelib::members::verodIred_models_Worker::addClothing,
             { part, d.text(name), number(t(), frame), sku, bitmap ? kTrueAtom : kFalseAtom,
                 back ? kTrueAtom : kFalseAtom });
     }
@@ -62,7 +62,9 @@ struct Body {
     // a dress form, whose record is never changed.
     void defaultSlot(const char* slot, const char* fallback) const
     {
-        if (call(t(), d.data, "clothingExists", { d.slot(slot), kFalseAtom }) != kTrueAtom && !d.mannequin)
+        if (call(t(), d.data, gamelib::members::ClothingData::clothingExists, { d.slot(slot), kFalseAtom })
+                != kTrueAtom
+            && !d.mannequin)
             set(t(), d.record, slot, d.text(fallback));
     }
     bool jacketOrOveralls() const
@@ -73,7 +75,9 @@ struct Body {
     bool glovesUnderSleeves() const
     {
         return has("accc", "OPTIONS_ACCSTAYSBACK")
-            || call(t(), d.me, "hasClothingCondition", { d.text("gloveflare") }) == kTrueAtom
+            || call(t(), d.me, gamelib::members::verodIred_models_Worker::hasClothingCondition,
+                   { d.text("gloveflare") })
+            == kTrueAtom
             || (has("shirt", "OPTIONS_HAS_HOCKEYSLEEVES") && !has("jacket", "OPTIONS_HIDE_SHIRTFOREARM"));
     }
 
@@ -100,10 +104,12 @@ void Body::backAccessory() const
 void Body::replacementPants() const
 {
     std::string code = "tint_pants_1:";
-    const Atom colours = call(t(), d.data, "getAllColorsFromSKU", { d.slot("pants") });
+    const Atom colours
+        = call(t(), d.data, gamelib::members::ClothingData::getAllColorsFromSKU, { d.slot("pants") });
     if (!atomIsNullOrUndefined(colours) && d.numberOf(colours, "length") >= 1) {
         // The catalogue takes the colour as an unsigned integer.
-        code += d.textOf(call(t(), d.data, "getCodeFromColor", { get(t(), colours, "0") }));
+        code += d.textOf(
+            call(t(), d.data, gamelib::members::ClothingData::getCodeFromColor, { get(t(), colours, "0") }));
     } else {
         code += "K";
     }

@@ -43,7 +43,7 @@ struct Head {
     void onTop(Atom container, Atom clip) const { call(t(), container, "addChild", { clip }); }
     void cache(Atom clip) const
     {
-        if (get(t(), d.me, "shouldCAB") != kTrueAtom)
+        if (get(t(), d.me, gamelib::members::verodIred_models_Worker::shouldCAB) != kTrueAtom)
             return;
         set(t(), clip, "cacheAsBitmapMatrix", matrix);
         set(t(), clip, "cacheAsBitmap", kTrueAtom);
@@ -61,7 +61,8 @@ struct Head {
             const double frame = i < 2 ? hairFrame : bangsFrame;
             s.tryCatch([&] {
                 const Atom piece = kept(kHairPieces[i]);
-                call(t(), get(t(), piece, "hair"), "gotoAndStop", { number(t(), frame) });
+                call(
+                    t(), get(t(), piece, gamelib::members::any::hair), "gotoAndStop", { number(t(), frame) });
                 if (i < hiddenPieces)
                     set(t(), piece, "visible", kFalseAtom);
             });
@@ -85,8 +86,9 @@ struct Head {
     {
         if (!d.facts(sku).tinting)
             return;
-        call(t(), d.data, "tintThumbnailPart",
-            { kTrueAtom, clip, call(t(), d.data, "getItemFromSKU", { sku }), sku });
+        call(t(), d.data, gamelib::members::ClothingData::tintThumbnailPart,
+            { kTrueAtom, clip, call(t(), d.data, gamelib::members::ClothingData::getItemFromSKU, { sku }),
+                sku });
     }
 
     void facialHair(bool base);
@@ -120,7 +122,7 @@ void Head::facialHair(bool base)
         call(t(), clip, "gotoAndStop", { d.slot("mouthDefaultExpression") });
         onTop(inside("head"), clip);
     }
-    set(t(), clip, "x", get(t(), d.me, "mouthOffsetX"));
+    set(t(), clip, "x", get(t(), d.me, gamelib::members::verodIred_models_Worker::mouthOffsetX));
     set(t(), clip, "y", number(t(), d.numberOf(d.me, "mouthOffsetY") + d.numberOf(d.record, "mouthHeight")));
 }
 
@@ -277,9 +279,10 @@ void Head::hat()
     }
     tintThumbnail(clip, sku);
     if (d.facts(sku).decal)
-        call(t(), d.data, "handleDecal",
-            { clip, call(t(), d.data, "getItemFromSKU", { sku }), d.slot("gender"), d.text("hat"),
-                get(t(), clip, "currentFrame"), sku, d.flipped ? kTrueAtom : kFalseAtom });
+        call(t(), d.data, gamelib::members::ClothingData::handleDecal,
+            { clip, call(t(), d.data, gamelib::members::ClothingData::getItemFromSKU, { sku }),
+                d.slot("gender"), d.text("hat"), get(t(), clip, "currentFrame"), sku,
+                d.flipped ? kTrueAtom : kFalseAtom });
     cache(clip);
 }
 

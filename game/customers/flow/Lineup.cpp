@@ -109,7 +109,8 @@ constexpr double kEveryCustomer = 2147483647;
 
 std::vector<double> pool(LineupDecision& d, double count)
 {
-    return flow::numbersOf(d.t, call(d.t, d.user, "getCustomerPool", { number(d.t, count), kFalseAtom }));
+    return flow::numbersOf(d.t,
+        call(d.t, d.user, gamelib::members::UserData::getCustomerPool, { number(d.t, count), kFalseAtom }));
 }
 
 void append(LineupDecision& d, double customer, const char* tag, bool reserve)

@@ -70,7 +70,7 @@ bool hasGiftBox(ScriptObject* self, const Records& r, uint32_t i)
                game::call(
                    r.t, self->toAtom(), gamelib::members::CustomerData::getCustomerStickerAmount, { index }))
         >= 3
-        && !callTruth(r.t, r.user, "hasAlternateOutfit", { index });
+        && !callTruth(r.t, r.user, gamelib::members::UserData::hasAlternateOutfit, { index });
 }
 
 } // namespace registry_menus
