@@ -34,20 +34,20 @@ struct RecipePage : Obj {
     }
     Obj module() const { return at("gameObj"); }
     Obj user() const { return module().at("userData"); }
-    Obj data() const { return module().at("gameData"); }
+    Obj data() const { return module().at(gamelib::members::GameModule::gameData); }
     Obj screen() const { return at("screen"); }
     Obj clip() const { return at("clip"); }
     // The press of the page's buttons: a touch on multi-touch devices.
     std::string_view pressType() const
     {
-        return module().truth("isMultiTouch") ? std::string_view("touchBegin")
-                                              : std::string_view("mouseDown");
+        return module().truth(gamelib::members::GameModule::isMultiTouch) ? std::string_view("touchBegin")
+                                                                          : std::string_view("mouseDown");
     }
     void kern(const Obj& field) const { field.call("setTextFormat", { (*this)["kernFormat"] }); }
     void pageBackground(double frame) const
     {
         if (!screen().null())
-            screen().at("clip").at("pagebg").frame(frame);
+            screen().at(gamelib::members::any::clip).at("pagebg").frame(frame);
     }
 };
 
@@ -95,8 +95,8 @@ void dropPanels(const RecipePage& p)
             Obj(t, album::elementAt(t, parts, i)).detach();
         p.put(list, kNullAtom);
     }
-    p.at("panelHolder").detach();
-    p.put("panelHolder", kNullAtom);
+    p.at(gamelib::members::any::panelHolder).detach();
+    p.put(gamelib::members::any::panelHolder, kNullAtom);
 }
 
 // The recipe as an order, its panels, and their one picture on the ticket.
@@ -104,8 +104,8 @@ void buildTicket(const RecipePage& p, const Obj& special)
 {
     Toplevel* t = p.t;
     const Obj order(t, game::construct(t, "verodIred.data.CustomerOrder"));
-    p.put("orderData", order.me);
-    const Atom ingredients = special["ingredients"];
+    p.put(gamelib::members::any::orderData, order.me);
+    const Atom ingredients = special[gamelib::members::SpecialItem::ingredients];
     for (double i = 0; i < album::lengthOf(t, ingredients); ++i) {
         const Atom entry = album::elementAt(t, ingredients, i);
         const double n = album::lengthOf(t, entry);
@@ -114,29 +114,30 @@ void buildTicket(const RecipePage& p, const Obj& special)
                 return k < n ? t->core()->atomToString(album::elementAt(t, entry, k))->toAtom()
                              : game::textAtom(t, "");
             };
-            order.call("addSection", { name(0), name(1), name(2), name(3) });
+            order.call(gamelib::members::CustomerOrder::addSection, { name(0), name(1), name(2), name(3) });
         } else if (n == 1) {
-            order.call("addTopping", { t->core()->atomToString(album::elementAt(t, entry, 0))->toAtom() });
+            order.call(gamelib::members::CustomerOrder::addTopping,
+                { t->core()->atomToString(album::elementAt(t, entry, 0))->toAtom() });
         }
     }
     const Obj ticket(t, game::construct(t, "ticketMC"));
-    p.put("ticketClip", ticket.me);
+    p.put(gamelib::members::any::ticketClip, ticket.me);
     ticket.at("number_txt").putText("text", "");
     ticket.putBool("mouseEnabled", false);
     ticket.putBool("mouseChildren", false);
-    p.call("createOrderPanels");
-    const Atom parts = p["panelParts"];
+    p.call(gamelib::members::any::createOrderPanels);
+    const Atom parts = p[gamelib::members::any::panelParts];
     for (double i = 0; i < album::lengthOf(t, parts); ++i)
         Obj(t, album::elementAt(t, parts, i)).putBool("visible", true);
     // Drawn at the display's upscale so it stays sharp, shown at its inverse.
-    const Obj holder = p.at("panelHolder");
-    const double u = p.module().num("upscaleAmount");
+    const Obj holder = p.at(gamelib::members::any::panelHolder);
+    const double u = p.module().num(gamelib::members::GameModule::upscaleAmount);
     const double w = std::max(1.0, std::ceil(holder.num("width") * u));
     const double h = std::max(1.0, std::ceil(holder.num("height") * u));
     const Obj pixels(t,
         game::construct(t, "vexa.display.BitmapData",
             { album::number(t, w), album::number(t, h), kTrueAtom, album::number(t, 0) }));
-    p.put("ticketBMP", pixels.me);
+    p.put(gamelib::members::any::ticketBMP, pixels.me);
     const Obj r(t, holder.call("getBounds", { holder.me }));
     const double rx = r.num("x"), ry = r.num("y");
     const Atom matrix = game::construct(t, "vexa.geom.Matrix",
@@ -151,7 +152,7 @@ void buildTicket(const RecipePage& p, const Obj& special)
     shown.put("x", rx + holder.num("x"));
     shown.put("y", ry + holder.num("y"));
     ticket.call("addChild", { shown.me });
-    p.put("ticketBitmap", shown.me);
+    p.put(gamelib::members::any::ticketBitmap, shown.me);
     dropPanels(p);
     p.clip().call("addChild", { ticket.me });
     ticket.put("x", 154.0);
@@ -160,21 +161,21 @@ void buildTicket(const RecipePage& p, const Obj& special)
 
 void releaseTicket(const RecipePage& p)
 {
-    const Obj shown = p.at("ticketBitmap");
+    const Obj shown = p.at(gamelib::members::any::ticketBitmap);
     if (!shown.null()) {
         shown.detach();
         shown.put("bitmapData", kNullAtom);
-        p.put("ticketBitmap", kNullAtom);
+        p.put(gamelib::members::any::ticketBitmap, kNullAtom);
     }
-    const Obj pixels = p.at("ticketBMP");
+    const Obj pixels = p.at(gamelib::members::any::ticketBMP);
     if (!pixels.null()) {
         pixels.call("dispose");
-        p.put("ticketBMP", kNullAtom);
+        p.put(gamelib::members::any::ticketBMP, kNullAtom);
     }
-    p.at("ticketClip").detach();
-    p.put("ticketClip", kNullAtom);
+    p.at(gamelib::members::any::ticketClip).detach();
+    p.put(gamelib::members::any::ticketClip, kNullAtom);
     dropPanels(p);
-    p.put("orderData", kNullAtom);
+    p.put(gamelib::members::any::orderData, kNullAtom);
 }
 
 bool hasChild(const Obj& clip, std::string_view name)
@@ -194,23 +195,23 @@ void CookbookPage_construct(ScriptObject* self, MovieClipObject* p_gameObj, Scri
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     const RecipePage p(self);
     Toplevel* t = p.t;
-    p.put("gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    p.put("screen", p_screen ? p_screen->toAtom() : kNullAtom);
+    p.put(gamelib::members::any::gameObj, p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    p.put(gamelib::members::any::screen, p_screen ? p_screen->toAtom() : kNullAtom);
     const Atom format = game::construct(t, "vexa.text.TextFormat");
     game::set(t, format, "kerning", kTrueAtom);
-    p.put("kernFormat", format);
-    p.putBool("isInPopup", p_isInPopup);
+    p.put(gamelib::members::any::kernFormat, format);
+    p.putBool(gamelib::members::CookbookPage::isInPopup, p_isInPopup);
     const Atom container = p_container ? p_container->toAtom() : kNullAtom;
     if (!p_ingredientTag) {
-        p.putBool("isSpecial", true);
-        p.put("specialIndex", p_specialIndex);
-        p.call("setupSpecialPage", { container });
+        p.putBool(gamelib::members::any::isSpecial, true);
+        p.put(gamelib::members::CookbookPage::specialIndex, p_specialIndex);
+        p.call(gamelib::members::CookbookPage::setupSpecialPage, { container });
     } else {
-        p.put("ingredientTag", p_ingredientTag->toAtom());
-        p.putBool("isSpecial", false);
-        p.call("setupIngredientPage", { container });
+        p.put(gamelib::members::CookbookPage::ingredientTag, p_ingredientTag->toAtom());
+        p.putBool(gamelib::members::any::isSpecial, false);
+        p.call(gamelib::members::CookbookPage::setupIngredientPage, { container });
     }
-    p.call("updateLayout");
+    p.call(gamelib::members::any::updateLayout);
 }
 
 void CookbookPage_setupIngredientPage(ScriptObject* self, MovieClipObject* p_container, MethodEnv*)
@@ -218,13 +219,16 @@ void CookbookPage_setupIngredientPage(ScriptObject* self, MovieClipObject* p_con
     const RecipePage p(self);
     Toplevel* t = p.t;
     const Obj clip(t, game::construct(t, "menu_cookbook_ingredient_page"));
-    p.put("clip", clip.me);
+    p.put(gamelib::members::any::clip, clip.me);
     p.pageBackground(2);
-    const Atom tag = p["ingredientTag"];
+    const Atom tag = p[gamelib::members::CookbookPage::ingredientTag];
     const Obj user = p.user();
-    const double i = album::toNumber(t, user.at("toppingIndexes").call("indexOf", { tag }));
+    const double i
+        = album::toNumber(t, user.at(gamelib::members::UserData::toppingIndexes).call("indexOf", { tag }));
     const Obj title = clip.at("title_txt");
-    title.put("text", i < 0 ? game::textAtom(t, "???") : album::elementAt(t, user["toppingNames"], i));
+    title.put("text",
+        i < 0 ? game::textAtom(t, "???")
+              : album::elementAt(t, user[gamelib::members::UserData::toppingNames], i));
     p.kern(title);
     album::fitText(t, title.me, title["text"]);
     const double month = album::toNumber(t,
@@ -238,15 +242,16 @@ void CookbookPage_setupIngredientPage(ScriptObject* self, MovieClipObject* p_con
         holidayText.putText("text", "");
     } else {
         icon.frame(month);
-        holidayText.put(
-            "text", Obj(t, p.data().call("getHolidayName", { album::number(t, month) })).call("toUpperCase"));
+        holidayText.put("text",
+            Obj(t, p.data().call(gamelib::members::GameData::getHolidayName, { album::number(t, month) }))
+                .call("toUpperCase"));
         holidayText.put("x", holidayText.num("x") + icon.num("width") / 2 + 3);
         icon.put("x",
             (holidayText.num("x") + holidayText.num("width") / 2) - holidayText.num("textWidth") / 2
                 - icon.num("width") - 5);
     }
     const Obj picture = progress_cookpage::framedClip(t, "newtopping_topping", tag);
-    p.put("logoClip", picture.me);
+    p.put(gamelib::members::CookbookPage::logoClip, picture.me);
     progress_cookpage::placed(picture, 0.6, 97, 133);
     clip.call("addChild", { picture.me });
     picture.put("cacheAsBitmapMatrix",
@@ -273,27 +278,28 @@ void CookbookPage_setupSpecialPage(ScriptObject* self, MovieClipObject* p_contai
     const RecipePage p(self);
     Toplevel* t = p.t;
     const Obj user = p.user();
-    const double index = p.num("specialIndex");
+    const double index = p.num(gamelib::members::CookbookPage::specialIndex);
     const auto addToContainer = [&](const Obj& clip) {
         if (p_container)
             game::call(t, p_container->toAtom(), "addChild", { clip.me });
     };
     if (index == -1) {
-        const char* symbol = album::truth(t, user.call("hasAnySpecials")) ? "menu_cookbook_recipe_blankpage"
-                                                                          : "menu_cookbook_recipe_nopage";
+        const char* symbol = album::truth(t, user.call(gamelib::members::UserData::hasAnySpecials))
+            ? "menu_cookbook_recipe_blankpage"
+            : "menu_cookbook_recipe_nopage";
         const Obj clip(t, game::construct(t, symbol));
-        p.put("clip", clip.me);
+        p.put(gamelib::members::any::clip, clip.me);
         p.pageBackground(3);
-        p.putBool("isBlankPage", true);
+        p.putBool(gamelib::members::CookbookPage::isBlankPage, true);
         addToContainer(clip);
         return;
     }
     const Obj clip(t, game::construct(t, "menu_cookbook_recipe_page"));
-    p.put("clip", clip.me);
+    p.put(gamelib::members::any::clip, clip.me);
     p.pageBackground(1);
-    p.putBool("isBlankPage", false);
+    p.putBool(gamelib::members::CookbookPage::isBlankPage, false);
     const Atom at = album::number(t, index);
-    const Obj special(t, p.data().call("getSpecial", { at }));
+    const Obj special(t, p.data().call(gamelib::members::GameData::getSpecial, { at }));
     if (special.null()) {
         game::logError(t, game::join(t, { game::textAtom(t, "ERROR: Bad special: "), at }));
         clip.putBool("visible", false);
@@ -306,28 +312,29 @@ void CookbookPage_setupSpecialPage(ScriptObject* self, MovieClipObject* p_contai
         p.kern(f);
     };
     text("title_txt", special["title"]);
-    text("bonus_txt", special.call("getBonusString"));
-    text("from_txt", user.call("getSpecialCustomerName", { at }));
-    text("served_txt", t->core()->atomToString(user.call("getSpecialsServed", { at }))->toAtom());
-    const double stars = album::toNumber(t, user.call("getSpecialStars", { at }));
+    text("bonus_txt", special.call(gamelib::members::SpecialItem::getBonusString));
+    text("from_txt", user.call(gamelib::members::UserData::getSpecialCustomerName, { at }));
+    text("served_txt",
+        t->core()->atomToString(user.call(gamelib::members::UserData::getSpecialsServed, { at }))->toAtom());
+    const double stars = album::toNumber(t, user.call(gamelib::members::UserData::getSpecialStars, { at }));
     for (int n = 1; n <= 5; ++n)
         clip.at("star" + std::to_string(n)).putBool("visible", stars >= n);
     // The logo is made fresh for the page, and is the page's to dispose of;
     // a logo that could not be made leaves none.
-    const Obj logo(t, p.data().call("getSpecialLogo", { at }));
-    p.put("logoBMP", logo.me);
+    const Obj logo(t, p.data().call(gamelib::members::GameData::getSpecialLogo, { at }));
+    p.put(gamelib::members::CookbookPage::logoBMP, logo.me);
     if (!logo.null()) {
         const Obj shown(
             t, game::construct(t, "vexa.display.Bitmap", { logo.me, game::textAtom(t, "auto"), kTrueAtom }));
-        const double scale = 1 / p.module().num("upscaleAmount") * 0.57;
+        const double scale = 1 / p.module().num(gamelib::members::GameModule::upscaleAmount) * 0.57;
         progress_cookpage::placed(shown, scale, 12, 35);
         clip.call("addChild", { shown.me });
-        p.put("logoBitmap", shown.me);
+        p.put(gamelib::members::CookbookPage::logoBitmap, shown.me);
     }
     progress_cookpage::buildTicket(p, special);
     const Obj button = clip.at("special_btn");
-    const bool inMenu = !p.screen().null() && p.screen().truth("inMenu");
-    if (user.num("currentSpecial") == index) {
+    const bool inMenu = !p.screen().null() && p.screen().truth(gamelib::members::any::inMenu);
+    if (user.num(gamelib::members::UserData::currentSpecial) == index) {
         button.frame(1);
     } else if (p.screen().null() || inMenu) {
         button.call("stop");
@@ -336,12 +343,12 @@ void CookbookPage_setupSpecialPage(ScriptObject* self, MovieClipObject* p_contai
         button.frame(2);
         button.listen(p.pressType(), game::method(t, p.me, gamelib::members::CookbookPage::clickSetSpecial));
     }
-    if (p.truth("isInPopup"))
+    if (p.truth(gamelib::members::CookbookPage::isInPopup))
         button.putBool("visible", false);
     const Obj toggle = clip.at("toggle");
-    if (album::truth(t, user.call("hasBonus", { game::textAtom(t, "specialsign") })) && !p.screen().null()
-        && !p.truth("isInPopup") && !inMenu) {
-        toggle.frame(user.num("showSpecialSign") == 1 ? 1 : 2);
+    if (album::truth(t, user.call(gamelib::members::UserData::hasBonus, { game::textAtom(t, "specialsign") }))
+        && !p.screen().null() && !p.truth(gamelib::members::CookbookPage::isInPopup) && !inMenu) {
+        toggle.frame(user.num(gamelib::members::UserData::showSpecialSign) == 1 ? 1 : 2);
         toggle.listen(p.pressType(), game::method(t, p.me, gamelib::members::CookbookPage::clickSignToggle));
     } else {
         toggle.frame(1);
@@ -355,13 +362,13 @@ void CookbookPage_createOrderPanels(ScriptObject* self, MethodEnv*)
     const RecipePage p(self);
     Toplevel* t = p.t;
     const Obj holder(t, album::newClip(t));
-    p.put("panelHolder", holder.me);
+    p.put(gamelib::members::any::panelHolder, holder.me);
     const Atom parts = badgeparts::vectorOf(t, "vexa.display.MovieClip");
     const Atom subParts = badgeparts::vectorOf(t, "vexa.display.MovieClip");
-    p.put("panelParts", parts);
-    p.put("panelSubParts", subParts);
-    const Obj order = p.at("orderData");
-    const Atom cookies = order["cookies"];
+    p.put(gamelib::members::any::panelParts, parts);
+    p.put(gamelib::members::any::panelSubParts, subParts);
+    const Obj order = p.at(gamelib::members::any::orderData);
+    const Atom cookies = order[gamelib::members::any::cookies];
     const double n = album::lengthOf(t, cookies);
     const double step = n == 2 ? 32 : 28;
     const double first = n == 2 ? 14 : n > 2 ? 3 : 31;
@@ -375,7 +382,7 @@ void CookbookPage_createOrderPanels(ScriptObject* self, MethodEnv*)
     };
     for (double i = 0; i < n; ++i)
         panel("ticket_panel_cookie", album::elementAt(t, cookies, i), column(i), 179);
-    const Atom mixables = order["mixables"];
+    const Atom mixables = order[gamelib::members::CustomerOrder::mixables];
     for (double j = 0; j < album::lengthOf(t, mixables); ++j) {
         const Obj clip
             = progress_cookpage::framedClip(t, "ticket_panel_mixable", album::elementAt(t, mixables, j));
@@ -384,11 +391,12 @@ void CookbookPage_createOrderPanels(ScriptObject* self, MethodEnv*)
         if (j < album::lengthOf(t, parts))
             Obj(t, album::elementAt(t, parts, j)).call("addChild", { clip.me });
     }
-    const Atom icecreams = order["icecreams"];
+    const Atom icecreams = order[gamelib::members::CustomerOrder::icecreams];
     for (double k = 0; k < album::lengthOf(t, icecreams); ++k)
         panel("ticket_panel_icecream", album::elementAt(t, icecreams, k), column(k), 147);
-    const Atom toppings = order["toppings"];
-    const bool ordinaryDrops = album::truth(t, order.call("hasAnyStandardPlaceables"));
+    const Atom toppings = order[gamelib::members::CustomerOrder::toppings];
+    const bool ordinaryDrops
+        = album::truth(t, order.call(gamelib::members::CustomerOrder::hasAnyStandardPlaceables));
     for (double l = 0; l < album::lengthOf(t, toppings); ++l) {
         const Atom topping = album::elementAt(t, toppings, l);
         if (progress_cookpage::food(t, "isLongDrop", topping))
@@ -398,15 +406,15 @@ void CookbookPage_createOrderPanels(ScriptObject* self, MethodEnv*)
                                                                  : "ticket_panel_topping",
                 topping, 44, 125.5 - 23 * l);
     }
-    const Atom drops = order["drops"];
+    const Atom drops = order[gamelib::members::CustomerOrder::drops];
     for (double m = 0; m < album::lengthOf(t, drops); ++m) {
         const Atom drop = album::elementAt(t, drops, m);
         if (atomIsNullOrUndefined(drop) || t->core()->equals(drop, game::textAtom(t, "")) == kTrueAtom)
             continue;
         panel("ticket_panel_placeable", drop, column(m), 29);
     }
-    holder.put("x", p["ticketPanelOffsetX"]);
-    holder.put("y", p["ticketPanelOffsetY"]);
+    holder.put("x", p[gamelib::members::any::ticketPanelOffsetX]);
+    holder.put("y", p[gamelib::members::any::ticketPanelOffsetY]);
 }
 
 void CookbookPage_updateLayout(ScriptObject* self, MethodEnv*)
@@ -416,11 +424,11 @@ void CookbookPage_updateLayout(ScriptObject* self, MethodEnv*)
     const Obj clip = p.clip();
     if (clip.null())
         return;
-    if (!p.truth("isSpecial") || p.truth("isBlankPage")) {
+    if (!p.truth(gamelib::members::any::isSpecial) || p.truth(gamelib::members::CookbookPage::isBlankPage)) {
         clip.put("x", album::coordX(t, 0, 14, 23));
         return;
     }
-    if (p.truth("isInPopup"))
+    if (p.truth(gamelib::members::CookbookPage::isInPopup))
         return;
     const auto place = [&](const Obj& part, double a, double b, double c) {
         if (!part.null())
@@ -429,8 +437,8 @@ void CookbookPage_updateLayout(ScriptObject* self, MethodEnv*)
     place(clip.at("special_btn"), 4, 17, 27);
     place(clip.at("toggle"), 4, 17, 27);
     place(clip.at("specialbg_stretch"), 4, 30, 51);
-    place(p.at("ticketClip"), 154, 182, 205);
-    place(p.at("logoBitmap"), 12, 26, 35);
+    place(p.at(gamelib::members::any::ticketClip), 154, 182, 205);
+    place(p.at(gamelib::members::CookbookPage::logoBitmap), 12, 26, 35);
 }
 
 void CookbookPage_clickSetSpecial(ScriptObject* self, EventObject*, MethodEnv*)
@@ -439,25 +447,26 @@ void CookbookPage_clickSetSpecial(ScriptObject* self, EventObject*, MethodEnv*)
     Toplevel* t = p.t;
     album::playSound(t, p.module().me, "waiter_bell.wav");
     const Obj user = p.user();
-    user.put("currentSpecial", p["specialIndex"]);
+    user.put(gamelib::members::UserData::currentSpecial, p[gamelib::members::CookbookPage::specialIndex]);
     const Obj screen = p.screen();
     if (!screen.null())
-        screen.putBool("anyChanges", true);
+        screen.putBool(gamelib::members::CookbookScreen::anyChanges, true);
     const Obj button = p.clip().at("special_btn");
     button.frame(1);
     button.putBool("mouseEnabled", false);
     button.unlisten(p.pressType(), game::method(t, p.me, gamelib::members::CookbookPage::clickSetSpecial));
     if (screen.null())
         return;
-    screen.call("populateCookbookLinks", { kFalseAtom, kFalseAtom });
+    screen.call(gamelib::members::CookbookScreen::populateCookbookLinks, { kFalseAtom, kFalseAtom });
     if (badgeparts::textIs(t, screen.me, gamelib::members::any::whichContextTraining, "setspecial")) {
-        user.call("setTrained", { game::textAtom(t, "setspecial") });
-        screen.call("removeContextTraining");
+        user.call(gamelib::members::UserData::setTrained, { game::textAtom(t, "setspecial") });
+        screen.call(gamelib::members::any::removeContextTraining);
     }
-    if (!screen.truth("inMenu")
-        && !album::truth(t, user.call("hasTrained", { game::textAtom(t, "bonusspecial") }))) {
-        screen.call("showContextTraining", { game::textAtom(t, "bonusspecial") });
-        user.call("setTrained", { game::textAtom(t, "bonusspecial") });
+    if (!screen.truth(gamelib::members::any::inMenu)
+        && !album::truth(
+            t, user.call(gamelib::members::UserData::hasTrained, { game::textAtom(t, "bonusspecial") }))) {
+        screen.call(gamelib::members::any::showContextTraining, { game::textAtom(t, "bonusspecial") });
+        user.call(gamelib::members::UserData::setTrained, { game::textAtom(t, "bonusspecial") });
     }
 }
 
@@ -466,11 +475,11 @@ void CookbookPage_clickSignToggle(ScriptObject* self, EventObject*, MethodEnv*)
     const RecipePage p(self);
     album::playSound(p.t, p.module().me, "press_machine_button.wav");
     const Obj user = p.user();
-    const double shown = user.num("showSpecialSign") == 1 ? 0 : 1;
-    user.put("showSpecialSign", shown);
+    const double shown = user.num(gamelib::members::UserData::showSpecialSign) == 1 ? 0 : 1;
+    user.put(gamelib::members::UserData::showSpecialSign, shown);
     p.clip().at("toggle").frame(shown == 1 ? 1 : 2);
     if (!p.screen().null())
-        p.screen().putBool("anyChanges", true);
+        p.screen().putBool(gamelib::members::CookbookScreen::anyChanges, true);
 }
 
 void CookbookPage_destroy(ScriptObject* self, MethodEnv*)
@@ -478,18 +487,18 @@ void CookbookPage_destroy(ScriptObject* self, MethodEnv*)
     const RecipePage p(self);
     Toplevel* t = p.t;
     const Obj clip = p.clip();
-    if (p.truth("isSpecial")) {
+    if (p.truth(gamelib::members::any::isSpecial)) {
         progress_cookpage::releaseTicket(p);
-        const Obj logo = p.at("logoBitmap");
+        const Obj logo = p.at(gamelib::members::CookbookPage::logoBitmap);
         if (!logo.null()) {
             logo.detach();
             logo.put("bitmapData", kNullAtom);
-            p.put("logoBitmap", kNullAtom);
+            p.put(gamelib::members::CookbookPage::logoBitmap, kNullAtom);
         }
-        const Obj pixels = p.at("logoBMP");
+        const Obj pixels = p.at(gamelib::members::CookbookPage::logoBMP);
         if (!pixels.null()) {
             pixels.call("dispose");
-            p.put("logoBMP", kNullAtom);
+            p.put(gamelib::members::CookbookPage::logoBMP, kNullAtom);
         }
         if (progress_cookpage::hasChild(clip, "special_btn") && !p.module().null())
             clip.at("special_btn")
@@ -499,13 +508,13 @@ void CookbookPage_destroy(ScriptObject* self, MethodEnv*)
             clip.at("toggle").unlisten(
                 p.pressType(), game::method(t, p.me, gamelib::members::CookbookPage::clickSignToggle));
     } else {
-        p.at("logoClip").detach();
-        p.put("logoClip", kNullAtom);
+        p.at(gamelib::members::CookbookPage::logoClip).detach();
+        p.put(gamelib::members::CookbookPage::logoClip, kNullAtom);
     }
     clip.detach();
-    p.put("clip", kNullAtom);
-    p.put("gameObj", kNullAtom);
-    p.put("screen", kNullAtom);
+    p.put(gamelib::members::any::clip, kNullAtom);
+    p.put(gamelib::members::any::gameObj, kNullAtom);
+    p.put(gamelib::members::any::screen, kNullAtom);
 }
 
 } // namespace tvmplus

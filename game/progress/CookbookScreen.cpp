@@ -40,7 +40,7 @@ struct Cookbook : Obj {
     Obj child(std::string_view name) const { return clip().at(name); }
     Obj list() const { return child("scrollarea"); }
     Atom handler(std::string_view name) const { return game::method(t, me, name); }
-    bool touch() const { return module().truth("isMultiTouch"); }
+    bool touch() const { return module().truth(gamelib::members::GameModule::isMultiTouch); }
     std::string_view pressType() const
     {
         return touch() ? std::string_view("touchBegin") : std::string_view("mouseDown");
@@ -92,20 +92,20 @@ void listenSortButtons(const Cookbook& s, bool on)
     for (const char* mode : kSortModes) {
         const Obj button = box.at(std::string(mode) + "_btn");
         if (on)
-            button.listen("mouseDown", s.handler("chooseSorting"));
+            button.listen("mouseDown", s.handler(gamelib::members::CookbookScreen::chooseSorting));
         else
-            button.unlisten("mouseDown", s.handler("chooseSorting"));
+            button.unlisten("mouseDown", s.handler(gamelib::members::CookbookScreen::chooseSorting));
     }
 }
 
 void newPage(const Cookbook& s, double index, Atom tag)
 {
-    const Obj old = s.at("cookbookPage");
+    const Obj old = s.at(gamelib::members::CookbookScreen::cookbookPage);
     if (!old.null()) {
-        old.call("destroy");
-        s.put("cookbookPage", kNullAtom);
+        old.call(gamelib::members::any::destroy);
+        s.put(gamelib::members::CookbookScreen::cookbookPage, kNullAtom);
     }
-    s.put("cookbookPage",
+    s.put(gamelib::members::CookbookScreen::cookbookPage,
         game::construct(s.t, "verodIred.models.CookbookPage",
             { s.module().me, s.me, s.child("pageholder").me, album::number(s.t, index), tag, kFalseAtom }));
 }
@@ -117,9 +117,9 @@ void stageListen(const Cookbook& s, bool on)
         return;
     const char* type = s.touch() ? "touchEnd" : "mouseUp";
     if (on)
-        stage.listen(type, s.handler("releaseSideArea"));
+        stage.listen(type, s.handler(gamelib::members::CookbookScreen::releaseSideArea));
     else
-        stage.unlisten(type, s.handler("releaseSideArea"));
+        stage.unlisten(type, s.handler(gamelib::members::CookbookScreen::releaseSideArea));
 }
 
 } // namespace progress_cookbook
@@ -138,26 +138,30 @@ void CookbookScreen_setupScreen(ScriptObject* self, MethodEnv*)
 {
     const Cookbook s(self);
     Toplevel* t = s.t;
-    s.put("clip", game::construct(t, "cookbookScreenMC"));
-    s.put("cookbookLinks", badgeparts::vectorOf(t, "vexa.display.MovieClip"));
-    s.put("cookbookLinkValues", badgeparts::vectorOf(t, "String"));
-    s.call("populateCookbookLinks", { kTrueAtom, kTrueAtom });
+    s.put(gamelib::members::CookbookScreen::clip, game::construct(t, "cookbookScreenMC"));
+    s.put(gamelib::members::CookbookScreen::cookbookLinks, badgeparts::vectorOf(t, "vexa.display.MovieClip"));
+    s.put(gamelib::members::CookbookScreen::cookbookLinkValues, badgeparts::vectorOf(t, "String"));
+    s.call(gamelib::members::CookbookScreen::populateCookbookLinks, { kTrueAtom, kTrueAtom });
     progress_cookbook::listenPresses(s, true);
-    s.call("updateLayout", { kNullAtom });
-    s.module().at("apiHelper").listen("screenResized", s.handler("updateLayout"));
+    s.call(gamelib::members::CookbookScreen::updateLayout, { kNullAtom });
+    s.module()
+        .at(gamelib::members::GameModule::apiHelper)
+        .listen("screenResized", s.handler(gamelib::members::CookbookScreen::updateLayout));
     s.child("recipe_btn").frame(2);
     s.child("ingredient_btn").frame(1);
     progress_cookbook::listenSortButtons(s, true);
     s.child("sortbox").putBool("visible", false);
-    s.call("updateSortLabel");
+    s.call(gamelib::members::CookbookScreen::updateSortLabel);
     const Obj user = s.user();
     game::guarded(
         [&] {
-            if (user.num("currentSpecial") > -1) {
-                s.call("showCookbookSpecial", { user["currentSpecial"] });
-                s.put("lastClickedValue", user["currentSpecial"]);
+            if (user.num(gamelib::members::UserData::currentSpecial) > -1) {
+                s.call(gamelib::members::CookbookScreen::showCookbookSpecial,
+                    { user[gamelib::members::UserData::currentSpecial] });
+                s.put(gamelib::members::CookbookScreen::lastClickedValue,
+                    user[gamelib::members::UserData::currentSpecial]);
             } else {
-                s.call("showCookbookSpecial", { album::number(t, -1) });
+                s.call(gamelib::members::CookbookScreen::showCookbookSpecial, { album::number(t, -1) });
             }
         },
         [&](const ScriptException& e) {
@@ -165,9 +169,12 @@ void CookbookScreen_setupScreen(ScriptObject* self, MethodEnv*)
                 game::join(
                     t, { game::textAtom(t, "Error showing initial special:"), game::errorMessage(t, e) }));
         });
-    if (!s.truth("inMenu") && !album::truth(t, user.call("hasTrained", { game::textAtom(t, "listspecial") }))
-        && user.num("currentSpecial") == -1 && album::truth(t, user.call("hasAnySpecials")))
-        s.call("showContextTraining", { game::textAtom(t, "listspecial") });
+    if (!s.truth(gamelib::members::CookbookScreen::inMenu)
+        && !album::truth(
+            t, user.call(gamelib::members::UserData::hasTrained, { game::textAtom(t, "listspecial") }))
+        && user.num(gamelib::members::UserData::currentSpecial) == -1
+        && album::truth(t, user.call(gamelib::members::UserData::hasAnySpecials)))
+        s.call(gamelib::members::CookbookScreen::showContextTraining, { game::textAtom(t, "listspecial") });
 }
 
 void CookbookScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
@@ -183,12 +190,12 @@ void CookbookScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
     place("recipe_btn", 30, -1, -25);
     place("sortholder", 32, 5, -15);
     place("scrollarea", 32, 2, -15);
-    s.put("sortBoxX", album::coordX(t, 33, 2, -14));
-    s.put("sortBoxWidth", album::coordX(t, 203, 233, 250));
+    s.put(gamelib::members::CookbookScreen::sortBoxX, album::coordX(t, 33, 2, -14));
+    s.put(gamelib::members::CookbookScreen::sortBoxWidth, album::coordX(t, 203, 233, 250));
     if (s.child("sortbox").truth("visible"))
         s.child("sortbox").putBool("visible", false);
-    if (!s.at("cookbookPage").null())
-        s.at("cookbookPage").call("updateLayout");
+    if (!s.at(gamelib::members::CookbookScreen::cookbookPage).null())
+        s.at(gamelib::members::CookbookScreen::cookbookPage).call("updateLayout");
 }
 
 void CookbookScreen_destroy(ScriptObject* self, MethodEnv*)
@@ -196,24 +203,27 @@ void CookbookScreen_destroy(ScriptObject* self, MethodEnv*)
     const Cookbook s(self);
     Toplevel* t = s.t;
     game::dropCoverPiece(self);
-    if (s.truth("anyChanges") && !s.truth("inMenu")) {
+    if (s.truth(gamelib::members::CookbookScreen::anyChanges)
+        && !s.truth(gamelib::members::CookbookScreen::inMenu)) {
         game::logInfo(t, game::text(t, "SAVE SPECIAL DATA"));
-        s.user().call("saveSpecialData");
+        s.user().call(gamelib::members::UserData::saveSpecialData);
     }
     if (s.clip().null())
         return;
-    s.module().at("apiHelper").unlisten("screenResized", s.handler("updateLayout"));
-    s.call("removeContextTraining");
+    s.module()
+        .at(gamelib::members::GameModule::apiHelper)
+        .unlisten("screenResized", s.handler(gamelib::members::CookbookScreen::updateLayout));
+    s.call(gamelib::members::CookbookScreen::removeContextTraining);
     progress_cookbook::listenSortButtons(s, false);
-    if (s.truth("isDraggingSide"))
+    if (s.truth(gamelib::members::CookbookScreen::isDraggingSide))
         progress_cookbook::stageListen(s, false);
-    s.call("removeCookbookLinks");
-    s.put("cookbookLinks", kNullAtom);
-    s.put("cookbookLinkValues", kNullAtom);
+    s.call(gamelib::members::CookbookScreen::removeCookbookLinks);
+    s.put(gamelib::members::CookbookScreen::cookbookLinks, kNullAtom);
+    s.put(gamelib::members::CookbookScreen::cookbookLinkValues, kNullAtom);
     progress_cookbook::listenPresses(s, false);
-    if (!s.at("cookbookPage").null()) {
-        s.at("cookbookPage").call("destroy");
-        s.put("cookbookPage", kNullAtom);
+    if (!s.at(gamelib::members::CookbookScreen::cookbookPage).null()) {
+        s.at(gamelib::members::CookbookScreen::cookbookPage).call("destroy");
+        s.put(gamelib::members::CookbookScreen::cookbookPage, kNullAtom);
     }
     s.clip().detach();
     for (const char* name : { "container", "clip", "params", "gameObj" })
@@ -236,8 +246,8 @@ void CookbookScreen_clickSideArea(ScriptObject* self, EventObject* p_e, MethodEn
     }
     progress_cookbook::stageListen(s, true);
     s.log({ game::textAtom(t, "CLICK SIDE AREA -- STOP SPEED AND START DRAGGING") });
-    s.put("sideEaseSpeed", 0.0);
-    s.putBool("isDraggingSide", true);
+    s.put(gamelib::members::CookbookScreen::sideEaseSpeed, 0.0);
+    s.putBool(gamelib::members::CookbookScreen::isDraggingSide, true);
     for (const char* field : { "dragSideStartY", "dragSideLastY", "dragSideLastLastY" })
         s.put(field, list["y"]);
 }
@@ -249,8 +259,9 @@ void CookbookScreen_releaseSideArea(ScriptObject* self, EventObject* p_e, Method
     if (s.touch() && p_e
         && album::toNumber(t, game::get(t, p_e->toAtom(), "touchPointID")) != s.num("touchPointID"))
         return;
-    const bool wasPress = album::truth(t, s.call("clickCookbookLink", { p_e ? p_e->toAtom() : kNullAtom }));
-    s.putBool("isDraggingSide", false);
+    const bool wasPress = album::truth(
+        t, s.call(gamelib::members::CookbookScreen::clickCookbookLink, { p_e ? p_e->toAtom() : kNullAtom }));
+    s.putBool(gamelib::members::CookbookScreen::isDraggingSide, false);
     const Obj list = s.list();
     if (s.touch()) {
         list.call("stopTouchDrag", { s["touchPointID"] });
@@ -261,16 +272,16 @@ void CookbookScreen_releaseSideArea(ScriptObject* self, EventObject* p_e, Method
     progress_cookbook::stageListen(s, false);
     if (wasPress) {
         s.log({ game::textAtom(t, "RELEASE SIDE AREA --- ignore var, no speed.") });
-        s.put("sideEaseSpeed", 0.0);
+        s.put(gamelib::members::CookbookScreen::sideEaseSpeed, 0.0);
         return;
     }
     const double y = list.num("y");
-    double d = y - s.num("dragSideLastY");
+    double d = y - s.num(gamelib::members::CookbookScreen::dragSideLastY);
     if (d == 0)
-        d = y - s.num("dragSideLastLastY");
-    const double cap = s.num("easeMaxSpeed");
+        d = y - s.num(gamelib::members::CookbookScreen::dragSideLastLastY);
+    const double cap = s.num(gamelib::members::CookbookScreen::easeMaxSpeed);
     const double speed = d < 0 ? std::max(-cap, d) : std::min(cap, d);
-    s.put("sideEaseSpeed", speed);
+    s.put(gamelib::members::CookbookScreen::sideEaseSpeed, speed);
     s.log({ game::textAtom(t, "RELEASE SIDE AREA -- easeSpeed is "), album::number(t, speed),
         game::textAtom(t, ".  Y DIST was "), album::number(t, d) });
 }
@@ -285,9 +296,10 @@ void CookbookScreen_clickOpenSortMode(ScriptObject* self, EventObject*, MethodEn
         return;
     }
     box.putBool("visible", true);
-    box.put("x", s["sortBoxX"]);
-    box.at("bg").put("width", s["sortBoxWidth"]);
-    const double width = box.at("bg").num("width") - 20;
+    box.put("x", s[gamelib::members::CookbookScreen::sortBoxX]);
+    box.at(gamelib::members::HotshotEnemy::bg)
+        .put("width", s[gamelib::members::CookbookScreen::sortBoxWidth]);
+    const double width = box.at(gamelib::members::HotshotEnemy::bg).num("width") - 20;
     for (const char* mode : progress_cookbook::kSortModes) {
         const Obj highlight = box.at(std::string("bg_") + mode);
         highlight.put("width", width);
@@ -303,15 +315,19 @@ void CookbookScreen_clickChangeFromInfoPanel(ScriptObject* self, MethodEnv*)
     game::guarded(
         [&] {
             if (!s.is("cookbookMode", "recipe"))
-                s.call("clickCookbookRecipes", { kNullAtom });
+                s.call(gamelib::members::CookbookScreen::clickCookbookRecipes, { kNullAtom });
             const Obj user = s.user();
-            if (t->core()->equals(s["lastClickedValue"], user["currentSpecial"]) == kTrueAtom)
+            if (t->core()->equals(s[gamelib::members::CookbookScreen::lastClickedValue],
+                    user[gamelib::members::UserData::currentSpecial])
+                == kTrueAtom)
                 return;
-            if (user.num("currentSpecial") > -1) {
-                s.call("showCookbookSpecial", { user["currentSpecial"] });
-                s.put("lastClickedValue", user["currentSpecial"]);
+            if (user.num(gamelib::members::UserData::currentSpecial) > -1) {
+                s.call(gamelib::members::CookbookScreen::showCookbookSpecial,
+                    { user[gamelib::members::UserData::currentSpecial] });
+                s.put(gamelib::members::CookbookScreen::lastClickedValue,
+                    user[gamelib::members::UserData::currentSpecial]);
             } else {
-                s.call("showCookbookSpecial", { album::number(t, -1) });
+                s.call(gamelib::members::CookbookScreen::showCookbookSpecial, { album::number(t, -1) });
             }
         },
         [&](const ScriptException& e) {
@@ -327,8 +343,8 @@ void CookbookScreen_clickCookbookRecipes(ScriptObject* self, EventObject*, Metho
     s.sound("buttonclick.wav");
     if (s.is("cookbookMode", "recipe"))
         return;
-    s.putText("cookbookMode", "recipe");
-    s.call("populateCookbookLinks", { kTrueAtom, kFalseAtom });
+    s.putText(gamelib::members::CookbookScreen::cookbookMode, "recipe");
+    s.call(gamelib::members::CookbookScreen::populateCookbookLinks, { kTrueAtom, kFalseAtom });
     s.child("recipe_btn").frame(2);
     s.child("ingredient_btn").frame(1);
 }
@@ -338,13 +354,13 @@ void CookbookScreen_clickCookbookIngredients(ScriptObject* self, EventObject*, M
     const Cookbook s(self);
     s.sound("buttonclick.wav");
     if (!s.is("cookbookMode", "ingredient")) {
-        s.putText("cookbookMode", "ingredient");
-        s.call("populateCookbookLinks", { kTrueAtom, kFalseAtom });
+        s.putText(gamelib::members::CookbookScreen::cookbookMode, "ingredient");
+        s.call(gamelib::members::CookbookScreen::populateCookbookLinks, { kTrueAtom, kFalseAtom });
         s.child("recipe_btn").frame(1);
         s.child("ingredient_btn").frame(2);
     }
     if (s.is("whichContextTraining", "bonusspecial"))
-        s.call("removeContextTraining");
+        s.call(gamelib::members::CookbookScreen::removeContextTraining);
 }
 
 void CookbookScreen_showCookbookSpecial(ScriptObject* self, double p_specialIndex, MethodEnv*)
@@ -362,35 +378,39 @@ void CookbookScreen_populateCookbookLinks(
 {
     const Cookbook s(self);
     Toplevel* t = s.t;
-    s.call("removeCookbookLinks");
-    s.put("sideEaseSpeed", 0.0);
+    s.call(gamelib::members::CookbookScreen::removeCookbookLinks);
+    s.put(gamelib::members::CookbookScreen::sideEaseSpeed, 0.0);
     const Obj user = s.user();
-    const Obj data = s.module().at("gameData");
+    const Obj data = s.module().at(gamelib::members::GameModule::gameData);
     const bool recipes = s.is("cookbookMode", "recipe");
     const bool ingredients = s.is("cookbookMode", "ingredient");
     Atom entries = kNullAtom;
     if (recipes)
-        entries = data.call("getSpecials", { s["cookbookSortMode"] });
+        entries = data.call(gamelib::members::GameData::getSpecials,
+            { s[gamelib::members::CookbookScreen::cookbookSortMode] });
     else if (ingredients)
-        entries = data.call("getIngredients", { s["cookbookSortMode"] });
+        entries = data.call(gamelib::members::GameData::getIngredients,
+            { s[gamelib::members::CookbookScreen::cookbookSortMode] });
     const double total = atomIsNullOrUndefined(entries) ? 0 : album::lengthOf(t, entries);
-    const double pitch = s.num("panelSpacing");
-    const double current = user.num("currentSpecial");
-    const double mastered = user.num("starsToMasterSpecial");
+    const double pitch = s.num(gamelib::members::CookbookScreen::panelSpacing);
+    const double current = user.num(gamelib::members::UserData::currentSpecial);
+    const double mastered = user.num(gamelib::members::UserData::starsToMasterSpecial);
     const Obj list = s.list();
-    const Atom links = s["cookbookLinks"];
-    const Atom values = s["cookbookLinkValues"];
+    const Atom links = s[gamelib::members::CookbookScreen::cookbookLinks];
+    const Atom values = s[gamelib::members::CookbookScreen::cookbookLinkValues];
     double owned = 0;
     double currentRowY = 0;
     for (double r = 0; r < total; ++r) {
         const Obj entry(t, album::elementAt(t, entries, r));
         const Obj row(t, game::construct(t, "menu_cookbook_link"));
-        row.at("bg").frame(std::fmod(r, 2) + 1);
+        row.at(gamelib::members::HotshotEnemy::bg).frame(std::fmod(r, 2) + 1);
         const Obj name = row.at("name_txt");
         const Obj holiday = row.at("holiday");
         Atom value = kNullAtom;
-        const bool isOwned = recipes ? album::truth(t, user.call("hasSpecial", { entry["index"] }))
-                                     : album::truth(t, user.call("hasTopping", { entry["tag"] }));
+        const bool isOwned = recipes
+            ? album::truth(t, user.call(gamelib::members::UserData::hasSpecial, { entry["index"] }))
+            : album::truth(
+                t, user.call(gamelib::members::UserData::hasTopping, { entry[gamelib::members::any::tag] }));
         if (isOwned) {
             name.put("text", entry["title"]);
             row.at("bullet").frame(1);
@@ -398,11 +418,12 @@ void CookbookScreen_populateCookbookLinks(
             row.at("newlabel").putBool("visible", false);
             if (recipes) {
                 const Atom index = entry["index"];
-                if (!album::truth(t, user.call("isSpecialViewed", { index }))) {
+                if (!album::truth(t, user.call(gamelib::members::UserData::isSpecialViewed, { index }))) {
                     row.at("newlabel").putBool("visible", true);
                     name.put("textColor", double(0xA9650F));
                 }
-                if (album::toNumber(t, user.call("getSpecialStars", { index })) >= mastered)
+                if (album::toNumber(t, user.call(gamelib::members::UserData::getSpecialStars, { index }))
+                    >= mastered)
                     row.at("bullet").frame(2);
                 if (album::toNumber(t, index) == current) {
                     row.at("checkmark").putBool("visible", true);
@@ -416,14 +437,15 @@ void CookbookScreen_populateCookbookLinks(
             } else {
                 const double month = album::toNumber(t,
                     album::callStatic(t, "verodIred.data.FoodData",
-                        gamelib::members::FoodData::getHolidayForItem, { entry["tag"] }));
+                        gamelib::members::FoodData::getHolidayForItem,
+                        { entry[gamelib::members::any::tag] }));
                 if (month > 0 && month < 13) {
                     holiday.frame(month);
                 } else {
                     holiday.call("stop");
                     holiday.putBool("visible", false);
                 }
-                value = entry["tag"];
+                value = entry[gamelib::members::any::tag];
             }
             row.at("btn").putBool("visible", true);
             album::fitText(t, name.me, entry["title"]);
@@ -457,7 +479,7 @@ void CookbookScreen_populateCookbookLinks(
     if (p_resetScroll)
         list.put("y", s.top());
     if (p_scrollToCurrent && recipes && current > -1
-        && currentRowY > s.num("cookbookScrollAreaHeight") - 40) {
+        && currentRowY > s.num(gamelib::members::CookbookScreen::cookbookScrollAreaHeight) - 40) {
         double y = s.top() - currentRowY + 80;
         if (y < s.end())
             y = s.end();
@@ -487,7 +509,7 @@ bool CookbookScreen_clickCookbookLink(ScriptObject* self, EventObject* p_e, Meth
 {
     const Cookbook s(self);
     Toplevel* t = s.t;
-    if (std::fabs(s.num("dragSideStartY") - s.list().num("y")) > 10)
+    if (std::fabs(s.num(gamelib::members::CookbookScreen::dragSideStartY) - s.list().num("y")) > 10)
         return false;
     // The row under the pointer in the list's own space, whatever the
     // release landed on: above the first row there is none.
@@ -497,10 +519,10 @@ bool CookbookScreen_clickCookbookLink(ScriptObject* self, EventObject* p_e, Meth
             { game::get(t, p_e->toAtom(), "stageX"), game::get(t, p_e->toAtom(), "stageY") });
         localY = Obj(t, s.list().call("globalToLocal", { point })).num("y");
     }
-    const Atom values = s["cookbookLinkValues"];
+    const Atom values = s[gamelib::members::CookbookScreen::cookbookLinkValues];
     if (atomIsNullOrUndefined(values) || !(localY >= 0))
         return false;
-    const double r = std::floor(localY / s.num("panelSpacing"));
+    const double r = std::floor(localY / s.num(gamelib::members::CookbookScreen::panelSpacing));
     s.log({ game::textAtom(t, "Clicked Index: "), album::number(t, r) });
     if (r >= album::lengthOf(t, values))
         return false;
@@ -511,38 +533,40 @@ bool CookbookScreen_clickCookbookLink(ScriptObject* self, EventObject* p_e, Meth
     if (s.is("cookbookMode", "recipe")) {
         const Atom v = album::number(t, album::toNumber(t, entry));
         s.log({ game::textAtom(t, "Click link for "), v });
-        if (t->core()->equals(v, s["lastClickedValue"]) != kTrueAtom) {
-            s.call("showCookbookSpecial", { v });
-            if (!album::truth(t, user.call("isSpecialViewed", { v }))) {
-                user.call("setSpecialViewed", { v });
-                const Atom links = s["cookbookLinks"];
+        if (t->core()->equals(v, s[gamelib::members::CookbookScreen::lastClickedValue]) != kTrueAtom) {
+            s.call(gamelib::members::CookbookScreen::showCookbookSpecial, { v });
+            if (!album::truth(t, user.call(gamelib::members::UserData::isSpecialViewed, { v }))) {
+                user.call(gamelib::members::UserData::setSpecialViewed, { v });
+                const Atom links = s[gamelib::members::CookbookScreen::cookbookLinks];
                 if (r < album::lengthOf(t, links)) {
                     const Obj row(t, album::elementAt(t, links, r));
                     row.at("newlabel").putBool("visible", false);
                     row.at("name_txt").put("textColor", double(0x666666));
                 }
-                s.putBool("anyChanges", true);
+                s.putBool(gamelib::members::CookbookScreen::anyChanges, true);
             }
-            s.put("lastClickedValue", v);
+            s.put(gamelib::members::CookbookScreen::lastClickedValue, v);
             s.sound("dropticket.wav");
             if (s.is("whichContextTraining", "listspecial")) {
-                user.call("setTrained", { game::textAtom(t, "listspecial") });
-                s.call("removeContextTraining");
+                user.call(gamelib::members::UserData::setTrained, { game::textAtom(t, "listspecial") });
+                s.call(gamelib::members::CookbookScreen::removeContextTraining);
             }
-            if (!s.truth("inMenu")
-                && !album::truth(t, user.call("hasTrained", { game::textAtom(t, "setspecial") })))
-                s.call("showContextTraining", { game::textAtom(t, "setspecial") });
+            if (!s.truth(gamelib::members::CookbookScreen::inMenu)
+                && !album::truth(t,
+                    user.call(gamelib::members::UserData::hasTrained, { game::textAtom(t, "setspecial") })))
+                s.call(gamelib::members::CookbookScreen::showContextTraining,
+                    { game::textAtom(t, "setspecial") });
         }
     } else {
         s.log({ game::textAtom(t, "Click link for "), entry });
-        if (t->core()->equals(entry, s["lastClickedValue"]) != kTrueAtom) {
-            s.call("showCookbookIngredient", { entry });
-            s.put("lastClickedValue", entry);
+        if (t->core()->equals(entry, s[gamelib::members::CookbookScreen::lastClickedValue]) != kTrueAtom) {
+            s.call(gamelib::members::CookbookScreen::showCookbookIngredient, { entry });
+            s.put(gamelib::members::CookbookScreen::lastClickedValue, entry);
             s.sound("dropticket.wav");
         }
     }
     if (s.is("whichContextTraining", "bonusspecial"))
-        s.call("removeContextTraining");
+        s.call(gamelib::members::CookbookScreen::removeContextTraining);
     return true;
 }
 
@@ -557,34 +581,39 @@ void CookbookScreen_updateScreen(ScriptObject* self, MethodEnv*)
         const Obj list = s.list();
         const double end = s.end();
         const double top = s.top();
-        double speed = s.num("sideEaseSpeed");
+        double speed = s.num(gamelib::members::CookbookScreen::sideEaseSpeed);
         if (speed != 0 && !std::isnan(speed)) {
             double y = list.num("y") + speed;
             list.put("y", y);
             speed *= 0.9;
-            s.put("sideEaseSpeed", speed);
+            s.put(gamelib::members::CookbookScreen::sideEaseSpeed, speed);
             if (std::fabs(speed) <= 1) {
                 s.log({ game::textAtom(t, "Update, slow, stop it.") });
-                s.put("sideEaseSpeed", 0.0);
+                s.put(gamelib::members::CookbookScreen::sideEaseSpeed, 0.0);
             }
             y = list.num("y");
             if (y > top) {
                 list.put("y", top);
-                s.put("sideEaseSpeed", 0.0);
+                s.put(gamelib::members::CookbookScreen::sideEaseSpeed, 0.0);
                 s.log({ game::textAtom(t, "Update, at max bounds, stop it.") });
             } else if (y < end) {
                 list.put("y", end);
-                s.put("sideEaseSpeed", 0.0);
+                s.put(gamelib::members::CookbookScreen::sideEaseSpeed, 0.0);
                 s.log({ game::textAtom(t, "Update, at min bounds, stop it.") });
             }
-        } else if (s.truth("isDraggingSide")) {
-            s.put("dragSideLastLastY", s["dragSideLastY"]);
-            s.put("dragSideLastY", list["y"]);
-            s.log({ game::textAtom(t, "(Set last Y to "), s["dragSideLastY"], game::textAtom(t, ")") });
+        } else if (s.truth(gamelib::members::CookbookScreen::isDraggingSide)) {
+            s.put(gamelib::members::CookbookScreen::dragSideLastLastY,
+                s[gamelib::members::CookbookScreen::dragSideLastY]);
+            s.put(gamelib::members::CookbookScreen::dragSideLastY, list["y"]);
+            s.log({ game::textAtom(t, "(Set last Y to "), s[gamelib::members::CookbookScreen::dragSideLastY],
+                game::textAtom(t, ")") });
         }
         // A list that just fits has no travel: its dot rests at the top.
         const double ratio = top == end ? 1 : (list.num("y") - end) / (top - end);
-        s.child("scrollball").put("y", s.num("scrollDotStartY") + (1 - ratio) * s.num("scrollDotRange"));
+        s.child("scrollball")
+            .put("y",
+                s.num(gamelib::members::CookbookScreen::scrollDotStartY)
+                    + (1 - ratio) * s.num(gamelib::members::CookbookScreen::scrollDotRange));
     });
 }
 
@@ -594,29 +623,30 @@ void CookbookScreen_showContextTraining(ScriptObject* self, String* p_training, 
     Toplevel* t = s.t;
     const Atom training = p_training ? p_training->toAtom() : kNullAtom;
     game::guarded([&] {
-        if (s.at("trainingClip").null()) {
+        if (s.at(gamelib::members::CookbookScreen::trainingClip).null()) {
             const Obj clip(t, game::construct(t, "trainingMC"));
             s.clip().call("addChild", { clip.me });
             clip.putBool("mouseEnabled", false);
             clip.putBool("mouseChildren", false);
-            s.put("trainingClip", clip.me);
+            s.put(gamelib::members::CookbookScreen::trainingClip, clip.me);
         }
-        s.put("whichContextTraining", training);
-        if (album::hasLabel(t, s["trainingClip"], training)) {
-            s.at("trainingClip").call("gotoAndStop", { training });
+        s.put(gamelib::members::CookbookScreen::whichContextTraining, training);
+        if (album::hasLabel(t, s[gamelib::members::CookbookScreen::trainingClip], training)) {
+            s.at(gamelib::members::CookbookScreen::trainingClip).call("gotoAndStop", { training });
         } else {
             game::logError(t,
                 game::join(
                     t, { game::textAtom(t, "Error - Context Training Doesn't Exist Yet: "), training }));
-            s.at("trainingClip").detach();
-            s.put("trainingClip", kNullAtom);
-            s.putText("whichContextTraining", "none");
+            s.at(gamelib::members::CookbookScreen::trainingClip).detach();
+            s.put(gamelib::members::CookbookScreen::trainingClip, kNullAtom);
+            s.putText(gamelib::members::CookbookScreen::whichContextTraining, "none");
         }
-        const Obj clip = s.at("trainingClip");
+        const Obj clip = s.at(gamelib::members::CookbookScreen::trainingClip);
         if (clip.null())
             return;
-        const Obj page = s.at("cookbookPage");
-        const Obj button = page.null() ? Obj(t, kNullAtom) : page.at("clip").at("special_btn");
+        const Obj page = s.at(gamelib::members::CookbookScreen::cookbookPage);
+        const Obj button
+            = page.null() ? Obj(t, kNullAtom) : page.at(gamelib::members::any::clip).at("special_btn");
         const auto align = [&](const char* name, double x) {
             const Obj piece = clip.at(name);
             if (!piece.null())
@@ -631,12 +661,12 @@ void CookbookScreen_showContextTraining(ScriptObject* self, String* p_training, 
 void CookbookScreen_removeContextTraining(ScriptObject* self, MethodEnv*)
 {
     const Cookbook s(self);
-    const Obj clip = s.at("trainingClip");
+    const Obj clip = s.at(gamelib::members::CookbookScreen::trainingClip);
     if (!clip.null()) {
         clip.detach();
-        s.put("trainingClip", kNullAtom);
+        s.put(gamelib::members::CookbookScreen::trainingClip, kNullAtom);
     }
-    s.putText("whichContextTraining", "none");
+    s.putText(gamelib::members::CookbookScreen::whichContextTraining, "none");
 }
 
 void CookbookScreen_chooseSorting(ScriptObject* self, MouseEventObject* p_e, MethodEnv*)
@@ -647,18 +677,20 @@ void CookbookScreen_chooseSorting(ScriptObject* self, MouseEventObject* p_e, Met
     if (!atomIsNullOrUndefined(target)) {
         const Atom parts
             = game::call(t, game::get(t, target, "name"), "split", { game::textAtom(t, "_btn") });
-        s.put("cookbookSortMode", album::elementAt(t, parts, 0));
+        s.put(gamelib::members::CookbookScreen::cookbookSortMode, album::elementAt(t, parts, 0));
     }
-    s.call("populateCookbookLinks", { kTrueAtom, kFalseAtom });
+    s.call(gamelib::members::CookbookScreen::populateCookbookLinks, { kTrueAtom, kFalseAtom });
     s.child("sortbox").putBool("visible", false);
-    s.call("updateSortLabel");
+    s.call(gamelib::members::CookbookScreen::updateSortLabel);
     s.sound("buttonclick.wav");
 }
 
 void CookbookScreen_updateSortLabel(ScriptObject* self, MethodEnv*)
 {
     const Cookbook s(self);
-    const std::string mode = StringUtf8Copy(s.t->core()->atomToString(s["cookbookSortMode"])).c_str();
+    const std::string mode
+        = StringUtf8Copy(s.t->core()->atomToString(s[gamelib::members::CookbookScreen::cookbookSortMode]))
+              .c_str();
     if (const char* label = progress_cookbook::labelFor(mode))
         s.child("sortholder").at("sort_txt").putText("text", label);
 }

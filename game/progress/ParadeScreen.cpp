@@ -95,12 +95,12 @@ struct Parade : Obj {
     }
     Obj module() const { return at("gameObj"); }
     Obj user() const { return module().at("userData"); }
-    Obj customers() const { return module().at("customerData"); }
+    Obj customers() const { return module().at(gamelib::members::GameModule::customerData); }
     Obj clip() const { return at("clip"); }
-    Obj holder() const { return clip().at("holder"); }
+    Obj holder() const { return clip().at(gamelib::members::any::holder); }
     Atom handler(std::string_view name) const { return game::method(t, me, name); }
-    double left() const { return module().num("OFFSCREEN_LEFT"); }
-    double right() const { return module().num("OFFSCREEN_RIGHT"); }
+    double left() const { return module().num(gamelib::members::GameModule::OFFSCREEN_LEFT); }
+    double right() const { return module().num(gamelib::members::GameModule::OFFSCREEN_RIGHT); }
 };
 
 std::string textOf(Toplevel* t, Atom value)
@@ -137,8 +137,9 @@ void pose(const Obj& clip, std::string_view label)
 
 void push(const Parade& s, const Obj& part, std::string_view type)
 {
-    game::call(s.t, s["movingParts"], "push", { part.me });
-    game::call(s.t, s["movingPartsType"], "push", { game::textAtom(s.t, type) });
+    game::call(s.t, s[gamelib::members::ParadeScreen::movingParts], "push", { part.me });
+    game::call(
+        s.t, s[gamelib::members::ParadeScreen::movingPartsType], "push", { game::textAtom(s.t, type) });
 }
 
 void removeAt(const Parade& s, double i)
@@ -150,12 +151,15 @@ void removeAt(const Parade& s, double i)
 void clearFloat(const Parade& s, const Obj& part)
 {
     for (int slot = 0; slot < 4; ++slot)
-        game::guarded([&] { s.call("clearCustomer", { part["customer" + std::to_string(slot)] }); });
+        game::guarded([&] {
+            s.call(gamelib::members::ParadeScreen::clearCustomer,
+                { part[gamelib::members::Challenge::customer + std::to_string(slot)] });
+        });
 }
 
 void dropWorkers(const Parade& s)
 {
-    const Atom workers = s["workers"];
+    const Atom workers = s[gamelib::members::ParadeScreen::workers];
     if (atomIsNullOrUndefined(workers))
         return;
     for (double i = album::lengthOf(s.t, workers) - 1; i >= 0; --i) {
@@ -208,17 +212,17 @@ void releaseWalkingGroup(const Parade& s, std::string_view key, Atom members)
     const bool banner = key == "gold" || key == "silver" || key == "bronze" || key == "palooza";
     for (double i = 0; i < n; ++i) {
         const Obj walker = newWalker(t);
-        s.call("buildCustomer", { album::elementAt(t, members, i), walker.me });
-        const double scale = s.num("customerScale");
+        s.call(gamelib::members::ParadeScreen::buildCustomer, { album::elementAt(t, members, i), walker.me });
+        const double scale = s.num(gamelib::members::ParadeScreen::customerScale);
         walker.put("scaleX", -scale);
         walker.put("scaleY", scale);
-        double x = s.num("startX");
-        double y = s.num("customerStartY");
+        double x = s.num(gamelib::members::ParadeScreen::startX);
+        double y = s.num(gamelib::members::ParadeScreen::customerStartY);
         const double r1 = random(t);
         const double r2 = random(t);
         if (i == 0 && banner) {
             pose(walker, "walkbanner");
-            const Obj flag = walker.at("flag");
+            const Obj flag = walker.at(gamelib::members::customerParadeMC::flag);
             if (!flag.null())
                 flag.at("inside").call("gotoAndStop", { game::textAtom(t, key) });
         } else if (r1 > 0.7) {
@@ -254,15 +258,15 @@ Obj newFloat(const Parade& s, std::string_view key)
     const Obj car(t,
         album::callStatic(t, "quillane.api.utils.ClipUtility", gamelib::members::ClipUtility::getNewMovieClip,
             { game::textAtom(t, "parade_car_" + std::string(key)), kFalseAtom, kFalseAtom }));
-    car.put("scaleX", s["carScale"]);
-    car.put("scaleY", s["carScale"]);
+    car.put("scaleX", s[gamelib::members::ParadeScreen::carScale]);
+    car.put("scaleY", s[gamelib::members::ParadeScreen::carScale]);
     return car;
 }
 
 void startFloat(const Parade& s, const Obj& car)
 {
-    car.put("x", s["startX"]);
-    car.put("y", s["carStartY"]);
+    car.put("x", s[gamelib::members::ParadeScreen::startX]);
+    car.put("y", s[gamelib::members::ParadeScreen::carStartY]);
     s.holder().call("addChild", { car.me });
     push(s, car, "carmain");
 }
@@ -277,11 +281,12 @@ void releaseOwnFloat(const Parade& s)
             game::construct(t, "verodIred.models.Worker",
                 { s.module().me, holder.me, s.module()[record], album::number(t, 0), album::number(t, 0),
                     album::number(t, 1), kFalseAtom, kFalseAtom, kFalseAtom, kFalseAtom }));
-        worker.call("playAnimation", { game::textAtom(t, animation) });
-        game::call(t, s["workers"], "push", { worker.me });
+        worker.call(
+            gamelib::members::verodIred_models_Worker::playAnimation, { game::textAtom(t, animation) });
+        game::call(t, s[gamelib::members::ParadeScreen::workers], "push", { worker.me });
     };
     figure("customer0", "workerData", "score_happy");
-    if (s.user().truth("didCreateWaiter"))
+    if (s.user().truth(gamelib::members::UserData::didCreateWaiter))
         figure("customer1", "waiterData", "stand");
     car.at("customer0").call("stop");
     car.at("customer1").call("stop");
@@ -295,10 +300,10 @@ void releaseRiders(const Parade& s, std::string_view key)
     const Atom riders = s[listField(key)];
     bool waving = false;
     for (double i = 0; i < album::lengthOf(t, riders); ++i) {
-        const Obj slot = car.at("customer" + std::to_string(static_cast<int>(i)));
+        const Obj slot = car.at(gamelib::members::Challenge::customer + std::to_string(static_cast<int>(i)));
         if (slot.null())
             continue;
-        s.call("buildCustomer", { album::elementAt(t, riders, i), slot.me });
+        s.call(gamelib::members::ParadeScreen::buildCustomer, { album::elementAt(t, riders, i), slot.me });
         if (key == "zumpabartolo") {
             pose(slot, "standwave0");
         } else if (key == "crumbola") {
@@ -324,7 +329,7 @@ template <class Keep> void filterInPlace(Toplevel* t, Atom list, Keep keep)
 void dropKey(const Parade& s, std::string_view key)
 {
     Toplevel* t = s.t;
-    const Atom order = s["paradeOrder"];
+    const Atom order = s[gamelib::members::ParadeScreen::paradeOrder];
     const double at = album::toNumber(t, game::call(t, order, "indexOf", { game::textAtom(t, key) }));
     if (at >= 0)
         game::call(t, order, "splice", { album::number(t, at), album::number(t, 1) });
@@ -341,34 +346,39 @@ void ParadeScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, Movi
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     const Parade s(self);
     Toplevel* t = s.t;
-    s.put("gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    s.put("container", p_container ? p_container->toAtom() : kNullAtom);
-    s.put("outroCompleteFunction", p_outroCompleteFunction ? p_outroCompleteFunction->toAtom() : kNullAtom);
+    s.put(gamelib::members::ParadeScreen::gameObj, p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    s.put(gamelib::members::ParadeScreen::container, p_container ? p_container->toAtom() : kNullAtom);
+    s.put(gamelib::members::ParadeScreen::outroCompleteFunction,
+        p_outroCompleteFunction ? p_outroCompleteFunction->toAtom() : kNullAtom);
     s.put(
         "paradeOrder", game::texts(t, std::span<const std::string_view>(progress_parade::kOrder))->toAtom());
-    s.put("movingParts", progress_parade::newArray(t));
-    s.put("movingPartsType", progress_parade::newArray(t));
+    s.put(gamelib::members::ParadeScreen::movingParts, progress_parade::newArray(t));
+    s.put(gamelib::members::ParadeScreen::movingPartsType, progress_parade::newArray(t));
     if (badgeparts::present(t, p_params, gamelib::members::ParadeScreen::fromButton))
-        s.putBool("fromButton",
+        s.putBool(gamelib::members::ParadeScreen::fromButton,
             album::truth(t, game::get(t, p_params, gamelib::members::ParadeScreen::fromButton)));
-    s.call("setupScreen");
+    s.call(gamelib::members::ParadeScreen::setupScreen);
 }
 
 void ParadeScreen_setupCustomerGroups(ScriptObject* self, MethodEnv*)
 {
     const Parade s(self);
     Toplevel* t = s.t;
-    s.put("verovevCustomerID", s.call("getCustomerIndex", { game::textAtom(t, "Verovev") }));
+    s.put(gamelib::members::ParadeScreen::verovevCustomerID,
+        s.call(gamelib::members::ParadeScreen::getCustomerIndex, { game::textAtom(t, "Verovev") }));
     for (const progress_parade::Group& group : progress_parade::kGroups) {
         std::vector<std::string_view> names(group.names);
         s.put(progress_parade::listField(group.key),
-            s.call("getMultipleCustomerIndex",
+            s.call(gamelib::members::ParadeScreen::getMultipleCustomerIndex,
                 { game::texts(t, std::span<const std::string_view>(names))->toAtom() }));
     }
     // Named groups first, so that nobody named walks in an award set.
-    s.put("bronzeCustomerIDs", s.call("getCustomerIndexWithAward", { album::number(t, 1) }));
-    s.put("silverCustomerIDs", s.call("getCustomerIndexWithAward", { album::number(t, 2) }));
-    s.put("goldCustomerIDs", s.call("getCustomerIndexWithAward", { album::number(t, 3) }));
+    s.put(gamelib::members::ParadeScreen::bronzeCustomerIDs,
+        s.call(gamelib::members::ParadeScreen::getCustomerIndexWithAward, { album::number(t, 1) }));
+    s.put(gamelib::members::ParadeScreen::silverCustomerIDs,
+        s.call(gamelib::members::ParadeScreen::getCustomerIndexWithAward, { album::number(t, 2) }));
+    s.put(gamelib::members::ParadeScreen::goldCustomerIDs,
+        s.call(gamelib::members::ParadeScreen::getCustomerIndexWithAward, { album::number(t, 3) }));
     for (std::string_view award : progress_parade::kAwards)
         if (album::lengthOf(t, s[std::string(award) + "CustomerIDs"]) == 0)
             progress_parade::dropKey(s, award);
@@ -376,12 +386,13 @@ void ParadeScreen_setupCustomerGroups(ScriptObject* self, MethodEnv*)
         const Atom list = s[progress_parade::listField(group.key)];
         const Atom unlocked = group.key == "zumpabartolo" ? kTrueAtom : kFalseAtom;
         progress_parade::filterInPlace(t, list, [&](Atom who) {
-            return album::truth(t, s.call("hasServedCustomer", { who, unlocked }));
+            return album::truth(
+                t, s.call(gamelib::members::ParadeScreen::hasServedCustomer, { who, unlocked }));
         });
         if (album::lengthOf(t, list) == 0)
             progress_parade::dropKey(s, group.key);
     }
-    const Atom order = s["paradeOrder"];
+    const Atom order = s[gamelib::members::ParadeScreen::paradeOrder];
     double floats = 0;
     for (double i = 0; i < album::lengthOf(t, order); ++i) {
         const std::string key = progress_parade::textOf(t, album::elementAt(t, order, i));
@@ -389,7 +400,7 @@ void ParadeScreen_setupCustomerGroups(ScriptObject* self, MethodEnv*)
             if (f == key)
                 floats += 1;
     }
-    s.user().put("seenFloatsInParade", floats);
+    s.user().put(gamelib::members::UserData::seenFloatsInParade, floats);
 }
 
 ArrayObject* ParadeScreen_getCustomerIndexWithAward(ScriptObject* self, double p_award, MethodEnv*)
@@ -398,12 +409,13 @@ ArrayObject* ParadeScreen_getCustomerIndexWithAward(ScriptObject* self, double p
     Toplevel* t = s.t;
     ArrayObject* sets = arrayClassOf(t)->newArray();
     sets->push(progress_parade::newArray(t));
-    const double total = album::toNumber(t, s.customers().call("getCustomerTotal"));
+    const double total
+        = album::toNumber(t, s.customers().call(gamelib::members::CustomerData::getCustomerTotal));
     const Obj user = s.user();
     for (double i = 1; i <= total; ++i) {
         const Atom who = album::number(t, i);
-        if (album::toNumber(t, user.call("getCustomerSeal", { who })) != p_award
-            || album::truth(t, s.call("alreadyInGroup", { who })))
+        if (album::toNumber(t, user.call(gamelib::members::UserData::getCustomerSeal, { who })) != p_award
+            || album::truth(t, s.call(gamelib::members::ParadeScreen::alreadyInGroup, { who })))
             continue;
         const Atom last = sets->getUintProperty(sets->getLength() - 1);
         if (album::lengthOf(t, last) < 5) {
@@ -427,7 +439,7 @@ bool ParadeScreen_alreadyInGroup(ScriptObject* self, double p_customerIndex, Met
 {
     const Parade s(self);
     Toplevel* t = s.t;
-    if (s.num("verovevCustomerID") == p_customerIndex)
+    if (s.num(gamelib::members::ParadeScreen::verovevCustomerID) == p_customerIndex)
         return true;
     const Atom who = album::number(t, p_customerIndex);
     for (const progress_parade::Group& group : progress_parade::kGroups) {
@@ -445,20 +457,23 @@ bool ParadeScreen_hasServedCustomer(
     Toplevel* t = s.t;
     const Obj user = s.user();
     if (p_includeUnlocked && !std::isnan(p_customerIndex) && p_customerIndex >= 0) {
-        const Atom unlocked = user["customersUnlocked"];
+        const Atom unlocked = user[gamelib::members::UserData::customersUnlocked];
         if (!atomIsNullOrUndefined(unlocked)
             && album::toNumber(t, album::elementAt(t, unlocked, p_customerIndex)) == 1)
             return true;
     }
-    return album::toNumber(t, user.call("getCustomerTotalOrders", { album::number(t, p_customerIndex) }))
+    return album::toNumber(t,
+               user.call(
+                   gamelib::members::UserData::getCustomerTotalOrders, { album::number(t, p_customerIndex) }))
         != 0;
 }
 
 double ParadeScreen_getCustomerIndex(ScriptObject* self, String* p_name, MethodEnv*)
 {
     const Parade s(self);
-    return album::toNumber(
-        s.t, s.customers().call("getCustomerIndex", { p_name ? p_name->toAtom() : kNullAtom }));
+    return album::toNumber(s.t,
+        s.customers().call(
+            gamelib::members::any::getCustomerIndex, { p_name ? p_name->toAtom() : kNullAtom }));
 }
 
 // Indices as Numbers, so that a customer is found in them by number.
@@ -470,15 +485,17 @@ ArrayObject* ParadeScreen_getMultipleCustomerIndex(ScriptObject* self, ArrayObje
     if (!p_names)
         return out;
     for (uint32_t i = 0; i < p_names->getLength(); ++i)
-        out->push(album::number(
-            t, album::toNumber(t, s.call("getCustomerIndex", { p_names->getUintProperty(i) }))));
+        out->push(album::number(t,
+            album::toNumber(t,
+                s.call(gamelib::members::ParadeScreen::getCustomerIndex, { p_names->getUintProperty(i) }))));
     return out;
 }
 
 String* ParadeScreen_getCustomerClipName(ScriptObject* self, double p_customerIndex, MethodEnv*)
 {
     const Parade s(self);
-    const Atom name = s.customers().call("getCustomerClipName", { album::number(s.t, p_customerIndex) });
+    const Atom name = s.customers().call(
+        gamelib::members::any::getCustomerClipName, { album::number(s.t, p_customerIndex) });
     return atomIsNullOrUndefined(name) ? nullptr : s.t->core()->atomToString(name);
 }
 
@@ -486,8 +503,9 @@ void ParadeScreen_buildCustomer(
     ScriptObject* self, double p_customerIndex, MovieClipObject* p_clip, MethodEnv*)
 {
     const Parade s(self);
-    s.customers().call("buildCustomer",
-        { s.call("getCustomerClipName", { album::number(s.t, p_customerIndex) }),
+    s.customers().call(gamelib::members::CustomerScreen::buildCustomer,
+        { s.call(
+              gamelib::members::ParadeScreen::getCustomerClipName, { album::number(s.t, p_customerIndex) }),
             p_clip ? p_clip->toAtom() : kNullAtom, kFalseAtom, kFalseAtom, kNullAtom });
 }
 
@@ -495,9 +513,9 @@ void ParadeScreen_releaseNextGroup(ScriptObject* self, MethodEnv*)
 {
     const Parade s(self);
     Toplevel* t = s.t;
-    const Atom order = s["paradeOrder"];
+    const Atom order = s[gamelib::members::ParadeScreen::paradeOrder];
     const double length = album::lengthOf(t, order);
-    double which = s.num("whichOrder");
+    double which = s.num(gamelib::members::ParadeScreen::whichOrder);
     bool moreSets = false;
     if (which >= 0 && which < length) {
         const std::string current = progress_parade::textOf(t, album::elementAt(t, order, which));
@@ -508,18 +526,19 @@ void ParadeScreen_releaseNextGroup(ScriptObject* self, MethodEnv*)
     }
     if (!moreSets)
         which += 1;
-    s.put("whichOrder", which);
+    s.put(gamelib::members::ParadeScreen::whichOrder, which);
     if (which >= length)
         return;
     const std::string name = progress_parade::textOf(t, album::elementAt(t, order, which));
     if (name == "verovev") {
         const Obj walker = progress_parade::newWalker(t);
-        s.call("buildCustomer", { s["verovevCustomerID"], walker.me });
-        const double scale = s.num("customerScale");
+        s.call(gamelib::members::ParadeScreen::buildCustomer,
+            { s[gamelib::members::ParadeScreen::verovevCustomerID], walker.me });
+        const double scale = s.num(gamelib::members::ParadeScreen::customerScale);
         walker.put("scaleX", -scale);
         walker.put("scaleY", scale);
-        walker.put("x", s["startX"]);
-        walker.put("y", s["customerStartY"]);
+        walker.put("x", s[gamelib::members::ParadeScreen::startX]);
+        walker.put("y", s[gamelib::members::ParadeScreen::customerStartY]);
         progress_parade::pose(walker, "walkbaton");
         s.holder().call("addChild", { walker.me });
         progress_parade::push(s, walker, "customermain");
@@ -544,41 +563,46 @@ void ParadeScreen_updateScreen(ScriptObject* self, MethodEnv*)
     if (s.clip().null())
         return;
     game::stepSectionSlide(self);
-    if (!s.truth("didStart"))
+    if (!s.truth(gamelib::members::ParadeScreen::didStart))
         return;
-    const Atom parts = s["movingParts"];
-    const Atom types = s["movingPartsType"];
+    const Atom parts = s[gamelib::members::ParadeScreen::movingParts];
+    const Atom types = s[gamelib::members::ParadeScreen::movingPartsType];
     const double edge = s.right() + 20;
-    for (double i = album::lengthOf(t, parts) - 1; i >= 0 && s.truth("didStart"); --i) {
+    for (double i = album::lengthOf(t, parts) - 1;
+         i >= 0 && s.truth(gamelib::members::ParadeScreen::didStart); --i) {
         const Obj part(t, album::elementAt(t, parts, i));
         const std::string type = progress_parade::textOf(t, album::elementAt(t, types, i));
         const bool car = type == "car" || type == "carmain";
-        const double x = part.num("x") + (car ? s.num("carSpeed") : s.num("walkSpeed"));
+        const double x = part.num("x")
+            + (car ? s.num(gamelib::members::ParadeScreen::carSpeed)
+                   : s.num(gamelib::members::ParadeScreen::walkSpeed));
         part.put("x", x);
-        const bool done = album::lengthOf(t, s["paradeOrder"]) == s.num("whichOrder");
+        const bool done = album::lengthOf(t, s[gamelib::members::ParadeScreen::paradeOrder])
+            == s.num(gamelib::members::ParadeScreen::whichOrder);
         if (car && x - part.num("width") > edge) {
             progress_parade::clearFloat(s, part);
             part.detach();
             progress_parade::removeAt(s, i);
             if (done)
-                s.call("finishedParade");
+                s.call(gamelib::members::ParadeScreen::finishedParade);
             continue;
         }
         if (!car && x - part.num("width") / 2 > edge) {
-            s.call("clearCustomer", { part.me });
+            s.call(gamelib::members::ParadeScreen::clearCustomer, { part.me });
             part.detach();
             progress_parade::removeAt(s, i);
             // A walking group may come last: the street emptying ends it.
             if (done && album::lengthOf(t, parts) == 0)
-                s.call("finishedParade");
+                s.call(gamelib::members::ParadeScreen::finishedParade);
             continue;
         }
-        if (type == "customermain" && (x > 500 || (s.num("whichOrder") == 0 && x > 320))) {
+        if (type == "customermain"
+            && (x > 500 || (s.num(gamelib::members::ParadeScreen::whichOrder) == 0 && x > 320))) {
             game::set(t, types, std::to_string(static_cast<long long>(i)), game::textAtom(t, "customer"));
-            s.call("releaseNextGroup");
+            s.call(gamelib::members::ParadeScreen::releaseNextGroup);
         } else if (type == "carmain" && x - part.num("width") / 2 > 500) {
             game::set(t, types, std::to_string(static_cast<long long>(i)), game::textAtom(t, "car"));
-            s.call("releaseNextGroup");
+            s.call(gamelib::members::ParadeScreen::releaseNextGroup);
         }
     }
 }
@@ -588,25 +612,27 @@ void ParadeScreen_finishedParade(ScriptObject* self, MethodEnv*)
     const Parade s(self);
     Toplevel* t = s.t;
     game::logDebug(t, game::text(t, "Parade: Finished with parade lineup."));
-    s.putBool("didStart", false);
-    if (s.truth("fromButton")) {
+    s.putBool(gamelib::members::ParadeScreen::didStart, false);
+    if (s.truth(gamelib::members::ParadeScreen::fromButton)) {
         // Ready for another run: the award sets from their first, the
         // street and the figures of this run gone.
-        s.put("whichOrder", -1.0);
+        s.put(gamelib::members::ParadeScreen::whichOrder, -1.0);
         for (std::string_view award : progress_parade::kAwards)
             s.put(std::string(award) + "SetsShown", 0.0);
         progress_parade::dropWorkers(s);
-        s.call("cleanupMovingParts");
-        s.put("movingParts", progress_parade::newArray(t));
-        s.put("movingPartsType", progress_parade::newArray(t));
+        s.call(gamelib::members::ParadeScreen::cleanupMovingParts);
+        s.put(gamelib::members::ParadeScreen::movingParts, progress_parade::newArray(t));
+        s.put(gamelib::members::ParadeScreen::movingPartsType, progress_parade::newArray(t));
         s.clip().at("start_btn").putBool("visible", true);
-        if (s.truth("didSwitchMusic")) {
-            s.module().at("soundManager").call("switchMusic", { s["previousMusicTrack"] });
-            s.putBool("didSwitchMusic", false);
+        if (s.truth(gamelib::members::ParadeScreen::didSwitchMusic)) {
+            s.module()
+                .at(gamelib::members::GameModule::soundManager)
+                .call("switchMusic", { s[gamelib::members::ParadeScreen::previousMusicTrack] });
+            s.putBool(gamelib::members::ParadeScreen::didSwitchMusic, false);
         }
         return;
     }
-    const Atom done = s["outroCompleteFunction"];
+    const Atom done = s[gamelib::members::ParadeScreen::outroCompleteFunction];
     if (atomIsNullOrUndefined(done))
         return;
     game::logDebug(t, game::text(t, "Parade: Run outro complete function."));
@@ -634,8 +660,8 @@ void ParadeScreen_cleanupMovingParts(ScriptObject* self, MethodEnv*)
 {
     const Parade s(self);
     Toplevel* t = s.t;
-    const Atom parts = s["movingParts"];
-    const Atom types = s["movingPartsType"];
+    const Atom parts = s[gamelib::members::ParadeScreen::movingParts];
+    const Atom types = s[gamelib::members::ParadeScreen::movingPartsType];
     if (!atomIsNullOrUndefined(parts)) {
         for (double i = album::lengthOf(t, parts) - 1; i >= 0; --i) {
             const Obj part(t, album::elementAt(t, parts, i));
@@ -645,14 +671,14 @@ void ParadeScreen_cleanupMovingParts(ScriptObject* self, MethodEnv*)
                 if (kind == "car" || kind == "carmain")
                     progress_parade::clearFloat(s, part);
                 else
-                    s.call("clearCustomer", { part.me });
+                    s.call(gamelib::members::ParadeScreen::clearCustomer, { part.me });
                 part.detach();
             }
             progress_parade::removeAt(s, i);
         }
     }
-    s.put("movingParts", kNullAtom);
-    s.put("movingPartsType", kNullAtom);
+    s.put(gamelib::members::ParadeScreen::movingParts, kNullAtom);
+    s.put(gamelib::members::ParadeScreen::movingPartsType, kNullAtom);
 }
 
 void ParadeScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -660,18 +686,19 @@ void ParadeScreen_setupScreen(ScriptObject* self, MethodEnv*)
     const Parade s(self);
     Toplevel* t = s.t;
     const Obj clip(t, game::construct(t, "paradeScreenMC"));
-    s.put("clip", clip.me);
-    const double scale = clip.at("bg").num("scaleX");
+    s.put(gamelib::members::ParadeScreen::clip, clip.me);
+    const double scale = clip.at(gamelib::members::HotshotEnemy::bg).num("scaleX");
     const double width = std::ceil((s.right() - s.left()) * 1.6);
-    const double month = album::toNumber(t, s.user().call("getHolidayMonth"));
+    const double month = album::toNumber(t, s.user().call(gamelib::members::UserData::getHolidayMonth));
     for (const char* art : { "bg", "fg" }) {
         clip.at(art).frame(month == 0 ? 13 : month);
         clip.at(art).putBool("mouseEnabled", false);
         clip.at(art).putBool("mouseChildren", false);
     }
-    const Obj backdrop = progress_parade::flatten(s, clip.at("bg"), scale, width);
-    s.put("backdropBitmap", backdrop.me);
-    s.put("backdropBMP", backdrop["bitmapData"]);
+    const Obj backdrop
+        = progress_parade::flatten(s, clip.at(gamelib::members::HotshotEnemy::bg), scale, width);
+    s.put(gamelib::members::ParadeScreen::backdropBitmap, backdrop.me);
+    s.put(gamelib::members::ParadeScreen::backdropBMP, backdrop["bitmapData"]);
     const Obj pixels = backdrop.at("bitmapData");
     game::logDebug(t,
         game::join(t,
@@ -679,39 +706,42 @@ void ParadeScreen_setupScreen(ScriptObject* self, MethodEnv*)
                 pixels["height"], game::textAtom(t, ", on screen as "), backdrop["width"],
                 game::textAtom(t, " x "), backdrop["height"] }));
     clip.call("addChildAt", { backdrop.me, album::number(t, 0) });
-    clip.at("bg").putBool("visible", false);
-    clip.call("removeChild", { clip["bg"] });
+    clip.at(gamelib::members::HotshotEnemy::bg).putBool("visible", false);
+    clip.call("removeChild", { clip[gamelib::members::HotshotEnemy::bg] });
     const Obj front = progress_parade::flatten(s, clip.at("fg"), scale, width);
-    s.put("foregroundBitmap", front.me);
-    s.put("foregroundBMP", front["bitmapData"]);
+    s.put(gamelib::members::ParadeScreen::foregroundBitmap, front.me);
+    s.put(gamelib::members::ParadeScreen::foregroundBMP, front["bitmapData"]);
     const double at = album::toNumber(t, clip.call("getChildIndex", { clip["fg"] }));
     if (at >= 0)
         clip.call("addChildAt", { front.me, album::number(t, at) });
     clip.at("fg").putBool("visible", false);
     clip.call("removeChild", { clip["fg"] });
-    s.put("workers", badgeparts::vectorOf(t, "verodIred.models.Worker"));
-    s.call("setupCustomerGroups");
-    if (!s.truth("fromButton"))
-        s.user().putBool("didShowParade", true);
-    s.put("startX", s.left() - 20);
-    s.module().at("apiHelper").listen("screenResized", s.handler("updateLayout"));
-    clip.at("start_btn").listen("mouseDown", s.handler("clickStart"));
-    if (!s.truth("fromButton"))
-        s.call("clickStart", { kNullAtom });
+    s.put(gamelib::members::ParadeScreen::workers, badgeparts::vectorOf(t, "verodIred.models.Worker"));
+    s.call(gamelib::members::ParadeScreen::setupCustomerGroups);
+    if (!s.truth(gamelib::members::ParadeScreen::fromButton))
+        s.user().putBool(gamelib::members::UserData::didShowParade, true);
+    s.put(gamelib::members::ParadeScreen::startX, s.left() - 20);
+    s.module()
+        .at(gamelib::members::GameModule::apiHelper)
+        .listen("screenResized", s.handler(gamelib::members::ParadeScreen::updateLayout));
+    clip.at("start_btn").listen("mouseDown", s.handler(gamelib::members::ParadeScreen::clickStart));
+    if (!s.truth(gamelib::members::ParadeScreen::fromButton))
+        s.call(gamelib::members::ParadeScreen::clickStart, { kNullAtom });
 }
 
 void ParadeScreen_clickStart(ScriptObject* self, MouseEventObject* p_e, MethodEnv*)
 {
     const Parade s(self);
     Toplevel* t = s.t;
-    const Obj sound = s.module().at("soundManager");
+    const Obj sound = s.module().at(gamelib::members::GameModule::soundManager);
     if (p_e)
         album::playSound(t, s.module().me, "buttonclick.wav");
-    s.put("previousMusicTrack", sound["playingWhichTrack"]);
-    sound.call("switchMusic", { game::textAtom(t, "title") });
-    s.putBool("didSwitchMusic", true);
-    s.call("releaseNextGroup");
-    s.putBool("didStart", true);
+    s.put(gamelib::members::ParadeScreen::previousMusicTrack,
+        sound[gamelib::members::SoundManager::playingWhichTrack]);
+    sound.call(gamelib::members::SoundManager::switchMusic, { game::textAtom(t, "title") });
+    s.putBool(gamelib::members::ParadeScreen::didSwitchMusic, true);
+    s.call(gamelib::members::ParadeScreen::releaseNextGroup);
+    s.putBool(gamelib::members::ParadeScreen::didStart, true);
     s.clip().at("start_btn").putBool("visible", false);
 }
 
@@ -725,17 +755,17 @@ void ParadeScreen_addToContainer(ScriptObject* self, double p_direction, MethodE
     Toplevel* t = s.t;
     game::guarded(
         [&] {
-            const Obj container = s.at("container");
+            const Obj container = s.at(gamelib::members::ParadeScreen::container);
             const Obj clip = s.clip();
             if (!container.null() && !clip.null()
                 && !album::truth(t, container.call("contains", { clip.me })))
                 container.call("addChild", { clip.me });
-            const double width = s.module().num("maxScreenWidth");
+            const double width = s.module().num(gamelib::members::GameModule::maxScreenWidth);
             if (p_direction == 1)
                 clip.put("x", width);
             else if (p_direction == -1)
                 clip.put("x", -width);
-            if (s.at("coverPiece").null() && p_direction != 0) {
+            if (s.at(gamelib::members::ParadeScreen::coverPiece).null() && p_direction != 0) {
                 const Obj cover(t, album::newClip(t));
                 const Obj graphics = cover.at("graphics");
                 graphics.call("beginFill", { album::number(t, 0), album::number(t, 1) });
@@ -747,7 +777,7 @@ void ParadeScreen_addToContainer(ScriptObject* self, double p_direction, MethodE
                     cover.put("x", s.left() - 200);
                 else if (p_direction == -1)
                     cover.put("x", s.right());
-                s.put("coverPiece", cover.me);
+                s.put(gamelib::members::ParadeScreen::coverPiece, cover.me);
                 container.call("addChild", { cover.me });
             }
         },
@@ -773,21 +803,25 @@ void ParadeScreen_destroy(ScriptObject* self, MethodEnv*)
 {
     const Parade s(self);
     Toplevel* t = s.t;
-    if (s.truth("didSwitchMusic") && !s.module().null())
-        s.module().at("soundManager").call("switchMusic", { s["previousMusicTrack"] });
-    s.putBool("didSwitchMusic", false);
-    s.put("outroCompleteFunction", kNullAtom);
+    if (s.truth(gamelib::members::ParadeScreen::didSwitchMusic) && !s.module().null())
+        s.module()
+            .at(gamelib::members::GameModule::soundManager)
+            .call("switchMusic", { s[gamelib::members::ParadeScreen::previousMusicTrack] });
+    s.putBool(gamelib::members::ParadeScreen::didSwitchMusic, false);
+    s.put(gamelib::members::ParadeScreen::outroCompleteFunction, kNullAtom);
     if (s.clip().null())
         return;
-    s.clip().at("start_btn").unlisten("mouseDown", s.handler("clickStart"));
-    s.module().at("apiHelper").unlisten("screenResized", s.handler("updateLayout"));
+    s.clip().at("start_btn").unlisten("mouseDown", s.handler(gamelib::members::ParadeScreen::clickStart));
+    s.module()
+        .at(gamelib::members::GameModule::apiHelper)
+        .unlisten("screenResized", s.handler(gamelib::members::ParadeScreen::updateLayout));
     progress_parade::releaseBitmap(s, "backdropBitmap", "backdropBMP");
     progress_parade::releaseBitmap(s, "foregroundBitmap", "foregroundBMP");
     progress_parade::dropWorkers(s);
-    s.call("cleanupMovingParts");
+    s.call(gamelib::members::ParadeScreen::cleanupMovingParts);
     game::dropCoverPiece(self);
     s.clip().detach();
-    s.putBool("didStart", false);
+    s.putBool(gamelib::members::ParadeScreen::didStart, false);
     for (const char* name : { "container", "clip", "gameObj" })
         s.put(name, kNullAtom);
     (void)t;

@@ -39,9 +39,9 @@ void PrizePopup_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieC
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     const Popup p(self);
-    p.put("gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    p.put("prizeSKU", p_prizeSKU ? p_prizeSKU->toAtom() : kNullAtom);
-    p.call("setupScreen", { p_container ? p_container->toAtom() : kNullAtom });
+    p.put(gamelib::members::any::gameObj, p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    p.put(gamelib::members::any::prizeSKU, p_prizeSKU ? p_prizeSKU->toAtom() : kNullAtom);
+    p.call(gamelib::members::any::setupScreen, { p_container ? p_container->toAtom() : kNullAtom });
 }
 
 void PrizePopup_setupScreen(ScriptObject* self, MovieClipObject* p_container, MethodEnv*)
@@ -50,37 +50,44 @@ void PrizePopup_setupScreen(ScriptObject* self, MovieClipObject* p_container, Me
     Toplevel* t = p.t;
     const Obj module = p.module();
     const Obj clip(t, game::construct(t, "prize_popup"));
-    p.put("clip", clip.me);
-    clip.put("scaleX", p["targetScale"]);
-    clip.put("scaleY", p["targetScale"]);
-    clip.put("x", p["targetX"]);
-    clip.put("y", p["startY"]);
+    p.put(gamelib::members::any::clip, clip.me);
+    clip.put("scaleX", p[gamelib::members::PrizePopup::targetScale]);
+    clip.put("scaleY", p[gamelib::members::PrizePopup::targetScale]);
+    clip.put("x", p[gamelib::members::any::targetX]);
+    clip.put("y", p[gamelib::members::any::startY]);
     if (p_container)
         game::call(t, p_container->toAtom(), "addChild", { clip.me });
-    const Atom sku = p["prizeSKU"];
+    const Atom sku = p[gamelib::members::any::prizeSKU];
     const Obj user = module.at("userData");
-    const Obj furniture(t, module.at("gameData").call("getFurniFromTag", { sku }));
+    const Obj furniture(
+        t, module.at(gamelib::members::GameModule::gameData).call("getFurniFromTag", { sku }));
     const Atom format = game::construct(t, "vexa.text.TextFormat");
     game::set(t, format, "kerning", kTrueAtom);
     const Obj title = clip.at("title_txt");
     const auto showThumb = [&](Atom thumb) {
-        p.put("prizeThumb", thumb);
+        p.put(gamelib::members::PrizePopup::prizeThumb, thumb);
         if (!atomIsNullOrUndefined(thumb))
             clip.at("thumb").call("addChild", { thumb });
     };
     const Atom at50 = album::number(t, 50), at100 = album::number(t, 100);
     if (!furniture.null()) {
-        showThumb(module.at("gameData").call("generateFurniThumb", { sku, at50, at50, at100, at100 }));
+        showThumb(module.at(gamelib::members::GameModule::gameData)
+                      .call("generateFurniThumb", { sku, at50, at50, at100, at100 }));
         title.put("text", furniture["title"]);
-        user.call("earnMinigameFurniture", { sku, album::number(t, -1), kTrueAtom });
-    } else if (!Obj(t, module.at("clothingData").call("getItemFromSKU", { sku })).null()) {
-        const Atom granted = user.call("adjustClothingIfAlreadyOwned", { sku });
-        p.put("prizeSKU", granted);
-        const Obj clothing = module.at("clothingData");
-        showThumb(clothing.call("generateClothingThumb",
-            { granted, module.at("workerData")["gender"], at50, at50, at100, at100 }));
-        title.put("text", Obj(t, clothing.call("getItemFromSKU", { granted }))["title"]);
-        user.call("earnMinigameClothing", { granted, album::number(t, -1), kTrueAtom });
+        user.call(
+            gamelib::members::UserData::earnMinigameFurniture, { sku, album::number(t, -1), kTrueAtom });
+    } else if (!Obj(t, module.at(gamelib::members::GameModule::clothingData).call("getItemFromSKU", { sku }))
+                    .null()) {
+        const Atom granted = user.call(gamelib::members::UserData::adjustClothingIfAlreadyOwned, { sku });
+        p.put(gamelib::members::any::prizeSKU, granted);
+        const Obj clothing = module.at(gamelib::members::GameModule::clothingData);
+        showThumb(clothing.call(gamelib::members::ClothingData::generateClothingThumb,
+            { granted, module.at(gamelib::members::GameModule::workerData)["gender"], at50, at50, at100,
+                at100 }));
+        title.put("text",
+            Obj(t, clothing.call(gamelib::members::ClothingData::getItemFromSKU, { granted }))["title"]);
+        user.call(
+            gamelib::members::UserData::earnMinigameClothing, { granted, album::number(t, -1), kTrueAtom });
     } else {
         // A prize the catalogues do not have: nothing to grant, and the
         // banner comes down untitled rather than failing the order.
@@ -99,35 +106,36 @@ void PrizePopup_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
     const Obj clip = p.clip();
     if (clip.null())
         return;
-    if (!p.truth("isDown")) {
+    if (!p.truth(gamelib::members::PrizePopup::isDown)) {
         const double y = clip.num("y");
-        const double d = p.num("targetY") - y;
+        const double d = p.num(gamelib::members::any::targetY) - y;
         clip.put("y", y + d * 0.25);
         if (std::fabs(d) <= 1) {
-            clip.put("y", p["targetY"]);
-            p.putBool("isDown", true);
+            clip.put("y", p[gamelib::members::any::targetY]);
+            p.putBool(gamelib::members::PrizePopup::isDown, true);
         }
         return;
     }
-    if (!p.truth("isReturning")) {
-        p.put("waitTimer", p.num("waitTimer") + 1);
-        if (p.num("waitTimer") >= p.num("waitTimerMax"))
-            p.putBool("isReturning", true);
+    if (!p.truth(gamelib::members::any::isReturning)) {
+        p.put(gamelib::members::any::waitTimer, p.num(gamelib::members::any::waitTimer) + 1);
+        if (p.num(gamelib::members::any::waitTimer) >= p.num(gamelib::members::PrizePopup::waitTimerMax))
+            p.putBool(gamelib::members::any::isReturning, true);
         return;
     }
-    p.put("returnSpeed", p.num("returnSpeed") + p.num("returnSpeedAccel"));
-    clip.put("y", clip.num("y") - p.num("returnSpeed"));
-    if (clip.num("y") <= p.num("startY"))
-        p.module().call("removePrizePopup");
+    p.put(gamelib::members::any::returnSpeed,
+        p.num(gamelib::members::any::returnSpeed) + p.num(gamelib::members::PrizePopup::returnSpeedAccel));
+    clip.put("y", clip.num("y") - p.num(gamelib::members::any::returnSpeed));
+    if (clip.num("y") <= p.num(gamelib::members::any::startY))
+        p.module().call(gamelib::members::GameModule::removePrizePopup);
 }
 
 void PrizePopup_clickScreen(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     const Popup p(self);
-    if (p.truth("isReturning"))
+    if (p.truth(gamelib::members::any::isReturning))
         return;
-    p.putBool("isReturning", true);
-    p.put("waitTimer", p["waitTimerMax"]);
+    p.putBool(gamelib::members::any::isReturning, true);
+    p.put(gamelib::members::any::waitTimer, p[gamelib::members::PrizePopup::waitTimerMax]);
     p.clip().putBool("mouseEnabled", false);
     p.clip().putBool("mouseChildren", false);
 }
@@ -140,11 +148,11 @@ void PrizePopup_destroy(ScriptObject* self, MethodEnv*)
         clip.unlisten("enterFrame", game::method(p.t, p.me, gamelib::members::any::updateScreen));
         clip.unlisten("mouseDown", game::method(p.t, p.me, gamelib::members::any::clickScreen));
     }
-    p.at("prizeThumb").detach();
-    p.put("prizeThumb", kNullAtom);
+    p.at(gamelib::members::PrizePopup::prizeThumb).detach();
+    p.put(gamelib::members::PrizePopup::prizeThumb, kNullAtom);
     clip.detach();
-    p.put("clip", kNullAtom);
-    p.put("gameObj", kNullAtom);
+    p.put(gamelib::members::any::clip, kNullAtom);
+    p.put(gamelib::members::any::gameObj, kNullAtom);
 }
 
 } // namespace tvmplus

@@ -26,7 +26,10 @@ struct TrayPopup : Obj {
     Obj module() const { return at("gameObj"); }
     Obj clip() const { return at("clip"); }
     Obj tray() const { return at("insideClip"); }
-    const char* pressType() const { return module().truth("isMultiTouch") ? "touchBegin" : "mouseDown"; }
+    const char* pressType() const
+    {
+        return module().truth(gamelib::members::GameModule::isMultiTouch) ? "touchBegin" : "mouseDown";
+    }
 };
 
 } // namespace progress_special
@@ -39,9 +42,9 @@ void SpecialPopup_construct(ScriptObject* self, MovieClipObject* p_gameObj, Movi
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     const TrayPopup p(self);
-    p.put("gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    p.putBool("inGame", p_inGame);
-    p.call("setupScreen", { p_container ? p_container->toAtom() : kNullAtom });
+    p.put(gamelib::members::any::gameObj, p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    p.putBool(gamelib::members::SpecialPopup::inGame, p_inGame);
+    p.call(gamelib::members::any::setupScreen, { p_container ? p_container->toAtom() : kNullAtom });
 }
 
 void SpecialPopup_setupScreen(ScriptObject* self, MovieClipObject* p_container, MethodEnv*)
@@ -49,7 +52,7 @@ void SpecialPopup_setupScreen(ScriptObject* self, MovieClipObject* p_container, 
     const TrayPopup p(self);
     Toplevel* t = p.t;
     const Obj clip(t, album::newClip(t));
-    p.put("clip", clip.me);
+    p.put(gamelib::members::any::clip, clip.me);
     // The backdrop covers the widest screen laid out: 107 beyond each side.
     const Obj graphics = clip.at("graphics");
     graphics.call("beginFill", { album::number(t, 0), album::number(t, 0.5) });
@@ -57,16 +60,16 @@ void SpecialPopup_setupScreen(ScriptObject* self, MovieClipObject* p_container, 
         { album::number(t, -107), album::number(t, 0), album::number(t, 694), album::number(t, 320) });
     graphics.call("endFill");
     const Obj tray(t, game::construct(t, "specials_popup"));
-    p.put("insideClip", tray.me);
-    tray.put("x", p["targetX"]);
-    tray.put("y", p["startY"]);
+    p.put(gamelib::members::SpecialPopup::insideClip, tray.me);
+    tray.put("x", p[gamelib::members::any::targetX]);
+    tray.put("y", p[gamelib::members::any::startY]);
     clip.call("addChild", { tray.me });
     if (p_container)
         game::call(t, p_container->toAtom(), "addChild", { clip.me });
-    p.put("page",
+    p.put(gamelib::members::any::page,
         game::construct(t, "verodIred.models.CookbookPage",
-            { p.module().me, kNullAtom, tray.at("holder").me, p.module().at("userData")["currentSpecial"],
-                kNullAtom, kTrueAtom }));
+            { p.module().me, kNullAtom, tray.at(gamelib::members::any::holder).me,
+                p.module().at("userData")["currentSpecial"], kNullAtom, kTrueAtom }));
     clip.listen(p.pressType(), game::method(t, p.me, gamelib::members::SpecialPopup::clickClose));
     clip.listen("enterFrame", game::method(t, p.me, gamelib::members::any::updateScreen));
     album::playSound(t, p.module().me, "trayslide.wav");
@@ -78,31 +81,32 @@ void SpecialPopup_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
     const Obj tray = p.tray();
     if (tray.null())
         return;
-    const double target = p.num("targetY");
-    if (!p.truth("isClosing")) {
+    const double target = p.num(gamelib::members::any::targetY);
+    if (!p.truth(gamelib::members::any::isClosing)) {
         const double y = tray.num("y");
         if (y == target)
             return;
-        tray.put("y", y + (target - y) / p.num("tweenSpeed"));
+        tray.put("y", y + (target - y) / p.num(gamelib::members::any::tweenSpeed));
         if (std::fabs(target - tray.num("y")) <= 1)
             tray.put("y", target);
         return;
     }
-    tray.put("y", tray.num("y") + p.num("leaveSpeed"));
-    p.put("leaveSpeed", p.num("leaveSpeed") + p.num("leaveAccel"));
-    if (tray.num("y") < p.num("endY"))
+    tray.put("y", tray.num("y") + p.num(gamelib::members::any::leaveSpeed));
+    p.put(gamelib::members::any::leaveSpeed,
+        p.num(gamelib::members::any::leaveSpeed) + p.num(gamelib::members::any::leaveAccel));
+    if (tray.num("y") < p.num(gamelib::members::any::endY))
         return;
     game::logDebug(p.t, game::text(p.t, "REMOVE SPECIAL POPUP"));
     p.clip().unlisten("enterFrame", game::method(p.t, p.me, gamelib::members::any::updateScreen));
-    p.module().call("removeSpecialPopup");
+    p.module().call(gamelib::members::GameModule::removeSpecialPopup);
 }
 
 void SpecialPopup_clickClose(ScriptObject* self, Atom, MethodEnv*)
 {
     const TrayPopup p(self);
-    if (p.truth("isClosing"))
+    if (p.truth(gamelib::members::any::isClosing))
         return;
-    p.putBool("isClosing", true);
+    p.putBool(gamelib::members::any::isClosing, true);
     for (const Obj& clip : { p.tray(), p.clip() }) {
         clip.putBool("mouseEnabled", false);
         clip.putBool("mouseChildren", false);
@@ -121,19 +125,19 @@ void SpecialPopup_destroy(ScriptObject* self, MethodEnv*)
         clip.unlisten(p.pressType(), game::method(t, p.me, gamelib::members::SpecialPopup::clickClose));
         clip.unlisten("enterFrame", game::method(t, p.me, gamelib::members::any::updateScreen));
     }
-    const Obj page = p.at("page");
+    const Obj page = p.at(gamelib::members::any::page);
     if (!page.null()) {
-        page.call("destroy");
-        p.put("page", kNullAtom);
+        page.call(gamelib::members::any::destroy);
+        p.put(gamelib::members::any::page, kNullAtom);
     }
     p.tray().detach();
-    p.put("insideClip", kNullAtom);
+    p.put(gamelib::members::SpecialPopup::insideClip, kNullAtom);
     if (!clip.null()) {
         clip.at("graphics").call("clear");
         clip.detach();
     }
-    p.put("clip", kNullAtom);
-    p.put("gameObj", kNullAtom);
+    p.put(gamelib::members::any::clip, kNullAtom);
+    p.put(gamelib::members::any::gameObj, kNullAtom);
 }
 
 } // namespace tvmplus

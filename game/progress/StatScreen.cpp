@@ -39,7 +39,8 @@ struct StatsPage : Obj {
     Atom handler(std::string_view name) const { return game::method(t, me, name); }
     bool trained(std::string_view flag) const
     {
-        return album::truth(t, user().call("hasTrained", { game::textAtom(t, flag) }));
+        return album::truth(
+            t, user().call(gamelib::members::UserData::hasTrained, { game::textAtom(t, flag) }));
     }
 };
 
@@ -71,7 +72,7 @@ void listenAll(const StatsPage& s, bool on)
     const std::pair<Obj, const char*> presses[]
         = { { s.child("tips_panel").at("special_btn"), "clickChangeSpecial" },
               { s.child("clothes_btn"), "clickClothes" }, { s.child("nameholder"), "clickChangeName" } };
-    const Obj api = s.module().at("apiHelper");
+    const Obj api = s.module().at(gamelib::members::GameModule::apiHelper);
     for (const auto& [target, handler] : presses) {
         if (on)
             target.listen("mouseDown", s.handler(handler));
@@ -79,11 +80,11 @@ void listenAll(const StatsPage& s, bool on)
             target.unlisten("mouseDown", s.handler(handler));
     }
     if (on) {
-        api.listen("updateSpecial", s.handler("updateSpecialDisplayListener"));
-        api.listen("screenResized", s.handler("updateLayout"));
+        api.listen("updateSpecial", s.handler(gamelib::members::StatScreen::updateSpecialDisplayListener));
+        api.listen("screenResized", s.handler(gamelib::members::StatScreen::updateLayout));
     } else {
-        api.unlisten("updateSpecial", s.handler("updateSpecialDisplayListener"));
-        api.unlisten("screenResized", s.handler("updateLayout"));
+        api.unlisten("updateSpecial", s.handler(gamelib::members::StatScreen::updateSpecialDisplayListener));
+        api.unlisten("screenResized", s.handler(gamelib::members::StatScreen::updateLayout));
     }
 }
 
@@ -96,10 +97,12 @@ void pointsToNextRank(const StatsPage& s)
     const Obj panel = s.child("points_panel");
     const Obj field = panel.at("morepoints_txt");
     const Obj bar = panel.at("bar");
-    const double left = album::toNumber(t, user.call("getPointsUntilNextRank", { kTrueAtom }));
-    const Atom label
-        = game::join(t, { game::textAtom(t, "POINTS TO RANK "), album::number(t, user.num("myRank") + 1) })
-              ->toAtom();
+    const double left
+        = album::toNumber(t, user.call(gamelib::members::UserData::getPointsUntilNextRank, { kTrueAtom }));
+    const Atom label = game::join(t,
+        { game::textAtom(t, "POINTS TO RANK "),
+            album::number(t, user.num(gamelib::members::UserData::myRank) + 1) })
+                           ->toAtom();
     const Atom text
         = game::join(t, { commas(t, album::number(t, left > 0 ? left : 0)), game::textAtom(t, " "), label })
               ->toAtom();
@@ -127,7 +130,7 @@ void pointsToNextRank(const StatsPage& s)
 
 void dropSpecialBitmap(const StatsPage& s)
 {
-    const Obj shown = s.at("specialBitmap");
+    const Obj shown = s.at(gamelib::members::StatScreen::specialBitmap);
     if (shown.null())
         return;
     const Obj pixels = shown.at("bitmapData");
@@ -135,7 +138,7 @@ void dropSpecialBitmap(const StatsPage& s)
         pixels.call("dispose");
     shown.put("bitmapData", kNullAtom);
     shown.detach();
-    s.put("specialBitmap", kNullAtom);
+    s.put(gamelib::members::StatScreen::specialBitmap, kNullAtom);
 }
 
 } // namespace progress_stats
@@ -156,18 +159,19 @@ void StatScreen_setupScreen(ScriptObject* self, MethodEnv*)
     Toplevel* t = s.t;
     const Obj user = s.user();
     const Obj clip(t, game::construct(t, "statScreenMC"));
-    s.put("clip", clip.me);
+    s.put(gamelib::members::StatScreen::clip, clip.me);
     const Obj worker(t,
         game::construct(t, "verodIred.models.Worker",
-            { s.module().me, clip.me, s.module()["workerData"], album::number(t, 207), album::number(t, 40),
-                album::number(t, 0.6), kFalseAtom, kTrueAtom, kFalseAtom, kFalseAtom }));
-    s.put("worker", worker.me);
-    worker.at("clip").putBool("mouseEnabled", false);
-    worker.at("clip").putBool("mouseChildren", false);
-    worker.call("playAnimation", { game::textAtom(t, "stand") });
-    const double month = album::toNumber(t, user.call("getHolidayMonth"));
+            { s.module().me, clip.me, s.module()[gamelib::members::GameModule::workerData],
+                album::number(t, 207), album::number(t, 40), album::number(t, 0.6), kFalseAtom, kTrueAtom,
+                kFalseAtom, kFalseAtom }));
+    s.put(gamelib::members::StatScreen::worker, worker.me);
+    worker.at(gamelib::members::verodIred_models_Worker::clip).putBool("mouseEnabled", false);
+    worker.at(gamelib::members::verodIred_models_Worker::clip).putBool("mouseChildren", false);
+    worker.call(gamelib::members::verodIred_models_Worker::playAnimation, { game::textAtom(t, "stand") });
+    const double month = album::toNumber(t, user.call(gamelib::members::UserData::getHolidayMonth));
     s.child("holiday").frame(month == 0 ? 13 : month);
-    const double day = album::toNumber(t, user.call("getDay"));
+    const double day = album::toNumber(t, user.call(gamelib::members::UserData::getDay));
     const double today = std::fmod(day - 1, 7);
     const Obj calendar = s.child("calendar");
     for (int i = 0; i < 7; ++i) {
@@ -183,50 +187,69 @@ void StatScreen_setupScreen(ScriptObject* self, MethodEnv*)
         }
     }
     const Obj points = s.child("points_panel");
-    const Atom rank = user.call("getRank");
+    const Atom rank = user.call(gamelib::members::UserData::getRank);
     points.at("rank_txt").put("text", t->core()->atomToString(rank)->toAtom());
-    album::fitText(t, points.at("rank_title").me, user.call("getRankTitle", { rank }));
-    points.at("bar").put("scaleX", user.call("getCurrentPointPercentage", { kTrueAtom }));
-    const Atom score = user.call("getTodayTotalScore");
+    album::fitText(
+        t, points.at("rank_title").me, user.call(gamelib::members::UserData::getRankTitle, { rank }));
+    points.at("bar").put(
+        "scaleX", user.call(gamelib::members::UserData::getCurrentPointPercentage, { kTrueAtom }));
+    const Atom score = user.call(gamelib::members::UserData::getTodayTotalScore);
     points.at("pointstoday_txt")
         .put("text",
             album::toNumber(t, score) == 0 ? game::textAtom(t, "--") : progress_stats::commas(t, score));
     points.at("pointstotal_txt")
-        .put("text", progress_stats::commas(t, user.call("getTotalPoints", { kTrueAtom })));
+        .put("text",
+            progress_stats::commas(t, user.call(gamelib::members::UserData::getTotalPoints, { kTrueAtom })));
     const Obj tips = s.child("tips_panel");
-    const bool noTips = album::toNumber(t, user.call("getTipsToday", { kFalseAtom })) == 0;
+    const bool noTips
+        = album::toNumber(t, user.call(gamelib::members::UserData::getTipsToday, { kFalseAtom })) == 0;
     album::fitText(t, tips.at("tipstoday_txt").me,
         noTips ? game::textAtom(t, "--")
-               : t->core()->atomToString(user.call("getTipsToday", { kTrueAtom }))->toAtom());
+               : t->core()
+                     ->atomToString(user.call(gamelib::members::UserData::getTipsToday, { kTrueAtom }))
+                     ->toAtom());
     album::fitText(t, tips.at("tipstotal_txt").me,
-        t->core()->atomToString(user.call("getTipsTotal", { kTrueAtom, kTrueAtom }))->toAtom());
+        t->core()
+            ->atomToString(user.call(gamelib::members::UserData::getTipsTotal, { kTrueAtom, kTrueAtom }))
+            ->toAtom());
     const Obj payday = s.child("payday");
-    payday.at("payday_txt").put("text", user.call("getPaydayMessage", { kFalseAtom }));
+    payday.at("payday_txt")
+        .put("text", user.call(gamelib::members::UserData::getPaydayMessage, { kFalseAtom }));
     payday.at("wage_txt")
-        .put("text", t->core()->atomToString(user.call("getWeeklyWage", { kTrueAtom }))->toAtom());
+        .put("text",
+            t->core()
+                ->atomToString(user.call(gamelib::members::UserData::getWeeklyWage, { kTrueAtom }))
+                ->toAtom());
     progress_stats::pointsToNextRank(s);
-    album::fitText(t, s.child("nameholder").at("name_txt").me, user["myName"]);
+    album::fitText(t, s.child("nameholder").at("name_txt").me, user[gamelib::members::UserData::myName]);
     const Obj star = s.child("clothes_btn").at("newstar");
-    const Atom newTypes = user["hasNewClothingTypes"];
+    const Atom newTypes = user[gamelib::members::UserData::hasNewClothingTypes];
     if (!atomIsNullOrUndefined(newTypes) && album::lengthOf(t, newTypes) > 0)
         progress_stats::showInert(star);
     else
         progress_stats::hideStopped(star);
-    s.call("updateLayout", { kNullAtom });
-    s.call("updateSpecialLogo");
+    s.call(gamelib::members::StatScreen::updateLayout, { kNullAtom });
+    s.call(gamelib::members::StatScreen::updateSpecialLogo);
     const Obj newSpecial = tips.at("newspecial");
-    if (album::truth(t, user.call("hasNewSpecials")) && !s.truth("inMenu"))
+    if (album::truth(t, user.call(gamelib::members::UserData::hasNewSpecials))
+        && !s.truth(gamelib::members::StatScreen::inMenu))
         progress_stats::showInert(newSpecial);
     else
         progress_stats::hideStopped(newSpecial);
     progress_stats::listenAll(s, true);
-    s.module().at("soundManager").call("switchMusic", { game::textAtom(t, "order") });
+    s.module()
+        .at(gamelib::members::GameModule::soundManager)
+        .call("switchMusic", { game::textAtom(t, "order") });
     const Obj hint = s.child("stickertraining");
     hint.putBool("mouseEnabled", false);
     hint.putBool("mouseChildren", false);
     hint.putBool("visible", false);
-    if (!s.child("trainspecial").truth("visible") && s.truth("inMenu") && !s.trained("stickeropencustomers")
-        && album::truth(t, s.module().at("customerData").call("anyCustomersHaveGiftBox", { kTrueAtom })))
+    if (!s.child("trainspecial").truth("visible") && s.truth(gamelib::members::StatScreen::inMenu)
+        && !s.trained("stickeropencustomers")
+        && album::truth(t,
+            s.module()
+                .at(gamelib::members::GameModule::customerData)
+                .call("anyCustomersHaveGiftBox", { kTrueAtom })))
         hint.putBool("visible", true);
 }
 
@@ -243,9 +266,9 @@ void StatScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
     place(s.child("payday"), 362, 396, 396);
     place(s.child("points_panel"), 111, 97, 97);
     place(s.child("tips_panel"), 325, 359, 359);
-    const Obj worker = s.at("worker");
+    const Obj worker = s.at(gamelib::members::StatScreen::worker);
     if (!worker.null())
-        place(worker.at("clip"), 100, 71, 61);
+        place(worker.at(gamelib::members::verodIred_models_Worker::clip), 100, 71, 61);
     const Obj calendar = s.child("calendar");
     const double scale = album::coordX(t, 87, 100, 100) / 100;
     calendar.put("scaleX", scale);
@@ -262,32 +285,38 @@ void StatScreen_updateSpecialLogo(ScriptObject* self, MethodEnv*)
     const Obj user = s.user();
     const Obj tips = s.child("tips_panel");
     const Obj hint = s.child("trainspecial");
-    const double current = user.num("currentSpecial");
+    const double current = user.num(gamelib::members::UserData::currentSpecial);
     if (current != -1) {
         tips.at("nospecial").putBool("visible", false);
-        const Obj logo(t, s.module().at("gameData").call("getSpecialLogo", { user["currentSpecial"] }));
+        const Obj logo(t,
+            s.module()
+                .at(gamelib::members::GameModule::gameData)
+                .call("getSpecialLogo", { user[gamelib::members::UserData::currentSpecial] }));
         if (!logo.null()) {
             const Obj shown(t,
                 game::construct(t, "vexa.display.Bitmap", { logo.me, game::textAtom(t, "auto"), kTrueAtom }));
-            const double scale = 0.58 / s.module().num("upscaleAmount");
+            const double scale = 0.58 / s.module().num(gamelib::members::GameModule::upscaleAmount);
             shown.put("scaleX", scale);
             shown.put("scaleY", scale);
             shown.put("x", 30.0);
             shown.put("y", 12.0);
             tips.at("special_btn").call("addChild", { shown.me });
-            s.put("specialBitmap", shown.me);
+            s.put(gamelib::members::StatScreen::specialBitmap, shown.me);
         }
         tips.at("special_star")
             .putBool("visible",
-                album::toNumber(t, user.call("getSpecialStars", { user["currentSpecial"] }))
-                    >= user.num("starsToMasterSpecial"));
+                album::toNumber(t,
+                    user.call(gamelib::members::UserData::getSpecialStars,
+                        { user[gamelib::members::UserData::currentSpecial] }))
+                    >= user.num(gamelib::members::UserData::starsToMasterSpecial));
         hint.putBool("visible", false);
         hint.at("icon").call("stop");
         return;
     }
     tips.at("nospecial").putBool("visible", true);
     tips.at("special_star").putBool("visible", false);
-    if (album::truth(t, user.call("hasAnySpecials")) && !s.truth("inMenu") && !s.trained("openspecial")) {
+    if (album::truth(t, user.call(gamelib::members::UserData::hasAnySpecials))
+        && !s.truth(gamelib::members::StatScreen::inMenu) && !s.trained("openspecial")) {
         progress_stats::showInert(hint);
         hint.at("icon").call("play");
     } else {
@@ -300,11 +329,11 @@ void StatScreen_addToContainer(ScriptObject* self, double p_dir, MethodEnv*)
 {
     const StatsPage s(self);
     game::addSectionToContainer(self, p_dir);
-    if (!s.at("worker").null())
-        s.at("worker").call("playAnimation", { game::textAtom(s.t, "stand") });
-    if (s.truth("shouldUpdateSpecialDisplay")) {
-        s.call("updateSpecialLogo");
-        s.putBool("shouldUpdateSpecialDisplay", false);
+    if (!s.at(gamelib::members::StatScreen::worker).null())
+        s.at(gamelib::members::StatScreen::worker).call("playAnimation", { game::textAtom(s.t, "stand") });
+    if (s.truth(gamelib::members::StatScreen::shouldUpdateSpecialDisplay)) {
+        s.call(gamelib::members::StatScreen::updateSpecialLogo);
+        s.putBool(gamelib::members::StatScreen::shouldUpdateSpecialDisplay, false);
     }
 }
 
@@ -314,19 +343,19 @@ void StatScreen_updateScreen(ScriptObject* self, MethodEnv*)
     if (s.clip().null())
         return;
     game::stepSectionSlide(self);
-    if (!s.at("worker").null())
-        s.at("worker").call("animateModel", { kNullAtom });
+    if (!s.at(gamelib::members::StatScreen::worker).null())
+        s.at(gamelib::members::StatScreen::worker).call("animateModel", { kNullAtom });
 }
 
 void StatScreen_removeFromContainer(ScriptObject* self, MethodEnv*)
 {
     const StatsPage s(self);
     game::removeSectionFromContainer(self);
-    const Obj worker = s.at("worker");
+    const Obj worker = s.at(gamelib::members::StatScreen::worker);
     if (worker.null())
         return;
-    worker.call("stopAnimation");
-    worker.at("clip").frame(1);
+    worker.call(gamelib::members::verodIred_models_Worker::stopAnimation);
+    worker.at(gamelib::members::verodIred_models_Worker::clip).frame(1);
 }
 
 void StatScreen_clickChangeSpecial(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -334,8 +363,10 @@ void StatScreen_clickChangeSpecial(ScriptObject* self, MouseEventObject*, Method
     const StatsPage s(self);
     Toplevel* t = s.t;
     game::logDebug(t, game::text(t, "CLICK CHANGE SPECIAL"));
-    s.user().call("setTrained", { game::textAtom(t, "openspecial") });
-    s.module().at("apiHelper").call("broadcastEvent", { game::textAtom(t, "clickCookbookChange") });
+    s.user().call(gamelib::members::UserData::setTrained, { game::textAtom(t, "openspecial") });
+    s.module()
+        .at(gamelib::members::GameModule::apiHelper)
+        .call("broadcastEvent", { game::textAtom(t, "clickCookbookChange") });
 }
 
 void StatScreen_clickClothes(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -344,7 +375,9 @@ void StatScreen_clickClothes(ScriptObject* self, MouseEventObject*, MethodEnv*)
     Toplevel* t = s.t;
     album::playSound(t, s.module().me, "buttonclick.wav");
     game::logDebug(t, game::text(t, "CLICK CLOTHES"));
-    s.module().at("apiHelper").call("broadcastEvent", { game::textAtom(t, "clickClothes") });
+    s.module()
+        .at(gamelib::members::GameModule::apiHelper)
+        .call("broadcastEvent", { game::textAtom(t, "clickClothes") });
 }
 
 void StatScreen_clickChangeName(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -355,13 +388,14 @@ void StatScreen_clickChangeName(ScriptObject* self, MouseEventObject*, MethodEnv
     // Premade workers keep their names.
     if (!badgeparts::textIs(t, s.user().me, gamelib::members::UserData::whichCharacter, "custom"))
         return;
-    if (!s.at("inputScreen").null()) {
-        s.at("inputScreen").call("destroy");
-        s.put("inputScreen", kNullAtom);
+    if (!s.at(gamelib::members::StatScreen::inputScreen).null()) {
+        s.at(gamelib::members::StatScreen::inputScreen).call("destroy");
+        s.put(gamelib::members::StatScreen::inputScreen, kNullAtom);
     }
-    s.put("inputScreen",
+    s.put(gamelib::members::StatScreen::inputScreen,
         game::construct(t, "verodIred.screens.TextInputScreen",
-            { s.module().me, s.user()["myName"], s.handler("closeTextInput"), kFalseAtom }));
+            { s.module().me, s.user()[gamelib::members::UserData::myName],
+                s.handler(gamelib::members::StatScreen::closeTextInput), kFalseAtom }));
 }
 
 void StatScreen_closeTextInput(ScriptObject* self, String* p_text, MethodEnv*)
@@ -371,48 +405,48 @@ void StatScreen_closeTextInput(ScriptObject* self, String* p_text, MethodEnv*)
     const std::string text = p_text ? StringUtf8Copy(p_text).c_str() : std::string();
     if (text.find_first_not_of(' ') != std::string::npos) {
         const Obj user = s.user();
-        const std::string before = progress_stats::textOf(t, user["myName"]);
-        user.put("myName", p_text->toAtom());
+        const std::string before = progress_stats::textOf(t, user[gamelib::members::UserData::myName]);
+        user.put(gamelib::members::UserData::myName, p_text->toAtom());
         const Obj field = s.child("nameholder").at("name_txt");
         album::callStatic(t, progress_stats::kStrings, gamelib::members::StringUtility::resetTextSize,
             { field.me, album::number(t, 14), album::number(t, 0) });
         field.put("text", p_text->toAtom());
         album::fitText(t, field.me, p_text->toAtom());
         if (text != before)
-            s.putBool("didClickChangeName", true);
+            s.putBool(gamelib::members::StatScreen::didClickChangeName, true);
     }
-    const Obj entry = s.at("inputScreen");
-    s.put("inputScreen", kNullAtom);
+    const Obj entry = s.at(gamelib::members::StatScreen::inputScreen);
+    s.put(gamelib::members::StatScreen::inputScreen, kNullAtom);
     if (!entry.null())
-        entry.call("destroy");
+        entry.call(gamelib::members::any::destroy);
 }
 
 void StatScreen_updateSpecialDisplayListener(ScriptObject* self, EventObject*, MethodEnv*)
 {
     const StatsPage s(self);
     game::logDebug(s.t, game::text(s.t, "STAT SCREEN: SHOULD UPDATE SPECIAL DISPLAY when you return."));
-    s.putBool("shouldUpdateSpecialDisplay", true);
+    s.putBool(gamelib::members::StatScreen::shouldUpdateSpecialDisplay, true);
 }
 
 void StatScreen_destroy(ScriptObject* self, MethodEnv*)
 {
     const StatsPage s(self);
     Toplevel* t = s.t;
-    if (s.truth("didClickChangeName")) {
+    if (s.truth(gamelib::members::StatScreen::didClickChangeName)) {
         game::logDebug(t, game::text(t, "STAT SCREEN - CHANGED NAME - SAVE CHARACTER CHANGES"));
-        s.user().call("saveCharacterData");
-        s.putBool("didClickChangeName", false);
+        s.user().call(gamelib::members::UserData::saveCharacterData);
+        s.putBool(gamelib::members::StatScreen::didClickChangeName, false);
     }
-    if (!s.at("inputScreen").null()) {
-        s.at("inputScreen").call("destroy");
-        s.put("inputScreen", kNullAtom);
+    if (!s.at(gamelib::members::StatScreen::inputScreen).null()) {
+        s.at(gamelib::members::StatScreen::inputScreen).call("destroy");
+        s.put(gamelib::members::StatScreen::inputScreen, kNullAtom);
     }
     game::dropCoverPiece(self);
-    const Obj worker = s.at("worker");
+    const Obj worker = s.at(gamelib::members::StatScreen::worker);
     if (!worker.null()) {
-        worker.call("stopAnimation");
-        worker.call("destroy");
-        s.put("worker", kNullAtom);
+        worker.call(gamelib::members::verodIred_models_Worker::stopAnimation);
+        worker.call(gamelib::members::verodIred_models_Worker::destroy);
+        s.put(gamelib::members::StatScreen::worker, kNullAtom);
     }
     if (s.clip().null())
         return;

@@ -50,15 +50,16 @@ void StickerPage_construct(ScriptObject* self, MovieClipObject* p_gameObj, Scrip
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     const Page p(self);
-    p.put("gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    p.put("screen", p_screen ? p_screen->toAtom() : kNullAtom);
-    p.put("pageNumber", p_pageNumber);
-    p.put("moveDir", p_moveDir);
-    const Obj clip = p.screen().at("clip");
-    p.put("offscreenPadding", clip.at("right_btn").num("x") - clip.at("left_btn").num("x"));
-    p.call("setupPage", { p_holder ? p_holder->toAtom() : kNullAtom });
+    p.put(gamelib::members::any::gameObj, p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    p.put(gamelib::members::any::screen, p_screen ? p_screen->toAtom() : kNullAtom);
+    p.put(gamelib::members::StickerPage::pageNumber, p_pageNumber);
+    p.put(gamelib::members::StickerPage::moveDir, p_moveDir);
+    const Obj clip = p.screen().at(gamelib::members::any::clip);
+    p.put(gamelib::members::StickerPage::offscreenPadding,
+        clip.at("right_btn").num("x") - clip.at("left_btn").num("x"));
+    p.call(gamelib::members::StickerPage::setupPage, { p_holder ? p_holder->toAtom() : kNullAtom });
     if (p_highlightSku)
-        p.call("highlightSticker", { p_highlightSku->toAtom() });
+        p.call(gamelib::members::StickerPage::highlightSticker, { p_highlightSku->toAtom() });
 }
 
 void StickerPage_setupPage(ScriptObject* self, MovieClipObject* p_holder, MethodEnv*)
@@ -66,13 +67,14 @@ void StickerPage_setupPage(ScriptObject* self, MovieClipObject* p_holder, Method
     const Page p(self);
     Toplevel* t = p.t;
     const Obj clip(t, album::newClip(t));
-    p.put("clip", clip.me);
+    p.put(gamelib::members::any::clip, clip.me);
     const Obj stickers(t, badgeparts::vectorOf(t, "vexa.display.MovieClip"));
-    p.put("stickers", stickers.me);
+    p.put(gamelib::members::any::stickers, stickers.me);
     const Obj badges = p.badges();
     const Obj user(t, game::get(t, p.module(), "userData"));
     ArrayObject* skus = dynamic_cast<ArrayObject*>(
-        game::objectOf(badges.call("getStickersForPage", { album::number(t, p.num("pageNumber")) })));
+        game::objectOf(badges.call(gamelib::members::ChallengeManager::getStickersForPage,
+            { album::number(t, p.num(gamelib::members::StickerPage::pageNumber)) })));
     const Atom clips = game::definition(t, "quillane.api.utils.ClipUtility");
     for (uint32_t i = 0; skus && i < skus->getLength(); ++i) {
         const Atom sku = skus->getUintProperty(i);
@@ -80,30 +82,31 @@ void StickerPage_setupPage(ScriptObject* self, MovieClipObject* p_holder, Method
             game::call(t, clips, gamelib::members::ClipUtility::getNewMovieClip,
                 { game::join(t, { game::textAtom(t, "stix_"), sku })->toAtom(), kTrueAtom, kFalseAtom }));
         sticker.at("lines").put("alpha", 0.0);
-        sticker.put("x", badges.call("getStickerX", { sku }));
-        sticker.put("y", badges.call("getStickerY", { sku }));
-        sticker.put("sku", sku);
-        const Atom badge = badges.call("getChallengeIndexForSticker", { sku });
-        sticker.frame(album::truth(t, user.call("hasBadge", { badge })) ? 1 : 2);
+        sticker.put("x", badges.call(gamelib::members::ChallengeManager::getStickerX, { sku }));
+        sticker.put("y", badges.call(gamelib::members::ChallengeManager::getStickerY, { sku }));
+        sticker.put(gamelib::members::StickerData::sku, sku);
+        const Atom badge
+            = badges.call(gamelib::members::ChallengeManager::getChallengeIndexForSticker, { sku });
+        sticker.frame(album::truth(t, user.call(gamelib::members::UserData::hasBadge, { badge })) ? 1 : 2);
         clip.call("addChild", { sticker.me });
         sticker.listen("mouseDown", p.handler());
         stickers.call("push", { sticker.me });
     }
     if (p_holder)
         game::call(t, p_holder->toAtom(), "addChild", { clip.me });
-    const double dir = p.num("moveDir");
-    const double padding = p.num("offscreenPadding");
+    const double dir = p.num(gamelib::members::StickerPage::moveDir);
+    const double padding = p.num(gamelib::members::StickerPage::offscreenPadding);
     clip.put("x", dir == 0 ? 0 : dir == 1 ? padding : dir == -1 ? -padding : clip.num("x"));
 }
 
 void StickerPage_highlightSticker(ScriptObject* self, String* p_sku, MethodEnv*)
 {
     const Page p(self);
-    const Obj stickers = p.at("stickers");
+    const Obj stickers = p.at(gamelib::members::any::stickers);
     const uint32_t n = uint32_t(stickers.num("length"));
     for (uint32_t i = 0; i < n; ++i) {
         const Obj sticker = progress_page::cell(stickers, i);
-        const Atom sku = sticker["sku"];
+        const Atom sku = sticker[gamelib::members::StickerData::sku];
         const bool match = p_sku && atomIsString(sku) && atomPointer<String>(sku)->equals(p_sku);
         sticker.at("lines").put("alpha", match ? 1.0 : 0.0);
     }
@@ -114,22 +117,23 @@ void StickerPage_clickSticker(ScriptObject* self, MouseEventObject* p_e, MethodE
     const Page p(self);
     Toplevel* t = p.t;
     const Atom sku = game::get(t, game::get(t, p_e->toAtom(), "currentTarget"), "sku");
-    const Atom badge = p.badges().call("getChallengeIndexForSticker", { sku });
+    const Atom badge
+        = p.badges().call(gamelib::members::ChallengeManager::getChallengeIndexForSticker, { sku });
     game::logDebug(t, game::text(t, "MOUSEUP STICKER"));
     album::playSound(t, p.module(), "buttonclick.wav");
     const Obj screen = p.screen();
-    if (t->core()->equals(screen["lastClickedValue"], badge) == kTrueAtom)
+    if (t->core()->equals(screen[gamelib::members::any::lastClickedValue], badge) == kTrueAtom)
         return;
-    p.call("highlightSticker", { sku });
-    screen.call("hiliteSticker", { badge, kFalseAtom, kTrueAtom });
-    screen.put("lastClickedValue", badge);
+    p.call(gamelib::members::StickerPage::highlightSticker, { sku });
+    screen.call(gamelib::members::StickerScreen::hiliteSticker, { badge, kFalseAtom, kTrueAtom });
+    screen.put(gamelib::members::any::lastClickedValue, badge);
 }
 
 void StickerPage_leavePage(ScriptObject* self, double p_dir, MethodEnv*)
 {
     const Page p(self);
-    p.putBool("isLeaving", true);
-    p.put("moveDir", p_dir);
+    p.putBool(gamelib::members::any::isLeaving, true);
+    p.put(gamelib::members::StickerPage::moveDir, p_dir);
     p.clip().putBool("mouseEnabled", false);
     p.clip().putBool("mouseChildren", false);
 }
@@ -141,13 +145,14 @@ void StickerPage_updatePage(ScriptObject* self, MethodEnv*)
     if (clip.null())
         return;
     const double x = clip.num("x");
-    if (p.truth("isLeaving")) {
-        const double target = -(p.num("offscreenPadding") * p.num("moveDir"));
+    if (p.truth(gamelib::members::any::isLeaving)) {
+        const double target = -(p.num(gamelib::members::StickerPage::offscreenPadding)
+            * p.num(gamelib::members::StickerPage::moveDir));
         const double moved = x + (target - x) * 0.25;
         clip.put("x", moved);
         if (std::fabs(target - moved) <= 2) {
             game::logDebug(p.t, game::text(p.t, "REMOVE LEAVING PAGE"));
-            p.screen().call("removeLastStickerPage");
+            p.screen().call(gamelib::members::StickerScreen::removeLastStickerPage);
         }
         return;
     }
@@ -160,7 +165,7 @@ void StickerPage_updatePage(ScriptObject* self, MethodEnv*)
 void StickerPage_destroy(ScriptObject* self, MethodEnv*)
 {
     const Page p(self);
-    const Obj stickers = p.at("stickers");
+    const Obj stickers = p.at(gamelib::members::any::stickers);
     if (!stickers.null()) {
         for (double i = stickers.num("length") - 1; i >= 0; --i) {
             const Obj sticker = progress_page::cell(stickers, uint32_t(i));
@@ -169,11 +174,11 @@ void StickerPage_destroy(ScriptObject* self, MethodEnv*)
             stickers.call("pop");
         }
     }
-    p.put("stickers", kNullAtom);
+    p.put(gamelib::members::any::stickers, kNullAtom);
     p.clip().detach();
-    p.put("screen", kNullAtom);
-    p.put("clip", kNullAtom);
-    p.put("gameObj", kNullAtom);
+    p.put(gamelib::members::any::screen, kNullAtom);
+    p.put(gamelib::members::any::clip, kNullAtom);
+    p.put(gamelib::members::any::gameObj, kNullAtom);
 }
 
 } // namespace tvmplus

@@ -76,9 +76,9 @@ void eachModeButton(const Screen& s, bool listen)
     for (const char* mode : kModes) {
         const Obj button = box.at(std::string(mode) + "_btn");
         if (listen)
-            button.listen("mouseDown", s.handler("chooseSorting"));
+            button.listen("mouseDown", s.handler(gamelib::members::StickerScreen::chooseSorting));
         else
-            button.unlisten("mouseDown", s.handler("chooseSorting"));
+            button.unlisten("mouseDown", s.handler(gamelib::members::StickerScreen::chooseSorting));
     }
 }
 
@@ -98,18 +98,20 @@ void StickerScreen_setupScreen(ScriptObject* self, MethodEnv*)
 {
     const Screen s(self);
     Toplevel* t = s.t;
-    s.put("clip", game::construct(t, "stickerScreenMC"));
-    s.put("totalPages", album::toNumber(t, s.badges().call("getTotalStickerPages")));
-    s.call("updateLayout", { kNullAtom });
-    s.api().listen("screenResized", s.handler("updateLayout"));
-    s.api().listen("stickerPanel", s.handler("onClickPanel"));
-    s.child("right_btn").listen("mouseDown", s.handler("clickNext"));
-    s.child("left_btn").listen("mouseDown", s.handler("clickPrevious"));
-    s.child("sort_btn").listen("mouseDown", s.handler("clickSortButton"));
+    s.put(gamelib::members::StickerScreen::clip, game::construct(t, "stickerScreenMC"));
+    s.put(gamelib::members::StickerScreen::totalPages,
+        album::toNumber(t, s.badges().call(gamelib::members::ChallengeManager::getTotalStickerPages)));
+    s.call(gamelib::members::StickerScreen::updateLayout, { kNullAtom });
+    s.api().listen("screenResized", s.handler(gamelib::members::StickerScreen::updateLayout));
+    s.api().listen("stickerPanel", s.handler(gamelib::members::StickerScreen::onClickPanel));
+    s.child("right_btn").listen("mouseDown", s.handler(gamelib::members::StickerScreen::clickNext));
+    s.child("left_btn").listen("mouseDown", s.handler(gamelib::members::StickerScreen::clickPrevious));
+    s.child("sort_btn").listen("mouseDown", s.handler(gamelib::members::StickerScreen::clickSortButton));
     progress_album::eachModeButton(s, true);
     s.child("sortbox").putBool("visible", false);
-    const double earned = album::toNumber(t, s.user().call("getTotalBadgesEarned"));
-    const double total = album::toNumber(t, s.badges().call("getNumberOfBadges"));
+    const double earned = album::toNumber(t, s.user().call(gamelib::members::UserData::getTotalBadgesEarned));
+    const double total
+        = album::toNumber(t, s.badges().call(gamelib::members::ChallengeManager::getNumberOfBadges));
     s.child("tally_txt")
         .put("text",
             game::join(t, { album::number(t, earned), game::textAtom(t, "/"), album::number(t, total) })
@@ -118,7 +120,8 @@ void StickerScreen_setupScreen(ScriptObject* self, MethodEnv*)
         .put("text",
             game::join(t, { album::number(t, std::floor(earned / total * 100)), game::textAtom(t, "%") })
                 ->toAtom());
-    s.call("showStickerPage", { album::number(t, 0), kNullAtom, album::number(t, 0) });
+    s.call(gamelib::members::StickerScreen::showStickerPage,
+        { album::number(t, 0), kNullAtom, album::number(t, 0) });
 }
 
 void StickerScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
@@ -141,11 +144,11 @@ void StickerScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
     holder.put("scaleY", scale);
     s.child("panelholder").put("x", s.moduleNumber("OFFSCREEN_LEFT"));
     const double left = s.child("arrow_left").num("x");
-    s.put("panelScrollbarStart", left + 12);
-    s.put("panelScrollbarRange", s.child("arrow_right").num("x") - left - 24);
-    s.put("panelScrollAreaStart", s.child("left_btn").num("x") + 3);
-    s.call("createScroller", { kFalseAtom });
-    s.call("updateScrollBar", { kTrueAtom });
+    s.put(gamelib::members::StickerScreen::panelScrollbarStart, left + 12);
+    s.put(gamelib::members::StickerScreen::panelScrollbarRange, s.child("arrow_right").num("x") - left - 24);
+    s.put(gamelib::members::StickerScreen::panelScrollAreaStart, s.child("left_btn").num("x") + 3);
+    s.call(gamelib::members::StickerScreen::createScroller, { kFalseAtom });
+    s.call(gamelib::members::StickerScreen::updateScrollBar, { kTrueAtom });
 }
 
 void StickerScreen_createScroller(ScriptObject* self, bool p_startAtFirst, MethodEnv*)
@@ -153,27 +156,31 @@ void StickerScreen_createScroller(ScriptObject* self, bool p_startAtFirst, Metho
     const Screen s(self);
     Toplevel* t = s.t;
     double startingIndex = 0;
-    const Obj old = s.at("scrollingPanels");
+    const Obj old = s.at(gamelib::members::StickerScreen::scrollingPanels);
     if (!old.null()) {
-        startingIndex = p_startAtFirst ? 0 : album::toNumber(t, old.call("getSelectedIndex"));
-        old.call("destroy");
-        s.put("scrollingPanels", kNullAtom);
+        startingIndex = p_startAtFirst
+            ? 0
+            : album::toNumber(t, old.call(gamelib::members::StickerScrollingSet::getSelectedIndex));
+        old.call(gamelib::members::any::destroy);
+        s.put(gamelib::members::StickerScreen::scrollingPanels, kNullAtom);
     }
-    const Atom order = s.call("getBadges", { s["panelSortMode"] });
+    const Atom order = s.call(
+        gamelib::members::StickerScreen::getBadges, { s[gamelib::members::StickerScreen::panelSortMode] });
     const double offLeft = s.moduleNumber("OFFSCREEN_LEFT");
     const double viewWidth = s.moduleNumber("OFFSCREEN_RIGHT") - offLeft;
     const double boundsWidth = (s.child("right_btn").num("x") - s.child("left_btn").num("x")) - offLeft;
-    const double panelStartX = s.num("panelScrollAreaStart") - offLeft;
-    s.put("scrollingPanels",
+    const double panelStartX = s.num(gamelib::members::StickerScreen::panelScrollAreaStart) - offLeft;
+    s.put(gamelib::members::StickerScreen::scrollingPanels,
         game::construct(t, "verodIred.models.StickerScrollingSet",
             { s.module(), s.child("panelholder").me, order, album::number(t, startingIndex),
                 album::number(t, viewWidth), album::number(t, 118), album::number(t, 2),
                 album::number(t, boundsWidth), album::number(t, panelStartX) }));
-    s.call("updateScrollBar", { kTrueAtom });
-    s.call("updateSortLabel");
+    s.call(gamelib::members::StickerScreen::updateScrollBar, { kTrueAtom });
+    s.call(gamelib::members::StickerScreen::updateSortLabel);
     if (p_startAtFirst) {
         ArrayObject* list = dynamic_cast<ArrayObject*>(game::objectOf(order));
-        s.call("hiliteSticker", { list->getUintProperty(0), kTrueAtom, kFalseAtom });
+        s.call(gamelib::members::StickerScreen::hiliteSticker,
+            { list->getUintProperty(0), kTrueAtom, kFalseAtom });
     }
     s.child("sortbox").putBool("visible", false);
 }
@@ -181,15 +188,16 @@ void StickerScreen_createScroller(ScriptObject* self, bool p_startAtFirst, Metho
 void StickerScreen_updateScrollBar(ScriptObject* self, bool p_force, MethodEnv*)
 {
     const Screen s(self);
-    const Obj list = s.at("scrollingPanels");
+    const Obj list = s.at(gamelib::members::StickerScreen::scrollingPanels);
     if (list.null())
         return;
-    if (!p_force && !album::truth(s.t, list.call("isMoving")))
+    if (!p_force && !album::truth(s.t, list.call(gamelib::members::any::isMoving)))
         return;
     s.child("scrollball")
         .put("x",
-            s.num("panelScrollbarStart")
-                + album::toNumber(s.t, list.call("getPercent")) * s.num("panelScrollbarRange"));
+            s.num(gamelib::members::StickerScreen::panelScrollbarStart)
+                + album::toNumber(s.t, list.call(gamelib::members::any::getPercent))
+                    * s.num(gamelib::members::StickerScreen::panelScrollbarRange));
 }
 
 void StickerScreen_clickSortButton(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -202,8 +210,9 @@ void StickerScreen_clickSortButton(ScriptObject* self, MouseEventObject*, Method
         return;
     }
     box.putBool("visible", true);
-    const double width = box.at("bg").num("width") - 20;
-    const std::string current = progress_album::textOf(s.t, s["panelSortMode"]);
+    const double width = box.at(gamelib::members::HotshotEnemy::bg).num("width") - 20;
+    const std::string current
+        = progress_album::textOf(s.t, s[gamelib::members::StickerScreen::panelSortMode]);
     for (const char* mode : progress_album::kModes) {
         const Obj bg = box.at(std::string("bg_") + mode);
         bg.put("width", width);
@@ -217,15 +226,16 @@ void StickerScreen_chooseSorting(ScriptObject* self, MouseEventObject* p_e, Meth
     const Screen s(self);
     const std::string name
         = progress_album::textOf(s.t, game::get(s.t, game::get(s.t, p_e->toAtom(), "currentTarget"), "name"));
-    s.putText("panelSortMode", name.substr(0, name.find("_btn")));
-    s.call("createScroller", { kTrueAtom });
+    s.putText(gamelib::members::StickerScreen::panelSortMode, name.substr(0, name.find("_btn")));
+    s.call(gamelib::members::StickerScreen::createScroller, { kTrueAtom });
     s.sound("buttonclick.wav");
 }
 
 void StickerScreen_updateSortLabel(ScriptObject* self, MethodEnv*)
 {
     const Screen s(self);
-    const std::string label = progress_album::labelFor(progress_album::textOf(s.t, s["panelSortMode"]));
+    const std::string label = progress_album::labelFor(
+        progress_album::textOf(s.t, s[gamelib::members::StickerScreen::panelSortMode]));
     if (!label.empty())
         s.child("sort_txt").putText("text", label);
 }
@@ -236,22 +246,24 @@ ArrayObject* StickerScreen_getBadges(ScriptObject* self, String* p_mode, MethodE
     Toplevel* t = s.t;
     const Obj badges = s.badges();
     const Obj user = s.user();
-    const double total = album::toNumber(t, badges.call("getNumberOfBadges"));
+    const double total
+        = album::toNumber(t, badges.call(gamelib::members::ChallengeManager::getNumberOfBadges));
     ArrayObject* records = arrayClassOf(t)->newArray();
     for (double i = 0; i < total; ++i) {
         const Atom index = album::number(t, i);
         double quest = 0;
-        if (album::truth(t, user.call("hasBadge", { index })))
+        if (album::truth(t, user.call(gamelib::members::UserData::hasBadge, { index })))
             quest = 0;
-        else if (!album::truth(t, badges.call("getBadgeIsQuest", { index }))
-            || album::truth(t, badges.call("shouldLockBadge", { index })))
+        else if (!album::truth(t, badges.call(gamelib::members::ChallengeManager::getBadgeIsQuest, { index }))
+            || album::truth(t, badges.call(gamelib::members::ChallengeManager::shouldLockBadge, { index })))
             quest = 1;
         else
-            quest = album::truth(t, user.call("hasViewedBadge", { index })) ? 2 : 3;
+            quest = album::truth(t, user.call(gamelib::members::UserData::hasViewedBadge, { index })) ? 2 : 3;
         const Obj record(t, game::construct(t, "Object"));
         record.put("idx", index);
-        record.put("percent", badges.call("getBadgePercentCompletion", { index }));
-        record.put("title", badges.call("getChallengeTitle", { index }));
+        record.put(
+            "percent", badges.call(gamelib::members::ChallengeManager::getBadgePercentCompletion, { index }));
+        record.put("title", badges.call(gamelib::members::ChallengeManager::getChallengeTitle, { index }));
         record.put("quest", quest);
         records->push(record.me);
     }
@@ -280,9 +292,9 @@ void StickerScreen_onClickPanel(ScriptObject* self, EventObject* p_e, MethodEnv*
     const Atom value = game::get(t, p_e->toAtom(), "value");
     game::logDebug(t, game::join(t, { game::textAtom(t, "Clicked panel for "), value }));
     s.sound("buttonclick.wav");
-    if (t->core()->equals(s["lastClickedValue"], value) != kTrueAtom) {
-        s.call("hiliteSticker", { value, kTrueAtom, kFalseAtom });
-        s.put("lastClickedValue", value);
+    if (t->core()->equals(s[gamelib::members::StickerScreen::lastClickedValue], value) != kTrueAtom) {
+        s.call(gamelib::members::StickerScreen::hiliteSticker, { value, kTrueAtom, kFalseAtom });
+        s.put(gamelib::members::StickerScreen::lastClickedValue, value);
     }
 }
 
@@ -291,21 +303,25 @@ void StickerScreen_hiliteSticker(
 {
     const Screen s(self);
     Toplevel* t = s.t;
-    const Atom sku = s.badges().call("getStickerForChallenge", { album::number(t, p_badgeIndex) });
-    const double page = album::toNumber(t, s.badges().call("getStickerPage", { sku }));
+    const Atom sku = s.badges().call(
+        gamelib::members::ChallengeManager::getStickerForChallenge, { album::number(t, p_badgeIndex) });
+    const double page
+        = album::toNumber(t, s.badges().call(gamelib::members::ChallengeManager::getStickerPage, { sku }));
     if (p_showPage) {
-        const Obj shown = s.at("stickerPage");
-        if (!shown.null() && shown.num("pageNumber") == page) {
-            shown.call("highlightSticker", { sku });
+        const Obj shown = s.at(gamelib::members::StickerScreen::stickerPage);
+        if (!shown.null() && shown.num(gamelib::members::StickerPage::pageNumber) == page) {
+            shown.call(gamelib::members::StickerPage::highlightSticker, { sku });
         } else {
-            const double dir = !shown.null() && shown.num("pageNumber") > page ? -1 : 1;
-            s.call("showStickerPage", { album::number(t, page), sku, album::number(t, dir) });
+            const double dir
+                = !shown.null() && shown.num(gamelib::members::StickerPage::pageNumber) > page ? -1 : 1;
+            s.call(gamelib::members::StickerScreen::showStickerPage,
+                { album::number(t, page), sku, album::number(t, dir) });
             s.sound("dropticket.wav");
         }
     }
-    const Obj list = s.at("scrollingPanels");
+    const Obj list = s.at(gamelib::members::StickerScreen::scrollingPanels);
     if (p_scrollList && !list.null())
-        list.call("scrollToPanel", { album::number(t, p_badgeIndex) });
+        list.call(gamelib::members::StickerScrollingSet::scrollToPanel, { album::number(t, p_badgeIndex) });
 }
 
 void StickerScreen_showStickerPage(
@@ -313,21 +329,21 @@ void StickerScreen_showStickerPage(
 {
     const Screen s(self);
     Toplevel* t = s.t;
-    const Obj leaving = s.at("lastStickerPage");
+    const Obj leaving = s.at(gamelib::members::StickerScreen::lastStickerPage);
     if (!leaving.null()) {
-        leaving.call("destroy");
-        s.put("lastStickerPage", kNullAtom);
+        leaving.call(gamelib::members::any::destroy);
+        s.put(gamelib::members::StickerScreen::lastStickerPage, kNullAtom);
     }
-    const Obj shown = s.at("stickerPage");
+    const Obj shown = s.at(gamelib::members::StickerScreen::stickerPage);
     if (!shown.null()) {
-        s.put("lastStickerPage", shown.me);
-        shown.call("leavePage", { album::number(t, p_dir) });
+        s.put(gamelib::members::StickerScreen::lastStickerPage, shown.me);
+        shown.call(gamelib::members::StickerPage::leavePage, { album::number(t, p_dir) });
     }
-    s.put("stickerPage",
+    s.put(gamelib::members::StickerScreen::stickerPage,
         game::construct(t, "verodIred.models.StickerPage",
             { s.module(), s.me, s.child("stickerholder").me, album::number(t, p_page),
                 p_highlightSku ? p_highlightSku->toAtom() : kNullAtom, album::number(t, p_dir) }));
-    const double total = s.num("totalPages");
+    const double total = s.num(gamelib::members::StickerScreen::totalPages);
     for (double i = 0; i < total; ++i)
         s.child("dot_" + std::to_string(int(i))).frame(i == p_page ? 2 : 1);
     s.child("left_btn").frame(p_page == 0 ? 2 : 1);
@@ -337,32 +353,34 @@ void StickerScreen_showStickerPage(
 void StickerScreen_clickNext(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     const Screen s(self);
-    const Obj shown = s.at("stickerPage");
-    const double page = shown.null() ? 0 : shown.num("pageNumber");
-    if (page < s.num("totalPages") - 1) {
+    const Obj shown = s.at(gamelib::members::StickerScreen::stickerPage);
+    const double page = shown.null() ? 0 : shown.num(gamelib::members::StickerPage::pageNumber);
+    if (page < s.num(gamelib::members::StickerScreen::totalPages) - 1) {
         s.sound("buttonclick.wav");
-        s.call("showStickerPage", { album::number(s.t, page + 1), kNullAtom, album::number(s.t, 1) });
+        s.call(gamelib::members::StickerScreen::showStickerPage,
+            { album::number(s.t, page + 1), kNullAtom, album::number(s.t, 1) });
     }
 }
 
 void StickerScreen_clickPrevious(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     const Screen s(self);
-    const Obj shown = s.at("stickerPage");
-    if (!shown.null() && shown.num("pageNumber") > 0) {
+    const Obj shown = s.at(gamelib::members::StickerScreen::stickerPage);
+    if (!shown.null() && shown.num(gamelib::members::StickerPage::pageNumber) > 0) {
         s.sound("buttonclick.wav");
-        s.call("showStickerPage",
-            { album::number(s.t, shown.num("pageNumber") - 1), kNullAtom, album::number(s.t, -1) });
+        s.call(gamelib::members::StickerScreen::showStickerPage,
+            { album::number(s.t, shown.num(gamelib::members::StickerPage::pageNumber) - 1), kNullAtom,
+                album::number(s.t, -1) });
     }
 }
 
 void StickerScreen_removeLastStickerPage(ScriptObject* self, MethodEnv*)
 {
     const Screen s(self);
-    const Obj leaving = s.at("lastStickerPage");
+    const Obj leaving = s.at(gamelib::members::StickerScreen::lastStickerPage);
     if (!leaving.null())
-        leaving.call("destroy");
-    s.put("lastStickerPage", kNullAtom);
+        leaving.call(gamelib::members::any::destroy);
+    s.put(gamelib::members::StickerScreen::lastStickerPage, kNullAtom);
 }
 
 void StickerScreen_updateScreen(ScriptObject* self, MethodEnv*)
@@ -375,23 +393,23 @@ void StickerScreen_updateScreen(ScriptObject* self, MethodEnv*)
         clip.put("x", x + d * 0.5);
         if (std::fabs(d) <= 1) {
             clip.put("x", 0.0);
-            const Obj cover = s.at("coverPiece");
+            const Obj cover = s.at(gamelib::members::StickerScreen::coverPiece);
             if (!cover.null()) {
                 cover.at("graphics").call("clear");
                 cover.detach();
-                s.put("coverPiece", kNullAtom);
+                s.put(gamelib::members::StickerScreen::coverPiece, kNullAtom);
             }
         }
     }
-    const Obj list = s.at("scrollingPanels");
+    const Obj list = s.at(gamelib::members::StickerScreen::scrollingPanels);
     if (!list.null()) {
-        list.call("updateScreen");
-        s.call("updateScrollBar", { kFalseAtom });
+        list.call(gamelib::members::any::updateScreen);
+        s.call(gamelib::members::StickerScreen::updateScrollBar, { kFalseAtom });
     }
     for (const char* page : { "stickerPage", "lastStickerPage" }) {
         const Obj p = s.at(page);
         if (!p.null())
-            p.call("updatePage");
+            p.call(gamelib::members::StickerPage::updatePage);
     }
 }
 
@@ -421,7 +439,7 @@ void StickerScreen_addToContainer(ScriptObject* self, double p_dir, MethodEnv*)
     const Screen s(self);
     Toplevel* t = s.t;
     progress_album::guardedInHost(t, [&] {
-        const Obj container = s.at("container");
+        const Obj container = s.at(gamelib::members::StickerScreen::container);
         const Obj clip = s.clip();
         if (!container.null() && !clip.null() && !progress_album::holds(t, container, clip))
             container.call("addChild", { clip.me });
@@ -430,7 +448,7 @@ void StickerScreen_addToContainer(ScriptObject* self, double p_dir, MethodEnv*)
             clip.put("x", width);
         else if (p_dir == -1)
             clip.put("x", -width);
-        if (s.at("coverPiece").null() && p_dir != 0) {
+        if (s.at(gamelib::members::StickerScreen::coverPiece).null() && p_dir != 0) {
             const Obj cover(t, album::newClip(t));
             const Obj graphics = cover.at("graphics");
             graphics.call("beginFill", { album::number(t, 0), album::number(t, 1) });
@@ -439,7 +457,7 @@ void StickerScreen_addToContainer(ScriptObject* self, double p_dir, MethodEnv*)
             graphics.call("endFill");
             cover.put(
                 "x", p_dir == 1 ? s.moduleNumber("OFFSCREEN_LEFT") - 400 : s.moduleNumber("OFFSCREEN_RIGHT"));
-            s.put("coverPiece", cover.me);
+            s.put(gamelib::members::StickerScreen::coverPiece, cover.me);
             clip.call("addChild", { cover.me });
         }
     });
@@ -449,7 +467,7 @@ void StickerScreen_removeFromContainer(ScriptObject* self, MethodEnv*)
 {
     const Screen s(self);
     progress_album::guardedInHost(s.t, [&] {
-        const Obj container = s.at("container");
+        const Obj container = s.at(gamelib::members::StickerScreen::container);
         const Obj clip = s.clip();
         if (!container.null() && !clip.null() && progress_album::holds(s.t, container, clip))
             container.call("removeChild", { clip.me });
@@ -459,30 +477,31 @@ void StickerScreen_removeFromContainer(ScriptObject* self, MethodEnv*)
 void StickerScreen_destroy(ScriptObject* self, MethodEnv*)
 {
     const Screen s(self);
-    const Obj cover = s.at("coverPiece");
+    const Obj cover = s.at(gamelib::members::StickerScreen::coverPiece);
     if (!cover.null()) {
         cover.at("graphics").call("clear");
         cover.detach();
-        s.put("coverPiece", kNullAtom);
+        s.put(gamelib::members::StickerScreen::coverPiece, kNullAtom);
     }
-    s.api().unlisten("screenResized", s.handler("updateLayout"));
-    s.api().unlisten("stickerPanel", s.handler("onClickPanel"));
+    s.api().unlisten("screenResized", s.handler(gamelib::members::StickerScreen::updateLayout));
+    s.api().unlisten("stickerPanel", s.handler(gamelib::members::StickerScreen::onClickPanel));
     if (!s.clip().null()) {
-        s.child("right_btn").unlisten("mouseDown", s.handler("clickNext"));
-        s.child("left_btn").unlisten("mouseDown", s.handler("clickPrevious"));
-        s.child("sort_btn").unlisten("mouseDown", s.handler("clickSortButton"));
+        s.child("right_btn").unlisten("mouseDown", s.handler(gamelib::members::StickerScreen::clickNext));
+        s.child("left_btn").unlisten("mouseDown", s.handler(gamelib::members::StickerScreen::clickPrevious));
+        s.child("sort_btn")
+            .unlisten("mouseDown", s.handler(gamelib::members::StickerScreen::clickSortButton));
         progress_album::eachModeButton(s, false);
     }
     for (const char* part : { "scrollingPanels", "stickerPage", "lastStickerPage" }) {
         const Obj o = s.at(part);
         if (!o.null())
-            o.call("destroy");
+            o.call(gamelib::members::any::destroy);
         s.put(part, kNullAtom);
     }
     s.clip().detach();
-    s.put("container", kNullAtom);
-    s.put("clip", kNullAtom);
-    s.put("gameObj", kNullAtom);
+    s.put(gamelib::members::StickerScreen::container, kNullAtom);
+    s.put(gamelib::members::StickerScreen::clip, kNullAtom);
+    s.put(gamelib::members::StickerScreen::gameObj, kNullAtom);
 }
 
 } // namespace tvmplus

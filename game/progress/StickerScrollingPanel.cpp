@@ -47,7 +47,7 @@ void hideStar(const Panel& p)
 {
     const Obj star = p.part("newstar");
     quietly([&] { star.call("stop"); });
-    quietly([&] { star.at("bg").call("stop"); });
+    quietly([&] { star.at(gamelib::members::HotshotEnemy::bg).call("stop"); });
     star.putBool("visible", false);
 }
 
@@ -67,28 +67,29 @@ void StickerScrollingPanel_construct(ScriptObject* self, MovieClipObject* p_game
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     const Panel p(self);
-    p.put("gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    p.put("container", p_container ? p_container->toAtom() : kNullAtom);
+    p.put(gamelib::members::any::gameObj, p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    p.put(gamelib::members::any::container, p_container ? p_container->toAtom() : kNullAtom);
     p.put("x", p_x);
     p.put("y", p_y);
     p.put("index", p_index);
     p.put("data", p_data);
-    p.putBool("isSelected", p_isSelected);
-    p.call("setupPanel");
+    p.putBool(gamelib::members::any::isSelected, p_isSelected);
+    p.call(gamelib::members::any::setupPanel);
 }
 
 void StickerScrollingPanel_setupPanel(ScriptObject* self, MethodEnv*)
 {
     const Panel p(self);
     const Obj clip(p.t, game::construct(p.t, "sticker_info_panel"));
-    p.put("clip", clip.me);
+    p.put(gamelib::members::any::clip, clip.me);
     clip.putBool("mouseEnabled", false);
     clip.putBool("mouseChildren", false);
     clip.put("x", p["x"]);
     clip.put("y", p["y"]);
-    p.at("container").call("addChild", { clip.me });
+    p.at(gamelib::members::any::container).call("addChild", { clip.me });
     if (!atomIsNullOrUndefined(p["data"]))
-        p.call("updateContent", { p["data"], p["index"], p["isSelected"], kFalseAtom });
+        p.call(gamelib::members::any::updateContent,
+            { p["data"], p["index"], p[gamelib::members::any::isSelected], kFalseAtom });
 }
 
 void StickerScrollingPanel_updateContent(
@@ -100,7 +101,7 @@ void StickerScrollingPanel_updateContent(
     if (p_newIndex != -1)
         p.put("index", p_newIndex);
     if (badgeparts::present(p.t, p["data"], "badgeIndex"))
-        p.call("populateData");
+        p.call(gamelib::members::StickerScrollingPanel::populateData);
     p.call(p_selected ? "selectThumb" : "deselectThumb");
 }
 
@@ -121,14 +122,17 @@ void StickerScrollingPanel_populateData(ScriptObject* self, MethodEnv*)
     const Obj title = p.part("title_txt"), description = p.part("description_txt"),
               tally = p.part("tally_txt");
     title.put("text",
-        game::join(t, { game::textAtom(t, num + "  "), badges.call("getChallengeTitle", { index }) })
+        game::join(t,
+            { game::textAtom(t, num + "  "),
+                badges.call(gamelib::members::ChallengeManager::getChallengeTitle, { index }) })
             ->toAtom());
-    description.put("text", badges.call("getChallengeDescription", { index }));
+    description.put(
+        "text", badges.call(gamelib::members::ChallengeManager::getChallengeDescription, { index }));
     progress_panel::colour(description, 0x4A4A4A);
-    tally.put("text", badges.call("getBadgeTallyString", { index }));
+    tally.put("text", badges.call(gamelib::members::ChallengeManager::getBadgeTallyString, { index }));
     p.part("hilite").putBool("visible", false);
-    p.putBool("isNew", false);
-    const bool earned = album::truth(t, p.user().call("hasBadge", { index }));
+    p.putBool(gamelib::members::StickerScrollingPanel::isNew, false);
+    const bool earned = album::truth(t, p.user().call(gamelib::members::UserData::hasBadge, { index }));
     if (earned) {
         p.part("bg").frame(2);
         title.put("x", 15.0);
@@ -143,7 +147,7 @@ void StickerScrollingPanel_populateData(ScriptObject* self, MethodEnv*)
         p.part("checkmark").putBool("visible", false);
         tally.putBool("visible", true);
     }
-    if (album::truth(t, badges.call("shouldLockBadge", { index }))) {
+    if (album::truth(t, badges.call(gamelib::members::ChallengeManager::shouldLockBadge, { index }))) {
         title.putText("text", num + "  (Hidden Achievement)");
         progress_panel::colour(title, 0x666666);
         description.putText("text", "You don't have everything available to earn this Sticker yet!");
@@ -155,18 +159,18 @@ void StickerScrollingPanel_populateData(ScriptObject* self, MethodEnv*)
     if (earned)
         return;
     const Obj star = p.part("newstar");
-    if (album::truth(t, badges.call("getBadgeIsQuest", { index }))) {
+    if (album::truth(t, badges.call(gamelib::members::ChallengeManager::getBadgeIsQuest, { index }))) {
         star.putBool("visible", true);
-        if (!album::truth(t, p.user().call("hasViewedBadge", { index }))) {
+        if (!album::truth(t, p.user().call(gamelib::members::UserData::hasViewedBadge, { index }))) {
             progress_panel::quietly([&] { star.frame(1); });
-            const Obj bg = star.at("bg");
+            const Obj bg = star.at(gamelib::members::HotshotEnemy::bg);
             if (!bg.null())
                 progress_panel::quietly([&] {
                     bg.call(album::truth(t, game::get(t, p.module(), gamelib::members::GameModule::isIOS))
                             ? "play"
                             : "stop");
                 });
-            p.putBool("isNew", true);
+            p.putBool(gamelib::members::StickerScrollingPanel::isNew, true);
         } else {
             progress_panel::quietly([&] { star.frame(2); });
         }
@@ -181,11 +185,11 @@ void StickerScrollingPanel_markAsViewed(ScriptObject* self, MethodEnv*)
     const Panel p(self);
     Toplevel* t = p.t;
     try {
-        if (!p.truth("isNew"))
+        if (!p.truth(gamelib::members::StickerScrollingPanel::isNew))
             return;
-        p.putBool("isNew", false);
+        p.putBool(gamelib::members::StickerScrollingPanel::isNew, false);
         const Atom index = game::get(t, p["data"], "badgeIndex");
-        p.user().call("setViewedBadge", { index });
+        p.user().call(gamelib::members::UserData::setViewedBadge, { index });
         game::logDebug(t, game::join(t, { game::textAtom(t, "You have viewed "), index }));
     } catch (const ScriptException& e) {
         if (e.isUncatchable())
@@ -197,14 +201,14 @@ void StickerScrollingPanel_markAsViewed(ScriptObject* self, MethodEnv*)
 void StickerScrollingPanel_selectThumb(ScriptObject* self, MethodEnv*)
 {
     const Panel p(self);
-    p.putBool("isSelected", true);
+    p.putBool(gamelib::members::any::isSelected, true);
     p.part("hilite").putBool("visible", true);
 }
 
 void StickerScrollingPanel_deselectThumb(ScriptObject* self, MethodEnv*)
 {
     const Panel p(self);
-    p.putBool("isSelected", false);
+    p.putBool(gamelib::members::any::isSelected, false);
     p.part("hilite").putBool("visible", false);
 }
 
@@ -216,12 +220,12 @@ void StickerScrollingPanel_destroy(ScriptObject* self, MethodEnv*)
     if (!clip.null()) {
         const Obj star = clip.at("newstar");
         progress_panel::quietly([&] { star.call("stop"); });
-        progress_panel::quietly([&] { star.at("bg").call("stop"); });
+        progress_panel::quietly([&] { star.at(gamelib::members::HotshotEnemy::bg).call("stop"); });
         clip.detach();
     }
-    p.put("clip", kNullAtom);
-    p.put("container", kNullAtom);
-    p.put("gameObj", kNullAtom);
+    p.put(gamelib::members::any::clip, kNullAtom);
+    p.put(gamelib::members::any::container, kNullAtom);
+    p.put(gamelib::members::any::gameObj, kNullAtom);
 }
 
 } // namespace tvmplus

@@ -80,7 +80,7 @@ std::vector<Sorter> sortedByX(const Strip& s)
 // Keeps the script's sorters list in step with the order used.
 void storeSorters(const Strip& s, const std::vector<Sorter>& order)
 {
-    const Atom list = s["sorters"];
+    const Atom list = s[gamelib::members::StickerScrollingSet::sorters];
     for (size_t j = 0; j < order.size(); ++j) {
         const Obj record(s.t, game::objectOf(list)->getUintProperty(uint32_t(j)));
         if (record.null())
@@ -102,48 +102,56 @@ void StickerScrollingSet_construct(ScriptObject* self, MovieClipObject* p_gameOb
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     const Strip s(self);
-    s.put("gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    s.put("container", p_container ? p_container->toAtom() : kNullAtom);
-    s.put("workingArray", p_workingArray ? p_workingArray->toAtom() : kNullAtom);
-    s.put("startingIndex", p_startingIndex);
-    s.put("selectedPanelIndex", p_startingIndex);
-    s.put("viewWidth", p_viewWidth);
-    s.put("viewHeight", p_viewHeight);
-    s.put("panelsPerColumn", p_panelsPerColumn);
-    s.put("boundsWidth", p_boundsWidth);
-    s.put("panelStartX", p_panelStartX);
-    s.call("setupScreen");
+    s.put(gamelib::members::StickerScrollingSet::gameObj, p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    s.put(gamelib::members::StickerScrollingSet::container, p_container ? p_container->toAtom() : kNullAtom);
+    s.put(gamelib::members::StickerScrollingSet::workingArray,
+        p_workingArray ? p_workingArray->toAtom() : kNullAtom);
+    s.put(gamelib::members::StickerScrollingSet::startingIndex, p_startingIndex);
+    s.put(gamelib::members::StickerScrollingSet::selectedPanelIndex, p_startingIndex);
+    s.put(gamelib::members::StickerScrollingSet::viewWidth, p_viewWidth);
+    s.put(gamelib::members::StickerScrollingSet::viewHeight, p_viewHeight);
+    s.put(gamelib::members::StickerScrollingSet::panelsPerColumn, p_panelsPerColumn);
+    s.put(gamelib::members::StickerScrollingSet::boundsWidth, p_boundsWidth);
+    s.put(gamelib::members::StickerScrollingSet::panelStartX, p_panelStartX);
+    s.call(gamelib::members::StickerScrollingSet::setupScreen);
 }
 
 void StickerScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
 {
     const Strip s(self);
     Toplevel* t = s.t;
-    const double viewWidth = s.num("viewWidth"), perColumn = s.num("panelsPerColumn");
-    const double spacingX = s.num("panelSpacingX"), spacingY = s.num("panelSpacingY");
-    const double startX = s.num("panelStartX"), startY = s.num("panelStartY");
+    const double viewWidth = s.num(gamelib::members::StickerScrollingSet::viewWidth),
+                 perColumn = s.num(gamelib::members::StickerScrollingSet::panelsPerColumn);
+    const double spacingX = s.num(gamelib::members::StickerScrollingSet::panelSpacingX),
+                 spacingY = s.num(gamelib::members::StickerScrollingSet::panelSpacingY);
+    const double startX = s.num(gamelib::members::StickerScrollingSet::panelStartX),
+                 startY = s.num(gamelib::members::StickerScrollingSet::panelStartY);
     // The set's clip, in its container.
     const Obj clip(t, album::newClip(t));
-    s.put("clip", clip.me);
-    s.at("container").call("addChild", { clip.me });
+    s.put(gamelib::members::StickerScrollingSet::clip, clip.me);
+    s.at(gamelib::members::StickerScrollingSet::container).call("addChild", { clip.me });
     const Obj graphics = clip.at("graphics");
     graphics.call("beginFill", { s.num(0xFFFFFF), s.num(0) });
-    graphics.call("drawRect", { s.num(0), s.num(0), s.num(viewWidth), s.num(s.num("viewHeight")) });
+    graphics.call("drawRect",
+        { s.num(0), s.num(0), s.num(viewWidth),
+            s.num(s.num(gamelib::members::StickerScrollingSet::viewHeight)) });
     graphics.call("endFill");
     const Obj holder(t, album::newClip(t));
-    s.put("holder", holder.me);
+    s.put(gamelib::members::StickerScrollingSet::holder, holder.me);
     clip.call("addChild", { holder.me });
     // How far the set may scroll.
     const double columns = std::ceil(s.entries() / perColumn);
-    const double boundsLeft
-        = std::min(0.0, viewWidth - columns * spacingX - 2 * startX + (spacingX - s.num("panelSizeX")));
-    s.put("boundsLeft", boundsLeft);
-    s.put("boundsRight", 0.0);
-    s.put("thumbs", badgeparts::vectorOf(t, "verodIred.models.StickerScrollingPanel"));
-    s.put("sorters", badgeparts::vectorOf(t, "Object"));
-    s.put("panelIndexes", badgeparts::intVector(t));
+    const double boundsLeft = std::min(0.0,
+        viewWidth - columns * spacingX - 2 * startX
+            + (spacingX - s.num(gamelib::members::StickerScrollingSet::panelSizeX)));
+    s.put(gamelib::members::StickerScrollingSet::boundsLeft, boundsLeft);
+    s.put(gamelib::members::StickerScrollingSet::boundsRight, 0.0);
+    s.put(gamelib::members::StickerScrollingSet::thumbs,
+        badgeparts::vectorOf(t, "verodIred.models.StickerScrollingPanel"));
+    s.put(gamelib::members::StickerScrollingSet::sorters, badgeparts::vectorOf(t, "Object"));
+    s.put(gamelib::members::StickerScrollingSet::panelIndexes, badgeparts::intVector(t));
     // Where the starting sticker's column sits, and the offset that shows it.
-    double starting = s.num("startingIndex");
+    double starting = s.num(gamelib::members::StickerScrollingSet::startingIndex);
     const double col = std::floor(std::max(0.0, starting) / perColumn);
     const double atX = startX + std::floor(starting / perColumn) * spacingX;
     double offset = 0;
@@ -152,7 +160,7 @@ void StickerScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
         offset = col * spacingX;
     } else {
         starting = 0;
-        s.put("startingIndex", 0.0);
+        s.put(gamelib::members::StickerScrollingSet::startingIndex, 0.0);
         s.log({ s.text("Starting Index is "), s.num(starting), s.text(", would be at "), s.num(atX),
             s.text(", that'd be onscreen so set this at 0.") });
     }
@@ -160,7 +168,7 @@ void StickerScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
         offset = 0;
     holder.put("x", -offset);
     const double numPanels = (std::ceil(viewWidth / spacingX) + 1) * perColumn;
-    s.put("numPanels", numPanels);
+    s.put(gamelib::members::StickerScrollingSet::numPanels, numPanels);
     s.log({ s.text("(Need "), s.num(numPanels), s.text(" panels to fill "), s.num(viewWidth), s.text(")") });
     // The panels, column by column.
     const Atom panelClass = game::definition(t, "verodIred.models.StickerScrollingPanel");
@@ -169,23 +177,24 @@ void StickerScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
         const double x = offset + startX + c * spacingX, y = startY + r * spacingY;
         const Atom panel = game::construct(
             panelClass, { s.module(), holder.me, s.num(x), s.num(y), s.num(-1), kNullAtom, kFalseAtom });
-        s.at("thumbs").call("push", { panel });
+        s.at(gamelib::members::StickerScrollingSet::thumbs).call("push", { panel });
         const Obj record(t, game::construct(t, "Object"));
         record.put("idx", i);
         record.put("x", x);
         record.put("y", y);
-        s.at("sorters").call("push", { record.me });
-        s.at("panelIndexes").call("push", { s.num(-1) });
+        s.at(gamelib::members::StickerScrollingSet::sorters).call("push", { record.me });
+        s.at(gamelib::members::StickerScrollingSet::panelIndexes).call("push", { s.num(-1) });
     }
     // Each panel shows its sticker.
     const double base = starting == -1 ? 0 : std::floor(std::max(0.0, starting) / perColumn) * perColumn;
     for (double i = 0; i < numPanels; ++i) {
         s.setPosition(i, base + i);
-        s.call("updatePanel", { s.num(i), kFalseAtom });
+        s.call(gamelib::members::StickerScrollingSet::updatePanel, { s.num(i), kFalseAtom });
     }
     // The scroll arrows and the drag.
-    s.call("updateScrolling", { holder.num("x") < boundsLeft ? kTrueAtom : kFalseAtom });
-    clip.listen("mouseDown", s.handler("clickScroller"));
+    s.call(gamelib::members::StickerScrollingSet::updateScrolling,
+        { holder.num("x") < boundsLeft ? kTrueAtom : kFalseAtom });
+    clip.listen("mouseDown", s.handler(gamelib::members::StickerScrollingSet::clickScroller));
 }
 
 void StickerScrollingSet_updateScreen(ScriptObject* self, MethodEnv*)
@@ -196,58 +205,63 @@ void StickerScrollingSet_updateScreen(ScriptObject* self, MethodEnv*)
 void StickerScrollingSet_updateScrolling(ScriptObject* self, bool p_force, MethodEnv*)
 {
     const Strip s(self);
-    if (s.at("thumbs").null())
+    if (s.at(gamelib::members::StickerScrollingSet::thumbs).null())
         return;
     const Obj holder = s.holder();
     double x = holder.num("x");
-    double speed = s.num("scrollSpeed");
-    const bool dragging = s.truth("isScrolling");
+    double speed = s.num(gamelib::members::StickerScrollingSet::scrollSpeed);
+    const bool dragging = s.truth(gamelib::members::StickerScrollingSet::isScrolling);
     // Speed.
     if (dragging) {
-        const double d = x - s.num("lastScrollX");
-        if (d != 0 || s.num("framesAtZero") > 2) {
-            s.put("lastScrollX", x);
+        const double d = x - s.num(gamelib::members::StickerScrollingSet::lastScrollX);
+        if (d != 0 || s.num(gamelib::members::StickerScrollingSet::framesAtZero) > 2) {
+            s.put(gamelib::members::StickerScrollingSet::lastScrollX, x);
             speed = d;
-            s.put("framesAtZero", 0.0);
+            s.put(gamelib::members::StickerScrollingSet::framesAtZero, 0.0);
         } else {
-            s.put("framesAtZero", s.num("framesAtZero") + 1);
+            s.put(gamelib::members::StickerScrollingSet::framesAtZero,
+                s.num(gamelib::members::StickerScrollingSet::framesAtZero) + 1);
         }
-        if (std::fabs(x - s.num("clickX")) >= s.num("clickThreshold"))
-            s.putBool("didMoveScroller", true);
-    } else if (!s.truth("isScrollingToPanel") && speed != 0) {
-        const double cap = s.num("maxFreeScrollSpeed");
+        if (std::fabs(x - s.num(gamelib::members::StickerScrollingSet::clickX))
+            >= s.num(gamelib::members::StickerScrollingSet::clickThreshold))
+            s.putBool(gamelib::members::StickerScrollingSet::didMoveScroller, true);
+    } else if (!s.truth(gamelib::members::StickerScrollingSet::isScrollingToPanel) && speed != 0) {
+        const double cap = s.num(gamelib::members::StickerScrollingSet::maxFreeScrollSpeed);
         if (std::fabs(speed) > cap)
             speed = speed > 0 ? cap : -cap;
-        speed *= s.num("scrollDecay");
+        speed *= s.num(gamelib::members::StickerScrollingSet::scrollDecay);
         if (std::fabs(speed) <= 1) {
             speed = 0;
-            s.put("scrollSpeed", speed);
-            s.call("stoppedScrolling");
+            s.put(gamelib::members::StickerScrollingSet::scrollSpeed, speed);
+            s.call(gamelib::members::StickerScrollingSet::stoppedScrolling);
         }
     }
-    s.put("scrollSpeed", speed);
+    s.put(gamelib::members::StickerScrollingSet::scrollSpeed, speed);
     // Position.
-    const bool toPanel = s.truth("isScrollingToPanel");
+    const bool toPanel = s.truth(gamelib::members::StickerScrollingSet::isScrollingToPanel);
     if (toPanel) {
-        const double target = s.num("scrollToPanelTargetX");
+        const double target = s.num(gamelib::members::StickerScrollingSet::scrollToPanelTargetX);
         const double d = target - x;
         x += d / 3;
         if (std::fabs(d) <= 1) {
             x = target;
-            s.putBool("isScrollingToPanel", false);
-            s.putBool("isScrolling", false);
+            s.putBool(gamelib::members::StickerScrollingSet::isScrollingToPanel, false);
+            s.putBool(gamelib::members::StickerScrollingSet::isScrolling, false);
             speed = 0;
-            s.put("scrollSpeed", speed);
+            s.put(gamelib::members::StickerScrollingSet::scrollSpeed, speed);
         }
         holder.put("x", x);
     } else if (!dragging) {
         x += speed;
-        if (x > s.num("boundsRight") || x < s.num("boundsLeft")) {
-            x = x > s.num("boundsRight") ? s.num("boundsRight") : s.num("boundsLeft");
+        if (x > s.num(gamelib::members::StickerScrollingSet::boundsRight)
+            || x < s.num(gamelib::members::StickerScrollingSet::boundsLeft)) {
+            x = x > s.num(gamelib::members::StickerScrollingSet::boundsRight)
+                ? s.num(gamelib::members::StickerScrollingSet::boundsRight)
+                : s.num(gamelib::members::StickerScrollingSet::boundsLeft);
             speed = 0;
-            s.put("scrollSpeed", speed);
+            s.put(gamelib::members::StickerScrollingSet::scrollSpeed, speed);
             holder.put("x", x);
-            s.call("stoppedScrolling");
+            s.call(gamelib::members::StickerScrollingSet::stoppedScrolling);
         } else {
             holder.put("x", x);
         }
@@ -255,9 +269,11 @@ void StickerScrollingSet_updateScrolling(ScriptObject* self, bool p_force, Metho
     // Recycling and the "new" marks.
     const std::vector<progress_strip::Sorter> order = progress_strip::sortedByX(s);
     progress_strip::storeSorters(s, order);
-    const double n = s.num("numPanels"), perColumn = s.num("panelsPerColumn");
-    const double spacingX = s.num("panelSpacingX"), spacingY = s.num("panelSpacingY");
-    const double viewWidth = s.num("viewWidth");
+    const double n = s.num(gamelib::members::StickerScrollingSet::numPanels),
+                 perColumn = s.num(gamelib::members::StickerScrollingSet::panelsPerColumn);
+    const double spacingX = s.num(gamelib::members::StickerScrollingSet::panelSpacingX),
+                 spacingY = s.num(gamelib::members::StickerScrollingSet::panelSpacingY);
+    const double viewWidth = s.num(gamelib::members::StickerScrollingSet::viewWidth);
     const double stripWidth = std::floor(n / perColumn) * spacingX;
     const double clipX = s.clip().num("x");
     const size_t count = std::min(order.size(), size_t(std::max(0.0, n)));
@@ -266,16 +282,17 @@ void StickerScrollingSet_updateScrolling(ScriptObject* self, bool p_force, Metho
         double r = std::fmod(pos, perColumn);
         if (r < 0)
             r += perColumn;
-        return s.num("panelStartY") + r * spacingY;
+        return s.num(gamelib::members::StickerScrollingSet::panelStartY) + r * spacingY;
     };
     for (size_t j = 0; j < count; ++j) {
         const progress_strip::Sorter& rec = speed <= 0 ? order[j] : order[count - 1 - j];
         const double k = rec.idx;
         const Obj panel = s.thumb(k);
-        const Obj pclip = panel.at("clip");
+        const Obj pclip = panel.at(gamelib::members::any::clip);
         double p = pclip.num("x") + x + clipX;
-        if (!toPanel && panel.truth("isNew") && p >= 0 && p <= viewWidth - spacingX)
-            panel.call("markAsViewed");
+        if (!toPanel && panel.truth(gamelib::members::StickerScrollingPanel::isNew) && p >= 0
+            && p <= viewWidth - spacingX)
+            panel.call(gamelib::members::StickerScrollingPanel::markAsViewed);
         if (speed > 0 || p_force || toPanel) {
             while (p >= viewWidth) {
                 panel.put("x", panel.num("x") - stripWidth);
@@ -286,7 +303,7 @@ void StickerScrollingSet_updateScrolling(ScriptObject* self, bool p_force, Metho
                 s.setPosition(k, now);
                 s.log({ s.text("Panel "), s.num(k), s.text(" OFF RIGHT: Switch from "), s.num(old),
                     s.text(" to "), s.num(now) });
-                s.call("updatePanel", { s.num(k), kFalseAtom });
+                s.call(gamelib::members::StickerScrollingSet::updatePanel, { s.num(k), kFalseAtom });
                 movedRight = true;
                 p = pclip.num("x") + x + clipX;
             }
@@ -299,7 +316,7 @@ void StickerScrollingSet_updateScrolling(ScriptObject* self, bool p_force, Metho
             const progress_strip::Sorter& rec = speed <= 0 ? order[j] : order[count - 1 - j];
             const double k = rec.idx;
             const Obj panel = s.thumb(k);
-            const Obj pclip = panel.at("clip");
+            const Obj pclip = panel.at(gamelib::members::any::clip);
             double p = pclip.num("x") + x + clipX;
             while (p <= -spacingX) {
                 panel.put("x", panel.num("x") + stripWidth);
@@ -310,7 +327,7 @@ void StickerScrollingSet_updateScrolling(ScriptObject* self, bool p_force, Metho
                 s.setPosition(k, now);
                 s.log({ s.text("Panel "), s.num(k), s.text(" OFF LEFT: Switch from "), s.num(old),
                     s.text(" to "), s.num(now) });
-                s.call("updatePanel", { s.num(k), kFalseAtom });
+                s.call(gamelib::members::StickerScrollingSet::updatePanel, { s.num(k), kFalseAtom });
                 p = pclip.num("x") + x + clipX;
             }
         }
@@ -326,7 +343,8 @@ void StickerScrollingSet_updatePanel(ScriptObject* self, double p_slot, bool p_d
     const Obj data(s.t, game::construct(s.t, "Object"));
     const bool inList = pos >= 0 && pos < s.entries();
     data.put("badgeIndex", inList ? s.entry(pos) : s.num(-1));
-    const bool selected = inList && pos == s.num("selectedPanelIndex") && !p_deselect;
+    const bool selected
+        = inList && pos == s.num(gamelib::members::StickerScrollingSet::selectedPanelIndex) && !p_deselect;
     s.thumb(p_slot).call(
         "updateContent", { data.me, s.num(pos), selected ? kTrueAtom : kFalseAtom, kFalseAtom });
 }
@@ -334,37 +352,44 @@ void StickerScrollingSet_updatePanel(ScriptObject* self, double p_slot, bool p_d
 void StickerScrollingSet_clickScroller(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     const Strip s(self);
-    if (s.truth("isScrolling") || s.truth("isScrollingToPanel"))
+    if (s.truth(gamelib::members::StickerScrollingSet::isScrolling)
+        || s.truth(gamelib::members::StickerScrollingSet::isScrollingToPanel))
         return;
     const Obj holder = s.holder();
-    s.put("clickX", holder.num("x"));
-    s.put("lastScrollX", holder.num("x"));
-    s.putBool("isScrolling", true);
-    s.putBool("didMoveScroller", false);
-    const double left = s.num("boundsLeft");
+    s.put(gamelib::members::StickerScrollingSet::clickX, holder.num("x"));
+    s.put(gamelib::members::StickerScrollingSet::lastScrollX, holder.num("x"));
+    s.putBool(gamelib::members::StickerScrollingSet::isScrolling, true);
+    s.putBool(gamelib::members::StickerScrollingSet::didMoveScroller, false);
+    const double left = s.num(gamelib::members::StickerScrollingSet::boundsLeft);
     const Atom rect = game::construct(s.t, "vexa.geom.Rectangle",
-        { s.num(left), s.num(holder.num("y")), s.num(s.num("boundsRight") - left), s.num(0) });
+        { s.num(left), s.num(holder.num("y")),
+            s.num(s.num(gamelib::members::StickerScrollingSet::boundsRight) - left), s.num(0) });
     holder.call("startDrag", { kFalseAtom, rect });
-    Obj(s.t, s.module()).listen("mouseUp", s.handler("releaseScroller"));
+    Obj(s.t, s.module()).listen("mouseUp", s.handler(gamelib::members::StickerScrollingSet::releaseScroller));
 }
 
 void StickerScrollingSet_releaseScroller(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     const Strip s(self);
-    if (!s.truth("isScrolling") || s.truth("isScrollingToPanel"))
+    if (!s.truth(gamelib::members::StickerScrollingSet::isScrolling)
+        || s.truth(gamelib::members::StickerScrollingSet::isScrollingToPanel))
         return;
-    s.putBool("isScrolling", false);
-    Obj(s.t, s.module()).unlisten("mouseUp", s.handler("releaseScroller"));
+    s.putBool(gamelib::members::StickerScrollingSet::isScrolling, false);
+    Obj(s.t, s.module())
+        .unlisten("mouseUp", s.handler(gamelib::members::StickerScrollingSet::releaseScroller));
     const Obj holder = s.holder();
     holder.call("stopDrag");
-    if (std::fabs(holder.num("x") - s.num("clickX")) < s.num("clickThreshold")
-        && !s.truth("didMoveScroller")) {
-        s.call("selectNearestThumb", { holder["mouseX"], holder["mouseY"] });
-        s.put("scrollSpeed", s.num("scrollSpeed") * 0.25);
-    } else if (std::fabs(s.num("scrollSpeed")) <= 3) {
-        s.put("scrollSpeed", 0.0);
-        s.put("lastScrollX", holder.num("x"));
-        s.call("stoppedScrolling");
+    if (std::fabs(holder.num("x") - s.num(gamelib::members::StickerScrollingSet::clickX))
+            < s.num(gamelib::members::StickerScrollingSet::clickThreshold)
+        && !s.truth(gamelib::members::StickerScrollingSet::didMoveScroller)) {
+        s.call(gamelib::members::StickerScrollingSet::selectNearestThumb,
+            { holder["mouseX"], holder["mouseY"] });
+        s.put(gamelib::members::StickerScrollingSet::scrollSpeed,
+            s.num(gamelib::members::StickerScrollingSet::scrollSpeed) * 0.25);
+    } else if (std::fabs(s.num(gamelib::members::StickerScrollingSet::scrollSpeed)) <= 3) {
+        s.put(gamelib::members::StickerScrollingSet::scrollSpeed, 0.0);
+        s.put(gamelib::members::StickerScrollingSet::lastScrollX, holder.num("x"));
+        s.call(gamelib::members::StickerScrollingSet::stoppedScrolling);
     }
 }
 
@@ -373,15 +398,17 @@ void StickerScrollingSet_selectNearestThumb(ScriptObject* self, double p_x, doub
     const Strip s(self);
     try {
         double best = 999999, closest = -1;
-        const double limit = s.num("panelSpacingX") * 0.5;
+        const double limit = s.num(gamelib::members::StickerScrollingSet::panelSpacingX) * 0.5;
         const double n = s.slotCount();
         for (double i = 0; i < n; ++i) {
             const Obj panel = s.thumb(i);
             if (panel.null())
                 continue;
-            const Obj clip = panel.at("clip");
-            const double dx = std::fabs(p_x - (clip.num("x") + s.num("panelSizeX") * 0.5));
-            const double dy = std::fabs(p_y - (clip.num("y") + s.num("panelSizeY") * 0.5));
+            const Obj clip = panel.at(gamelib::members::any::clip);
+            const double dx = std::fabs(
+                p_x - (clip.num("x") + s.num(gamelib::members::StickerScrollingSet::panelSizeX) * 0.5));
+            const double dy = std::fabs(
+                p_y - (clip.num("y") + s.num(gamelib::members::StickerScrollingSet::panelSizeY) * 0.5));
             const double dist = std::sqrt(dx * dx + dy * dy);
             const double pos = s.position(i);
             if (dist < best && dist < limit && pos >= 0 && pos < s.entries()
@@ -396,11 +423,11 @@ void StickerScrollingSet_selectNearestThumb(ScriptObject* self, double p_x, doub
         for (double i = 0; i < n; ++i) {
             const Obj panel = s.thumb(i);
             if (i == closest) {
-                s.put("selectedPanelIndex", s.position(i));
-                panel.call("selectThumb");
-                s.call("selectedThumb", { s.num(i) });
+                s.put(gamelib::members::StickerScrollingSet::selectedPanelIndex, s.position(i));
+                panel.call(gamelib::members::StickerScrollingPanel::selectThumb);
+                s.call(gamelib::members::StickerScrollingSet::selectedThumb, { s.num(i) });
             } else {
-                panel.call("deselectThumb");
+                panel.call(gamelib::members::StickerScrollingPanel::deselectThumb);
             }
         }
     } catch (const ScriptException& e) {
@@ -412,7 +439,8 @@ void StickerScrollingSet_selectNearestThumb(ScriptObject* self, double p_x, doub
 void StickerScrollingSet_selectedThumb(ScriptObject* self, double p_slot, MethodEnv*)
 {
     const Strip s(self);
-    if (!(p_slot < s.at("panelIndexes").num("length")) || s.position(p_slot) == -1)
+    if (!(p_slot < s.at(gamelib::members::StickerScrollingSet::panelIndexes).num("length"))
+        || s.position(p_slot) == -1)
         return;
     const Atom value = s.entry(s.position(p_slot));
     s.log({ s.text("CLICKED "), value });
@@ -425,18 +453,20 @@ void StickerScrollingSet_scrollToPanel(ScriptObject* self, double p_badgeIndex, 
 {
     const Strip s(self);
     const double pos = game::positionOf(s.t, s.working(), s.num(p_badgeIndex));
-    s.putBool("isScrolling", false);
-    s.put("scrollSpeed", 0.0);
+    s.putBool(gamelib::members::StickerScrollingSet::isScrolling, false);
+    s.put(gamelib::members::StickerScrollingSet::scrollSpeed, 0.0);
     const double n = s.slotCount();
     for (double i = 0; i < n; ++i) {
         const Obj panel = s.thumb(i);
         panel.call(panel.num("index") == pos ? "selectThumb" : "deselectThumb");
     }
-    s.put("selectedPanelIndex", pos);
-    const double targetX
-        = s.num("panelStartX") + std::floor(pos / s.num("panelsPerColumn")) * s.num("panelSpacingX");
+    s.put(gamelib::members::StickerScrollingSet::selectedPanelIndex, pos);
+    const double targetX = s.num(gamelib::members::StickerScrollingSet::panelStartX)
+        + std::floor(pos / s.num(gamelib::members::StickerScrollingSet::panelsPerColumn))
+            * s.num(gamelib::members::StickerScrollingSet::panelSpacingX);
     const double low = 5 - targetX;
-    const double high = s.num("boundsWidth") - targetX - 5 - s.num("panelSpacingX");
+    const double high = s.num(gamelib::members::StickerScrollingSet::boundsWidth) - targetX - 5
+        - s.num(gamelib::members::StickerScrollingSet::panelSpacingX);
     const double x = s.holder().num("x");
     const Atom head = game::join(s.t,
         { s.text("Need to scroll to panel "), s.num(pos), s.text(" (Badge Index "), s.num(p_badgeIndex),
@@ -448,15 +478,18 @@ void StickerScrollingSet_scrollToPanel(ScriptObject* self, double p_badgeIndex, 
         return;
     }
     s.log({ head, s.text(" ... Needs to scroll!") });
-    const double target = std::clamp((low + high) / 2, s.num("boundsLeft"), s.num("boundsRight"));
-    s.put("scrollToPanelTargetX", target);
-    s.putBool("isScrollingToPanel", true);
+    const double target
+        = std::clamp((low + high) / 2, s.num(gamelib::members::StickerScrollingSet::boundsLeft),
+            s.num(gamelib::members::StickerScrollingSet::boundsRight));
+    s.put(gamelib::members::StickerScrollingSet::scrollToPanelTargetX, target);
+    s.putBool(gamelib::members::StickerScrollingSet::isScrollingToPanel, true);
 }
 
 bool StickerScrollingSet_isMoving(ScriptObject* self, MethodEnv*)
 {
     const Strip s(self);
-    return s.truth("isScrolling") || s.num("scrollSpeed") != 0;
+    return s.truth(gamelib::members::StickerScrollingSet::isScrolling)
+        || s.num(gamelib::members::StickerScrollingSet::scrollSpeed) != 0;
 }
 
 // Everything in view at once has no end to scroll to: the ball rests at the
@@ -464,7 +497,7 @@ bool StickerScrollingSet_isMoving(ScriptObject* self, MethodEnv*)
 double StickerScrollingSet_getPercent(ScriptObject* self, MethodEnv*)
 {
     const Strip s(self);
-    const double left = s.num("boundsLeft");
+    const double left = s.num(gamelib::members::StickerScrollingSet::boundsLeft);
     return left == 0 ? 0 : s.holder().num("x") / left;
 }
 
@@ -474,7 +507,7 @@ double StickerScrollingSet_getSelectedIndex(ScriptObject* self, MethodEnv*)
     const double n = s.slotCount();
     for (double i = 0; i < n; ++i) {
         const Obj panel = s.thumb(i);
-        if (panel.truth("isSelected"))
+        if (panel.truth(gamelib::members::StickerScrollingPanel::isSelected))
             return panel.num("index");
     }
     return 0;
@@ -505,10 +538,11 @@ void StickerScrollingSet_destroy(ScriptObject* self, MethodEnv*)
 {
     const Strip s(self);
     if (!s.clip().null())
-        s.clip().unlisten("mouseDown", s.handler("clickScroller"));
+        s.clip().unlisten("mouseDown", s.handler(gamelib::members::StickerScrollingSet::clickScroller));
     if (!atomIsNullOrUndefined(s.module()))
-        Obj(s.t, s.module()).unlisten("mouseUp", s.handler("releaseScroller"));
-    const Obj thumbs = s.at("thumbs");
+        Obj(s.t, s.module())
+            .unlisten("mouseUp", s.handler(gamelib::members::StickerScrollingSet::releaseScroller));
+    const Obj thumbs = s.at(gamelib::members::StickerScrollingSet::thumbs);
     if (!thumbs.null())
         for (double i = thumbs.num("length") - 1; i >= 0; --i) {
             s.thumb(i).call("destroy");
@@ -520,18 +554,18 @@ void StickerScrollingSet_destroy(ScriptObject* self, MethodEnv*)
             l.put("length", 0.0);
         s.put(list, kNullAtom);
     }
-    s.put("thumbs", kNullAtom);
-    s.put("workingArray", kNullAtom);
+    s.put(gamelib::members::StickerScrollingSet::thumbs, kNullAtom);
+    s.put(gamelib::members::StickerScrollingSet::workingArray, kNullAtom);
     const Obj holder = s.holder();
     if (!holder.null()) {
         holder.detach();
         holder.at("graphics").call("clear");
     }
-    s.put("holder", kNullAtom);
+    s.put(gamelib::members::StickerScrollingSet::holder, kNullAtom);
     s.clip().detach();
-    s.put("clip", kNullAtom);
-    s.put("container", kNullAtom);
-    s.put("gameObj", kNullAtom);
+    s.put(gamelib::members::StickerScrollingSet::clip, kNullAtom);
+    s.put(gamelib::members::StickerScrollingSet::container, kNullAtom);
+    s.put(gamelib::members::StickerScrollingSet::gameObj, kNullAtom);
 }
 
 } // namespace tvmplus

@@ -59,7 +59,7 @@ void log(Toplevel* t, std::initializer_list<Atom> parts)
 
 void playSound(const Ref& module, std::string_view name)
 {
-    module.at("soundManager").call("playSound", { module.text(name) });
+    module.at(gamelib::members::GameModule::soundManager).call("playSound", { module.text(name) });
 }
 
 double paddingLeft(Toplevel* t)
@@ -81,7 +81,7 @@ Atom records(Toplevel* t)
 // The width a row may use: up to the visible area's right edge, less a margin.
 double usableWidth(const Ref& module, const Ref& container, double margin)
 {
-    return module.num("OFFSCREEN_RIGHT") - container.num("x") - margin;
+    return module.num(gamelib::members::GameModule::OFFSCREEN_RIGHT) - container.num("x") - margin;
 }
 
 // The texts from..to, in a new list.
@@ -163,10 +163,10 @@ struct Panel : Ref {
 
     Ref module() const { return Ref(t, orNull(slots.gameObj())); }
     Ref editor() const { return Ref(t, orNull(slots.editor())); }
-    Ref record() const { return editor().at("workerData"); }
+    Ref record() const { return editor().at(gamelib::members::any::workerData); }
     Ref art() const { return Ref(t, orNull(slots.clip())); }
     std::string section() const { return textOf(t, orNull(slots.bodyType())); }
-    bool male() const { return textOf(t, record()["gender"]) == "male"; }
+    bool male() const { return textOf(t, record()[gamelib::members::any::gender]) == "male"; }
     double limit(const Slider& s, const char* end) const
     {
         return Ref(t, records(t)).num(std::string(s.limits) + end);
@@ -182,7 +182,9 @@ double knobPlace(const Panel& p, const Slider& s)
     if (s.kind == Kind::HeadHeight) {
         const Ref heights = p.table("headHeights");
         const double n = heights.num("length");
-        return kTrackStart + kTrackLength * positionOf(p.t, heights.me, record["headHeight"]) / (n - 1);
+        return kTrackStart
+            + kTrackLength * positionOf(p.t, heights.me, record[gamelib::members::WorkerData::headHeight])
+            / (n - 1);
     }
     const double low = p.limit(s, "_MIN"), high = p.limit(s, "_MAX");
     const double share = (record.num(s.field) - low) / (high - low);
@@ -199,9 +201,9 @@ void listenSliders(const Panel& p, bool on)
         const Ref knob = p.knob(s);
         if (on) {
             knob.put("x", knobPlace(p, s));
-            knob.listen("mouseDown", p.handler("clickSlider"));
+            knob.listen("mouseDown", p.handler(gamelib::members::CharacterBodyPanel::clickSlider));
         } else {
-            knob.unlisten("mouseDown", p.handler("clickSlider"));
+            knob.unlisten("mouseDown", p.handler(gamelib::members::CharacterBodyPanel::clickSlider));
         }
     }
 }
@@ -211,7 +213,7 @@ void listenRelease(const Panel& p, bool on)
     const Ref module = p.module();
     if (module.null())
         return;
-    const Atom release = p.handler("releaseSlider");
+    const Atom release = p.handler(gamelib::members::CharacterBodyPanel::releaseSlider);
     const Ref stage = module.at("stage");
     if (on) {
         module.listen("mouseUp", release);
@@ -242,8 +244,9 @@ void buildRow(const Panel& p, const RowPlan& plan, bool second)
     p.art().call("addChild", { holder.me });
     const Atom row = game::construct(t, "verodIred.models.CharacterScrollingBodySet",
         { p.module().me, holder.me, plan.values, p.number(plan.starting), p.number(plan.width),
-            p.number(plan.height), p.number(plan.perColumn), p.call("getPaddingLeft"),
-            p.call("getPaddingRight"), plan.variant, p.text(plan.field), p.number(plan.colour) });
+            p.number(plan.height), p.number(plan.perColumn), p.call(gamelib::members::any::getPaddingLeft),
+            p.call(gamelib::members::any::getPaddingRight), plan.variant, p.text(plan.field),
+            p.number(plan.colour) });
     holder.put("scrollRect",
         game::construct(t, "vexa.geom.Rectangle",
             { p.number(0), p.number(0), p.number(plan.width), p.number(plan.height) }));
@@ -260,7 +263,7 @@ void dropRows(const Panel& p)
         const std::string holder = std::string("scrollerClip") + suffix;
         const Ref row = p.at(scroller);
         if (!row.null())
-            row.call("destroy");
+            row.call(gamelib::members::any::destroy);
         p.put(scroller, kNullAtom);
         const Ref clip = p.at(holder);
         if (!clip.null()) {
@@ -278,8 +281,8 @@ Atom tags(const Panel& p, const char* typeConstant, bool noneFirst)
     const Atom list = p.module()
                           .at("clothingData")
                           .call("getAvailableClothingTags",
-                              { type, p.record()["gender"], kFalseAtom, kTrueAtom, kFalseAtom, p.number(-1),
-                                  kFalseAtom });
+                              { type, p.record()[gamelib::members::any::gender], kFalseAtom, kTrueAtom,
+                                  kFalseAtom, p.number(-1), kFalseAtom });
     if (noneFirst)
         game::call(t, list, "unshift", { p.text("") });
     return list;
@@ -292,7 +295,7 @@ double itemPosition(const Panel& p, Atom list, const char* field)
 
 double eyeStyle(const Panel& p)
 {
-    return p.record().num("eyeStyle");
+    return p.record().num(gamelib::members::WorkerData::eyeStyle);
 }
 
 // The current style number 1 to 12 and colour index of eyeStyle.
@@ -308,10 +311,11 @@ double colourOf(double eyeStyle)
 std::string mouthVariant(const Panel& p)
 {
     const Ref record = p.record();
-    const Atom tone = record["skinTone"];
-    std::string variant = record.call("isDarkSkinTone", { tone }) == kTrueAtom ? "dark"
-        : record.call("isVeryDarkSkinTone", { tone }) == kTrueAtom             ? "verydark"
-                                                                               : "light";
+    const Atom tone = record[gamelib::members::WorkerData::skinTone];
+    std::string variant = record.call(gamelib::members::WorkerData::isDarkSkinTone, { tone }) == kTrueAtom
+        ? "dark"
+        : record.call(gamelib::members::WorkerData::isVeryDarkSkinTone, { tone }) == kTrueAtom ? "verydark"
+                                                                                               : "light";
     if (!p.male())
         variant = variant == "verydark" ? "darkerfemale" : "female";
     return variant;
@@ -322,16 +326,16 @@ std::string mouthVariant(const Panel& p)
 void section(const Panel& p, bool build, const char* symbol, const char* line, void (*rows)(const Panel&))
 {
     Toplevel* t = p.t;
-    const Ref api = p.module().at("apiHelper");
+    const Ref api = p.module().at(gamelib::members::GameModule::apiHelper);
     const Atom choice = stringEvent(t, "BODY");
     if (!build) {
         listenSliders(p, false);
         listenRelease(p, false);
         if (p.section() == "body")
-            p.art().at("gender_btn").unlisten("mouseDown", p.handler("clickGender"));
+            p.art().at("gender_btn").unlisten("mouseDown", p.handler(gamelib::members::any::clickGender));
         dropRows(p);
         if (!api.null())
-            api.call("removeEventListener", { choice, p.handler("selectedItem") });
+            api.call("removeEventListener", { choice, p.handler(gamelib::members::any::selectedItem) });
         p.art().detach();
         p.slots.setClip(nullptr);
         return;
@@ -345,12 +349,12 @@ void section(const Panel& p, bool build, const char* symbol, const char* line, v
     // The body panel has a gender button.
     if (p.section() == "body") {
         const Ref button = art.at("gender_btn");
-        button.listen("mouseDown", p.handler("clickGender"));
+        button.listen("mouseDown", p.handler(gamelib::members::any::clickGender));
         button.frame(p.male() ? 1 : 2);
     }
     rows(p);
     // A choice made elsewhere updates the panel.
-    api.call("addEventListener", { choice, p.handler("selectedItem") });
+    api.call("addEventListener", { choice, p.handler(gamelib::members::any::selectedItem) });
 }
 
 // A row of one cell a column, as wide as the panel may use; its pictures'
@@ -376,7 +380,8 @@ void bodyRows(const Panel& p)
 {
     const Atom values = countingTexts(p.t, 0, constant(p, "FRECKLES_MAX"));
     buildRow(p,
-        plan(p, 10, 101, 69, "freckles", values, textPosition(p.t, values, p.record()["freckles"]),
+        plan(p, 10, 101, 69, "freckles", values,
+            textPosition(p.t, values, p.record()[gamelib::members::WorkerData::freckles]),
             orNull(p.slots.gender()), kHairColour),
         false);
 }
@@ -391,7 +396,8 @@ void eyesRows(const Panel& p)
     const Atom style = game::join(t, { p.number(styleOf(eyeStyle(p))) })->toAtom();
     buildRow(p,
         plan(p, 10, 101, 69, "eyeDefaultExpression", values,
-            textPosition(t, values, p.record()["eyeDefaultExpression"]), style, kFacialHairColour),
+            textPosition(t, values, p.record()[gamelib::members::WorkerData::eyeDefaultExpression]), style,
+            kFacialHairColour),
         false);
 }
 
@@ -400,8 +406,8 @@ void mouthRows(const Panel& p)
     const Atom values = countingTexts(p.t, 1, constant(p, "MOUTH_DEFAULT_MAX"));
     buildRow(p,
         plan(p, 10, 101, 69, "mouthDefaultExpression", values,
-            textPosition(p.t, values, p.record()["mouthDefaultExpression"]), p.text(mouthVariant(p)),
-            kFacialHairColour),
+            textPosition(p.t, values, p.record()[gamelib::members::WorkerData::mouthDefaultExpression]),
+            p.text(mouthVariant(p)), kFacialHairColour),
         false);
 }
 
@@ -411,13 +417,15 @@ void colorRows(const Panel& p)
     const Atom gender = orNull(p.slots.gender());
     const Atom tones = copyOf(t, p.table("skinToneOptions").me);
     buildRow(p,
-        plan(p, 10, 19, 64, "skinTone", tones, numberPosition(t, tones, p.record().num("skinTone")), gender,
+        plan(p, 10, 19, 64, "skinTone", tones,
+            numberPosition(t, tones, p.record().num(gamelib::members::WorkerData::skinTone)), gender,
             kHairColour),
         false);
     const Atom colours = copyOf(t, p.table("hairColorOptions").me);
     buildRow(p,
-        plan(p, 10, 101, 64, "hairColor", colours, numberPosition(t, colours, p.record().num("hairColor")),
-            gender, kHairColour),
+        plan(p, 10, 101, 64, "hairColor", colours,
+            numberPosition(t, colours, p.record().num(gamelib::members::any::hairColor)), gender,
+            kHairColour),
         true);
 }
 
@@ -438,7 +446,8 @@ void eyeStyleRows(const Panel& p)
 {
     Toplevel* t = p.t;
     const double style = eyeStyle(p);
-    const Atom expression = game::join(t, { p.record()["eyeDefaultExpression"] })->toAtom();
+    const Atom expression
+        = game::join(t, { p.record()[gamelib::members::WorkerData::eyeDefaultExpression] })->toAtom();
     const Atom styles = countingTexts(t, 1, constant(p, "EYE_STYLE_MAX"));
     buildRow(p,
         plan(p, 10, 19, 64, "eyeStyle", styles, std::fmod(style - 1, 12), expression, kFacialHairColour),
@@ -564,10 +573,11 @@ void CharacterClothesPanel_setupPanel(ScriptObject* self, MethodEnv*)
     clip.put("x", 8.0);
     clip.put("y", 29.0);
     log(t,
-        { me.text("Panel starts at "), container["x"], me.text(", Right at "), module["OFFSCREEN_RIGHT"],
-            me.text(", useWidth: "), me.number(width) });
+        { me.text("Panel starts at "), container["x"], me.text(", Right at "),
+            module[gamelib::members::GameModule::OFFSCREEN_RIGHT], me.text(", useWidth: "),
+            me.number(width) });
     // The clothes for this slot; an optional slot may be left empty.
-    const Atom list = module.at("clothingData")
+    const Atom list = module.at(gamelib::members::GameModule::clothingData)
                           .call("getAvailableClothingTags",
                               { type, orNull(slots.gender()), kFalseAtom, kFalseAtom, kFalseAtom,
                                   me.number(-1), kFalseAtom });
@@ -581,14 +591,16 @@ void CharacterClothesPanel_setupPanel(ScriptObject* self, MethodEnv*)
     // The scrolling row of clothes.
     slots.setScroller(game::objectOf(game::construct(t, "verodIred.models.CharacterScrollingClothingSet",
         { module.me, clip.me, list, me.number(starting), me.number(width), me.number(141), me.number(2),
-            me.call("getPaddingLeft"), me.call("getPaddingRight"), orNull(slots.gender()), type })));
+            me.call(gamelib::members::any::getPaddingLeft), me.call(gamelib::members::any::getPaddingRight),
+            orNull(slots.gender()), type })));
     // The row is clipped to the panel.
     clip.put("scrollRect",
         game::construct(
             t, "vexa.geom.Rectangle", { me.number(0), me.number(0), me.number(width), me.number(141) }));
     // A chosen item is heard.
-    module.at("apiHelper")
-        .call("addEventListener", { stringEvent(t, "CLOTHING"), me.handler("selectedItem") });
+    module.at(gamelib::members::GameModule::apiHelper)
+        .call("addEventListener",
+            { stringEvent(t, "CLOTHING"), me.handler(gamelib::members::any::selectedItem) });
 }
 
 void CharacterClothesPanel_selectedItem(ScriptObject* self, EventObject* p_event, MethodEnv*)
@@ -618,8 +630,9 @@ void CharacterClothesPanel_destroy(ScriptObject* self, MethodEnv*)
     gamelib::CharacterClothesPanelSlotsAccess<> slots(self);
     const Ref module(t, orNull(slots.gameObj()));
     if (!module.null())
-        module.at("apiHelper")
-            .call("removeEventListener", { stringEvent(t, "CLOTHING"), me.handler("selectedItem") });
+        module.at(gamelib::members::GameModule::apiHelper)
+            .call("removeEventListener",
+                { stringEvent(t, "CLOTHING"), me.handler(gamelib::members::any::selectedItem) });
     if (ScriptObject* row = slots.scroller())
         game::call(t, row->toAtom(), gamelib::members::any::destroy);
     slots.setScroller(nullptr);
@@ -668,8 +681,8 @@ void CharacterBodyPanel_destroy(ScriptObject* self, MethodEnv*)
         "setupColorPanel", "setupHairPanel", "setupEyeStylePanel", "setupGlassesPanel" };
     if (const Section* s = sectionOf(p); s && p.slots.gameObj())
         p.call(kBuilders[s - kSections], { kFalseAtom });
-    p.put("workingArray", kNullAtom);
-    p.put("workingArray2", kNullAtom);
+    p.put(gamelib::members::any::workingArray, kNullAtom);
+    p.put(gamelib::members::CharacterBodyPanel::workingArray2, kNullAtom);
     p.slots.setClip(nullptr);
     p.slots.setEditor(nullptr);
     p.slots.setContainer(nullptr);
@@ -681,11 +694,11 @@ void CharacterBodyPanel_updateScreen(ScriptObject* self, MethodEnv*)
     using namespace editorpanels;
     const Panel p(self);
     if (p.slots.draggingWhichSlider())
-        p.call("updateSliders");
+        p.call(gamelib::members::CharacterBodyPanel::updateSliders);
     for (const char* row : { "scroller", "scroller2" }) {
         const Ref r = p.at(row);
         if (!r.null())
-            r.call("updateScreen");
+            r.call(gamelib::members::any::updateScreen);
     }
 }
 
@@ -725,9 +738,9 @@ void CharacterBodyPanel_updateSliders(ScriptObject* self, MethodEnv*)
         log(t,
             { p.text("Head Height: "), height, p.text(", Body Stretch: "), stretch, p.text(", Neck: "),
                 offset });
-        record.call("adjustValue", { p.text("headHeight"), height });
-        record.put("bodyStretch", stretch);
-        record.put("neckStretchOffset", offset);
+        record.call(gamelib::members::WorkerData::adjustValue, { p.text("headHeight"), height });
+        record.put(gamelib::members::WorkerData::bodyStretch, stretch);
+        record.put(gamelib::members::WorkerData::neckStretchOffset, offset);
     } else {
         const double low = p.limit(*slider, "_MIN"), high = p.limit(*slider, "_MAX");
         const double along = slider->kind == Kind::Reversed ? 1 - share : share;
@@ -735,10 +748,10 @@ void CharacterBodyPanel_updateSliders(ScriptObject* self, MethodEnv*)
                                                          : roundHalfUp(along * (high - low)) + low;
         if (record.num(slider->field) == value)
             return;
-        record.call("adjustValue", { p.text(slider->field), p.number(value) });
+        record.call(gamelib::members::WorkerData::adjustValue, { p.text(slider->field), p.number(value) });
     }
-    p.editor().call("updateFace");
-    p.call("playSliderSound", { p.number(x) });
+    p.editor().call(gamelib::members::CharacterEditorScreen::updateFace);
+    p.call(gamelib::members::CharacterBodyPanel::playSliderSound, { p.number(x) });
 }
 
 void CharacterBodyPanel_playSliderSound(ScriptObject* self, double p_x, MethodEnv*)
@@ -790,7 +803,7 @@ void CharacterBodyPanel_clickGender(ScriptObject* self, MouseEventObject*, Metho
 {
     using namespace editorpanels;
     const Panel p(self);
-    p.editor().call("changeGender");
+    p.editor().call(gamelib::members::CharacterEditorScreen::changeGender);
     p.art().at("gender_btn").frame(p.male() ? 1 : 2);
     playSound(p.module(), "buttonclick.wav");
 }
@@ -807,7 +820,7 @@ void CharacterBodyPanel_selectedItem(ScriptObject* self, EventObject* p_event, M
     log(t, { p.text("Selected Body Item: "), field, p.text(", "), text });
     std::string stored;
     const Atom value = chosenValue(p, textOf(t, field), text, stored);
-    p.editor().call("changeBodyValue", { p.text(stored), value });
+    p.editor().call(gamelib::members::CharacterEditorScreen::changeBodyValue, { p.text(stored), value });
 }
 
 void CharacterBodyPanel_setupBodyPanel(ScriptObject* self, bool p_build, MethodEnv*)

@@ -152,7 +152,7 @@ Atom swatch(Toplevel* t, double colour)
 // The cell's theme badge: months 1 to 12 show theirs, anything else none.
 void showTheme(const Ref& clip, double theme)
 {
-    const Ref badge = clip.at("theme");
+    const Ref badge = clip.at(gamelib::members::any::theme);
     const Ref edge = clip.at("theme_edge");
     const bool shown = theme > 0 && theme < 13;
     if (shown)
@@ -181,7 +181,7 @@ void dispatch(const Row& r, const char* type, Atom value, Atom value2)
     const Atom kind = game::get(r.t, game::definition(r.t, "verodIred.events.StringEvent"), type);
     const Atom event = game::construct(
         r.t, "verodIred.events.StringEvent", { kind, kFalseAtom, kFalseAtom, value, value2 });
-    r.module().at("apiHelper").call("dispatchEvent", { event });
+    r.module().at(gamelib::members::GameModule::apiHelper).call("dispatchEvent", { event });
 }
 
 // The value index shown by cell i, when the cell exists.
@@ -300,7 +300,7 @@ void CharacterScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
     const double base = std::floor(std::max(0.0, s.startingIndex()) / perColumn) * perColumn;
     for (double i = 0; i < numPanels; ++i) {
         r.setIndex(i, base + i);
-        r.call("updatePanel", { r.number(i), kFalseAtom });
+        r.call(gamelib::members::any::updatePanel, { r.number(i), kFalseAtom });
     }
     // A row that fits does not scroll.
     if (columns * spacingX < fitted) {
@@ -314,8 +314,8 @@ void CharacterScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
     }
     // The scroll arrows and the drag.
     if (holder.num("x") < s.boundsLeft())
-        r.call("updateScrolling", { kTrueAtom });
-    clip.listen("mouseDown", r.handler("clickScroller"));
+        r.call(gamelib::members::any::updateScrolling, { kTrueAtom });
+    clip.listen("mouseDown", r.handler(gamelib::members::any::clickScroller));
 }
 
 void CharacterScrollingSet_clickScroller(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -334,7 +334,7 @@ void CharacterScrollingSet_clickScroller(ScriptObject* self, MouseEventObject*, 
         { r.number(s.boundsLeft()), r.number(holder.num("y")), r.number(s.boundsRight() - s.boundsLeft()),
             r.number(0) });
     holder.call("startDrag", { kFalseAtom, bounds });
-    r.module().listen("mouseUp", r.handler("releaseScroller"));
+    r.module().listen("mouseUp", r.handler(gamelib::members::any::releaseScroller));
 }
 
 void CharacterScrollingSet_releaseScroller(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -342,17 +342,17 @@ void CharacterScrollingSet_releaseScroller(ScriptObject* self, MouseEventObject*
     const Row r(self);
     auto& s = r.slots;
     s.setIsScrolling(false);
-    r.module().unlisten("mouseUp", r.handler("releaseScroller"));
+    r.module().unlisten("mouseUp", r.handler(gamelib::members::any::releaseScroller));
     const Ref holder = r.holder();
     holder.call("stopDrag");
     const double x = holder.num("x");
     if (std::fabs(x - s.clickX()) < s.clickThreshold() && !s.didMoveScroller()) {
-        r.call("selectNearestThumb", { holder["mouseX"], holder["mouseY"] });
+        r.call(gamelib::members::any::selectNearestThumb, { holder["mouseX"], holder["mouseY"] });
         s.setScrollSpeed(s.scrollSpeed() * 0.25);
     } else if (std::fabs(s.scrollSpeed()) <= 3) {
         s.setScrollSpeed(0);
         s.setLastScrollX(x);
-        r.call("stoppedScrolling");
+        r.call(gamelib::members::any::stoppedScrolling);
     }
 }
 
@@ -388,16 +388,19 @@ void CharacterScrollingSet_selectNearestThumb(ScriptObject* self, double p_x, do
             }
             if (best == -1)
                 return;
-            r.module().at("soundManager").call("playSound", { r.text("buttonclick.wav") });
+            r.module()
+                .at(gamelib::members::GameModule::soundManager)
+                .call("playSound", { r.text("buttonclick.wav") });
             for (double i = 0; i < n; ++i) {
                 const Ref cell = r.cell(i);
                 if (i != best) {
-                    cell.call("deselectThumb");
+                    cell.call(gamelib::members::any::deselectThumb);
                     continue;
                 }
                 r.slots.setSelectedPanelIndex(r.indexOf(i));
-                cell.call("selectThumb");
-                game::guarded([&] { r.call("selectedThumb", { r.number(best) }); }, report);
+                cell.call(gamelib::members::any::selectThumb);
+                game::guarded(
+                    [&] { r.call(gamelib::members::any::selectedThumb, { r.number(best) }); }, report);
             }
         },
         report);
@@ -428,7 +431,7 @@ void CharacterScrollingSet_updateScrolling(ScriptObject* self, bool p_force, Met
         speed = s.scrollSpeed();
     } else {
         if (game::scrollingrow::coast(s))
-            r.call("stoppedScrolling");
+            r.call(gamelib::members::any::stoppedScrolling);
         speed = s.scrollSpeed();
         x += speed;
         if (x > s.boundsRight() || x < s.boundsLeft()) {
@@ -436,7 +439,7 @@ void CharacterScrollingSet_updateScrolling(ScriptObject* self, bool p_force, Met
             speed = 0;
             holder.put("x", x);
             s.setScrollSpeed(0);
-            r.call("stoppedScrolling");
+            r.call(gamelib::members::any::stoppedScrolling);
         } else {
             holder.put("x", x);
         }
@@ -489,7 +492,7 @@ void CharacterScrollingSet_updateScrolling(ScriptObject* self, bool p_force, Met
             continue;
         }
         const Ref cell = r.cell(o.idx);
-        const Ref clip = cell.at("clip");
+        const Ref clip = cell.at(gamelib::members::any::clip);
         cell.put("x", cell.num("x") + shift);
         clip.put("x", o.x + shift);
         const double old = r.indexOf(o.idx), now = old + step;
@@ -498,7 +501,7 @@ void CharacterScrollingSet_updateScrolling(ScriptObject* self, bool p_force, Met
             { r.text("Panel "), r.number(o.idx), r.text(side), r.number(old), r.text(" to "),
                 r.number(now) });
         r.setIndex(o.idx, now);
-        r.call("updatePanel", { r.number(o.idx), kFalseAtom });
+        r.call(gamelib::members::any::updatePanel, { r.number(o.idx), kFalseAtom });
     }
 }
 
@@ -514,8 +517,8 @@ void CharacterScrollingSet_destroy(ScriptObject* self, MethodEnv*)
 {
     const Row r(self);
     auto& s = r.slots;
-    r.view().unlisten("mouseDown", r.handler("clickScroller"));
-    r.module().unlisten("mouseUp", r.handler("releaseScroller"));
+    r.view().unlisten("mouseDown", r.handler(gamelib::members::any::clickScroller));
+    r.module().unlisten("mouseUp", r.handler(gamelib::members::any::releaseScroller));
     if (ScriptObject* thumbs = s.thumbs()) {
         for (double i = r.cells() - 1; i >= 0; --i)
             r.cell(i).call("destroy");
@@ -587,7 +590,7 @@ void CharacterScrollingClothingSet_updatePanel(ScriptObject* self, double p_cell
     gamelib::CharacterScrollingClothingSetSlotsAccess<> slots(self);
     String* code = cellText(r, v);
     const Ref module = r.module();
-    const Atom clothing = module["clothingData"];
+    const Atom clothing = module[gamelib::members::GameModule::clothingData];
     const Atom picture
         = pictureOf(t, clothing, code, slots.gender(), 0xFF0000, false, -1, false, false, false);
     const double theme = t->core()->atomToNumber(
@@ -645,7 +648,7 @@ void CharacterScrollingBodySet_updatePanel(ScriptObject* self, double p_cell, bo
     const double colour = slots.hairColor();
     const auto is = [&](const char* name) { return type && type->equalsLatin1(name); };
     const auto numberOfText = [&](String* s) { return t->core()->atomToNumber(s ? s->toAtom() : kNullAtom); };
-    const Atom clothing = r.module()["clothingData"];
+    const Atom clothing = r.module()[gamelib::members::GameModule::clothingData];
     Atom picture = kNullAtom;
     if (is("hair") || is("bangs") || is("facialhair") || is("accd"))
         picture = pictureOf(t, clothing, value, variant, colour, false, -1, false, false, false);
@@ -761,7 +764,7 @@ void CharacterScrollingThumb_deselectThumb(ScriptObject* self, MethodEnv*)
     clip.at("theme_edge").frame(1);
     if (!slots.content()) {
         clip.frame(4);
-        clip.at("theme").show(false);
+        clip.at(gamelib::members::any::theme).show(false);
         clip.at("theme_edge").show(false);
     }
 }
