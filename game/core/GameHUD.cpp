@@ -78,16 +78,16 @@ constexpr struct {
     const char* path[2];
     const char* handler;
 } kPresses[] = {
-    { { "station_left_btn", nullptr }, "clickStationLeft" },
-    { { "station_right_btn", nullptr }, "clickStationRight" },
-    { { "ticket_left_btn", nullptr }, "clickTicketLeft" },
-    { { "ticket_right_btn", nullptr }, "clickTicketRight" },
-    { { "pause_btn", nullptr }, "clickPause" },
-    { { "special_btn", nullptr }, "clickSpecial" },
-    { { "skiptraining_btn", nullptr }, "clickSkipTraining" },
-    { { "skiptraining_popup", "yes_btn" }, "clickSkipTrainingYes" },
-    { { "skiptraining_popup", "no_btn" }, "clickSkipTrainingNo" },
-    { { "toppanel", nullptr }, "clickZoomTickets" },
+    { { "station_left_btn", nullptr }, gamelib::members::GameHUD::clickStationLeft },
+    { { "station_right_btn", nullptr }, gamelib::members::GameHUD::clickStationRight },
+    { { "ticket_left_btn", nullptr }, gamelib::members::GameHUD::clickTicketLeft },
+    { { "ticket_right_btn", nullptr }, gamelib::members::GameHUD::clickTicketRight },
+    { { "pause_btn", nullptr }, gamelib::members::GameHUD::clickPause },
+    { { "special_btn", nullptr }, gamelib::members::GameHUD::clickSpecial },
+    { { "skiptraining_btn", nullptr }, gamelib::members::GameHUD::clickSkipTraining },
+    { { "skiptraining_popup", "yes_btn" }, gamelib::members::GameHUD::clickSkipTrainingYes },
+    { { "skiptraining_popup", "no_btn" }, gamelib::members::GameHUD::clickSkipTrainingNo },
+    { { "toppanel", nullptr }, gamelib::members::GameHUD::clickZoomTickets },
 };
 
 Atom pressTarget(Toplevel* t, ScriptObject* self, const char* const path[2])
@@ -178,8 +178,8 @@ void GameHUD_setupScreen(ScriptObject* self, MethodEnv*)
     set(t, me, gamelib::members::GameHUD::clip, clip);
     set(t, clip, "mouseEnabled", kFalseAtom);
     call(t, get(t, module, gamelib::members::GameModule::gameOverlay), "addChild", { clip });
-    listen(t, self, child(t, self, "station_left_btn"), "clickStationLeft");
-    listen(t, self, child(t, self, "station_right_btn"), "clickStationRight");
+    listen(t, self, child(t, self, "station_left_btn"), gamelib::members::GameHUD::clickStationLeft);
+    listen(t, self, child(t, self, "station_right_btn"), gamelib::members::GameHUD::clickStationRight);
     call(t, me, gamelib::members::GameHUD::updateStationButtons);
     // The markers' alerts, the ticket buttons, pause, special, the top
     // panel and the zoom view.
@@ -188,12 +188,12 @@ void GameHUD_setupScreen(ScriptObject* self, MethodEnv*)
         call(t, alert, "stop");
         show(t, alert, false);
     }
-    listen(t, self, child(t, self, "ticket_left_btn"), "clickTicketLeft");
-    listen(t, self, child(t, self, "ticket_right_btn"), "clickTicketRight");
+    listen(t, self, child(t, self, "ticket_left_btn"), gamelib::members::GameHUD::clickTicketLeft);
+    listen(t, self, child(t, self, "ticket_right_btn"), gamelib::members::GameHUD::clickTicketRight);
     show(t, get(t, get(t, child(t, self, "toppanel"), "inside"), "hilitearrow"), false);
-    listen(t, self, child(t, self, "pause_btn"), "clickPause");
-    listen(t, self, child(t, self, "special_btn"), "clickSpecial");
-    listen(t, self, child(t, self, "toppanel"), "clickZoomTickets");
+    listen(t, self, child(t, self, "pause_btn"), gamelib::members::GameHUD::clickPause);
+    listen(t, self, child(t, self, "special_btn"), gamelib::members::GameHUD::clickSpecial);
+    listen(t, self, child(t, self, "toppanel"), gamelib::members::GameHUD::clickZoomTickets);
     show(t, child(t, self, "zoomholder"), false);
     set(t, me, gamelib::members::GameHUD::zoomScrollBounds, construct(t, "vexa.geom.Rectangle"));
     // The tip jar, the meter and the phone wait below the screen.
@@ -244,9 +244,9 @@ void GameHUD_setupScreen(ScriptObject* self, MethodEnv*)
             { textAtom(t, "enterFrame"), method(t, module, gamelib::members::GameModule::animateTraining) });
         show(t, skip, true);
         show(t, popup, false);
-        listen(t, self, skip, "clickSkipTraining");
-        listen(t, self, get(t, popup, "yes_btn"), "clickSkipTrainingYes");
-        listen(t, self, get(t, popup, "no_btn"), "clickSkipTrainingNo");
+        listen(t, self, skip, gamelib::members::GameHUD::clickSkipTraining);
+        listen(t, self, get(t, popup, "yes_btn"), gamelib::members::GameHUD::clickSkipTrainingYes);
+        listen(t, self, get(t, popup, "no_btn"), gamelib::members::GameHUD::clickSkipTrainingNo);
     } else {
         show(t, skip, false);
         show(t, popup, false);

@@ -54,17 +54,24 @@ struct Press {
     const char* button;
     const char* handler;
 };
-constexpr Press kPresses[] = { { "start_btn", "clickStart" }, { "shop_btn", "clickShop" },
-    { "close_btn", "clickQuit" }, { "left_btn", "clickLeftButton" }, { "right_btn", "clickRightButton" } };
+constexpr Press kPresses[] = { { "start_btn", gamelib::members::StartDayPanel::clickStart },
+    { "shop_btn", gamelib::members::StartDayPanel::clickShop },
+    { "close_btn", gamelib::members::StartDayPanel::clickQuit },
+    { "left_btn", gamelib::members::StartDayPanel::clickLeftButton },
+    { "right_btn", gamelib::members::StartDayPanel::clickRightButton } };
 
 // What the section screens and the studio raise through the facade.
 struct Heard {
     const char* event;
     const char* handler;
 };
-constexpr Heard kFacadeEvents[] = { { "clickCookbookChange", "clickCookbookChange" },
-    { "clickClothes", "clickSwitchToClothes" }, { "clickStats", "clickSwitchToStats" },
-    { "screenResized", "updateLayout" }, { "debugMiniGame", "onDebugMiniGame" } };
+constexpr Heard kFacadeEvents[] = { { gamelib::members::StartDayPanel::clickCookbookChange,
+                                        gamelib::members::StartDayPanel::clickCookbookChange },
+    { gamelib::members::StatScreen::clickClothes, gamelib::members::StartDayPanel::clickSwitchToClothes },
+    { gamelib::members::CharacterEditorScreen::clickStats,
+        gamelib::members::StartDayPanel::clickSwitchToStats },
+    { "screenResized", "updateLayout" },
+    { "debugMiniGame", gamelib::members::StartDayPanel::onDebugMiniGame } };
 
 // The panel's buttons act on the press of the pointer, with touch too (a
 // touch also sends the press); their handlers take a MouseEvent.

@@ -131,8 +131,10 @@ struct Listener {
 void buttons(ScriptObject* self, const char* how)
 {
     Toplevel* t = self->toplevel();
-    const Listener listeners[] = { { { "buttonholder", "skip_btn" }, "clickSkip" },
-        { { "buttonholder", "play_btn" }, "clickPlay" }, { { "mute_btn" }, "clickMute" } };
+    const Listener listeners[]
+        = { { { "buttonholder", "skip_btn" }, gamelib::members::MiniGameScreen::clickSkip },
+              { { "buttonholder", "play_btn" }, gamelib::members::MiniGameScreen::clickPlay },
+              { { "mute_btn" }, gamelib::members::MiniGameScreen::clickMute } };
     for (const Listener& each : listeners) {
         const Atom button = part(self, each.path);
         if (!isNull(button))

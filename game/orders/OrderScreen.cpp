@@ -150,8 +150,8 @@ struct Listener {
 };
 constexpr Listener kListeners[] = {
     { "apiHelper", "screenResized", "updateLayout" },
-    { "soundManager", "musicIsMuted", "onMusicIsMuted" },
-    { "soundManager", "musicIsNotMuted", "onMusicIsNotMuted" },
+    { "soundManager", "musicIsMuted", gamelib::members::OrderScreen::onMusicIsMuted },
+    { "soundManager", "musicIsNotMuted", gamelib::members::OrderScreen::onMusicIsNotMuted },
 };
 
 } // namespace

@@ -76,8 +76,10 @@ const char* labelFor(std::string_view mode)
 void listenPresses(const Cookbook& s, bool on)
 {
     const std::pair<const char*, const char*> presses[]
-        = { { "scrollarea", "clickSideArea" }, { "recipe_btn", "clickCookbookRecipes" },
-              { "ingredient_btn", "clickCookbookIngredients" }, { "sortholder", "clickOpenSortMode" } };
+        = { { "scrollarea", gamelib::members::CookbookScreen::clickSideArea },
+              { "recipe_btn", gamelib::members::CookbookScreen::clickCookbookRecipes },
+              { "ingredient_btn", gamelib::members::CookbookScreen::clickCookbookIngredients },
+              { "sortholder", gamelib::members::CookbookScreen::clickOpenSortMode } };
     for (const auto& [child, handler] : presses) {
         if (on)
             s.child(child).listen(s.pressType(), s.handler(handler));

@@ -70,8 +70,9 @@ void showInert(const Obj& clip)
 void listenAll(const StatsPage& s, bool on)
 {
     const std::pair<Obj, const char*> presses[]
-        = { { s.child("tips_panel").at("special_btn"), "clickChangeSpecial" },
-              { s.child("clothes_btn"), "clickClothes" }, { s.child("nameholder"), "clickChangeName" } };
+        = { { s.child("tips_panel").at("special_btn"), gamelib::members::StatScreen::clickChangeSpecial },
+              { s.child("clothes_btn"), gamelib::members::StatScreen::clickClothes },
+              { s.child("nameholder"), gamelib::members::StatScreen::clickChangeName } };
     const Obj api = s.module().at(gamelib::members::GameModule::apiHelper);
     for (const auto& [target, handler] : presses) {
         if (on)
@@ -377,7 +378,7 @@ void StatScreen_clickClothes(ScriptObject* self, MouseEventObject*, MethodEnv*)
     game::logDebug(t, game::text(t, "CLICK CLOTHES"));
     s.module()
         .at(gamelib::members::GameModule::apiHelper)
-        .call("broadcastEvent", { game::textAtom(t, "clickClothes") });
+        .call("broadcastEvent", { game::textAtom(t, gamelib::members::StatScreen::clickClothes) });
 }
 
 void StatScreen_clickChangeName(ScriptObject* self, MouseEventObject*, MethodEnv*)

@@ -43,7 +43,8 @@ using namespace game;
 
 namespace {
 
-constexpr const char* kClickHandlers[] = { "clickPromoOne", "clickPromoTwo", "clickPromoThree" };
+constexpr const char* kClickHandlers[] = { gamelib::members::AppPromoLoader::clickPromoOne,
+    gamelib::members::AppPromoLoader::clickPromoTwo, gamelib::members::AppPromoLoader::clickPromoThree };
 constexpr unsigned char kPngSignature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
 
 // 1, 2 or 3 for a promotion's number, else 0.

@@ -352,8 +352,10 @@ void HelpScreen_destroy(ScriptObject* self, MethodEnv*)
         helpscreen::letGo(self, *c);
         set(t, me, c->dragging, kFalseAtom);
     }
-    helpscreen::listen(self, get(t, clip, "tabholder"), helpscreen::pressType(self), "clickSideArea", false);
-    helpscreen::listen(self, get(t, clip, "mainpanel"), helpscreen::pressType(self), "clickMainArea", false);
+    helpscreen::listen(self, get(t, clip, "tabholder"), helpscreen::pressType(self),
+        gamelib::members::HelpScreen::clickSideArea, false);
+    helpscreen::listen(self, get(t, clip, "mainpanel"), helpscreen::pressType(self),
+        gamelib::members::HelpScreen::clickMainArea, false);
     call(t, get(t, helpscreen::module(self), gamelib::members::any::apiHelper), "removeEventListener",
         { textAtom(t, "screenResized"), method(t, me, gamelib::members::HelpScreen::updateLayout) });
     const Atom parent = get(t, clip, "parent");
@@ -385,8 +387,10 @@ void HelpScreen_setupScreen(ScriptObject* self, MethodEnv*)
     for (const char* scroller : { "scroller_side", "scroller_main" })
         set(t, get(t, clip, scroller), "y",
             helpscreen::field(self, gamelib::members::HelpScreen::helpScrollStart));
-    helpscreen::listen(self, get(t, clip, "tabholder"), helpscreen::pressType(self), "clickSideArea", true);
-    helpscreen::listen(self, get(t, clip, "mainpanel"), helpscreen::pressType(self), "clickMainArea", true);
+    helpscreen::listen(self, get(t, clip, "tabholder"), helpscreen::pressType(self),
+        gamelib::members::HelpScreen::clickSideArea, true);
+    helpscreen::listen(self, get(t, clip, "mainpanel"), helpscreen::pressType(self),
+        gamelib::members::HelpScreen::clickMainArea, true);
     // The layout, and the first topic.
     call(t, me, gamelib::members::HelpScreen::updateLayout, { kNullAtom });
     call(t, get(t, helpscreen::module(self), gamelib::members::any::apiHelper), "addEventListener",
@@ -410,7 +414,8 @@ void HelpScreen_setupLinks(ScriptObject* self, bool p_on, MethodEnv*)
             const Atom parent = get(t, each, "parent");
             if (helpscreen::isSet(parent))
                 call(t, parent, "removeChild", { each });
-            helpscreen::listen(self, each, helpscreen::releaseType(self), "clickHelpTab", false);
+            helpscreen::listen(
+                self, each, helpscreen::releaseType(self), gamelib::members::HelpScreen::clickHelpTab, false);
         }
         return;
     }
@@ -433,7 +438,8 @@ void HelpScreen_setupLinks(ScriptObject* self, bool p_on, MethodEnv*)
         } else {
             page += 1;
             each = construct(t, "menuhelp_tab");
-            helpscreen::listen(self, each, helpscreen::releaseType(self), "clickHelpTab", true);
+            helpscreen::listen(
+                self, each, helpscreen::releaseType(self), gamelib::members::HelpScreen::clickHelpTab, true);
             set(t, each, "mouseEnabled", kTrueAtom);
             set(t, each, "mouseChildren", kFalseAtom);
             const Atom name = get(t, each, "name_txt");

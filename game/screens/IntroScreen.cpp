@@ -277,12 +277,13 @@ void IntroScreen_setupScreen(ScriptObject* self, MethodEnv*)
     call(t, me, gamelib::members::IntroScreen::updateLayout, { kNullAtom });
     call(t, get(t, game, gamelib::members::GameModule::apiHelper), "addEventListener",
         { textAtom(t, "screenResized"), method(t, me, gamelib::members::IntroScreen::updateLayout) });
-    introscene::listenForPress(
-        self, get(t, overlay, gamelib::members::miniGameScreenMC::mute_btn), "clickMute", true);
+    introscene::listenForPress(self, get(t, overlay, gamelib::members::miniGameScreenMC::mute_btn),
+        gamelib::members::IntroScreen::clickMute, true);
     call(t, me, gamelib::members::IntroScreen::updateMuteButton);
     introscene::listenForFrames(self, true);
     call(t, clip, "gotoAndPlay", { number(t, 1) });
-    introscene::listenForPress(self, get(t, overlay, "skip_btn"), "clickSkip", true);
+    introscene::listenForPress(
+        self, get(t, overlay, "skip_btn"), gamelib::members::IntroScreen::clickSkip, true);
     introscene::switchMusic(self, "build");
 }
 
@@ -363,9 +364,10 @@ void IntroScreen_destroy(ScriptObject* self, MethodEnv*)
         call(t, get(t, game, gamelib::members::GameModule::apiHelper), "removeEventListener",
             { textAtom(t, "screenResized"), method(t, me, gamelib::members::IntroScreen::updateLayout) });
     if (!atomIsNullOrUndefined(overlay)) {
-        introscene::listenForPress(self, get(t, overlay, "skip_btn"), "clickSkip", false);
         introscene::listenForPress(
-            self, get(t, overlay, gamelib::members::miniGameScreenMC::mute_btn), "clickMute", false);
+            self, get(t, overlay, "skip_btn"), gamelib::members::IntroScreen::clickSkip, false);
+        introscene::listenForPress(self, get(t, overlay, gamelib::members::miniGameScreenMC::mute_btn),
+            gamelib::members::IntroScreen::clickMute, false);
     }
     // The avatars go in the order worker, workerTurned, workerFlipped.
     for (const char* name : { "worker", "workerTurned", "workerFlipped" }) {

@@ -86,10 +86,10 @@ constexpr struct {
     const char* button;
     const char* handler;
 } kButtons[] = {
-    { "back_btn", "clickBack" },
-    { "close_btn", "clickQuit" },
-    { "left_btn", "clickLeftButton" },
-    { "right_btn", "clickRightButton" },
+    { "back_btn", gamelib::members::MainMenuScreen::clickBack },
+    { "close_btn", gamelib::members::MainMenuScreen::clickQuit },
+    { "left_btn", gamelib::members::MainMenuScreen::clickLeftButton },
+    { "right_btn", gamelib::members::MainMenuScreen::clickRightButton },
 };
 
 // The facade's events and their listeners.
@@ -97,9 +97,11 @@ constexpr struct {
     const char* type;
     const char* handler;
 } kBus[] = {
-    { "clickCookbookChange", "clickCookbookChange" },
-    { "clickClothes", "clickSwitchToClothes" },
-    { "clickStats", "clickSwitchToStats" },
+    { gamelib::members::MainMenuScreen::clickCookbookChange,
+        gamelib::members::MainMenuScreen::clickCookbookChange },
+    { gamelib::members::StatScreen::clickClothes, gamelib::members::MainMenuScreen::clickSwitchToClothes },
+    { gamelib::members::CharacterEditorScreen::clickStats,
+        gamelib::members::MainMenuScreen::clickSwitchToStats },
     { "screenResized", "updateLayout" },
 };
 
@@ -239,7 +241,8 @@ void MainMenuScreen_setupScreen(ScriptObject* self, MethodEnv*)
         mainmenu::listen(self, get(t, clip, b.button), mainmenu::kPress, b.handler, true);
     for (std::string_view name : mainmenu::kSections) {
         const Atom label = mainmenu::tab(self, name);
-        mainmenu::listen(self, label, mainmenu::kPress, "clickSectionButton", true);
+        mainmenu::listen(
+            self, label, mainmenu::kPress, gamelib::members::MainMenuScreen::clickSectionButton, true);
         const Atom star = get(t, label, "newstar");
         mainmenu::hideMarker(t, star);
         set(t, star, "mouseEnabled", kFalseAtom);
@@ -250,8 +253,8 @@ void MainMenuScreen_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom facade = get(t, game, gamelib::members::GameModule::apiHelper);
     for (const auto& e : mainmenu::kBus)
         mainmenu::listen(self, facade, e.type, e.handler, true);
-    mainmenu::listen(
-        self, get(t, facade, gamelib::members::APIHelper::api), "earnedSticker", "onEarnedSticker", true);
+    mainmenu::listen(self, get(t, facade, gamelib::members::APIHelper::api), "earnedSticker",
+        gamelib::members::MainMenuScreen::onEarnedSticker, true);
     // The menu always opens on statistics, in place.
     call(t, me, gamelib::members::MainMenuScreen::updateLayout, { kNullAtom });
     call(t, me, gamelib::members::MainMenuScreen::checkForAdjustingIcons);
@@ -377,8 +380,10 @@ void MainMenuScreen_setupQuitPopup(ScriptObject* self, bool p_on, MethodEnv*)
     const Atom popup = mainmenu::part(self, "quit_popup");
     if (p_on)
         set(t, popup, "visible", kFalseAtom);
-    mainmenu::listen(self, get(t, popup, "yes_btn"), mainmenu::kPress, "clickQuitYes", p_on);
-    mainmenu::listen(self, get(t, popup, "no_btn"), mainmenu::kPress, "clickQuitNo", p_on);
+    mainmenu::listen(self, get(t, popup, "yes_btn"), mainmenu::kPress,
+        gamelib::members::MainMenuScreen::clickQuitYes, p_on);
+    mainmenu::listen(
+        self, get(t, popup, "no_btn"), mainmenu::kPress, gamelib::members::MainMenuScreen::clickQuitNo, p_on);
 }
 
 void MainMenuScreen_setupStats(ScriptObject* self, bool p_on, MethodEnv*)
@@ -560,7 +565,8 @@ void MainMenuScreen_destroy(ScriptObject* self, MethodEnv*)
     for (const auto& b : mainmenu::kButtons)
         mainmenu::listen(self, get(t, clip, b.button), mainmenu::kPress, b.handler, false);
     for (std::string_view name : mainmenu::kSections)
-        mainmenu::listen(self, mainmenu::tab(self, name), mainmenu::kPress, "clickSectionButton", false);
+        mainmenu::listen(self, mainmenu::tab(self, name), mainmenu::kPress,
+            gamelib::members::MainMenuScreen::clickSectionButton, false);
     mainmenu::listen(self, clip, "enterFrame", "updateScreen", false);
     const Atom game = mainmenu::module(self);
     if (mainmenu::isSet(game)) {
@@ -568,7 +574,7 @@ void MainMenuScreen_destroy(ScriptObject* self, MethodEnv*)
         for (const auto& e : mainmenu::kBus)
             mainmenu::listen(self, facade, e.type, e.handler, false);
         mainmenu::listen(self, get(t, facade, gamelib::members::APIHelper::api), "earnedSticker",
-            "onEarnedSticker", false);
+            gamelib::members::MainMenuScreen::onEarnedSticker, false);
     }
     const Atom parent = get(t, clip, "parent");
     if (mainmenu::isSet(parent))

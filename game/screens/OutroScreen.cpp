@@ -140,11 +140,12 @@ void OutroScreen_setupScreen(ScriptObject* self, MethodEnv*)
     outroscene::listen(
         self, get(t, game, gamelib::members::GameModule::apiHelper), "screenResized", "updateLayout", true);
     outroscene::listen(self, get(t, overlay, gamelib::members::miniGameScreenMC::mute_btn),
-        outroscene::kPress, "clickMute", true);
+        outroscene::kPress, gamelib::members::OutroScreen::clickMute, true);
     call(t, me, gamelib::members::OutroScreen::updateMuteButton);
     outroscene::listen(self, clip, "enterFrame", "checkFrame", true);
     call(t, clip, "gotoAndPlay", { number(t, 1) });
-    outroscene::listen(self, get(t, overlay, "skip_btn"), outroscene::kPress, "clickSkip", true);
+    outroscene::listen(self, get(t, overlay, "skip_btn"), outroscene::kPress,
+        gamelib::members::OutroScreen::clickSkip, true);
     outroscene::switchMusic(self, "build");
 }
 
@@ -335,9 +336,10 @@ void OutroScreen_destroy(ScriptObject* self, MethodEnv*)
     game::logDebug(t, game::text(t, "DESTROY OUTRO"));
     const Atom overlay = outroscene::field(self, gamelib::members::OutroScreen::overlayClip);
     if (outroscene::isSet(overlay)) {
-        outroscene::listen(self, get(t, overlay, "skip_btn"), outroscene::kPress, "clickSkip", false);
+        outroscene::listen(self, get(t, overlay, "skip_btn"), outroscene::kPress,
+            gamelib::members::OutroScreen::clickSkip, false);
         outroscene::listen(self, get(t, overlay, gamelib::members::miniGameScreenMC::mute_btn),
-            outroscene::kPress, "clickMute", false);
+            outroscene::kPress, gamelib::members::OutroScreen::clickMute, false);
     }
     const Atom game = outroscene::module(self);
     if (outroscene::isSet(game))

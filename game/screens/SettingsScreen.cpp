@@ -59,12 +59,12 @@ constexpr struct {
     const char* button;
     const char* handler;
 } kButtons[] = {
-    { "soundfx", "sound_btn", "clickMute" },
-    { "music", "sound_btn", "clickMusicMute" },
-    { nullptr, "quality_btn", "clickQualityButton" },
-    { nullptr, "facebook_btn", "clickFacebook" },
-    { nullptr, "twitter_btn", "clickTwitter" },
-    { nullptr, "logo", "clickLogo" },
+    { "soundfx", "sound_btn", gamelib::members::SettingsScreen::clickMute },
+    { "music", "sound_btn", gamelib::members::SettingsScreen::clickMusicMute },
+    { nullptr, "quality_btn", gamelib::members::SettingsScreen::clickQualityButton },
+    { nullptr, "facebook_btn", gamelib::members::SettingsScreen::clickFacebook },
+    { nullptr, "twitter_btn", gamelib::members::SettingsScreen::clickTwitter },
+    { nullptr, "logo", gamelib::members::SettingsScreen::clickLogo },
 };
 
 constexpr const char* kMuteEvents[]
@@ -434,7 +434,8 @@ void SettingsScreen_setupMinigameMenu(ScriptObject* self, bool p_build, MethodEn
         const Atom names = get(t, me, gamelib::members::SettingsScreen::useMinigameNames);
         for (size_t i = 0; i < std::size(settingsscreen::kMinigames); ++i) {
             const Atom panel = settingsscreen::dropdownPart(self, settingsscreen::panelName(i));
-            settingsscreen::listen(self, panel, settingsscreen::kPress, "clickMiniGame", true);
+            settingsscreen::listen(
+                self, panel, settingsscreen::kPress, gamelib::members::SettingsScreen::clickMiniGame, true);
             const Atom label = get(t, panel, "label_txt");
             set(t, label, "text", game::cellOf(t, game::listOf(names), double(i)));
             set(t, label, "mouseEnabled", kFalseAtom);
@@ -448,7 +449,7 @@ void SettingsScreen_setupMinigameMenu(ScriptObject* self, bool p_build, MethodEn
     settingsscreen::listen(self, dropdown, "click", "openMinigameMenu", false);
     for (size_t i = 0; i < std::size(settingsscreen::kMinigames); ++i)
         settingsscreen::listen(self, settingsscreen::dropdownPart(self, settingsscreen::panelName(i)),
-            settingsscreen::kPress, "clickMiniGame", false);
+            settingsscreen::kPress, gamelib::members::SettingsScreen::clickMiniGame, false);
     const Atom parent = get(t, dropdown, "parent");
     if (settingsscreen::isSet(parent))
         call(t, parent, "removeChild", { dropdown });
@@ -459,7 +460,8 @@ void SettingsScreen_setupOutroButton(ScriptObject* self, bool p_build, MethodEnv
 {
     Toplevel* t = self->toplevel();
     const Atom outro = settingsscreen::part(self, "outro_btn");
-    settingsscreen::listen(self, outro, settingsscreen::kPress, "clickOutro", p_build);
+    settingsscreen::listen(
+        self, outro, settingsscreen::kPress, gamelib::members::SettingsScreen::clickOutro, p_build);
     if (!p_build)
         return;
     const Atom game = settingsscreen::module(self);

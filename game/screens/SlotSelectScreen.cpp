@@ -38,14 +38,15 @@ struct Press {
     std::string_view method;
 };
 constexpr Press kSlotPresses[] = {
-    { "new_btn", "clickNewSlot" },
-    { "select_btn", "clickExistingSlot" },
-    { "delete_btn", "clickDeleteSlot" },
-    { "confirmMC.yes_btn", "clickDeleteYes" },
-    { "confirmMC.no_btn", "clickDeleteNo" },
+    { "new_btn", gamelib::members::SlotSelectScreen::clickNewSlot },
+    { "select_btn", gamelib::members::SlotSelectScreen::clickExistingSlot },
+    { "delete_btn", gamelib::members::SlotSelectScreen::clickDeleteSlot },
+    { "confirmMC.yes_btn", gamelib::members::SlotSelectScreen::clickDeleteYes },
+    { "confirmMC.no_btn", gamelib::members::SlotSelectScreen::clickDeleteNo },
 };
-constexpr std::string_view kChoicePresses[]
-    = { "clickPremadeMale", "clickPremadeFemale", "clickCustomWorker" };
+constexpr std::string_view kChoicePresses[] = { gamelib::members::SlotSelectScreen::clickPremadeMale,
+    gamelib::members::SlotSelectScreen::clickPremadeFemale,
+    gamelib::members::SlotSelectScreen::clickCustomWorker };
 
 Atom at(Toplevel* t, Atom from, std::string_view path)
 {
@@ -250,10 +251,10 @@ void SlotSelectScreen_setupScreen(ScriptObject* self, MethodEnv*)
     call(t, get(t, clip, "characters"), "gotoAndStop", { number(t, 1) });
     slotscreen::show(t, get(t, clip, "waiting"), false);
     const Atom back = get(t, clip, "back_btn");
-    slotscreen::listen(self, back, "clickBack", true);
+    slotscreen::listen(self, back, gamelib::members::SlotSelectScreen::clickBack, true);
     set(t, back, "x", number(t, slotscreen::layoutX(t, 46, 1, -16)));
     const Atom mute = get(t, clip, gamelib::members::miniGameScreenMC::mute_btn);
-    slotscreen::listen(self, mute, "clickMute", true);
+    slotscreen::listen(self, mute, gamelib::members::SlotSelectScreen::clickMute, true);
     set(t, mute, "x", number(t, slotscreen::layoutX(t, 452, 496, 515)));
     call(t, me, gamelib::members::SlotSelectScreen::updateMuteButton);
     call(t, clip, "addEventListener",
@@ -279,8 +280,9 @@ void SlotSelectScreen_destroy(ScriptObject* self, MethodEnv*)
         return;
     call(t, clip, "removeEventListener",
         { textAtom(t, "enterFrame"), method(t, me, gamelib::members::SlotSelectScreen::animateScreen) });
-    slotscreen::listen(self, get(t, clip, "back_btn"), "clickBack", false);
-    slotscreen::listen(self, get(t, clip, gamelib::members::miniGameScreenMC::mute_btn), "clickMute", false);
+    slotscreen::listen(self, get(t, clip, "back_btn"), gamelib::members::SlotSelectScreen::clickBack, false);
+    slotscreen::listen(self, get(t, clip, gamelib::members::miniGameScreenMC::mute_btn),
+        gamelib::members::SlotSelectScreen::clickMute, false);
     for (int i = 1; i <= 3; ++i) {
         const Atom inside = slotscreen::inside(self, "slots", i);
         for (const slotscreen::Press& press : slotscreen::kSlotPresses)

@@ -40,20 +40,21 @@ struct Press {
 // The settings panel's buttons and the More Games close button; Play,
 // Settings and More Games are wired apart, before the promotions start.
 constexpr Press kPanelPresses[] = {
-    { "settings.inside.back_btn", "clickSettingsBack" },
-    { "settings.inside.cheat1", "clickCheatButton" },
-    { "settings.inside.cheat2", "clickCheatButton" },
-    { "settings.inside.cheat3", "clickCheatButton" },
-    { "settings.inside.cheat4", "clickCheatButton" },
-    { "settings.inside.soundfx.sound_btn", "clickMute" },
-    { "settings.inside.music.sound_btn", "clickMusicMute" },
+    { "settings.inside.back_btn", gamelib::members::SplashScreen::clickSettingsBack },
+    { "settings.inside.cheat1", gamelib::members::SplashScreen::clickCheatButton },
+    { "settings.inside.cheat2", gamelib::members::SplashScreen::clickCheatButton },
+    { "settings.inside.cheat3", gamelib::members::SplashScreen::clickCheatButton },
+    { "settings.inside.cheat4", gamelib::members::SplashScreen::clickCheatButton },
+    { "settings.inside.soundfx.sound_btn", gamelib::members::SplashScreen::clickMute },
+    { "settings.inside.music.sound_btn", gamelib::members::SplashScreen::clickMusicMute },
 };
-constexpr Press kQualityPress { "settings.inside.quality_btn", "clickQualityButton" };
-constexpr Press kClosePress { "moregamesMC.close_btn", "clickCloseMoreGames" };
+constexpr Press kQualityPress { "settings.inside.quality_btn",
+    gamelib::members::SplashScreen::clickQualityButton };
+constexpr Press kClosePress { "moregamesMC.close_btn", gamelib::members::SplashScreen::clickCloseMoreGames };
 constexpr Press kTopPresses[] = {
-    { "play_btn", "clickPlay" },
-    { "settings_btn", "clickSettings" },
-    { "moregames_btn", "clickMoreGames" },
+    { "play_btn", gamelib::members::SplashScreen::clickPlay },
+    { "settings_btn", gamelib::members::SplashScreen::clickSettings },
+    { "moregames_btn", gamelib::members::SplashScreen::clickMoreGames },
 };
 
 // x of each laid-out child for narrow, middle and wide screens.

@@ -53,8 +53,9 @@ struct Press {
     const char* button;
     const char* handler;
 };
-constexpr Press kHudPresses[] = { { "back_btn", "clickBackButton" }, { "left_btn", "clickLeftButton" },
-    { "right_btn", "clickRightButton" } };
+constexpr Press kHudPresses[] = { { "back_btn", gamelib::members::ShopScreen::clickBackButton },
+    { "left_btn", gamelib::members::ShopScreen::clickLeftButton },
+    { "right_btn", gamelib::members::ShopScreen::clickRightButton } };
 
 std::string labelOf(std::string_view section)
 {
@@ -165,7 +166,7 @@ void ShopScreen_setupHUD(ScriptObject* self, bool p_isSetup, MethodEnv*)
         shop::listen(t, get(t, hud, press.button), shop::kPress, self->toAtom(), press.handler, p_isSetup);
     for (const Section& section : kSections)
         shop::listen(t, get(t, hud, labelOf(section.name)), shop::kPress, self->toAtom(),
-            "clickSectionButton", p_isSetup);
+            gamelib::members::ShopScreen::clickSectionButton, p_isSetup);
 }
 
 void ShopScreen_setupTabs(ScriptObject* self, bool p_isSetup, MethodEnv*)
@@ -178,7 +179,7 @@ void ShopScreen_setupTabs(ScriptObject* self, bool p_isSetup, MethodEnv*)
         const size_t count = kSections[sectionIndex(section)].subsections.size();
         for (size_t k = 0; k < count; ++k)
             shop::listen(t, get(t, strip, "tab_" + std::to_string(k)), shop::kPress, self->toAtom(),
-                "clickSubTab", p_isSetup);
+                gamelib::members::ShopScreen::clickSubTab, p_isSetup);
         if (p_isSetup)
             shop::show(t, strip, false);
     }
@@ -205,7 +206,7 @@ void ShopScreen_setupSwatches(ScriptObject* self, bool p_isSetup, MethodEnv*)
     const Atom panel = get(t, clipOf(self), "swatchpanel");
     for (int k = 1; k <= 4; ++k)
         shop::listen(t, get(t, panel, "color" + std::to_string(k)), shop::kPress, self->toAtom(),
-            "clickChooseColor", p_isSetup);
+            gamelib::members::ShopScreen::clickChooseColor, p_isSetup);
 }
 
 void ShopScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)

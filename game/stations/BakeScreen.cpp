@@ -195,15 +195,15 @@ void BakeScreen_setupScreen(ScriptObject* self, MethodEnv*)
     // The finish buttons wait hidden.
     for (int i = 0; i < kBakePlaces; ++i) {
         const Atom finish = get(t, clip, bakeNumbered("finish_", i));
-        bakeListen(self, finish, "mouseDown", "clickFinishButton", true);
+        bakeListen(self, finish, "mouseDown", gamelib::members::BakeScreen::clickFinishButton, true);
         setFlag(t, finish, "visible", false);
     }
     // The boost buttons, none pressed.
     b.setBoostingWhich(game::numbers(t, {}));
     b.setBoostingTouchPointIDs(game::numbers(t, {}));
     for (int i = 0; i < kBakeColumns; ++i) {
-        bakeListen(
-            self, get(t, clip, bakeNumbered("boost_", i)), pressEventOf(t, module), "clickBoost", true);
+        bakeListen(self, get(t, clip, bakeNumbered("boost_", i)), pressEventOf(t, module),
+            gamelib::members::BakeScreen::clickBoost, true);
         call(t, atomOf(b.boostingWhich()), "push", { kFalseAtom });
         call(t, atomOf(b.boostingTouchPointIDs()), "push", { number(t, -1) });
     }
@@ -421,15 +421,15 @@ void BakeScreen_destroy(ScriptObject* self, MethodEnv*)
     if (b.clip())
         for (int i = 0; i < kBakeColumns; ++i)
             bakeListen(self, bakeChild(self, bakeNumbered("boost_", i)), pressEventOf(t, module),
-                "clickBoost", false);
+                gamelib::members::BakeScreen::clickBoost, false);
     bakeListen(self, module, releaseEventOf(t, module), "releaseBoost", false);
     b.setBoostingWhich(nullptr);
     b.setBoostingTouchPointIDs(nullptr);
     // Nor the finish buttons.
     if (b.clip())
         for (int i = 0; i < kBakePlaces; ++i)
-            bakeListen(
-                self, bakeChild(self, bakeNumbered("finish_", i)), "mouseDown", "clickFinishButton", false);
+            bakeListen(self, bakeChild(self, bakeNumbered("finish_", i)), "mouseDown",
+                gamelib::members::BakeScreen::clickFinishButton, false);
     // Every cookie and plate goes.
     bakeDestroyAll(t, b.cookingCookies());
     bakeDestroyAll(t, b.waitingCookies());

@@ -93,9 +93,9 @@ struct Listener {
     const char* method;
 };
 constexpr Listener kListeners[] = {
-    { "trash_btn", "touchBegin", "mouseDown", "clickTrashButton" },
-    { "back_btn", "touchBegin", "mouseDown", "clickBackButton" },
-    { "clip", "touchBegin", "mouseDown", "clickScreen" },
+    { "trash_btn", "touchBegin", "mouseDown", gamelib::members::BuildScreen::clickTrashButton },
+    { "back_btn", "touchBegin", "mouseDown", gamelib::members::BuildScreen::clickBackButton },
+    { "clip", "touchBegin", "mouseDown", gamelib::members::BuildScreen::clickScreen },
     { "module", "touchEnd", "mouseUp", "releaseScreen" },
 };
 

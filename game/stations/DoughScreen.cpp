@@ -40,7 +40,7 @@ struct Listener {
     const char* method;
 };
 constexpr Listener kListeners[] = {
-    { "", "mouseDown", "clickScreen" },
+    { "", "mouseDown", gamelib::members::DoughScreen::clickScreen },
     { "", "mouseUp", "releaseScreen" },
 };
 

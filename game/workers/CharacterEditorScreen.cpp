@@ -399,7 +399,7 @@ void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
         set(t, child(self, "clothes"), "y", number(t, 78));
         showClip(t, panel, true);
         pointer(t, panel, true, false);
-        press(self, panel, "clickChangeCreateName", true);
+        press(self, panel, gamelib::members::CharacterEditorScreen::clickChangeCreateName, true);
         const bool waiter = isTrue(self, "firstwaiter");
         set(t, get(t, panel, "title_txt"), "text",
             textAtom(t, waiter ? "CREATE YOUR DRIVER!" : "CREATE YOUR CHEF!"));
@@ -410,8 +410,9 @@ void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
         showClip(t, warning, false);
     } else {
         showClip(t, child(self, "stats_btn"), true);
-        press(self, child(self, "stats_btn"), "clickStats", true);
-        press(self, get(t, child(self, "tabs"), "change_btn"), "clickChangeSection", true);
+        press(self, child(self, "stats_btn"), gamelib::members::CharacterEditorScreen::clickStats, true);
+        press(self, get(t, child(self, "tabs"), "change_btn"),
+            gamelib::members::CharacterEditorScreen::clickChangeSection, true);
         fitName(t, nameTag(self), get(t, user, gamelib::members::UserData::myName), true);
         showClip(t, child(self, "switcher"),
             get(t, user, gamelib::members::UserData::didCreateWaiter) == kTrueAtom);
@@ -433,7 +434,7 @@ void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
             call(t, star, "stop");
         gotoFrame(t, get(t, tab, "tab"), 2);
         gotoFrame(t, get(t, tab, "icon"), i + 2);
-        press(self, tab, "clickClothingTab", true);
+        press(self, tab, gamelib::members::CharacterEditorScreen::clickClothingTab, true);
         pointer(t, dividerOf(self, "clothes", i), false, false);
     }
     // Each body tab; a new worker gets an extra one.
@@ -444,7 +445,7 @@ void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
         const Atom tab = tabOf(self, "body", i);
         gotoFrame(t, get(t, tab, "tab"), 2);
         gotoFrame(t, get(t, tab, "icon"), i + 1);
-        press(self, tab, "clickBodyTab", true);
+        press(self, tab, gamelib::members::CharacterEditorScreen::clickBodyTab, true);
         pointer(t, dividerOf(self, "body", i), false, false);
     }
     // Art without a seventh tab needs no hiding.
@@ -484,8 +485,9 @@ void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
     call(t, me, gamelib::members::CharacterEditorScreen::setSection,
         { textAtom(t, create ? "body" : "clothes") });
     // The buttons and resizes are heard.
-    press(self, child(self, "switcher"), "clickSwitchWorkerMode", true);
-    press(self, child(self, "nameholder"), "clickChangeName", true);
+    press(
+        self, child(self, "switcher"), gamelib::members::CharacterEditorScreen::clickSwitchWorkerMode, true);
+    press(self, child(self, "nameholder"), gamelib::members::CharacterEditorScreen::clickChangeName, true);
     listen(self, moduleField(self, gamelib::members::GameModule::apiHelper), "screenResized", "updateLayout",
         true);
     call(t, me, gamelib::members::CharacterEditorScreen::checkRandomItems);
@@ -567,20 +569,24 @@ void CharacterEditorScreen_destroy(ScriptObject* self, MethodEnv*)
     // The buttons are no longer heard.
     const Atom clip = clipOf(self);
     if (present(clip)) {
-        press(self, child(self, "stats_btn"), "clickStats", false);
-        press(self, get(t, child(self, "tabs"), "change_btn"), "clickChangeSection", false);
-        press(self, child(self, "switcher"), "clickSwitchWorkerMode", false);
-        press(self, child(self, "nameholder"), "clickChangeName", false);
-        press(self, child(self, "createpanel"), "clickChangeCreateName", false);
+        press(self, child(self, "stats_btn"), gamelib::members::CharacterEditorScreen::clickStats, false);
+        press(self, get(t, child(self, "tabs"), "change_btn"),
+            gamelib::members::CharacterEditorScreen::clickChangeSection, false);
+        press(self, child(self, "switcher"), gamelib::members::CharacterEditorScreen::clickSwitchWorkerMode,
+            false);
+        press(
+            self, child(self, "nameholder"), gamelib::members::CharacterEditorScreen::clickChangeName, false);
+        press(self, child(self, "createpanel"),
+            gamelib::members::CharacterEditorScreen::clickChangeCreateName, false);
         const Atom clothesSections = field(self, gamelib::members::CharacterEditorScreen::clothesSections);
         for (uint32_t i = 0; i < lengthOf(t, clothesSections); ++i) {
             const Atom tab = tabOf(self, "clothes", i);
-            press(self, tab, "clickClothingTab", false);
+            press(self, tab, gamelib::members::CharacterEditorScreen::clickClothingTab, false);
             call(t, get(t, tab, "newstar"), "stop");
         }
         const Atom bodySections = field(self, gamelib::members::CharacterEditorScreen::bodySections);
         for (uint32_t i = 0; i < lengthOf(t, bodySections); ++i)
-            press(self, tabOf(self, "body", i), "clickBodyTab", false);
+            press(self, tabOf(self, "body", i), gamelib::members::CharacterEditorScreen::clickBodyTab, false);
     }
     listen(self, moduleField(self, gamelib::members::GameModule::apiHelper), "screenResized", "updateLayout",
         false);
@@ -844,7 +850,7 @@ void CharacterEditorScreen_clickStats(ScriptObject* self, MouseEventObject*, Met
     playClick(self);
     log(self, "CLICK STATS");
     call(t, moduleField(self, gamelib::members::GameModule::apiHelper), gamelib::members::any::broadcastEvent,
-        { textAtom(t, "clickStats") });
+        { textAtom(t, gamelib::members::CharacterEditorScreen::clickStats) });
 }
 
 void CharacterEditorScreen_clickChangeSection(
@@ -880,7 +886,8 @@ void CharacterEditorScreen_setSection(ScriptObject* self, String* p_mode, Method
     setField(self, gamelib::members::CharacterEditorScreen::whichEditMode, textAtom(t, mode));
     gotoFrame(t, child(self, "tabs"), clothes ? (isCustom(self) ? 1 : 3) : 2);
     const char* currentField = clothes ? "currentClothesSection" : "currentBodySection";
-    const char* tabClick = clothes ? "clickClothingTab" : "clickBodyTab";
+    const char* tabClick = clothes ? gamelib::members::CharacterEditorScreen::clickClothingTab
+                                   : gamelib::members::CharacterEditorScreen::clickBodyTab;
     const Atom current = field(self, currentField);
     if (!present(current))
         call(t, me, tabClick, { kNullAtom, textAtom(t, clothes ? "shirt" : "body") });

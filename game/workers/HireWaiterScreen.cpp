@@ -31,7 +31,8 @@ using game::set;
 using game::textAtom;
 
 constexpr const char* kPress = "mouseDown";
-constexpr const char* kPanelPresses[] = { "clickPanelOne", "clickPanelTwo", "clickPanelThree" };
+constexpr const char* kPanelPresses[] = { gamelib::members::HireWaiterScreen::clickPanelOne,
+    gamelib::members::HireWaiterScreen::clickPanelTwo, gamelib::members::HireWaiterScreen::clickPanelThree };
 // The avatar fields, in the order they are built.
 constexpr const char* kAvatars[] = { "workerMale", "workerFemale", "workerCustom1", "workerCustom2" };
 
@@ -178,7 +179,7 @@ void HireWaiterScreen_setupScreen(ScriptObject* self, MethodEnv*)
     call(t, get(t, module(self), gamelib::members::GameModule::gameOverlay), "addChild", { clip });
     listen(self, clip, "enterFrame", "animateScreen", true);
     call(t, get(t, clip, "characters"), "gotoAndStop", { number(t, 1) });
-    listen(self, get(t, clip, "info"), kPress, "clickContinue", true);
+    listen(self, get(t, clip, "info"), kPress, gamelib::members::HireWaiterScreen::clickContinue, true);
     call(t, get(t, module(self), gamelib::members::GameModule::soundManager), "playMusicClip",
         { textAtom(t, "customer_happy.wav") });
 }
@@ -357,7 +358,7 @@ void HireWaiterScreen_destroy(ScriptObject* self, MethodEnv*)
     const Atom clip = clipOf(self);
     if (!atomIsNullOrUndefined(clip)) {
         listen(self, clip, "enterFrame", "animateScreen", false);
-        listen(self, get(t, clip, "info"), kPress, "clickContinue", false);
+        listen(self, get(t, clip, "info"), kPress, gamelib::members::HireWaiterScreen::clickContinue, false);
         for (int i = 1; i <= 3; ++i)
             listen(self, panel(self, i), kPress, kPanelPresses[i - 1], false);
     }

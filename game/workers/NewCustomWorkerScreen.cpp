@@ -37,8 +37,9 @@ struct Button {
     const char* name;
     const char* handler;
 };
-constexpr Button kButtons[]
-    = { { "start_btn", "clickStart" }, { "back_btn", "clickBack" }, { "mute_btn", "clickMute" } };
+constexpr Button kButtons[] = { { "start_btn", gamelib::members::NewCustomWorkerScreen::clickStart },
+    { "back_btn", gamelib::members::NewCustomWorkerScreen::clickBack },
+    { "mute_btn", gamelib::members::NewCustomWorkerScreen::clickMute } };
 // The frame's height while it is clipped to the visible stage.
 constexpr double kFrameHeight = 320;
 
