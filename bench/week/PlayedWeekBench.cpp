@@ -102,6 +102,13 @@ struct CollectorTimes {
     double sweepMs = 0;
 };
 
+// What a frame added: the counts and totals after it less those before.
+CollectorTimes operator-(const CollectorTimes& after, const CollectorTimes& before)
+{
+    return { after.pauses - before.pauses, after.markMs - before.markMs,
+        std::max(after.longestMarkMs, before.longestMarkMs), after.sweepMs - before.sweepMs };
+}
+
 CollectorTimes collectorTimes(HostSession& session)
 {
     CollectorTimes times;
@@ -124,7 +131,9 @@ void BM_PlayedWeekFrames(benchmark::State& state)
     for (auto _ : state) {
         const std::string folder = weekFolder();
         std::vector<double> times, starts, processor;
+        std::vector<CollectorTimes> frameCollector;
         times.reserve(size_t(frames));
+        frameCollector.reserve(size_t(frames));
         starts.reserve(size_t(frames));
         processor.reserve(size_t(frames));
         double day = -1;
@@ -138,10 +147,12 @@ void BM_PlayedWeekFrames(benchmark::State& state)
                 break;
             }
             for (long frame = 1; frame <= frames && !session.ended(); ++frame) {
+                const CollectorTimes before = collectorTimes(session);
                 const double used = threadSeconds();
                 const auto start = WeekClock::now();
                 session.runFrame();
                 const auto end = WeekClock::now();
+                frameCollector.push_back(collectorTimes(session) - before);
                 processor.push_back(threadSeconds() - used);
                 times.push_back(std::chrono::duration<double>(end - start).count());
                 starts.push_back(std::chrono::duration<double>(start.time_since_epoch()).count());
@@ -163,8 +174,11 @@ void BM_PlayedWeekFrames(benchmark::State& state)
         if (std::getenv("VH_WEEK_SLOW_FRAMES"))
             for (size_t i = 0; i < times.size(); ++i)
                 if (times[i] > 0.016)
-                    std::fprintf(stderr, "frame %zu: %.1f ms, %.1f ms of processor (from %.6f s)\n", i + 1,
-                        times[i] * 1000, processor[i] * 1000, starts[i]);
+                    std::fprintf(stderr,
+                        "frame %zu: %.1f ms, %.1f ms of processor (from %.6f s); %.0f final pauses, %.1f ms "
+                        "marking, %.1f ms sweeping\n",
+                        i + 1, times[i] * 1000, processor[i] * 1000, starts[i], frameCollector[i].pauses,
+                        frameCollector[i].markMs, frameCollector[i].sweepMs);
         if (const char* path = std::getenv("VH_WEEK_FRAME_TIMES"))
             if (FILE* out = std::fopen(path, "w")) {
                 for (size_t i = 0; i < times.size(); ++i)

@@ -53,6 +53,10 @@ constexpr double kTrainFrame = 75;
 // drawn ahead of the frame that starts the shift (which would draw them too,
 // beside its collection).
 constexpr double kBackdropsAheadFrame = 40;
+// The still frame after it: the day's set-up and the backdrops' bitmaps have
+// made a collection near, which is better run here than at the shift's
+// start, where the order screen asks for a full one of its own.
+constexpr double kCollectAheadFrame = kBackdropsAheadFrame + 1;
 
 using game::numberAt;
 
@@ -242,6 +246,8 @@ void StartDayScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* en
     // meets the failure where it always did.
     if (frame == kBackdropsAheadFrame)
         game::guarded([&] { game::lobbyahead::drawBackdropsAhead(t, module); });
+    if (frame == kCollectAheadFrame)
+        call(t, definition(t, "vexa.system.System"), "pauseForGCIfCollectionImminent", { number(t, 0.1) });
     // The ribbon comes in, and leaves on the last frame.
     const Atom ribbon = get(t, me, gamelib::members::StartDayScreen::bannerClip);
     const double ribbonTo = last ? scene.bannerStartX() : scene.bannerTargetX();

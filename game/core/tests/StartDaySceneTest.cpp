@@ -8,6 +8,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/tests/NativeFunction.h"
+#include "runtime/gc/GC.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -169,6 +170,48 @@ TEST_F(StartDaySceneTest, TheSceneRunsOnItsFramesThenStartsTheShift)
     }),
         "");
     std::filesystem::remove_all(dir);
+}
+
+// The day's set-up and the backdrops leave most of the collector's
+// allowance used: the still frame after the backdrops takes the collection
+// that has made near, so the shift's start, which asks for a full one, does
+// not run two.
+TEST_F(StartDaySceneTest, TheStillFrameAfterTheBackdropsTakesTheNearCollection)
+{
+    VHgc::GC* gc = m_session.player()->gc();
+    const auto pauses = [&] { return gc->policy().phaseCount(VHgc::GCPolicy::kFinalKind); };
+    ASSERT_EQ(inMovie([&] {
+        standInDay();
+        call(module(), "showStartDayScreen");
+    }),
+        "");
+    // Before each frame, 40 % of the allowance used (under the 60 % at which
+    // marking would begin on its own), in external bytes given back at the end.
+    constexpr size_t kPiece = 64 * 1024;
+    size_t added = 0;
+    std::map<double, uint64_t> collectionsOn;
+    for (int i = 0; i < 80; ++i) {
+        ASSERT_EQ(inMovie([&] {
+            while (gc->policy().usedFraction() < 0.4 && added < (size_t(1) << 30)) {
+                gc->addExternalAllocation(kPiece, 0);
+                added += kPiece;
+            }
+        }),
+            "");
+        const uint64_t before = pauses();
+        m_session.runFrame();
+        double frame = 0;
+        ASSERT_EQ(inMovie([&] { frame = numberOf(sceneClip(), "currentFrame"); }), "");
+        collectionsOn[frame] += pauses() - before;
+    }
+    ASSERT_EQ(inMovie([&] { gc->removeExternalAllocation(added, 0); }), "");
+    // The frames about it run none (later ones may: the portraits drawn
+    // ahead ask for their own when the last is done).
+    for (const auto& [frame, count] :
+        std::map<double, uint64_t> { { 39, 0 }, { 40, 0 }, { 41, 1 }, { 42, 0 } }) {
+        ASSERT_TRUE(collectionsOn.count(frame)) << "frame " << frame;
+        EXPECT_EQ(collectionsOn[frame], count) << "frame " << frame;
+    }
 }
 
 TEST_F(StartDaySceneTest, CustomersOnThePlaceholders)
