@@ -338,8 +338,17 @@ bool TextLineNode::drawViaOwnSurface(const LineDrawContext& context)
     const int32_t scale = std::max(context.rasterScale, 1);
     drawDevicePass(context, m_surface, whole,
         SPOINT { int32_t(-int64_t(area.xmin) * scale), int32_t(-int64_t(area.ymin) * scale) });
-    // 4. In software the surface is a bitmap fill over its quadrilateral.
-    if (!context.gpuCompositing && context.raster) {
+    m_surfaceArea = area;
+    // 4. On the GPU the caller's compositor draws the core, bound afresh
+    // to the pixels just drawn, as a bitmap over the area.
+    if (context.gpuCompositing) {
+        delete surfaceCore;
+        surfaceCore = new SBitmapCore();
+        surfaceCore->initFromSurface(m_surface, width, height);
+        return true;
+    }
+    // In software the surface is a bitmap fill over its quadrilateral.
+    if (context.raster) {
         if (!surfaceCore)
             surfaceCore = new SBitmapCore();
         surfaceCore->initFromSurface(m_surface, width, height);
@@ -359,7 +368,8 @@ bool TextLineNode::drawViaOwnSurface(const LineDrawContext& context)
             = { { area.xmin * scale, area.ymin * scale }, { area.xmax * scale, area.ymin * scale },
                   { area.xmax * scale, area.ymax * scale }, { area.xmin * scale, area.ymax * scale } };
         buildQuadEdges(corners, surfaceColour, m_surfaceEdges);
-        context.raster->addShape(m_surfaceEdges, surfaceColour, 0, nullptr);
+        if (context.submitSurface)
+            context.raster->addShape(m_surfaceEdges, surfaceColour, context.clipChain, nullptr);
     }
     return true;
 }
