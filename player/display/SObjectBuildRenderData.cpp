@@ -33,6 +33,7 @@ std::atomic<EditTextPainter> g_editTextPainter { nullptr };
 std::atomic<EditTextCacheRelease> g_editTextCacheRelease { nullptr };
 std::atomic<TextLineEdgeBuilder> g_textLineBuilder { nullptr };
 std::atomic<TextLineGPUDrawer> g_textLineGPUDrawer { nullptr };
+std::atomic<TextLinePainter> g_textLinePainter { nullptr };
 
 // A node scaled to nothing along one axis covers no pixel.
 bool zeroSize(const MATRIX& m)
@@ -112,6 +113,16 @@ void setTextLineGPUDrawer(TextLineGPUDrawer drawer)
 TextLineGPUDrawer textLineGPUDrawer()
 {
     return g_textLineGPUDrawer.load();
+}
+
+void setTextLinePainter(TextLinePainter painter)
+{
+    g_textLinePainter.store(painter);
+}
+
+TextLinePainter textLinePainter()
+{
+    return g_textLinePainter.load();
 }
 
 void TextLineUpdateMetric::start(const SObject* node)
