@@ -46,6 +46,13 @@ using TextLinePainter = bool (*)(
 void setTextLinePainter(TextLinePainter painter);
 TextLinePainter textLinePainter();
 
+// Frees what a line keeps for painting its device text (its own surface),
+// as the node's render data is freed with the list's caches.
+using TextLineCacheRelease = void (*)(SObject* node);
+
+void setTextLineCacheRelease(TextLineCacheRelease release);
+TextLineCacheRelease textLineCacheRelease();
+
 namespace VHgc {
 class TelemetrySession;
 }

@@ -607,18 +607,21 @@ PixelSurface* makeLineSurface(void* context, int32_t width, int32_t height)
 
 // The device glyphs drawn through the line node's own surface over target
 // (pixels) under state, the platform renderer drawing on a canvas of the
-// node's player, scale and colour transform (the surface's pixels carry
-// the transform). False when nothing was drawn.
-bool drawLineDeviceText(LineDeviceText& text, SObject* node, CorePlayer* player, const TransformState& state,
+// node's scale and colour transform (the surface's pixels carry the
+// transform). False when nothing was drawn.
+bool drawLineDeviceText(LineDeviceText& text, SObject* node, const TransformState& state,
     ScanlineRasterizer* raster, PixelSurface* target, int32_t scale, bool onGpu)
 {
     text.recount();
     TextRunRenderer* renderer = text.node().renderer();
     if (text.deviceGlyphCount() == 0 || !renderer || !target)
         return false;
+    // No player on the canvas: the surface is not the bitmap cache's to
+    // evict. A decode making room mid-frame would free it while the raster
+    // still holds its fill; it goes with the line, a change of its size or
+    // the node's render data.
     TextRunCanvas canvas;
     canvas.node = node;
-    canvas.player = player;
     canvas.raster = raster;
     canvas.rasterScale = scale;
     canvas.colourTransform = state.colorTransform.flags ? &state.colorTransform : nullptr;
@@ -649,7 +652,7 @@ bool paintTextLineDeviceText(
     LineDeviceText* text = platformDeviceText(node, player, false);
     if (!text || !raster || !raster->surface()
         || !drawLineDeviceText(
-            *text, node, player, state, raster, raster->surface(), std::max(raster->scale(), 1), false))
+            *text, node, state, raster, raster->surface(), std::max(raster->scale(), 1), false))
         return false;
     *edges = text->node().surfaceEdges();
     *fills = text->node().surfaceColour;
@@ -666,7 +669,7 @@ bool drawTextLineDeviceTextOnGpu(
     RenderTarget* root = list ? list->rootTarget() : nullptr;
     PixelSurface* target = root ? root->pixelSurface() : nullptr;
     const int32_t scale = std::max(renderer->getAntialiasFactor(), 1);
-    if (!text || !drawLineDeviceText(*text, node, player, state, nullptr, target, scale, true))
+    if (!text || !drawLineDeviceText(*text, node, state, nullptr, target, scale, true))
         return false;
     SBitmapCore* core = text->node().surfaceCore;
     GPUTextureSource* texture = core ? core->textureFace() : nullptr;
@@ -941,6 +944,11 @@ void LineDeviceText::walk(TextLineWalker& walker) const
 void installTextLineDrawing()
 {
     setTextLinePainter(&paintTextLineDeviceText);
+    setTextLineCacheRelease([](SObject* node) {
+        auto* line = node ? dynamic_cast<TextLineObject*>(node->scriptObject()) : nullptr;
+        if (LineDeviceText* text = line ? line->existingDeviceText() : nullptr)
+            text->node().releaseSurface();
+    });
     setTextLineEdgeBuilder(&buildTextLineEdges);
     setTextLineGPUDrawer(&drawTextLineOnGpu);
     GlyphRunFill::setVectorGlyphDrawer(&drawEngineGlyphOnGpu);

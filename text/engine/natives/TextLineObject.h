@@ -214,6 +214,7 @@ public:
     // What draws the line's device-font glyphs, made on first use for the
     // line's node; null without a node.
     LineDeviceText* deviceText();
+    LineDeviceText* existingDeviceText() const { return m_deviceText.get(); }
 
     platformlib::TextLineSlots m_slots {};
 
