@@ -849,10 +849,10 @@ bool drawTextLineOnGpu(SObject* node, GPURenderer2D* renderer, const TransformSt
     GlyphScalers scalers(allocator);
     CorePlayer* player = node->displayList() ? node->displayList()->player() : nullptr;
     // Device glyphs the platform draws come first, through the node's own
-    // surface: the other glyphs lie over them.
-    const bool devicePainted = platformDeviceText(node, player, false) != nullptr;
-    if (devicePainted)
-        drawn |= drawTextLineDeviceTextOnGpu(node, player, renderer, state);
+    // surface: the other glyphs lie over them. Where the surface cannot be
+    // drawn (no target, no texture) they are outlines as the others are.
+    const bool devicePainted = drawTextLineDeviceTextOnGpu(node, player, renderer, state);
+    drawn |= devicePainted;
     std::optional<RendererGlyphs> queued;
     if (advancedAllowed(node, player, false))
         queued.emplace(node, player, state, line->nodeBounds(), true);
