@@ -288,6 +288,8 @@ bool TextLineNode::drawDeviceText(const LineDrawContext& context)
 
 bool TextLineNode::drawViaOwnSurface(const LineDrawContext& context)
 {
+    // Nothing drawn this time until the surface is.
+    m_surfaceArea.setEmpty();
     // 1. The area in pixels, a pixel larger each side, on the target.
     SRECT surfaceBounds;
     if (context.targetSurface) {
@@ -342,6 +344,9 @@ bool TextLineNode::drawViaOwnSurface(const LineDrawContext& context)
     // 4. On the GPU the caller's compositor draws the core, bound afresh
     // to the pixels just drawn, as a bitmap over the area.
     if (context.gpuCompositing) {
+        // A software fill made of the old core goes before it.
+        delete surfaceColour;
+        surfaceColour = nullptr;
         delete surfaceCore;
         surfaceCore = new SBitmapCore();
         surfaceCore->initFromSurface(m_surface, width, height);
@@ -349,13 +354,14 @@ bool TextLineNode::drawViaOwnSurface(const LineDrawContext& context)
     }
     // In software the surface is a bitmap fill over its quadrilateral.
     if (context.raster) {
-        if (!surfaceCore)
-            surfaceCore = new SBitmapCore();
-        surfaceCore->initFromSurface(m_surface, width, height);
+        // The fill lets the core go before the core is bound again.
         if (!surfaceColour)
             surfaceColour = new RColor();
         else
             surfaceColour->freeCache();
+        if (!surfaceCore)
+            surfaceCore = new SBitmapCore();
+        surfaceCore->initFromSurface(m_surface, width, height);
         MATRIX sampler;
         sampler.a = sampler.d = MATRIX::kOne;
         sampler.tx = int32_t(std::clamp<int64_t>(-int64_t(area.xmin) * 65536, INT32_MIN, INT32_MAX));
@@ -389,4 +395,5 @@ void TextLineNode::releaseSurface()
     surfaceCore = nullptr;
     delete m_surface;
     m_surface = nullptr;
+    m_surfaceArea.setEmpty();
 }
