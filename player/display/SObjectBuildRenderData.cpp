@@ -33,6 +33,8 @@ std::atomic<EditTextPainter> g_editTextPainter { nullptr };
 std::atomic<EditTextCacheRelease> g_editTextCacheRelease { nullptr };
 std::atomic<TextLineEdgeBuilder> g_textLineBuilder { nullptr };
 std::atomic<TextLineGPUDrawer> g_textLineGPUDrawer { nullptr };
+std::atomic<TextLinePainter> g_textLinePainter { nullptr };
+std::atomic<TextLineCacheRelease> g_textLineCacheRelease { nullptr };
 
 // A node scaled to nothing along one axis covers no pixel.
 bool zeroSize(const MATRIX& m)
@@ -112,6 +114,26 @@ void setTextLineGPUDrawer(TextLineGPUDrawer drawer)
 TextLineGPUDrawer textLineGPUDrawer()
 {
     return g_textLineGPUDrawer.load();
+}
+
+void setTextLinePainter(TextLinePainter painter)
+{
+    g_textLinePainter.store(painter);
+}
+
+TextLinePainter textLinePainter()
+{
+    return g_textLinePainter.load();
+}
+
+void setTextLineCacheRelease(TextLineCacheRelease release)
+{
+    g_textLineCacheRelease.store(release);
+}
+
+TextLineCacheRelease textLineCacheRelease()
+{
+    return g_textLineCacheRelease.load();
 }
 
 void TextLineUpdateMetric::start(const SObject* node)

@@ -3,6 +3,8 @@
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "player/display/TextLineEdges.h"
+#include "player/movie/CharacterDefinition.h"
 
 #include <vector>
 
@@ -61,6 +63,10 @@ void SObject::freeSubtreeEdges()
         // node's render data.
         if (node->editText())
             if (const EditTextCacheRelease release = editTextCacheRelease())
+                release(node);
+        // So does a text line its device text's surface.
+        if (node->characterType() == CharacterDefinition::kTextLine)
+            if (const TextLineCacheRelease release = textLineCacheRelease())
                 release(node);
         for (SObject* child = node->m_firstChild; child; child = child->m_nextSibling)
             pending.push_back(child);

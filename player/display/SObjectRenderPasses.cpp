@@ -213,6 +213,15 @@ void SObject::updateRender(ScanlineRasterizer* raster, const TransformState& sta
                    && paintFieldNode(this, raster, state, clipChain, paint)) {
             addFlags(kDrawn);
         } else {
+            // A line's device text lies under its other glyphs.
+            if (const TextLinePainter paint = textLinePainter();
+                paint && characterType() == CharacterDefinition::kTextLine) {
+                REdge* deviceEdges = nullptr;
+                RColor* deviceFills = nullptr;
+                if (paint(this, raster, state, &deviceEdges, &deviceFills) && deviceEdges
+                    && !fileShape(raster, deviceEdges, deviceFills, clipChain, state))
+                    drawnState |= kNotDrawn;
+            }
             buildRenderData(player, state, scale9, false, false);
             if (player && player->abortFlag())
                 return;

@@ -5,13 +5,17 @@
 // that draws the line's glyphs into the node's edges and colours. Without
 // one a text-line node draws only its children. On the GPU path the
 // engine registers a drawer that draws the same glyphs through the walk's
-// renderer.
+// renderer. Glyphs of device fonts that the platform draws itself are
+// painted at paint time, through a painter the engine registers too.
 #pragma once
 
 #include <cstdint>
 
 class CorePlayer;
 class GPURenderer2D;
+class RColor;
+struct REdge;
+class ScanlineRasterizer;
 class SObject;
 struct TransformState;
 
@@ -29,6 +33,25 @@ using TextLineGPUDrawer = bool (*)(SObject* node, GPURenderer2D* renderer, const
 
 void setTextLineGPUDrawer(TextLineGPUDrawer drawer);
 TextLineGPUDrawer textLineGPUDrawer();
+
+// Paints the device-font glyphs of node's line for the paint raster is
+// filing under state, before its render data is filed over them: the line
+// draws them into a surface of its own and hands back the shape that shows
+// it (*edges filling with *fills, which the line owns and keeps until it
+// paints again), to be filed under the node's clip and blend groups.
+// False when there is nothing to file this time.
+using TextLinePainter = bool (*)(
+    SObject* node, ScanlineRasterizer* raster, const TransformState& state, REdge** edges, RColor** fills);
+
+void setTextLinePainter(TextLinePainter painter);
+TextLinePainter textLinePainter();
+
+// Frees what a line keeps for painting its device text (its own surface),
+// as the node's render data is freed with the list's caches.
+using TextLineCacheRelease = void (*)(SObject* node);
+
+void setTextLineCacheRelease(TextLineCacheRelease release);
+TextLineCacheRelease textLineCacheRelease();
 
 namespace VHgc {
 class TelemetrySession;

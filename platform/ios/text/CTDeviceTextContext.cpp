@@ -14,6 +14,7 @@
 #include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/RColor.h"
+#include "render/software/text/TextLineNode.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/TextCodes.h"
 #include "text/classic/natives/FontObject.h"
@@ -527,6 +528,31 @@ void CTDeviceTextContext::drawGlyphRun(const GlyphRun& run, const RunGlyph* glyp
     }
     m_context->showGlyphsAtPositions(ids.data(), positions.data(), count);
     m_context->restoreGState();
+}
+
+void CTDeviceTextContext::deviceDrawGlyphRun(PixelSurface* target, const MATRIX& matrix, const SRECT& clip,
+    const LineRunKey& key, int32_t rotation, const LineGlyphRecord* records, int32_t count)
+{
+    if (!target || !records || count <= 0 || !key.font || clip.isEmpty() || !target->getPixels()
+        || target->format() == kSurface16Opaque)
+        return;
+    // The context a field may be drawing in is set aside for the run's.
+    CGContext* outer = m_context;
+    const int32_t outerX = m_originX, outerY = m_originY;
+    CGContext context(target->getPixels(), target->width(), target->height(), target->getRowBytes());
+    beginDrawing(&context);
+    clipTo(clip.xmin, clip.ymin, clip.xmax, clip.ymax);
+    std::vector<RunGlyph> glyphs(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        glyphs[size_t(i)] = RunGlyph { records[i].x, records[i].y, records[i].glyph };
+    const GlyphRun run { static_cast<fontengine::FontInstance*>(const_cast<void*>(key.font)), key.formatSize,
+        key.argb, key.rotation };
+    const TextRunCanvas* canvas = this->canvas();
+    drawGlyphRun(run, glyphs.data(), count, rotation, matrix, canvas ? std::max(canvas->rasterScale, 1) : 1);
+    endDrawing();
+    m_context = outer;
+    m_originX = outerX;
+    m_originY = outerY;
 }
 
 CGPoint turnedGlyphPosition(double x, double y, int32_t turn)

@@ -110,6 +110,14 @@ public:
     };
     void drawGlyphRun(const GlyphRun& run, const RunGlyph* glyphs, int32_t count, int32_t lineRotation,
         const MATRIX& matrix, double pixelScale);
+    // A text line's device glyph run drawn straight into target's pixels
+    // (32-bit surfaces only; a 16-bit one draws nothing), cut to clip
+    // (pixels): the run's font, size and colour from key, the glyphs
+    // turned by rotation plus the key's own turn; matrix maps the line's
+    // twips to the canvas's raster units (its rasterScale per pixel), and
+    // the canvas's colour transform applies.
+    void deviceDrawGlyphRun(PixelSurface* target, const MATRIX& matrix, const SRECT& clip,
+        const LineRunKey& key, int32_t rotation, const LineGlyphRecord* records, int32_t count) override;
 
     double pointSize() const { return m_pointSize; }
     UIFont* selectedFont() const { return m_font; }

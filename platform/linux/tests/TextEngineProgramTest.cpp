@@ -292,5 +292,57 @@ TEST(TextEngineProgramTest, AnEmbeddedFontLineDrawsAsAReferenceRasteriserDrawsIt
     std::filesystem::remove_all(dir);
 }
 
+// The line of the installed DejaVu Sans as a device font, its glyphs drawn
+// by the platform's text renderer into the line's own surface, against
+// FreeType drawing the same font at the same size where HarfBuzz places the
+// glyphs: in software and in direct mode the word's rectangle agrees to
+// 25 dB of signal-to-noise and its ink starts within a pixel of the
+// reference's; on the GPU path (Mesa's software GL here), where the surface
+// is drawn as a texture, it agrees with software within 2 per channel.
+TEST(TextEngineProgramTest, ADeviceFontLineDrawsWhereAReferenceShaperPlacesItsGlyphs)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-text-device-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    constexpr int32_t kX = 46, kBaseline = 160, kTop = kBaseline - 22, kWidth = 64, kHeight = 28;
+    const std::vector<uint32_t> picture = referenceCone(kX, kTop, kWidth, kHeight, kBaseline);
+    const auto firstInkColumn = [&](const std::vector<uint32_t>& image) {
+        for (int32_t x = 0; x < kWidth; ++x)
+            for (int32_t y = 0; y < kHeight; ++y)
+                if (channelDistance(image[size_t(y) * kWidth + size_t(x)], 0x336699) > 64)
+                    return x;
+        return -1;
+    };
+    ASSERT_GE(firstInkColumn(picture), 0);
+    std::vector<uint32_t> software;
+    for (const char* renderMode : { "cpu", "direct", "gpu" }) {
+        SCOPED_TRACE(renderMode);
+        const std::string descriptor = dir + "/" + renderMode + ".xml";
+        std::ofstream(descriptor) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application>\n"
+                                  << "  <initialWindow>\n    <renderMode>" << renderMode
+                                  << "</renderMode>\n  </initialWindow>\n</application>\n";
+        const std::string out = dir + "/" + renderMode;
+        const ProgramRun run = runProgramAt(VH_PARLOUR,
+            "--frames 1 --descriptor " + descriptor + " --out " + out + " " + VH_TEXT_ENGINE_MOVIE);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const auto shown = decodedPng(framePath(out, 1));
+        ASSERT_TRUE(shown);
+        const std::vector<uint32_t> drawn = pixelsIn(*shown, kX, kTop, kWidth, kHeight);
+        if (std::string(renderMode) == "gpu") {
+            ASSERT_EQ(software.size(), drawn.size());
+            int32_t worst = 0;
+            for (size_t i = 0; i < drawn.size(); ++i)
+                worst = std::max(worst, channelDistance(drawn[i], software[i]));
+            EXPECT_LE(worst, 2);
+            continue;
+        }
+        EXPECT_NEAR(firstInkColumn(drawn), firstInkColumn(picture), 1);
+        EXPECT_GT(rgbPsnr(drawn, picture), 25.0);
+        if (software.empty())
+            software = drawn;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
 } // namespace linuxhost::textengineprogram

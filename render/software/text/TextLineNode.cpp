@@ -288,6 +288,8 @@ bool TextLineNode::drawDeviceText(const LineDrawContext& context)
 
 bool TextLineNode::drawViaOwnSurface(const LineDrawContext& context)
 {
+    // Nothing drawn this time until the surface is.
+    m_surfaceArea.setEmpty();
     // 1. The area in pixels, a pixel larger each side, on the target.
     SRECT surfaceBounds;
     if (context.targetSurface) {
@@ -338,15 +340,28 @@ bool TextLineNode::drawViaOwnSurface(const LineDrawContext& context)
     const int32_t scale = std::max(context.rasterScale, 1);
     drawDevicePass(context, m_surface, whole,
         SPOINT { int32_t(-int64_t(area.xmin) * scale), int32_t(-int64_t(area.ymin) * scale) });
-    // 4. In software the surface is a bitmap fill over its quadrilateral.
-    if (!context.gpuCompositing && context.raster) {
-        if (!surfaceCore)
-            surfaceCore = new SBitmapCore();
+    m_surfaceArea = area;
+    // 4. On the GPU the caller's compositor draws the core, bound afresh
+    // to the pixels just drawn, as a bitmap over the area.
+    if (context.gpuCompositing) {
+        // A software fill made of the old core goes before it.
+        delete surfaceColour;
+        surfaceColour = nullptr;
+        delete surfaceCore;
+        surfaceCore = new SBitmapCore();
         surfaceCore->initFromSurface(m_surface, width, height);
+        return true;
+    }
+    // In software the surface is a bitmap fill over its quadrilateral.
+    if (context.raster) {
+        // The fill lets the core go before the core is bound again.
         if (!surfaceColour)
             surfaceColour = new RColor();
         else
             surfaceColour->freeCache();
+        if (!surfaceCore)
+            surfaceCore = new SBitmapCore();
+        surfaceCore->initFromSurface(m_surface, width, height);
         MATRIX sampler;
         sampler.a = sampler.d = MATRIX::kOne;
         sampler.tx = int32_t(std::clamp<int64_t>(-int64_t(area.xmin) * 65536, INT32_MIN, INT32_MAX));
@@ -359,7 +374,8 @@ bool TextLineNode::drawViaOwnSurface(const LineDrawContext& context)
             = { { area.xmin * scale, area.ymin * scale }, { area.xmax * scale, area.ymin * scale },
                   { area.xmax * scale, area.ymax * scale }, { area.xmin * scale, area.ymax * scale } };
         buildQuadEdges(corners, surfaceColour, m_surfaceEdges);
-        context.raster->addShape(m_surfaceEdges, surfaceColour, 0, nullptr);
+        if (context.submitSurface)
+            context.raster->addShape(m_surfaceEdges, surfaceColour, context.clipChain, nullptr);
     }
     return true;
 }
@@ -379,4 +395,5 @@ void TextLineNode::releaseSurface()
     surfaceCore = nullptr;
     delete m_surface;
     m_surface = nullptr;
+    m_surfaceArea.setEmpty();
 }

@@ -27,7 +27,10 @@ class SBitmapCore;
 class SObject;
 class TextSurfaceCacheItem;
 
-// One glyph of a walk: its position in 1/2048 twips and its id.
+// One glyph of a walk: its position and its id. Positions are the layout's
+// own units, 1/2048 pixel of the line with y upwards, as the walk reports
+// them: the widest line (a million pixels) still fits 32 bits in them, as
+// it would not in twips.
 struct LineGlyphRecord {
     int32_t x = 0;
     int32_t y = 0;
@@ -66,6 +69,9 @@ struct LineRunKey {
     int32_t orientation = 0;
     int32_t rotation = 0;
     bool deviceFont = false;
+    // The run's colour (0xAARRGGBB): a device renderer fills its glyphs
+    // with it.
+    uint32_t argb = 0xFF000000;
     bool operator==(const LineRunKey&) const = default;
 };
 
@@ -126,6 +132,12 @@ struct LineDrawContext {
     // Makes the node's own surface (format 2) of a size in pixels.
     PixelSurface* (*createSurface)(void* context, int32_t width, int32_t height) = nullptr;
     void* surfaceContext = nullptr;
+    // In software the own surface's quadrilateral goes to the raster with
+    // this clip link; a caller that files it itself (through its blend
+    // groups) clears submitSurface and takes surfaceEdges and
+    // surfaceColour.
+    uintptr_t clipChain = 0;
+    bool submitSurface = true;
 };
 
 class TextLineNode {
@@ -176,6 +188,11 @@ public:
     const GlyphWalkBuffer& walkBuffer() const { return m_walk; }
     // The device clip the last direct drawing used (raster units).
     const SRECT& lastDirectClip() const { return m_lastClip; }
+    // The pixels of the target the own surface covers as last drawn.
+    const SRECT& surfaceArea() const { return m_surfaceArea; }
+    // The own surface's quadrilateral (software), chained; null before the
+    // surface was drawn.
+    REdge* surfaceEdges() { return surfaceColour ? m_surfaceEdges : nullptr; }
 
     // Render data a test or the display list attaches.
     SBitmapCore* surfaceCore = nullptr;
@@ -191,6 +208,7 @@ private:
     std::unique_ptr<TextRunRenderer> m_renderer;
     SRECT m_deviceBounds;
     SRECT m_lastClip;
+    SRECT m_surfaceArea;
     REdge m_surfaceEdges[4];
     PixelSurface* m_surface = nullptr;
     std::unique_ptr<TextSurfaceCacheItem> m_cacheItem;

@@ -164,9 +164,10 @@ public:
     // matrix.
     void halfPixelInTwips(float shift[2]) const;
 
-    // Device-font glyphs of a text line (positions in 1/2048 twips, under
-    // matrix to raster units) onto target, clipped to clip in pixels. A
-    // device without fonts draws nothing.
+    // Device-font glyphs of a text line (positions in the layout's 1/2048
+    // pixel, y up, from the line's origin, whose twips matrix maps to raster
+    // units; the canvas's rasterScale of them a pixel) onto target, clipped
+    // to clip in pixels. A device without fonts draws nothing.
     virtual void deviceDrawGlyphRun(PixelSurface* target, const MATRIX& matrix, const SRECT& clip,
         const LineRunKey& key, int32_t rotation, const LineGlyphRecord* records, int32_t count)
     {

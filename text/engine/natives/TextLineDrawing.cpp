@@ -10,17 +10,22 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/TextLineEdges.h"
+#include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/EngineFont.h"
 #include "player/movie/FontCharacter.h"
+#include "render/bitmap/core/PixelSurface.h"
+#include "render/bitmap/core/SBitmapCore.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/shapes/GPUFillStyles.h"
 #include "render/gpu/shapes/GPUShape.h"
 #include "render/gpu/shapes/GPUShapeBuilder.h"
 #include "render/gpu/shapes/draw/GlyphShapeMesh.h"
 #include "render/software/raster/GlyphRunFill.h"
+#include "render/software/raster/ScanlineRasterizer.h"
 #include "render/software/text/TextLineNode.h"
 #include "text/classic/CachedGlyphNode.h"
+#include "text/classic/EDevice.h"
 #include "text/classic/GlyphFont.h"
 #include "text/classic/SSaffronRenderer.h"
 #include "text/classic/Saffron.h"
@@ -557,6 +562,128 @@ bool advancedAllowed(SObject* node, CorePlayer* player, bool clip)
         && !isExtractingGraphics(node->displayList(), player);
 }
 
+// The player a line's node draws for.
+CorePlayer* playerOfNode(SObject* node)
+{
+    DisplayList* list = node ? node->displayList() : nullptr;
+    return list ? list->player() : nullptr;
+}
+
+// The line's device text when the platform draws its device glyphs, as it
+// may for this node now (glyphs of a clipping layer, of captured graphics
+// or of a suspended cache are outlines, as embedded ones are there); null
+// otherwise.
+LineDeviceText* platformDeviceText(SObject* node, CorePlayer* player, bool clip)
+{
+    auto* line = node ? dynamic_cast<TextLineObject*>(node->scriptObject()) : nullptr;
+    if (!line || !advancedAllowed(node, player, clip))
+        return nullptr;
+    LineDeviceText* text = line->deviceText();
+    return text && text->platformDraws() ? text : nullptr;
+}
+
+// A surface of width x height premultiplied pixels the CPU draws into,
+// made by the view of the node's list, else one of plain memory; null when
+// neither can be had.
+PixelSurface* makeLineSurface(void* context, int32_t width, int32_t height)
+{
+    auto* node = static_cast<SObject*>(context);
+    PixelSurface* made = nullptr;
+    if (DisplayList* list = node ? node->displayList() : nullptr)
+        made = list->view().createPixelSurface(
+            width, height, int32_t(kSurface32Premultiplied), View::kClientSurface);
+    if (made && (!made->hasPixels() || made->width() != width || made->height() != height)) {
+        delete made;
+        made = nullptr;
+    }
+    if (!made) {
+        auto own
+            = std::make_unique<MemoryPixelSurface>(nullptr, nullptr, width, height, kSurface32Premultiplied);
+        if (own->hasPixels())
+            made = own.release();
+    }
+    return made;
+}
+
+// The device glyphs drawn through the line node's own surface over target
+// (pixels) under state, the platform renderer drawing on a canvas of the
+// node's scale and colour transform (the surface's pixels carry the
+// transform). False when nothing was drawn.
+bool drawLineDeviceText(LineDeviceText& text, SObject* node, const TransformState& state,
+    ScanlineRasterizer* raster, PixelSurface* target, int32_t scale, bool onGpu)
+{
+    text.recount();
+    TextRunRenderer* renderer = text.node().renderer();
+    if (text.deviceGlyphCount() == 0 || !renderer || !target)
+        return false;
+    // No player on the canvas: the surface is not the bitmap cache's to
+    // evict. A decode making room mid-frame would free it while the raster
+    // still holds its fill; it goes with the line, a change of its size or
+    // the node's render data.
+    TextRunCanvas canvas;
+    canvas.node = node;
+    canvas.raster = raster;
+    canvas.rasterScale = scale;
+    canvas.colourTransform = state.colorTransform.flags ? &state.colorTransform : nullptr;
+    LineDrawContext context;
+    context.raster = raster;
+    context.targetSurface = target;
+    // Shapes filed before the line are painted only when the frame ends:
+    // text drawn straight onto the target would lie under them.
+    context.targetAcceptsPlatformText = false;
+    context.gpuCompositing = onGpu;
+    context.rasterScale = scale;
+    context.matrix = state.matrix;
+    context.createSurface = &makeLineSurface;
+    context.surfaceContext = node;
+    context.submitSurface = false;
+    renderer->setCanvas(&canvas);
+    text.node().drawDeviceText(context);
+    renderer->setCanvas(nullptr);
+    return !text.node().surfaceArea().isEmpty() && text.node().surface();
+}
+
+// The display list's paint-time painter of a line's device text in
+// software: the own surface's quadrilateral, filled with its pixels.
+bool paintTextLineDeviceText(
+    SObject* node, ScanlineRasterizer* raster, const TransformState& state, REdge** edges, RColor** fills)
+{
+    CorePlayer* player = playerOfNode(node);
+    LineDeviceText* text = platformDeviceText(node, player, false);
+    if (!text || !raster || !raster->surface()
+        || !drawLineDeviceText(
+            *text, node, state, raster, raster->surface(), std::max(raster->scale(), 1), false))
+        return false;
+    *edges = text->node().surfaceEdges();
+    *fills = text->node().surfaceColour;
+    return *edges != nullptr;
+}
+
+// On the GPU: the own surface drawn as a texture quad, one texel a device
+// pixel at the area's corner.
+bool drawTextLineDeviceTextOnGpu(
+    SObject* node, CorePlayer* player, GPURenderer2D* renderer, const TransformState& state)
+{
+    LineDeviceText* text = platformDeviceText(node, player, false);
+    DisplayList* list = node->displayList();
+    RenderTarget* root = list ? list->rootTarget() : nullptr;
+    PixelSurface* target = root ? root->pixelSurface() : nullptr;
+    const int32_t scale = std::max(renderer->getAntialiasFactor(), 1);
+    if (!text || !drawLineDeviceText(*text, node, state, nullptr, target, scale, true))
+        return false;
+    SBitmapCore* core = text->node().surfaceCore;
+    GPUTextureSource* texture = core ? core->textureFace() : nullptr;
+    if (!texture)
+        return false;
+    const SRECT& area = text->node().surfaceArea();
+    TransformState quad = state;
+    quad.matrix = MATRIX {};
+    quad.matrix.tx = int32_t(std::clamp<int64_t>(int64_t(area.xmin) * scale, INT32_MIN + 1, INT32_MAX));
+    quad.matrix.ty = int32_t(std::clamp<int64_t>(int64_t(area.ymin) * scale, INT32_MIN + 1, INT32_MAX));
+    quad.colorTransform = ColorTransform {};
+    return renderer->drawTextureQuad(texture, quad, scale, false, false);
+}
+
 void buildTextLineEdges(SObject* node, CorePlayer* player, const TransformState& state, bool clip)
 {
     auto* line = dynamic_cast<TextLineObject*>(node->scriptObject());
@@ -598,6 +725,11 @@ void buildTextLineEdges(SObject* node, CorePlayer* player, const TransformState&
     std::optional<RendererGlyphs> queued;
     if (advancedAllowed(node, player, clip))
         queued.emplace(node, player, state, line->nodeBounds(), false);
+    // Device glyphs the painter draws through the node's own surface; a
+    // hit test takes their outlines.
+    const bool devicePainted = !node->outlineOnlyData && platformDeviceText(node, player, clip);
+    const auto painted
+        = [&](const TextLineObject::PlacedGlyph& g) { return devicePainted && fontIsPlatformFont(g.font); };
     // An embedded font's glyph is its character's glyph shape; a device
     // font's, which no character wraps, its scaler's outline.
     const auto drawnAsShape = [&](const TextLineObject::PlacedGlyph& g) {
@@ -611,7 +743,9 @@ void buildTextLineEdges(SObject* node, CorePlayer* player, const TransformState&
     };
     forEachOutline(
         line, scalers,
-        [&](const TextLineObject::PlacedGlyph& g) { return (queued && queued->take(g)) || drawnAsShape(g); },
+        [&](const TextLineObject::PlacedGlyph& g) {
+            return painted(g) || (queued && queued->take(g)) || drawnAsShape(g);
+        },
         [&](const TextLineObject::PlacedGlyph& g, const GlyphOutline& outline) {
             builder.fill0 = fillFor(g.color);
             addOutline(builder, outline, g, state.matrix);
@@ -714,6 +848,11 @@ bool drawTextLineOnGpu(SObject* node, GPURenderer2D* renderer, const TransformSt
     };
     GlyphScalers scalers(allocator);
     CorePlayer* player = node->displayList() ? node->displayList()->player() : nullptr;
+    // Device glyphs the platform draws come first, through the node's own
+    // surface: the other glyphs lie over them. Where the surface cannot be
+    // drawn (no target, no texture) they are outlines as the others are.
+    const bool devicePainted = drawTextLineDeviceTextOnGpu(node, player, renderer, state);
+    drawn |= devicePainted;
     std::optional<RendererGlyphs> queued;
     if (advancedAllowed(node, player, false))
         queued.emplace(node, player, state, line->nodeBounds(), true);
@@ -731,7 +870,10 @@ bool drawTextLineOnGpu(SObject* node, GPURenderer2D* renderer, const TransformSt
     };
     forEachOutline(
         line, scalers,
-        [&](const TextLineObject::PlacedGlyph& g) { return (queued && queued->take(g)) || asVectorGlyph(g); },
+        [&](const TextLineObject::PlacedGlyph& g) {
+            return (devicePainted && fontIsPlatformFont(g.font)) || (queued && queued->take(g))
+                || asVectorGlyph(g);
+        },
         [&](const TextLineObject::PlacedGlyph& g, const GlyphOutline& outline) {
             if (building && g.color != colour)
                 finish();
@@ -759,8 +901,54 @@ bool drawTextLineOnGpu(SObject* node, GPURenderer2D* renderer, const TransformSt
 
 } // namespace
 
+LineDeviceText::LineDeviceText(const TextLineObject* line, SObject* node)
+    : m_line(line)
+    , m_shown(node)
+{
+    std::unique_ptr<EDevice> device(EDevice::create(nullptr));
+    m_platformDraws = device && device->drawsIntoSurfaces();
+    m_node = std::make_unique<TextLineNode>(node, this, std::move(device));
+}
+
+LineDeviceText::~LineDeviceText() = default;
+
+void LineDeviceText::recount()
+{
+    m_deviceGlyphs = m_embeddedGlyphs = 0;
+    m_line->forEachGlyph([&](const TextLineObject::PlacedGlyph& g) {
+        int32_t& count = fontIsPlatformFont(g.font) ? m_deviceGlyphs : m_embeddedGlyphs;
+        count = count < INT32_MAX ? count + 1 : count;
+    });
+}
+
+SRECT LineDeviceText::bounds() const
+{
+    return m_shown ? m_shown->bounds : SRECT {};
+}
+
+void LineDeviceText::walk(TextLineWalker& walker) const
+{
+    m_line->forEachGlyph([&](const TextLineObject::PlacedGlyph& g) {
+        if (g.glyph > 0xFFFF)
+            return; // no run record holds it
+        LineRunKey key;
+        key.font = g.font;
+        key.formatSize = g.size;
+        key.rotation = g.rotation & 3;
+        key.deviceFont = fontIsPlatformFont(g.font) != 0;
+        key.argb = g.color;
+        walker.glyph(key, g.x, g.y, uint16_t(g.glyph));
+    });
+}
+
 void installTextLineDrawing()
 {
+    setTextLinePainter(&paintTextLineDeviceText);
+    setTextLineCacheRelease([](SObject* node) {
+        auto* line = node ? dynamic_cast<TextLineObject*>(node->scriptObject()) : nullptr;
+        if (LineDeviceText* text = line ? line->existingDeviceText() : nullptr)
+            text->node().releaseSurface();
+    });
     setTextLineEdgeBuilder(&buildTextLineEdges);
     setTextLineGPUDrawer(&drawTextLineOnGpu);
     GlyphRunFill::setVectorGlyphDrawer(&drawEngineGlyphOnGpu);

@@ -28,6 +28,7 @@
 #include "text/engine/natives/TextBlockObject.h"
 #include "text/engine/natives/TextElementObject.h"
 #include "text/engine/natives/TextEngineNames.h"
+#include "text/engine/natives/TextLineDrawing.h"
 #include "text/engine/natives/TextLineMirrorRegionObject.h"
 #include "text/fonts/FontInstance.h"
 #include "text/fonts/LineOutput.h"
@@ -61,10 +62,19 @@ uint64_t TextLineObject::memorySize() const
     const SObject* shown = node();
     if (!shown)
         return EventDispatcherObject::memorySize();
-    // The node draws its glyphs as outlines: it has no surface of its own,
-    // nor the core and the bitmap fill one would bring.
+    // Until the node draws device text it has no surface of its own, nor
+    // the core and the bitmap fill one brings.
+    if (m_deviceText)
+        return EventDispatcherObject::memorySize() + m_deviceText->node().memorySize();
     return EventDispatcherObject::memorySize() + TextLineNode::kBaseSize
         + (shown->edges ? TextLineNode::kEdgesSize : 0);
+}
+
+LineDeviceText* TextLineObject::deviceText()
+{
+    if (!m_deviceText && node())
+        m_deviceText = std::make_unique<LineDeviceText>(this, node());
+    return m_deviceText.get();
 }
 
 bool TextLineObject::gcTrace(VHgc::GC* gc, size_t cursor)

@@ -23,6 +23,7 @@
 #include "text/engine/TextDumpWriter.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace fontengine {
@@ -35,6 +36,7 @@ namespace tvmplus {
 
 class EventDispatcherObject;
 class GraphicElementObject;
+class LineDeviceText;
 class EventObject;
 class ObjectVectorObject;
 class TextBlockObject;
@@ -209,6 +211,10 @@ public:
     fontengine::FontAllocator* fontAllocator() const;
     // The line's box and its glyphs' ink, twips: the display node's bounds.
     SRECT nodeBounds() const;
+    // What draws the line's device-font glyphs, made on first use for the
+    // line's node; null without a node.
+    LineDeviceText* deviceText();
+    LineDeviceText* existingDeviceText() const { return m_deviceText.get(); }
 
     platformlib::TextLineSlots m_slots {};
 
@@ -248,6 +254,8 @@ private:
     // among them (kept so that the recorded pointers stay theirs).
     fontengine::LineStream* m_nativeLine = nullptr;
     TextLayoutContext* m_nativeLineContext = nullptr;
+    // The device text's own surface and renderer, kept across frames.
+    std::unique_ptr<LineDeviceText> m_deviceText;
     std::vector<ScriptObject*> m_graphics; // counted
     void releaseNativeLine();
     // The regions of the elements with event mirrors over the text-block

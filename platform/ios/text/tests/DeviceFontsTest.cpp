@@ -13,6 +13,7 @@
 #include "platform/ios/text/UIFont.h"
 #include "player/display/DisplayGeometry.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "render/software/text/TextLineNode.h"
 #include "text/classic/ECharFormat.h"
 #include "text/engine/TextLayoutContext.h"
 #include "text/engine/input/NativeTextView.h"
@@ -269,6 +270,90 @@ TEST_F(DeviceFontsTest, GlyphRunsTurnByTheirRotationCode)
     EXPECT_GT(upright.first, 32) << "an upright L lies right of its origin";
     EXPECT_LT(upright.second, 32) << "and above the baseline";
     EXPECT_NE(turnedRun, upright);
+}
+
+// A text line's device glyph run drawn into a target surface: an "L" whose
+// pen is at (32, 32) pixels (raster scale 4) inks right of and above it in
+// the run's colour under the canvas's colour transform, nothing outside the
+// clip, turned by the line's and the run's own turn together, and a
+// 16-bit target is left alone.
+TEST_F(DeviceFontsTest, LineGlyphRunsDrawIntoTheTargetWithinTheirClip)
+{
+    auto device = context("DejaVu Sans", 16);
+    FontStatus status = 0;
+    const LineGlyphRecord glyph { 0, 0, uint16_t(fontGlyphForChar(&status, device->engineFont(), 'L')), 0 };
+    constexpr int32_t kScale = 4;
+    // Twips to raster units: 20 twips a pixel, kScale units a pixel.
+    MATRIX matrix;
+    matrix.a = matrix.d = MATRIX::kOne * kScale / 20;
+    matrix.tx = matrix.ty = 32 * kScale;
+    ColorTransform halfRed;
+    halfRed.flags = ColorTransform::kHasMultipliers;
+    halfRed.redMultiplier = 128;
+    TextRunCanvas canvas;
+    canvas.rasterScale = kScale;
+    canvas.colourTransform = &halfRed;
+    device->setCanvas(&canvas);
+    struct Ink {
+        int64_t count = 0;
+        double x = 0, y = 0;
+        uint32_t solid = 0; // a pixel the glyph covers whole
+    };
+    const auto draw = [&](uint32_t format, const SRECT& clip, int32_t rotation, int32_t ownTurn) {
+        MemoryPixelSurface target(nullptr, nullptr, 64, 64, format);
+        target.lock(nullptr);
+        target.clearRect(nullptr);
+        LineRunKey key;
+        key.font = device->engineFont();
+        key.formatSize = 16 * 2048;
+        key.deviceFont = true;
+        key.argb = 0xFFFF0000;
+        key.rotation = ownTurn;
+        device->deviceDrawGlyphRun(&target, matrix, clip, key, rotation, &glyph, 1);
+        Ink ink;
+        for (int32_t y = 0; format == kSurface32Premultiplied && y < 64; ++y)
+            for (int32_t x = 0; x < 64; ++x) {
+                const uint32_t p = reinterpret_cast<const uint32_t*>(
+                    target.getPixels() + size_t(y) * target.getRowBytes())[x];
+                if (p >> 24 > 128) {
+                    ++ink.count;
+                    ink.x += x;
+                    ink.y += y;
+                }
+                if (p >> 24 == 255)
+                    ink.solid = p;
+            }
+        if (format != kSurface32Premultiplied)
+            for (int32_t y = 0; y < 64; ++y)
+                for (int32_t x = 0; x < 64; ++x)
+                    ink.count += reinterpret_cast<const uint16_t*>(
+                                     target.getPixels() + size_t(y) * target.getRowBytes())[x]
+                        != 0;
+        target.unlock();
+        if (ink.count) {
+            ink.x /= double(ink.count);
+            ink.y /= double(ink.count);
+        }
+        return ink;
+    };
+    const SRECT whole { 0, 64, 0, 64 };
+    const Ink upright = draw(kSurface32Premultiplied, whole, 0, 0);
+    ASSERT_GT(upright.count, 10);
+    EXPECT_GT(upright.x, 32) << "an upright L lies right of its pen";
+    EXPECT_LT(upright.y, 32) << "and above the baseline";
+    EXPECT_EQ(upright.solid, 0xFF7F0000u) << "red, halved by the colour transform";
+    // Cut at x 35, through the L's stem: nothing right of it.
+    const Ink cut = draw(kSurface32Premultiplied, SRECT { 0, 35, 0, 64 }, 0, 0);
+    EXPECT_GT(cut.count, 0);
+    EXPECT_LT(cut.count, upright.count);
+    EXPECT_LT(cut.x, 35);
+    // A half turn from the line and one from the run: a whole turn, upright.
+    const Ink turned = draw(kSurface32Premultiplied, whole, 1, 1);
+    EXPECT_GT(turned.x, 0);
+    EXPECT_LT(turned.x, 32) << "turned twice, the L lies left of its pen";
+    EXPECT_GT(turned.y, 32) << "and below it";
+    EXPECT_EQ(draw(kSurface16Opaque, whole, 0, 0).count, 0);
+    device->setCanvas(nullptr);
 }
 
 TEST_F(DeviceFontsTest, DejaVuSansLinesMeasureLikeFreeType)

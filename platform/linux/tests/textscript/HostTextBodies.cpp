@@ -227,9 +227,12 @@ void showWords(BodyScope& s, Atom stage)
 // whole) at 20 pixels (or size), unhinted, its pen at (x, y), in a
 // rendering mode: "cff" for the advanced anti-aliased glyphs, "normal" for
 // cached bitmaps (outlines past the bitmaps' largest size); turned by the
-// block's lineRotation. Answers the line.
+// block's lineRotation. Another font and lookup (the installed "DejaVu
+// Sans" as a device font) make a line the platform's text renderer draws.
+// Answers the line.
 Atom showEmbeddedWord(BodyScope& s, Atom stage, const char* renderingMode, double x, double y,
-    const char* lineRotation = "rotate0", const char* text = "Cone", double size = 20)
+    const char* lineRotation = "rotate0", const char* text = "Cone", double size = 20,
+    const char* fontName = "ParlourSans", const char* fontLookup = "embeddedCFF")
 {
     Toplevel* top = s.toplevel();
     const Atom TextElement = platformlib::TextElement_class<ClassClosure>(top)->toAtom();
@@ -237,8 +240,8 @@ Atom showEmbeddedWord(BodyScope& s, Atom stage, const char* renderingMode, doubl
     const Atom FontDescription = platformlib::FontDescription_class<ClassClosure>(top)->toAtom();
     const Atom TextBlock = platformlib::TextBlock_class<ClassClosure>(top)->toAtom();
     const Atom description = s.construct(FontDescription,
-        { s.atom("ParlourSans"), s.atom("normal"), s.atom("normal"), s.atom("embeddedCFF"),
-            s.atom(renderingMode), s.atom("none") });
+        { s.atom(fontName), s.atom("normal"), s.atom("normal"), s.atom(fontLookup), s.atom(renderingMode),
+            s.atom("none") });
     const Atom format = s.construct(ElementFormat, { description, s.atom(size) });
     const Atom block = s.construct(TextBlock, { s.construct(TextElement, { s.atom(text), format }) });
     s.set(block, "lineRotation", s.atom(lineRotation));
@@ -409,6 +412,9 @@ void HostTextFormats_construct(MovieClipObject* self, MethodEnv* env)
     // about (12, 120) to (23, 134). Its line's box reaches far above it:
     // it lies under every other line, so that their taps stay theirs.
     const Atom fullStop = showEmbeddedWord(s, self->toAtom(), "normal", 0, 134, "rotate0", ".", 110);
+    // "Cone" in the installed DejaVu Sans, a device font, at 20 pixels on
+    // (50, 160): the platform draws its glyphs.
+    showEmbeddedWord(s, self->toAtom(), "normal", 50, 160, "rotate0", "Cone", 20, "DejaVu Sans", "device");
     s.call(self->toAtom(), "setChildIndex", { fullStop, s.atom(0) });
     s.call(self->toAtom(), "addEventListener", { s.atom("enterFrame"), s.get(self->toAtom(), "onFrame") });
 }

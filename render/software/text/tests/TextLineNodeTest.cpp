@@ -253,6 +253,34 @@ TEST_F(TextLines, DeviceTextOverASixteenBitTargetUsesTheOwnSurface)
     EXPECT_EQ(line->surface(), own);
 }
 
+// The own surface drawn in software (a fill over its quadrilateral), then
+// for the GPU (a core of its own for the compositor, the fill gone), then
+// in software again; a line moved off the target draws nothing and
+// reports no area.
+TEST_F(TextLines, TheOwnSurfaceServesSoftwareAndTheGpuInTurn)
+{
+    RasterTarget target(120, 40, kSurface16Opaque, context);
+    context.submitSurface = false;
+    struct Step {
+        bool gpu;
+        bool fill;
+    } const steps[] = { { false, true }, { true, false }, { false, true } };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.gpu ? "gpu" : "software");
+        context.gpuCompositing = step.gpu;
+        ASSERT_TRUE(line->drawDeviceText(context));
+        EXPECT_EQ(line->surfaceArea(), (SRECT { 0, 101, 0, 21 }));
+        ASSERT_NE(line->surfaceCore, nullptr);
+        EXPECT_EQ(line->surfaceColour != nullptr, step.fill);
+        EXPECT_EQ(line->surfaceEdges() != nullptr, step.fill);
+    }
+    EXPECT_FALSE(target.raster.hasEdges()) << "the caller files the quadrilateral";
+    context.gpuCompositing = false;
+    context.matrix.tx = 1000 * 20;
+    EXPECT_FALSE(line->drawDeviceText(context));
+    EXPECT_TRUE(line->surfaceArea().isEmpty()) << "off the target";
+}
+
 TEST_F(TextLines, DeviceTextInAnUncachedScrollRectIsClippedToItsWindow)
 {
     MemoryPixelSurface target(nullptr, nullptr, 120, 40, kSurface32Premultiplied);

@@ -10,24 +10,30 @@
 #include "gen/platform/TextElement.h"
 #include "gen/platform/TextLine.h"
 #include "platform/ios/fonts/SystemFontService.h"
+#include "platform/ios/text/CTDeviceTextContext.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/tests/TemporaryHostRoot.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/NodeState.h"
 #include "player/display/SObject.h"
+#include "player/display/TextLineEdges.h"
 #include "player/display/natives/tests/RaisedError.h"
 #include "player/events/natives/EventObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/TimelineSupport.h"
+#include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/DisplayRecords.h"
 #include "render/software/raster/GlyphRunFill.h"
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/REdge.h"
+#include "render/software/raster/ScanlineRasterizer.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/vm/exec/MethodFrame.h"
+#include "text/classic/EDevice.h"
+#include "text/classic/EFont.h"
 #include "text/classic/Saffron.h"
 #include "text/classic/base/GlyphDrawItem.h"
 #include "text/engine/TextLayoutContext.h"
@@ -859,6 +865,109 @@ TEST_F(TextLineGlyphsTest, ATurnedLineQueuesItsGlyphsTurned)
             }
         }
     }
+}
+
+// Lines drawn with the platform's text renderer installed, whose device
+// glyph runs it draws itself.
+class DeviceTextLinesTest : public TextBlocksTest {
+protected:
+    DeviceTextLinesTest()
+    {
+        installDisplayRecords();
+        installTextLineDrawing();
+        installPlatformTextRenderer();
+        target.lock(nullptr);
+        target.clearRect(nullptr);
+        raster.attach(&target, nullptr, 1);
+        raster.reset();
+        // Twips to pixels at scale 1, the pen at (10, 30).
+        state.matrix.set(10, 30, 1.0 / 20, 0, 0, 1.0 / 20);
+    }
+    ~DeviceTextLinesTest() override
+    {
+        raster.attach(nullptr, nullptr, 0);
+        target.unlock();
+        EDevice::setFactory(nullptr);
+        EFont::setFactory(nullptr);
+    }
+    // "Cone" in the installed DejaVu Sans at 20 pixels, as a device font.
+    TextLineObject* deviceLine()
+    {
+        const Atom description = make(classes::FontDescription, { str("DejaVu Sans")->toAtom() });
+        const Atom textFormat = make(classes::ElementFormat, { description, num(20) });
+        const Atom line = createLine(block(textElement("Cone", textFormat)), kNullObjectAtom, 1000);
+        return atomIsNull(line) ? nullptr : atomPointer<TextLineObject>(line);
+    }
+    // The pixels of the own surface with alpha above half.
+    static int32_t inkOf(const PixelSurface* surface)
+    {
+        int32_t ink = 0;
+        for (int32_t y = 0; surface && y < surface->height(); ++y)
+            for (int32_t x = 0; x < surface->width(); ++x)
+                ink += reinterpret_cast<const uint32_t*>(
+                           surface->getPixels() + size_t(y) * surface->getRowBytes())[x]
+                    >> 24 > 128;
+        return ink;
+    }
+
+    MemoryPixelSurface target { nullptr, nullptr, 160, 60, kSurface32Premultiplied };
+    ScanlineRasterizer raster { nullptr, nullptr };
+    TransformState state;
+};
+
+// A device-font line's glyphs are painted through the node's own surface:
+// its render data holds no outline of them, the painter hands back the
+// surface's quadrilateral filled with its pixels (the word's ink in them),
+// the line counts the surface, its core, fill and edges, a second paint
+// keeps the surface, and freeing the list's caches lets it go. A clipping
+// layer and a hit test still take the glyphs' outlines.
+TEST_F(DeviceTextLinesTest, ADeviceFontLinePaintsThroughItsOwnSurface)
+{
+    TextLineObject* line = deviceLine();
+    ASSERT_NE(line, nullptr);
+    SObject* node = line->node();
+    ASSERT_NE(node, nullptr);
+    node->buildRenderData(player(), state, nullptr, false, false);
+    EXPECT_EQ(node->edges, nullptr) << "no outline of a glyph the platform draws";
+    EXPECT_EQ(node->colors, nullptr);
+
+    const TextLinePainter paint = textLinePainter();
+    ASSERT_NE(paint, nullptr);
+    REdge* edges = nullptr;
+    RColor* fills = nullptr;
+    ASSERT_TRUE(paint(node, &raster, state, &edges, &fills));
+    ASSERT_NE(edges, nullptr);
+    ASSERT_NE(fills, nullptr);
+    EXPECT_EQ(fills->kind, RColor::kBitmap);
+    LineDeviceText* text = line->existingDeviceText();
+    ASSERT_NE(text, nullptr);
+    const PixelSurface* own = text->node().surface();
+    ASSERT_NE(own, nullptr);
+    EXPECT_GT(inkOf(own), 40) << "the word's glyphs";
+    const SRECT area = text->node().surfaceArea();
+    EXPECT_LE(area.xmin, 10) << "the surface starts at the line's left";
+    EXPECT_EQ(line->memorySize(),
+        line->EventDispatcherObject::memorySize() + 304 + uint64_t(own->width()) * uint64_t(own->height()) * 4
+            + 424 + 152);
+    ASSERT_TRUE(paint(node, &raster, state, &edges, &fills));
+    EXPECT_EQ(text->node().surface(), own) << "the same size keeps the surface";
+    node->freeSubtreeEdges();
+    EXPECT_EQ(text->node().surface(), nullptr);
+    EXPECT_EQ(line->memorySize(), line->EventDispatcherObject::memorySize() + 304);
+
+    struct Case {
+        const char* name;
+        bool clip;
+        bool outlineOnly;
+    } const outlined[] = { { "clipping layer", true, false }, { "hit test", false, true } };
+    for (const Case& c : outlined) {
+        SCOPED_TRACE(c.name);
+        node->freeEdges();
+        node->buildRenderData(player(), state, nullptr, c.outlineOnly, c.clip);
+        EXPECT_NE(node->edges, nullptr) << "the glyphs' outlines";
+        EXPECT_NE(node->colors, nullptr);
+    }
+    node->freeEdges();
 }
 
 // Where a line puts its device-font glyphs, beside the reference shaper
