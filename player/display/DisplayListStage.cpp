@@ -192,6 +192,11 @@ void DisplayList::relinkSubtree(SObject* node)
     if (ScriptThread* thread = node->thread();
         thread && thread->movie() == thread && thread->rootObject() == node)
         thread->setDisplayList(this);
+    // A field maps its text to the device through its chain up to this
+    // list's root and the list's own stage: in a new list that mapping is
+    // another.
+    if (RichEdit* field = node->editText(); field && SObjectAuxiliaryData::updateEditTextPlacement)
+        SObjectAuxiliaryData::updateEditTextPlacement(field);
     for (SObject* child = node->firstChild(); child; child = child->nextSibling())
         relinkSubtree(child);
 }

@@ -346,7 +346,7 @@ bool wasStaticFieldText(SObject* node, CorePlayer* player, std::u16string* text)
 
 } // namespace
 
-void installFieldDrawing()
+void installEditTextHooks()
 {
     if (!SObjectAuxiliaryData::deleteEditText)
         SObjectAuxiliaryData::deleteEditText = [](RichEdit* field) { delete field; };
@@ -356,6 +356,12 @@ void installFieldDrawing()
     };
     SObjectAuxiliaryData::setEditTextSelection
         = [](RichEdit* field, int32_t begin, int32_t end) { field->setSelection(begin, end, true); };
+    SObjectAuxiliaryData::updateEditTextPlacement = [](RichEdit* field) { field->updatePlacement(); };
+}
+
+void installFieldDrawing()
+{
+    installEditTextHooks();
     // Placed fields are made, and bind their variables, before the first
     // field is drawn.
     installFieldNodeHooks();

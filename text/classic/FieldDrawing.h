@@ -13,6 +13,10 @@ struct CharacterDefinition;
 struct EmbeddedFont;
 struct ECharFormat;
 
+// What the display list's nodes reach of the field they show: its deleter
+// (unless one is set), its selection and its placement (idempotent).
+void installEditTextHooks();
+
 // Registers the font lookup, the edit-text edge builder, static text's
 // glyph runs, the fields' raster sub-pixel shift and what text snapshots
 // read of fields that were static text (idempotent).

@@ -249,6 +249,9 @@ public:
     // Recomputes textToDevice, deviceToText and textBounds from the node's
     // place on the stage; true when anything changed.
     bool updateDeviceMatrix();
+    // The same, when the node's subtree comes into a display list; nothing
+    // for a field without a node.
+    void updatePlacement() { updateDeviceMatrix(); }
 
     // --- Painting through a surface of the field's own (FieldSurface.cpp) ---------------
     // What the paint the field is drawn for gives it: the raster (whose

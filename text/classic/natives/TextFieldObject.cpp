@@ -183,13 +183,7 @@ bool focusedFieldKey(SObject* node, const VexaKey& key)
 // before the first field is attached; the other hooks stay as they are.
 void installFieldHooks()
 {
-    SObjectAuxiliaryData::deleteEditText = [](RichEdit* field) { delete field; };
-    SObjectAuxiliaryData::editTextSelection = [](const RichEdit* field, int32_t* anchor, int32_t* caret) {
-        *anchor = int32_t(field->selectionBegin);
-        *caret = int32_t(field->selectionEnd);
-    };
-    SObjectAuxiliaryData::setEditTextSelection
-        = [](RichEdit* field, int32_t begin, int32_t end) { field->setSelection(begin, end, true); };
+    installEditTextHooks();
     const TextFieldHooks& installed = textFieldHooks();
     if (installed.scriptObjectListens == &scriptObjectListens)
         return;

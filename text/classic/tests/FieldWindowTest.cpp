@@ -165,4 +165,26 @@ TEST_F(FieldWindowTest, AFieldShowsTheRowsOfTheSurfaceItDrawsInto)
     }
 }
 
+// A field maps its text to the device through its chain up to the list's
+// root: a subtree relinked into the list takes its placement again, as a
+// subtree brought into another list would.
+TEST_F(FieldWindowTest, ARelinkedFieldTakesItsPlacementFromItsChainAgain)
+{
+    SObject* holder = holderAt(0, 0, {});
+    SObject* node = fieldIn(holder, kDeviceId);
+    list->invalidateAll();
+    list->render();
+    RichEdit* field = fieldOfNode(node, player());
+    ASSERT_NE(field, nullptr);
+    const int32_t drawnAt = field->textToDevice.tx;
+    // Moved without a draw: the field still maps where it was drawn.
+    holder->matrix.tx += 10 * 20;
+    ASSERT_EQ(field->textToDevice.tx, drawnAt);
+    list->relinkSubtree(top);
+    EXPECT_NE(field->textToDevice.tx, drawnAt);
+    const MATRIX relinked = field->textToDevice;
+    EXPECT_FALSE(field->updateDeviceMatrix()) << "the relink left nothing to take";
+    EXPECT_EQ(field->textToDevice.tx, relinked.tx);
+}
+
 } // namespace
