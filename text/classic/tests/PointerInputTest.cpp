@@ -3,6 +3,8 @@
 // outside a selecting field.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <string>
 
 #include "player/core/net/URLRequest.h"
@@ -14,6 +16,8 @@
 #include "player/movie/ScriptThread.h"
 #include "text/classic/tests/EditingSupport.h"
 #include "text/classic/tests/FieldTestSupport.h"
+
+#include <utility>
 
 namespace {
 
@@ -314,7 +318,11 @@ TEST_F(PointerInputTest, TheNodeHooksReachTheFieldThroughItsNode)
     h.setFocus(node, false);
     EXPECT_EQ(field->selectionBegin, 0);
     EXPECT_EQ(field->selectionEnd, 0);
+    // The test's field is its own: detached without the deleter an earlier
+    // suite of this process may have installed.
+    const auto deleter = std::exchange(SObjectAuxiliaryData::deleteEditText, nullptr);
     node->setEditText(nullptr);
+    SObjectAuxiliaryData::deleteEditText = deleter;
 }
 
 } // namespace
