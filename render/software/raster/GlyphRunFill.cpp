@@ -444,6 +444,7 @@ GlyphRunFill::~GlyphRunFill()
     std::free(m_keys);
     std::free(m_spareKeys);
     std::free(m_freshKeys);
+    std::free(m_takenKeys);
     delete m_shared;
 }
 
@@ -715,6 +716,115 @@ int32_t entryRight(const GlyphDrawItem& item)
     return right;
 }
 
+// The row list's sort, an in-place quicksort: parts of more than
+// kInsertionRun keys are split around the median of their second, middle
+// and last keys, a part still that long after twice log2(n) splits is heap
+// sorted, and one insertion sort over the whole list ends it. Splits and
+// heaps move equal keys past each other; the insertion sort keeps the order
+// they left. The pixels of glyphs with equal edges depend on that order, so
+// it is this sort's own, the same in every thread and build.
+constexpr int32_t kInsertionRun = 16;
+
+template <typename Key> void medianToFirst(Key* result, Key* a, Key* b, Key* c)
+{
+    if (a->key < b->key) {
+        if (b->key < c->key)
+            std::swap(*result, *b);
+        else if (a->key < c->key)
+            std::swap(*result, *c);
+        else
+            std::swap(*result, *a);
+    } else if (a->key < c->key) {
+        std::swap(*result, *a);
+    } else if (b->key < c->key) {
+        std::swap(*result, *c);
+    } else {
+        std::swap(*result, *b);
+    }
+}
+
+// The keys of [first, last) split around *pivot, which lies before first
+// and is not moved; no guard is needed, as the median leaves a key not
+// below the pivot at or after first and one not above it before last.
+template <typename Key> Key* splitAround(Key* first, Key* last, const Key* pivot)
+{
+    while (true) {
+        while (first->key < pivot->key)
+            ++first;
+        --last;
+        while (pivot->key < last->key)
+            --last;
+        if (!(first < last))
+            return first;
+        std::swap(*first, *last);
+        ++first;
+    }
+}
+
+// The sort's splits (and heaps) alone: afterwards every part is at most
+// kInsertionRun keys, each key of a part at most every key of the parts
+// after it.
+template <typename Key> void splitRow(Key* first, Key* last, int32_t depth)
+{
+    while (last - first > kInsertionRun) {
+        if (depth == 0) {
+            const auto less = [](const Key& a, const Key& b) { return a.key < b.key; };
+            std::make_heap(first, last, less);
+            std::sort_heap(first, last, less);
+            return;
+        }
+        --depth;
+        medianToFirst(first, first + 1, first + (last - first) / 2, last - 1);
+        Key* cut = splitAround(first + 1, last, first);
+        splitRow(cut, last, depth);
+        last = cut;
+    }
+}
+
+int32_t splitDepth(int32_t count)
+{
+    return count > 0 ? 2 * (31 - __builtin_clz(uint32_t(count))) : 0;
+}
+
+// Stable: equal keys keep the order they come in.
+template <typename Key> void insertionSort(Key* keys, int32_t count)
+{
+    for (int32_t i = 1; i < count; ++i) {
+        const Key key = keys[i];
+        int32_t at = i;
+        for (; at > 0 && key.key < keys[at - 1].key; --at)
+            keys[at] = keys[at - 1];
+        keys[at] = key;
+    }
+}
+
+template <typename Key> void sortRowKeys(Key* keys, int32_t count)
+{
+    if (count < 2)
+        return;
+    splitRow(keys, keys + count, splitDepth(count));
+    insertionSort(keys, count);
+}
+
+// sorted holds the keys in order, equal keys in any order; those take the
+// order they have in split (the same keys after splitRow, or as they came
+// when there were too few to split), the order sortRowKeys gives them.
+template <typename Key> void orderEqualKeys(Key* sorted, int32_t count, const Key* split)
+{
+    for (int32_t a = 0; a + 1 < count;) {
+        int32_t b = a + 1;
+        while (b < count && sorted[b].key == sorted[a].key)
+            ++b;
+        if (b - a > 1) {
+            const uint64_t key = sorted[a].key;
+            for (int32_t k = 0, at = a; at < b; ++k)
+                if (split[k].key == key)
+                    sorted[at++] = split[k];
+        }
+        a = b;
+    }
+}
+
 } // namespace
 
 void GlyphRunFill::rebuildRow(int32_t row)
@@ -751,11 +861,6 @@ void GlyphRunFill::rebuildRow(int32_t row)
         m_rows[m_rowCount] = { kNoRow, kNoRow, 0, 0, nullptr, nullptr };
 }
 
-// The row's glyphs in index order, rendered when first met, then sorted by
-// left, then right. Glyphs with equal edges stay in the order this sort
-// leaves them, which the pixels of overlapping glyphs depend on: the keys
-// compare exactly as the entries' edges do, so sorting them moves the
-// glyphs as sorting the entries themselves did.
 // The glyph of index entry i when it reaches row and has a bitmap, drawn
 // first if it was not yet; null otherwise. The caller holds the
 // renderer's bitmap lock.
@@ -772,6 +877,9 @@ GlyphDrawItem* GlyphRunFill::glyphOnRow(int32_t i, int32_t row)
     return item.bitmap ? &item : nullptr;
 }
 
+// The row's glyphs in index order, rendered when first met, then sorted by
+// left, then right (sortRowKeys: glyphs with equal edges in the order it
+// gives them, which the pixels of overlapping glyphs depend on).
 int32_t GlyphRunFill::sortRow(int32_t row, int32_t next)
 {
     Shared& s = *m_shared;
@@ -798,16 +906,21 @@ int32_t GlyphRunFill::sortRow(int32_t row, int32_t next)
         keyed = std::max(m_rowCapacity - 1, 0);
         whole = false;
     }
-    if (keyed > 1)
-        std::sort(m_keys, m_keys + keyed, [](const SortKey& a, const SortKey& b) { return a.key < b.key; });
+    if (whole && !grow(m_takenKeys, m_takenCapacity, 0, std::max(keyed, 1)))
+        whole = false;
+    if (whole && keyed > 0)
+        std::memcpy(m_takenKeys, m_keys, size_t(keyed) * sizeof(SortKey));
+    sortRowKeys(m_keys, keyed);
     m_sortedCount = whole ? keyed : -1;
     return keyed;
 }
 
 // The last rebuild's sorted keys less the glyphs that ended, merged with
-// the glyphs that start since. Where no two keys are equal the order is
-// the only one, the one sortRow gives; with equal keys (or no room) -1, and
-// sortRow decides.
+// the glyphs that start since: the order sortRow gives where no two keys
+// are equal. Equal keys then take the order sortRow's splits leave them
+// in, from the sort's input (the last input less the glyphs that ended,
+// then the new ones: index order). -1 when there is no room; sortRow
+// decides then.
 int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
 {
     Shared& s = *m_shared;
@@ -822,21 +935,24 @@ int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
                 continue;
             if (!grow(m_freshKeys, m_freshCapacity, fresh, fresh + 1))
                 return -1;
-            // Insertion into the few that start on this row.
-            const SortKey key { edgeKey(item->left, entryRight(*item)), item };
-            int32_t at = fresh++;
-            for (; at > 0 && m_freshKeys[at - 1].key > key.key; --at)
-                m_freshKeys[at] = m_freshKeys[at - 1];
-            m_freshKeys[at] = key;
+            m_freshKeys[fresh++] = { edgeKey(item->left, entryRight(*item)), item };
         }
     }
     const int32_t most = m_sortedCount + fresh;
-    if (!grow(m_spareKeys, m_spareCapacity, 0, std::max(most, 1))
-        || !grow(m_rows, m_rowCapacity, 0, most + 1))
+    if (!grow(m_spareKeys, m_spareCapacity, 0, std::max(most, 1)) || !grow(m_rows, m_rowCapacity, 0, most + 1)
+        || !grow(m_takenKeys, m_takenCapacity, m_sortedCount, std::max(most, 1)))
         return -1;
+    int32_t taken = 0;
+    for (int32_t k = 0; k < m_sortedCount; ++k)
+        if (m_takenKeys[k].item->bottom > row)
+            m_takenKeys[taken++] = m_takenKeys[k];
+    if (fresh > 0)
+        std::memcpy(m_takenKeys + taken, m_freshKeys, size_t(fresh) * sizeof(SortKey));
+    insertionSort(m_freshKeys, fresh);
     int32_t kept = 0;
     int32_t a = 0;
     int32_t b = 0;
+    bool equalKeys = false;
     while (a < m_sortedCount || b < fresh) {
         if (a < m_sortedCount && m_keys[a].item->bottom <= row) {
             ++a;
@@ -844,13 +960,25 @@ int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
         }
         const bool fromOld = b >= fresh || (a < m_sortedCount && m_keys[a].key < m_freshKeys[b].key);
         const SortKey& key = fromOld ? m_keys[a++] : m_freshKeys[b++];
-        if (kept > 0 && m_spareKeys[kept - 1].key == key.key)
-            return -1;
+        equalKeys |= kept > 0 && m_spareKeys[kept - 1].key == key.key;
         m_spareKeys[kept++] = key;
     }
     std::swap(m_keys, m_spareKeys);
     std::swap(m_keyCapacity, m_spareCapacity);
     m_sortedCount = kept;
+    if (equalKeys) {
+        const SortKey* split = m_takenKeys;
+        if (kept > kInsertionRun) {
+            if (!grow(m_spareKeys, m_spareCapacity, 0, kept)) {
+                m_sortedCount = -1;
+                return -1;
+            }
+            std::memcpy(m_spareKeys, m_takenKeys, size_t(kept) * sizeof(SortKey));
+            splitRow(m_spareKeys, m_spareKeys + kept, splitDepth(kept));
+            split = m_spareKeys;
+        }
+        orderEqualKeys(m_keys, kept, split);
+    }
     return kept;
 }
 

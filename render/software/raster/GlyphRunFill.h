@@ -217,6 +217,10 @@ private:
     int32_t m_sortedNext = 0;
     int32_t m_spareCapacity = 0;
     SortKey* m_spareKeys = nullptr;
+    // The last rebuild's keys as its sort took them (index order), which
+    // decides the order of glyphs with equal edges in the next row's merge.
+    int32_t m_takenCapacity = 0;
+    SortKey* m_takenKeys = nullptr;
     int32_t m_freshCapacity = 0;
     SortKey* m_freshKeys = nullptr;
 };
