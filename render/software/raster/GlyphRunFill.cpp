@@ -445,6 +445,7 @@ GlyphRunFill::~GlyphRunFill()
     std::free(m_spareKeys);
     std::free(m_freshKeys);
     std::free(m_takenKeys);
+    std::free(m_spareRows);
     delete m_shared;
 }
 
@@ -763,10 +764,21 @@ template <typename Key> Key* splitAround(Key* first, Key* last, const Key* pivot
 
 // The sort's splits (and heaps) alone: afterwards every part is at most
 // kInsertionRun keys, each key of a part at most every key of the parts
-// after it.
-template <typename Key> void splitRow(Key* first, Key* last, int32_t depth)
+// after it. Only the order of equal keys is wanted from them, so a part
+// is left as it is when none of the keys that occur more than once (equal,
+// ascending; null for every part) can be in it: its keys lie within
+// [low, high], the pivots around it.
+template <typename Key>
+void splitRow(
+    Key* first, Key* last, int32_t depth, uint64_t low, uint64_t high, const Key* equal, int32_t equalCount)
 {
     while (last - first > kInsertionRun) {
+        if (equal) {
+            const Key* past = std::lower_bound(
+                equal, equal + equalCount, low, [](const Key& k, uint64_t value) { return k.key < value; });
+            if (past == equal + equalCount || past->key > high)
+                return;
+        }
         if (depth == 0) {
             const auto less = [](const Key& a, const Key& b) { return a.key < b.key; };
             std::make_heap(first, last, less);
@@ -776,8 +788,12 @@ template <typename Key> void splitRow(Key* first, Key* last, int32_t depth)
         --depth;
         medianToFirst(first, first + 1, first + (last - first) / 2, last - 1);
         Key* cut = splitAround(first + 1, last, first);
-        splitRow(cut, last, depth);
+        // The pivot stays first: [first, cut) is at most it, [cut, last)
+        // at least it.
+        const uint64_t pivot = first->key;
+        splitRow(cut, last, depth, pivot, high, equal, equalCount);
         last = cut;
+        high = pivot;
     }
 }
 
@@ -798,30 +814,49 @@ template <typename Key> void insertionSort(Key* keys, int32_t count)
     }
 }
 
+// The whole sort; every part is split, whatever its keys.
 template <typename Key> void sortRowKeys(Key* keys, int32_t count)
 {
     if (count < 2)
         return;
-    splitRow(keys, keys + count, splitDepth(count));
+    splitRow<Key>(keys, keys + count, splitDepth(count), 0, UINT64_MAX, nullptr, 0);
     insertionSort(keys, count);
 }
 
-// sorted holds the keys in order, equal keys in any order; those take the
-// order they have in split (the same keys after splitRow, or as they came
-// when there were too few to split), the order sortRowKeys gives them.
-template <typename Key> void orderEqualKeys(Key* sorted, int32_t count, const Key* split)
+uint64_t rowKey(const GlyphRunFill::RowEntry& e)
 {
-    for (int32_t a = 0; a + 1 < count;) {
-        int32_t b = a + 1;
-        while (b < count && sorted[b].key == sorted[a].key)
-            ++b;
-        if (b - a > 1) {
-            const uint64_t key = sorted[a].key;
-            for (int32_t k = 0, at = a; at < b; ++k)
-                if (split[k].key == key)
-                    sorted[at++] = split[k];
-        }
-        a = b;
+    return edgeKey(e.left, e.right);
+}
+
+// The keys that occur more than once in the sorted entries, each once,
+// into equal; their count.
+template <typename Key> int32_t equalKeys(const GlyphRunFill::RowEntry* sorted, int32_t count, Key* equal)
+{
+    int32_t found = 0;
+    for (int32_t k = 1; k < count; ++k) {
+        const uint64_t key = rowKey(sorted[k]);
+        if (key == rowKey(sorted[k - 1]) && (found == 0 || equal[found - 1].key != key))
+            equal[found++].key = key;
+    }
+    return found;
+}
+
+// sorted holds the entries in key order, equal keys in any order; those
+// take the order they have in split (the same keys after splitRow, or as
+// they came when there were too few to split), the order sortRowKeys gives
+// them; entryOf makes an entry of a key.
+template <typename Key, typename Make>
+void orderEqualKeys(GlyphRunFill::RowEntry* sorted, int32_t count, const Key* split, const Key* equal,
+    int32_t equalCount, Make entryOf)
+{
+    int32_t at = 0;
+    for (int32_t e = 0; e < equalCount; ++e) {
+        const uint64_t key = equal[e].key;
+        while (rowKey(sorted[at]) != key)
+            ++at;
+        for (int32_t k = 0; at < count && rowKey(sorted[at]) == key; ++k)
+            if (split[k].key == key)
+                sorted[at++] = entryOf(split[k]);
     }
 }
 
@@ -849,11 +884,6 @@ void GlyphRunFill::rebuildRow(int32_t row)
     int32_t keyed = m_sortedCount >= 0 && row > m_sortedRow ? mergeRow(row, next) : -1;
     if (keyed < 0)
         keyed = sortRow(row, next);
-    for (int32_t k = 0; k < keyed; ++k) {
-        const GlyphDrawItem& item = *m_keys[k].item;
-        m_rows[k] = { item.left, int32_t(uint32_t(m_keys[k].key) ^ 0x80000000u), item.bitmapTop,
-            item.bitmapBottom, item.bitmap, &item };
-    }
     m_rowCount = keyed;
     m_sortedRow = row;
     m_sortedNext = next;
@@ -877,6 +907,13 @@ GlyphDrawItem* GlyphRunFill::glyphOnRow(int32_t i, int32_t row)
     return item.bitmap ? &item : nullptr;
 }
 
+GlyphRunFill::RowEntry GlyphRunFill::entryOf(const SortKey& key) const
+{
+    const GlyphDrawItem& item = m_shared->items[size_t(key.glyph)];
+    return { item.left, int32_t(uint32_t(key.key) ^ 0x80000000u), item.bitmapTop, item.bitmapBottom,
+        item.bitmap, &item, item.bottom };
+}
+
 // The row's glyphs in index order, rendered when first met, then sorted by
 // left, then right (sortRowKeys: glyphs with equal edges in the order it
 // gives them, which the pixels of overlapping glyphs depend on).
@@ -897,7 +934,8 @@ int32_t GlyphRunFill::sortRow(int32_t row, int32_t next)
                 whole = false;
                 break;
             }
-            m_keys[keyed++] = { edgeKey(item->left, entryRight(*item)), item };
+            m_keys[keyed++]
+                = { edgeKey(item->left, entryRight(*item)), s.index[size_t(i)].glyph, item->bottom };
         }
     }
     // One slot stays for the terminator; a list that cannot grow keeps the
@@ -911,16 +949,17 @@ int32_t GlyphRunFill::sortRow(int32_t row, int32_t next)
     if (whole && keyed > 0)
         std::memcpy(m_takenKeys, m_keys, size_t(keyed) * sizeof(SortKey));
     sortRowKeys(m_keys, keyed);
+    for (int32_t k = 0; k < keyed; ++k)
+        m_rows[k] = entryOf(m_keys[k]);
     m_sortedCount = whole ? keyed : -1;
     return keyed;
 }
 
-// The last rebuild's sorted keys less the glyphs that ended, merged with
-// the glyphs that start since: the order sortRow gives where no two keys
-// are equal. Equal keys then take the order sortRow's splits leave them
-// in, from the sort's input (the last input less the glyphs that ended,
-// then the new ones: index order). -1 when there is no room; sortRow
-// decides then.
+// The last row's list less the glyphs that ended, merged with the glyphs
+// that start since: the order sortRow gives where no two keys are equal.
+// Equal keys then take the order sortRow's splits leave them in, from the
+// sort's input (the last input less the glyphs that ended, then the new
+// ones: index order). -1 when there is no room; sortRow decides then.
 int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
 {
     Shared& s = *m_shared;
@@ -935,38 +974,62 @@ int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
                 continue;
             if (!grow(m_freshKeys, m_freshCapacity, fresh, fresh + 1))
                 return -1;
-            m_freshKeys[fresh++] = { edgeKey(item->left, entryRight(*item)), item };
+            m_freshKeys[fresh++]
+                = { edgeKey(item->left, entryRight(*item)), s.index[size_t(i)].glyph, item->bottom };
         }
     }
     const int32_t most = m_sortedCount + fresh;
-    if (!grow(m_spareKeys, m_spareCapacity, 0, std::max(most, 1)) || !grow(m_rows, m_rowCapacity, 0, most + 1)
+    if (!grow(m_spareRows, m_spareRowCapacity, 0, most + 1)
         || !grow(m_takenKeys, m_takenCapacity, m_sortedCount, std::max(most, 1)))
         return -1;
+    // Without branches on which glyphs end (few, and anywhere); each entry
+    // is read whole before one is written, and the lists are held in
+    // locals, as the writes could otherwise change them.
+    SortKey* takenKeys = m_takenKeys;
     int32_t taken = 0;
-    for (int32_t k = 0; k < m_sortedCount; ++k)
-        if (m_takenKeys[k].item->bottom > row)
-            m_takenKeys[taken++] = m_takenKeys[k];
-    if (fresh > 0)
-        std::memcpy(m_takenKeys + taken, m_freshKeys, size_t(fresh) * sizeof(SortKey));
-    insertionSort(m_freshKeys, fresh);
-    int32_t kept = 0;
-    int32_t a = 0;
-    int32_t b = 0;
-    bool equalKeys = false;
-    while (a < m_sortedCount || b < fresh) {
-        if (a < m_sortedCount && m_keys[a].item->bottom <= row) {
-            ++a;
-            continue;
-        }
-        const bool fromOld = b >= fresh || (a < m_sortedCount && m_keys[a].key < m_freshKeys[b].key);
-        const SortKey& key = fromOld ? m_keys[a++] : m_freshKeys[b++];
-        equalKeys |= kept > 0 && m_spareKeys[kept - 1].key == key.key;
-        m_spareKeys[kept++] = key;
+    for (int32_t k = 0; k < m_sortedCount; ++k) {
+        const SortKey key = takenKeys[k];
+        takenKeys[taken] = key;
+        taken += key.bottom > row;
     }
-    std::swap(m_keys, m_spareKeys);
-    std::swap(m_keyCapacity, m_spareCapacity);
+    if (fresh > 0)
+        std::memcpy(takenKeys + taken, m_freshKeys, size_t(fresh) * sizeof(SortKey));
+    const SortKey* freshKeys = m_freshKeys;
+    insertionSort(m_freshKeys, fresh);
+    const RowEntry* last = m_rows;
+    RowEntry* merged = m_spareRows;
+    int32_t kept = 0;
+    int32_t b = 0;
+    bool anyEqual = false;
+    uint64_t keptKey = 0;
+    for (int32_t a = 0, end = m_sortedCount; a < end; ++a) {
+        const RowEntry e = last[a];
+        const uint64_t key = rowKey(e);
+        for (; b < fresh && freshKeys[b].key < key; ++b) {
+            anyEqual |= kept > 0 && freshKeys[b].key == keptKey;
+            keptKey = freshKeys[b].key;
+            merged[kept++] = entryOf(freshKeys[b]);
+        }
+        const bool stays = e.glyphBottom > row;
+        anyEqual |= stays & (kept > 0) & (key == keptKey);
+        keptKey = stays ? key : keptKey;
+        merged[kept] = e;
+        kept += stays;
+    }
+    for (; b < fresh; ++b) {
+        anyEqual |= kept > 0 && freshKeys[b].key == keptKey;
+        keptKey = freshKeys[b].key;
+        merged[kept++] = entryOf(freshKeys[b]);
+    }
+    std::swap(m_rows, m_spareRows);
+    std::swap(m_rowCapacity, m_spareRowCapacity);
     m_sortedCount = kept;
-    if (equalKeys) {
+    if (anyEqual) {
+        if (!grow(m_freshKeys, m_freshCapacity, 0, kept)) {
+            m_sortedCount = -1;
+            return -1;
+        }
+        const int32_t equalCount = equalKeys(m_rows, kept, m_freshKeys);
         const SortKey* split = m_takenKeys;
         if (kept > kInsertionRun) {
             if (!grow(m_spareKeys, m_spareCapacity, 0, kept)) {
@@ -974,10 +1037,12 @@ int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
                 return -1;
             }
             std::memcpy(m_spareKeys, m_takenKeys, size_t(kept) * sizeof(SortKey));
-            splitRow(m_spareKeys, m_spareKeys + kept, splitDepth(kept));
+            splitRow(
+                m_spareKeys, m_spareKeys + kept, splitDepth(kept), 0, UINT64_MAX, m_freshKeys, equalCount);
             split = m_spareKeys;
         }
-        orderEqualKeys(m_keys, kept, split);
+        orderEqualKeys(
+            m_rows, kept, split, m_freshKeys, equalCount, [this](const SortKey& k) { return entryOf(k); });
     }
     return kept;
 }
