@@ -199,11 +199,13 @@ int32_t coverPairs(const uint8_t* coverage, IPixel colour, const GlyphDrawItem& 
 // products come from one high multiply each: (ca << 8) d >> 16 is
 // (ca d) >> 8, and (a << 7) (2 diff) >> 16, signed, is (a diff) >> 8, as
 // a diff lies within 17 bits. The pack's saturation is the clamp.
-int32_t coverWords(const uint8_t* coverage, IPixel colour, int32_t n, uint32_t* dst)
+int32_t coverWords(const uint8_t* coverage, uint32_t colour, int32_t n, uint32_t* dst)
 {
-    const __m128i s = _mm_set1_epi64x(int64_t(colour));
-    const __m128i ca = _mm_set1_epi16(int16_t(uint16_t((pixelAlpha(colour) & 0xff) << 8)));
     const __m128i zero = _mm_setzero_si128();
+    // The colour's bytes (blue first) as the lanes of both pixels.
+    const __m128i one = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(colour)), zero);
+    const __m128i s = _mm_unpacklo_epi64(one, one);
+    const __m128i ca = _mm_set1_epi16(int16_t(uint16_t((colour >> 24) << 8)));
     auto cover = [&](__m128i d, __m128i a) {
         const __m128i diff = _mm_sub_epi16(s, _mm_mulhi_epu16(ca, d));
         return _mm_add_epi16(d, _mm_mulhi_epi16(a, _mm_add_epi16(diff, diff)));
@@ -306,44 +308,54 @@ void lcdRow(GlyphRunFill* run, ScanlineRasterizer* raster, int32_t x0, int32_t x
     }
 }
 
+// What a lone grey run reads of the raster once a row: the row's words,
+// the end no write may pass, and whether a row read back as opaque needs
+// its alpha set.
+struct RowWords {
+    uint32_t* pixels = nullptr;
+    const uint8_t* limit = nullptr;
+    bool setAlpha = false;
+};
+
+RowWords rowWordsOf(ScanlineRasterizer* raster)
+{
+    return { reinterpret_cast<uint32_t*>(raster->rowPixels()), raster->pixelLimit(),
+        raster->readBackOpaque() && raster->pixelFormat() != kSurface32Premultiplied };
+}
+
 // One glyph without gamma on [from, to) of a 32-bit row, in the row's
 // words: the bytes the span's read, blend and write give (a row read back
 // as opaque keeps its alpha set where the glyph does not cover). False
 // when the glyph takes the span's way.
-bool coverRowWords(
-    ScanlineRasterizer* raster, const GlyphRunFill::RowEntry& e, int32_t row, int32_t from, int32_t to)
+bool coverRowWords(const RowWords& row, const GlyphRunFill::RowEntry& e, int32_t rowIndex, int32_t from, int32_t to)
 {
 #if defined(__x86_64__) || defined(_M_X64)
-    if (e.item->gamma || !e.bitmap || e.bitmap->kind != CoverageBitmap::kCoverage || from < 0 || to <= from)
+    if (!row.pixels || e.item->gamma || !e.bitmap || e.bitmap->kind != CoverageBitmap::kCoverage || from < 0
+        || to <= from)
         return false;
-    uint8_t* pixels = raster->rowPixels();
-    if (!pixels)
+    uint32_t* first = row.pixels + from;
+    if (row.limit && reinterpret_cast<const uint8_t*>(first + (to - from)) > row.limit)
         return false;
-    uint32_t* words = reinterpret_cast<uint32_t*>(pixels) + from;
-    if (raster->pixelLimit() && reinterpret_cast<uint8_t*>(words + (to - from)) > raster->pixelLimit())
-        return false;
-    if (raster->readBackOpaque() && raster->pixelFormat() != kSurface32Premultiplied)
+    if (row.setAlpha)
         for (int32_t x = 0; x < to - from; ++x)
-            words[x] |= 0xff000000u;
-    const int64_t stored = storedRow(e, row);
+            first[x] |= 0xff000000u;
+    const int64_t stored = storedRow(e, rowIndex);
     if (stored < 0)
         return true;
-    const uint8_t* coverage = e.bitmap->pixels + size_t(stored) * e.bitmap->width;
-    const IPixel colour = unpackPixel(e.item->colour);
     const int32_t end = std::min(to, e.left + int32_t(e.bitmap->width));
     if (end <= from)
         return true;
-    uint32_t* first = reinterpret_cast<uint32_t*>(pixels) + from;
-    const uint8_t* cover = coverage + (from - e.left);
+    const uint8_t* cover = e.bitmap->pixels + size_t(stored) * e.bitmap->width + (from - e.left);
+    const uint32_t colour = e.item->colour;
     int32_t x = coverWords(cover, colour, end - from, first);
     for (; x < end - from; ++x)
         if (cover[x] != 0)
-            first[x] = packPixel(blendGrey(unpackPixel(first[x]), colour, *e.item, cover[x]));
+            first[x] = packPixel(blendGrey(unpackPixel(first[x]), unpackPixel(colour), *e.item, cover[x]));
     return true;
 #else
-    (void)raster;
-    (void)e;
     (void)row;
+    (void)e;
+    (void)rowIndex;
     (void)from;
     (void)to;
     return false;
@@ -361,6 +373,7 @@ void greyPaint(RColor* fill, int32_t x0, int32_t x1, bool)
         return;
     const int32_t row = raster->rowIndex();
     const bool words = raster->readSpan() == readSpan32 && raster->writeSpan() == writeSpan32;
+    const RowWords rowWords = words ? rowWordsOf(raster) : RowWords {};
     for (const GlyphRunFill::RowEntry* e = run->rowFrom(row, x0); e && e->item; ++e) {
         if (e->left >= x1)
             break;
@@ -368,7 +381,7 @@ void greyPaint(RColor* fill, int32_t x0, int32_t x1, bool)
             continue;
         const int32_t from = std::max(e->left, x0);
         const int32_t to = std::min(e->right, x1);
-        if (words && coverRowWords(raster, *e, row, from, to))
+        if (words && coverRowWords(rowWords, *e, row, from, to))
             continue;
         for (int32_t a = from; a < to; a += kSpanChunk) {
             const int32_t b = std::min(to, a + kSpanChunk);
