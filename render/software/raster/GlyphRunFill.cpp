@@ -961,6 +961,7 @@ int32_t GlyphRunFill::sortRow(int32_t row, int32_t next)
         whole = false;
     if (whole && keyed > 0)
         std::memcpy(m_takenKeys, m_keys, size_t(keyed) * sizeof(SortKey));
+    m_takenCount = keyed;
     sortRowKeys(m_keys, keyed);
     for (int32_t k = 0; k < keyed; ++k)
         m_rows[k] = entryOf(m_keys[k]);
@@ -993,20 +994,11 @@ int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
     }
     const int32_t most = m_sortedCount + fresh;
     if (!grow(m_spareRows, m_spareRowCapacity, 0, most + 1)
-        || !grow(m_takenKeys, m_takenCapacity, m_sortedCount, std::max(most, 1)))
+        || !grow(m_takenKeys, m_takenCapacity, m_takenCount, m_takenCount + std::max(fresh, 1)))
         return -1;
-    // Without branches on which glyphs end (few, and anywhere); each entry
-    // is read whole before one is written, and the lists are held in
-    // locals, as the writes could otherwise change them.
-    SortKey* takenKeys = m_takenKeys;
-    int32_t taken = 0;
-    for (int32_t k = 0; k < m_sortedCount; ++k) {
-        const SortKey key = takenKeys[k];
-        takenKeys[taken] = key;
-        taken += key.bottom > row;
-    }
     if (fresh > 0)
-        std::memcpy(takenKeys + taken, m_freshKeys, size_t(fresh) * sizeof(SortKey));
+        std::memcpy(m_takenKeys + m_takenCount, m_freshKeys, size_t(fresh) * sizeof(SortKey));
+    m_takenCount += fresh;
     const SortKey* freshKeys = m_freshKeys;
     insertionSort(m_freshKeys, fresh);
     const RowEntry* last = m_rows;
@@ -1037,6 +1029,18 @@ int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
     std::swap(m_rows, m_spareRows);
     std::swap(m_rowCapacity, m_spareRowCapacity);
     m_sortedCount = kept;
+    if (anyEqual || m_takenCount > 2 * kept + kInsertionRun) {
+        // Without branches on which glyphs ended (few, and anywhere); each
+        // key is read whole before one is written.
+        SortKey* takenKeys = m_takenKeys;
+        int32_t taken = 0;
+        for (int32_t k = 0, end = m_takenCount; k < end; ++k) {
+            const SortKey key = takenKeys[k];
+            takenKeys[taken] = key;
+            taken += key.bottom > row;
+        }
+        m_takenCount = taken;
+    }
     if (anyEqual) {
         if (!grow(m_freshKeys, m_freshCapacity, 0, kept)) {
             m_sortedCount = -1;

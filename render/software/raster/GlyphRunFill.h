@@ -224,8 +224,11 @@ private:
     int32_t m_sortedNext = 0;
     int32_t m_spareCapacity = 0;
     SortKey* m_spareKeys = nullptr;
-    // The last rebuild's keys as its sort took them (index order), which
-    // decides the order of glyphs with equal edges in the next row's merge.
+    // The keys as a sort would take them (index order), which decides the
+    // order of glyphs with equal edges in a merge: every glyph since they
+    // were last sorted or compacted, ended ones too, until a merge needs
+    // them or they grow to twice the list.
+    int32_t m_takenCount = 0;
     int32_t m_takenCapacity = 0;
     SortKey* m_takenKeys = nullptr;
     int32_t m_freshCapacity = 0;
