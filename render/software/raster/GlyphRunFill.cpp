@@ -962,6 +962,7 @@ int32_t GlyphRunFill::sortRow(int32_t row, int32_t next)
     if (whole && keyed > 0)
         std::memcpy(m_takenKeys, m_keys, size_t(keyed) * sizeof(SortKey));
     m_takenCount = keyed;
+    m_equalKeysKept = true;
     sortRowKeys(m_keys, keyed);
     for (int32_t k = 0; k < keyed; ++k)
         m_rows[k] = entryOf(m_keys[k]);
@@ -1001,31 +1002,41 @@ int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
     m_takenCount += fresh;
     const SortKey* freshKeys = m_freshKeys;
     insertionSort(m_freshKeys, fresh);
+    // The last list in pieces between the places the new glyphs go (found
+    // by halving, as they are few), each piece copied less its ended
+    // glyphs without a branch on them or a key of theirs. Equal keys are
+    // met where a new glyph goes beside an equal one, or stay from the last
+    // list.
     const RowEntry* last = m_rows;
     RowEntry* merged = m_spareRows;
+    const int32_t count = m_sortedCount;
     int32_t kept = 0;
-    int32_t b = 0;
-    bool anyEqual = false;
-    uint64_t keptKey = 0;
-    for (int32_t a = 0, end = m_sortedCount; a < end; ++a) {
-        const RowEntry e = last[a];
-        const uint64_t key = rowKey(e);
-        for (; b < fresh && freshKeys[b].key < key; ++b) {
-            anyEqual |= kept > 0 && freshKeys[b].key == keptKey;
-            keptKey = freshKeys[b].key;
-            merged[kept++] = entryOf(freshKeys[b]);
+    int32_t copied = 0;
+    bool anyEqual = m_equalKeysKept;
+    auto copyKept = [&](int32_t end) {
+        for (; copied < end; ++copied) {
+            const RowEntry e = last[copied];
+            merged[kept] = e;
+            kept += e.glyphBottom > row;
         }
-        const bool stays = e.glyphBottom > row;
-        anyEqual |= stays & (kept > 0) & (key == keptKey);
-        keptKey = stays ? key : keptKey;
-        merged[kept] = e;
-        kept += stays;
-    }
-    for (; b < fresh; ++b) {
-        anyEqual |= kept > 0 && freshKeys[b].key == keptKey;
-        keptKey = freshKeys[b].key;
+    };
+    for (int32_t b = 0; b < fresh; ++b) {
+        const uint64_t key = freshKeys[b].key;
+        int32_t at = count;
+        if (count > 0) {
+            const RowEntry* base = last;
+            for (int32_t left = count; left > 1;) {
+                const int32_t half = left / 2;
+                base = rowKey(base[half]) < key ? base + half : base;
+                left -= half;
+            }
+            at = int32_t(base - last) + (rowKey(*base) < key);
+        }
+        anyEqual |= (at < count && rowKey(last[at]) == key) || (b > 0 && freshKeys[b - 1].key == key);
+        copyKept(at);
         merged[kept++] = entryOf(freshKeys[b]);
     }
+    copyKept(count);
     std::swap(m_rows, m_spareRows);
     std::swap(m_rowCapacity, m_spareRowCapacity);
     m_sortedCount = kept;
@@ -1048,7 +1059,7 @@ int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
         }
         const int32_t equalCount = equalKeys(m_rows, kept, m_freshKeys);
         const SortKey* split = m_takenKeys;
-        if (kept > kInsertionRun) {
+        if (equalCount > 0 && kept > kInsertionRun) {
             if (!grow(m_spareKeys, m_spareCapacity, 0, kept)) {
                 m_sortedCount = -1;
                 return -1;
@@ -1060,6 +1071,7 @@ int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
         }
         orderEqualKeys(
             m_rows, kept, split, m_freshKeys, equalCount, [this](const SortKey& k) { return entryOf(k); });
+        m_equalKeysKept = equalCount > 0;
     }
     return kept;
 }

@@ -222,6 +222,9 @@ private:
     int32_t m_sortedCount = -1;
     int32_t m_sortedRow = 0;
     int32_t m_sortedNext = 0;
+    // Whether two of the list's glyphs may share both edges (sortRow does
+    // not look; a merge with equal keys finds out).
+    bool m_equalKeysKept = false;
     int32_t m_spareCapacity = 0;
     SortKey* m_spareKeys = nullptr;
     // The keys as a sort would take them (index order), which decides the
