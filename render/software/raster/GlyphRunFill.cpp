@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -504,11 +505,10 @@ void GlyphRunFill::addGlyph(const GlyphDrawItem& item, uint16_t settingsIndex)
     }
     if (m_shared->items.size() >= size_t(kMaxGlyphs))
         return;
-    GlyphDrawItem added = item;
+    GlyphDrawItem& added = m_shared->items.emplace_back(item);
     added.settingsIndex = settingsIndex;
     added.bitmap = nullptr;
     added.rendered = 0;
-    m_shared->items.push_back(added);
     m_shared->index.push_back({ added.top, int32_t(m_shared->items.size() - 1) });
 }
 
@@ -836,9 +836,15 @@ template <typename Key> void sortRowKeys(Key* keys, int32_t count)
     insertionSort(keys, count);
 }
 
+// edgeKey of the entry's edges, from one load of both: right is the high
+// half there, so the halves swap places.
 uint64_t rowKey(const GlyphRunFill::RowEntry& e)
 {
-    return edgeKey(e.left, e.right);
+    static_assert(offsetof(GlyphRunFill::RowEntry, right) == offsetof(GlyphRunFill::RowEntry, left) + 4);
+    uint64_t edges;
+    std::memcpy(&edges, &e.left, 8);
+    edges ^= 0x8000000080000000ull;
+    return edges << 32 | edges >> 32;
 }
 
 // The keys that occur more than once in the sorted entries, each once,
@@ -887,7 +893,8 @@ void GlyphRunFill::rebuildRow(int32_t row)
     // Glyphs ending above the row are done for every later row.
     while (m_firstGlyph < count && items[size_t(index[size_t(m_firstGlyph)].glyph)].bottom <= row)
         ++m_firstGlyph;
-    int32_t next = m_firstGlyph;
+    // Going down from the last rebuild, the glyphs it took start above.
+    int32_t next = m_sortedCount >= 0 && row > m_sortedRow ? std::max(m_firstGlyph, m_sortedNext) : m_firstGlyph;
     while (next < count && index[size_t(next)].top <= row)
         ++next;
     // The list holds for every row until the next glyph starts; glyphs that
