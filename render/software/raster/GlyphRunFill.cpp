@@ -200,13 +200,28 @@ int32_t coverPairs(const uint8_t* coverage, IPixel colour, const GlyphDrawItem& 
 // products come from one high multiply each: (ca << 8) d >> 16 is
 // (ca d) >> 8, and (a << 7) (2 diff) >> 16, signed, is (a diff) >> 8, as
 // a diff lies within 17 bits. The pack's saturation is the clamp.
-int32_t coverWords(const uint8_t* coverage, uint32_t colour, int32_t n, uint32_t* dst)
+// A colour as coverWords reads it: its bytes (blue first) as the lanes of
+// both pixels, and its alpha times 256 in every lane. Glyphs of a text run
+// share one colour, so a row's blends make it once.
+struct WordsColour {
+    uint32_t colour = 0;
+    __m128i s = _mm_setzero_si128();
+    __m128i ca = _mm_setzero_si128();
+
+    void set(uint32_t argb)
+    {
+        colour = argb;
+        const __m128i one = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(argb)), _mm_setzero_si128());
+        s = _mm_unpacklo_epi64(one, one);
+        ca = _mm_set1_epi16(int16_t(uint16_t((argb >> 24) << 8)));
+    }
+};
+
+int32_t coverWords(const uint8_t* coverage, const WordsColour& colour, int32_t n, uint32_t* dst)
 {
     const __m128i zero = _mm_setzero_si128();
-    // The colour's bytes (blue first) as the lanes of both pixels.
-    const __m128i one = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(colour)), zero);
-    const __m128i s = _mm_unpacklo_epi64(one, one);
-    const __m128i ca = _mm_set1_epi16(int16_t(uint16_t((colour >> 24) << 8)));
+    const __m128i s = colour.s;
+    const __m128i ca = colour.ca;
     auto cover = [&](__m128i d, __m128i a) {
         const __m128i diff = _mm_sub_epi16(s, _mm_mulhi_epu16(ca, d));
         return _mm_add_epi16(d, _mm_mulhi_epi16(a, _mm_add_epi16(diff, diff)));
@@ -316,19 +331,25 @@ struct RowWords {
     uint32_t* pixels = nullptr;
     const uint8_t* limit = nullptr;
     bool setAlpha = false;
+#if defined(__x86_64__) || defined(_M_X64)
+    WordsColour colour; // the last glyph's
+#endif
 };
 
 RowWords rowWordsOf(ScanlineRasterizer* raster)
 {
-    return { reinterpret_cast<uint32_t*>(raster->rowPixels()), raster->pixelLimit(),
-        raster->readBackOpaque() && raster->pixelFormat() != kSurface32Premultiplied };
+    RowWords words;
+    words.pixels = reinterpret_cast<uint32_t*>(raster->rowPixels());
+    words.limit = raster->pixelLimit();
+    words.setAlpha = raster->readBackOpaque() && raster->pixelFormat() != kSurface32Premultiplied;
+    return words;
 }
 
 // One glyph without gamma on [from, to) of a 32-bit row, in the row's
 // words: the bytes the span's read, blend and write give (a row read back
 // as opaque keeps its alpha set where the glyph does not cover). False
 // when the glyph takes the span's way.
-bool coverRowWords(const RowWords& row, const GlyphRunFill::RowEntry& e, int32_t rowIndex, int32_t from, int32_t to)
+bool coverRowWords(RowWords& row, const GlyphRunFill::RowEntry& e, int32_t rowIndex, int32_t from, int32_t to)
 {
 #if defined(__x86_64__) || defined(_M_X64)
     if (!row.pixels || e.item->gamma || !e.bitmap || e.bitmap->kind != CoverageBitmap::kCoverage || from < 0
@@ -348,7 +369,9 @@ bool coverRowWords(const RowWords& row, const GlyphRunFill::RowEntry& e, int32_t
         return true;
     const uint8_t* cover = e.bitmap->pixels + size_t(stored) * e.bitmap->width + (from - e.left);
     const uint32_t colour = e.item->colour;
-    int32_t x = coverWords(cover, colour, end - from, first);
+    if (colour != row.colour.colour)
+        row.colour.set(colour);
+    int32_t x = coverWords(cover, row.colour, end - from, first);
     for (; x < end - from; ++x)
         if (cover[x] != 0)
             first[x] = packPixel(blendGrey(unpackPixel(first[x]), unpackPixel(colour), *e.item, cover[x]));
@@ -374,7 +397,7 @@ void greyPaint(RColor* fill, int32_t x0, int32_t x1, bool)
         return;
     const int32_t row = raster->rowIndex();
     const bool words = raster->readSpan() == readSpan32 && raster->writeSpan() == writeSpan32;
-    const RowWords rowWords = words ? rowWordsOf(raster) : RowWords {};
+    RowWords rowWords = words ? rowWordsOf(raster) : RowWords {};
     for (const GlyphRunFill::RowEntry* e = run->rowFrom(row, x0); e && e->item; ++e) {
         if (e->left >= x1)
             break;
