@@ -483,6 +483,8 @@ GlyphRunFill::~GlyphRunFill()
     std::free(m_freshKeys);
     std::free(m_takenKeys);
     std::free(m_spareRows);
+    std::free(m_equalRuns);
+    std::free(m_candidates);
     delete m_shared;
 }
 
@@ -804,14 +806,14 @@ template <typename Key> Key* splitAround(Key* first, Key* last, const Key* pivot
 // is left as it is when none of the keys that occur more than once (equal,
 // ascending; null for every part) can be in it: its keys lie within
 // [low, high], the pivots around it.
-template <typename Key>
+template <typename Key, typename Equal>
 void splitRow(
-    Key* first, Key* last, int32_t depth, uint64_t low, uint64_t high, const Key* equal, int32_t equalCount)
+    Key* first, Key* last, int32_t depth, uint64_t low, uint64_t high, const Equal* equal, int32_t equalCount)
 {
     while (last - first > kInsertionRun) {
         if (equal) {
-            const Key* past = std::lower_bound(
-                equal, equal + equalCount, low, [](const Key& k, uint64_t value) { return k.key < value; });
+            const Equal* past = std::lower_bound(
+                equal, equal + equalCount, low, [](const Equal& k, uint64_t value) { return k.key < value; });
             if (past == equal + equalCount || past->key > high)
                 return;
         }
@@ -855,7 +857,7 @@ template <typename Key> void sortRowKeys(Key* keys, int32_t count)
 {
     if (count < 2)
         return;
-    splitRow<Key>(keys, keys + count, splitDepth(count), 0, UINT64_MAX, nullptr, 0);
+    splitRow<Key, Key>(keys, keys + count, splitDepth(count), 0, UINT64_MAX, nullptr, 0);
     insertionSort(keys, count);
 }
 
@@ -870,33 +872,48 @@ uint64_t rowKey(const GlyphRunFill::RowEntry& e)
     return edges << 32 | edges >> 32;
 }
 
-// The keys that occur more than once in the sorted entries, each once,
-// into equal; their count.
-template <typename Key> int32_t equalKeys(const GlyphRunFill::RowEntry* sorted, int32_t count, Key* equal)
+// The first of the sorted entries [from, count) whose key is not below
+// key, found by halving without a branch on the keys.
+int32_t firstNotBelow(const GlyphRunFill::RowEntry* sorted, int32_t from, int32_t count, uint64_t key)
+{
+    if (from >= count)
+        return count;
+    const GlyphRunFill::RowEntry* base = sorted + from;
+    for (int32_t left = count - from; left > 1;) {
+        const int32_t half = left / 2;
+        base = rowKey(base[half]) < key ? base + half : base;
+        left -= half;
+    }
+    return int32_t(base - sorted) + (rowKey(*base) < key);
+}
+
+// The runs of two or more equal keys in the sorted entries, into runs;
+// their count.
+template <typename Run> int32_t equalRuns(const GlyphRunFill::RowEntry* sorted, int32_t count, Run* runs)
 {
     int32_t found = 0;
     for (int32_t k = 1; k < count; ++k) {
         const uint64_t key = rowKey(sorted[k]);
-        if (key == rowKey(sorted[k - 1]) && (found == 0 || equal[found - 1].key != key))
-            equal[found++].key = key;
+        if (key != rowKey(sorted[k - 1]))
+            continue;
+        if (found > 0 && runs[found - 1].key == key)
+            ++runs[found - 1].count;
+        else
+            runs[found++] = { key, k - 1, 2 };
     }
     return found;
 }
 
 // sorted holds the entries in key order, equal keys in any order; those
-// take the order they have in split (the same keys after splitRow, or as
-// they came when there were too few to split), the order sortRowKeys gives
-// them; entryOf makes an entry of a key.
-template <typename Key, typename Make>
-void orderEqualKeys(GlyphRunFill::RowEntry* sorted, int32_t count, const Key* split, const Key* equal,
-    int32_t equalCount, Make entryOf)
+// (the runs) take the order they have in split (the same keys after
+// splitRow, or as they came when there were too few to split), the order
+// sortRowKeys gives them; entryOf makes an entry of a key.
+template <typename Key, typename Run, typename Make>
+void orderEqualKeys(GlyphRunFill::RowEntry* sorted, const Key* split, const Run* runs, int32_t runCount, Make entryOf)
 {
-    int32_t at = 0;
-    for (int32_t e = 0; e < equalCount; ++e) {
-        const uint64_t key = equal[e].key;
-        while (rowKey(sorted[at]) != key)
-            ++at;
-        for (int32_t k = 0; at < count && rowKey(sorted[at]) == key; ++k)
+    for (int32_t r = 0; r < runCount; ++r) {
+        const uint64_t key = runs[r].key;
+        for (int32_t k = 0, at = runs[r].start, end = at + runs[r].count; at < end; ++k)
             if (split[k].key == key)
                 sorted[at++] = entryOf(split[k]);
     }
@@ -992,7 +1009,7 @@ int32_t GlyphRunFill::sortRow(int32_t row, int32_t next)
     if (whole && keyed > 0)
         std::memcpy(m_takenKeys, m_keys, size_t(keyed) * sizeof(SortKey));
     m_takenCount = keyed;
-    m_equalKeysKept = true;
+    m_equalCount = -1;
     sortRowKeys(m_keys, keyed);
     for (int32_t k = 0; k < keyed; ++k)
         m_rows[k] = entryOf(m_keys[k]);
@@ -1032,17 +1049,22 @@ int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
     m_takenCount += fresh;
     const SortKey* freshKeys = m_freshKeys;
     insertionSort(m_freshKeys, fresh);
+    const int32_t known = m_equalCount;
+    if (!grow(m_candidates, m_candidateCapacity, 0, std::max(known, 0) + fresh + 1))
+        return -1;
     // The last list in pieces between the places the new glyphs go (found
     // by halving, as they are few), each piece copied less its ended
-    // glyphs without a branch on them or a key of theirs. Equal keys are
-    // met where a new glyph goes beside an equal one, or stay from the last
-    // list.
+    // glyphs without a branch on them or a key of theirs. A new glyph's key
+    // may equal the one beside it, new or old; those keys are noted after
+    // the last list's equal keys.
     const RowEntry* last = m_rows;
     RowEntry* merged = m_spareRows;
+    EqualRun* candidates = m_candidates;
     const int32_t count = m_sortedCount;
+    const int32_t oldEqual = std::max(known, 0);
+    int32_t newEqual = 0;
     int32_t kept = 0;
     int32_t copied = 0;
-    bool anyEqual = m_equalKeysKept;
     auto copyKept = [&](int32_t end) {
         for (; copied < end; ++copied) {
             const RowEntry e = last[copied];
@@ -1052,17 +1074,10 @@ int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
     };
     for (int32_t b = 0; b < fresh; ++b) {
         const uint64_t key = freshKeys[b].key;
-        int32_t at = count;
-        if (count > 0) {
-            const RowEntry* base = last;
-            for (int32_t left = count; left > 1;) {
-                const int32_t half = left / 2;
-                base = rowKey(base[half]) < key ? base + half : base;
-                left -= half;
-            }
-            at = int32_t(base - last) + (rowKey(*base) < key);
-        }
-        anyEqual |= (at < count && rowKey(last[at]) == key) || (b > 0 && freshKeys[b - 1].key == key);
+        const int32_t at = firstNotBelow(last, 0, count, key);
+        if (((at < count && rowKey(last[at]) == key) || (b > 0 && freshKeys[b - 1].key == key))
+            && (newEqual == 0 || candidates[oldEqual + newEqual - 1].key != key))
+            candidates[oldEqual + newEqual++] = { key, 0, 0 };
         copyKept(at);
         merged[kept++] = entryOf(freshKeys[b]);
     }
@@ -1070,7 +1085,42 @@ int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
     std::swap(m_rows, m_spareRows);
     std::swap(m_rowCapacity, m_spareRowCapacity);
     m_sortedCount = kept;
-    if (anyEqual || m_takenCount > 2 * kept + kInsertionRun) {
+    int32_t equalCount = 0;
+    if (known < 0) {
+        if (!grow(m_equalRuns, m_equalCapacity, 0, kept / 2 + 1)) {
+            m_sortedCount = -1;
+            return -1;
+        }
+        equalCount = equalRuns(m_rows, kept, m_equalRuns);
+    } else if (known > 0 || newEqual > 0) {
+        // The last list's equal keys and the new ones, merged in place (a
+        // write never passes the new key read next), are where equal keys
+        // can be; each is kept with its run where two or more remain.
+        int32_t a = 0;
+        int32_t b = 0;
+        int32_t merges = 0;
+        while (a < known || b < newEqual) {
+            const bool fromOld = b >= newEqual || (a < known && m_equalRuns[a].key < candidates[known + b].key);
+            const uint64_t key = fromOld ? m_equalRuns[a++].key : candidates[known + b++].key;
+            if (merges == 0 || candidates[merges - 1].key != key)
+                candidates[merges++] = { key, 0, 0 };
+        }
+        int32_t from = 0;
+        for (int32_t c = 0; c < merges; ++c) {
+            const uint64_t key = candidates[c].key;
+            const int32_t start = firstNotBelow(m_rows, from, kept, key);
+            int32_t end = start;
+            while (end < kept && rowKey(m_rows[end]) == key)
+                ++end;
+            if (end - start > 1)
+                candidates[equalCount++] = { key, start, end - start };
+            from = end;
+        }
+        std::swap(m_candidates, m_equalRuns);
+        std::swap(m_candidateCapacity, m_equalCapacity);
+    }
+    m_equalCount = equalCount;
+    if (equalCount > 0 || m_takenCount > 2 * kept + kInsertionRun) {
         // Without branches on which glyphs ended (few, and anywhere); each
         // key is read whole before one is written.
         SortKey* takenKeys = m_takenKeys;
@@ -1082,26 +1132,18 @@ int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
         }
         m_takenCount = taken;
     }
-    if (anyEqual) {
-        if (!grow(m_freshKeys, m_freshCapacity, 0, kept)) {
-            m_sortedCount = -1;
-            return -1;
-        }
-        const int32_t equalCount = equalKeys(m_rows, kept, m_freshKeys);
+    if (equalCount > 0) {
         const SortKey* split = m_takenKeys;
-        if (equalCount > 0 && kept > kInsertionRun) {
+        if (kept > kInsertionRun) {
             if (!grow(m_spareKeys, m_spareCapacity, 0, kept)) {
                 m_sortedCount = -1;
                 return -1;
             }
             std::memcpy(m_spareKeys, m_takenKeys, size_t(kept) * sizeof(SortKey));
-            splitRow(
-                m_spareKeys, m_spareKeys + kept, splitDepth(kept), 0, UINT64_MAX, m_freshKeys, equalCount);
+            splitRow(m_spareKeys, m_spareKeys + kept, splitDepth(kept), 0, UINT64_MAX, m_equalRuns, equalCount);
             split = m_spareKeys;
         }
-        orderEqualKeys(
-            m_rows, kept, split, m_freshKeys, equalCount, [this](const SortKey& k) { return entryOf(k); });
-        m_equalKeysKept = equalCount > 0;
+        orderEqualKeys(m_rows, split, m_equalRuns, equalCount, [this](const SortKey& k) { return entryOf(k); });
     }
     return kept;
 }

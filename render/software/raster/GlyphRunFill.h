@@ -222,9 +222,19 @@ private:
     int32_t m_sortedCount = -1;
     int32_t m_sortedRow = 0;
     int32_t m_sortedNext = 0;
-    // Whether two of the list's glyphs may share both edges (sortRow does
-    // not look; a merge with equal keys finds out).
-    bool m_equalKeysKept = false;
+    // The keys two or more of the list's glyphs share, ascending, with
+    // where their entries start and how many there are; -1 when not known
+    // (sortRow does not look). The candidates are a merge's scratch.
+    struct EqualRun {
+        uint64_t key;
+        int32_t start;
+        int32_t count;
+    };
+    int32_t m_equalCount = -1;
+    int32_t m_equalCapacity = 0;
+    EqualRun* m_equalRuns = nullptr;
+    int32_t m_candidateCapacity = 0;
+    EqualRun* m_candidates = nullptr;
     int32_t m_spareCapacity = 0;
     SortKey* m_spareKeys = nullptr;
     // The keys as a sort would take them (index order), which decides the
