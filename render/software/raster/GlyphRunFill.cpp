@@ -909,7 +909,8 @@ template <typename Run> int32_t equalRuns(const GlyphRunFill::RowEntry* sorted, 
 // splitRow, or as they came when there were too few to split), the order
 // sortRowKeys gives them; entryOf makes an entry of a key.
 template <typename Key, typename Run, typename Make>
-void orderEqualKeys(GlyphRunFill::RowEntry* sorted, const Key* split, const Run* runs, int32_t runCount, Make entryOf)
+void orderEqualKeys(
+    GlyphRunFill::RowEntry* sorted, const Key* split, const Run* runs, int32_t runCount, Make entryOf)
 {
     for (int32_t r = 0; r < runCount; ++r) {
         const uint64_t key = runs[r].key;
@@ -934,7 +935,8 @@ void GlyphRunFill::rebuildRow(int32_t row)
     while (m_firstGlyph < count && items[size_t(index[size_t(m_firstGlyph)].glyph)].bottom <= row)
         ++m_firstGlyph;
     // Going down from the last rebuild, the glyphs it took start above.
-    int32_t next = m_sortedCount >= 0 && row > m_sortedRow ? std::max(m_firstGlyph, m_sortedNext) : m_firstGlyph;
+    int32_t next
+        = m_sortedCount >= 0 && row > m_sortedRow ? std::max(m_firstGlyph, m_sortedNext) : m_firstGlyph;
     while (next < count && index[size_t(next)].top <= row)
         ++next;
     // The list holds for every row until the next glyph starts; glyphs that
@@ -1100,7 +1102,8 @@ int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
         int32_t b = 0;
         int32_t merges = 0;
         while (a < known || b < newEqual) {
-            const bool fromOld = b >= newEqual || (a < known && m_equalRuns[a].key < candidates[known + b].key);
+            const bool fromOld
+                = b >= newEqual || (a < known && m_equalRuns[a].key < candidates[known + b].key);
             const uint64_t key = fromOld ? m_equalRuns[a++].key : candidates[known + b++].key;
             if (merges == 0 || candidates[merges - 1].key != key)
                 candidates[merges++] = { key, 0, 0 };
@@ -1140,10 +1143,12 @@ int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
                 return -1;
             }
             std::memcpy(m_spareKeys, m_takenKeys, size_t(kept) * sizeof(SortKey));
-            splitRow(m_spareKeys, m_spareKeys + kept, splitDepth(kept), 0, UINT64_MAX, m_equalRuns, equalCount);
+            splitRow(
+                m_spareKeys, m_spareKeys + kept, splitDepth(kept), 0, UINT64_MAX, m_equalRuns, equalCount);
             split = m_spareKeys;
         }
-        orderEqualKeys(m_rows, split, m_equalRuns, equalCount, [this](const SortKey& k) { return entryOf(k); });
+        orderEqualKeys(
+            m_rows, split, m_equalRuns, equalCount, [this](const SortKey& k) { return entryOf(k); });
     }
     return kept;
 }
