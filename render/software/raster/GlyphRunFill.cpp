@@ -1054,11 +1054,12 @@ int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
     const int32_t known = m_equalCount;
     if (!grow(m_candidates, m_candidateCapacity, 0, std::max(known, 0) + fresh + 1))
         return -1;
-    // The last list in pieces between the places the new glyphs go (found
-    // by halving, as they are few), each piece copied less its ended
-    // glyphs without a branch on them or a key of theirs. A new glyph's key
-    // may equal the one beside it, new or old; those keys are noted after
-    // the last list's equal keys.
+    // The last list in pieces between the places the new glyphs go (each
+    // found walking on from the last one's: a walk of the list's keys in
+    // all, whose test goes one way until a place is found), each piece
+    // copied less its ended glyphs without a branch on them. A new glyph's
+    // key may equal the one beside it, new or old; those keys are noted
+    // after the last list's equal keys.
     const RowEntry* last = m_rows;
     RowEntry* merged = m_spareRows;
     EqualRun* candidates = m_candidates;
@@ -1074,9 +1075,11 @@ int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
             kept += e.glyphBottom > row;
         }
     };
+    int32_t at = 0;
     for (int32_t b = 0; b < fresh; ++b) {
         const uint64_t key = freshKeys[b].key;
-        const int32_t at = firstNotBelow(last, 0, count, key);
+        while (at < count && rowKey(last[at]) < key)
+            ++at;
         if (((at < count && rowKey(last[at]) == key) || (b > 0 && freshKeys[b - 1].key == key))
             && (newEqual == 0 || candidates[oldEqual + newEqual - 1].key != key))
             candidates[oldEqual + newEqual++] = { key, 0, 0 };
