@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -866,6 +867,7 @@ template <typename Key> void sortRowKeys(Key* keys, int32_t count)
 uint64_t rowKey(const GlyphRunFill::RowEntry& e)
 {
     static_assert(offsetof(GlyphRunFill::RowEntry, right) == offsetof(GlyphRunFill::RowEntry, left) + 4);
+    static_assert(std::endian::native == std::endian::little);
     uint64_t edges;
     std::memcpy(&edges, &e.left, 8);
     edges ^= 0x8000000080000000ull;
@@ -909,12 +911,12 @@ template <typename Run> int32_t equalRuns(const GlyphRunFill::RowEntry* sorted, 
 // splitRow, or as they came when there were too few to split), the order
 // sortRowKeys gives them; entryOf makes an entry of a key.
 template <typename Key, typename Run, typename Make>
-void orderEqualKeys(
-    GlyphRunFill::RowEntry* sorted, const Key* split, const Run* runs, int32_t runCount, Make entryOf)
+void orderEqualKeys(GlyphRunFill::RowEntry* sorted, const Key* split, int32_t count, const Run* runs,
+    int32_t runCount, Make entryOf)
 {
     for (int32_t r = 0; r < runCount; ++r) {
         const uint64_t key = runs[r].key;
-        for (int32_t k = 0, at = runs[r].start, end = at + runs[r].count; at < end; ++k)
+        for (int32_t k = 0, at = runs[r].start, end = at + runs[r].count; at < end && k < count; ++k)
             if (split[k].key == key)
                 sorted[at++] = entryOf(split[k]);
     }
@@ -1138,6 +1140,12 @@ int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
         }
         m_takenCount = taken;
     }
+    // The sort's input holds the list's glyphs, no more and no fewer; were
+    // it ever otherwise, the sort would decide.
+    if (equalCount > 0 && m_takenCount != kept) {
+        m_sortedCount = -1;
+        return -1;
+    }
     if (equalCount > 0) {
         const SortKey* split = m_takenKeys;
         if (kept > kInsertionRun) {
@@ -1151,7 +1159,7 @@ int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
             split = m_spareKeys;
         }
         orderEqualKeys(
-            m_rows, split, m_equalRuns, equalCount, [this](const SortKey& k) { return entryOf(k); });
+            m_rows, split, kept, m_equalRuns, equalCount, [this](const SortKey& k) { return entryOf(k); });
     }
     return kept;
 }
