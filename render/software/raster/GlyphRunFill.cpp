@@ -1056,9 +1056,9 @@ int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
     const int32_t known = m_equalCount;
     if (!grow(m_candidates, m_candidateCapacity, 0, std::max(known, 0) + fresh + 1))
         return -1;
-    // The last list in pieces between the places the new glyphs go (each
+    // The last list in stretches between the places the new glyphs go (each
     // found walking on from the last one's: a walk of the list's keys in
-    // all, whose test goes one way until a place is found), each piece
+    // all, whose test goes one way until a place is found), each stretch
     // copied less its ended glyphs without a branch on them. A new glyph's
     // key may equal the one beside it, new or old; those keys are noted
     // after the last list's equal keys.
