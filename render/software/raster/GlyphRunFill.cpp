@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -199,11 +201,28 @@ int32_t coverPairs(const uint8_t* coverage, IPixel colour, const GlyphDrawItem& 
 // products come from one high multiply each: (ca << 8) d >> 16 is
 // (ca d) >> 8, and (a << 7) (2 diff) >> 16, signed, is (a diff) >> 8, as
 // a diff lies within 17 bits. The pack's saturation is the clamp.
-int32_t coverWords(const uint8_t* coverage, IPixel colour, int32_t n, uint32_t* dst)
+// A colour as coverWords reads it: its bytes (blue first) as the lanes of
+// both pixels, and its alpha times 256 in every lane. Glyphs of a text run
+// share one colour, so a row's blends make it once.
+struct WordsColour {
+    uint32_t colour = 0;
+    __m128i s = _mm_setzero_si128();
+    __m128i ca = _mm_setzero_si128();
+
+    void set(uint32_t argb)
+    {
+        colour = argb;
+        const __m128i one = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(argb)), _mm_setzero_si128());
+        s = _mm_unpacklo_epi64(one, one);
+        ca = _mm_set1_epi16(int16_t(uint16_t((argb >> 24) << 8)));
+    }
+};
+
+int32_t coverWords(const uint8_t* coverage, const WordsColour& colour, int32_t n, uint32_t* dst)
 {
-    const __m128i s = _mm_set1_epi64x(int64_t(colour));
-    const __m128i ca = _mm_set1_epi16(int16_t(uint16_t((pixelAlpha(colour) & 0xff) << 8)));
     const __m128i zero = _mm_setzero_si128();
+    const __m128i s = colour.s;
+    const __m128i ca = colour.ca;
     auto cover = [&](__m128i d, __m128i a) {
         const __m128i diff = _mm_sub_epi16(s, _mm_mulhi_epu16(ca, d));
         return _mm_add_epi16(d, _mm_mulhi_epi16(a, _mm_add_epi16(diff, diff)));
@@ -306,44 +325,62 @@ void lcdRow(GlyphRunFill* run, ScanlineRasterizer* raster, int32_t x0, int32_t x
     }
 }
 
+// What a lone grey run reads of the raster once a row: the row's words,
+// the end no write may pass, and whether a row read back as opaque needs
+// its alpha set.
+struct RowWords {
+    uint32_t* pixels = nullptr;
+    const uint8_t* limit = nullptr;
+    bool setAlpha = false;
+#if defined(__x86_64__) || defined(_M_X64)
+    WordsColour colour; // the last glyph's
+#endif
+};
+
+RowWords rowWordsOf(ScanlineRasterizer* raster)
+{
+    RowWords words;
+    words.pixels = reinterpret_cast<uint32_t*>(raster->rowPixels());
+    words.limit = raster->pixelLimit();
+    words.setAlpha = raster->readBackOpaque() && raster->pixelFormat() != kSurface32Premultiplied;
+    return words;
+}
+
 // One glyph without gamma on [from, to) of a 32-bit row, in the row's
 // words: the bytes the span's read, blend and write give (a row read back
 // as opaque keeps its alpha set where the glyph does not cover). False
 // when the glyph takes the span's way.
-bool coverRowWords(
-    ScanlineRasterizer* raster, const GlyphRunFill::RowEntry& e, int32_t row, int32_t from, int32_t to)
+bool coverRowWords(RowWords& row, const GlyphRunFill::RowEntry& e, int32_t rowIndex, int32_t from, int32_t to)
 {
 #if defined(__x86_64__) || defined(_M_X64)
-    if (e.item->gamma || !e.bitmap || e.bitmap->kind != CoverageBitmap::kCoverage || from < 0 || to <= from)
+    if (!row.pixels || e.item->gamma || !e.bitmap || e.bitmap->kind != CoverageBitmap::kCoverage || from < 0
+        || to <= from)
         return false;
-    uint8_t* pixels = raster->rowPixels();
-    if (!pixels)
+    uint32_t* first = row.pixels + from;
+    if (row.limit && reinterpret_cast<const uint8_t*>(first + (to - from)) > row.limit)
         return false;
-    uint32_t* words = reinterpret_cast<uint32_t*>(pixels) + from;
-    if (raster->pixelLimit() && reinterpret_cast<uint8_t*>(words + (to - from)) > raster->pixelLimit())
-        return false;
-    if (raster->readBackOpaque() && raster->pixelFormat() != kSurface32Premultiplied)
+    if (row.setAlpha)
         for (int32_t x = 0; x < to - from; ++x)
-            words[x] |= 0xff000000u;
-    const int64_t stored = storedRow(e, row);
+            first[x] |= 0xff000000u;
+    const int64_t stored = storedRow(e, rowIndex);
     if (stored < 0)
         return true;
-    const uint8_t* coverage = e.bitmap->pixels + size_t(stored) * e.bitmap->width;
-    const IPixel colour = unpackPixel(e.item->colour);
     const int32_t end = std::min(to, e.left + int32_t(e.bitmap->width));
     if (end <= from)
         return true;
-    uint32_t* first = reinterpret_cast<uint32_t*>(pixels) + from;
-    const uint8_t* cover = coverage + (from - e.left);
-    int32_t x = coverWords(cover, colour, end - from, first);
+    const uint8_t* cover = e.bitmap->pixels + size_t(stored) * e.bitmap->width + (from - e.left);
+    const uint32_t colour = e.item->colour;
+    if (colour != row.colour.colour)
+        row.colour.set(colour);
+    int32_t x = coverWords(cover, row.colour, end - from, first);
     for (; x < end - from; ++x)
         if (cover[x] != 0)
-            first[x] = packPixel(blendGrey(unpackPixel(first[x]), colour, *e.item, cover[x]));
+            first[x] = packPixel(blendGrey(unpackPixel(first[x]), unpackPixel(colour), *e.item, cover[x]));
     return true;
 #else
-    (void)raster;
-    (void)e;
     (void)row;
+    (void)e;
+    (void)rowIndex;
     (void)from;
     (void)to;
     return false;
@@ -361,6 +398,7 @@ void greyPaint(RColor* fill, int32_t x0, int32_t x1, bool)
         return;
     const int32_t row = raster->rowIndex();
     const bool words = raster->readSpan() == readSpan32 && raster->writeSpan() == writeSpan32;
+    RowWords rowWords = words ? rowWordsOf(raster) : RowWords {};
     for (const GlyphRunFill::RowEntry* e = run->rowFrom(row, x0); e && e->item; ++e) {
         if (e->left >= x1)
             break;
@@ -368,7 +406,7 @@ void greyPaint(RColor* fill, int32_t x0, int32_t x1, bool)
             continue;
         const int32_t from = std::max(e->left, x0);
         const int32_t to = std::min(e->right, x1);
-        if (words && coverRowWords(raster, *e, row, from, to))
+        if (words && coverRowWords(rowWords, *e, row, from, to))
             continue;
         for (int32_t a = from; a < to; a += kSpanChunk) {
             const int32_t b = std::min(to, a + kSpanChunk);
@@ -444,6 +482,10 @@ GlyphRunFill::~GlyphRunFill()
     std::free(m_keys);
     std::free(m_spareKeys);
     std::free(m_freshKeys);
+    std::free(m_takenKeys);
+    std::free(m_spareRows);
+    std::free(m_equalRuns);
+    std::free(m_candidates);
     delete m_shared;
 }
 
@@ -489,11 +531,10 @@ void GlyphRunFill::addGlyph(const GlyphDrawItem& item, uint16_t settingsIndex)
     }
     if (m_shared->items.size() >= size_t(kMaxGlyphs))
         return;
-    GlyphDrawItem added = item;
+    GlyphDrawItem& added = m_shared->items.emplace_back(item);
     added.settingsIndex = settingsIndex;
     added.bitmap = nullptr;
     added.rendered = 0;
-    m_shared->items.push_back(added);
     m_shared->index.push_back({ added.top, int32_t(m_shared->items.size() - 1) });
 }
 
@@ -715,6 +756,172 @@ int32_t entryRight(const GlyphDrawItem& item)
     return right;
 }
 
+// The row list's sort, an in-place quicksort: parts of more than
+// kInsertionRun keys are split around the median of their second, middle
+// and last keys, a part still that long after twice log2(n) splits is heap
+// sorted, and one insertion sort over the whole list ends it. Splits and
+// heaps move equal keys past each other; the insertion sort keeps the order
+// they left. The pixels of glyphs with equal edges depend on that order, so
+// it is this sort's own, the same in every thread and build.
+constexpr int32_t kInsertionRun = 16;
+
+template <typename Key> void medianToFirst(Key* result, Key* a, Key* b, Key* c)
+{
+    if (a->key < b->key) {
+        if (b->key < c->key)
+            std::swap(*result, *b);
+        else if (a->key < c->key)
+            std::swap(*result, *c);
+        else
+            std::swap(*result, *a);
+    } else if (a->key < c->key) {
+        std::swap(*result, *a);
+    } else if (b->key < c->key) {
+        std::swap(*result, *c);
+    } else {
+        std::swap(*result, *b);
+    }
+}
+
+// The keys of [first, last) split around *pivot, which lies before first
+// and is not moved; no guard is needed, as the median leaves a key not
+// below the pivot at or after first and one not above it before last.
+template <typename Key> Key* splitAround(Key* first, Key* last, const Key* pivot)
+{
+    while (true) {
+        while (first->key < pivot->key)
+            ++first;
+        --last;
+        while (pivot->key < last->key)
+            --last;
+        if (!(first < last))
+            return first;
+        std::swap(*first, *last);
+        ++first;
+    }
+}
+
+// The sort's splits (and heaps) alone: afterwards every part is at most
+// kInsertionRun keys, each key of a part at most every key of the parts
+// after it. Only the order of equal keys is wanted from them, so a part
+// is left as it is when none of the keys that occur more than once (equal,
+// ascending; null for every part) can be in it: its keys lie within
+// [low, high], the pivots around it.
+template <typename Key, typename Equal>
+void splitRow(
+    Key* first, Key* last, int32_t depth, uint64_t low, uint64_t high, const Equal* equal, int32_t equalCount)
+{
+    while (last - first > kInsertionRun) {
+        if (equal) {
+            const Equal* past = std::lower_bound(
+                equal, equal + equalCount, low, [](const Equal& k, uint64_t value) { return k.key < value; });
+            if (past == equal + equalCount || past->key > high)
+                return;
+        }
+        if (depth == 0) {
+            const auto less = [](const Key& a, const Key& b) { return a.key < b.key; };
+            std::make_heap(first, last, less);
+            std::sort_heap(first, last, less);
+            return;
+        }
+        --depth;
+        medianToFirst(first, first + 1, first + (last - first) / 2, last - 1);
+        Key* cut = splitAround(first + 1, last, first);
+        // The pivot stays first: [first, cut) is at most it, [cut, last)
+        // at least it.
+        const uint64_t pivot = first->key;
+        splitRow(cut, last, depth, pivot, high, equal, equalCount);
+        last = cut;
+        high = pivot;
+    }
+}
+
+int32_t splitDepth(int32_t count)
+{
+    return count > 0 ? 2 * (31 - __builtin_clz(uint32_t(count))) : 0;
+}
+
+// Stable: equal keys keep the order they come in.
+template <typename Key> void insertionSort(Key* keys, int32_t count)
+{
+    for (int32_t i = 1; i < count; ++i) {
+        const Key key = keys[i];
+        int32_t at = i;
+        for (; at > 0 && key.key < keys[at - 1].key; --at)
+            keys[at] = keys[at - 1];
+        keys[at] = key;
+    }
+}
+
+// The whole sort; every part is split, whatever its keys.
+template <typename Key> void sortRowKeys(Key* keys, int32_t count)
+{
+    if (count < 2)
+        return;
+    splitRow<Key, Key>(keys, keys + count, splitDepth(count), 0, UINT64_MAX, nullptr, 0);
+    insertionSort(keys, count);
+}
+
+// edgeKey of the entry's edges, from one load of both: right is the high
+// half there, so the halves swap places.
+uint64_t rowKey(const GlyphRunFill::RowEntry& e)
+{
+    static_assert(offsetof(GlyphRunFill::RowEntry, right) == offsetof(GlyphRunFill::RowEntry, left) + 4);
+    static_assert(std::endian::native == std::endian::little);
+    uint64_t edges;
+    std::memcpy(&edges, &e.left, 8);
+    edges ^= 0x8000000080000000ull;
+    return edges << 32 | edges >> 32;
+}
+
+// The first of the sorted entries [from, count) whose key is not below
+// key, found by halving without a branch on the keys.
+int32_t firstNotBelow(const GlyphRunFill::RowEntry* sorted, int32_t from, int32_t count, uint64_t key)
+{
+    if (from >= count)
+        return count;
+    const GlyphRunFill::RowEntry* base = sorted + from;
+    for (int32_t left = count - from; left > 1;) {
+        const int32_t half = left / 2;
+        base = rowKey(base[half]) < key ? base + half : base;
+        left -= half;
+    }
+    return int32_t(base - sorted) + (rowKey(*base) < key);
+}
+
+// The runs of two or more equal keys in the sorted entries, into runs;
+// their count.
+template <typename Run> int32_t equalRuns(const GlyphRunFill::RowEntry* sorted, int32_t count, Run* runs)
+{
+    int32_t found = 0;
+    for (int32_t k = 1; k < count; ++k) {
+        const uint64_t key = rowKey(sorted[k]);
+        if (key != rowKey(sorted[k - 1]))
+            continue;
+        if (found > 0 && runs[found - 1].key == key)
+            ++runs[found - 1].count;
+        else
+            runs[found++] = { key, k - 1, 2 };
+    }
+    return found;
+}
+
+// sorted holds the entries in key order, equal keys in any order; those
+// (the runs) take the order they have in split (the same keys after
+// splitRow, or as they came when there were too few to split), the order
+// sortRowKeys gives them; entryOf makes an entry of a key.
+template <typename Key, typename Run, typename Make>
+void orderEqualKeys(GlyphRunFill::RowEntry* sorted, const Key* split, int32_t count, const Run* runs,
+    int32_t runCount, Make entryOf)
+{
+    for (int32_t r = 0; r < runCount; ++r) {
+        const uint64_t key = runs[r].key;
+        for (int32_t k = 0, at = runs[r].start, end = at + runs[r].count; at < end && k < count; ++k)
+            if (split[k].key == key)
+                sorted[at++] = entryOf(split[k]);
+    }
+}
+
 } // namespace
 
 void GlyphRunFill::rebuildRow(int32_t row)
@@ -729,7 +936,9 @@ void GlyphRunFill::rebuildRow(int32_t row)
     // Glyphs ending above the row are done for every later row.
     while (m_firstGlyph < count && items[size_t(index[size_t(m_firstGlyph)].glyph)].bottom <= row)
         ++m_firstGlyph;
-    int32_t next = m_firstGlyph;
+    // Going down from the last rebuild, the glyphs it took start above.
+    int32_t next
+        = m_sortedCount >= 0 && row > m_sortedRow ? std::max(m_firstGlyph, m_sortedNext) : m_firstGlyph;
     while (next < count && index[size_t(next)].top <= row)
         ++next;
     // The list holds for every row until the next glyph starts; glyphs that
@@ -739,11 +948,6 @@ void GlyphRunFill::rebuildRow(int32_t row)
     int32_t keyed = m_sortedCount >= 0 && row > m_sortedRow ? mergeRow(row, next) : -1;
     if (keyed < 0)
         keyed = sortRow(row, next);
-    for (int32_t k = 0; k < keyed; ++k) {
-        const GlyphDrawItem& item = *m_keys[k].item;
-        m_rows[k] = { item.left, int32_t(uint32_t(m_keys[k].key) ^ 0x80000000u), item.bitmapTop,
-            item.bitmapBottom, item.bitmap, &item };
-    }
     m_rowCount = keyed;
     m_sortedRow = row;
     m_sortedNext = next;
@@ -751,11 +955,6 @@ void GlyphRunFill::rebuildRow(int32_t row)
         m_rows[m_rowCount] = { kNoRow, kNoRow, 0, 0, nullptr, nullptr };
 }
 
-// The row's glyphs in index order, rendered when first met, then sorted by
-// left, then right. Glyphs with equal edges stay in the order this sort
-// leaves them, which the pixels of overlapping glyphs depend on: the keys
-// compare exactly as the entries' edges do, so sorting them moves the
-// glyphs as sorting the entries themselves did.
 // The glyph of index entry i when it reaches row and has a bitmap, drawn
 // first if it was not yet; null otherwise. The caller holds the
 // renderer's bitmap lock.
@@ -772,6 +971,16 @@ GlyphDrawItem* GlyphRunFill::glyphOnRow(int32_t i, int32_t row)
     return item.bitmap ? &item : nullptr;
 }
 
+GlyphRunFill::RowEntry GlyphRunFill::entryOf(const SortKey& key) const
+{
+    const GlyphDrawItem& item = m_shared->items[size_t(key.glyph)];
+    return { item.left, int32_t(uint32_t(key.key) ^ 0x80000000u), item.bitmapTop, item.bitmapBottom,
+        item.bitmap, &item, item.bottom };
+}
+
+// The row's glyphs in index order, rendered when first met, then sorted by
+// left, then right (sortRowKeys: glyphs with equal edges in the order it
+// gives them, which the pixels of overlapping glyphs depend on).
 int32_t GlyphRunFill::sortRow(int32_t row, int32_t next)
 {
     Shared& s = *m_shared;
@@ -789,7 +998,8 @@ int32_t GlyphRunFill::sortRow(int32_t row, int32_t next)
                 whole = false;
                 break;
             }
-            m_keys[keyed++] = { edgeKey(item->left, entryRight(*item)), item };
+            m_keys[keyed++]
+                = { edgeKey(item->left, entryRight(*item)), s.index[size_t(i)].glyph, item->bottom };
         }
     }
     // One slot stays for the terminator; a list that cannot grow keeps the
@@ -798,16 +1008,24 @@ int32_t GlyphRunFill::sortRow(int32_t row, int32_t next)
         keyed = std::max(m_rowCapacity - 1, 0);
         whole = false;
     }
-    if (keyed > 1)
-        std::sort(m_keys, m_keys + keyed, [](const SortKey& a, const SortKey& b) { return a.key < b.key; });
+    if (whole && !grow(m_takenKeys, m_takenCapacity, 0, std::max(keyed, 1)))
+        whole = false;
+    if (whole && keyed > 0)
+        std::memcpy(m_takenKeys, m_keys, size_t(keyed) * sizeof(SortKey));
+    m_takenCount = keyed;
+    m_equalCount = -1;
+    sortRowKeys(m_keys, keyed);
+    for (int32_t k = 0; k < keyed; ++k)
+        m_rows[k] = entryOf(m_keys[k]);
     m_sortedCount = whole ? keyed : -1;
     return keyed;
 }
 
-// The last rebuild's sorted keys less the glyphs that ended, merged with
-// the glyphs that start since. Where no two keys are equal the order is
-// the only one, the one sortRow gives; with equal keys (or no room) -1, and
-// sortRow decides.
+// The last row's list less the glyphs that ended, merged with the glyphs
+// that start since: the order sortRow gives where no two keys are equal.
+// Equal keys then take the order sortRow's splits leave them in, from the
+// sort's input (the last input less the glyphs that ended, then the new
+// ones: index order). -1 when there is no room; sortRow decides then.
 int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
 {
     Shared& s = *m_shared;
@@ -822,35 +1040,127 @@ int32_t GlyphRunFill::mergeRow(int32_t row, int32_t next)
                 continue;
             if (!grow(m_freshKeys, m_freshCapacity, fresh, fresh + 1))
                 return -1;
-            // Insertion into the few that start on this row.
-            const SortKey key { edgeKey(item->left, entryRight(*item)), item };
-            int32_t at = fresh++;
-            for (; at > 0 && m_freshKeys[at - 1].key > key.key; --at)
-                m_freshKeys[at] = m_freshKeys[at - 1];
-            m_freshKeys[at] = key;
+            m_freshKeys[fresh++]
+                = { edgeKey(item->left, entryRight(*item)), s.index[size_t(i)].glyph, item->bottom };
         }
     }
     const int32_t most = m_sortedCount + fresh;
-    if (!grow(m_spareKeys, m_spareCapacity, 0, std::max(most, 1))
-        || !grow(m_rows, m_rowCapacity, 0, most + 1))
+    if (!grow(m_spareRows, m_spareRowCapacity, 0, most + 1)
+        || !grow(m_takenKeys, m_takenCapacity, m_takenCount, m_takenCount + std::max(fresh, 1)))
         return -1;
+    if (fresh > 0)
+        std::memcpy(m_takenKeys + m_takenCount, m_freshKeys, size_t(fresh) * sizeof(SortKey));
+    m_takenCount += fresh;
+    const SortKey* freshKeys = m_freshKeys;
+    insertionSort(m_freshKeys, fresh);
+    const int32_t known = m_equalCount;
+    if (!grow(m_candidates, m_candidateCapacity, 0, std::max(known, 0) + fresh + 1))
+        return -1;
+    // The last list in stretches between the places the new glyphs go (each
+    // found walking on from the last one's: a walk of the list's keys in
+    // all, whose test goes one way until a place is found), each stretch
+    // copied less its ended glyphs without a branch on them. A new glyph's
+    // key may equal the one beside it, new or old; those keys are noted
+    // after the last list's equal keys.
+    const RowEntry* last = m_rows;
+    RowEntry* merged = m_spareRows;
+    EqualRun* candidates = m_candidates;
+    const int32_t count = m_sortedCount;
+    const int32_t oldEqual = std::max(known, 0);
+    int32_t newEqual = 0;
     int32_t kept = 0;
-    int32_t a = 0;
-    int32_t b = 0;
-    while (a < m_sortedCount || b < fresh) {
-        if (a < m_sortedCount && m_keys[a].item->bottom <= row) {
-            ++a;
-            continue;
+    int32_t copied = 0;
+    auto copyKept = [&](int32_t end) {
+        for (; copied < end; ++copied) {
+            const RowEntry e = last[copied];
+            merged[kept] = e;
+            kept += e.glyphBottom > row;
         }
-        const bool fromOld = b >= fresh || (a < m_sortedCount && m_keys[a].key < m_freshKeys[b].key);
-        const SortKey& key = fromOld ? m_keys[a++] : m_freshKeys[b++];
-        if (kept > 0 && m_spareKeys[kept - 1].key == key.key)
-            return -1;
-        m_spareKeys[kept++] = key;
+    };
+    int32_t at = 0;
+    for (int32_t b = 0; b < fresh; ++b) {
+        const uint64_t key = freshKeys[b].key;
+        while (at < count && rowKey(last[at]) < key)
+            ++at;
+        if (((at < count && rowKey(last[at]) == key) || (b > 0 && freshKeys[b - 1].key == key))
+            && (newEqual == 0 || candidates[oldEqual + newEqual - 1].key != key))
+            candidates[oldEqual + newEqual++] = { key, 0, 0 };
+        copyKept(at);
+        merged[kept++] = entryOf(freshKeys[b]);
     }
-    std::swap(m_keys, m_spareKeys);
-    std::swap(m_keyCapacity, m_spareCapacity);
+    copyKept(count);
+    std::swap(m_rows, m_spareRows);
+    std::swap(m_rowCapacity, m_spareRowCapacity);
     m_sortedCount = kept;
+    int32_t equalCount = 0;
+    if (known < 0) {
+        if (!grow(m_equalRuns, m_equalCapacity, 0, kept / 2 + 1)) {
+            m_sortedCount = -1;
+            return -1;
+        }
+        equalCount = equalRuns(m_rows, kept, m_equalRuns);
+    } else if (known > 0 || newEqual > 0) {
+        // The last list's equal keys and the new ones, merged in place (a
+        // write never passes the new key read next), are where equal keys
+        // can be; each is kept with its run where two or more remain.
+        int32_t a = 0;
+        int32_t b = 0;
+        int32_t merges = 0;
+        while (a < known || b < newEqual) {
+            const bool fromOld
+                = b >= newEqual || (a < known && m_equalRuns[a].key < candidates[known + b].key);
+            const uint64_t key = fromOld ? m_equalRuns[a++].key : candidates[known + b++].key;
+            if (merges == 0 || candidates[merges - 1].key != key)
+                candidates[merges++] = { key, 0, 0 };
+        }
+        int32_t from = 0;
+        for (int32_t c = 0; c < merges; ++c) {
+            const uint64_t key = candidates[c].key;
+            const int32_t start = firstNotBelow(m_rows, from, kept, key);
+            int32_t end = start;
+            while (end < kept && rowKey(m_rows[end]) == key)
+                ++end;
+            if (end - start > 1)
+                candidates[equalCount++] = { key, start, end - start };
+            from = end;
+        }
+        std::swap(m_candidates, m_equalRuns);
+        std::swap(m_candidateCapacity, m_equalCapacity);
+    }
+    m_equalCount = equalCount;
+    if (equalCount > 0 || m_takenCount > 2 * kept + kInsertionRun) {
+        // Without branches on which glyphs ended (few, and anywhere); each
+        // key is read whole before one is written.
+        SortKey* takenKeys = m_takenKeys;
+        int32_t taken = 0;
+        for (int32_t k = 0, end = m_takenCount; k < end; ++k) {
+            const SortKey key = takenKeys[k];
+            takenKeys[taken] = key;
+            taken += key.bottom > row;
+        }
+        m_takenCount = taken;
+    }
+    // The sort's input holds the list's glyphs, no more and no fewer; were
+    // it ever otherwise, the sort would decide.
+    if (equalCount > 0 && m_takenCount != kept) {
+        m_sortedCount = -1;
+        return -1;
+    }
+    if (equalCount > 0) {
+        const SortKey* split = m_takenKeys;
+        if (kept > kInsertionRun) {
+            if (!grow(m_spareKeys, m_spareCapacity, 0, kept)) {
+                m_sortedCount = -1;
+                return -1;
+            }
+            std::memcpy(m_spareKeys, m_takenKeys, size_t(kept) * sizeof(SortKey));
+            splitRow(
+                m_spareKeys, m_spareKeys + kept, splitDepth(kept), 0, UINT64_MAX, m_equalRuns, equalCount);
+            split = m_spareKeys;
+        }
+        orderEqualKeys(
+            m_rows, split, kept, m_equalRuns, equalCount, [this](const SortKey& k) { return entryOf(k); });
+    }
     return kept;
 }
 

@@ -161,6 +161,7 @@ public:
         int32_t top, bottom; // bitmap rows [top, bottom)
         const CoverageBitmap* bitmap;
         const GlyphDrawItem* item;
+        int32_t glyphBottom = 0; // the item's bottom: the first row the list drops it on
     };
     // The row list of row from the cached cursor on: entries ending at or
     // before x0 are passed; the walk restarts when x0 lies left of the last
@@ -173,10 +174,12 @@ private:
         int32_t glyph;
     };
     // A row entry while the row list is sorted: left and right as one
-    // unsigned key that orders as the pair does, and the glyph it is for.
+    // unsigned key that orders as the pair does, the glyph it is for and
+    // that glyph's bottom.
     struct SortKey {
         uint64_t key;
-        GlyphDrawItem* item;
+        int32_t glyph;
+        int32_t bottom;
     };
     struct Shared {
         std::vector<GlyphDrawItem> items;
@@ -194,6 +197,7 @@ private:
     void resetWindow();
     void rebuildRow(int32_t row);
     GlyphDrawItem* glyphOnRow(int32_t i, int32_t row);
+    RowEntry entryOf(const SortKey& key) const;
     int32_t sortRow(int32_t row, int32_t next);
     int32_t mergeRow(int32_t row, int32_t next);
     template <typename T> bool grow(T*& list, int32_t& capacity, int32_t kept, int32_t needed);
@@ -209,14 +213,37 @@ private:
     int32_t m_rowCapacity = 0;
     RowEntry* m_rows = nullptr; // malloc'd in the main object, pooled in views
     int32_t m_keyCapacity = 0;
-    SortKey* m_keys = nullptr; // as m_rows; sorted after a rebuild
-    // The last rebuild's keys stay sorted for the next row's merge: their
-    // count (-1 when they are not the whole list), row and index end.
+    SortKey* m_keys = nullptr; // as m_rows; what sortRow sorts
+    // The next row's merge reads the last row's list (here and in
+    // m_takenKeys) and writes the spare list: the list's count (-1 when it
+    // is not the whole list), row and index end.
+    int32_t m_spareRowCapacity = 0;
+    RowEntry* m_spareRows = nullptr;
     int32_t m_sortedCount = -1;
     int32_t m_sortedRow = 0;
     int32_t m_sortedNext = 0;
+    // The keys two or more of the list's glyphs share, ascending, with
+    // where their entries start and how many there are; -1 when not known
+    // (sortRow does not look). The candidates are a merge's scratch.
+    struct EqualRun {
+        uint64_t key;
+        int32_t start;
+        int32_t count;
+    };
+    int32_t m_equalCount = -1;
+    int32_t m_equalCapacity = 0;
+    EqualRun* m_equalRuns = nullptr;
+    int32_t m_candidateCapacity = 0;
+    EqualRun* m_candidates = nullptr;
     int32_t m_spareCapacity = 0;
     SortKey* m_spareKeys = nullptr;
+    // The keys as a sort would take them (index order), which decides the
+    // order of glyphs with equal edges in a merge: every glyph since they
+    // were last sorted or compacted, ended ones too, until a merge needs
+    // them or they grow to twice the list.
+    int32_t m_takenCount = 0;
+    int32_t m_takenCapacity = 0;
+    SortKey* m_takenKeys = nullptr;
     int32_t m_freshCapacity = 0;
     SortKey* m_freshKeys = nullptr;
 };

@@ -411,6 +411,62 @@ TEST_F(GlyphRuns, RowListsCarriedDownRowByRowAreTheListsSortedAfresh)
     EXPECT_EQ(renderer.renders.load(), 400) << "each glyph rendered once";
 }
 
+TEST_F(GlyphRuns, CarriedListsOrderGlyphsSharingBothEdgesAsTheSortDoes)
+{
+    // Glyphs placed on a few columns with one bitmap width, so that many
+    // share both edges: short and long lists, pairs and long runs of equal
+    // edges, runs whose glyphs end on different rows. Every list carried
+    // down from the row above is the list sorted afresh for that row.
+    struct Case {
+        const char* name;
+        int32_t glyphs, rows, columns, tallest;
+        bool beyondSixteen; // some list longer than 16 (the sort splits it)
+    };
+    const Case cases[] = {
+        { "short lists, many pairs", 120, 60, 12, 4, false },
+        { "about forty a row, some pairs", 600, 120, 300, 12, true },
+        { "long lists, long runs", 900, 40, 20, 16, true },
+        { "runs ending row by row", 500, 50, 8, 30, true },
+    };
+    renderer.shapes[1] = TestGlyphRenderer::grey({ 9, 9, 9 });
+    for (const Case& c : cases) {
+        RColor fillOf;
+        fillOf.setType(RColor::kGlyphGrey);
+        GlyphRunFill* run = fillOf.glyphRun();
+        run->setRenderer(&renderer);
+        std::mt19937 random(uint32_t(c.glyphs));
+        for (int32_t i = 0; i < c.glyphs; ++i)
+            run->addGlyph(
+                glyphAt(1, 4 * int32_t(random() % uint32_t(c.columns)), int32_t(random() % uint32_t(c.rows)),
+                    1 + int32_t(random() % uint32_t(c.tallest)), 0xFF808080),
+                0);
+        fillOf.buildCache(&canvas.raster);
+        run->prepare();
+        auto list = [&](int32_t row) {
+            std::vector<const GlyphDrawItem*> items;
+            for (const GlyphRunFill::RowEntry* e = run->rowFrom(row, -1000); e && e->item; ++e)
+                items.push_back(e->item);
+            return items;
+        };
+        const int32_t rows = c.rows + c.tallest;
+        std::vector<std::vector<const GlyphDrawItem*>> fresh(static_cast<size_t>(rows));
+        for (int32_t row = rows - 1; row >= 0; --row)
+            fresh[size_t(row)] = list(row);
+        int32_t rebuilt = 0;
+        size_t longest = 0;
+        for (int32_t row = 0; row < rows; ++row) {
+            const std::vector<const GlyphDrawItem*> carried = list(row);
+            if (run->windowStart() != row)
+                continue;
+            ++rebuilt;
+            longest = std::max(longest, carried.size());
+            EXPECT_EQ(carried, fresh[size_t(row)]) << c.name << ", row " << row;
+        }
+        EXPECT_GT(rebuilt, c.rows / 2) << c.name;
+        EXPECT_EQ(longest > 16, c.beyondSixteen) << c.name << ": " << longest;
+    }
+}
+
 TEST_F(GlyphRuns, GlyphsOnOneRowKeepTheOrderTheyWereAddedIn)
 {
     // Few glyphs sort by comparison, many by counting their tops; both keep
