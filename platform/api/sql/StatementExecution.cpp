@@ -109,12 +109,19 @@ void StatementExecution::fetchRows(SqlDatabase& db, Request& request, Outcome& o
         return;
     std::vector<SQLRow> batch;
     size_t batchSize = 0;
+    bool live = bool(request.liveRow);
     for (int32_t count = 1; !m_cancelRequested; ++count) {
         outcome.code = db.step(m_prepared);
         if (outcome.code != SQLITE_ROW)
             break;
         if (!m_columns)
             m_columns = ColumnSet::of(db, m_prepared, false);
+        live = live && request.liveRow(*m_columns, m_prepared);
+        if (live) {
+            if (request.prefetch != -1 && count >= request.prefetch)
+                break;
+            continue;
+        }
         batch.push_back(SQLRow::snapshot(m_prepared));
         batchSize += batch.back().size;
         if (batchSize >= request.batchBudget && !m_cancelRequested) {

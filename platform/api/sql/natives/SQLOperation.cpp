@@ -271,6 +271,12 @@ public:
             for (sqlengine::SQLRow& row : rows)
                 m_rows.push_back(std::move(row));
         };
+        // Run where the items are made: rows that can become items at once
+        // do, without a copy.
+        if (inPlace)
+            m_request.liveRow = [this](const sqlengine::ColumnSet& columns, sqlite3_stmt* prepared) {
+                return this->statement()->appendLiveRow(m_live, columns, prepared);
+            };
     }
     void perform() override
     {
@@ -324,6 +330,7 @@ private:
     std::vector<Change> m_changes;
     std::optional<sqlengine::ColumnSet> m_columns;
     std::vector<sqlengine::SQLRow> m_rows;
+    SQLStatementObject::LiveRows m_live; // on the stack with this operation
     double m_rowsAffected = 0;
     double m_rowID = 0;
 };

@@ -241,6 +241,30 @@ TEST_F(SqlConnectionTest, RowsOfASealedItemClassKeepTheColumnsItCanTake)
     EXPECT_EQ(text(field(rows, 0, "y")), "4.5");
 }
 
+TEST_F(SqlConnectionTest, RowsKeepTheirOrderWhateverTheirValuesNeed)
+{
+    // Plain rows become items as they are read; a row that holds a value
+    // needing a full conversion (a serialised object, a date) does not,
+    // and neither that row nor any after it may change places.
+    SQLConnectionObject* db = connection();
+    callByDispatchId(toplevel, db, Connection::open);
+    run(db, "CREATE TABLE t (a INTEGER, b TEXT, o OBJECT, d DATE)");
+    run(db, "INSERT INTO t (a, b) VALUES (1, 'one'), (3, 'three'), (5, 'five')");
+    run(db, "INSERT INTO t (a, o) VALUES (2, :o)", { { ":o", bytes(2)->toAtom() } });
+    run(db, "INSERT INTO t (a, d) VALUES (4, 2451545)");
+    ArrayObject* rows = run(db, "SELECT a, b, o, d FROM t ORDER BY a");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->getLength(), 5u);
+    const char* texts[] = { "one", "null", "three", "null", "five" };
+    for (uint32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(text(field(rows, i, "a")), std::to_string(i + 1)) << i;
+        EXPECT_EQ(text(field(rows, i, "b")), texts[i]) << i;
+    }
+    EXPECT_EQ(atomPointer<ByteArrayObject>(field(rows, 1, "o"))->getLength(), 2u);
+    EXPECT_TRUE(atomIsObject(field(rows, 3, "d")));
+    EXPECT_EQ(field(rows, 4, "o"), kNullObjectAtom);
+}
+
 TEST_F(SqlConnectionTest, SchemaLoadsDescribeTheTablesOrReportNone)
 {
     SQLConnectionObject* db = connection();
