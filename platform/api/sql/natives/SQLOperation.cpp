@@ -302,12 +302,15 @@ public:
         for (const Change& change : m_changes)
             connection()->dispatchUpdateEvent(change.code, change.table, change.rowID);
         target->executionEnded();
-        if (m_columns && !m_rows.empty())
-            target->appendRows(*m_columns, m_rows);
         if (m_code == SQLITE_OK || m_code == SQLITE_ROW || m_code == SQLITE_DONE) {
+            if (m_columns && !m_rows.empty())
+                target->appendRows(*m_columns, m_rows);
             target->deliverResult(m_code, responder(), m_rowsAffected, m_rowID);
             return;
         }
+        // The rows a failed step made before it failed belong to no result:
+        // left, they would open the statement's next one.
+        target->dropRows();
         dispatchResult();
     }
 

@@ -533,6 +533,11 @@ bool SQLStatementObject::appendLiveRow(
     return true;
 }
 
+void SQLStatementObject::dropRows()
+{
+    storeCountedField<ArrayObject>(gc(), this, &m_rows, nullptr);
+}
+
 void SQLStatementObject::deliverResult(int code, ScriptObject* responder, double rowsAffected, double rowID)
 {
     auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());

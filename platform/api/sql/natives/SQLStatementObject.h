@@ -77,6 +77,8 @@ public:
     // appendRows).
     bool appendLiveRow(LiveRows& layout, const sqlengine::ColumnSet& columns, sqlite3_stmt* statement);
     void deliverResult(int code, ScriptObject* responder, double rowsAffected, double rowID);
+    // The rows gathered for a result that will not come (the step failed).
+    void dropRows();
     void executionEnded() { m_executing = false; }
 
 private:

@@ -265,6 +265,24 @@ TEST_F(SqlConnectionTest, RowsKeepTheirOrderWhateverTheirValuesNeed)
     EXPECT_EQ(field(rows, 4, "o"), kNullObjectAtom);
 }
 
+TEST_F(SqlConnectionTest, AFailedStepLeavesNoRowsToTheNextResult)
+{
+    // The second row's abs() overflows: the select fails after its first
+    // row, and that row is not handed to the statement's next result.
+    SQLConnectionObject* db = connection();
+    callByDispatchId(toplevel, db, Connection::open);
+    run(db, "CREATE TABLE t (v INTEGER)");
+    run(db, "INSERT INTO t VALUES (1), (-9223372036854775808)");
+    SQLStatementObject* select = statement(db, "SELECT abs(v) AS v FROM t ORDER BY rowid");
+    EXPECT_NE(raised([&] { callByDispatchId(toplevel, select, Statement::execute); }), 0);
+    callByDispatchId(toplevel, select, Statement::text_set, str("SELECT 7 AS v")->toAtom());
+    callByDispatchId(toplevel, select, Statement::execute);
+    ArrayObject* rows = rowsOf(select);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->getLength(), 1u);
+    EXPECT_EQ(text(field(rows, 0, "v")), "7");
+}
+
 TEST_F(SqlConnectionTest, SchemaLoadsDescribeTheTablesOrReportNone)
 {
     SQLConnectionObject* db = connection();
