@@ -50,8 +50,8 @@ int countMismatch(sqlite3_stmt* statement, int n, size_t m, SqlDatabase::Failure
 
 } // namespace
 
-int matchParameters(
-    sqlite3_stmt* statement, std::vector<SQLParameter>& records, SqlDatabase::Failure& failure)
+int matchParameters(sqlite3_stmt* statement, std::vector<SQLParameter>& records,
+    SqlDatabase::Failure& failure, ParameterIndexes* known)
 {
     const int n = sqlite3_bind_parameter_count(statement);
     if (n == 0 && records.empty())
@@ -62,12 +62,22 @@ int matchParameters(
         return rc;
     }
     std::vector<std::string> missing;
-    for (SQLParameter& record : records) {
+    for (size_t place = 0; place < records.size(); ++place) {
+        SQLParameter& record = records[place];
         if (!record.name) {
             record.index += 1;
             continue;
         }
-        record.index = sqlite3_bind_parameter_index(statement, record.name->c_str());
+        if (known && place < known->found.size() && known->found[place].first == *record.name) {
+            record.index = known->found[place].second;
+        } else {
+            record.index = sqlite3_bind_parameter_index(statement, record.name->c_str());
+            if (known) {
+                if (place >= known->found.size())
+                    known->found.resize(place + 1);
+                known->found[place] = { *record.name, record.index };
+            }
+        }
         if (record.index == 0)
             missing.push_back(*record.name);
     }
@@ -114,9 +124,10 @@ double julianDayOfTime(double ms)
     return dayStart + (hours * 3600.0 + minutes * 60.0 + seconds + millis / 1000.0) / 86400.0;
 }
 
-int bindParameters(sqlite3_stmt* statement, std::vector<SQLParameter>& records, SqlDatabase::Failure& failure)
+int bindParameters(sqlite3_stmt* statement, std::vector<SQLParameter>& records, SqlDatabase::Failure& failure,
+    ParameterIndexes* known)
 {
-    if (const int rc = matchParameters(statement, records, failure); rc != SQLITE_OK)
+    if (const int rc = matchParameters(statement, records, failure, known); rc != SQLITE_OK)
         return rc;
     int rc = SQLITE_OK;
     for (const SQLParameter& record : records) {

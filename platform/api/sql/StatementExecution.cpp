@@ -13,6 +13,7 @@ void StatementExecution::finalize()
     m_complete = true;
     m_kind = kNoKind;
     m_columns.reset();
+    m_parameterIndexes.clear();
 }
 
 void StatementExecution::cancelled(Outcome& outcome)
@@ -62,10 +63,11 @@ StatementExecution::Outcome StatementExecution::perform(SqlDatabase* db, Request
         }
         m_complete = false;
         m_columns.reset();
+        m_parameterIndexes.clear();
     }
     // 5. Only execute binds; next continues the rows of the last one.
     if (request.text) {
-        const int rc = bindParameters(m_prepared, request.parameters, outcome.failure);
+        const int rc = bindParameters(m_prepared, request.parameters, outcome.failure, &m_parameterIndexes);
         if (rc != SQLITE_OK) {
             outcome.code = rc;
             finalize();

@@ -172,6 +172,8 @@ TEST_F(SqlConnectionTest, AStatementRunAgainBindsItsCurrentParametersAndText)
     execute({ { ":b", str("short")->toAtom() }, { ":a", intToAtom(2) } });
     // Too few values: the count mismatch, and nothing inserted.
     EXPECT_EQ(raised([&] { execute({ { ":a", intToAtom(3) } }); }), 3115);
+    // A name the SQL does not have, where the last execute had one it has.
+    EXPECT_EQ(raised([&] { execute({ { ":a", intToAtom(3) }, { ":c", intToAtom(3) } }); }), 3115);
     execute({ { ":a", kNullObjectAtom }, { ":b", intToAtom(4) } });
     // A new text is prepared before the next execute.
     callByDispatchId(
