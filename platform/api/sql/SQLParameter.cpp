@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 namespace sqlengine {
@@ -48,10 +49,52 @@ int countMismatch(sqlite3_stmt* statement, int n, size_t m, SqlDatabase::Failure
     return SQLITE_ERROR;
 }
 
+using Held = PreparedParameters::Held;
+
+// The form record is bound in; unknown for what is not worth comparing (a
+// date's day depends on the time zone at its bind, blobs are rare).
+Held::Form formOf(const SQLParameter& record)
+{
+    switch (record.kind) {
+    case SQLParameter::Kind::kInteger:
+    case SQLParameter::Kind::kBoolean:
+        return Held::Form::kInteger;
+    case SQLParameter::Kind::kDouble:
+        return Held::Form::kDouble;
+    case SQLParameter::Kind::kNull:
+        return Held::Form::kNull;
+    case SQLParameter::Kind::kString:
+    case SQLParameter::Kind::kXml:
+    case SQLParameter::Kind::kXmlList:
+        return Held::Form::kText;
+    default:
+        return Held::Form::kUnknown;
+    }
+}
+
+bool holds(const Held& held, Held::Form form, const SQLParameter& record)
+{
+    if (held.form != form)
+        return false;
+    switch (form) {
+    case Held::Form::kInteger:
+        return held.integer == record.integer;
+    case Held::Form::kDouble:
+        // Bit for bit: -0 is not 0, and a NaN is the same NaN.
+        return std::memcmp(&held.number, &record.number, sizeof held.number) == 0;
+    case Held::Form::kText:
+        return held.text == record.text;
+    case Held::Form::kNull:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 int matchParameters(sqlite3_stmt* statement, std::vector<SQLParameter>& records,
-    SqlDatabase::Failure& failure, ParameterIndexes* known)
+    SqlDatabase::Failure& failure, PreparedParameters* known)
 {
     const int n = sqlite3_bind_parameter_count(statement);
     if (n == 0 && records.empty())
@@ -125,13 +168,28 @@ double julianDayOfTime(double ms)
 }
 
 int bindParameters(sqlite3_stmt* statement, std::vector<SQLParameter>& records, SqlDatabase::Failure& failure,
-    ParameterIndexes* known)
+    PreparedParameters* known)
 {
     if (const int rc = matchParameters(statement, records, failure, known); rc != SQLITE_OK)
         return rc;
     int rc = SQLITE_OK;
+    // Indexes the statement does not have (the engine refuses them) are
+    // not kept.
+    const int count = known ? sqlite3_bind_parameter_count(statement) : 0;
+    if (known && known->held.size() < size_t(count) + 1)
+        known->held.resize(size_t(count) + 1);
     for (const SQLParameter& record : records) {
         const int i = record.index;
+        const Held::Form form = formOf(record);
+        Held* held = nullptr;
+        if (known && i > 0 && i <= count) {
+            held = &known->held[size_t(i)];
+            if (holds(*held, form, record))
+                continue;
+            // Whatever happens below, until it succeeds the engine's value
+            // is not known.
+            held->form = Held::Form::kUnknown;
+        }
         switch (record.kind) {
         case SQLParameter::Kind::kInteger:
         case SQLParameter::Kind::kBoolean:
@@ -161,6 +219,13 @@ int bindParameters(sqlite3_stmt* statement, std::vector<SQLParameter>& records, 
             const std::string message = sqlite3_errmsg(sqlite3_db_handle(statement));
             failure = SqlDatabase::Failure { rc, message, StatementRules::detailOf(message) };
             break;
+        }
+        if (held) {
+            held->form = form;
+            held->integer = record.integer;
+            held->number = record.number;
+            if (form == Held::Form::kText)
+                held->text = record.text;
         }
     }
     return rc;

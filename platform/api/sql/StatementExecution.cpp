@@ -13,7 +13,7 @@ void StatementExecution::finalize()
     m_complete = true;
     m_kind = kNoKind;
     m_columns.reset();
-    m_parameterIndexes.clear();
+    m_parameters.clear();
 }
 
 void StatementExecution::cancelled(Outcome& outcome)
@@ -63,11 +63,11 @@ StatementExecution::Outcome StatementExecution::perform(SqlDatabase* db, Request
         }
         m_complete = false;
         m_columns.reset();
-        m_parameterIndexes.clear();
+        m_parameters.clear();
     }
     // 5. Only execute binds; next continues the rows of the last one.
     if (request.text) {
-        const int rc = bindParameters(m_prepared, request.parameters, outcome.failure, &m_parameterIndexes);
+        const int rc = bindParameters(m_prepared, request.parameters, outcome.failure, &m_parameters);
         if (rc != SQLITE_OK) {
             outcome.code = rc;
             finalize();

@@ -78,7 +78,7 @@ private:
     int m_kind = kNoKind;
     std::atomic<bool> m_cancelRequested { false };
     std::optional<ColumnSet> m_columns;
-    ParameterIndexes m_parameterIndexes; // of m_prepared
+    PreparedParameters m_parameters; // of m_prepared
 };
 
 } // namespace sqlengine
