@@ -43,7 +43,7 @@ SQLCell SQLCell::of(sqlite3_stmt* statement, int i)
     // The column's own value: with the database lock held (RowLock) it may
     // be read as any value is.
     sqlite3_value* value = sqlite3_column_value(statement, i);
-    SQLCell cell;
+    SQLCell cell { SQLRow::kNull, 0, nullptr, 0, nullptr, 0 };
     switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
         cell.storage = SQLRow::kInteger;
@@ -71,7 +71,7 @@ SQLCell SQLCell::of(sqlite3_stmt* statement, int i)
 
 SQLCell SQLCell::of(const SQLRow::Value& value)
 {
-    SQLCell cell;
+    SQLCell cell { SQLRow::kNull, 0, nullptr, 0, nullptr, 0 };
     cell.storage = value.storage;
     cell.number = value.number;
     cell.text = value.text.data();

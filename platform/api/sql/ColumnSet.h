@@ -47,13 +47,15 @@ struct SQLRow {
 // bytes valid until the statement steps, resets or is finalized) or in a
 // snapshot (valid while the snapshot lives). Both kinds of row are turned
 // into script values through this one view.
+// No member initializers: a row's array of cells costs nothing until each
+// is read (of() fills every field).
 struct SQLCell {
-    SQLRow::StorageClass storage = SQLRow::kNull;
-    double number = 0; // integers and floats alike
-    const char16_t* text = nullptr;
-    size_t textLength = 0; // code units
-    const uint8_t* bytes = nullptr;
-    size_t byteCount = 0;
+    SQLRow::StorageClass storage;
+    double number; // integers and floats alike
+    const char16_t* text;
+    size_t textLength; // code units
+    const uint8_t* bytes;
+    size_t byteCount;
 
     // Column i of the statement's current row, read under a RowLock.
     static SQLCell of(sqlite3_stmt* statement, int i);

@@ -83,7 +83,8 @@ bool holds(const Held& held, Held::Form form, const SQLParameter& record)
         // Bit for bit: -0 is not 0, and a NaN is the same NaN.
         return std::memcmp(&held.number, &record.number, sizeof held.number) == 0;
     case Held::Form::kText:
-        return held.text == record.text;
+        return held.text.size() == record.text.size()
+            && std::memcmp(held.text.data(), record.text.data(), 2 * held.text.size()) == 0;
     case Held::Form::kNull:
         return true;
     default:

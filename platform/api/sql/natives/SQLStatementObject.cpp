@@ -510,7 +510,7 @@ bool SQLStatementObject::appendLiveRow(
         return false;
     // A row that holds a value that may fail is left whole to appendRows,
     // before anything is made of it.
-    Atom pairs[2 * LiveRows::kMostColumns] = {};
+    Atom pairs[2 * LiveRows::kMostColumns]; // the first 2 * count are filled
     {
         const sqlengine::RowLock lock(statement);
         SQLCell cells[LiveRows::kMostColumns];
