@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchSmoke.h"
+#include "bench/sql/InsertSelectRows.h"
 #include "gen/platform/File.h"
 #include "gen/platform/SQLConnection.h"
 #include "gen/platform/SQLStatement.h"
@@ -150,9 +151,22 @@ void BM_SQLStatementInsertSelect(benchmark::State& state)
             sum += bench.core->atomToNumber(toplevel->getPublicProperty(data->getUintProperty(i), tag));
         benchmark::DoNotOptimize(sum);
         state.PauseTiming();
+        // Outside the time: the rows are those the direct calls read.
+        String* flavour = bench.core->internStringLatin1("flavour");
+        bool same = data->getLength() == uint32_t(rows) && sum == sqlbench::expectedTagSum(rows);
+        for (uint32_t i = 0; same && i < data->getLength(); ++i) {
+            const Atom text = toplevel->getPublicProperty(data->getUintProperty(i), flavour);
+            same = atomIsString(text)
+                && bench.core->atomToString(text)->equalsUTF16(
+                    sqlbench::kFlavour, int32_t(std::char_traits<char16_t>::length(sqlbench::kFlavour)));
+        }
         callByDispatchId(toplevel, connection, Connection::close);
         bench.kept.connection = bench.kept.insert = bench.kept.select = nullptr;
         std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+        if (!same) {
+            state.SkipWithError("the rows read differ from those inserted");
+            return;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * rowCount());

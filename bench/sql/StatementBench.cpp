@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include "bench/BenchSmoke.h"
+#include "bench/sql/InsertSelectRows.h"
 #include "platform/api/sql/StatementExecution.h"
 
 #include <cstdlib>
@@ -82,15 +83,24 @@ void BM_StatementExecutionInsertSelect(benchmark::State& state)
         sqlengine::StatementExecution::Request request;
         request.text = u"SELECT flavour, tag FROM scoops";
         double sum = 0;
+        int64_t read = 0;
+        bool flavours = true;
         request.rows = [&](const sqlengine::ColumnSet&, std::vector<sqlengine::SQLRow>&& batch) {
-            for (const sqlengine::SQLRow& row : batch)
+            for (const sqlengine::SQLRow& row : batch) {
                 sum += row.values[1].number;
+                flavours = flavours && row.values[0].text == sqlbench::kFlavour;
+            }
+            read += int64_t(batch.size());
         };
         select.perform(db.get(), request);
         benchmark::DoNotOptimize(sum);
         state.PauseTiming();
         db.reset();
         removeScratch(path);
+        if (read != rows || sum != sqlbench::expectedTagSum(rows) || !flavours) {
+            state.SkipWithError("the rows read differ from those inserted");
+            return;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * rowCount());
@@ -124,18 +134,32 @@ void BM_DirectEngineInsertSelect(benchmark::State& state)
         sqlite3_stmt* select = nullptr;
         sqlite3_prepare16_v2(db, u"SELECT flavour, tag FROM scoops", -1, &select, nullptr);
         double sum = 0;
+        int64_t read = 0;
         while (sqlite3_step(select) == SQLITE_ROW) {
             // The same copies a row's snapshot takes.
             const auto* units = static_cast<const char16_t*>(sqlite3_column_text16(select, 0));
             std::u16string flavour(units, size_t(sqlite3_column_bytes16(select, 0)) / 2);
             benchmark::DoNotOptimize(flavour);
             sum += sqlite3_column_double(select, 1);
+            ++read;
         }
-        sqlite3_finalize(select);
         benchmark::DoNotOptimize(sum);
         state.PauseTiming();
+        bool same = read == rows && sum == sqlbench::expectedTagSum(rows);
+        // The texts, read again outside the time.
+        bool flavours = sqlite3_reset(select) == SQLITE_OK;
+        while (flavours && sqlite3_step(select) == SQLITE_ROW) {
+            const auto* units = static_cast<const char16_t*>(sqlite3_column_text16(select, 0));
+            flavours
+                = std::u16string(units, size_t(sqlite3_column_bytes16(select, 0)) / 2) == sqlbench::kFlavour;
+        }
+        sqlite3_finalize(select);
         sqlite3_close(db);
         removeScratch(path);
+        if (!same || !flavours) {
+            state.SkipWithError("the rows read differ from those inserted");
+            return;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * rowCount());

@@ -43,4 +43,37 @@ struct SQLRow {
     static SQLRow snapshot(sqlite3_stmt* statement);
 };
 
+// One value of a row seen in place: in the engine's current row (text and
+// bytes valid until the statement steps, resets or is finalized) or in a
+// snapshot (valid while the snapshot lives). Both kinds of row are turned
+// into script values through this one view.
+// No member initializers: a row's array of cells costs nothing until each
+// is read (of() fills every field).
+struct SQLCell {
+    SQLRow::StorageClass storage;
+    double number; // integers and floats alike
+    const char16_t* text;
+    size_t textLength; // code units
+    const uint8_t* bytes;
+    size_t byteCount;
+
+    // Column i of the statement's current row, read under a RowLock.
+    static SQLCell of(sqlite3_stmt* statement, int i);
+    static SQLCell of(const SQLRow::Value& value);
+};
+
+// The statement's database lock, held while one row's cells are read and
+// used: each value is then read without taking the lock again (the
+// engine's column calls take it once each).
+class RowLock {
+public:
+    explicit RowLock(sqlite3_stmt* statement);
+    ~RowLock();
+    RowLock(const RowLock&) = delete;
+    RowLock& operator=(const RowLock&) = delete;
+
+private:
+    sqlite3_mutex* m_mutex;
+};
+
 } // namespace sqlengine

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 namespace sqlengine {
@@ -48,10 +49,53 @@ int countMismatch(sqlite3_stmt* statement, int n, size_t m, SqlDatabase::Failure
     return SQLITE_ERROR;
 }
 
+using Held = PreparedParameters::Held;
+
+// The form record is bound in; unknown for what is not worth comparing (a
+// date's day depends on the time zone at its bind, blobs are rare).
+Held::Form formOf(const SQLParameter& record)
+{
+    switch (record.kind) {
+    case SQLParameter::Kind::kInteger:
+    case SQLParameter::Kind::kBoolean:
+        return Held::Form::kInteger;
+    case SQLParameter::Kind::kDouble:
+        return Held::Form::kDouble;
+    case SQLParameter::Kind::kNull:
+        return Held::Form::kNull;
+    case SQLParameter::Kind::kString:
+    case SQLParameter::Kind::kXml:
+    case SQLParameter::Kind::kXmlList:
+        return Held::Form::kText;
+    default:
+        return Held::Form::kUnknown;
+    }
+}
+
+bool holds(const Held& held, Held::Form form, const SQLParameter& record)
+{
+    if (held.form != form)
+        return false;
+    switch (form) {
+    case Held::Form::kInteger:
+        return held.integer == record.integer;
+    case Held::Form::kDouble:
+        // Bit for bit: -0 is not 0, and a NaN is the same NaN.
+        return std::memcmp(&held.number, &record.number, sizeof held.number) == 0;
+    case Held::Form::kText:
+        return held.text.size() == record.text.size()
+            && std::memcmp(held.text.data(), record.text.data(), 2 * held.text.size()) == 0;
+    case Held::Form::kNull:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
-int matchParameters(
-    sqlite3_stmt* statement, std::vector<SQLParameter>& records, SqlDatabase::Failure& failure)
+int matchParameters(sqlite3_stmt* statement, std::vector<SQLParameter>& records,
+    SqlDatabase::Failure& failure, PreparedParameters* known)
 {
     const int n = sqlite3_bind_parameter_count(statement);
     if (n == 0 && records.empty())
@@ -62,12 +106,22 @@ int matchParameters(
         return rc;
     }
     std::vector<std::string> missing;
-    for (SQLParameter& record : records) {
+    for (size_t place = 0; place < records.size(); ++place) {
+        SQLParameter& record = records[place];
         if (!record.name) {
             record.index += 1;
             continue;
         }
-        record.index = sqlite3_bind_parameter_index(statement, record.name->c_str());
+        if (known && place < known->found.size() && known->found[place].first == *record.name) {
+            record.index = known->found[place].second;
+        } else {
+            record.index = sqlite3_bind_parameter_index(statement, record.name->c_str());
+            if (known) {
+                if (place >= known->found.size())
+                    known->found.resize(place + 1);
+                known->found[place] = { *record.name, record.index };
+            }
+        }
         if (record.index == 0)
             missing.push_back(*record.name);
     }
@@ -114,13 +168,29 @@ double julianDayOfTime(double ms)
     return dayStart + (hours * 3600.0 + minutes * 60.0 + seconds + millis / 1000.0) / 86400.0;
 }
 
-int bindParameters(sqlite3_stmt* statement, std::vector<SQLParameter>& records, SqlDatabase::Failure& failure)
+int bindParameters(sqlite3_stmt* statement, std::vector<SQLParameter>& records, SqlDatabase::Failure& failure,
+    PreparedParameters* known)
 {
-    if (const int rc = matchParameters(statement, records, failure); rc != SQLITE_OK)
+    if (const int rc = matchParameters(statement, records, failure, known); rc != SQLITE_OK)
         return rc;
     int rc = SQLITE_OK;
+    // Indexes the statement does not have (the engine refuses them) are
+    // not kept.
+    const int count = known ? sqlite3_bind_parameter_count(statement) : 0;
+    if (known && known->held.size() < size_t(count) + 1)
+        known->held.resize(size_t(count) + 1);
     for (const SQLParameter& record : records) {
         const int i = record.index;
+        const Held::Form form = formOf(record);
+        Held* held = nullptr;
+        if (known && i > 0 && i <= count) {
+            held = &known->held[size_t(i)];
+            if (holds(*held, form, record))
+                continue;
+            // Whatever happens below, until it succeeds the engine's value
+            // is not known.
+            held->form = Held::Form::kUnknown;
+        }
         switch (record.kind) {
         case SQLParameter::Kind::kInteger:
         case SQLParameter::Kind::kBoolean:
@@ -150,6 +220,13 @@ int bindParameters(sqlite3_stmt* statement, std::vector<SQLParameter>& records, 
             const std::string message = sqlite3_errmsg(sqlite3_db_handle(statement));
             failure = SqlDatabase::Failure { rc, message, StatementRules::detailOf(message) };
             break;
+        }
+        if (held) {
+            held->form = form;
+            held->integer = record.integer;
+            held->number = record.number;
+            if (form == Held::Form::kText)
+                held->text = record.text;
         }
     }
     return rc;

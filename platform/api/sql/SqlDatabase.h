@@ -28,6 +28,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 struct sqlite3_context;
 struct sqlite3_value;
+struct sqlite3_mutex;
 
 namespace sqlengine {
 

@@ -13,6 +13,7 @@ void StatementExecution::finalize()
     m_complete = true;
     m_kind = kNoKind;
     m_columns.reset();
+    m_parameters.clear();
 }
 
 void StatementExecution::cancelled(Outcome& outcome)
@@ -62,10 +63,11 @@ StatementExecution::Outcome StatementExecution::perform(SqlDatabase* db, Request
         }
         m_complete = false;
         m_columns.reset();
+        m_parameters.clear();
     }
     // 5. Only execute binds; next continues the rows of the last one.
     if (request.text) {
-        const int rc = bindParameters(m_prepared, request.parameters, outcome.failure);
+        const int rc = bindParameters(m_prepared, request.parameters, outcome.failure, &m_parameters);
         if (rc != SQLITE_OK) {
             outcome.code = rc;
             finalize();
@@ -109,12 +111,19 @@ void StatementExecution::fetchRows(SqlDatabase& db, Request& request, Outcome& o
         return;
     std::vector<SQLRow> batch;
     size_t batchSize = 0;
+    bool live = bool(request.liveRow);
     for (int32_t count = 1; !m_cancelRequested; ++count) {
         outcome.code = db.step(m_prepared);
         if (outcome.code != SQLITE_ROW)
             break;
         if (!m_columns)
             m_columns = ColumnSet::of(db, m_prepared, false);
+        live = live && request.liveRow(*m_columns, m_prepared);
+        if (live) {
+            if (request.prefetch != -1 && count >= request.prefetch)
+                break;
+            continue;
+        }
         batch.push_back(SQLRow::snapshot(m_prepared));
         batchSize += batch.back().size;
         if (batchSize >= request.batchBudget && !m_cancelRequested) {

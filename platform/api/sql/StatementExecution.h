@@ -37,6 +37,11 @@ public:
         size_t batchBudget = 51200; // 0: every row at once
         // Rows as they are read, with the column set of their statement.
         std::function<void(const ColumnSet&, std::vector<SQLRow>&&)> rows;
+        // Where rows are taken where they are read (an execution on the
+        // thread that makes their items): each row in place, straight from
+        // the statement, before the next step. False leaves the row, and
+        // every later one so that their order holds, to the batches.
+        std::function<bool(const ColumnSet&, sqlite3_stmt*)> liveRow;
     };
     struct Outcome {
         int code = 0; // 100 rows remain, 101 done, 4 cancelled, else a failure
@@ -73,6 +78,7 @@ private:
     int m_kind = kNoKind;
     std::atomic<bool> m_cancelRequested { false };
     std::optional<ColumnSet> m_columns;
+    PreparedParameters m_parameters; // of m_prepared
 };
 
 } // namespace sqlengine

@@ -271,6 +271,12 @@ public:
             for (sqlengine::SQLRow& row : rows)
                 m_rows.push_back(std::move(row));
         };
+        // Run where the items are made: rows that can become items at once
+        // do, without a copy.
+        if (inPlace)
+            m_request.liveRow = [this](const sqlengine::ColumnSet& columns, sqlite3_stmt* prepared) {
+                return this->statement()->appendLiveRow(m_live, columns, prepared);
+            };
     }
     void perform() override
     {
@@ -296,12 +302,15 @@ public:
         for (const Change& change : m_changes)
             connection()->dispatchUpdateEvent(change.code, change.table, change.rowID);
         target->executionEnded();
-        if (m_columns && !m_rows.empty())
-            target->appendRows(*m_columns, m_rows);
         if (m_code == SQLITE_OK || m_code == SQLITE_ROW || m_code == SQLITE_DONE) {
+            if (m_columns && !m_rows.empty())
+                target->appendRows(*m_columns, m_rows);
             target->deliverResult(m_code, responder(), m_rowsAffected, m_rowID);
             return;
         }
+        // The rows a failed step made before it failed belong to no result:
+        // left, they would open the statement's next one.
+        target->dropRows();
         dispatchResult();
     }
 
@@ -324,6 +333,7 @@ private:
     std::vector<Change> m_changes;
     std::optional<sqlengine::ColumnSet> m_columns;
     std::vector<sqlengine::SQLRow> m_rows;
+    SQLStatementObject::LiveRows m_live; // on the stack with this operation
     double m_rowsAffected = 0;
     double m_rowID = 0;
 };

@@ -35,6 +35,7 @@
 namespace tvmplus {
 
 using sqlengine::Affinity;
+using sqlengine::SQLCell;
 using sqlengine::SQLParameter;
 using sqlengine::SQLRow;
 
@@ -80,6 +81,15 @@ std::u16string utf16Of(String* text)
     std::u16string units;
     sqlnatives::assignUtf16(units, text);
     return units;
+}
+
+// A number or plain text stored as a dynamic property cannot fail.
+bool cannotFail(SQLRow::StorageClass storage, Affinity affinity)
+{
+    return storage == SQLRow::kNull
+        || ((storage == SQLRow::kInteger || storage == SQLRow::kFloat) && affinity != Affinity::kDate)
+        || (storage == SQLRow::kText && affinity != Affinity::kXml && affinity != Affinity::kXmlList
+            && affinity != Affinity::kDate);
 }
 
 } // namespace
@@ -327,7 +337,7 @@ void SQLStatementObject::internalCancel()
 
 // --- Rows and results ------------------------------------------------------------------
 
-Atom SQLStatementObject::columnValue(const SQLRow::Value& value, Affinity affinity)
+Atom SQLStatementObject::columnValue(const SQLCell& value, Affinity affinity)
 {
     Toplevel* toplevel = this->toplevel();
     TvmCore* core = this->core();
@@ -353,7 +363,7 @@ Atom SQLStatementObject::columnValue(const SQLRow::Value& value, Affinity affini
             return value.number != 0 ? kTrueAtom : kFalseAtom;
         return core->doubleToAtom(value.number);
     case SQLRow::kText: {
-        String* text = core->newStringUTF16(value.text.data(), int32_t(value.text.size()));
+        String* text = core->newStringUTF16(value.text ? value.text : u"", int32_t(value.textLength));
         auto constructed = [&](uint32_t builtinClass) {
             ClassClosure* type = toplevel->builtinClass(builtinClass);
             Atom argv[2] = { type->toAtom(), text->toAtom() };
@@ -376,7 +386,7 @@ Atom SQLStatementObject::columnValue(const SQLRow::Value& value, Affinity affini
             return type->construct(1, argv);
         }
         case Affinity::kBoolean:
-            return value.text.empty() ? kFalseAtom : kTrueAtom;
+            return value.textLength == 0 ? kFalseAtom : kTrueAtom;
         default:
             return text->toAtom();
         }
@@ -386,8 +396,8 @@ Atom SQLStatementObject::columnValue(const SQLRow::Value& value, Affinity affini
         ClassClosure* byteArrayClass = toplevel->builtinClass(builtinlib::classes::ByteArray);
         Atom argv[1] = { byteArrayClass->toAtom() };
         auto* bytes = atomPointer<ByteArrayObject>(byteArrayClass->construct(0, argv));
-        for (uint8_t byte : value.blob)
-            bytes->writeByte(byte);
+        for (size_t i = 0; i < value.byteCount; ++i)
+            bytes->writeByte(value.bytes[i]);
         bytes->setPosition(0);
         return bytes->readObject();
     }
@@ -429,14 +439,6 @@ void SQLStatementObject::appendRows(const sqlengine::ColumnSet& columns, std::ve
         ? ScriptObject::inlineTableOffset(traits)
         : 0;
     auto* plain = tableOffset ? static_cast<ObjectClass*>(type) : nullptr;
-    // A number or plain text stored as a dynamic property cannot fail.
-    auto cannotFail = [](const SQLRow::Value& value, Affinity affinity) {
-        return value.storage == SQLRow::kNull
-            || ((value.storage == SQLRow::kInteger || value.storage == SQLRow::kFloat)
-                && affinity != Affinity::kDate)
-            || (value.storage == SQLRow::kText && affinity != Affinity::kXml && affinity != Affinity::kXmlList
-                && affinity != Affinity::kDate);
-    };
     for (SQLRow& row : rows) {
         const size_t count = std::min(row.values.size(), layout.size());
         if (plain) {
@@ -444,10 +446,10 @@ void SQLStatementObject::appendRows(const sqlengine::ColumnSet& columns, std::ve
             bool whole = true;
             for (size_t i = 0; i < count && whole; ++i) {
                 const Affinity affinity = columns.columns[i].affinity;
-                whole = cannotFail(row.values[i], affinity);
+                whole = cannotFail(row.values[i].storage, affinity);
                 if (whole) {
                     pairs[2 * i] = layout[i].key;
-                    pairs[2 * i + 1] = columnValue(row.values[i], affinity);
+                    pairs[2 * i + 1] = columnValue(SQLCell::of(row.values[i]), affinity);
                 }
             }
             if (whole) {
@@ -467,7 +469,7 @@ void SQLStatementObject::appendRows(const sqlengine::ColumnSet& columns, std::ve
         VTable* vtable = atomPointer<ScriptObject>(item)->vtable();
         const bool dynamic = atomPointer<ScriptObject>(item)->isDynamic();
         for (size_t i = 0; i < count; ++i) {
-            const SQLRow::Value& value = row.values[i];
+            const SQLCell value = SQLCell::of(row.values[i]);
             const Affinity affinity = columns.columns[i].affinity;
             auto set = [&] {
                 toplevel->setPropertyWithBinding(
@@ -476,7 +478,7 @@ void SQLStatementObject::appendRows(const sqlengine::ColumnSet& columns, std::ve
             // Anything that may fail runs in its own frame, so that a column
             // that cannot be set (a sealed class, a blob that is no
             // serialised value) leaves the others.
-            if (dynamic && layout[i].binding == kBindingNone && cannotFail(value, affinity))
+            if (dynamic && layout[i].binding == kBindingNone && cannotFail(value.storage, affinity))
                 set();
             else
                 runReportingErrors(player, toplevel, this, set);
@@ -484,6 +486,56 @@ void SQLStatementObject::appendRows(const sqlengine::ColumnSet& columns, std::ve
         m_rows->push(item);
     }
     rows.clear();
+}
+
+bool SQLStatementObject::appendLiveRow(
+    LiveRows& layout, const sqlengine::ColumnSet& columns, sqlite3_stmt* statement)
+{
+    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+    auto* player = static_cast<PlayerTvmCore*>(core());
+    if (!layout.ready) {
+        layout.ready = true;
+        ClassClosure* type = getItemClass();
+        if (type != toplevel->builtinClass(builtinlib::classes::Object)
+            || columns.columns.size() > LiveRows::kMostColumns)
+            return false;
+        layout.tableOffset = ScriptObject::inlineTableOffset(type->ivtable()->traits());
+        layout.count = uint32_t(columns.columns.size());
+        for (uint32_t i = 0; i < layout.count; ++i) {
+            String* name = player->internString(sqlnatives::utf8String(player, columns.columns[i].name));
+            layout.keys[i] = ScriptObject::keyOfInternedString(name);
+        }
+    }
+    if (!layout.tableOffset)
+        return false;
+    // A row that holds a value that may fail is left whole to appendRows,
+    // before anything is made of it.
+    Atom pairs[2 * LiveRows::kMostColumns]; // the first 2 * count are filled
+    {
+        const sqlengine::RowLock lock(statement);
+        SQLCell cells[LiveRows::kMostColumns];
+        for (uint32_t i = 0; i < layout.count; ++i) {
+            cells[i] = SQLCell::of(statement, int(i));
+            if (!cannotFail(cells[i].storage, columns.columns[i].affinity))
+                return false;
+        }
+        for (uint32_t i = 0; i < layout.count; ++i) {
+            pairs[2 * i] = layout.keys[i];
+            pairs[2 * i + 1] = columnValue(cells[i], columns.columns[i].affinity);
+        }
+    }
+    if (!m_rows)
+        storeCountedField(gc(), this, &m_rows, arrayClassOf(toplevel)->newArray());
+    auto* plain = static_cast<ObjectClass*>(toplevel->builtinClass(builtinlib::classes::Object));
+    ScriptObject* item = plain->newObject(layout.count);
+    item->inlineTableAt(layout.tableOffset, layout.count)->addPairs(pairs, layout.count, toplevel);
+    m_rows->push(item->toAtom());
+    return true;
+}
+
+void SQLStatementObject::dropRows()
+{
+    storeCountedField<ArrayObject>(gc(), this, &m_rows, nullptr);
 }
 
 void SQLStatementObject::deliverResult(int code, ScriptObject* responder, double rowsAffected, double rowID)

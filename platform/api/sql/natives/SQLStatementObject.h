@@ -59,14 +59,33 @@ public:
     // --- What operations use -----------------------------------------------------------
     const std::shared_ptr<sqlengine::StatementExecution>& execution() const { return m_execution; }
     void appendRows(const sqlengine::ColumnSet& columns, std::vector<sqlengine::SQLRow>& rows);
+    // The layout of plain Object items made one at a time from the rows
+    // where they are read (an execute on a synchronous connection): each
+    // column's property key, found on the first row. It lives on the stack
+    // of that execute, where the collector sees the interned names while
+    // the items are made.
+    struct LiveRows {
+        static constexpr size_t kMostColumns = 16;
+        bool ready = false;
+        uint32_t tableOffset = 0; // 0: rows cannot be taken in place
+        uint32_t count = 0;
+        Atom keys[kMostColumns] = {};
+    };
+    // The statement's current row as a new item of the rows, when the item
+    // class is the plain Object class and every value converts without a
+    // chance of failing; false makes nothing (the row is left to
+    // appendRows).
+    bool appendLiveRow(LiveRows& layout, const sqlengine::ColumnSet& columns, sqlite3_stmt* statement);
     void deliverResult(int code, ScriptObject* responder, double rowsAffected, double rowID);
+    // The rows gathered for a result that will not come (the step failed).
+    void dropRows();
     void executionEnded() { m_executing = false; }
 
 private:
     // The parameters object's values as records (what records held is
     // replaced).
     void captureParameters(Atom parameters, std::vector<sqlengine::SQLParameter>& records);
-    Atom columnValue(const sqlengine::SQLRow::Value& value, sqlengine::Affinity affinity);
+    Atom columnValue(const sqlengine::SQLCell& value, sqlengine::Affinity affinity);
     Atom newResult(Atom rows, double rowsAffected, bool complete, double rowID);
 
     // A kept result's numbers; its rows (or null) stand at the same place

@@ -135,6 +135,49 @@ TEST_F(StatementExecutionTest, ValuesBindByTheirKind)
     }
 }
 
+TEST_F(StatementExecutionTest, AStatementRunAgainStoresEachRunsOwnValues)
+{
+    // One prepared insert run with a value that stays, changes, or changes
+    // only its kind or its sign: each row holds what its own run was given.
+    using Kind = SQLParameter::Kind;
+    auto text = [](const char16_t* units) {
+        SQLParameter p = positional(0, Kind::kString);
+        p.text = units;
+        return p;
+    };
+    SQLParameter blob = positional(0, Kind::kBlob);
+    blob.blob = { 0x0C, 0x05, 0x41, 0x42 };
+    const std::pair<SQLParameter, const char*> runs[] = {
+        { text(u"a"), "text a" },
+        { text(u"a"), "text a" },
+        { text(u"b"), "text b" },
+        { positional(0, Kind::kNull), "null" },
+        { positional(0, Kind::kNull), "null" },
+        { positional(0, Kind::kInteger, 0, 0), "integer 0" },
+        { positional(0, Kind::kDouble, 0.0), "real 0" },
+        { positional(0, Kind::kDouble, -0.0), "real -0" },
+        { positional(0, Kind::kDouble, -0.0), "real -0" },
+        { positional(0, Kind::kBoolean, 0, 1), "integer 1" },
+        { positional(0, Kind::kInteger, 0, 1), "integer 1" },
+        { text(u""), "text " },
+        { text(u""), "text " },
+        { blob, "blob 4" },
+        { blob, "blob 4" },
+        { text(u"a"), "text a" },
+    };
+    StatementExecution insert;
+    for (size_t i = 0; i < std::size(runs); ++i) {
+        ASSERT_EQ(run(insert, u"INSERT INTO t (b) VALUES (?)", { runs[i].first }).code, SQLITE_DONE) << i;
+        EXPECT_EQ(firstValue(*db, "SELECT b FROM t WHERE rowid = last_insert_rowid()"), runs[i].second) << i;
+    }
+    // A text prepared again binds anew: nothing of the last one's values
+    // is taken as bound.
+    ASSERT_EQ(run(insert, u"INSERT INTO t (b) VALUES (?)", { text(u"a") }).code, SQLITE_DONE);
+    insert.finalize();
+    ASSERT_EQ(run(insert, u"INSERT INTO t (a, b) VALUES (7, ?)", { text(u"a") }).code, SQLITE_DONE);
+    EXPECT_EQ(firstValue(*db, "SELECT b FROM t WHERE a = 7"), "text a");
+}
+
 TEST_F(StatementExecutionTest, ADateIsStoredAsTheJulianDayOfItsLocalTime)
 {
     // 1 January 2000, 00:00:00.005 local time.

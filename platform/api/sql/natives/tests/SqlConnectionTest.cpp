@@ -172,6 +172,8 @@ TEST_F(SqlConnectionTest, AStatementRunAgainBindsItsCurrentParametersAndText)
     execute({ { ":b", str("short")->toAtom() }, { ":a", intToAtom(2) } });
     // Too few values: the count mismatch, and nothing inserted.
     EXPECT_EQ(raised([&] { execute({ { ":a", intToAtom(3) } }); }), 3115);
+    // A name the SQL does not have, where the last execute had one it has.
+    EXPECT_EQ(raised([&] { execute({ { ":a", intToAtom(3) }, { ":c", intToAtom(3) } }); }), 3115);
     execute({ { ":a", kNullObjectAtom }, { ":b", intToAtom(4) } });
     // A new text is prepared before the next execute.
     callByDispatchId(
@@ -239,6 +241,48 @@ TEST_F(SqlConnectionTest, RowsOfASealedItemClassKeepTheColumnsItCanTake)
     // is left out alone.
     EXPECT_EQ(text(field(rows, 0, "x")), "3");
     EXPECT_EQ(text(field(rows, 0, "y")), "4.5");
+}
+
+TEST_F(SqlConnectionTest, RowsKeepTheirOrderWhateverTheirValuesNeed)
+{
+    // Plain rows become items as they are read; a row that holds a value
+    // needing a full conversion (a serialised object, a date) does not,
+    // and neither that row nor any after it may change places.
+    SQLConnectionObject* db = connection();
+    callByDispatchId(toplevel, db, Connection::open);
+    run(db, "CREATE TABLE t (a INTEGER, b TEXT, o OBJECT, d DATE)");
+    run(db, "INSERT INTO t (a, b) VALUES (1, 'one'), (3, 'three'), (5, 'five')");
+    run(db, "INSERT INTO t (a, o) VALUES (2, :o)", { { ":o", bytes(2)->toAtom() } });
+    run(db, "INSERT INTO t (a, d) VALUES (4, 2451545)");
+    ArrayObject* rows = run(db, "SELECT a, b, o, d FROM t ORDER BY a");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->getLength(), 5u);
+    const char* texts[] = { "one", "null", "three", "null", "five" };
+    for (uint32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(text(field(rows, i, "a")), std::to_string(i + 1)) << i;
+        EXPECT_EQ(text(field(rows, i, "b")), texts[i]) << i;
+    }
+    EXPECT_EQ(atomPointer<ByteArrayObject>(field(rows, 1, "o"))->getLength(), 2u);
+    EXPECT_TRUE(atomIsObject(field(rows, 3, "d")));
+    EXPECT_EQ(field(rows, 4, "o"), kNullObjectAtom);
+}
+
+TEST_F(SqlConnectionTest, AFailedStepLeavesNoRowsToTheNextResult)
+{
+    // The second row's abs() overflows: the select fails after its first
+    // row, and that row is not handed to the statement's next result.
+    SQLConnectionObject* db = connection();
+    callByDispatchId(toplevel, db, Connection::open);
+    run(db, "CREATE TABLE t (v INTEGER)");
+    run(db, "INSERT INTO t VALUES (1), (-9223372036854775808)");
+    SQLStatementObject* select = statement(db, "SELECT abs(v) AS v FROM t ORDER BY rowid");
+    EXPECT_NE(raised([&] { callByDispatchId(toplevel, select, Statement::execute); }), 0);
+    callByDispatchId(toplevel, select, Statement::text_set, str("SELECT 7 AS v")->toAtom());
+    callByDispatchId(toplevel, select, Statement::execute);
+    ArrayObject* rows = rowsOf(select);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->getLength(), 1u);
+    EXPECT_EQ(text(field(rows, 0, "v")), "7");
 }
 
 TEST_F(SqlConnectionTest, SchemaLoadsDescribeTheTablesOrReportNone)
