@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchOutputHash.h"
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
 #include "text/fonts/BreakPolicy.h"
@@ -173,8 +174,9 @@ void BM_LineComposition(benchmark::State& state)
     int32_t ourLines = 0;
     int32_t peerLines = 0;
     // Every line of an analysed buffer with its breaks found, its ends
-    // into ourEnds; the count of lines.
-    const auto composeAll = [&](GlyphBuffer* b) {
+    // into ourEnds and, given results, each line's result there; the
+    // count of lines.
+    const auto composeAll = [&](GlyphBuffer* b, std::vector<LineResult>* results) {
         int32_t start = 0;
         int32_t lines = 0;
         ourEnds.clear();
@@ -183,6 +185,8 @@ void BM_LineComposition(benchmark::State& state)
             composeLine(b, start, b->count, kWidth, 1, 0, p.policy, nullptr, nullptr, nullptr, &r);
             start = r.lineEnd;
             ourEnds.push_back(start);
+            if (results)
+                results->push_back(r);
             ++lines;
         }
         return lines;
@@ -200,7 +204,7 @@ void BM_LineComposition(benchmark::State& state)
             const auto broken = Clock::now();
             Paragraph::giveAdvances(b);
             const auto composing = Clock::now();
-            const int32_t lines = composeAll(b);
+            const int32_t lines = composeAll(b, nullptr);
             ours += (broken - breaking) + (Clock::now() - composing);
             oursBreaking += broken - breaking;
             ++rounds;
@@ -300,7 +304,9 @@ void BM_LineComposition(benchmark::State& state)
         same += ourEnds[i] == peerEnds[i] ? 1 : 0;
     state.counters["sameLines"] = same;
     // The whole line lists: ours from one more composition, untimed, the
-    // peer's from its last round's spacing. The ends are the same; the
+    // peer's from its last round's spacing. The label "hash" is of all
+    // ours says (each line's result, each record's spacing and joins):
+    // a change meant to keep every answer keeps it. The ends are the same; the
     // widths may differ by a unit for each word space, which each side
     // rounds on its own (the peer down, ours to the nearest).
     struct Line {
@@ -319,7 +325,16 @@ void BM_LineComposition(benchmark::State& state)
     GlyphBuffer* b = p.analysed();
     analyzeLineBreaks(b, 0, b->count, p.policy);
     Paragraph::giveAdvances(b);
-    composeAll(b);
+    std::vector<LineResult> results;
+    composeAll(b, &results);
+    std::vector<int32_t> said;
+    for (const LineResult& r : results)
+        said.insert(said.end(), { r.contentEnd, r.lineEnd, r.naturalWidth, r.finalWidth, r.breakKind });
+    for (int32_t k = 0; k < b->count; ++k) {
+        const GlyphRecord& r = b->glyphs[k];
+        said.insert(said.end(), { r.spaceAfter, r.extra->spaceBefore, int32_t(b->charMap[k].high) });
+    }
+    vhbench::recordOutputHash(state, vhbench::outputHash(said.data(), said.size() * sizeof(int32_t)));
     int32_t from = 0;
     for (const int32_t end : ourEnds) {
         int64_t width = 0;
