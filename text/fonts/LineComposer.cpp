@@ -781,17 +781,46 @@ bool runPlainPass(Composer& c, PassResult& r)
             accumulatorAddGlue(&running, *rule, sum);
         }
     };
-    auto candidate = [&](const PlainMark& m, Candidate& k) {
-        upTo(m.measuredEnd);
+    // Kept atoms of one rule with no negative advance (the word spaces of
+    // most lines) give each candidate its glue in one call on a copy of the
+    // reset accumulator, for their sum up to it: what the calls in turn
+    // give, with no accumulator written and at once read back whole. One
+    // walk over them finds whether they share a rule and each sum.
+    const PlainMark* first = opportunityValid ? &opportunity : fitValid ? &fit : nullptr;
+    const SpacingRule* keptRule = keptCount > 0 ? c.answers.rule[kept[0].klass] : nullptr;
+    bool keptMixed = false;
+    int64_t firstSum = 0;
+    int64_t overflowSum = 0;
+    int32_t firstKept = 0;
+    int32_t overflowKept = 0;
+    {
+        const int32_t firstEnd = first ? first->measuredEnd : -1;
+        const int32_t overflowEnd = overflowValid ? overflow.measuredEnd : -1;
+        for (int32_t i = 0; i < keptCount; ++i) {
+            const MeasuredAtom& e = kept[i];
+            keptMixed |= c.answers.rule[e.klass] != keptRule || e.advance < 0;
+            const bool inFirst = e.end <= firstEnd;
+            const bool inOverflow = e.end <= overflowEnd;
+            firstSum += inFirst ? e.advance : 0;
+            firstKept += inFirst;
+            overflowSum += inOverflow ? e.advance : 0;
+            overflowKept += inOverflow;
+        }
+    }
+    auto candidate = [&](const PlainMark& m, Candidate& k, int32_t n, int64_t sum) {
+        if (keptMixed)
+            upTo(m.measuredEnd);
         WidthAccumulator& acc = k.acc;
         acc.allocator = running.allocator;
         acc.error = running.error;
-        acc.width = m.width;
         std::memcpy(acc.stretch, running.stretch, sizeof acc.stretch);
         std::memcpy(acc.shrink, running.shrink, sizeof acc.shrink);
         acc.lowestPriority = running.lowestPriority;
         acc.lowestAmount = running.lowestAmount;
         acc.levels = running.levels;
+        if (!keptMixed && n > 0)
+            accumulatorAddGlue(&acc, *keptRule, sum);
+        acc.width = m.width; // the pass's sum, the glue's optimum in it
         k.valid = true;
         k.position = m.position;
         plainState(c, m, k.state);
@@ -799,12 +828,10 @@ bool runPlainPass(Composer& c, PassResult& r)
     // The fitting candidate is read only when there is no opportunity
     // (chosenOf); left out, its atoms' glue joins the next candidate's
     // call, which adds the same.
-    if (fitValid && !opportunityValid)
-        candidate(fit, r.fit);
-    if (opportunityValid)
-        candidate(opportunity, r.opportunity);
+    if (first)
+        candidate(*first, first == &fit ? r.fit : r.opportunity, firstKept, firstSum);
     if (overflowValid)
-        candidate(overflow, r.overflow);
+        candidate(overflow, r.overflow, overflowKept, overflowSum);
     // The composer ends where the pass stood, as after runPass, for a line
     // that ends with no candidate; with one, nothing reads that state.
     if (!fitValid && !opportunityValid && !overflowValid) {
