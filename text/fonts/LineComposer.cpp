@@ -637,10 +637,16 @@ void plainState(const Composer& c, const PlainMark& m, LineState& st)
 // the end apart until an atom that is not adjustable follows, and a
 // candidate is a mark of a few words; only the atoms of a class rule are
 // kept, from which the candidates' glue is added when the pass ends and
-// the commit writes their spacing. False when the line has what only
+// the commit writes their spacing. Measure when the line has what only
 // runPass measures or more atoms than the composer holds (runPass
 // allocates for them); the caller then runs runPass from the start.
-bool runPlainPass(Composer& c, PassResult& r)
+// The fitting candidate is chosen only when no opportunity fits (chosenOf):
+// the pass follows it (trackFit) only when run again for such a line, and
+// the first word of every other line is summed letter by letter as the
+// others are.
+enum class PlainOutcome { Done, Measure, FollowTheFit };
+
+[[gnu::always_inline]] inline PlainOutcome plainPass(Composer& c, PassResult& r, bool trackFit)
 {
     resetPass(c, false);
     r.fit.valid = r.opportunity.valid = r.overflow.valid = false;
@@ -677,7 +683,7 @@ bool runPlainPass(Composer& c, PassResult& r)
         // record, ending a cluster where the line cannot break, only adds
         // its advance and the waiting atoms' (what the walk below does for
         // it, without its questions).
-        if (seenOpportunity || !limited) {
+        if (seenOpportunity || !limited || !trackFit) {
             while (p + 1 < end && seen < capacity) {
                 const CharMapEntry after = map[p + 1];
                 const uint32_t attributes = g[p].attributes;
@@ -707,7 +713,7 @@ bool runPlainPass(Composer& c, PassResult& r)
         const uint32_t attributes = g[p].attributes;
         const int32_t klass = int32_t(glyphBitsGet(attributes, kGlyphBreakClass));
         if (klass == BreakClassTab || uint32_t(klass) >= 128 || seen >= capacity) [[unlikely]]
-            return false;
+            return PlainOutcome::Measure;
         ++seen;
         uint8_t flags = c.answers.flags[klass];
         if (!flags) [[unlikely]]
@@ -758,6 +764,8 @@ bool runPlainPass(Composer& c, PassResult& r)
         if (join == JoinBreakMandatory)
             break;
     }
+    if (limited && !opportunityValid && !trackFit)
+        return PlainOutcome::FollowTheFit;
     const PlainMark now { p, measuredEnd, count, firstOtherLevel, width };
     c.ruleAtoms = keptCount;
     // The candidates follow each other, so one accumulator takes the glue
@@ -839,7 +847,18 @@ bool runPlainPass(Composer& c, PassResult& r)
         running.width = now.width;
         plainState(c, now, c.st);
     }
-    return true;
+    return PlainOutcome::Done;
+}
+
+// The plain pass; false when the line is to be measured by runPass.
+bool runPlainPass(Composer& c, PassResult& r)
+{
+    for (const bool trackFit : { false, true }) {
+        const PlainOutcome outcome = plainPass(c, r, trackFit);
+        if (outcome != PlainOutcome::FollowTheFit)
+            return outcome == PlainOutcome::Done;
+    }
+    return false;
 }
 
 const Candidate& chosenOf(const PassResult& r)
