@@ -684,21 +684,38 @@ enum class PlainOutcome { Done, Measure, FollowTheFit };
         // its advance and the waiting atoms' (what the walk below does for
         // it, without its questions).
         if (seenOpportunity || !limited || !trackFit) {
-            while (p + 1 < end && seen < capacity) {
-                const CharMapEntry after = map[p + 1];
-                const uint32_t attributes = g[p].attributes;
+            // Its sums are its own, and the pass's state is set once after
+            // it: the registers go to what the loop changes. The first
+            // record of another level is looked for only when one was
+            // passed and none was known.
+            const int32_t stop = std::min(end - 1, p + (capacity - seen));
+            int32_t q = p;
+            int64_t letters = 0;
+            uint32_t levels = 0;
+            const uint32_t firstLevelBits = firstLevel << kGlyphLevel.shift;
+            constexpr uint32_t kLevelBits = ((1u << kGlyphLevel.width) - 1) << kGlyphLevel.shift;
+            while (q < stop) {
+                const CharMapEntry after = map[q + 1];
+                const GlyphRecord& record = g[q];
+                const uint32_t attributes = record.attributes;
                 if (!(c.answers.flags[glyphBitsGet(attributes, kGlyphBreakClass)] & kClassPlain)
                     || (after.low & kLetterEnd) != kLetterEnd
                     || glyphBitsGet(after.high, kJoinBreak) >= JoinBreakAllowed)
                     break;
-                const int32_t otherLevel
-                    = glyphBitsGet(attributes, kGlyphLevel) != firstLevel ? p : INT32_MAX;
-                firstOtherLevel = std::min(firstOtherLevel, otherLevel);
-                width += waiting + int64_t(g[p].advance) * 2048;
+                levels |= (attributes ^ firstLevelBits) & kLevelBits;
+                letters += record.advance;
+                ++q;
+            }
+            if (q > p) {
+                if (levels && firstOtherLevel == INT32_MAX) [[unlikely]]
+                    for (int32_t k = p; k < q && firstOtherLevel == INT32_MAX; ++k)
+                        if (glyphBitsGet(g[k].attributes, kGlyphLevel) != firstLevel)
+                            firstOtherLevel = k;
+                width += waiting + letters * 2048;
                 waiting = 0;
-                ++seen;
+                seen += q - p;
                 count = seen;
-                measuredEnd = ++p;
+                measuredEnd = p = q;
             }
         }
         // The map entry after the atom gives its end and, there, the
