@@ -763,7 +763,7 @@ enum class PlainOutcome { Done, Measure, FollowTheFit };
         }
         const PlainMark now { p, measuredEnd, count, firstOtherLevel, width };
         const bool over = width > limit;
-        if (!seenOpportunity && limited && (!over || (c.fitSomething && !fitValid))) {
+        if (trackFit && !seenOpportunity && limited && (!over || (c.fitSomething && !fitValid))) {
             fit = now;
             fitValid = true;
         }
