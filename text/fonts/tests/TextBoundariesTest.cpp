@@ -483,7 +483,16 @@ TEST(TextBoundaries, PoliciesClassifyAtomsAsTheyClassifyRuns)
 TEST(TextBoundaries, AtomClassTableAnswersAsThePolicy)
 {
     TestAllocator heap;
-    for (const char* name : { "en", "fr" }) {
+    struct Case {
+        const char* name;
+        int32_t asked;
+    };
+    // The soft hyphen is asked (the analysis gives it a line class of its
+    // own); under French rules the space too, as its class looks at its
+    // neighbours.
+    const Case cases[] = { { "en", 1 }, { "fr", 2 } };
+    for (const Case& c : cases) {
+        const char* name = c.name;
         SCOPED_TRACE(name);
         FontStatus status = 0;
         BreakPolicy* policy = spacePolicyCreate(heap.get(), &status, localeFind(name, 2));
@@ -502,9 +511,7 @@ TEST(TextBoundaries, AtomClassTableAnswersAsThePolicy)
                 << "U+" << std::hex << code;
             glyphBufferDestroy(b);
         }
-        // The space (its class looks at the neighbours) and the soft hyphen
-        // (the analysis gives it a line class of its own).
-        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(asked, c.asked);
         policyDestroy(policy);
     }
 }
