@@ -136,12 +136,14 @@ void lineBreakAt(GlyphBuffer* b, int32_t position, int32_t kind)
 // over every entry of the paragraph was a tenth of the breaks' time.
 void resolveRemainingJoins(CharMapEntry* entries, int32_t first, int32_t end)
 {
-    static_assert(JoinBreakUnresolved == 0 && JoinBreakNone == 1, "an unresolved join takes the value's low bit");
+    static_assert(
+        JoinBreakUnresolved == 0 && JoinBreakNone == 1, "an unresolved join takes the value's low bit");
     constexpr uint32_t kValue = ((1u << kJoinBreak.width) - 1) << kJoinBreak.shift;
     constexpr uint32_t kNone = JoinBreakNone << kJoinBreak.shift;
     int32_t k = first;
 #if defined(__SSE2__)
-    static_assert(sizeof(CharMapEntry) == 8 && offsetof(CharMapEntry, high) == 4, "an entry is two words, low first");
+    static_assert(
+        sizeof(CharMapEntry) == 8 && offsetof(CharMapEntry, high) == 4, "an entry is two words, low first");
     // The high words' lanes only; the low words' take nothing.
     const __m128i value = _mm_set_epi32(int(kValue), 0, int(kValue), 0);
     const __m128i none = _mm_set_epi32(int(kNone), 0, int(kNone), 0);

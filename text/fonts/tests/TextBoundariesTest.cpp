@@ -316,11 +316,13 @@ TEST(TextBoundaries, LineBreaksOfAPartSettleOnlyItsJoins)
         int32_t first;
         int32_t end;
     };
-    const Case cases[] = { { 0, 11 }, { 0, 10 }, { 1, 11 }, { 1, 10 }, { 3, 4 }, { 2, 9 }, { 5, 8 }, { 4, 11 } };
+    const Case cases[]
+        = { { 0, 11 }, { 0, 10 }, { 1, 11 }, { 1, 10 }, { 3, 4 }, { 2, 9 }, { 5, 8 }, { 4, 11 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "records " << c.first << " to " << c.end);
         // "ab cd ef gh", the join before f set by the format.
-        GlyphBuffer* b = bufferOf(heap.get(), { 0x61, 0x62, 0x20, 0x63, 0x64, 0x20, 0x65, 0x66, 0x20, 0x67, 0x68 });
+        GlyphBuffer* b
+            = bufferOf(heap.get(), { 0x61, 0x62, 0x20, 0x63, 0x64, 0x20, 0x65, 0x66, 0x20, 0x67, 0x68 });
         b->charMap[7].high = glyphBitsSet(b->charMap[7].high, kJoinBreak, JoinBreakAllowed);
         analyzeLineBreaks(b, c.first, c.end, &policy);
         const std::vector<uint32_t> breaks = breaksOf(b);
