@@ -202,7 +202,6 @@ BreakPolicy* spacePolicyCreate(FontAllocator* allocator, FontStatus* status, con
     b.lineJustification = JustifyAllButLast;
     b.classify = spaceClassify;
     b.classifyAtom = spaceAtomClass;
-    b.atomClasses = kAtomClasses.data();
     b.isAdjustable = spaceIsAdjustable;
     b.ruleForClass = spaceRuleForClass;
     b.ruleBetween = spaceRuleBetween;

@@ -136,8 +136,8 @@ void lineBreakAt(GlyphBuffer* b, int32_t position, int32_t kind)
 // over every entry of the paragraph was a tenth of the breaks' time.
 void resolveRemainingJoins(CharMapEntry* entries, int32_t first, int32_t end)
 {
-    static_assert(
-        JoinBreakUnresolved == 0 && JoinBreakNone == 1, "an unresolved join takes the value's low bit");
+    static_assert(JoinBreakUnresolved == 0 && JoinBreakNone == 1,
+        "unresolved is no bit of the value, no break its low one");
     constexpr uint32_t kValue = ((1u << kJoinBreak.width) - 1) << kJoinBreak.shift;
     constexpr uint32_t kNone = JoinBreakNone << kJoinBreak.shift;
     int32_t k = first;
