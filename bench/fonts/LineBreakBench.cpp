@@ -16,7 +16,10 @@
 //    but the last line justified. Ours reads its advances from the glyph
 //    records, the peer from a table. "lines" and "peerLines" are the lines
 //    each side made, "sameLines" how many end at the same place; "breakUs",
-//    "composeUs" and "peerUs" are each part's microseconds a round.
+//    "composeUs" and "peerUs" are each part's microseconds a round. After
+//    the timed rounds the two line lists are compared whole, each line's
+//    end and its width as spaced (advances and spacing of its code units):
+//    a difference fails the benchmark.
 // The buffers are made and analysed before timing; the counter "ratio" is
 // our time / the peer's. Items are code units.
 #include <benchmark/benchmark.h>
@@ -30,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchOutputHash.h"
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
 #include "text/fonts/BreakPolicy.h"
@@ -169,6 +173,24 @@ void BM_LineComposition(benchmark::State& state)
         advances[i] = advanceOf(p.text[i]);
     int32_t ourLines = 0;
     int32_t peerLines = 0;
+    // Every line of an analysed buffer with its breaks found, its ends
+    // into ourEnds and, given results, each line's result there; the
+    // count of lines.
+    const auto composeAll = [&](GlyphBuffer* b, std::vector<LineResult>* results) {
+        int32_t start = 0;
+        int32_t lines = 0;
+        ourEnds.clear();
+        while (start < b->count) {
+            LineResult r {};
+            composeLine(b, start, b->count, kWidth, 1, 0, p.policy, nullptr, nullptr, nullptr, &r);
+            start = r.lineEnd;
+            ourEnds.push_back(start);
+            if (results)
+                results->push_back(r);
+            ++lines;
+        }
+        return lines;
+    };
     Clock::duration ours {};
     Clock::duration oursBreaking {};
     Clock::duration peers {};
@@ -182,16 +204,7 @@ void BM_LineComposition(benchmark::State& state)
             const auto broken = Clock::now();
             Paragraph::giveAdvances(b);
             const auto composing = Clock::now();
-            int32_t start = 0;
-            int32_t lines = 0;
-            ourEnds.clear();
-            while (start < b->count) {
-                LineResult r {};
-                composeLine(b, start, b->count, kWidth, 1, 0, p.policy, nullptr, nullptr, nullptr, &r);
-                start = r.lineEnd;
-                ourEnds.push_back(start);
-                ++lines;
-            }
+            const int32_t lines = composeAll(b, nullptr);
             ours += (broken - breaking) + (Clock::now() - composing);
             oursBreaking += broken - breaking;
             ++rounds;
@@ -290,6 +303,65 @@ void BM_LineComposition(benchmark::State& state)
     for (size_t i = 0; i < ourEnds.size() && i < peerEnds.size(); ++i)
         same += ourEnds[i] == peerEnds[i] ? 1 : 0;
     state.counters["sameLines"] = same;
+    // The whole line lists: ours from one more composition, untimed, the
+    // peer's from its last round's spacing. The label "hash" is of all
+    // ours says (each line's result, each record's spacing and joins):
+    // a change meant to keep every answer keeps it. The ends are the same; the
+    // widths may differ by a unit for each word space, which each side
+    // rounds on its own (the peer down, ours to the nearest).
+    struct Line {
+        int32_t end;
+        int64_t width; // advances and spacing of the line's code units
+        int32_t spaces;
+    };
+    std::vector<Line> ourList;
+    std::vector<Line> peerList;
+    const auto spacesIn = [&](int32_t from, int32_t end) {
+        int32_t n = 0;
+        for (int32_t i = from; i < end; ++i)
+            n += p.text[size_t(i)] == u' ' ? 1 : 0;
+        return n;
+    };
+    GlyphBuffer* b = p.analysed();
+    analyzeLineBreaks(b, 0, b->count, p.policy);
+    Paragraph::giveAdvances(b);
+    std::vector<LineResult> results;
+    composeAll(b, &results);
+    std::vector<int32_t> said;
+    for (const LineResult& r : results)
+        said.insert(said.end(), { r.contentEnd, r.lineEnd, r.naturalWidth, r.finalWidth, r.breakKind });
+    for (int32_t k = 0; k < b->count; ++k) {
+        const GlyphRecord& r = b->glyphs[k];
+        said.insert(said.end(), { r.spaceAfter, r.extra->spaceBefore, int32_t(b->charMap[k].high) });
+    }
+    vhbench::recordOutputHash(state, vhbench::outputHash(said.data(), said.size() * sizeof(int32_t)));
+    int32_t from = 0;
+    for (const int32_t end : ourEnds) {
+        int64_t width = 0;
+        for (int32_t k = from; k < end; ++k) {
+            const GlyphRecord& r = b->glyphs[k];
+            width += int64_t(r.advance) + r.spaceAfter + r.extra->spaceBefore;
+        }
+        ourList.push_back({ end, width, spacesIn(from, end) });
+        from = end;
+    }
+    glyphBufferDestroy(b);
+    from = 0;
+    for (const int32_t end : peerEnds) {
+        int64_t width = 0;
+        for (int32_t i = from; i < end; ++i)
+            width += int64_t(advances[size_t(i)]) + spacing[size_t(i)];
+        peerList.push_back({ end, width, spacesIn(from, end) });
+        from = end;
+    }
+    bool sameList = ourList.size() == peerList.size();
+    for (size_t i = 0; sameList && i < ourList.size(); ++i) {
+        const Line& o = ourList[i];
+        const Line& q = peerList[i];
+        sameList = o.end == q.end && o.width - q.width <= o.spaces && q.width - o.width <= o.spaces;
+    }
+    if (!sameList)
+        state.SkipWithError("our lines and the peer's differ in their ends or widths");
     state.counters["lines"] = ourLines;
     state.counters["peerLines"] = peerLines;
 }

@@ -637,10 +637,16 @@ void plainState(const Composer& c, const PlainMark& m, LineState& st)
 // the end apart until an atom that is not adjustable follows, and a
 // candidate is a mark of a few words; only the atoms of a class rule are
 // kept, from which the candidates' glue is added when the pass ends and
-// the commit writes their spacing. False when the line has what only
+// the commit writes their spacing. Measure when the line has what only
 // runPass measures or more atoms than the composer holds (runPass
 // allocates for them); the caller then runs runPass from the start.
-bool runPlainPass(Composer& c, PassResult& r)
+// The fitting candidate is chosen only when no opportunity fits (chosenOf):
+// the pass follows it (trackFit) only when run again for such a line, and
+// the first word of every other line is summed letter by letter as the
+// others are.
+enum class PlainOutcome { Done, Measure, FollowTheFit };
+
+[[gnu::always_inline]] inline PlainOutcome plainPass(Composer& c, PassResult& r, bool trackFit)
 {
     resetPass(c, false);
     r.fit.valid = r.opportunity.valid = r.overflow.valid = false;
@@ -677,22 +683,39 @@ bool runPlainPass(Composer& c, PassResult& r)
         // record, ending a cluster where the line cannot break, only adds
         // its advance and the waiting atoms' (what the walk below does for
         // it, without its questions).
-        if (seenOpportunity || !limited) {
-            while (p + 1 < end && seen < capacity) {
-                const CharMapEntry after = map[p + 1];
-                const uint32_t attributes = g[p].attributes;
+        if (seenOpportunity || !limited || !trackFit) {
+            // Its sums are its own, and the pass's state is set once after
+            // it: the registers go to what the loop changes. The first
+            // record of another level is looked for only when one was
+            // passed and none was known.
+            const int32_t stop = std::min(end - 1, p + (capacity - seen));
+            int32_t q = p;
+            int64_t letters = 0;
+            uint32_t levels = 0;
+            const uint32_t firstLevelBits = firstLevel << kGlyphLevel.shift;
+            constexpr uint32_t kLevelBits = ((1u << kGlyphLevel.width) - 1) << kGlyphLevel.shift;
+            while (q < stop) {
+                const CharMapEntry after = map[q + 1];
+                const GlyphRecord& record = g[q];
+                const uint32_t attributes = record.attributes;
                 if (!(c.answers.flags[glyphBitsGet(attributes, kGlyphBreakClass)] & kClassPlain)
                     || (after.low & kLetterEnd) != kLetterEnd
                     || glyphBitsGet(after.high, kJoinBreak) >= JoinBreakAllowed)
                     break;
-                const int32_t otherLevel
-                    = glyphBitsGet(attributes, kGlyphLevel) != firstLevel ? p : INT32_MAX;
-                firstOtherLevel = std::min(firstOtherLevel, otherLevel);
-                width += waiting + int64_t(g[p].advance) * 2048;
+                levels |= (attributes ^ firstLevelBits) & kLevelBits;
+                letters += record.advance;
+                ++q;
+            }
+            if (q > p) {
+                if (levels && firstOtherLevel == INT32_MAX) [[unlikely]]
+                    for (int32_t k = p; k < q && firstOtherLevel == INT32_MAX; ++k)
+                        if (glyphBitsGet(g[k].attributes, kGlyphLevel) != firstLevel)
+                            firstOtherLevel = k;
+                width += waiting + letters * 2048;
                 waiting = 0;
-                ++seen;
+                seen += q - p;
                 count = seen;
-                measuredEnd = ++p;
+                measuredEnd = p = q;
             }
         }
         // The map entry after the atom gives its end and, there, the
@@ -707,7 +730,7 @@ bool runPlainPass(Composer& c, PassResult& r)
         const uint32_t attributes = g[p].attributes;
         const int32_t klass = int32_t(glyphBitsGet(attributes, kGlyphBreakClass));
         if (klass == BreakClassTab || uint32_t(klass) >= 128 || seen >= capacity) [[unlikely]]
-            return false;
+            return PlainOutcome::Measure;
         ++seen;
         uint8_t flags = c.answers.flags[klass];
         if (!flags) [[unlikely]]
@@ -740,7 +763,7 @@ bool runPlainPass(Composer& c, PassResult& r)
         }
         const PlainMark now { p, measuredEnd, count, firstOtherLevel, width };
         const bool over = width > limit;
-        if (!seenOpportunity && limited && (!over || (c.fitSomething && !fitValid))) {
+        if (trackFit && !seenOpportunity && limited && (!over || (c.fitSomething && !fitValid))) {
             fit = now;
             fitValid = true;
         }
@@ -758,6 +781,8 @@ bool runPlainPass(Composer& c, PassResult& r)
         if (join == JoinBreakMandatory)
             break;
     }
+    if (limited && !opportunityValid && !trackFit)
+        return PlainOutcome::FollowTheFit;
     const PlainMark now { p, measuredEnd, count, firstOtherLevel, width };
     c.ruleAtoms = keptCount;
     // The candidates follow each other, so one accumulator takes the glue
@@ -781,17 +806,46 @@ bool runPlainPass(Composer& c, PassResult& r)
             accumulatorAddGlue(&running, *rule, sum);
         }
     };
-    auto candidate = [&](const PlainMark& m, Candidate& k) {
-        upTo(m.measuredEnd);
+    // Kept atoms of one rule with no negative advance (the word spaces of
+    // most lines) give each candidate its glue in one call on a copy of the
+    // reset accumulator, for their sum up to it: what the calls in turn
+    // give, with no accumulator written and at once read back whole. One
+    // walk over them finds whether they share a rule and each sum.
+    const PlainMark* first = opportunityValid ? &opportunity : fitValid ? &fit : nullptr;
+    const SpacingRule* keptRule = keptCount > 0 ? c.answers.rule[kept[0].klass] : nullptr;
+    bool keptMixed = false;
+    int64_t firstSum = 0;
+    int64_t overflowSum = 0;
+    int32_t firstKept = 0;
+    int32_t overflowKept = 0;
+    {
+        const int32_t firstEnd = first ? first->measuredEnd : -1;
+        const int32_t overflowEnd = overflowValid ? overflow.measuredEnd : -1;
+        for (int32_t i = 0; i < keptCount; ++i) {
+            const MeasuredAtom& e = kept[i];
+            keptMixed |= c.answers.rule[e.klass] != keptRule || e.advance < 0;
+            const bool inFirst = e.end <= firstEnd;
+            const bool inOverflow = e.end <= overflowEnd;
+            firstSum += inFirst ? e.advance : 0;
+            firstKept += inFirst;
+            overflowSum += inOverflow ? e.advance : 0;
+            overflowKept += inOverflow;
+        }
+    }
+    auto candidate = [&](const PlainMark& m, Candidate& k, int32_t n, int64_t sum) {
+        if (keptMixed)
+            upTo(m.measuredEnd);
         WidthAccumulator& acc = k.acc;
         acc.allocator = running.allocator;
         acc.error = running.error;
-        acc.width = m.width;
         std::memcpy(acc.stretch, running.stretch, sizeof acc.stretch);
         std::memcpy(acc.shrink, running.shrink, sizeof acc.shrink);
         acc.lowestPriority = running.lowestPriority;
         acc.lowestAmount = running.lowestAmount;
         acc.levels = running.levels;
+        if (!keptMixed && n > 0)
+            accumulatorAddGlue(&acc, *keptRule, sum);
+        acc.width = m.width; // the pass's sum, the glue's optimum in it
         k.valid = true;
         k.position = m.position;
         plainState(c, m, k.state);
@@ -799,12 +853,10 @@ bool runPlainPass(Composer& c, PassResult& r)
     // The fitting candidate is read only when there is no opportunity
     // (chosenOf); left out, its atoms' glue joins the next candidate's
     // call, which adds the same.
-    if (fitValid && !opportunityValid)
-        candidate(fit, r.fit);
-    if (opportunityValid)
-        candidate(opportunity, r.opportunity);
+    if (first)
+        candidate(*first, first == &fit ? r.fit : r.opportunity, firstKept, firstSum);
     if (overflowValid)
-        candidate(overflow, r.overflow);
+        candidate(overflow, r.overflow, overflowKept, overflowSum);
     // The composer ends where the pass stood, as after runPass, for a line
     // that ends with no candidate; with one, nothing reads that state.
     if (!fitValid && !opportunityValid && !overflowValid) {
@@ -812,7 +864,18 @@ bool runPlainPass(Composer& c, PassResult& r)
         running.width = now.width;
         plainState(c, now, c.st);
     }
-    return true;
+    return PlainOutcome::Done;
+}
+
+// The plain pass; false when the line is to be measured by runPass.
+bool runPlainPass(Composer& c, PassResult& r)
+{
+    for (const bool trackFit : { false, true }) {
+        const PlainOutcome outcome = plainPass(c, r, trackFit);
+        if (outcome != PlainOutcome::FollowTheFit)
+            return outcome == PlainOutcome::Done;
+    }
+    return false;
 }
 
 const Candidate& chosenOf(const PassResult& r)

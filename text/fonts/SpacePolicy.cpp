@@ -100,6 +100,15 @@ constexpr std::array<uint8_t, kAtomClassCodes> kAtomClasses = [] {
     return t;
 }();
 
+// The same without French rules, where a space alone is a word space
+// whatever its neighbours: a paragraph's every word space then takes the
+// analysis's own loop.
+constexpr std::array<uint8_t, kAtomClassCodes> kAtomClassesNoFrench = [] {
+    std::array<uint8_t, kAtomClassCodes> t = kAtomClasses;
+    t[0x20] = SpaceClassSpace;
+    return t;
+}();
+
 void spaceClassify(BreakPolicy* policy, GlyphBuffer* b, int32_t first, int32_t end)
 {
     int32_t k = first;
@@ -193,7 +202,6 @@ BreakPolicy* spacePolicyCreate(FontAllocator* allocator, FontStatus* status, con
     b.lineJustification = JustifyAllButLast;
     b.classify = spaceClassify;
     b.classifyAtom = spaceAtomClass;
-    b.atomClasses = kAtomClasses.data();
     b.isAdjustable = spaceIsAdjustable;
     b.ruleForClass = spaceRuleForClass;
     b.ruleBetween = spaceRuleBetween;
@@ -203,6 +211,7 @@ BreakPolicy* spacePolicyCreate(FontAllocator* allocator, FontStatus* status, con
     b.canSpaceBetween = spaceCanSpaceBetween;
     b.chooseBreak = policyChooseLeastAdjustment;
     p->french = languageIs(locale, "fr") ? 1 : 0;
+    b.atomClasses = p->french ? kAtomClasses.data() : kAtomClassesNoFrench.data();
     p->rules[SpaceRuleFixed] = { 1, 2048, 2048, 2048, 1, 1 };
     p->rules[SpaceRuleWord] = { 0, 1536, 2048, 3072, 0, 0 };
     p->rules[SpaceRuleFrenchHalf] = { 1, 1024, 1024, 1024, 1, 1 };

@@ -9,6 +9,10 @@
 #include <array>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace fontengine {
 
 namespace {
@@ -125,6 +129,37 @@ void lineBreakAt(GlyphBuffer* b, int32_t position, int32_t kind)
     if (glyphBitsGet(b->charMap[position].high, kJoinBreak) == JoinBreakUnresolved)
         b->charMap[position].high = glyphBitsSet(
             b->charMap[position].high, kJoinBreak, kind == 1 ? JoinBreakAllowed : JoinBreakMandatory);
+}
+
+// The joins of [first, end) still unresolved after the walk become no
+// break. Two map entries at a time where the vector unit allows: this pass
+// over every entry of the paragraph was a tenth of the breaks' time.
+void resolveRemainingJoins(CharMapEntry* entries, int32_t first, int32_t end)
+{
+    static_assert(JoinBreakUnresolved == 0 && JoinBreakNone == 1,
+        "unresolved is no bit of the value, no break its low one");
+    constexpr uint32_t kValue = ((1u << kJoinBreak.width) - 1) << kJoinBreak.shift;
+    constexpr uint32_t kNone = JoinBreakNone << kJoinBreak.shift;
+    int32_t k = first;
+#if defined(__SSE2__)
+    static_assert(
+        sizeof(CharMapEntry) == 8 && offsetof(CharMapEntry, high) == 4, "an entry is two words, low first");
+    // The high words' lanes only; the low words' take nothing.
+    const __m128i value = _mm_set_epi32(int(kValue), 0, int(kValue), 0);
+    const __m128i none = _mm_set_epi32(int(kNone), 0, int(kNone), 0);
+    for (; k + 2 <= end; k += 2) {
+        auto* at = reinterpret_cast<__m128i*>(entries + k);
+        const __m128i v = _mm_loadu_si128(at);
+        const __m128i unresolved = _mm_cmpeq_epi32(_mm_and_si128(v, value), _mm_setzero_si128());
+        _mm_storeu_si128(at, _mm_or_si128(v, _mm_and_si128(unresolved, none)));
+    }
+#endif
+    for (; k < end; ++k) {
+        const uint32_t high = entries[k].high;
+        entries[k].high = glyphBitsGet(high, kJoinBreak) == JoinBreakUnresolved
+            ? glyphBitsSet(high, kJoinBreak, JoinBreakNone)
+            : high;
+    }
 }
 
 // The line-table columns of the code points below 0x800 (Latin, Greek,
@@ -445,13 +480,7 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
         settle(k);
     }
     step(end, 0);
-    CharMapEntry* entries = b->charMap;
-    for (int32_t k = first; k < end; ++k) {
-        const uint32_t high = entries[k].high;
-        entries[k].high = glyphBitsGet(high, kJoinBreak) == JoinBreakUnresolved
-            ? glyphBitsSet(high, kJoinBreak, JoinBreakNone)
-            : high;
-    }
+    resolveRemainingJoins(b->charMap, first, end);
     b->charMap[end].high = glyphBitsSet(b->charMap[end].high, kJoinBreak, JoinBreakMandatory);
 }
 

@@ -303,6 +303,43 @@ TEST(TextBoundaries, LineBreakOpportunities)
     glyphBufferDestroy(b);
 }
 
+// Breaks found for a part of a paragraph settle the joins of that part
+// alone: every join inside it is resolved (one the format set stays), the
+// one at its end is mandatory, and those before and after it are left
+// unresolved, whatever the part's length and where it starts.
+TEST(TextBoundaries, LineBreaksOfAPartSettleOnlyItsJoins)
+{
+    TestAllocator heap;
+    BreakPolicy policy {};
+    policy.allocator = heap.get();
+    struct Case {
+        int32_t first;
+        int32_t end;
+    };
+    const Case cases[]
+        = { { 0, 11 }, { 0, 10 }, { 1, 11 }, { 1, 10 }, { 3, 4 }, { 2, 9 }, { 5, 8 }, { 4, 11 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "records " << c.first << " to " << c.end);
+        // "ab cd ef gh", the join before f set by the format.
+        GlyphBuffer* b
+            = bufferOf(heap.get(), { 0x61, 0x62, 0x20, 0x63, 0x64, 0x20, 0x65, 0x66, 0x20, 0x67, 0x68 });
+        b->charMap[7].high = glyphBitsSet(b->charMap[7].high, kJoinBreak, JoinBreakAllowed);
+        analyzeLineBreaks(b, c.first, c.end, &policy);
+        const std::vector<uint32_t> breaks = breaksOf(b);
+        for (int32_t k = 0; k <= b->count; ++k) {
+            if (k == c.end)
+                EXPECT_EQ(breaks[size_t(k)], uint32_t(JoinBreakMandatory)) << "join " << k;
+            else if (k == 7)
+                EXPECT_EQ(breaks[size_t(k)], uint32_t(JoinBreakAllowed)) << "the format's join";
+            else if (k < c.first || k > c.end)
+                EXPECT_EQ(breaks[size_t(k)], uint32_t(JoinBreakUnresolved)) << "join " << k;
+            else
+                EXPECT_NE(breaks[size_t(k)], uint32_t(JoinBreakUnresolved)) << "join " << k;
+        }
+        glyphBufferDestroy(b);
+    }
+}
+
 // The machine learns of a break before an opening bracket after a prefix or
 // postfix sign only at the character after the bracket; the join before the
 // bracket must still take it.
@@ -448,7 +485,16 @@ TEST(TextBoundaries, PoliciesClassifyAtomsAsTheyClassifyRuns)
 TEST(TextBoundaries, AtomClassTableAnswersAsThePolicy)
 {
     TestAllocator heap;
-    for (const char* name : { "en", "fr" }) {
+    struct Case {
+        const char* name;
+        int32_t asked;
+    };
+    // The soft hyphen is asked (the analysis gives it a line class of its
+    // own); under French rules the space too, as its class looks at its
+    // neighbours.
+    const Case cases[] = { { "en", 1 }, { "fr", 2 } };
+    for (const Case& c : cases) {
+        const char* name = c.name;
         SCOPED_TRACE(name);
         FontStatus status = 0;
         BreakPolicy* policy = spacePolicyCreate(heap.get(), &status, localeFind(name, 2));
@@ -467,9 +513,7 @@ TEST(TextBoundaries, AtomClassTableAnswersAsThePolicy)
                 << "U+" << std::hex << code;
             glyphBufferDestroy(b);
         }
-        // The space (its class looks at the neighbours) and the soft hyphen
-        // (the analysis gives it a line class of its own).
-        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(asked, c.asked);
         policyDestroy(policy);
     }
 }
