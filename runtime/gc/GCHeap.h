@@ -228,7 +228,7 @@ private:
     // zero is cleared for a fresh region, which reads as zero already.
     void* allocLargeRegion(size_t count, size_t alignment, bool& zero);
     // A freed dedicated region (its record already let go of) kept whole
-    // for a later request of the same size, within the kept free blocks;
+    // for a later request of the same size, within twice the kept free blocks;
     // false when it is not kept and the caller releases it.
     bool keepRegion(const HeapRegion& region, char* start, size_t blocks);
     // The start of a kept region of exactly count blocks aligned to
@@ -276,7 +276,7 @@ private:
     size_t m_peakSincePass = 0;
     size_t m_lastBurst = 0;
     // Freed dedicated regions waiting for a request of their size, oldest
-    // first, up to the kept free blocks in all: a large object made again
+    // first, up to twice the kept free blocks in all: a large object made again
     // and again (a result string, a buffer) would otherwise reserve, fill
     // in and unmap a fresh region each time.
     struct KeptRegion {
@@ -285,7 +285,7 @@ private:
         char* start; // what allocLargeRegion handed out
         size_t blocks;
     };
-    static constexpr size_t kKeptRegionSlots = 8;
+    static constexpr size_t kKeptRegionSlots = 16;
     KeptRegion m_keptRegions[kKeptRegionSlots] {};
     size_t m_keptRegionCount = 0;
     size_t m_keptRegionBlocks = 0;

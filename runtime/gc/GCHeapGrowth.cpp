@@ -397,7 +397,9 @@ void GCHeap::unlinkRegion(HeapRegion* region)
 
 bool GCHeap::keepRegion(const HeapRegion& region, char* start, size_t blocks)
 {
-    const size_t budget = m_settings.keptFreeBlocks;
+    // Twice the kept free blocks, as FixedMalloc keeps its freed large runs:
+    // the regions of a whole cycle's dead large objects come back at once.
+    const size_t budget = 2 * m_settings.keptFreeBlocks;
     if (budget == 0 || blocks > budget || !m_settings.returnMemory || m_status != MemoryStatus::Normal)
         return false;
     // The heap with the region still in it, as it stays when kept.

@@ -119,11 +119,11 @@ TEST_F(GCHeapTest, LargeRequestGetsADedicatedRegionAndFreeingRestoresTheCounts)
 // With kept free blocks, a freed dedicated region stays committed, whole,
 // for the next request of its size: that request gets the same memory
 // (cleared when it asks for zeroed memory), another size a fresh region.
-// The oldest kept go first to stay within the kept blocks.
+// The oldest kept go first to stay within twice the kept free blocks.
 TEST_F(GCHeapTest, FreedDedicatedRegionsWaitForTheirSizeWithinTheKeptBlocks)
 {
     GCHeapSettings settings = defaultSettings();
-    settings.keptFreeBlocks = 500;
+    settings.keptFreeBlocks = 250; // 500 blocks of regions
     GCHeap* h = makeHeap(settings);
     void* filler = h->allocBlocks(400, GCHeap::kExpand); // no free run of 300 is left
     const size_t committed = h->committedBlocks();
@@ -187,7 +187,7 @@ TEST_F(GCHeapTest, KeptRegionsGoBackWhenMemoryIsWanted)
         { "a pass past the soft limit", 700, 600, false, 0, 0 },
         { "freed past the soft limit", 700, 0, false, 600, 0 },
         { "the bare rule", 0, 0, false, 0, 0 },
-        { "larger than the kept blocks", 299, 0, false, 0, 0 },
+        { "larger than twice the kept blocks", 149, 0, false, 0, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
