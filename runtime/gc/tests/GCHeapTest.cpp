@@ -120,7 +120,7 @@ TEST_F(GCHeapTest, LargeRequestGetsADedicatedRegionAndFreeingRestoresTheCounts)
 // for the next request of its size: that request gets the same memory
 // (cleared when it asks for zeroed memory), another size a fresh region.
 // The oldest kept go first to stay within twice the kept free blocks.
-TEST_F(GCHeapTest, FreedDedicatedRegionsWaitForTheirSizeWithinTheKeptBlocks)
+TEST_F(GCHeapTest, FreedDedicatedRegionsWaitForTheirSizeWithinTwiceTheKeptBlocks)
 {
     GCHeapSettings settings = defaultSettings();
     settings.keptFreeBlocks = 250; // 500 blocks of regions
