@@ -163,8 +163,10 @@ size_t GCHeap::teardown()
         }
     }
 
-    // 5. Every region goes back to the system. The records and the table
-    // live in the regions, so the list is copied out first.
+    // 5. Every region goes back to the system, the kept ones first. The
+    // records and the table live in the regions, so the list is copied out
+    // first.
+    releaseKeptRegions();
     size_t regionCount = 0;
     for (HeapRegion* region = m_partition.regions; region; region = region->next)
         ++regionCount;
@@ -303,8 +305,7 @@ void* GCHeap::allocRun(size_t count, bool expand, bool& zero, size_t alignment)
         return nullptr; // the soft limit never stops a growth
 
     if (count >= kDedicatedRegionBlocks && m_settings.useReservedAddressSpace) {
-        zero = false; // a fresh region reads as zero
-        return allocLargeRegion(count, alignment);
+        return allocLargeRegion(count, alignment, zero);
     }
     // Room for the alignment gap too, so the retry below always fits.
     expandHeap(count + alignment - 1);
@@ -473,8 +474,10 @@ void GCHeap::freeBlocksLocked(void* address)
         HeapRegion copy = *region;
         releaseRegionRecord(region);
         // Released whole: the memory goes back and reads as zero if it is
-        // ever mapped again.
-        releaseRegionMemory(&copy);
+        // ever mapped again. Kept, it is not cleared: a request for zeroed
+        // memory that takes it clears it then (allocRun).
+        if (!keepRegion(copy, static_cast<char*>(address), size))
+            releaseRegionMemory(&copy);
         return;
     }
     HeapBlock* run = region ? entryFor(address) : nullptr;

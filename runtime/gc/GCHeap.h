@@ -145,7 +145,13 @@ public:
     size_t dedicatedBlocks() const { return m_numLargeBlocks; }
     size_t allocatedBlocks() const { return m_numAllocated; }
     size_t externalBytes() const { return m_externalBytes; }
-    size_t committedBlocks() const { return m_numBlocks - m_numDecommitted + m_numLargeBlocks; }
+    // Freed dedicated regions kept for reuse (keepRegion); not in use, still
+    // committed.
+    size_t keptRegionBlocks() const { return m_keptRegionBlocks; }
+    size_t committedBlocks() const
+    {
+        return m_numBlocks - m_numDecommitted + m_numLargeBlocks + m_keptRegionBlocks;
+    }
     size_t freeBlockCount() const { return committedBlocks() - m_numAllocated; }
     size_t heapSizeForLimits() const { return committedBlocks() + m_externalBytes / kBlockSize; }
     size_t highWaterBytes() const { return m_highWater; }
@@ -219,7 +225,19 @@ private:
     size_t alignmentGap(const HeapBlock* run, size_t alignment) const;
 
     int expandHeap(size_t count);
-    void* allocLargeRegion(size_t count, size_t alignment);
+    // zero is cleared for a fresh region, which reads as zero already.
+    void* allocLargeRegion(size_t count, size_t alignment, bool& zero);
+    // A freed dedicated region (its record already let go of) kept whole
+    // for a later request of the same size, within twice the kept free blocks;
+    // false when it is not kept and the caller releases it.
+    bool keepRegion(const HeapRegion& region, char* start, size_t blocks);
+    // The start of a kept region of exactly count blocks aligned to
+    // alignment, taken off the kept ones (its pages as the last owner left
+    // them); null when none.
+    char* takeKeptRegion(size_t count, size_t alignment, HeapRegion& region);
+    // Releases every kept region: on a free-memory request, past a limit
+    // and at teardown.
+    void releaseKeptRegions();
     bool ensureRegionRecord(bool mayGrow);
     HeapRegion* takeRegionRecord();
     void releaseRegionRecord(HeapRegion* region);
@@ -257,6 +275,20 @@ private:
     size_t m_passAllocated = 0;
     size_t m_peakSincePass = 0;
     size_t m_lastBurst = 0;
+    // Freed dedicated regions waiting for a request of their size, oldest
+    // first, up to twice the kept free blocks in all: a large object made again
+    // and again (a result string, a buffer) would otherwise reserve, fill
+    // in and unmap a fresh region each time.
+    struct KeptRegion {
+        char* reservation; // the region's base and reserve top
+        char* reserveTop;
+        char* start; // what allocLargeRegion handed out
+        size_t blocks;
+    };
+    static constexpr size_t kKeptRegionSlots = 16;
+    KeptRegion m_keptRegions[kKeptRegionSlots] {};
+    size_t m_keptRegionCount = 0;
+    size_t m_keptRegionBlocks = 0;
     FixedMalloc* m_fixedMalloc = nullptr;
     size_t m_externalBytes = 0;
     tvmplus::SpinLock m_lock;

@@ -51,6 +51,9 @@ bool GCHeap::decommit(size_t maxBlocks)
     const size_t kept = overHard || overSoft || setting == 0 ? 0 : std::max(setting, repeated);
     // A pass cut short by its cap goes on in a later call within the same
     // window; any other ends it, and the next cycle's burst starts here.
+    // Past a limit the kept regions go as well.
+    if (overHard || overSoft)
+        releaseKeptRegions();
     auto endWindow = [&] {
         m_lastBurst = burst;
         m_passAllocated = m_peakSincePass = m_numAllocated;

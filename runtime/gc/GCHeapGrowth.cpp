@@ -279,10 +279,23 @@ int GCHeap::expandHeap(size_t count)
     return kGrowthOk;
 }
 
-void* GCHeap::allocLargeRegion(size_t count, size_t alignment)
+void* GCHeap::allocLargeRegion(size_t count, size_t alignment, bool& zero)
 {
     if (!ensureRegionRecord(true))
         return nullptr;
+    HeapRegion kept {};
+    if (char* start = takeKeptRegion(count, alignment, kept)) {
+        HeapRegion* region = takeRegionRecord();
+        region->baseAddr = kept.baseAddr;
+        region->reserveTop = kept.reserveTop;
+        region->commitTop = kept.commitTop;
+        region->blockId = -1;
+        region->next = m_partition.regions;
+        m_partition.regions = region;
+        m_partition.largeBlocks += count;
+        m_numLargeBlocks += count;
+        return start;
+    }
     size_t reserved = count;
     char* reservation = nullptr;
     if (count < kLargePageBlocks) {
@@ -309,6 +322,7 @@ void* GCHeap::allocLargeRegion(size_t count, size_t alignment)
         const size_t blockNumber = uintptr_t(reservation) / kBlockSize;
         start = reservation + ((alignment - blockNumber % alignment) % alignment) * kBlockSize;
     }
+    zero = false; // a fresh region reads as zero
     // The region is one allocation's memory, handed out now: its pages are
     // filled in one call rather than faulted in one by one, in large pages
     // where the system has them.
@@ -379,6 +393,64 @@ void GCHeap::unlinkRegion(HeapRegion* region)
             return;
         }
     }
+}
+
+bool GCHeap::keepRegion(const HeapRegion& region, char* start, size_t blocks)
+{
+    // Twice the kept free blocks, as FixedMalloc keeps its freed large runs:
+    // the regions of a whole cycle's dead large objects come back at once.
+    const size_t budget = 2 * m_settings.keptFreeBlocks;
+    if (budget == 0 || blocks > budget || !m_settings.returnMemory || m_status != MemoryStatus::Normal)
+        return false;
+    // The heap with the region still in it, as it stays when kept.
+    const size_t size = heapSizeForLimits() + blocks;
+    if (size > m_settings.hardLimit || (m_settings.softLimit != 0 && size > m_settings.softLimit))
+        return false;
+    // The oldest make room: the size freed last is the likeliest to be
+    // asked for again.
+    size_t drop = 0;
+    size_t dropped = 0;
+    while (drop < m_keptRegionCount
+        && (m_keptRegionBlocks - dropped + blocks > budget || m_keptRegionCount - drop == kKeptRegionSlots)) {
+        const KeptRegion& old = m_keptRegions[drop];
+        releasePages(old.reservation, size_t(old.reserveTop - old.reservation));
+        dropped += old.blocks;
+        ++drop;
+    }
+    std::copy(m_keptRegions + drop, m_keptRegions + m_keptRegionCount, m_keptRegions);
+    m_keptRegionCount -= drop;
+    m_keptRegionBlocks -= dropped;
+    m_keptRegions[m_keptRegionCount++] = { region.baseAddr, region.reserveTop, start, blocks };
+    m_keptRegionBlocks += blocks;
+    return true;
+}
+
+char* GCHeap::takeKeptRegion(size_t count, size_t alignment, HeapRegion& region)
+{
+    for (size_t i = m_keptRegionCount; i-- > 0;) {
+        const KeptRegion& k = m_keptRegions[i];
+        if (k.blocks != count || (alignment > 1 && (uintptr_t(k.start) / kBlockSize) % alignment != 0))
+            continue;
+        region.baseAddr = k.reservation;
+        region.reserveTop = k.reserveTop;
+        region.commitTop = k.start + count * kBlockSize;
+        char* start = k.start;
+        m_keptRegionBlocks -= count;
+        std::copy(m_keptRegions + i + 1, m_keptRegions + m_keptRegionCount, m_keptRegions + i);
+        --m_keptRegionCount;
+        return start;
+    }
+    return nullptr;
+}
+
+void GCHeap::releaseKeptRegions()
+{
+    for (size_t i = 0; i < m_keptRegionCount; ++i) {
+        const KeptRegion& k = m_keptRegions[i];
+        releasePages(k.reservation, size_t(k.reserveTop - k.reservation));
+    }
+    m_keptRegionCount = 0;
+    m_keptRegionBlocks = 0;
 }
 
 void GCHeap::releaseRegionMemory(HeapRegion* region)

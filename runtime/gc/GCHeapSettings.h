@@ -37,7 +37,9 @@ struct GCHeapSettings {
     // (some 8 ms a cycle for 15 MB). A pass keeps more when the last two
     // cycles each took up more (GCHeap::decommit). 0
     // ("VHGC_HEAP_KEPT_FREE=0") gives back the whole excess over a quarter
-    // free at each pass.
+    // free at each pass, and releases every freed dedicated region at once
+    // (otherwise up to twice this many blocks of them wait for a request of
+    // their size, GCHeap::keepRegion).
     size_t keptFreeBlocks = 4096;
     size_t hardLimit = std::numeric_limits<size_t>::max(); // all ones: no limit
     size_t softLimit = 0; // 0: none

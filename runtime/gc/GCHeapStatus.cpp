@@ -35,8 +35,9 @@ void GCHeap::sendFreeMemorySignal(size_t wantedBlocks)
         return;
     m_statusNotificationBeingSent = true;
     const size_t startSize = heapSizeForLimits();
-    // FixedMalloc's kept large runs go first, whatever the status: they are
-    // nobody's memory.
+    // FixedMalloc's kept large runs and the heap's kept regions go first,
+    // whatever the status: they are nobody's memory.
+    releaseKeptRegions();
     if (m_fixedMalloc && m_fixedMalloc->keptPages() != 0) {
         m_lock.unlock();
         m_fixedMalloc->releaseKeptRuns();

@@ -92,6 +92,14 @@ public:
         return getUintProperty(index);
     }
 
+    // The dense entry of index, or 0 (a hole, or outside the dense part):
+    // a look that reads nothing else and runs no code.
+    Atom denseEntryOrZero(uint32_t index) const
+    {
+        const uint32_t d = index - uint32_t(m_denseStart);
+        return m_denseStart >= 0 && d < m_denseList.length() ? m_denseList.get(d) : Atom(0);
+    }
+
     // --- Natives ------------------------------------------------------------------
 
     uint32_t push(const Atom* values, uint32_t count);

@@ -486,6 +486,27 @@ void JSONTextWriter::leave(ScriptObject* object)
 
 // --- Containers -----------------------------------------------------------------------
 
+namespace {
+
+// The pairs of a plain object's inline table, asked for ahead of their use.
+void prefetchTableOf(Atom value)
+{
+    if (!atomIsObject(value) || atomIsNull(value))
+        return;
+    ScriptObject* object = objectOf(value);
+    if (!hasExactType<ScriptObject>(*object) || !object->vtable())
+        return;
+    const Traits* traits = object->vtable()->traits();
+    if (!traits || traits->hashTableOffset() == 0 || traits->hasFlag(Traits::kSeparateTable))
+        return;
+    const auto* table = reinterpret_cast<const AtomHashtable*>(
+        reinterpret_cast<const uint8_t*>(object) + traits->hashTableOffset());
+    if (table->isInitialized())
+        __builtin_prefetch(table->array());
+}
+
+} // namespace
+
 void JSONTextWriter::writeArray(ScriptObject* array, uint32_t length)
 {
     enter(array);
@@ -496,7 +517,21 @@ void JSONTextWriter::writeArray(ScriptObject* array, uint32_t length)
         // a vector's storage: reading an element runs no code. Any other
         // array-like may override the read.
         const bool readsStorage = hasExactType<ArrayObject>(*array) || isVector(array->traits());
+        // The elements of a long Array are objects scattered over the heap:
+        // the first lines of the one written eight steps on are asked for
+        // now, and the table of the one four steps on (its object read by
+        // then), so that their misses overlap this one's writing.
+        const ArrayObject* dense
+            = hasExactType<ArrayObject>(*array) ? static_cast<ArrayObject*>(array) : nullptr;
         for (uint32_t i = 0; i < length; ++i) {
+            if (dense && i + 8 < length) {
+                const Atom far = dense->denseEntryOrZero(i + 8);
+                if (atomIsObject(far) && !atomIsNull(far)) {
+                    __builtin_prefetch(objectOf(far));
+                    __builtin_prefetch(reinterpret_cast<const char*>(objectOf(far)) + 64);
+                }
+                prefetchTableOf(dense->denseEntryOrZero(i + 4));
+            }
             const TextPiece* separator = level.separator();
             const Atom element = array->getUintProperty(i);
             if (!readsStorage)

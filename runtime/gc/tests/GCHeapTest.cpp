@@ -116,6 +116,103 @@ TEST_F(GCHeapTest, LargeRequestGetsADedicatedRegionAndFreeingRestoresTheCounts)
     EXPECT_TRUE(h->checkConsistency());
 }
 
+// With kept free blocks, a freed dedicated region stays committed, whole,
+// for the next request of its size: that request gets the same memory
+// (cleared when it asks for zeroed memory), another size a fresh region.
+// The oldest kept go first to stay within twice the kept free blocks.
+TEST_F(GCHeapTest, FreedDedicatedRegionsWaitForTheirSizeWithinTwiceTheKeptBlocks)
+{
+    GCHeapSettings settings = defaultSettings();
+    settings.keptFreeBlocks = 250; // 500 blocks of regions
+    GCHeap* h = makeHeap(settings);
+    void* filler = h->allocBlocks(400, GCHeap::kExpand); // no free run of 300 is left
+    const size_t committed = h->committedBlocks();
+    const size_t allocated = h->allocatedBlocks();
+
+    char* first = static_cast<char*>(h->allocBlocks(300, GCHeap::kExpand));
+    ASSERT_NE(first, nullptr);
+    first[0] = 7;
+    first[300 * kBlockSize - 1] = 7;
+    h->freeBlocks(first);
+    EXPECT_EQ(h->keptRegionBlocks(), 300u);
+    EXPECT_EQ(h->dedicatedBlocks(), 0u);
+    EXPECT_EQ(h->allocatedBlocks(), allocated);
+    EXPECT_EQ(h->committedBlocks(), committed + 300) << "kept memory is still committed";
+    EXPECT_EQ(h->runSize(first), 0u) << "a kept region is nobody's run";
+    EXPECT_TRUE(h->checkConsistency());
+
+    char* other = static_cast<char*>(h->allocBlocks(301, GCHeap::kExpand | GCHeap::kZero));
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, first) << "another size does not take it";
+    EXPECT_EQ(h->keptRegionBlocks(), 300u);
+
+    char* again = static_cast<char*>(h->allocBlocks(300, GCHeap::kExpand | GCHeap::kZero));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(h->keptRegionBlocks(), 0u);
+    EXPECT_EQ(h->dedicatedBlocks(), 601u);
+    EXPECT_EQ(h->runSize(again), 300u);
+    EXPECT_EQ(again[0], 0) << "a zeroed request clears what the last owner left";
+    EXPECT_EQ(again[300 * kBlockSize - 1], 0);
+    EXPECT_TRUE(h->checkConsistency());
+
+    // Both freed: 601 blocks do not fit 500, the older goes.
+    h->freeBlocks(again);
+    h->freeBlocks(other);
+    EXPECT_EQ(h->keptRegionBlocks(), 301u);
+    void* fresh = h->allocBlocks(300, GCHeap::kExpand);
+    EXPECT_EQ(h->keptRegionBlocks(), 301u) << "the older one was given back";
+    EXPECT_EQ(h->allocBlocks(301, GCHeap::kExpand), other);
+    EXPECT_EQ(h->keptRegionBlocks(), 0u);
+    EXPECT_EQ(h->dedicatedBlocks(), 601u);
+    h->freeBlocks(fresh);
+    EXPECT_TRUE(h->checkConsistency());
+    h->freeBlocks(filler);
+}
+
+// Kept regions are nobody's memory: a free-memory request, a pass past a
+// limit and the bare rule (no kept blocks) give them back, and a heap past a
+// limit keeps none.
+TEST_F(GCHeapTest, KeptRegionsGoBackWhenMemoryIsWanted)
+{
+    const struct {
+        const char* name;
+        size_t kept;
+        size_t softLimitAfterFree; // 0: none
+        bool freeMemoryRequest;
+        size_t softLimitBeforeFree; // 0: none
+        size_t keptAtEnd;
+    } cases[] = {
+        { "kept until asked", 700, 0, false, 0, 300 },
+        { "a free-memory request", 700, 0, true, 0, 0 },
+        { "a pass past the soft limit", 700, 600, false, 0, 0 },
+        { "freed past the soft limit", 700, 0, false, 600, 0 },
+        { "the bare rule", 0, 0, false, 0, 0 },
+        { "larger than twice the kept blocks", 149, 0, false, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GCHeapSettings settings = defaultSettings();
+        settings.keptFreeBlocks = c.kept;
+        GCHeap* h = makeHeap(settings);
+        void* filler = h->allocBlocks(400, GCHeap::kExpand);
+        void* region = h->allocBlocks(300, GCHeap::kExpand);
+        ASSERT_NE(region, nullptr);
+        if (c.softLimitBeforeFree)
+            h->setSoftLimit(c.softLimitBeforeFree);
+        h->freeBlocks(region);
+        if (c.softLimitAfterFree) {
+            h->setSoftLimit(c.softLimitAfterFree);
+            h->decommit();
+        }
+        if (c.freeMemoryRequest)
+            h->signalFreeMemoryRequest(0xFFFFFFFFu);
+        EXPECT_EQ(h->keptRegionBlocks(), c.keptAtEnd);
+        EXPECT_TRUE(h->checkConsistency());
+        h->freeBlocks(filler);
+        GCHeap::destroy();
+    }
+}
+
 // Regions of a large page or more start on a large-page boundary (so the
 // system can back them with large pages), on the caller's multiple as well;
 // smaller ones only on the caller's.
