@@ -174,6 +174,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
 // Install functions that run from within another (or from the object that
 // needs them), with where they run: no row of their own.
 const std::map<std::string, const char*> kRunWithin = {
+    { "installEditTextHooks", "installFieldDrawing" },
     { "installStaticTextGlyphs", "installFieldDrawing" },
     { "installFieldNodeHooks", "RichEdit's constructor" },
     { "installPlayerVariableBindings", "installFieldDrawing" },
