@@ -308,9 +308,25 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         DispatchTable plain;
         DispatchTable trace;
     } kDispatch { DispatchTable(kHandlers, kFusedHandlers), DispatchTable(&&handler_trace) };
-    void* const* const dispatch = tracing ? kDispatch.trace.handlers : kDispatch.plain.handlers;
+    // The loop's one function holds more values than there are registers,
+    // and the allocator kept spilling the instruction pointer or the stack
+    // pointer to the frame (a store and a load every instruction) while it
+    // held the table's address, a constant, in a register or a stack slot.
+    // So each dispatch makes the table's address afresh (one instruction
+    // where the host has it) and wants the two pointers in registers.
+#if defined(__x86_64__)
+#define TVM_DISPATCH_TABLE(table) asm volatile("lea %1, %0" : "=r"(dispatch) : "m"(table))
+#else
+#define TVM_DISPATCH_TABLE(table) dispatch = (table).handlers
+#endif
 #define TVM_NEXT()                                                                                           \
     do {                                                                                                     \
+        void* const* dispatch;                                                                               \
+        if constexpr (tracing)                                                                               \
+            TVM_DISPATCH_TABLE(kDispatch.trace);                                                             \
+        else                                                                                                 \
+            TVM_DISPATCH_TABLE(kDispatch.plain);                                                             \
+        asm("" : "+r"(pc), "+r"(sp));                                                                        \
         insn = pc;                                                                                           \
         goto* dispatch[*pc++];                                                                               \
     } while (0)
@@ -1325,6 +1341,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     }
 
 #undef TVM_NEXT
+#undef TVM_DISPATCH_TABLE
 #undef TVM_BACKWARD_BRANCH
 #undef TVM_BRANCH_IF
 #undef TVM_COMPARE_BRANCH
