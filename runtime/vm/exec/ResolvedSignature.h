@@ -37,7 +37,9 @@ public:
     const uint8_t* codeStart() const { return m_codeStart; }
     // The block's own bytes of the code.
     const uint8_t* blockCodeStart() const { return m_blockCodeStart; }
-    // Called by the verification that made the method's run copy.
+    // Called by the verification that made the method's run copy. No
+    // barrier: the method holds the copy through one and outlives every use
+    // of its signature's code (a frame that runs it holds the method).
     void useRunCode(const uint8_t* code) { m_codeStart = code; }
     // The body's code length in bytes (0 without a body).
     int32_t codeLength() const { return m_codeLength; }
