@@ -27,6 +27,7 @@
 #include "runtime/vm/exec/AotTypes.h"
 #include "runtime/vm/exec/BytecodeVerifier.h"
 #include "runtime/vm/exec/DomainMemory.h"
+#include "runtime/vm/exec/FusedInstructions.h"
 #include "runtime/vm/exec/HandlerTable.h"
 #include "runtime/vm/exec/InlineCache.h"
 #include "runtime/vm/exec/InterpreterFrame.h"
@@ -96,14 +97,27 @@ constexpr std::array<uint8_t, kOpcodeCount> kHandlerIndex = [] {
     return index;
 }();
 static_assert(kValidOpcodeCount < 256);
+// The fused opcodes take bytes no valid instruction has, each once.
+static_assert([] {
+    std::array<bool, kOpcodeCount> taken {};
+    for (const uint8_t byte : fused::kFusedBytes) {
+        if (kHandlerIndex[byte] != 0 || taken[byte])
+            return false;
+        taken[byte] = true;
+    }
+    return true;
+}());
 
 // The dispatch table of the loop: each byte's handler address, from the
 // handlers listed invalid first, then in the valid-opcode list's order.
 struct DispatchTable {
-    explicit DispatchTable(void* const* listed)
+    // fusedHandlers: each fused opcode's, in the order of its bytes.
+    DispatchTable(void* const* listed, void* const* fusedHandlers)
     {
         for (int byte = 0; byte < kOpcodeCount; ++byte)
             handlers[byte] = listed[kHandlerIndex[size_t(byte)]];
+        for (size_t i = 0; i < fused::kFusedBytes.size(); ++i)
+            handlers[fused::kFusedBytes[i]] = fusedHandlers[i];
     }
     // Every byte to one handler.
     explicit DispatchTable(void* every)
@@ -170,7 +184,21 @@ Interpreter* Interpreter::instance()
 
 void Interpreter::verify(MethodInfo* method, Toplevel* toplevel, PoolEnv* poolEnv, VerifiedCodeWriter& writer)
 {
-    verifierOnly()->verify(method, toplevel, poolEnv, writer);
+    fused::ReachedInstructions reached(&writer);
+    verifierOnly()->verify(method, toplevel, poolEnv, reached);
+    // The run copy, made before the method first runs: every frame of it
+    // then reads the same code, which the handler search's offsets and the
+    // inline caches' sites count from.
+    ResolvedSignature* s = method->getSignature();
+    if (!reached.code() || !s || method->runCode() || reached.code() != s->codeStart())
+        return;
+    const uint32_t length = uint32_t(s->codeLength());
+    const std::vector<fused::Fusion> fusions = fused::findFusions(reached.code(), length, reached.starts());
+    if (const uint8_t* copy
+        = fused::makeRunCode(method->pool()->core()->gc(), reached.code(), length, fusions)) {
+        method->setRunCode(copy);
+        s->useRunCode(copy);
+    }
 }
 
 Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
@@ -269,15 +297,36 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 #define TVM_HANDLER_ADDRESS(byte, name, operands, canThrow, stack) &&handler_##name,
     static void* const kHandlers[] = { &&handler_invalid, TVM_VALID_OPCODES(TVM_HANDLER_ADDRESS) };
 #undef TVM_HANDLER_ADDRESS
+#define TVM_FUSED_ADDRESSES(kind)                                                                            \
+    &&fused_##kind##_0, &&fused_##kind##_1, &&fused_##kind##_2, &&fused_##kind##_3, &&fused_##kind##_4,
+    static void* const kFusedHandlers[] = { TVM_FUSED_KINDS(TVM_FUSED_ADDRESSES) };
+#undef TVM_FUSED_ADDRESSES
+    static_assert(std::size(kFusedHandlers) == fused::kFusedBytes.size());
     // Tracing sends every opcode to the trace handler first. One static
     // holds both tables, so a call tests one guard.
     static const struct {
         DispatchTable plain;
         DispatchTable trace;
-    } kDispatch { DispatchTable(kHandlers), DispatchTable(&&handler_trace) };
-    void* const* const dispatch = tracing ? kDispatch.trace.handlers : kDispatch.plain.handlers;
+    } kDispatch { DispatchTable(kHandlers, kFusedHandlers), DispatchTable(&&handler_trace) };
+    // The loop's one function holds more values than there are registers,
+    // and the allocator kept spilling the instruction pointer or the stack
+    // pointer to the frame (a store and a load every instruction) while it
+    // held the table's address, a constant, in a register or a stack slot.
+    // So each dispatch makes the table's address afresh (one instruction
+    // where the host has it) and wants the two pointers in registers.
+#if defined(__x86_64__)
+#define TVM_DISPATCH_TABLE(table) asm volatile("lea %1, %0" : "=r"(dispatch) : "m"(table))
+#else
+#define TVM_DISPATCH_TABLE(table) dispatch = (table).handlers
+#endif
 #define TVM_NEXT()                                                                                           \
     do {                                                                                                     \
+        void* const* dispatch;                                                                               \
+        if constexpr (tracing)                                                                               \
+            TVM_DISPATCH_TABLE(kDispatch.trace);                                                             \
+        else                                                                                                 \
+            TVM_DISPATCH_TABLE(kDispatch.plain);                                                             \
+        asm("" : "+r"(pc), "+r"(sp));                                                                        \
         insn = pc;                                                                                           \
         goto* dispatch[*pc++];                                                                               \
     } while (0)
@@ -330,6 +379,9 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         const uint8_t* p = domainMemoryAt(env, uint32_t(toInt32(core, sp[0])), width);                       \
         sp[0] = (expression);                                                                                \
     } while (0)
+
+    // The first local of a fused step, read by its form's entry.
+    Atom fusedFirst;
 
     for (;;) {
         try {
@@ -1179,9 +1231,89 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     sp[0] = core->escapeAttributeValue(sp[0])->toAtom();
                     TVM_NEXT();
 
-                handler_trace:
-                    showInterpreterState(method, codeStart, insn, regs, sp, scopeDepth, scopes, maxScope);
-                    goto* kDispatch.plain.handlers[*insn];
+                    // --- Fused steps (FusedInstructions.h) -----------------------------------------
+                    // Each form's entry reads the first local and goes to its
+                    // kind's step, which reads the second operand; with both
+                    // ints the step runs the three instructions, else only the
+                    // first, and the second runs next on its own.
+#define TVM_FUSED_ENTRIES(kind)                                                                              \
+    fused_##kind##_0 : fusedFirst = regs[0];                                                                 \
+    goto fused_##kind;                                                                                       \
+    fused_##kind##_1 : fusedFirst = regs[1];                                                                 \
+    goto fused_##kind;                                                                                       \
+    fused_##kind##_2 : fusedFirst = regs[2];                                                                 \
+    goto fused_##kind;                                                                                       \
+    fused_##kind##_3 : fusedFirst = regs[3];                                                                 \
+    goto fused_##kind;                                                                                       \
+    fused_##kind##_4 : fusedFirst = regs[readU30(pc)];                                                       \
+    goto fused_##kind;
+                    TVM_FUSED_KINDS(TVM_FUSED_ENTRIES)
+#undef TVM_FUSED_ENTRIES
+// The second operand into second, p past it (at the third instruction);
+// without two ints the first instruction's push alone.
+#define TVM_FUSED_OPERANDS()                                                                                 \
+    const uint8_t* p = pc;                                                                                   \
+    Atom second;                                                                                             \
+    if (*p == OP_getlocal) {                                                                                 \
+        ++p;                                                                                                 \
+        second = regs[readU30(p)];                                                                           \
+    } else if (*p == OP_pushbyte) {                                                                          \
+        second = intToAtom(int8_t(p[1]));                                                                    \
+        p += 2;                                                                                              \
+    } else {                                                                                                 \
+        second = regs[*p++ - OP_getlocal0];                                                                  \
+    }                                                                                                        \
+    if (!bothInt(fusedFirst, second)) [[unlikely]] {                                                         \
+        *++sp = fusedFirst;                                                                                  \
+        TVM_NEXT();                                                                                          \
+    }
+// The branch is the running instruction when it polls at a backward jump.
+#define TVM_FUSED_BRANCH(kind, condition)                                                                    \
+    fused_##kind:                                                                                            \
+    {                                                                                                        \
+        TVM_FUSED_OPERANDS();                                                                                \
+        const Atom a = fusedFirst;                                                                           \
+        const Atom b = second;                                                                               \
+        insn = p;                                                                                            \
+        pc = p + 1;                                                                                          \
+        TVM_BRANCH_IF(condition);                                                                            \
+        TVM_NEXT();                                                                                          \
+    }
+#define TVM_FUSED_INT(kind, expression)                                                                      \
+    fused_##kind:                                                                                            \
+    {                                                                                                        \
+        TVM_FUSED_OPERANDS();                                                                                \
+        const int32_t a = lowInt32(fusedFirst);                                                              \
+        const int32_t b = lowInt32(second);                                                                  \
+        *++sp = intToAtom(expression);                                                                       \
+        pc = p + 1;                                                                                          \
+        TVM_NEXT();                                                                                          \
+    }
+                    TVM_FUSED_BRANCH(iflt, compare<Relation::Less>(core, a, b))
+                    TVM_FUSED_BRANCH(ifnlt, !compare<Relation::Less>(core, a, b))
+                    TVM_FUSED_BRANCH(ifle, compare<Relation::LessEqual>(core, a, b))
+                    TVM_FUSED_BRANCH(ifnle, !compare<Relation::LessEqual>(core, a, b))
+                    TVM_FUSED_BRANCH(ifgt, compare<Relation::Greater>(core, a, b))
+                    TVM_FUSED_BRANCH(ifngt, !compare<Relation::Greater>(core, a, b))
+                    TVM_FUSED_BRANCH(ifge, compare<Relation::GreaterEqual>(core, a, b))
+                    TVM_FUSED_BRANCH(ifnge, !compare<Relation::GreaterEqual>(core, a, b))
+                    TVM_FUSED_INT(add_i, int32Add(a, b))
+                    TVM_FUSED_INT(subtract_i, int32Subtract(a, b))
+                    TVM_FUSED_INT(bitand, a & b)
+                    TVM_FUSED_INT(bitor, a | b)
+                    TVM_FUSED_INT(bitxor, a ^ b)
+#undef TVM_FUSED_OPERANDS
+#undef TVM_FUSED_BRANCH
+#undef TVM_FUSED_INT
+
+                handler_trace : {
+                    // The trace shows and runs the block's instructions one
+                    // by one: a fused opcode of the run copy as its first.
+                    const uint8_t* const blockCode = s->blockCodeStart();
+                    const uint8_t* const shown = blockCode + (insn - codeStart);
+                    showInterpreterState(method, blockCode, shown, regs, sp, scopeDepth, scopes, maxScope);
+                    goto* kDispatch.plain.handlers[*shown];
+                }
                 default:
                 handler_invalid:
                     // The verifier refuses every invalid opcode before a
@@ -1209,6 +1341,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     }
 
 #undef TVM_NEXT
+#undef TVM_DISPATCH_TABLE
 #undef TVM_BACKWARD_BRANCH
 #undef TVM_BRANCH_IF
 #undef TVM_COMPARE_BRANCH

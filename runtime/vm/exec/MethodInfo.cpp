@@ -78,6 +78,7 @@ bool MethodInfo::gcTrace(VHgc::GC* gc, size_t)
     gc->traceObjectPointer(reinterpret_cast<const void*>(m_activation & ~kScopeChainTag));
     gc->traceObjectPointer(m_pool);
     gc->traceObjectPointer(handlerTable());
+    gc->traceObjectPointer(m_runCode);
     gc->traceObjectPointer(m_name);
     return false;
 }
@@ -191,6 +192,11 @@ Traits* MethodInfo::activationTraits() const
 void MethodInfo::setHandlerTable(HandlerTable* table)
 {
     gc()->writeBarrier(this, &m_handler, reinterpret_cast<uintptr_t>(table));
+}
+
+void MethodInfo::setRunCode(const uint8_t* code)
+{
+    gc()->writeBarrier(this, &m_runCode, code);
 }
 
 void MethodInfo::setActivationTraits(Traits* t)

@@ -182,6 +182,11 @@ public:
     }
     void setHandlerTable(HandlerTable* table);
 
+    // The code the interpreter runs (FusedInstructions.h): a copy of the
+    // body's code made at verification, or null to run the block's bytes.
+    const uint8_t* runCode() const { return m_runCode; }
+    void setRunCode(const uint8_t* code);
+
     // On-stack replacement of a bytecode method: the loop count at which it
     // is compiled, and whether it may be.
     uint32_t osrThreshold() const { return isBytecode() ? uint32_t(m_handlerWord2) : 0; }
@@ -244,6 +249,7 @@ private:
     // handler table and the on-stack-replacement threshold.
     uintptr_t m_handler = 0;
     uintptr_t m_handlerWord2 = 0;
+    const uint8_t* m_runCode = nullptr; // collected memory without pointers
     String* m_name = nullptr; // a counted reference
     uint32_t m_flags;
     uint8_t m_furtherFlags = 0;

@@ -117,7 +117,8 @@ ResolvedSignature* ResolvedSignature::build(MethodInfo* method, Toplevel* toplev
         const int32_t maxScope = int32_t(decodeVar32Unchecked(body));
         s->m_scopeDepth = maxScope - initScope;
         s->m_codeLength = int32_t(decodeVar32Unchecked(body));
-        s->m_codeStart = body;
+        s->m_blockCodeStart = body;
+        s->m_codeStart = method->runCode() ? method->runCode() : body;
     }
     // 8, 9. Each count is below 2^30 (the scope size may be negative), so
     // the sum is taken in 64 bits; a frame too large for 32 bits is kept at

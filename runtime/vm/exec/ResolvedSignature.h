@@ -32,7 +32,15 @@ public:
     static ResolvedSignature* build(MethodInfo* method, Toplevel* toplevel, bool resolving);
 
     Traits* returnTraits() const { return m_returnTraits; }
+    // The code the interpreter runs: the method's run copy once made (the
+    // same length and offsets as the block's), else the block's bytes.
     const uint8_t* codeStart() const { return m_codeStart; }
+    // The block's own bytes of the code.
+    const uint8_t* blockCodeStart() const { return m_blockCodeStart; }
+    // Called by the verification that made the method's run copy. No
+    // barrier: the method holds the copy through one and outlives every use
+    // of its signature's code (a frame that runs it holds the method).
+    void useRunCode(const uint8_t* code) { m_codeStart = code; }
     // The body's code length in bytes (0 without a body).
     int32_t codeLength() const { return m_codeLength; }
     int32_t paramCount() const { return m_paramCount; }
@@ -69,6 +77,7 @@ private:
 
     Traits* m_returnTraits = nullptr;
     const uint8_t* m_codeStart = nullptr;
+    const uint8_t* m_blockCodeStart = nullptr;
     InlineCaches* m_inlineCaches = nullptr;
     int32_t m_codeLength = 0;
     int32_t m_paramCount;

@@ -25,6 +25,7 @@
 #include "runtime/vm/exec/HandlerTable.h"
 #include "runtime/vm/exec/Interpreter.h"
 #include "runtime/vm/exec/InterpreterFrame.h"
+#include "runtime/vm/exec/ResolvedSignature.h"
 #include "runtime/vm/exec/tests/VerifierFixture.h"
 
 namespace tvmplus::verifier_test {
@@ -432,6 +433,66 @@ TEST_F(InterpreterTest, InterruptsWaitForAnEntryOrBackwardBranchOutsideTheBuilti
     EXPECT_EQ(core()->interrupts.size(), 2u);
 }
 
+// A local read, a second local or a small constant and an int compare-and-branch
+// or int operation run as one step of the method's run copy when both values
+// are ints; otherwise, or entered after its first instruction, one by one.
+TEST_F(InterpreterTest, FusedStepsAnswerAsTheirInstructionsDo)
+{
+    const struct {
+        const char* name;
+        std::vector<Atom> args;
+        const char* result;
+    } kRows[] = {
+        { "countsUpFused", { i(1000) }, "int 1000" },
+        { "countsUpFused", { d(2.5) }, "int 3" },
+        { "countsUpFused", { i(-1) }, "int 0" },
+        { "countsUpFused", { i(5 - (int64_t(1) << 40)) }, "int 0" }, // compared whole, not its low 32 bits
+        { "fusedEnteredInMiddle", { i(-1), i(-5) }, "true" },
+        { "fusedEnteredInMiddle", { i(-1), i(0) }, "false" },
+        { "fusedEnteredInMiddle", { i(20), i(5) }, "true" },
+        { "fusedEnteredInMiddle", { i(20), i(10) }, "false" },
+        { "fusedEnteredInMiddle", { d(20.5), i(10) }, "true" },
+        { "fusedEnteredInMiddle", { s("x"), i(1) }, "false" },
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(std::string(row.name) + " " + describe(row.args[0]));
+        EXPECT_EQ(describe(call(row.name, row.args)), row.result);
+    }
+    // The run copy is the block's code but for the first byte of each fused
+    // step, and the signature runs it.
+    MethodInfo* m = method("fusedEnteredInMiddle");
+    const ResolvedSignature* sig = m->getSignature();
+    ASSERT_NE(m->runCode(), nullptr);
+    EXPECT_EQ(sig->codeStart(), m->runCode());
+    std::vector<int32_t> changed;
+    for (int32_t k = 0; k < sig->codeLength(); ++k)
+        if (sig->codeStart()[k] != sig->blockCodeStart()[k])
+            changed.push_back(k);
+    // getlocal1 pushbyte 0 ifngt at 0, getlocal2 pushbyte 10 add_i at 7,
+    // getlocal2 getlocal1 iflt at 15 (after the jump).
+    EXPECT_EQ(changed, (std::vector<int32_t> { 0, 7, 15 }));
+}
+
+// The back edge of a loop, a fused step, serves interrupts with the branch
+// as the running instruction: the error it raises is caught by a handler
+// whose range holds the branch but not the step's first instruction. The
+// entry takes the first interrupt and raises the second, which the loop
+// then takes.
+TEST_F(InterpreterTest, AFusedBackEdgeServesInterruptsInsideItsHandlersRange)
+{
+    makeInterruptible("spinsFusedCaught");
+    int served = 0;
+    core()->onInterrupt = [this, &served](MethodEnv*, int32_t) {
+        if (++served == 1)
+            core()->raiseInterrupt(kScriptTimeout);
+        else
+            raiseScriptError(toplevel, ScriptErrorClass::Error, 1502);
+    };
+    core()->raiseInterrupt(kScriptTimeout);
+    EXPECT_EQ(describe(call("spinsFusedCaught", { i(1), i(2) })), "int 7");
+    EXPECT_EQ(served, 2);
+}
+
 // A clock that moves a millisecond a reading and asks the sampler for the
 // next sample: every safe point then takes one.
 Sampler* g_sampler = nullptr;
@@ -758,6 +819,23 @@ TEST_F(InterpreterTest, TraceMatchesTheStoredOne)
     std::stringstream expected;
     expected << file.rdbuf();
     EXPECT_EQ(console.text, expected.str());
+}
+
+// The trace of a method with fused steps shows and runs the block's
+// instructions one by one, at their own offsets.
+TEST_F(InterpreterTest, TheTraceShowsEachInstructionOfAFusedStep)
+{
+    call("fusedEnteredInMiddle", { i(-1), i(-5) }); // verified and fused, untraced
+    core()->config().verbose = kVerboseInterp;
+    EXPECT_EQ(describe(call("fusedEnteredInMiddle", { i(-1), i(-5) })), "true");
+    std::vector<std::string> shown;
+    std::istringstream lines(console.text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 2 && line[0] == ' ' && line[2] != ' ')
+            shown.push_back(line.substr(2));
+    EXPECT_EQ(shown,
+        (std::vector<std::string> { "0:getlocal1", "1:pushbyte 0", "3:ifngt 15", "15:getlocal2",
+            "16:getlocal1", "17:iflt 23", "23:pushtrue", "24:returnvalue" }));
 }
 
 TEST_F(InterpreterTest, DebugFileAndLineReachTheStackTrace)

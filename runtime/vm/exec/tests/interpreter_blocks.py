@@ -126,6 +126,36 @@ def frame_bodies(lib):
     f("scopeIndexFirstByte", [None], max_stack=1, max_scope=129, build=deep_scope)
 
 
+def fused_bodies(lib):
+    f = lib.function
+    # Steps the interpreter runs fused (a local, a second local or a small constant, an int
+    # compare-and-branch or operation): i counts up to n through a back edge that is one, each turn
+    # unfused for a double n.
+    def counts_up(a):
+        a.op("pushbyte", 0).op("setlocal2").op("jump", "cond")
+        a.label("loop").op("label").op("inclocal_i", 2)
+        a.label("cond").op("getlocal2").op("getlocal1").op("iflt", "loop")
+        a.op("getlocal2").op("returnvalue")
+
+    f("countsUpFused", [None], locals_=3, max_stack=2, build=counts_up)
+
+    # b < a unless a > 0; then b + 10 < a, the jump entering the fused step after its first
+    # instruction.
+    def entered_in_middle(a):
+        a.op("getlocal1").op("pushbyte", 0).op("ifngt", "plain")
+        a.op("getlocal2").op("pushbyte", 10).op("add_i").op("jump", "mid")
+        a.label("plain").op("getlocal2").label("mid").op("getlocal1").op("iflt", "lt")
+        a.op("pushfalse").op("returnvalue")
+        a.label("lt").op("pushtrue").op("returnvalue")
+
+    f("fusedEnteredInMiddle", [None, None], max_stack=2, build=entered_in_middle)
+    # Spins while a < b through a fused back edge; the handler's range starts after the step's first
+    # instruction and holds its branch. The handler answers 7.
+    f("spinsFusedCaught", [None, None], max_stack=2, handlers=[("s", "e", "h")],
+      build=lambda a: a.label("l").op("label").op("getlocal1").label("s").op("getlocal2").op("iflt", "l")
+      .label("e").op("pushbyte", 0).op("returnvalue").label("h").op("pop").op("pushbyte", 7).op("returnvalue"))
+
+
 def trace_bodies(lib):
     f = lib.function
 
@@ -329,6 +359,7 @@ def interpreter_library():
                                          tqb.Trait.method_trait(lib.q("step"), step2)])
     name_bodies(lib)
     bench_bodies(lib)
+    fused_bodies(lib)
     return lib.finish()
 
 

@@ -1,0 +1,93 @@
+// runtime/vm/exec/FusedInstructions.cpp
+#include "runtime/vm/exec/FusedInstructions.h"
+
+#include <cstring>
+
+#include "runtime/gc/GC.h"
+#include "runtime/vm/core/TqbEncoding.h"
+#include "runtime/vm/exec/BytecodeVerifier.h"
+
+namespace tvmplus {
+
+namespace fused {
+
+void ReachedInstructions::beginMethod(const FrameState* s, const uint8_t* pc, BytecodeVerifier* verifier)
+{
+    m_code = verifier->codeStart();
+    m_starts.assign(size_t(verifier->codeEnd() - m_code), false);
+    ForwardingCodeWriter::beginMethod(s, pc, verifier);
+}
+
+void ReachedInstructions::afterInstruction(const FrameState* s, const uint8_t* pc, uint32_t opcode)
+{
+    if (m_code && pc >= m_code && size_t(pc - m_code) < m_starts.size())
+        m_starts[size_t(pc - m_code)] = true;
+    ForwardingCodeWriter::afterInstruction(s, pc, opcode);
+}
+
+namespace {
+
+// The register form of a local read at p (0-3 the short forms, 4 the long
+// one), or -1; p steps over it.
+int localReadForm(const uint8_t*& p)
+{
+    const uint8_t op = *p++;
+    if (op >= OP_getlocal0 && op <= OP_getlocal3)
+        return op - OP_getlocal0;
+    if (op != OP_getlocal)
+        return -1;
+    decodeVar32Unchecked(p);
+    return 4;
+}
+
+bool reached(const std::vector<bool>& starts, const uint8_t* code, const uint8_t* p)
+{
+    return size_t(p - code) < starts.size() && starts[size_t(p - code)];
+}
+
+} // namespace
+
+std::vector<Fusion> findFusions(const uint8_t* code, uint32_t length, const std::vector<bool>& starts)
+{
+    std::vector<Fusion> out;
+    if (starts.size() != length)
+        return out;
+    uint32_t freeFrom = 0; // sequences never overlap: the bytes they read stay the block's
+    for (uint32_t offset = 0; offset < length; ++offset) {
+        if (!starts[offset] || offset < freeFrom)
+            continue;
+        // Every instruction below was reached, so each is whole.
+        const uint8_t* p = code + offset;
+        const int form = localReadForm(p);
+        if (form < 0 || !reached(starts, code, p))
+            continue;
+        if (*p == OP_pushbyte) {
+            p += 2;
+        } else if (localReadForm(p) < 0) {
+            continue;
+        }
+        if (!reached(starts, code, p))
+            continue;
+        const int kind = kindOf(*p);
+        if (kind < 0)
+            continue;
+        out.push_back(Fusion { offset, fusedByte(form, kind) });
+        freeFrom = uint32_t(p - code) + 1;
+    }
+    return out;
+}
+
+uint8_t* makeRunCode(VHgc::GC* gc, const uint8_t* code, uint32_t length, const std::vector<Fusion>& fusions)
+{
+    if (fusions.empty())
+        return nullptr;
+    auto* copy = static_cast<uint8_t*>(gc->alloc(length));
+    std::memcpy(copy, code, length);
+    for (const Fusion& f : fusions)
+        copy[f.offset] = f.byte;
+    return copy;
+}
+
+} // namespace fused
+
+} // namespace tvmplus

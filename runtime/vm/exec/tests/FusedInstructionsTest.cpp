@@ -1,0 +1,77 @@
+// runtime/vm/exec/tests/FusedInstructionsTest.cpp
+//
+// Which sequences of reached instructions the interpreter's run copy fuses,
+// on hand-made code with the verifier's reached starts given.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/vm/exec/FusedInstructions.h"
+
+namespace tvmplus::fused {
+namespace {
+
+uint8_t fusedOf(int form, uint8_t third)
+{
+    return fusedByte(form, kindOf(third));
+}
+
+TEST(FusedInstructionsTest, OnlyWholeReachedSequencesOfTheFusedShapesFuse)
+{
+    const uint8_t kOffset[] = { 0x10, 0x00, 0x00 }; // an s24 branch offset
+    const struct {
+        const char* what;
+        std::vector<uint8_t> code;
+        std::vector<uint32_t> starts; // the reached instruction starts
+        std::vector<std::pair<uint32_t, uint8_t>> fused;
+    } kRows[] = {
+        { "short reads and a branch",
+            { OP_getlocal0, OP_getlocal1, OP_iflt, kOffset[0], kOffset[1], kOffset[2] }, { 0, 1, 2 },
+            { { 0, fusedOf(0, OP_iflt) } } },
+        { "a long read (two-byte register) and a constant",
+            { OP_getlocal, 0x85, 0x01, OP_pushbyte, 0xFF, OP_add_i }, { 0, 3, 5 },
+            { { 0, fusedOf(4, OP_add_i) } } },
+        { "a long second read", { OP_getlocal3, OP_getlocal, 7, OP_bitxor }, { 0, 1, 3 },
+            { { 0, fusedOf(3, OP_bitxor) } } },
+        { "two in a row", { OP_getlocal0, OP_getlocal1, OP_add_i, OP_getlocal2, OP_getlocal3, OP_subtract_i },
+            { 0, 1, 2, 3, 4, 5 }, { { 0, fusedOf(0, OP_add_i) }, { 3, fusedOf(2, OP_subtract_i) } } },
+        { "a run of reads fuses its last two", { OP_getlocal0, OP_getlocal1, OP_getlocal2, OP_bitand },
+            { 0, 1, 2, 3 }, { { 1, fusedOf(1, OP_bitand) } } },
+        { "the general add is not a fused kind", { OP_getlocal0, OP_getlocal1, OP_add }, { 0, 1, 2 }, {} },
+        { "a constant first does not fuse",
+            { OP_pushbyte, 1, OP_getlocal1, OP_iflt, kOffset[0], kOffset[1], kOffset[2] }, { 0, 2, 3 }, {} },
+        { "the first instruction not reached",
+            { OP_getlocal0, OP_getlocal1, OP_iflt, kOffset[0], kOffset[1], kOffset[2] }, { 1, 2 }, {} },
+        { "the third not reached", { OP_getlocal0, OP_getlocal1, OP_bitor }, { 0, 1 }, {} },
+        // Register 0x62 is the long read's own byte: no instruction starts there.
+        { "an operand byte like a read is no start", { OP_getlocal, OP_getlocal, OP_getlocal1, OP_add_i },
+            { 0, 2, 3 }, { { 0, fusedOf(4, OP_add_i) } } },
+        { "code that ends inside a sequence", { OP_getlocal0, OP_getlocal1 }, { 0, 1 }, {} },
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.what);
+        std::vector<bool> starts(row.code.size(), false);
+        for (const uint32_t start : row.starts)
+            starts[start] = true;
+        std::vector<std::pair<uint32_t, uint8_t>> found;
+        for (const Fusion& f : findFusions(row.code.data(), uint32_t(row.code.size()), starts))
+            found.emplace_back(f.offset, f.byte);
+        EXPECT_EQ(found, row.fused);
+    }
+}
+
+TEST(FusedInstructionsTest, EachFormAndKindHasItsOwnInvalidByte)
+{
+    std::vector<bool> taken(kOpcodeCount, false);
+    for (int kind = 0; kind < kKindCount; ++kind)
+        for (int form = 0; form < kFormCount; ++form) {
+            const uint8_t byte = fusedByte(form, kind);
+            EXPECT_FALSE(isValidOpcode(byte)) << int(byte);
+            EXPECT_FALSE(taken[byte]) << int(byte);
+            taken[byte] = true;
+        }
+}
+
+} // namespace
+} // namespace tvmplus::fused
