@@ -9,6 +9,7 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/ScriptAtom.h"
 #include "media/capture/PlatformCameraManager.h"
+#include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/platform/PlayerSettings.h"
 

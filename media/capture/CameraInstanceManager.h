@@ -16,9 +16,11 @@
 
 #include "legacy/objects/ScriptAtom.h"
 #include "media/capture/CameraInstance.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerNetworkServices.h"
 
-class CameraInstanceManager final : public CorePlayer::CaptureInstanceList {
+class CorePlayer;
+
+class CameraInstanceManager final : public CaptureInstanceList {
 public:
     explicit CameraInstanceManager(CorePlayer* player)
         : m_player(player)

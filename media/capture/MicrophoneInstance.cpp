@@ -10,6 +10,7 @@
 #include "media/capture/MicrophoneDeviceList.h"
 #include "media/sound/StreamAudioPlayer.h"
 #include "media/stream/netstream/NetStream.h"
+#include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "player/events/natives/EventDispatcherObject.h"

@@ -27,9 +27,10 @@
 #include "media/sound/StreamAudioPlayer.h"
 #include "media/stream/netstream/PublishSources.h"
 #include "platform/ios/sensors/PermissionManager.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerNetworkServices.h"
 #include "runtime/gc/GCRoot.h"
 
+class CorePlayer;
 class LegacyScriptObject;
 
 namespace VHgc {
@@ -146,7 +147,7 @@ private:
     std::vector<int16_t> m_samples;
 };
 
-class MicrophoneInstanceManager final : public CorePlayer::CaptureInstanceList {
+class MicrophoneInstanceManager final : public CaptureInstanceList {
 public:
     explicit MicrophoneInstanceManager(CorePlayer* player);
     ~MicrophoneInstanceManager() override;

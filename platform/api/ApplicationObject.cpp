@@ -16,6 +16,7 @@
 #include "platform/ios/CTFileManager.h"
 #include "player/core/ApplicationHooks.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerCompatibilityFlags.h"

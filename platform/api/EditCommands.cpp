@@ -2,6 +2,7 @@
 #include "platform/api/EditCommands.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/DisplayList.h"
 #include "player/display/EditCommandHooks.h"

@@ -3,6 +3,7 @@
 
 #include "platform/ios/player/CTPlayer.h"
 #include "player/core/PlayerEntry.h"
+#include "player/core/VMBinding.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/sensors/DeviceServices.h"
 #include "player/sensors/RemoteNotificationSource.h"

@@ -8,6 +8,7 @@
 #include "platform/linux/HostKeys.h"
 #include "platform/linux/HostMicrophone.h"
 #include "platform/linux/HostWebViews.h"
+#include "player/core/VMBinding.h"
 #include "text/engine/input/NativeTextView.h"
 #include "text/engine/input/StageViewPan.h"
 

@@ -31,7 +31,6 @@
 #include "legacy/objects/ScriptAtom.h"
 #include "net/access/NetworkDetector.h"
 #include "net/access/URLStreamConsumer.h"
-#include "player/core/ExternalInterfaceData.h"
 #include "player/core/PlacedTimelines.h"
 #include "player/core/RunningAverage.h"
 #include "player/display/DisplayGeometry.h"
@@ -82,6 +81,7 @@ class FileReferenceManager;
 class PlatformWebView;
 class CoreWebViewClient;
 class CTGlobals;
+class ExternalInterfaceData;
 class Saffron;
 class IntervalMgr;
 class NetMonitor;
@@ -152,6 +152,18 @@ struct TouchState;
 class URLStream;
 class URLStreamQueue;
 class UrlResolution;
+class VMBinding;
+class CaptureInstanceList;
+struct DebuggerSettings;
+class GPUListener;
+class LocalConnectionHost;
+class MediaComponentManager;
+class MediaSessionList;
+class PendingCall;
+class PlayerEventListener;
+class SocketRecordList;
+struct SystemDisplay;
+class TelemetrySink;
 struct GestureEventData;
 struct GradientRampKey;
 struct SoundXform;
@@ -233,15 +245,7 @@ public:
     bool gpuOutOfMemoryFlag() const { return m_gpuOutOfMemory; }
     void setGPUOutOfMemoryFlag() { m_gpuOutOfMemory = true; }
     void reportGPUOutOfMemory();
-    // Objects keeping GPU data hear when a GL display context is about to
-    // release its GPU resources and when a replaced GL context was
-    // restored. Listeners remove themselves before they go.
-    class GPUListener {
-    public:
-        virtual ~GPUListener() = default;
-        virtual void gpuReleased() = 0;
-        virtual void gpuRebuilt() = 0;
-    };
+    using GPUListener = ::GPUListener; // player/core/GPUListener.h
     void addGPUListener(GPUListener* listener);
     void removeGPUListener(GPUListener* listener);
     void notifyGPUReleased();
@@ -441,25 +445,7 @@ public:
     uint32_t scriptRunStartTime() const { return m_scriptRunStartTime; }
     void setScriptRunStartTime(uint32_t ms) { m_scriptRunStartTime = ms; }
 
-    // Calls recorded while the debugger holds the player, at most 2048.
-    class PendingCall {
-    public:
-        explicit PendingCall(int kind)
-            : m_kind(kind)
-        {
-        }
-        virtual ~PendingCall() = default;
-        int kind() const { return m_kind; }
-        bool done = false;
-        // The target a callback entry refers to (cancelCallsOfTarget): a
-        // clip's thread, or the interval timer whose call it completes.
-        const void* target = nullptr;
-        // Executes the entry, told its index in the list.
-        virtual void run(CorePlayer* player, int32_t index) = 0;
-
-    private:
-        int m_kind;
-    };
+    using PendingCall = ::PendingCall; // player/core/PendingCall.h
     static constexpr int32_t kMaxPendingCalls = 2048;
     // Takes ownership; false (entry deleted) when the list is full.
     bool recordCall(std::unique_ptr<PendingCall> call);
@@ -979,106 +965,7 @@ public:
     }
 
     // --- The VM binding ----------------------------------------------------------------
-    // What the frame driver and the pause paths ask of the player's VM
-    // binding. A player without one skips those steps.
-    class VMBinding {
-    public:
-        virtual ~VMBinding() = default;
-        // The player's VM core, whose running code an entry's guard
-        // restores after an out-of-memory abort; null without one.
-        virtual tvmplus::TvmCore* vmCore() const { return nullptr; }
-        // The telemetry samplers the binding made for the configuration
-        // (null: none).
-        virtual telemetry::TelemetrySampler* telemetrySampler() const { return nullptr; }
-        virtual telemetry::MemoryTelemetrySampler* telemetryMemorySampler() const { return nullptr; }
-        // state is "pause", "throttle" or "resume".
-        virtual void dispatchThrottleEvent(const char* state, double rate) = 0;
-        virtual void dispatchEnterFrame() = 0;
-        virtual void executeQueuedActions() = 0;
-        // The player is held (true) or the hold ended (false).
-        virtual void setHeld(bool held) = 0;
-        // "activate" or "deactivate" to the script listeners of that type.
-        virtual void dispatchActivate(bool /*active*/) { }
-        // Asks the isolate this player runs in to end; true when it is
-        // ending. Script code of that isolate then stops with the exit
-        // error, which may reach the caller at once.
-        virtual bool requestExit() { return false; }
-        // url against base as the application runtime resolves it, into
-        // out; false when it does not (the player resolves it itself).
-        virtual bool resolveUrl(const char* /*url*/, const char* /*base*/, UrlResolution& /*out*/)
-        {
-            return false;
-        }
-        // The file the application runtime maps a local URL to, into path;
-        // false when it maps none.
-        virtual bool mapUrl(const char* /*url*/, std::string& /*path*/) { return false; }
-        // The debugger halted the player (pause) or let it go (resume): the
-        // script timeout stops counting meanwhile.
-        virtual void pauseTimeout() { }
-        virtual void resumeTimeout() { }
-        // The stage object learns of a new stage size.
-        virtual void announceStageResize() { }
-        // The "render" event of a display list, before its frame is painted.
-        virtual void dispatchRenderEvent(DisplayList* /*list*/) { }
-        // The stage's deferred availability notices of the network step.
-        virtual void dispatchPendingStageNotices() { }
-        // A view installed a display context: the stage tells its
-        // stage-video availability (unless the context was made for stage
-        // video) and its vsync availability.
-        virtual void announceDisplayContext(bool /*forStageVideo*/) { }
-        // While an uncaught error is being reported.
-        virtual bool reportingUncaughtError() const { return false; }
-        // Runs work in an exception frame; a script error it throws goes no
-        // further and, with report, is reported as uncaught.
-        virtual void runReportingErrors(const std::function<void()>& work, bool /*report*/) { work(); }
-        // The timeline's ShowFrame: node waits for its script object (always
-        // queued) or for its frame scripts.
-        virtual void enqueueConstruct(SObject* /*node*/) { }
-        virtual void enqueueFrameScripts(SObject* /*node*/) { }
-        // Whether node's script object has frame scripts to run.
-        virtual bool hasFrameScripts(SObject* /*node*/) { return false; }
-        // A removed subtree that is destroyed: its nodes leave the
-        // construction and frame-script queues.
-        virtual void forgetQueuedNodes(SObject* /*subtree*/) { }
-        // A timeline's bytecode work at ShowFrame, in this order: each
-        // block (its bytes live in the movie's data, which outlives the
-        // registration), then each symbol class, then, when every binding
-        // held, the initialisers of the blocks registered with runInitNow.
-        // Errors are reported as uncaught errors of the movie, never thrown.
-        virtual void registerBlock(
-            const uint8_t* /*bytes*/, size_t /*length*/, ScriptPlayer* /*movie*/, bool /*runInitNow*/)
-        {
-        }
-        // character null: the movie's document class. Answers whether it bound.
-        virtual bool bindSymbolClass(
-            ScriptPlayer* /*movie*/, CharacterDefinition* /*character*/, const char* /*className*/)
-        {
-            return true;
-        }
-        virtual void runPendingScriptInits() { }
-        // The character bound to the class of that name in movie's domain,
-        // or to one of its bases; null when there is none (a lookup error
-        // is reported as an uncaught error of the movie).
-        virtual CharacterDefinition* findCharacterForClass(ScriptPlayer* /*movie*/, const char* /*className*/)
-        {
-            return nullptr;
-        }
-        // The font character bound to the class of the Font that script
-        // registered under fullName ("name style") in the toplevel of
-        // movie's code, or to one of its bases; null when none is.
-        virtual CharacterDefinition* findRegisteredFont(
-            ScriptPlayer* /*movie*/, const std::string& /*fullName*/, bool /*compactOutline*/)
-        {
-            return nullptr;
-        }
-        // A placement's metadata bytes decoded in movie's domain: the object
-        // for the placed node, or null (no object, or an error, reported).
-        virtual tvmplus::ScriptObject* decodePlaceObjectMetadata(
-            ScriptPlayer* /*movie*/, const uint8_t* /*bytes*/, size_t /*length*/)
-        {
-            return nullptr;
-        }
-    };
+    using VMBinding = ::VMBinding; // player/core/VMBinding.h
     VMBinding* vmBinding() const { return m_vmBinding.get(); }
     // The platform's game-input object, whose pass is the GameInput frame
     // step; null until the platform gives one.
@@ -1197,15 +1084,7 @@ public:
     // configuration; an empty address means telemetry is off.
     const std::string& telemetryAddress() const { return m_telemetryAddress; }
     int32_t telemetryPort() const { return m_telemetryPort; }
-    // Active telemetry as movies' tags reach it (metrics with a text, the
-    // request for detailed metrics with a 32-byte password hash or none);
-    // null while no telemetry session runs.
-    class TelemetrySink {
-    public:
-        virtual ~TelemetrySink() = default;
-        virtual void metric(const char* name, const char* text) = 0;
-        virtual void enableDetailedMetrics(const uint8_t* passwordHash) = 0;
-    };
+    using TelemetrySink = ::TelemetrySink; // player/core/TelemetrySink.h
     TelemetrySink* telemetrySink() const { return m_telemetrySink; }
     void setTelemetrySink(TelemetrySink* sink) { m_telemetrySink = sink; }
     // The stream to the configured host, null without an address (or once
@@ -1275,13 +1154,7 @@ public:
     const SRECT& stageSizeOverride() const { return m_stageSizeOverride; }
 
     // --- Debugger settings and halts (legacy/CorePlayerDebuggerSettings.cpp) ------------
-    struct DebuggerSettings {
-        bool localhost = false;
-        std::string machine;
-        bool dontShow = false;
-        bool listenForConnection = false;
-        int32_t port = 0;
-    };
+    using DebuggerSettings = ::DebuggerSettings; // player/core/DebuggerSettings.h
     void readDebuggerSettings(DebuggerSettings& out);
     void writeDebuggerSettings(const DebuggerSettings& settings);
     // Halts pause the VM binding's script timeout once; the release that
@@ -1585,63 +1458,19 @@ public:
     // The registry of the player's asynchronous objects: the globals', or
     // the process's own for a player without globals.
     ASyncManager* networkObjects();
-    // The older-generation sockets' connect records with their deadlines,
-    // kept by the sockets' natives (made on a first connect); the network
-    // step expires the due ones.
-    class SocketRecordList {
-    public:
-        virtual ~SocketRecordList() = default;
-        virtual bool empty() const = 0;
-        virtual void expireDue(CorePlayer& player) = 0;
-    };
+    using SocketRecordList = ::SocketRecordList; // player/core/PlayerNetworkServices.h
     std::unique_ptr<SocketRecordList>& socketRecords() { return m_socketRecords; }
-    // The player's media-server sessions, kept by the media-server client
-    // (made on a first connect): the network step serves them, each frame
-    // sends their remoting batches, teardown and reset close them all, an
-    // unloaded movie closes its own, and a network change reaches each.
-    class MediaSessionList {
-    public:
-        virtual ~MediaSessionList() = default;
-        // Whether a stream still has media pending.
-        virtual bool serviceAll(CorePlayer& player) = 0;
-        virtual void sendRemotingBatches(CorePlayer& player) = 0;
-        virtual void closeAll(CorePlayer& player) = 0;
-        virtual void closeForMovie(CorePlayer& player, ScriptPlayer* movie) = 0;
-        virtual void onNetworkChange(CorePlayer& player) = 0;
-    };
+    using MediaSessionList = ::MediaSessionList; // player/core/PlayerNetworkServices.h
     std::unique_ptr<MediaSessionList>& mediaSessions() { return m_mediaSessions; }
-    // The player's media components, installed by the stream code with
-    // its first stream: each network step runs every stream's update.
-    class MediaComponentManager {
-    public:
-        virtual ~MediaComponentManager() = default;
-        // Whether a stream put a new frame on display.
-        virtual bool service(CorePlayer& player) = 0;
-    };
+    using MediaComponentManager = ::MediaComponentManager; // player/core/PlayerNetworkServices.h
     std::unique_ptr<MediaComponentManager>& mediaComponents() { return m_mediaComponents; }
-    // The player's camera and microphone instances, kept by the capture
-    // code (made by the first lookup of a device): the network step updates
-    // them; reset and teardown let every device go.
-    class CaptureInstanceList {
-    public:
-        virtual ~CaptureInstanceList() = default;
-        // Whether a frame was drawn.
-        virtual bool updateAll(CorePlayer& player) = 0;
-        virtual void clear(CorePlayer& player) = 0;
-    };
+    using CaptureInstanceList = ::CaptureInstanceList; // player/core/PlayerNetworkServices.h
     std::unique_ptr<CaptureInstanceList>& captureInstances() { return m_captureInstances; }
     std::unique_ptr<CaptureInstanceList>& microphoneInstances() { return m_microphoneInstances; }
     // The sessions' transports that closed and wait for their threads; the
     // sessions' list reaps them.
     NetConnectionIO*& retiredMediaConnections() { return m_retiredMediaConnections; }
-    // The player's local connections (their two block managers), made by
-    // the legacy LocalConnection object's first use; the network step
-    // pumps them.
-    class LocalConnectionHost {
-    public:
-        virtual ~LocalConnectionHost() = default;
-        virtual void pump() = 0;
-    };
+    using LocalConnectionHost = ::LocalConnectionHost; // player/core/PlayerNetworkServices.h
     std::unique_ptr<LocalConnectionHost>& localConnections() { return m_localConnections; }
     void dispatchSoundCompletions();
     void startMovieClock();
@@ -1722,25 +1551,7 @@ public:
     void renderViews();
 
     // --- The system display (CorePlayerSystemDisplay.cpp) -----------------------------
-    // At most one pixel surface of a view that the player lends out, kept
-    // between uses while it is large enough. Width and height are stored
-    // twice (the second inverted) and verified on every reuse.
-    struct SystemDisplay {
-        View* view = nullptr;
-        std::unique_ptr<PixelSurface> surface;
-        int32_t width = 0;
-        int32_t height = 0;
-        int32_t widthCheck = -1;
-        int32_t heightCheck = -1;
-        int32_t format = 0;
-        // The rectangle of the current use.
-        SRECT clip;
-        // Its entry in the player's bitmap cache, which may throw the
-        // display away while it is not in use; it goes first.
-        std::unique_ptr<BitmapCacheItem> cacheItem;
-        SystemDisplay();
-        ~SystemDisplay();
-    };
+    using SystemDisplay = ::SystemDisplay; // player/core/SystemDisplay.h
     // The system display for rect (pixels) in format, made by the view when
     // none fits; null while it is in use or when the view cannot make one.
     SystemDisplay* acquireSystemDisplay(View* view, const SRECT& rect, int32_t format);
@@ -1822,16 +1633,7 @@ public:
     bool inExternalCall() const { return m_inExternalCall; }
     void setInExternalCall(bool on) { m_inExternalCall = on; }
 
-    // Receives forwarded platform events and the tick of the network step.
-    class EventListener {
-    public:
-        virtual ~EventListener() = default;
-        // Variables text that carries a click-tag variable.
-        virtual void variablesNotification(CorePlayer* /*player*/, const char* /*text*/) { }
-        virtual void tick(CorePlayer* /*player*/) { }
-        // handler 0 to 7: events 5, 6, 7, 8, 10, 11, 12 and 13 in that order.
-        virtual void handleEvent(int /*handler*/, CorePlayer* /*player*/) { }
-    };
+    using EventListener = ::PlayerEventListener; // player/core/PlayerEventListener.h
     void addEventListener(EventListener* listener);
     void removeEventListener(EventListener* listener);
     void notifyEventListeners();

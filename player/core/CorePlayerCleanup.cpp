@@ -6,9 +6,12 @@
 #include "net/access/url/Zarn_PlayerURLAdapter.h"
 #include "player/core/CorePlayer.h"
 
+#include "player/core/ExternalInterfaceData.h"
 #include "player/core/GameInput.h"
 #include "player/core/IntervalMgr.h"
+#include "player/core/PlayerNetworkServices.h"
 #include "player/core/ShaderJobService.h"
+#include "player/core/VMBinding.h"
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/net/NetMonitor.h"

@@ -1,6 +1,7 @@
 // player/core/CorePlayerEntry.cpp: the player's out-of-memory abort path and
 // the host's entry hooks.
 #include "player/core/CorePlayer.h"
+#include "player/core/GPUListener.h"
 #include "player/core/PlayerEntry.h"
 
 #include <algorithm>
@@ -23,6 +24,19 @@ void enterPlayerHook(CorePlayer*)
 
 void exitPlayerHook(CorePlayer*)
 {
+}
+
+bool abortEntryForOutOfMemory(CorePlayer* player)
+{
+    if (!player || !CorePlayer::mustAbortForOutOfMemory(player))
+        return false;
+    CorePlayer::abortAfterOutOfMemory(player);
+    return true;
+}
+
+VHgc::GC* entryCollector(CorePlayer* player)
+{
+    return player ? player->gc() : nullptr;
 }
 
 bool CorePlayer::mustAbortForOutOfMemory(CorePlayer* player)

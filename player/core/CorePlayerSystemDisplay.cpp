@@ -1,6 +1,7 @@
 // player/core/CorePlayerSystemDisplay.cpp: the one pixel surface of a view
 // the player lends out, kept between uses.
 #include "player/core/CorePlayer.h"
+#include "player/core/SystemDisplay.h"
 #include "player/input/View.h"
 #include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/core/PixelSurface.h"

@@ -6,6 +6,7 @@
 #include "legacy/objects/ScriptObjectHandle.h"
 #include "legacy/objects/TessicStack.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PendingCall.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCRoot.h"

@@ -16,7 +16,6 @@
 // work ran to its end.
 #pragma once
 
-#include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntryGuard.h"
 #include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/GCEnterScope.h"
@@ -25,17 +24,28 @@
 
 #include <optional>
 
+class CorePlayer;
+
+namespace VHgc {
+class GC;
+} // namespace VHgc
+
 // The host's hooks around an entry's work; empty on this platform.
 void enterPlayerHook(CorePlayer* player);
 void exitPlayerHook(CorePlayer* player);
 
+// Out of line, so that an entry needs only the player's name
+// (CorePlayerEntry.cpp): step 1, which destroys a player that must abort
+// for out of memory and answers true then; and the collector the entry
+// enters, null without a player.
+bool abortEntryForOutOfMemory(CorePlayer* player);
+VHgc::GC* entryCollector(CorePlayer* player);
+
 template <class Work> bool enterPlayer(CorePlayer* player, Work&& work)
 {
     // 1. A player that ran out of memory aborts instead of entering.
-    if (player && CorePlayer::mustAbortForOutOfMemory(player)) {
-        CorePlayer::abortAfterOutOfMemory(player);
+    if (abortEntryForOutOfMemory(player))
         return false;
-    }
     // 2. Refuse the entry while the heap turns entries away.
     if (VHgc::GCHeap::isEntryRefused())
         return false;
@@ -44,8 +54,8 @@ template <class Work> bool enterPlayer(CorePlayer* player, Work&& work)
     return frame.run([&] {
         VHgc::MemProtectScope protect(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
         std::optional<VHgc::GCEnterScope> enterGC;
-        if (player && player->gc())
-            enterGC.emplace(player->gc());
+        if (VHgc::GC* gc = entryCollector(player))
+            enterGC.emplace(gc);
         PlayerEntryGuard guard(player);
         struct Hooks {
             explicit Hooks(CorePlayer* p)

@@ -2,6 +2,7 @@
 #include "player/core/PlayerEntryGuard.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "runtime/gc/EnterFrame.h"
 #include "runtime/vm/core/TvmCore.h"
 

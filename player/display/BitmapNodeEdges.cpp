@@ -1,7 +1,6 @@
 // player/display/BitmapNodeEdges.cpp
 #include "player/display/BitmapNodeEdges.h"
 
-#include "player/core/CorePlayer.h"
 #include "player/display/BitmapNodeHooks.h"
 #include "player/display/BitmapQuad.h"
 #include "player/display/BitmapSampling.h"

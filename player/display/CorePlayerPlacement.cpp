@@ -8,6 +8,7 @@
 // not below its own; content of version 6 and later refuses a second
 // instance at a depth, older content keeps both (the new one first).
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListManager.h"

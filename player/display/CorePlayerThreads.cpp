@@ -8,6 +8,7 @@
 // was freed.
 #include "legacy/objects/ActionList.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/ExternalInterfaceData.h"
 #include "player/display/ScriptThreadList.h"
 #include "player/movie/ScriptThread.h"
 

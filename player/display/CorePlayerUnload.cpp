@@ -2,6 +2,7 @@
 // player's timers and broadcast lists.
 #include "player/core/CorePlayer.h"
 #include "player/core/IntervalMgr.h"
+#include "player/core/PlayerNetworkServices.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListEvents.h"
 #include "player/display/DisplayListManager.h"

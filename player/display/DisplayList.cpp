@@ -4,6 +4,7 @@
 
 #include "platform/ios/PlatformView.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/GPUListener.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayListEvents.h"
 #include "player/display/RenderTarget.h"

@@ -2,7 +2,6 @@
 // buffer and size, replayed as edges wherever they are drawn.
 #include "player/display/GlyphEdgeCache.h"
 
-#include "player/core/CorePlayer.h"
 #include "player/display/EdgeBuilder.h"
 #include "player/display/SObject.h"
 #include "player/display/ShapeParser.h"

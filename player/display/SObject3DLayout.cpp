@@ -10,7 +10,6 @@
 // (its viewport), as the hit tests and point conversions that ask
 // `getMatrix3D` expect. A point at depth 0 projects onto where the node's
 // 2D placement puts it.
-#include "player/core/CorePlayer.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/PerspectiveProjection.h"

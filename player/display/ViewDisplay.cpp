@@ -5,6 +5,7 @@
 // renderer that installs it).
 #include "media/sound/SilentSoundMix.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"

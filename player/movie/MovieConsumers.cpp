@@ -1,8 +1,6 @@
 // player/movie/MovieConsumers.cpp: the consumers of loads that are no movie.
 #include "player/movie/MovieConsumers.h"
 
-#include "player/core/CorePlayer.h"
-
 PolicyFileLoader::PolicyFileLoader(CorePlayer* player, Handler handler)
     : ScriptPlayer(player)
     , m_handler(std::move(handler))

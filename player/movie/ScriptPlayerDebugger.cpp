@@ -3,6 +3,7 @@
 // stop decision the legacy interpreter asks for at each instruction; a TX3
 // movie's breakpoints go to the VM's debugger, the movie keeping their keys.
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/movie/BitReader.h"
 #include "player/movie/MovieDebugTables.h"
 #include "player/movie/ScriptPlayer.h"

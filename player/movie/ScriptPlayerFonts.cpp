@@ -1,6 +1,7 @@
 // player/movie/ScriptPlayerFonts.cpp: the movie's font tables and the
 // lookup of a font by name and style.
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/FontCharacter.h"
 #include "player/movie/ScriptPlayer.h"

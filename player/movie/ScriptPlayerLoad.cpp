@@ -5,6 +5,7 @@
 #include "legacy/objects/LegacySound.h"
 #include "platform/ios/ConvertToUtf8.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/core/net/LegacyMemberCall.h"
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"

@@ -7,6 +7,7 @@
 // again, so a timeline that rewinds and replays its frames registers no
 // block and binds no class twice.
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/TagCodes.h"

@@ -6,6 +6,7 @@
 // Handlers read only inside their tag: an optional field is read when the
 // tag still holds it, so a short tag never takes the next tag's bytes.
 #include "player/core/CorePlayer.h"
+#include "player/core/TelemetrySink.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"

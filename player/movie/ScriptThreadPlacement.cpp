@@ -3,6 +3,7 @@
 // handler fills a PlaceInfo and hands it to the player's placement
 // (player/display/CorePlayerPlacement.cpp) under the timeline's root node.
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/display/FilterListHooks.h"
 #include "player/display/PlaceInfo.h"
 #include "player/display/SObject.h"

@@ -6,6 +6,7 @@
 #include "media/sound/SoundCounter.h"
 #include "media/sound/StreamAudioPlayer.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/EventSound.h"

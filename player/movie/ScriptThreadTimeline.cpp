@@ -5,6 +5,7 @@
 #include "legacy/objects/LegacyEventLabel.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/display/DisplayList.h"
 #include "player/display/PlaceInfo.h"
 #include "player/display/SObject.h"

@@ -2,6 +2,7 @@
 #include "text/classic/FieldDrawing.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/EditTextEdges.h"

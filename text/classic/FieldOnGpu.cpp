@@ -1,7 +1,6 @@
 // text/classic/FieldOnGpu.cpp
 #include "text/classic/FieldOnGpu.h"
 
-#include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "render/bitmap/core/IGPUCompositing.h"

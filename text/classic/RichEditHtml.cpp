@@ -8,6 +8,7 @@
 
 #include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
+#include "player/core/VMBinding.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/FontCharacter.h"
 #include "player/movie/ScriptPlayer.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/FontCharacter.h"
 #include "player/movie/ScriptPlayer.h"

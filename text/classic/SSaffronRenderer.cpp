@@ -1,7 +1,6 @@
 // text/classic/SSaffronRenderer.cpp
 #include "text/classic/SSaffronRenderer.h"
 
-#include "player/core/CorePlayer.h"
 #include "player/display/BitmapQuad.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RasterRecordHooks.h"

@@ -5,6 +5,8 @@
 #include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/ProcessorCount.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/TelemetrySink.h"
+#include "player/core/VMBinding.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/bitmap/cache/BitmapCache.h"

@@ -4,6 +4,7 @@
 
 #include "net/access/UrlResolution.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/DebuggerSettings.h"
 #include "player/core/platform/CTGlobals.h"
 #include "runtime/gc/GCRoot.h"
 #include "tools/debug/DebuggerCommandReader.h"

@@ -3,6 +3,7 @@
 
 #include "media/stream/netstream/NetStream.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerNetworkServices.h"
 
 #include <algorithm>
 #include <mutex>

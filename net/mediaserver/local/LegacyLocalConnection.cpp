@@ -12,6 +12,7 @@
 #include "net/access/UrlText.h"
 #include "net/mediaserver/local/HostLocalConnectionManager.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerNetworkServices.h"
 #include "player/core/SecurityContextScope.h"
 #include "player/core/legacy/StringRep16.h"
 #include "runtime/builtins/sharedobjects/Zmf0Writer.h"

@@ -13,6 +13,7 @@
 #include "net/mediaserver/protocol/NetConnectionIO.h"
 #include "net/mediaserver/transport/RemotingBatch.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerNetworkServices.h"
 #include "player/core/SecurityContextScope.h"
 #include "player/core/base/VexaString.h"
 #include "runtime/builtins/sharedobjects/Zmf0Writer.h"

@@ -3,7 +3,6 @@
 
 #include "platform/api/clipboard/ClipboardObject.h"
 #include "platform/ios/PlatformClipboard.h"
-#include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/builtins/classes/ArrayClass.h"

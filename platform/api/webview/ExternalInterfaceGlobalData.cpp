@@ -6,6 +6,7 @@
 #include "net/access/SecurityContext.h"
 #include "platform/api/webview/PageSupportScript.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"

@@ -16,6 +16,7 @@
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/ios/player/CTViewClient.h"
 #include "player/core/PlayerEntry.h"
+#include "player/core/VMBinding.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"

@@ -3,6 +3,7 @@
 
 #include "platform/api/ApplicationObject.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/builtins/classes/ArrayClass.h"

@@ -12,9 +12,11 @@
 // registers it as it is made (install).
 #pragma once
 
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerEventListener.h"
 
-class PlayerLifecycleListener final : public CorePlayer::EventListener {
+class CorePlayer;
+
+class PlayerLifecycleListener final : public PlayerEventListener {
 public:
     static PlayerLifecycleListener& shared();
     // Every player made from now on registers the shared listener.

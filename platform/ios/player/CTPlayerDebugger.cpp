@@ -2,6 +2,8 @@
 // operations, shown as the device's alerts.
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/ios/player/DebuggerAlerts.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/DebuggerSettings.h"
 
 std::string CTPlayer::askDebuggerHost()
 {

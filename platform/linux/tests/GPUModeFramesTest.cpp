@@ -21,6 +21,7 @@
 #include "platform/linux/HostSession.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "platform/linux/tests/FrameTestSupport.h"
+#include "player/core/VMBinding.h"
 #include "player/core/platform/LogFiles.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"

@@ -9,6 +9,7 @@
 #include "platform/ios/sensors/LocationManager.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/app/ProgramBlocks.h"
+#include "player/core/VMBinding.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/input/IMEClient.h"

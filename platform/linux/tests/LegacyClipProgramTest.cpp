@@ -15,6 +15,7 @@
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"

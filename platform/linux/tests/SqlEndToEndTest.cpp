@@ -15,6 +15,7 @@
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/tests/ProgramRun.h"
+#include "player/core/VMBinding.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 

@@ -18,6 +18,7 @@
 #include "legacy/objects/TessicStack.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PendingCall.h"
 #include "player/core/SecurityContextScope.h"
 #include "player/core/base/ArrayList.h"
 #include "player/core/legacy/FunctionRecordReader.h"

@@ -2,6 +2,8 @@
 // settings in the player settings store, and the halts that stop the script
 // timeout.
 #include "player/core/CorePlayer.h"
+#include "player/core/DebuggerSettings.h"
+#include "player/core/VMBinding.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "runtime/gc/SystemAlloc.h"
 

@@ -8,6 +8,8 @@
 #include "net/access/ASyncManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/IntervalMgr.h"
+#include "player/core/PlayerNetworkServices.h"
+#include "player/core/VMBinding.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/LogFiles.h"
 #include "player/core/platform/PlayerSettings.h"

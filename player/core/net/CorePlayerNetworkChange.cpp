@@ -2,6 +2,7 @@
 // monitor over the platform's detector.
 #include "player/core/ApplicationHooks.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerNetworkServices.h"
 
 bool CorePlayer::startNetworkMonitor()
 {

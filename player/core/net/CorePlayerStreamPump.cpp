@@ -7,6 +7,7 @@
 #include "net/access/url/Zarn_PlayerURLAdapter.h"
 #include "platform/ios/CTFileManager.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/movie/ResolvedURLStream.h"
 

@@ -4,6 +4,7 @@
 #include "net/access/SecurityContext.h"
 #include "net/access/UrlResolution.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/ExternalInterfaceData.h"
 #include "player/core/base/VexaString.h"
 #include "player/core/net/UrlClassification.h"
 #include "player/core/platform/CTGlobals.h"

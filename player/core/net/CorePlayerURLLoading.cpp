@@ -8,6 +8,7 @@
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/ConvertToUtf8.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/core/base/TRandomFast.h"
 #include "player/core/base/VexaString.h"
 #include "player/core/net/URLDecoding.h"

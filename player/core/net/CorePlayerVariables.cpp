@@ -3,6 +3,7 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "platform/ios/ConvertToUtf8.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerEventListener.h"
 #include "player/core/base/VexaString.h"
 #include "player/core/net/URLDecoding.h"
 #include "player/core/net/VariableReceiver.h"

@@ -5,6 +5,7 @@
 #include "net/access/url/LocalFilePath.h"
 #include "platform/ios/CTFileManager.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/PlayerConfiguration.h"
 #include "player/movie/ScriptPlayer.h"

@@ -10,6 +10,7 @@
 #include "net/access/security/PolicyFileManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SoundCompletion.h"
+#include "player/core/VMBinding.h"
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/base/VexaString.h"

@@ -1,6 +1,7 @@
 // player/core/platform/CorePlayerSmallOperations.cpp: small operations of
 // the player that other subsystems call.
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"

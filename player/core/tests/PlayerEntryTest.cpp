@@ -1,6 +1,7 @@
 // player/core/tests/PlayerEntryTest.cpp: the entry sequence and the
 // player's out-of-memory abort path.
 #include "player/core/PlayerEntry.h"
+#include "player/core/CorePlayer.h"
 
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"

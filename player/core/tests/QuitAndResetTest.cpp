@@ -1,6 +1,8 @@
 // player/core/tests/QuitAndResetTest.cpp: the quit check, the reset's
 // shared-object flush, run statistics and global object, the stage size of
 // a view and its override, and the script timeout across debugger halts.
+#include "player/core/DebuggerSettings.h"
+#include "player/core/VMBinding.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 
 #include "platform/ios/PlatformView.h"

@@ -1,6 +1,7 @@
 // player/core/tests/SystemDisplayTest.cpp: the system display in the
 // player's bitmap cache: counted as display memory, touched when reused,
 // and thrown away by a purge only while nobody uses it.
+#include "player/core/SystemDisplay.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayContextEntry.h"

@@ -2,6 +2,7 @@
 // content first needs one: by the registered maker, once, and never once
 // the player's cleanup has begun (a binding made then would outlive the
 // step that ends it).
+#include "player/core/VMBinding.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 
 namespace {

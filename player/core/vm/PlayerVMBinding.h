@@ -14,7 +14,7 @@
 // The services attached to it end before the core.
 #pragma once
 
-#include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 
 #include <memory>
 #include <vector>
@@ -24,7 +24,7 @@ namespace tvmplus {
 class PlayerSamplerCore;
 class PlayerTvmCore;
 
-class PlayerVMBinding final : public CorePlayer::VMBinding {
+class PlayerVMBinding final : public VMBinding {
 public:
     // A binding to a core someone else owns (and ends before the player).
     explicit PlayerVMBinding(PlayerTvmCore* core);

@@ -18,6 +18,7 @@
 // answers -5.
 #include "media/sound/SilentSoundMix.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/StaticTextGlyphs.h"

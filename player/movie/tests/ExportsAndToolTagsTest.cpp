@@ -1,6 +1,7 @@
 // player/movie/tests/ExportsAndToolTagsTest.cpp: ExportAssets and the export
 // table, ScriptLimits, EnableTelemetry, EnableDebugger2 and DebugID on
 // writer movies.
+#include "player/core/TelemetrySink.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/movie/tests/TimelineSupport.h"
 

@@ -4,6 +4,7 @@
 
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -20,7 +21,7 @@ using Bytes = std::vector<uint8_t>;
 
 // A VM binding whose frame-driver calls do nothing: tests derive from it
 // the calls they watch.
-class QuietBinding : public CorePlayer::VMBinding {
+class QuietBinding : public VMBinding {
 public:
     void dispatchThrottleEvent(const char*, double) override { }
     void dispatchEnterFrame() override { }

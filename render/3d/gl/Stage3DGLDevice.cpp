@@ -1,5 +1,6 @@
 // render/3d/gl/Stage3DGLDevice.cpp
 #include "render/3d/gl/Stage3DGLDevice.h"
+#include "player/core/VMBinding.h"
 #include "render/3d/gl/GLBackBuffer.h"
 #include "render/3d/gl/GLContext3D.h"
 #include "render/3d/gl/GLContextScope.h"

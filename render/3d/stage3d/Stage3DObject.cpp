@@ -6,6 +6,7 @@
 #include "gen/platform/Stage3D.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/vm/PlayerCompatibilityFlags.h"
 #include "player/core/vm/PlayerToplevel.h"

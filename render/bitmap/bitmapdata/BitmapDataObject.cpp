@@ -4,7 +4,6 @@
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 
 #include "gen/platform/BitmapData.h"
-#include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/RectangleConversion.h"

@@ -3,7 +3,6 @@
 // BitmapData, ByteArray or Vector.<Number> target.
 #include "render/software/drawing/ShaderObjects.h"
 
-#include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/events/natives/EventClassNumbers.h"

@@ -3,7 +3,6 @@
 // kept sorted by x.
 #include "render/software/raster/ScanlineRasterizer.h"
 
-#include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/ChunkAllocator.h"
 #include "player/display/DisplayContextEntry.h"

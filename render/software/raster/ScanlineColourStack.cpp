@@ -3,7 +3,6 @@
 // scan of a pixel-aligned row and the crossings left of the clip.
 #include "render/software/raster/ScanlineRasterizer.h"
 
-#include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/ChunkAllocator.h"
 #include "player/display/DisplayContextEntry.h"

@@ -3,7 +3,6 @@
 // repeating a sub-row whose edges did not move.
 #include "render/software/raster/ScanlineRasterizer.h"
 
-#include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/ChunkAllocator.h"
 #include "player/display/DisplayContextEntry.h"

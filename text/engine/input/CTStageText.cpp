@@ -1,7 +1,6 @@
 // text/engine/input/CTStageText.cpp
 #include "text/engine/input/CTStageText.h"
 
-#include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/DisplayList.h"

@@ -1,6 +1,8 @@
 // tools/debug/tests/DebuggerConnectionTest.cpp: a player's session against
 // a host on 127.0.0.1: which hosts it tries, the opening messages, the
 // frame-end flow control, halts and the end of the session.
+#include "player/core/CorePlayer.h"
+#include "player/core/DebuggerSettings.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 
 #include "player/core/platform/CTGlobals.h"

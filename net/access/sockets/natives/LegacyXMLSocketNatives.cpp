@@ -14,6 +14,7 @@
 #include "net/access/UrlStreamSecurity.h"
 #include "net/access/sockets/natives/SocketPolicy.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerNetworkServices.h"
 #include "player/core/base/VexaString.h"
 #include "player/core/platform/CTGlobals.h"
 #include "runtime/gc/GC.h"

@@ -11,6 +11,7 @@
 #include "net/access/SecurityContext.h"
 #include "net/mediaserver/local/LegacyLocalConnection.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerNetworkServices.h"
 #include "runtime/gc/GCRoot.h"
 #include "runtime/gc/SystemAlloc.h"
 #include "runtime/gc/tests/CollectorHost.h"

@@ -2,6 +2,7 @@
 // resume, throttling, the activity counters and the platform events.
 #include "platform/ios/TSafeThread.h"
 #include "platform/ios/player/tests/PlayerFixture.h"
+#include "player/core/PlayerEventListener.h"
 #include "player/core/platform/ThreadList.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"

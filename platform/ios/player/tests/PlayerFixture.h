@@ -6,6 +6,7 @@
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/ios/player/CTTestClock.h"
+#include "player/core/VMBinding.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/tests/HeapFixture.h"
 #include "player/movie/ScriptPlayer.h"

@@ -1,6 +1,7 @@
 // player/core/net/tests/URLVariablesTest.cpp: URL-encoded variables set on
 // legacy objects and receivers, the code-page option and the click-tag
 // notification.
+#include "player/core/PlayerEventListener.h"
 #include "player/core/net/tests/URLFixture.h"
 
 #include "player/core/net/VariableReceiver.h"

@@ -2,6 +2,7 @@
 // lifetime, the player registry, the out-of-memory listener, local trust
 // and the per-host settings.
 #include "player/core/platform/CTGlobals.h"
+#include "player/core/CorePlayer.h"
 #include "player/core/platform/HostPattern.h"
 #include "player/core/platform/PlayerRegistry.h"
 #include "player/core/platform/tests/HeapFixture.h"

@@ -4,6 +4,7 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/TessicStack.h"
 #include "net/access/SecurityContext.h"
+#include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/tests/HeapFixture.h"
 

@@ -1,6 +1,7 @@
 // player/core/platform/tests/SignedLibraryCacheTest.cpp: the disk cache of
 // signed libraries: its directory, lookups and records, size and eviction.
 #include "player/core/platform/SignedLibraryCache.h"
+#include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "player/core/platform/tests/HeapFixture.h"

@@ -4,6 +4,7 @@
 #include "player/input/natives/InputClasses.h"
 #include "gen/platform/PlatformBlock.h"
 #include "platform/ios/PlatformCapabilities.h"
+#include "player/core/VMBinding.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
 #include "player/input/MouseState.h"

@@ -1,7 +1,6 @@
 // render/gpu/device/display/DirectDisplayContext.cpp
 #include "render/gpu/device/display/DirectDisplayContext.h"
 
-#include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
 #include "render/gpu/device/GLHelpers.h"

@@ -2,6 +2,7 @@
 // and application of the drawable configuration, (re)initialisation after
 // the GL context changed, release of every GPU resource, and the driver
 // text.
+#include "player/core/TelemetrySink.h"
 #include "render/gpu/device/display/GLDisplayChainNode.h"
 #include "render/gpu/device/display/GLDisplayContext.h"
 

@@ -3,7 +3,6 @@
 
 #include "media/video/gl/GLDeviceBase.h"
 #include "media/video/gl/GLFramebufferChain.h"
-#include "player/core/CorePlayer.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "render/gpu/device/GLHelpers.h"
 #include "render/gpu/device/display/GPUDisplayContext.h"

@@ -1,7 +1,6 @@
 // render/gpu/shapes/draw/GPUNodeDrawing.cpp
 #include "render/gpu/shapes/draw/GPUNodeDrawing.h"
 
-#include "player/core/CorePlayer.h"
 #include "player/display/BitmapNodeEdges.h"
 #include "player/display/BitmapNodeHooks.h"
 #include "player/display/BitmapSampling.h"

@@ -1,5 +1,6 @@
 // The view's display surface: when contexts are made, in which mode, when
 // they are dropped and made again, and what one frame paints and presents.
+#include "player/core/SystemDisplay.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"

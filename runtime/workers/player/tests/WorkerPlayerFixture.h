@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/tests/HeapFixture.h"
 #include "player/core/vm/PlayerTvmCore.h"

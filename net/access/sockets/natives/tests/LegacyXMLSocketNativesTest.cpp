@@ -20,6 +20,7 @@
 #include "net/access/sockets/natives/LegacyXMLSocketNatives.h"
 #include "net/access/sockets/tests/SocketPeer.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerNetworkServices.h"
 #include "player/core/legacy/StringRep16.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/tests/CollectorHost.h"

@@ -2,6 +2,7 @@
 // configuration, and what a platform answer after a resize makes it do
 // (apply again, choose again, or release and restore everything).
 #include "platform/ios/gl/GLTestTables.h"
+#include "player/core/GPUListener.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
