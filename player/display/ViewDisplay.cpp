@@ -18,6 +18,7 @@
 #include "runtime/gc/TelemetrySpan.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -411,4 +412,20 @@ PixelSurface* View::createPixelSurface(int32_t width, int32_t height, int32_t fo
     if (flags & kClientSurface)
         return m_client->createPixelSurface(width, height, format, flags);
     return nullptr;
+}
+
+PixelSurface* createPixelSurfaceOrMemory(
+    View* view, int32_t width, int32_t height, int32_t format, uint32_t flags)
+{
+    PixelSurface* made = view ? view->createPixelSurface(width, height, format, flags) : nullptr;
+    if (made && (!made->hasPixels() || made->width() != width || made->height() != height)) {
+        delete made;
+        made = nullptr;
+    }
+    if (!made) {
+        auto own = std::make_unique<MemoryPixelSurface>(nullptr, nullptr, width, height, format);
+        if (own->hasPixels())
+            made = own.release();
+    }
+    return made;
 }

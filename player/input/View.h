@@ -446,3 +446,9 @@ private:
     } m_held;
     std::unique_ptr<VHgc::GCRoot> m_heldRoot;
 };
+
+// A surface of the view's (flags as View::createPixelSurface takes them) when
+// it makes one of that size with pixels, else one of plain memory; null when
+// neither has pixels. A null view gives plain memory. The caller owns it.
+PixelSurface* createPixelSurfaceOrMemory(
+    View* view, int32_t width, int32_t height, int32_t format, uint32_t flags);

@@ -33,21 +33,9 @@ int32_t saturatedPixels(int64_t value)
 // the view's, else one of plain memory; null when neither can be had.
 PixelSurface* makeSurface(SObject* node, int32_t width, int32_t height)
 {
-    PixelSurface* made = nullptr;
-    if (DisplayList* list = node->displayList())
-        made = list->view().createPixelSurface(
-            width, height, int32_t(kSurface32Premultiplied), PixelSurface::kCpuAccessible);
-    if (made && (!made->hasPixels() || made->width() != width || made->height() != height)) {
-        delete made;
-        made = nullptr;
-    }
-    if (!made) {
-        auto own
-            = std::make_unique<MemoryPixelSurface>(nullptr, nullptr, width, height, kSurface32Premultiplied);
-        if (own->hasPixels())
-            made = own.release();
-    }
-    return made;
+    DisplayList* list = node->displayList();
+    return createPixelSurfaceOrMemory(list ? &list->view() : nullptr, width, height,
+        int32_t(kSurface32Premultiplied), PixelSurface::kCpuAccessible);
 }
 
 } // namespace

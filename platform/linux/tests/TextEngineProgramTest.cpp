@@ -36,6 +36,32 @@ namespace {
 
 constexpr int kFrames = 2;
 
+// The text-engine movie played in one render mode (its descriptor written
+// beside the frames): the frames' folder, the run in `run`.
+std::string playInRenderMode(const std::string& dir, const char* renderMode, int frames, ProgramRun& run)
+{
+    const std::string descriptor = dir + "/" + renderMode + ".xml";
+    std::ofstream(descriptor) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application>\n"
+                              << "  <initialWindow>\n    <renderMode>" << renderMode
+                              << "</renderMode>\n  </initialWindow>\n</application>\n";
+    const std::string out = dir + "/" + renderMode;
+    run = runProgramAt(VH_PARLOUR,
+        "--frames " + std::to_string(frames) + " --descriptor " + descriptor + " --out " + out + " "
+            + VH_TEXT_ENGINE_MOVIE);
+    return out;
+}
+
+// The first column of a width x height picture holding ink over the stage's
+// #336699, or -1.
+int32_t firstInkColumn(const std::vector<uint32_t>& image, int32_t width, int32_t height)
+{
+    for (int32_t x = 0; x < width; ++x)
+        for (int32_t y = 0; y < height; ++y)
+            if (channelDistance(image[size_t(y) * width + size_t(x)], 0x336699) > 64)
+                return x;
+    return -1;
+}
+
 TEST(TextEngineProgramTest, TheScriptTracesWhatFormatsAndJustifiersAnswer)
 {
     const std::string dir
@@ -110,13 +136,8 @@ TEST(TextEngineProgramTest, ALineWithA3DPropertyDrawsAsTheSameLineIn2D)
     constexpr int32_t kX = 0, kTop = 66, kWidth = 40, kHeight = 22, kBelow = 22;
     for (const char* renderMode : { "cpu", "direct", "gpu" }) {
         SCOPED_TRACE(renderMode);
-        const std::string descriptor = dir + "/" + renderMode + ".xml";
-        std::ofstream(descriptor) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application>\n"
-                                  << "  <initialWindow>\n    <renderMode>" << renderMode
-                                  << "</renderMode>\n  </initialWindow>\n</application>\n";
-        const std::string out = dir + "/" + renderMode;
-        const ProgramRun run = runProgramAt(VH_PARLOUR,
-            "--frames 1 --descriptor " + descriptor + " --out " + out + " " + VH_TEXT_ENGINE_MOVIE);
+        ProgramRun run;
+        const std::string out = playInRenderMode(dir, renderMode, 1, run);
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_GT(darkPixelsIn(out, 1, kX, kTop + kBelow, kWidth, kHeight), 20) << "the 3D line shows";
         if (std::string(renderMode) == "gpu")
@@ -144,15 +165,10 @@ TEST(TextEngineProgramTest, TheGPUFrameAgreesWithSoftware)
         = std::filesystem::temp_directory_path().string() + "/vh-text-gpu-" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     const auto play = [&](const char* renderMode) {
-        const std::string descriptor = dir + "/" + renderMode + ".xml";
-        std::ofstream(descriptor) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application>\n"
-                                  << "  <initialWindow>\n    <renderMode>" << renderMode
-                                  << "</renderMode>\n  </initialWindow>\n</application>\n";
-        const ProgramRun run = runProgramAt(VH_PARLOUR,
-            "--frames " + std::to_string(kFrames) + " --descriptor " + descriptor + " --out " + dir + "/"
-                + renderMode + " " + VH_TEXT_ENGINE_MOVIE);
+        ProgramRun run;
+        const std::string out = playInRenderMode(dir, renderMode, kFrames, run);
         EXPECT_EQ(run.status, 0) << run.output;
-        return dir + "/" + renderMode;
+        return out;
     };
     const std::string software = play("cpu");
     const std::string gpu = play("gpu");
@@ -256,13 +272,8 @@ TEST(TextEngineProgramTest, AnEmbeddedFontLineDrawsAsAReferenceRasteriserDrawsIt
     constexpr int32_t kX = 46, kWidth = 64, kHeight = 28;
     const auto shown = decodedPng(framePath(dir, 1));
     ASSERT_TRUE(shown);
-    const auto firstInkColumn = [&](const std::vector<uint32_t>& image) {
-        for (int32_t x = 0; x < kWidth; ++x)
-            for (int32_t y = 0; y < kHeight; ++y)
-                if (channelDistance(image[size_t(y) * kWidth + size_t(x)], 0x336699) > 64)
-                    return x;
-        return -1;
-    };
+    const auto firstInk
+        = [&](const std::vector<uint32_t>& image) { return firstInkColumn(image, kWidth, kHeight); };
     // The advanced anti-aliased line on 64, the cached bitmaps' line of the
     // normal rendering mode on 96.
     for (const int32_t baseline : { 64, 96 }) {
@@ -270,8 +281,8 @@ TEST(TextEngineProgramTest, AnEmbeddedFontLineDrawsAsAReferenceRasteriserDrawsIt
         const int32_t top = baseline - 22;
         const std::vector<uint32_t> picture = referenceCone(kX, top, kWidth, kHeight, baseline);
         const std::vector<uint32_t> drawn = pixelsIn(*shown, kX, top, kWidth, kHeight);
-        ASSERT_GE(firstInkColumn(picture), 0);
-        EXPECT_NEAR(firstInkColumn(drawn), firstInkColumn(picture), 1);
+        ASSERT_GE(firstInk(picture), 0);
+        EXPECT_NEAR(firstInk(drawn), firstInk(picture), 1);
         EXPECT_GT(rgbPsnr(drawn, picture), 25.0);
     }
     // The line of the compact mode turned upside down about its pen at
@@ -285,8 +296,8 @@ TEST(TextEngineProgramTest, AnEmbeddedFontLineDrawsAsAReferenceRasteriserDrawsIt
             2 * kPenX - kLeft - kWidth, 2 * kBaseline - kTop - kHeight, kWidth, kHeight, kBaseline, kPenX);
         std::reverse(picture.begin(), picture.end());
         const std::vector<uint32_t> drawn = pixelsIn(*shown, kLeft, kTop, kWidth, kHeight);
-        ASSERT_GE(firstInkColumn(picture), 0);
-        EXPECT_NEAR(firstInkColumn(drawn), firstInkColumn(picture), 1);
+        ASSERT_GE(firstInk(picture), 0);
+        EXPECT_NEAR(firstInk(drawn), firstInk(picture), 1);
         EXPECT_GT(rgbPsnr(drawn, picture), 25.0);
     }
     std::filesystem::remove_all(dir);
@@ -306,24 +317,14 @@ TEST(TextEngineProgramTest, ADeviceFontLineDrawsWhereAReferenceShaperPlacesItsGl
     std::filesystem::create_directories(dir);
     constexpr int32_t kX = 46, kBaseline = 160, kTop = kBaseline - 22, kWidth = 64, kHeight = 28;
     const std::vector<uint32_t> picture = referenceCone(kX, kTop, kWidth, kHeight, kBaseline);
-    const auto firstInkColumn = [&](const std::vector<uint32_t>& image) {
-        for (int32_t x = 0; x < kWidth; ++x)
-            for (int32_t y = 0; y < kHeight; ++y)
-                if (channelDistance(image[size_t(y) * kWidth + size_t(x)], 0x336699) > 64)
-                    return x;
-        return -1;
-    };
-    ASSERT_GE(firstInkColumn(picture), 0);
+    const auto firstInk
+        = [&](const std::vector<uint32_t>& image) { return firstInkColumn(image, kWidth, kHeight); };
+    ASSERT_GE(firstInk(picture), 0);
     std::vector<uint32_t> software;
     for (const char* renderMode : { "cpu", "direct", "gpu" }) {
         SCOPED_TRACE(renderMode);
-        const std::string descriptor = dir + "/" + renderMode + ".xml";
-        std::ofstream(descriptor) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application>\n"
-                                  << "  <initialWindow>\n    <renderMode>" << renderMode
-                                  << "</renderMode>\n  </initialWindow>\n</application>\n";
-        const std::string out = dir + "/" + renderMode;
-        const ProgramRun run = runProgramAt(VH_PARLOUR,
-            "--frames 1 --descriptor " + descriptor + " --out " + out + " " + VH_TEXT_ENGINE_MOVIE);
+        ProgramRun run;
+        const std::string out = playInRenderMode(dir, renderMode, 1, run);
         ASSERT_EQ(run.status, 0) << run.output;
         const auto shown = decodedPng(framePath(out, 1));
         ASSERT_TRUE(shown);
@@ -336,7 +337,7 @@ TEST(TextEngineProgramTest, ADeviceFontLineDrawsWhereAReferenceShaperPlacesItsGl
             EXPECT_LE(worst, 2);
             continue;
         }
-        EXPECT_NEAR(firstInkColumn(drawn), firstInkColumn(picture), 1);
+        EXPECT_NEAR(firstInk(drawn), firstInk(picture), 1);
         EXPECT_GT(rgbPsnr(drawn, picture), 25.0);
         if (software.empty())
             software = drawn;

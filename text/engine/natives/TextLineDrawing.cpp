@@ -588,21 +588,9 @@ LineDeviceText* platformDeviceText(SObject* node, CorePlayer* player, bool clip)
 PixelSurface* makeLineSurface(void* context, int32_t width, int32_t height)
 {
     auto* node = static_cast<SObject*>(context);
-    PixelSurface* made = nullptr;
-    if (DisplayList* list = node ? node->displayList() : nullptr)
-        made = list->view().createPixelSurface(
-            width, height, int32_t(kSurface32Premultiplied), View::kClientSurface);
-    if (made && (!made->hasPixels() || made->width() != width || made->height() != height)) {
-        delete made;
-        made = nullptr;
-    }
-    if (!made) {
-        auto own
-            = std::make_unique<MemoryPixelSurface>(nullptr, nullptr, width, height, kSurface32Premultiplied);
-        if (own->hasPixels())
-            made = own.release();
-    }
-    return made;
+    DisplayList* list = node ? node->displayList() : nullptr;
+    return createPixelSurfaceOrMemory(list ? &list->view() : nullptr, width, height,
+        int32_t(kSurface32Premultiplied), View::kClientSurface);
 }
 
 // The device glyphs drawn through the line node's own surface over target
