@@ -42,8 +42,8 @@ private:
     const PixelSurface* m_surface;
 };
 
-CorePlayer::SystemDisplay::SystemDisplay() = default;
-CorePlayer::SystemDisplay::~SystemDisplay()
+SystemDisplay::SystemDisplay() = default;
+SystemDisplay::~SystemDisplay()
 {
     cacheItem.reset();
     if (surface && surface->lockCount() > 0)
