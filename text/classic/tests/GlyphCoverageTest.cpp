@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "text/classic/GlyphCoverage.h"
 #include "text/classic/GlyphPlacement.h"
@@ -13,6 +14,16 @@
 namespace {
 
 using namespace glyphtest;
+
+// The em's square with a square hole over its middle half (drawn the other
+// way round, so the hole is outside).
+std::vector<ShapeSegment> emRing()
+{
+    auto outer = rectangle(0, 0, 1024, 1024);
+    const auto hole = rectangle(256, 256, 768, 768, true);
+    outer.insert(outer.end(), hole.begin(), hole.end());
+    return outer;
+}
 
 // A square filling the em (1024 units): normalised, it spans 10 pixels at
 // size 10, from the origin to origin + 10 in both axes (corner sampling).
@@ -216,13 +227,7 @@ TEST_F(SquareGlyph, AForeignOutlineLeavesAZeroBitmap)
 
 TEST_F(SquareGlyph, AHoleIsOutside)
 {
-    OutlineHolder ring { [] {
-                            auto outer = rectangle(0, 0, 1024, 1024);
-                            auto hole = rectangle(256, 256, 768, 768, true);
-                            outer.insert(outer.end(), hole.begin(), hole.end());
-                            return outer;
-                        }(),
-        0, 0, 1024, 1024 };
+    OutlineHolder ring { emRing(), 0, 0, 1024, 1024 };
     GlyphRenderParams p = params(0, 0);
     p.size = 40;
     CoverageTransform t {};
@@ -243,13 +248,7 @@ TEST_F(SquareGlyph, EachPixelOfAOneByteBitmapIsTheValueAFourByteOneRepeats)
     // A ring wide enough for whole steps of sixteen samples and a rest,
     // over cutoffs of every kind: the usual, a wide band, a ramp reversed,
     // and one reaching past the far value.
-    OutlineHolder ring { [] {
-                            auto outer = rectangle(0, 0, 1024, 1024);
-                            auto hole = rectangle(256, 256, 768, 768, true);
-                            outer.insert(outer.end(), hole.begin(), hole.end());
-                            return outer;
-                        }(),
-        0, 0, 1024, 1024 };
+    OutlineHolder ring { emRing(), 0, 0, 1024, 1024 };
     const float cutoffs[][2] = { { -0.56f, 0.5f }, { -3.0f, 2.5f }, { 0.3f, -0.3f }, { -1500.0f, 1500.0f } };
     for (const auto& cut : cutoffs) {
         GlyphRenderParams p = params(0.3f, -0.2f);
