@@ -250,19 +250,15 @@ void* FixedMalloc::takeKeptRun(size_t pages, size_t& runPages)
     // The smallest that holds the request, and not twice its size: a much
     // larger run would hold memory the caller never uses.
     size_t best = kKeptRunSlots;
-    for (size_t i = 0; i < m_keptRunCount; ++i) {
-        const size_t have = m_keptRuns[i].pages;
-        if (have >= pages && have / 2 < pages && (best == kKeptRunSlots || have < m_keptRuns[best].pages))
+    for (size_t i = 0; i < m_keptRuns.count(); ++i) {
+        const size_t have = m_keptRuns.unitsAt(i);
+        if (have >= pages && have / 2 < pages && (best == kKeptRunSlots || have < m_keptRuns.unitsAt(best)))
             best = i;
     }
     if (best == kKeptRunSlots)
         return nullptr;
-    void* base = m_keptRuns[best].base;
-    runPages = m_keptRuns[best].pages;
-    m_keptPages -= runPages;
-    std::copy(m_keptRuns + best + 1, m_keptRuns + m_keptRunCount, m_keptRuns + best);
-    --m_keptRunCount;
-    return base;
+    runPages = m_keptRuns.unitsAt(best);
+    return m_keptRuns.take(best);
 }
 
 bool FixedMalloc::keepRun(void* address, size_t pages)
@@ -272,25 +268,13 @@ bool FixedMalloc::keepRun(void* address, size_t pages)
         return false;
     // What a caller that forgets kZero would read: the pattern of freed items.
     FixedAlloc::scrubFreedItem(address, uint32_t(pages * 4096));
+    // The heap lock is never taken under the large lock: runs dropped to
+    // make room go back once it is let go.
     void* evicted[kKeptRunSlots];
     size_t evictedCount = 0;
     {
         tvmplus::SpinLockHolder hold(m_largeLock);
-        // The oldest make room: a size asked for lately is the likeliest to
-        // be asked for again.
-        size_t drop = 0;
-        size_t dropped = 0;
-        while (drop < m_keptRunCount
-            && (m_keptPages - dropped + pages > limit || m_keptRunCount - drop == kKeptRunSlots)) {
-            evicted[evictedCount++] = m_keptRuns[drop].base;
-            dropped += m_keptRuns[drop].pages;
-            ++drop;
-        }
-        std::copy(m_keptRuns + drop, m_keptRuns + m_keptRunCount, m_keptRuns);
-        m_keptRunCount -= drop;
-        m_keptPages -= dropped;
-        m_keptRuns[m_keptRunCount++] = { address, pages };
-        m_keptPages += pages;
+        m_keptRuns.keep(address, pages, limit, [&](void* run) { evicted[evictedCount++] = run; });
     }
     if (evictedCount)
         m_heap->freeBlockRuns(evicted, evictedCount);
@@ -303,10 +287,7 @@ void FixedMalloc::releaseKeptRuns()
     size_t count = 0;
     {
         tvmplus::SpinLockHolder hold(m_largeLock);
-        for (size_t i = 0; i < m_keptRunCount; ++i)
-            released[count++] = m_keptRuns[i].base;
-        m_keptRunCount = 0;
-        m_keptPages = 0;
+        m_keptRuns.releaseAll([&](void* run) { released[count++] = run; });
     }
     if (count)
         m_heap->freeBlockRuns(released, count);
@@ -315,7 +296,7 @@ void FixedMalloc::releaseKeptRuns()
 size_t FixedMalloc::keptPages()
 {
     tvmplus::SpinLockHolder hold(m_largeLock);
-    return m_keptPages;
+    return m_keptRuns.units();
 }
 
 size_t FixedMalloc::largeSize(const void* address)
@@ -363,8 +344,8 @@ bool FixedMalloc::findBeginningAndSize(const void* address, const void*& start, 
             // A kept run is in use for the heap but free for callers. (The
             // heap lock is never taken under this one.)
             tvmplus::SpinLockHolder hold(m_largeLock);
-            for (size_t i = 0; i < m_keptRunCount; ++i)
-                if (m_keptRuns[i].base == run)
+            for (size_t i = 0; i < m_keptRuns.count(); ++i)
+                if (m_keptRuns.at(i) == run)
                     return false;
         }
         start = run;

@@ -34,6 +34,7 @@
 #pragma once
 
 #include "runtime/gc/FixedAlloc.h"
+#include "runtime/gc/KeptFreeList.h"
 #include "runtime/gc/platform/SpinLock.h"
 
 #include <atomic>
@@ -123,10 +124,6 @@ private:
     const void* m_rangeStart = nullptr;
     size_t m_rangeSize = 0;
     // A run that is taken from or joins the kept ones; under m_largeLock.
-    struct KeptRun {
-        void* base;
-        size_t pages;
-    };
     static constexpr size_t kKeptRunSlots = 32;
     // Smaller runs cost the heap little to clear and find again.
     static constexpr size_t kKeptRunMinPages = 16;
@@ -135,9 +132,7 @@ private:
 
     tvmplus::SpinLock m_largeLock;
     size_t m_largePages = 0;
-    KeptRun m_keptRuns[kKeptRunSlots] {}; // oldest first
-    size_t m_keptRunCount = 0;
-    size_t m_keptPages = 0;
+    KeptFreeList<void*, kKeptRunSlots> m_keptRuns; // run bases, in pages
 };
 
 // The process FixedMalloc as C memory functions for C library code.

@@ -24,6 +24,7 @@
 
 #include "runtime/gc/GCHeapSettings.h"
 #include "runtime/gc/HeapPartition.h"
+#include "runtime/gc/KeptFreeList.h"
 #include "runtime/gc/OOMListener.h"
 #include "runtime/gc/SlotList.h"
 #include "runtime/gc/os/ThreadPrimitives.h"
@@ -147,10 +148,10 @@ public:
     size_t externalBytes() const { return m_externalBytes; }
     // Freed dedicated regions kept for reuse (keepRegion); not in use, still
     // committed.
-    size_t keptRegionBlocks() const { return m_keptRegionBlocks; }
+    size_t keptRegionBlocks() const { return m_keptRegions.units(); }
     size_t committedBlocks() const
     {
-        return m_numBlocks - m_numDecommitted + m_numLargeBlocks + m_keptRegionBlocks;
+        return m_numBlocks - m_numDecommitted + m_numLargeBlocks + m_keptRegions.units();
     }
     size_t freeBlockCount() const { return committedBlocks() - m_numAllocated; }
     size_t heapSizeForLimits() const { return committedBlocks() + m_externalBytes / kBlockSize; }
@@ -283,12 +284,8 @@ private:
         char* reservation; // the region's base and reserve top
         char* reserveTop;
         char* start; // what allocLargeRegion handed out
-        size_t blocks;
     };
-    static constexpr size_t kKeptRegionSlots = 16;
-    KeptRegion m_keptRegions[kKeptRegionSlots] {};
-    size_t m_keptRegionCount = 0;
-    size_t m_keptRegionBlocks = 0;
+    KeptFreeList<KeptRegion, 16> m_keptRegions; // in blocks
     FixedMalloc* m_fixedMalloc = nullptr;
     size_t m_externalBytes = 0;
     tvmplus::SpinLock m_lock;

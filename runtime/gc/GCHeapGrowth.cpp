@@ -406,51 +406,33 @@ bool GCHeap::keepRegion(const HeapRegion& region, char* start, size_t blocks)
     const size_t size = heapSizeForLimits() + blocks;
     if (size > m_settings.hardLimit || (m_settings.softLimit != 0 && size > m_settings.softLimit))
         return false;
-    // The oldest make room: the size freed last is the likeliest to be
-    // asked for again.
-    size_t drop = 0;
-    size_t dropped = 0;
-    while (drop < m_keptRegionCount
-        && (m_keptRegionBlocks - dropped + blocks > budget || m_keptRegionCount - drop == kKeptRegionSlots)) {
-        const KeptRegion& old = m_keptRegions[drop];
-        releasePages(old.reservation, size_t(old.reserveTop - old.reservation));
-        dropped += old.blocks;
-        ++drop;
-    }
-    std::copy(m_keptRegions + drop, m_keptRegions + m_keptRegionCount, m_keptRegions);
-    m_keptRegionCount -= drop;
-    m_keptRegionBlocks -= dropped;
-    m_keptRegions[m_keptRegionCount++] = { region.baseAddr, region.reserveTop, start, blocks };
-    m_keptRegionBlocks += blocks;
+    m_keptRegions.keep(
+        { region.baseAddr, region.reserveTop, start }, blocks, budget, [this](const KeptRegion& old) {
+            releasePages(old.reservation, size_t(old.reserveTop - old.reservation));
+        });
     return true;
 }
 
 char* GCHeap::takeKeptRegion(size_t count, size_t alignment, HeapRegion& region)
 {
-    for (size_t i = m_keptRegionCount; i-- > 0;) {
-        const KeptRegion& k = m_keptRegions[i];
-        if (k.blocks != count || (alignment > 1 && (uintptr_t(k.start) / kBlockSize) % alignment != 0))
+    // The newest first: the size freed last is the likeliest to be asked for.
+    for (size_t i = m_keptRegions.count(); i-- > 0;) {
+        const KeptRegion& k = m_keptRegions.at(i);
+        if (m_keptRegions.unitsAt(i) != count
+            || (alignment > 1 && (uintptr_t(k.start) / kBlockSize) % alignment != 0))
             continue;
         region.baseAddr = k.reservation;
         region.reserveTop = k.reserveTop;
         region.commitTop = k.start + count * kBlockSize;
-        char* start = k.start;
-        m_keptRegionBlocks -= count;
-        std::copy(m_keptRegions + i + 1, m_keptRegions + m_keptRegionCount, m_keptRegions + i);
-        --m_keptRegionCount;
-        return start;
+        return m_keptRegions.take(i).start;
     }
     return nullptr;
 }
 
 void GCHeap::releaseKeptRegions()
 {
-    for (size_t i = 0; i < m_keptRegionCount; ++i) {
-        const KeptRegion& k = m_keptRegions[i];
-        releasePages(k.reservation, size_t(k.reserveTop - k.reservation));
-    }
-    m_keptRegionCount = 0;
-    m_keptRegionBlocks = 0;
+    m_keptRegions.releaseAll(
+        [this](const KeptRegion& k) { releasePages(k.reservation, size_t(k.reserveTop - k.reservation)); });
 }
 
 void GCHeap::releaseRegionMemory(HeapRegion* region)
