@@ -133,6 +133,7 @@ using game::screenfields::layoutX;
 using game::screenfields::module;
 using game::screenfields::overlayChild;
 using game::screenfields::playSound;
+using game::screenfields::poseInHolder;
 using game::screenfields::show;
 using game::screenfields::switchMusic;
 
@@ -188,23 +189,9 @@ void place(BodyScope& s, ScriptObject* self, const Panel& row)
 {
     Toplevel* t = s.toplevel();
     const Atom avatar = field(self, row.avatar);
-    const Atom model = get(t, avatar, gamelib::members::any::clip);
-    call(t, get(t, get(t, field(self, gamelib::members::IntroScreen::clip), row.panel), "holder"), "addChild",
-        { model });
-    show(t, model, true);
-    set(t, model, "scaleX", number(t, row.scaleX));
-    set(t, model, "scaleY", number(t, row.scaleY));
-    set(t, model, "x", number(t, row.x));
-    set(t, model, "y", number(t, row.y));
-    // A model without the pose is missing art: logged, and the scene goes on.
-    game::guarded([&] { call(t, model, "gotoAndStop", { textAtom(t, row.label) }); },
-        [&](const ScriptException& e) {
-            game::logError(t,
-                game::join(t,
-                    { textAtom(t, "Error posing the intro worker at "), textAtom(t, row.label),
-                        textAtom(t, ": "), game::errorMessage(t, e) }));
-        });
-    call(t, avatar, gamelib::members::verodIred_models_Worker::animateModel, { kNullAtom });
+    poseInHolder(t, avatar,
+        get(t, get(t, field(self, gamelib::members::IntroScreen::clip), row.panel), "holder"),
+        { row.scaleX, row.scaleY, row.x, row.y, row.label }, "intro");
 }
 
 void changeClothes(BodyScope& s, ScriptObject* self, const Panel& row)

@@ -5,6 +5,7 @@
 // screen's own namespace takes the ones it uses with using-declarations.
 #pragma once
 
+#include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/screens/ScreenGuards.h"
 #include "gen/game/GameMembers.h"
@@ -127,6 +128,34 @@ inline void showMuteState(ScriptObject* self)
                            gamelib::members::SoundManager::isMute)
         == kTrueAtom;
     call(t, overlayChild(self, "mute_btn"), "gotoAndStop", { number(t, muted ? 2 : 1) });
+}
+
+// Where a cut-scene panel holds a worker's model, and the still pose it
+// takes there.
+struct HolderPose {
+    double scaleX, scaleY, x, y;
+    const char* label;
+};
+// The avatar's model into the holder, shown, in the panel's still pose, and
+// its animation started. A model without the pose is missing art: logged,
+// naming the scene's worker, and the scene goes on.
+inline void poseInHolder(Toplevel* t, Atom avatar, Atom holder, const HolderPose& pose, const char* worker)
+{
+    const Atom model = get(t, avatar, gamelib::members::any::clip);
+    call(t, holder, "addChild", { model });
+    show(t, model, true);
+    set(t, model, "scaleX", number(t, pose.scaleX));
+    set(t, model, "scaleY", number(t, pose.scaleY));
+    set(t, model, "x", number(t, pose.x));
+    set(t, model, "y", number(t, pose.y));
+    game::guarded([&] { call(t, model, "gotoAndStop", { textAtom(t, pose.label) }); },
+        [&](const ScriptException& e) {
+            game::logError(t,
+                game::join(t,
+                    { textAtom(t, "Error posing the "), textAtom(t, worker), textAtom(t, " worker at "),
+                        textAtom(t, pose.label), textAtom(t, ": "), game::errorMessage(t, e) }));
+        });
+    call(t, avatar, gamelib::members::verodIred_models_Worker::animateModel, { kNullAtom });
 }
 
 } // namespace tvmplus::game::screenfields
