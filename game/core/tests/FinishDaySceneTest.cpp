@@ -4,6 +4,9 @@
 // changes nothing, the street's closing look by the month, and the exit
 // into the day's end.
 #include "game/core/tests/DayEndFixture.h"
+#include "gen/game/FinishDayScreen.h"
+#include "player/display/natives/BitmapObject.h"
+#include "render/bitmap/bitmapdata/BitmapDataObject.h"
 
 #include <map>
 #include <string>
@@ -118,6 +121,64 @@ TEST_F(FinishDaySceneTest, AHiredWaiterReactsAndTheStreetFollowsTheMonth)
         }
     }),
         "");
+}
+
+// The results' lobby backdrop is drawn in the scene's still frame 30, not in
+// the frame that ends the day (which tears the day down and collects): the
+// results take that drawing when the lobby's looks are still those it was
+// drawn from, and draw their own, the other's pixels freed, when not.
+TEST_F(FinishDaySceneTest, TheResultsBackdropIsDrawnAheadInAStillFrame)
+{
+    const struct {
+        const char* name;
+        bool repapered; // the wallpaper changed after frame 30
+    } cases[] = { { "looks kept", false }, { "wallpaper changed", true } };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        Atom ahead = kNullAtom;
+        double aheadFrom = 0;
+        ASSERT_EQ(inMovie([&] {
+            newSlot();
+            standSound();
+            call(module(), "showFinishDayScreen");
+        }),
+            "");
+        bool finished = false;
+        for (int i = 0; i < 200 && !finished; ++i)
+            frame([&] {
+                if (atomIsNull(scene())) {
+                    finished = true;
+                    return;
+                }
+                auto slots = gamelib::FinishDayScreenSlotsAccess<>(game::objectOf(scene()));
+                if (slots.aheadResultsBackdrop() && !aheadFrom) {
+                    ahead = slots.aheadResultsBackdrop()->toAtom();
+                    aheadFrom = numberOf(sceneClip(), "currentFrame");
+                    if (each.repapered)
+                        put(get(module(), "userData"), "lobbyWallpaper", num(3));
+                }
+            });
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(aheadFrom, 30);
+        ASSERT_FALSE(atomIsNull(ahead));
+        ASSERT_EQ(inMovie([&] {
+            const Atom results = get(module(), "endOfDayScreen");
+            const Atom shown = get(results, "backdropBitmap");
+            EXPECT_EQ(shown == ahead, !each.repapered);
+            // The one drawn ahead is what the results would draw now, or,
+            // not taken, its pixels are gone.
+            const Atom fresh = call(results, "createLobbyBackdropBitmap");
+            EXPECT_EQ(m_t->core()->atomToNumber(
+                          call(get(shown, "bitmapData"), "compare", { get(fresh, "bitmapData") })),
+                0);
+            if (each.repapered) {
+                EXPECT_TRUE(
+                    static_cast<BitmapDataObject*>(game::objectOf(get(ahead, "bitmapData")))->isDisposed());
+            }
+            call(module(), "removeEndOfDayScreen");
+        }),
+            "");
+    }
 }
 
 } // namespace
