@@ -13,12 +13,13 @@
 //     "gcSweepMs" (the sweeps after them), so a change to the marking shows
 //     apart from the painting's noise.
 // A smoke run plays day 1's first frames only. With VH_WEEK_SLOW_FRAMES set
-// each frame over 16 ms is listed on stderr, for the profiler's next look,
-// with the processor time it took and its start on the steady clock (the
-// monotonic clock, which `perf record -k CLOCK_MONOTONIC` stamps its
-// samples with). With VH_WEEK_FRAME_TIMES set to a file's path, every
-// frame's number, wall and processor milliseconds are written there, for
-// comparing two builds frame by frame.
+// each frame over 16 ms (over that many milliseconds when it is set to a
+// number above 1, so the seams under the budget show too) is listed on
+// stderr, for the profiler's next look, with the processor time it took and
+// its start on the steady clock (the monotonic clock, which `perf record -k
+// CLOCK_MONOTONIC` stamps its samples with). With VH_WEEK_FRAME_TIMES set to
+// a file's path, every frame's number, wall and processor milliseconds are
+// written there, for comparing two builds frame by frame.
 #include "bench/BenchSmoke.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/tests/PlayedWeek.h"
@@ -171,14 +172,17 @@ void BM_PlayedWeekFrames(benchmark::State& state)
         const auto longest = std::max_element(times.begin(), times.end());
         state.counters["longestMs"] = *longest * 1000;
         state.counters["longestFrame"] = double(longest - times.begin() + 1);
-        if (std::getenv("VH_WEEK_SLOW_FRAMES"))
+        if (const char* slow = std::getenv("VH_WEEK_SLOW_FRAMES")) {
+            const long asked = std::strtol(slow, nullptr, 10);
+            const double limitMs = asked > 1 ? double(asked) : 16;
             for (size_t i = 0; i < times.size(); ++i)
-                if (times[i] > 0.016)
+                if (times[i] * 1000 > limitMs)
                     std::fprintf(stderr,
                         "frame %zu: %.1f ms, %.1f ms of processor (from %.6f s); %.0f final pauses, %.1f ms "
                         "marking, %.1f ms sweeping\n",
                         i + 1, times[i] * 1000, processor[i] * 1000, starts[i], frameCollector[i].pauses,
                         frameCollector[i].markMs, frameCollector[i].sweepMs);
+        }
         if (const char* path = std::getenv("VH_WEEK_FRAME_TIMES"))
             if (FILE* out = std::fopen(path, "w")) {
                 for (size_t i = 0; i < times.size(); ++i)

@@ -7,22 +7,26 @@
 // hands over to the minigame chooser.
 #include "gen/game/EndOfDayScreen.h"
 #include "game/core/GameLog.h"
+#include "game/core/ResultsBackdropAhead.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptGuards.h"
 #include "game/core/ScriptValues.h"
 #include "game/core/StreetBackdrop.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/FinishDayScreen.h"
 #include "gen/game/GameMembers.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/BodyScope.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace tvmplus {
 
@@ -494,35 +498,114 @@ void EndOfDayScreen_initBackdrop(ScriptObject* self, MethodEnv*)
     call(t, holder, "addChild", { bitmap });
 }
 
-BitmapObject* EndOfDayScreen_createLobbyBackdropBitmap(ScriptObject* self, MethodEnv*)
+namespace endofday {
+
+// The backdrop's scale: the lobby at the smaller of the screen's cap and
+// the display's upscale; its width at that scale.
+struct LobbyScale {
+    double m, lobbyScale, width;
+};
+
+LobbyScale lobbyScaleFor(Toplevel* t, Atom module, double drawMaxUpscale, double largestBitmapWidth)
 {
-    using endofday::numberAt;
-    Toplevel* t = self->toplevel();
-    const Atom me = self->toAtom();
-    const Atom module = endofday::moduleOf(self);
-    // The backdrop's size: the lobby at the smaller of the two upscales.
-    const double m = std::min(numberAt(t, me, gamelib::members::EndOfDayScreen::backdropDrawMaxUpscale),
-        numberAt(t, module, gamelib::members::GameModule::upscaleAmount));
-    const double lobbyScale
+    LobbyScale s {};
+    s.m = std::min(drawMaxUpscale, numberAt(t, module, gamelib::members::GameModule::upscaleAmount));
+    s.lobbyScale
         = numberAt(t, definition(t, "verodIred.data.GameData"), gamelib::members::GameData::LOBBY_SCALE);
-    const double width
-        = std::ceil(numberAt(t, me, gamelib::members::EndOfDayScreen::largestBitmapWidth) * m * lobbyScale);
-    game::logDebug(t, join(t, { textAtom(t, "Use Bitmap Width: "), number(t, width) }));
-    // The art keeps its wall and floor pieces in its holder.
+    s.width = std::ceil(largestBitmapWidth * s.m * s.lobbyScale);
+    return s;
+}
+
+// What a drawing of the lobby depends on: the looks of the save record,
+// the scale and width, and the stage's quality.
+std::string lobbyFrom(Toplevel* t, Atom module, const LobbyScale& s)
+{
+    const auto shown
+        = [&](Atom value) { return std::string(StringUtf8Copy(t->core()->atomToString(value)).c_str()); };
+    const Atom stage = get(t, module, "stage");
+    return game::lobbyLooks(t, get(t, module, gamelib::members::GameModule::userData)) + "|"
+        + shown(number(t, s.m)) + "|" + shown(number(t, s.lobbyScale)) + "|" + shown(number(t, s.width)) + "|"
+        + (atomIsNullOrUndefined(stage) ? std::string() : shown(get(t, stage, "quality")));
+}
+
+// The lobby, its wall and floor pieces in its holder, drawn once into a
+// bitmap at that scale and shown at the screen's.
+Atom paintLobby(Toplevel* t, Atom module, const LobbyScale& s)
+{
     const Atom backdrop = construct(t, "nowindowBackdropMC");
     game::dressLobby(t, get(t, backdrop, gamelib::members::any::holder),
         get(t, module, gamelib::members::GameModule::userData), 13, 10);
-    // The lobby drawn once into a bitmap at that scale.
     const Atom data = construct(t, "vexa.display.BitmapData",
-        { number(t, width), number(t, std::trunc(m * 480 * lobbyScale)), kTrueAtom, number(t, 0x00FFFFFF) });
+        { number(t, s.width), number(t, std::trunc(s.m * 480 * s.lobbyScale)), kTrueAtom,
+            number(t, 0x00FFFFFF) });
     const Atom matrix = construct(t, "vexa.geom.Matrix",
-        { number(t, m * lobbyScale), number(t, 0), number(t, 0), number(t, m * lobbyScale), number(t, 0),
-            number(t, 0) });
+        { number(t, s.m * s.lobbyScale), number(t, 0), number(t, 0), number(t, s.m * s.lobbyScale),
+            number(t, 0), number(t, 0) });
     call(t, data, "draw", { backdrop, matrix, kNullAtom, kNullAtom, kNullAtom, kFalseAtom });
     const Atom bitmap = construct(t, "vexa.display.Bitmap", { data, textAtom(t, "auto"), kTrueAtom });
-    set(t, bitmap, "scaleX", number(t, 1 / m));
-    set(t, bitmap, "scaleY", number(t, 1 / m));
+    set(t, bitmap, "scaleX", number(t, 1 / s.m));
+    set(t, bitmap, "scaleY", number(t, 1 / s.m));
+    return bitmap;
+}
+
+// The closing scene has no results screen yet: it draws at the screen's
+// own cap and width, as the class gives them to every results screen.
+constexpr double kResultsDrawMaxUpscale = 2;
+constexpr double kResultsLargestBitmapWidth = 1040;
+
+} // namespace endofday
+
+void game::resultsahead::drawAhead(Toplevel* t, ScriptObject* closingScene)
+{
+    using namespace endofday;
+    gamelib::FinishDayScreenSlotsAccess<> scene(closingScene);
+    MovieClipObject* module = scene.gameObj();
+    if (!module || scene.aheadResultsBackdrop())
+        return;
+    const LobbyScale s
+        = lobbyScaleFor(t, module->toAtom(), kResultsDrawMaxUpscale, kResultsLargestBitmapWidth);
+    const Atom bitmap = paintLobby(t, module->toAtom(), s);
+    scene.setAheadResultsBackdrop(static_cast<BitmapObject*>(game::objectOf(bitmap)));
+    scene.setAheadResultsBackdropFrom(game::text(t, lobbyFrom(t, module->toAtom(), s)));
+}
+
+Atom game::resultsahead::take(Toplevel* t, ScriptObject* closingScene, const std::string& from)
+{
+    gamelib::FinishDayScreenSlotsAccess<> scene(closingScene);
+    BitmapObject* ahead = scene.aheadResultsBackdrop();
+    String* was = scene.aheadResultsBackdropFrom();
+    scene.setAheadResultsBackdrop(nullptr);
+    scene.setAheadResultsBackdropFrom(nullptr);
+    if (!ahead)
+        return kNullAtom;
+    if (was && std::string(StringUtf8Copy(was).c_str()) == from)
+        return ahead->toAtom();
+    const Atom pixels = get(t, ahead->toAtom(), "bitmapData");
+    if (!atomIsNullOrUndefined(pixels))
+        call(t, pixels, "dispose");
+    return kNullAtom;
+}
+
+// The lobby at the smaller of the two upscales; the one the closing scene
+// drew ahead when it was drawn from what it would be drawn from now.
+BitmapObject* EndOfDayScreen_createLobbyBackdropBitmap(ScriptObject* self, MethodEnv*)
+{
+    using namespace endofday;
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom module = moduleOf(self);
+    const LobbyScale s
+        = lobbyScaleFor(t, module, numberAt(t, me, gamelib::members::EndOfDayScreen::backdropDrawMaxUpscale),
+            numberAt(t, me, gamelib::members::EndOfDayScreen::largestBitmapWidth));
+    game::logDebug(t, join(t, { textAtom(t, "Use Bitmap Width: "), number(t, s.width) }));
+    Atom bitmap = kNullAtom;
+    const Atom closing = get(t, module, gamelib::members::GameModule::finishDayScreen);
+    if (!atomIsNullOrUndefined(closing))
+        bitmap = game::resultsahead::take(t, game::objectOf(closing), lobbyFrom(t, module, s));
+    if (atomIsNullOrUndefined(bitmap))
+        bitmap = paintLobby(t, module, s);
     // How much memory the backdrop takes, for the log.
+    const Atom data = get(t, bitmap, "bitmapData");
     const double w = numberAt(t, data, "width"), h = numberAt(t, data, "height");
     game::logDebug(t,
         join(t,

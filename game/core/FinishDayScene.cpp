@@ -4,7 +4,9 @@
 // on the timeline's last frame the street slides out to the left, and the
 // day is over: the module starts the end of the day and removes the scene.
 #include "game/core/DayStreetScene.h"
+#include "game/core/ResultsBackdropAhead.h"
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptGuards.h"
 #include "game/core/ScriptValues.h"
 #include "game/core/StreetBackdrop.h"
 #include "game/save/SaveCells.h"
@@ -18,6 +20,7 @@
 #include "runtime/vm/exec/BodyScope.h"
 
 #include <cmath>
+#include <string>
 
 namespace tvmplus {
 
@@ -36,6 +39,10 @@ using Scene = gamelib::FinishDayScreenSlotsAccess<>;
 // The frames of the scene's timeline the handler acts on.
 constexpr double kMusicAfterFrame = 2;
 constexpr double kWorkerReactsFrame = 52;
+// A still frame (the street has come in and stands until its slide out):
+// the results screen's backdrop is drawn here rather than in the frame
+// that ends the day, which tears the day down and runs its collection.
+constexpr double kResultsBackdropAheadFrame = 30;
 
 using game::numberAt;
 
@@ -158,6 +165,9 @@ void FinishDayScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* e
             gamelib::members::SoundManager::playMusicClip, { textAtom(t, "endofday.wav") });
         scene.setDidPlayMusic(true);
     }
+    // A failure here leaves the results screen to draw its own backdrop.
+    if (frame == kResultsBackdropAheadFrame)
+        game::guarded([&] { game::resultsahead::drawAhead(t, self); });
     if (frame == kWorkerReactsFrame && scene.worker())
         call(t, scene.worker()->toAtom(), "playAnimation", { textAtom(t, "score_ok") });
     // The street comes in behind the left blur and, on the last frame,
@@ -205,6 +215,8 @@ void FinishDayScreen_destroy(ScriptObject* self, MethodEnv*)
             set(t, me, field, kNullAtom);
         }
     }
+    // A results backdrop drawn ahead and not taken.
+    game::resultsahead::take(t, self, std::string());
     // The clips.
     for (const char* field : { "clip", "blurClip", "masterClip" }) {
         removeFromParent(t, get(t, me, field));

@@ -6,6 +6,7 @@
 #include "game/core/GameHUDParts.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptValues.h"
+#include "game/core/StreetBackdrop.h"
 #include "game/save/SaveCells.h"
 #include "gen/game/GameMembers.h"
 #include "gen/game/GameModule.h"
@@ -405,6 +406,8 @@ void GameHUD_destroy(ScriptObject* self, MethodEnv* env)
         call(t, get(t, me, gamelib::members::GameHUD::clip), "removeChild", { overlay->toAtom() });
         set(t, me, gamelib::members::GameHUD::trainingClip, kNullAtom);
     }
+    // A closing street drawn ahead and not taken.
+    game::dropClosingStreetAhead(t, self);
     call(t, get(t, module, gamelib::members::GameModule::gameOverlay), "removeChild",
         { get(t, me, gamelib::members::GameHUD::clip) });
     set(t, me, gamelib::members::GameHUD::clip, kNullAtom);

@@ -5,6 +5,8 @@
 #include "game/core/GameHUDParts.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptGuards.h"
+#include "game/core/StreetBackdrop.h"
 #include "gen/game/GameHUD.h"
 #include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -82,6 +84,19 @@ void GameHUD_startTransition(ScriptObject* self, String* p_toScreen, double p_di
         hud.setIsPhoneActive(false);
     if (current && !gamehud::is(hud.whichContextTraining(), "none"))
         call(t, self->toAtom(), gamelib::members::GameHUD::removeContextTraining, { kNullAtom });
+    // The last serve: while the station slides out, the closing scene's
+    // street is drawn here rather than in the frame that ends the slide,
+    // which also runs the station's collection and sets the scene up. Its
+    // pixels bring the collection near, which is asked for here too: left
+    // to the slide's end, the station's imminence check would run it beside
+    // the full collection that follows. A failure leaves the scene to draw
+    // its own.
+    if (current && gamehud::is(p_toScreen, "ending"))
+        game::guarded([&] {
+            game::drawClosingStreetAhead(t, self);
+            call(
+                t, definition(t, "vexa.system.System"), "pauseForGCIfCollectionImminent", { number(t, 0.1) });
+        });
 }
 
 namespace gamehud {

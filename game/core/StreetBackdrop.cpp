@@ -6,7 +6,10 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptValues.h"
+#include "gen/game/GameHUD.h"
 #include "gen/game/GameMembers.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -36,17 +39,24 @@ struct Geometry {
 
 // One layer drawn into a new bitmap of that fill, shown where the layer
 // was; gives the Bitmap and sets data to its BitmapData.
-Atom drawLayer(Toplevel* t, const Geometry& g, Atom layer, uint32_t fill, Atom* data)
+Atom drawLayerPixels(Toplevel* t, const Geometry& g, Atom layer, uint32_t fill)
 {
     const Atom matrix = construct(t, "vexa.geom.Matrix",
         { number(t, g.u), number(t, 0), number(t, 0), number(t, g.u),
             number(t, g.u * (numberAt(t, layer, "x") + (kSideMargin + g.clipTargetX) / g.outsideScale)),
             number(t, g.u * (numberAt(t, layer, "y") + g.clipY / g.outsideScale)) });
-    *data = construct(t, "vexa.display.BitmapData",
+    const Atom data = construct(t, "vexa.display.BitmapData",
         { number(t, g.width), number(t, g.height), kTrueAtom, number(t, fill) });
-    call(t, *data, "drawWithQuality",
+    call(t, data, "drawWithQuality",
         { layer, matrix, kNullAtom, kNullAtom, kNullAtom, kTrueAtom,
             get(t, definition(t, "vexa.display.StageQuality"), "HIGH") });
+    return data;
+}
+
+// The same, with the layer's pixels drawn ahead when `ahead` holds them.
+Atom drawLayer(Toplevel* t, const Geometry& g, Atom layer, uint32_t fill, Atom* data, Atom ahead = kNullAtom)
+{
+    *data = atomIsNullOrUndefined(ahead) ? drawLayerPixels(t, g, layer, fill) : ahead;
     const Atom bitmap = construct(t, "vexa.display.Bitmap", { *data, textAtom(t, "auto"), kTrueAtom });
     set(t, bitmap, "scaleX", number(t, g.f));
     set(t, bitmap, "scaleY", number(t, g.f));
@@ -66,44 +76,64 @@ void hideAndRemove(Toplevel* t, Atom clip, Atom layer)
 namespace streetbackdrop {
 
 // Steps 1-2: the scales and the size in pixels.
-Geometry geometryOf(Toplevel* t, Atom me, Atom module, Atom gameData)
+// A scene's fields the geometry is made from.
+struct SceneNumbers {
+    double clipTargetX, clipY, backdropDrawMaxUpscale, largestBitmapWidth;
+};
+
+Geometry geometryFrom(Toplevel* t, const SceneNumbers& n, Atom module, Atom gameData)
 {
     Geometry g;
     g.outsideScale = numberAt(t, gameData, gamelib::members::GameData::OUTSIDE_SCALE);
-    g.clipTargetX = numberAt(t, me, gamelib::members::any::clipTargetX);
-    g.clipY = numberAt(t, me, gamelib::members::any::clipY);
-    const double m = std::min(numberAt(t, me, gamelib::members::any::backdropDrawMaxUpscale),
-        numberAt(t, module, gamelib::members::GameModule::upscaleAmount));
+    g.clipTargetX = n.clipTargetX;
+    g.clipY = n.clipY;
+    const double m = std::min(
+        n.backdropDrawMaxUpscale, numberAt(t, module, gamelib::members::GameModule::upscaleAmount));
     g.u = m * g.outsideScale;
     g.f = 1 / m / g.outsideScale;
-    g.width = std::ceil(g.u * numberAt(t, me, gamelib::members::any::largestBitmapWidth));
+    g.width = std::ceil(g.u * n.largestBitmapWidth);
     g.height = std::ceil(g.u * kBitmapHeight);
     return g;
+}
+
+Geometry geometryOf(Toplevel* t, Atom me, Atom module, Atom gameData)
+{
+    return geometryFrom(t,
+        { numberAt(t, me, gamelib::members::any::clipTargetX), numberAt(t, me, gamelib::members::any::clipY),
+            numberAt(t, me, gamelib::members::any::backdropDrawMaxUpscale),
+            numberAt(t, me, gamelib::members::any::largestBitmapWidth) },
+        module, gameData);
 }
 
 // Steps 3-4: the month's frame of each layer, the opening look on the odd
 // frame of the month's pair and the closing look on the even one; the
 // game's first month before its first new year has a pair of its own.
-void showMonth(Toplevel* t, Atom clip, Atom userData, Atom gameData, bool closing)
+double monthFrame(Toplevel* t, Atom userData, Atom gameData, bool closing)
 {
     const double month = t->core()->atomToNumber(call(t, userData, gamelib::members::UserData::getMonth));
     const bool starter = month == numberAt(t, gameData, gamelib::members::GameData::STARTER_MONTH)
         && call(t, userData, gamelib::members::UserData::isNewYear) != kTrueAtom;
-    const double frame = (starter ? kStarterClosingFrame : 2 * month) - (closing ? 0 : 1);
+    return (starter ? kStarterClosingFrame : 2 * month) - (closing ? 0 : 1);
+}
+
+double showMonth(Toplevel* t, Atom clip, Atom userData, Atom gameData, bool closing)
+{
+    const double frame = monthFrame(t, userData, gameData, closing);
     for (const char* name : { "fg", "mg", "bg" }) {
         const Atom layer = get(t, clip, name);
         call(t, layer, "gotoAndStop", { number(t, frame) });
         set(t, layer, "mouseEnabled", kFalseAtom);
         set(t, layer, "mouseChildren", kFalseAtom);
     }
+    return frame;
 }
 
 // Steps 7-9: the background, on opaque red where it has no art, in bg's
 // place, and the three lines that tell its size.
-void drawBackground(Toplevel* t, const Geometry& g, Atom me, Atom clip, Atom bg)
+void drawBackground(Toplevel* t, const Geometry& g, Atom me, Atom clip, Atom bg, Atom ahead = kNullAtom)
 {
     Atom data = kNullAtom;
-    const Atom backdrop = drawLayer(t, g, bg, 0xFFFF0000u, &data);
+    const Atom backdrop = drawLayer(t, g, bg, 0xFFFF0000u, &data, ahead);
     set(t, me, gamelib::members::any::backdropBMP, data);
     set(t, me, gamelib::members::any::backdropBitmap, backdrop);
     call(t, clip, "addChildAt", { backdrop, call(t, clip, "getChildIndex", { bg }) });
@@ -127,10 +157,10 @@ void drawBackground(Toplevel* t, const Geometry& g, Atom me, Atom clip, Atom bg)
 // A transparent layer drawn into its fields' bitmap, put in its place when
 // it has one, then hidden and removed.
 void drawOver(Toplevel* t, const Geometry& g, Atom me, Atom clip, Atom layer, const char* dataField,
-    const char* bitmapField)
+    const char* bitmapField, Atom ahead = kNullAtom)
 {
     Atom data = kNullAtom;
-    const Atom bitmap = drawLayer(t, g, layer, 0, &data);
+    const Atom bitmap = drawLayer(t, g, layer, 0, &data, ahead);
     set(t, me, dataField, data);
     set(t, me, bitmapField, bitmap);
     const Atom index = call(t, clip, "getChildIndex", { layer });
@@ -180,6 +210,91 @@ void drawOpeningStreet(Toplevel* t, ScriptObject* scene)
     streetbackdrop::drawOver(t, g, me, clip, fg, "foregroundBMP", "foregroundBitmap");
 }
 
+namespace streetbackdrop {
+
+// The closing scene's fields as its class gives them, for the drawing
+// ahead, which comes before the scene is made.
+constexpr SceneNumbers kClosingScene { -1, -11, 2, 907 };
+
+// The middle ground and the sign go into the background, keeping their
+// places on screen, so that one bitmap holds all three.
+void gatherClosing(Toplevel* t, Atom clip)
+{
+    const Atom bg = get(t, clip, gamelib::members::HotshotEnemy::bg);
+    for (const Atom part : { get(t, clip, "mg"), get(t, clip, "opensign") }) {
+        call(t, bg, "addChild", { part });
+        set(t, part, "x", number(t, numberAt(t, part, "x") - numberAt(t, bg, "x")));
+        set(t, part, "y", number(t, numberAt(t, part, "y") - numberAt(t, bg, "y")));
+    }
+}
+
+// What the closing look's pixels are drawn from: the month's frame and the
+// geometry.
+std::string closingFrom(Toplevel* t, const Geometry& g, double frame)
+{
+    std::string from;
+    for (const double n : { frame, g.u, g.f, g.width, g.height, g.outsideScale, g.clipTargetX, g.clipY }) {
+        from += StringUtf8Copy(t->core()->atomToString(number(t, n))).c_str();
+        from += '|';
+    }
+    return from;
+}
+
+struct AheadStreet {
+    Atom background = kNullAtom, foreground = kNullAtom;
+};
+
+// The pixels kept from ahead when drawn from `from`; none otherwise, their
+// pixels then freed. Either way the display keeps none.
+AheadStreet takeAhead(Toplevel* t, ScriptObject* hud, const std::string& from)
+{
+    gamelib::GameHUDSlotsAccess<> slots(hud);
+    AheadStreet ahead;
+    BitmapDataObject* background = slots.aheadStreetBackground();
+    BitmapDataObject* foreground = slots.aheadStreetForeground();
+    String* was = slots.aheadStreetFrom();
+    slots.setAheadStreetBackground(nullptr);
+    slots.setAheadStreetForeground(nullptr);
+    slots.setAheadStreetFrom(nullptr);
+    if (background && foreground && was && std::string(StringUtf8Copy(was).c_str()) == from) {
+        ahead.background = background->toAtom();
+        ahead.foreground = foreground->toAtom();
+        return ahead;
+    }
+    for (BitmapDataObject* pixels : { background, foreground })
+        if (pixels)
+            call(t, pixels->toAtom(), "dispose");
+    return ahead;
+}
+
+} // namespace streetbackdrop
+
+void drawClosingStreetAhead(Toplevel* t, ScriptObject* hud)
+{
+    using namespace streetbackdrop;
+    gamelib::GameHUDSlotsAccess<> slots(hud);
+    MovieClipObject* module = slots.gameObj();
+    if (!module || slots.aheadStreetFrom())
+        return;
+    const Atom gameData = definition(t, "verodIred.data.GameData");
+    const Geometry g = geometryFrom(t, kClosingScene, module->toAtom(), gameData);
+    const Atom clip = construct(t, "finishDayMC");
+    const double frame = showMonth(
+        t, clip, get(t, module->toAtom(), gamelib::members::GameModule::userData), gameData, true);
+    gatherClosing(t, clip);
+    const Atom background
+        = drawLayerPixels(t, g, get(t, clip, gamelib::members::HotshotEnemy::bg), 0xFFFF0000u);
+    const Atom foreground = drawLayerPixels(t, g, get(t, clip, "fg"), 0);
+    slots.setAheadStreetBackground(static_cast<BitmapDataObject*>(objectOf(background)));
+    slots.setAheadStreetForeground(static_cast<BitmapDataObject*>(objectOf(foreground)));
+    slots.setAheadStreetFrom(text(t, closingFrom(t, g, frame)));
+}
+
+void dropClosingStreetAhead(Toplevel* t, ScriptObject* hud)
+{
+    streetbackdrop::takeAhead(t, hud, std::string());
+}
+
 void drawClosingStreet(Toplevel* t, ScriptObject* scene)
 {
     using streetbackdrop::numberAt;
@@ -188,21 +303,21 @@ void drawClosingStreet(Toplevel* t, ScriptObject* scene)
     const Atom clip = get(t, me, gamelib::members::any::clip);
     const Atom gameData = definition(t, "verodIred.data.GameData");
     const streetbackdrop::Geometry g = streetbackdrop::geometryOf(t, me, module, gameData);
-    streetbackdrop::showMonth(
+    const double frame = streetbackdrop::showMonth(
         t, clip, get(t, module, gamelib::members::GameModule::userData), gameData, true);
     const Atom bg = get(t, clip, gamelib::members::HotshotEnemy::bg), mg = get(t, clip, "mg"),
                fg = get(t, clip, "fg");
     const Atom sign = get(t, clip, "opensign");
-    // The middle ground and the sign go into the background, keeping
-    // their places on screen, so that one bitmap holds all three.
-    for (const Atom part : { mg, sign }) {
-        call(t, bg, "addChild", { part });
-        set(t, part, "x", number(t, numberAt(t, part, "x") - numberAt(t, bg, "x")));
-        set(t, part, "y", number(t, numberAt(t, part, "y") - numberAt(t, bg, "y")));
-    }
-    streetbackdrop::drawBackground(t, g, me, clip, bg);
+    streetbackdrop::gatherClosing(t, clip);
+    // The pixels drawn ahead when the last serve ended, when drawn from
+    // what they would be drawn from now.
+    const Atom hud = get(t, module, gamelib::members::GameModule::hud);
+    const streetbackdrop::AheadStreet ahead = atomIsNullOrUndefined(hud)
+        ? streetbackdrop::AheadStreet {}
+        : streetbackdrop::takeAhead(t, objectOf(hud), streetbackdrop::closingFrom(t, g, frame));
+    streetbackdrop::drawBackground(t, g, me, clip, bg, ahead.background);
     // The foreground over it; then the vector layers go.
-    streetbackdrop::drawOver(t, g, me, clip, fg, "foregroundBMP", "foregroundBitmap");
+    streetbackdrop::drawOver(t, g, me, clip, fg, "foregroundBMP", "foregroundBitmap", ahead.foreground);
     for (const Atom part : { sign, mg }) {
         set(t, part, "visible", kFalseAtom);
         const Atom parent = get(t, part, "parent");

@@ -23,6 +23,12 @@ void drawOpeningStreet(Toplevel* t, ScriptObject* scene);
 // The closing look: no middle-ground bitmap; the middle ground and the open
 // sign are drawn with the background.
 void drawClosingStreet(Toplevel* t, ScriptObject* scene);
+// The closing look's two bitmaps drawn ahead, from a street of their own,
+// at the closing scene's own geometry as its class gives it; kept in the
+// heads-up display's slots until drawClosingStreet takes them (when drawn
+// from what it would draw from) or the display is destroyed.
+void drawClosingStreetAhead(Toplevel* t, ScriptObject* hud);
+void dropClosingStreetAhead(Toplevel* t, ScriptObject* hud);
 // One frame of the street's slide: in to clipTargetX behind the left blur,
 // or (leaving) out to clipEndX behind the right one, then screenFinished.
 // scene: a day scene with clip, masterClip, blurClip, clipTargetX, clipEndX
