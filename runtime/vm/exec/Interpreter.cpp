@@ -1308,14 +1308,30 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         TVM_BRANCH_IF(condition);                                                                            \
         TVM_NEXT();                                                                                          \
     }
+// The value is pushed unless what follows takes it at once: an int add or
+// subtraction with an int below it on the stack, then a store to one of the
+// first four registers, run here too (neither can raise, call out or be a
+// place the sampler or the debugger stops at).
 #define TVM_FUSED_INT(kind, expression)                                                                      \
     fused_##kind:                                                                                            \
     {                                                                                                        \
         TVM_FUSED_OPERANDS();                                                                                \
         const int32_t a = lowInt32(fusedFirst);                                                              \
         const int32_t b = lowInt32(second);                                                                  \
-        *++sp = intToAtom(expression);                                                                       \
+        int32_t value = (expression);                                                                        \
         pc = p + 1;                                                                                          \
+        if ((*pc == OP_add_i || *pc == OP_subtract_i) && atomIsInt(sp[0])) {                                 \
+            const int32_t below = lowInt32(sp[0]);                                                           \
+            value = *pc == OP_add_i ? int32Add(below, value) : int32Subtract(below, value);                  \
+            --sp;                                                                                            \
+            ++pc;                                                                                            \
+        }                                                                                                    \
+        if (*pc >= OP_setlocal0 && *pc <= OP_setlocal3) {                                                    \
+            regs[*pc - OP_setlocal0] = intToAtom(value);                                                     \
+            ++pc;                                                                                            \
+            TVM_NEXT();                                                                                      \
+        }                                                                                                    \
+        *++sp = intToAtom(value);                                                                            \
         TVM_NEXT();                                                                                          \
     }
                     TVM_FUSED_BRANCH(iflt, compare<Relation::Less>(core, a, b))
