@@ -234,7 +234,19 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     void* nativeBlock = InterpreterFrame::registersOnNativeStack(frameSize)
         ? __builtin_alloca(size_t(frameSize) * sizeof(Atom))
         : nullptr;
+    // The register base, the instruction pointer and the stack pointer
+    // are named registers (callee-saved, so calls keep them) where the
+    // compiler allows it: the asm constraints of each dispatch alone still
+    // let the allocator keep one of them in a frame slot, a store and a
+    // load every instruction, and which one moved with any change to the
+    // handlers. A named register is only a placement: the value is the
+    // variable's as ever, and the dispatch's asm operands are the use the
+    // compiler keeps it for.
+#if defined(__x86_64__) && !defined(__clang__)
+    register Atom* const regs asm("r14") = frame.placeRegisters(nativeBlock, frameSize);
+#else
     Atom* const regs = frame.placeRegisters(nativeBlock, frameSize);
+#endif
     const int32_t localCount = s->localCount();
     const int32_t maxScope = s->maxScopeDepth();
     Atom* const scopes = regs + localCount;
@@ -264,9 +276,17 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     const ScopeChain* const outer = env->scope();
     const Atom outerGlobal = outer && outer->getSize() > 0 ? outer->getScope(0) : kNullObjectAtom;
     const uint8_t* const codeStart = s->codeStart();
+#if defined(__x86_64__) && !defined(__clang__)
+    register const uint8_t* pc asm("rbx") = codeStart;
+#else
     const uint8_t* pc = codeStart;
+#endif
     const uint8_t* insn = codeStart; // the instruction being run: its offset is the handler search's key
+#if defined(__x86_64__) && !defined(__clang__)
+    register Atom* sp asm("r13") = stackBase - 1;
+#else
     Atom* sp = stackBase - 1;
+#endif
     int32_t scopeDepth = 0;
     int32_t withBase = -1;
     Atom globalScope = outerGlobal;
@@ -319,6 +339,15 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 #else
 #define TVM_DISPATCH_TABLE(table) dispatch = (table).handlers
 #endif
+// A u30 operand at pointer, stepped over (pc lives in a register, which
+// has no address to pass).
+#define TVM_U30(pointer)                                                                                     \
+    ({                                                                                                       \
+        const uint8_t* cursor = (pointer);                                                                   \
+        const uint32_t value = readU30(cursor);                                                              \
+        (pointer) = cursor;                                                                                  \
+        value;                                                                                               \
+    })
 #define TVM_NEXT()                                                                                           \
     do {                                                                                                     \
         void* const* dispatch;                                                                               \
@@ -407,24 +436,24 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 handler_debug:
                 case OP_debug:
                     ++pc; // kind
-                    readU30(pc);
+                    TVM_U30(pc);
                     ++pc; // register
-                    readU30(pc);
+                    TVM_U30(pc);
                     TVM_NEXT();
                 handler_bkptline:
                 case OP_bkptline:
-                    readU30(pc);
+                    TVM_U30(pc);
                     TVM_NEXT();
                 handler_debugline:
                 case OP_debugline: {
-                    const uint32_t line = readU30(pc);
+                    const uint32_t line = TVM_U30(pc);
                     if (Debugger* debugger = core->debugger())
                         debugger->debugLine(int32_t(line));
                     TVM_NEXT();
                 }
                 handler_debugfile:
                 case OP_debugfile: {
-                    const uint32_t index = readU30(pc);
+                    const uint32_t index = TVM_U30(pc);
                     if (Debugger* debugger = core->debugger())
                         debugger->setFile(pool->getString(index));
                     TVM_NEXT();
@@ -553,27 +582,27 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     TVM_NEXT();
                 handler_pushshort:
                 case OP_pushshort:
-                    *++sp = intToAtom(int16_t(uint16_t(readU30(pc))));
+                    *++sp = intToAtom(int16_t(uint16_t(TVM_U30(pc))));
                     TVM_NEXT();
                 handler_pushstring:
                 case OP_pushstring:
-                    *++sp = pool->getString(readU30(pc))->toAtom();
+                    *++sp = pool->getString(TVM_U30(pc))->toAtom();
                     TVM_NEXT();
                 handler_pushint:
                 case OP_pushint:
-                    *++sp = intToAtom(pool->intAt(readU30(pc)));
+                    *++sp = intToAtom(pool->intAt(TVM_U30(pc)));
                     TVM_NEXT();
                 handler_pushuint:
                 case OP_pushuint:
-                    *++sp = uintToAtom(pool->uintAt(readU30(pc)));
+                    *++sp = uintToAtom(pool->uintAt(TVM_U30(pc)));
                     TVM_NEXT();
                 handler_pushdouble:
                 case OP_pushdouble:
-                    *++sp = pool->doubleAt(readU30(pc));
+                    *++sp = pool->doubleAt(TVM_U30(pc));
                     TVM_NEXT();
                 handler_pushnamespace:
                 case OP_pushnamespace:
-                    *++sp = pool->getNamespace(readU30(pc))->toAtom();
+                    *++sp = pool->getNamespace(TVM_U30(pc))->toAtom();
                     TVM_NEXT();
                 handler_pop:
                 case OP_pop:
@@ -595,11 +624,11 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 // --- Registers ----------------------------------------------------------------
                 handler_getlocal:
                 case OP_getlocal:
-                    *++sp = regs[readU30(pc)];
+                    *++sp = regs[TVM_U30(pc)];
                     TVM_NEXT();
                 handler_setlocal:
                 case OP_setlocal:
-                    regs[readU30(pc)] = *sp--;
+                    regs[TVM_U30(pc)] = *sp--;
                     TVM_NEXT();
                 // The register of the short forms is a constant of each
                 // handler, not read back from the instruction.
@@ -637,25 +666,25 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     TVM_NEXT();
                 handler_kill:
                 case OP_kill:
-                    regs[readU30(pc)] = kUndefinedAtom;
+                    regs[TVM_U30(pc)] = kUndefinedAtom;
                     TVM_NEXT();
                 handler_inclocal:
                 case OP_inclocal:
                 handler_declocal:
                 case OP_declocal: {
-                    Atom& r = regs[readU30(pc)];
+                    Atom& r = regs[TVM_U30(pc)];
                     r = addDelta(core, r, *insn == OP_inclocal ? 1 : -1);
                     TVM_NEXT();
                 }
                 handler_inclocal_i:
                 case OP_inclocal_i: {
-                    Atom& r = regs[readU30(pc)];
+                    Atom& r = regs[TVM_U30(pc)];
                     r = intToAtom(int32Add(toInt32(core, r), 1));
                     TVM_NEXT();
                 }
                 handler_declocal_i:
                 case OP_declocal_i: {
-                    Atom& r = regs[readU30(pc)];
+                    Atom& r = regs[TVM_U30(pc)];
                     r = intToAtom(int32Add(toInt32(core, r), -1));
                     TVM_NEXT();
                 }
@@ -692,17 +721,17 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     // The verifier checked the operand's first byte as the
                     // index and stepped over the whole u30; so does this.
                     const uint8_t index = *pc;
-                    readU30(pc);
+                    TVM_U30(pc);
                     *++sp = scopes[index];
                     TVM_NEXT();
                 }
                 handler_getouterscope:
                 case OP_getouterscope:
-                    *++sp = outer->getScope(readU30(pc));
+                    *++sp = outer->getScope(TVM_U30(pc));
                     TVM_NEXT();
                 handler_dxns:
                 case OP_dxns:
-                    core->setDxns(frame.methodFrame.frame(), pool->getString(readU30(pc)));
+                    core->setDxns(frame.methodFrame.frame(), pool->getString(TVM_U30(pc)));
                     TVM_NEXT();
                 handler_dxnslate:
                 case OP_dxnslate:
@@ -951,7 +980,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 handler_getproperty:
                 case OP_getproperty: {
                     const uint32_t at = site();
-                    const uint32_t index = readU30(pc);
+                    const uint32_t index = TVM_U30(pc);
                     if (!readCachedSlot(ctx, at, sp[0]))
                         sp = getProperty(ctx, at, index, sp);
                     TVM_NEXT();
@@ -961,7 +990,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     // A run-time name's site never fills the entry, so a hit
                     // means sp[-1] is the receiver.
                     const uint32_t at = site();
-                    const uint32_t index = readU30(pc);
+                    const uint32_t index = TVM_U30(pc);
                     if (storeCachedSlot(ctx, at, sp[-1], sp[0]))
                         sp -= 2;
                     else
@@ -970,23 +999,23 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 }
                 handler_initproperty:
                 case OP_initproperty:
-                    sp = initProperty(ctx, site(), readU30(pc), sp);
+                    sp = initProperty(ctx, site(), TVM_U30(pc), sp);
                     TVM_NEXT();
                 handler_deleteproperty:
                 case OP_deleteproperty:
-                    sp = deleteProperty(ctx, readU30(pc), sp);
+                    sp = deleteProperty(ctx, TVM_U30(pc), sp);
                     TVM_NEXT();
                 handler_getsuper:
                 case OP_getsuper:
-                    sp = getSuper(ctx, site(), readU30(pc), sp);
+                    sp = getSuper(ctx, site(), TVM_U30(pc), sp);
                     TVM_NEXT();
                 handler_setsuper:
                 case OP_setsuper:
-                    sp = setSuper(ctx, readU30(pc), sp);
+                    sp = setSuper(ctx, TVM_U30(pc), sp);
                     TVM_NEXT();
                 handler_getdescendants:
                 case OP_getdescendants:
-                    sp = getDescendants(ctx, readU30(pc), sp);
+                    sp = getDescendants(ctx, TVM_U30(pc), sp);
                     TVM_NEXT();
                 handler_findpropstrict:
                 case OP_findpropstrict:
@@ -996,7 +1025,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     // from the bytecode fills it, so a hit has no name parts
                     // on the stack.
                     const uint32_t at = site();
-                    const uint32_t index = readU30(pc);
+                    const uint32_t index = TVM_U30(pc);
                     const ScopeStack stack { scopes, scopeDepth, withBase };
                     if (const Atom cached = cachedScopeAnswer(ctx, at, stack))
                         *++sp = cached;
@@ -1006,30 +1035,30 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 }
                 handler_getlex:
                 case OP_getlex:
-                    sp = getLex(ctx, site(), readU30(pc), sp, ScopeStack { scopes, scopeDepth, withBase });
+                    sp = getLex(ctx, site(), TVM_U30(pc), sp, ScopeStack { scopes, scopeDepth, withBase });
                     TVM_NEXT();
                 handler_finddef:
                 case OP_finddef:
-                    sp = findDefinition(ctx, readU30(pc), sp);
+                    sp = findDefinition(ctx, TVM_U30(pc), sp);
                     TVM_NEXT();
                 handler_getslot:
                 case OP_getslot:
-                    sp[0] = getSlot(ctx, sp[0], readU30(pc));
+                    sp[0] = getSlot(ctx, sp[0], TVM_U30(pc));
                     TVM_NEXT();
                 handler_setslot:
                 case OP_setslot: {
-                    const uint32_t slot = readU30(pc);
+                    const uint32_t slot = TVM_U30(pc);
                     setSlot(ctx, sp[-1], slot, sp[0]);
                     sp -= 2;
                     TVM_NEXT();
                 }
                 handler_getglobalslot:
                 case OP_getglobalslot:
-                    *++sp = getSlot(ctx, globalScope, readU30(pc));
+                    *++sp = getSlot(ctx, globalScope, TVM_U30(pc));
                     TVM_NEXT();
                 handler_setglobalslot:
                 case OP_setglobalslot:
-                    setSlot(ctx, globalScope, readU30(pc), *sp--);
+                    setSlot(ctx, globalScope, TVM_U30(pc), *sp--);
                     TVM_NEXT();
                 handler_in:
                 case OP_in:
@@ -1042,8 +1071,8 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 handler_callpropvoid:
                 case OP_callpropvoid: {
                     const uint32_t at = site();
-                    const uint32_t index = readU30(pc);
-                    const uint32_t argc = readU30(pc);
+                    const uint32_t index = TVM_U30(pc);
+                    const uint32_t argc = TVM_U30(pc);
                     Atom* const argv = sp - argc;
                     const ResolvedSignature* callee;
                     bool plain;
@@ -1069,29 +1098,29 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 case OP_callsupervoid:
                 handler_constructprop:
                 case OP_constructprop: {
-                    const uint32_t index = readU30(pc);
-                    sp = callByName(ctx, site(), *insn, index, readU30(pc), sp);
+                    const uint32_t index = TVM_U30(pc);
+                    sp = callByName(ctx, site(), *insn, index, TVM_U30(pc), sp);
                     TVM_NEXT();
                 }
                 handler_call:
                 case OP_call:
-                    sp = callValue(ctx, readU30(pc), sp);
+                    sp = callValue(ctx, TVM_U30(pc), sp);
                     TVM_NEXT();
                 handler_construct:
                 case OP_construct:
-                    sp = construct(ctx, readU30(pc), sp);
+                    sp = construct(ctx, TVM_U30(pc), sp);
                     TVM_NEXT();
                 handler_callmethod:
                 case OP_callmethod: {
-                    const uint32_t slot = readU30(pc);
-                    sp = callMethod(ctx, slot, readU30(pc), sp);
+                    const uint32_t slot = TVM_U30(pc);
+                    sp = callMethod(ctx, slot, TVM_U30(pc), sp);
                     TVM_NEXT();
                 }
                 handler_callstatic:
                 case OP_callstatic: {
                     const uint32_t at = site();
-                    const uint32_t index = readU30(pc);
-                    const uint32_t argc = readU30(pc);
+                    const uint32_t index = TVM_U30(pc);
+                    const uint32_t argc = TVM_U30(pc);
                     Atom* const argv = sp - argc;
                     const ResolvedSignature* callee;
                     if (MethodEnv* target = plainStaticCallee(ctx, at, index, argv[0], callee)) {
@@ -1107,17 +1136,17 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 }
                 handler_constructsuper:
                 case OP_constructsuper:
-                    sp = constructSuper(ctx, readU30(pc), sp);
+                    sp = constructSuper(ctx, TVM_U30(pc), sp);
                     TVM_NEXT();
                 handler_applytype:
                 case OP_applytype:
-                    sp = applyType(ctx, readU30(pc), sp);
+                    sp = applyType(ctx, TVM_U30(pc), sp);
                     TVM_NEXT();
 
                 // --- Object creation ------------------------------------------------------------
                 handler_newobject:
                 case OP_newobject: {
-                    const uint32_t pairs = readU30(pc);
+                    const uint32_t pairs = TVM_U30(pc);
                     Atom* first = sp - 2 * int64_t(pairs) + 1;
                     const Atom made = aotNewObject(mf, int32_t(2 * pairs), first);
                     *first = made;
@@ -1126,7 +1155,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 }
                 handler_newarray:
                 case OP_newarray: {
-                    const uint32_t count = readU30(pc);
+                    const uint32_t count = TVM_U30(pc);
                     Atom* first = sp - int64_t(count) + 1;
                     const Atom made = aotNewArray(mf, int32_t(count), first);
                     *first = made;
@@ -1139,11 +1168,11 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     TVM_NEXT();
                 handler_newfunction:
                 case OP_newfunction:
-                    *++sp = objectAtom(env->newfunction(pool->getMethodInfo(readU30(pc)), scopes));
+                    *++sp = objectAtom(env->newfunction(pool->getMethodInfo(TVM_U30(pc)), scopes));
                     TVM_NEXT();
                 handler_newclass:
                 case OP_newclass: {
-                    Traits* ct = pool->getClassTraits(readU30(pc));
+                    Traits* ct = pool->getClassTraits(TVM_U30(pc));
                     const Atom base = sp[0];
                     sp[0] = objectAtom(
                         env->newclass(ct, atomIsObject(base) ? atomPointer<ScriptObject>(base) : nullptr,
@@ -1153,14 +1182,14 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 
                 handler_newcatch:
                 case OP_newcatch:
-                    *++sp = objectAtom(newCatchScope(env, handlers->handler(readU30(pc)).scopeType));
+                    *++sp = objectAtom(newCatchScope(env, handlers->handler(TVM_U30(pc)).scopeType));
                     TVM_NEXT();
 
                 // --- Enumeration ----------------------------------------------------------------
                 handler_hasnext2:
                 case OP_hasnext2: {
-                    const uint32_t objectRegister = readU30(pc);
-                    const uint32_t indexRegister = readU30(pc);
+                    const uint32_t objectRegister = TVM_U30(pc);
+                    const uint32_t indexRegister = TVM_U30(pc);
                     int32_t index = toInt32(core, regs[indexRegister]);
                     const int32_t more = aotHasNext2(env, &regs[objectRegister], &index);
                     regs[indexRegister] = intToAtom(index);
@@ -1190,13 +1219,13 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 // --- Type tests -------------------------------------------------------------------
                 handler_coerce:
                 case OP_coerce:
-                    sp[0] = coerceArgument(core, sp[0], pool->resolveTypeName(readU30(pc), toplevel));
+                    sp[0] = coerceArgument(core, sp[0], pool->resolveTypeName(TVM_U30(pc), toplevel));
                     TVM_NEXT();
                 handler_astype:
                 case OP_astype:
                 handler_istype:
                 case OP_istype: {
-                    Traits* type = pool->resolveTypeName(readU30(pc), toplevel);
+                    Traits* type = pool->resolveTypeName(TVM_U30(pc), toplevel);
                     const bool is = !type || core->atomIsType(sp[0], type);
                     sp[0] = *insn == OP_istype ? booleanToAtom(is) : is ? sp[0] : kNullObjectAtom;
                     TVM_NEXT();
@@ -1245,7 +1274,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     goto fused_##kind;                                                                                       \
     fused_##kind##_3 : fusedFirst = regs[3];                                                                 \
     goto fused_##kind;                                                                                       \
-    fused_##kind##_4 : fusedFirst = regs[readU30(pc)];                                                       \
+    fused_##kind##_4 : fusedFirst = regs[TVM_U30(pc)];                                                       \
     goto fused_##kind;
                     TVM_FUSED_KINDS(TVM_FUSED_ENTRIES)
 #undef TVM_FUSED_ENTRIES
@@ -1279,14 +1308,30 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         TVM_BRANCH_IF(condition);                                                                            \
         TVM_NEXT();                                                                                          \
     }
+// The value is pushed unless what follows takes it at once: an int add or
+// subtraction with an int below it on the stack, then a store to one of the
+// first four registers, run here too (neither can raise, call out or be a
+// place the sampler or the debugger stops at).
 #define TVM_FUSED_INT(kind, expression)                                                                      \
     fused_##kind:                                                                                            \
     {                                                                                                        \
         TVM_FUSED_OPERANDS();                                                                                \
         const int32_t a = lowInt32(fusedFirst);                                                              \
         const int32_t b = lowInt32(second);                                                                  \
-        *++sp = intToAtom(expression);                                                                       \
+        int32_t value = (expression);                                                                        \
         pc = p + 1;                                                                                          \
+        if ((*pc == OP_add_i || *pc == OP_subtract_i) && atomIsInt(sp[0])) {                                 \
+            const int32_t below = lowInt32(sp[0]);                                                           \
+            value = *pc == OP_add_i ? int32Add(below, value) : int32Subtract(below, value);                  \
+            --sp;                                                                                            \
+            ++pc;                                                                                            \
+        }                                                                                                    \
+        if (*pc >= OP_setlocal0 && *pc <= OP_setlocal3) {                                                    \
+            regs[*pc - OP_setlocal0] = intToAtom(value);                                                     \
+            ++pc;                                                                                            \
+            TVM_NEXT();                                                                                      \
+        }                                                                                                    \
+        *++sp = intToAtom(value);                                                                            \
         TVM_NEXT();                                                                                          \
     }
                     TVM_FUSED_BRANCH(iflt, compare<Relation::Less>(core, a, b))
@@ -1341,6 +1386,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     }
 
 #undef TVM_NEXT
+#undef TVM_U30
 #undef TVM_DISPATCH_TABLE
 #undef TVM_BACKWARD_BRANCH
 #undef TVM_BRANCH_IF

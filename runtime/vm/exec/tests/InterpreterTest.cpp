@@ -453,6 +453,16 @@ TEST_F(InterpreterTest, FusedStepsAnswerAsTheirInstructionsDo)
         { "fusedEnteredInMiddle", { i(20), i(10) }, "false" },
         { "fusedEnteredInMiddle", { d(20.5), i(10) }, "true" },
         { "fusedEnteredInMiddle", { s("x"), i(1) }, "false" },
+        { "fusedThenSubtractedAndStored", { i(12), i(10), i(100) }, "int 101" }, // 7 + 100 - 6
+        { "fusedThenSubtractedAndStored", { i(-1), i(0), i(INT32_MAX) }, "int -2147483641" }, // wraps
+        { "fusedThenSubtractedAndStored", { i(12), i(10), d(100.75) }, "int 101" }, // below taken as int
+        { "fusedThenSubtractedAndStored", { i(12), i(10), s("x") }, "int 1" },
+        { "fusedThenSubtractedAndStored", { i(1), i(0), i(int64_t(1) << 40) },
+            "int 6" }, // below's low 32 bits
+        { "fusedThenSubtractedAndStored", { d(12.5), i(10), i(100) }, "int 101" }, // the step unfused
+        { "fusedStoredThenAdded", { i(20) }, "int 50" },
+        { "fusedStoredThenAdded", { i(INT32_MIN) }, "int 2147483638" }, // each step wraps
+        { "fusedStoredThenAdded", { d(20.5) }, "int 50" },
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(std::string(row.name) + " " + describe(row.args[0]));

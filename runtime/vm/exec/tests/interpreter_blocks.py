@@ -154,6 +154,16 @@ def fused_bodies(lib):
     f("spinsFusedCaught", [None, None], max_stack=2, handlers=[("s", "e", "h")],
       build=lambda a: a.label("l").op("label").op("getlocal1").label("s").op("getlocal2").op("iflt", "l")
       .label("e").op("pushbyte", 0).op("returnvalue").label("h").op("pop").op("pushbyte", 7).op("returnvalue"))
+    # A fused int step that an int subtraction from the value below and a store follow, with a value
+    # further down that must stay: 7 + (c - (a ^ b)), the subtraction in int arithmetic.
+    f("fusedThenSubtractedAndStored", [None, None, None], max_stack=4,
+      build=lambda a: a.op("pushbyte", 7).op("getlocal3").op("getlocal1").op("getlocal2").op("bitxor")
+      .op("subtract_i").op("setlocal3").op("getlocal3").op("add").op("returnvalue"))
+    # A fused int step stored at once, then one that an int addition follows and no store:
+    # b = a - 5; answers b + (b + a).
+    f("fusedStoredThenAdded", [None], locals_=3, max_stack=3,
+      build=lambda a: a.op("getlocal1").op("pushbyte", 5).op("subtract_i").op("setlocal2").op("getlocal2")
+      .op("getlocal2").op("getlocal1").op("add_i").op("add_i").op("returnvalue"))
 
 
 def trace_bodies(lib):
