@@ -294,8 +294,8 @@ TEST_F(SqlConnectionTest, TextRepeatedFromRowToRowReadsAsEachRowHoldsIt)
     ASSERT_EQ(rows->getLength(), count);
     core()->gc()->collect(false, true);
     for (uint32_t i = 0; i < count; ++i) {
-        for (const auto& [name, expected] : { std::pair { "b", texts[i] },
-                 std::pair { "c", texts[(i + count - 1) % count] } }) {
+        for (const auto& [name, expected] :
+            { std::pair { "b", texts[i] }, std::pair { "c", texts[(i + count - 1) % count] } }) {
             const Atom value = field(rows, i, name);
             ASSERT_TRUE(atomIsString(value)) << i << name;
             EXPECT_TRUE(core()->atomToString(value)->equalsUTF16(expected.data(), int32_t(expected.size())))
