@@ -71,7 +71,7 @@ public:
         uint32_t count = 0;
         Atom keys[kMostColumns] = {};
         // Each column's text made last, taken again by a row whose cell
-        // holds the same text (see textCell). On the stack like the keys,
+        // holds the same text (textCellOrValue). On the stack like the keys,
         // and held by the item made from the row before.
         String* texts[kMostColumns] = {};
     };
