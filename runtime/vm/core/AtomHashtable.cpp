@@ -168,7 +168,12 @@ bool AtomHashtable::put(Atom key, Atom value)
             TvmCore::atomWriteBarrier(collector, container, &a[pos], key);
         ++m_count;
     }
-    // An existing key keeps its stored form, and so its mark.
+    // An existing key keeps its stored form, and so its mark. The value
+    // it already holds (a parameter set again before each run) takes no
+    // release and retain of itself, and no barrier: the table already
+    // reaches it.
+    if (!isNew && a[pos + 1] == value)
+        return false;
     if (a[pos + 1] == 0)
         TvmCore::atomWriteBarrierNoRelease(collector, container, &a[pos + 1], value);
     else

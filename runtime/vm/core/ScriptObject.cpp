@@ -297,16 +297,21 @@ Atom ScriptObject::canonicalKey(Atom name, bool intern)
 
 bool ScriptObject::getOwnDynamicProperty(Atom key, Atom& value)
 {
-    if (!isDynamic())
+    // Every read of a dynamic name on a plain object comes here, for each
+    // object of the delegate chain: the Traits are read once.
+    const Traits* t = traits();
+    const uint32_t offset = t ? t->hashTableOffset() : 0;
+    if (offset == 0)
         return false;
-    if (HeapHashtable* separate = separateTable(false)) {
-        if (!separate->contains(key))
+    uint8_t* field = reinterpret_cast<uint8_t*>(this) + offset;
+    if (t->hasFlag(Traits::kSeparateTable)) {
+        HeapHashtable* separate = *reinterpret_cast<HeapHashtable**>(field);
+        if (!separate || !separate->contains(key))
             return false;
         value = separate->get(key);
         return true;
     }
-    auto* table
-        = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(this) + traits()->hashTableOffset());
+    auto* table = reinterpret_cast<AtomHashtable*>(field);
     if (!table->isInitialized())
         return false;
     const AtomSlotView v = table->view();
@@ -342,13 +347,20 @@ Atom ScriptObject::getAtomProperty(Atom name)
 
 void ScriptObject::setAtomProperty(Atom name, Atom value)
 {
-    if (!isDynamic())
+    const Traits* t = traits();
+    const uint32_t offset = t ? t->hashTableOffset() : 0;
+    if (offset == 0)
         throwCantCreate(name);
     const Atom key = canonicalKey(name, true);
-    if (HeapHashtable* separate = separateTable(true))
-        separate->add(key, value, toplevel());
-    else
-        getTable()->add(key, value, toplevel());
+    uint8_t* field = reinterpret_cast<uint8_t*>(this) + offset;
+    if (t->hasFlag(Traits::kSeparateTable)) {
+        separateTable(true)->add(key, value, toplevel());
+        return;
+    }
+    auto* table = reinterpret_cast<AtomHashtable*>(field);
+    if (!table->isInitialized())
+        initTableWith(t, gc(), kDefaultTableCapacity);
+    table->add(key, value, toplevel());
 }
 
 bool ScriptObject::deleteAtomProperty(Atom name)

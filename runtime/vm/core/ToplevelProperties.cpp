@@ -38,6 +38,12 @@ bool xmlChildShadowsMethod(Atom receiver, const Multiname* name)
     return t && (t->builtinType() == kBuiltinXML || t->builtinType() == kBuiltinXMLList);
 }
 
+// The caller's name is most often interned already (a constant, a key).
+String* interned(TvmCore* core, String* name)
+{
+    return name && name->isInterned() ? name : core->internString(name);
+}
+
 } // namespace
 
 Atom Toplevel::invokeMethod(VTable* vtable, uint32_t methodId, int32_t argc, Atom* argv)
@@ -139,14 +145,14 @@ void Toplevel::setPropertyWithBinding(
 
 Atom Toplevel::getPublicProperty(Atom object, String* name)
 {
-    const Multiname m(publicNamespace(), m_core->internString(name));
+    const Multiname m(publicNamespace(), interned(m_core, name));
     return getProperty(
         object, &m, atomIsObject(object) ? atomPointer<ScriptObject>(object)->vtable() : nullptr);
 }
 
 void Toplevel::setPublicProperty(Atom object, String* name, Atom value)
 {
-    const Multiname m(publicNamespace(), m_core->internString(name));
+    const Multiname m(publicNamespace(), interned(m_core, name));
     setProperty(
         object, &m, value, atomIsObject(object) ? atomPointer<ScriptObject>(object)->vtable() : nullptr);
 }

@@ -406,6 +406,27 @@ Atom SQLStatementObject::columnValue(const SQLCell& value, Affinity affinity)
     }
 }
 
+Atom SQLStatementObject::textCellOrValue(const SQLCell& value, Affinity affinity, String*& last)
+{
+    // A String is a value: no script can tell two Strings of the same text
+    // apart, and a column often holds the same text row after row (a kind,
+    // a state, a name). Such a cell costs a comparison instead of a String
+    // made, and later reaped. Only text that becomes a String as it is
+    // (no numeric or boolean reading) is taken again.
+    const bool plainText = value.storage == SQLRow::kText && affinity != Affinity::kNumeric
+        && affinity != Affinity::kBoolean && cannotFail(value.storage, affinity);
+    if (!plainText) {
+        last = nullptr;
+        return columnValue(value, affinity);
+    }
+    const char16_t* units = value.text ? value.text : u"";
+    if (last && last->equalsUTF16(units, int32_t(value.textLength)))
+        return last->toAtom();
+    const Atom made = columnValue(value, affinity);
+    last = atomIsString(made) && !atomIsNull(made) ? String::fromAtom(made) : nullptr;
+    return made;
+}
+
 void SQLStatementObject::appendRows(const sqlengine::ColumnSet& columns, std::vector<SQLRow>& rows)
 {
     auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
@@ -439,6 +460,8 @@ void SQLStatementObject::appendRows(const sqlengine::ColumnSet& columns, std::ve
         ? ScriptObject::inlineTableOffset(traits)
         : 0;
     auto* plain = tableOffset ? static_cast<ObjectClass*>(type) : nullptr;
+    // On this stack while the items are made, each held by the item before.
+    String* texts[kMostPairs] = {};
     for (SQLRow& row : rows) {
         const size_t count = std::min(row.values.size(), layout.size());
         if (plain) {
@@ -449,7 +472,7 @@ void SQLStatementObject::appendRows(const sqlengine::ColumnSet& columns, std::ve
                 whole = cannotFail(row.values[i].storage, affinity);
                 if (whole) {
                     pairs[2 * i] = layout[i].key;
-                    pairs[2 * i + 1] = columnValue(SQLCell::of(row.values[i]), affinity);
+                    pairs[2 * i + 1] = textCellOrValue(SQLCell::of(row.values[i]), affinity, texts[i]);
                 }
             }
             if (whole) {
@@ -521,7 +544,7 @@ bool SQLStatementObject::appendLiveRow(
         }
         for (uint32_t i = 0; i < layout.count; ++i) {
             pairs[2 * i] = layout.keys[i];
-            pairs[2 * i + 1] = columnValue(cells[i], columns.columns[i].affinity);
+            pairs[2 * i + 1] = textCellOrValue(cells[i], columns.columns[i].affinity, layout.texts[i]);
         }
     }
     if (!m_rows)

@@ -70,6 +70,10 @@ public:
         uint32_t tableOffset = 0; // 0: rows cannot be taken in place
         uint32_t count = 0;
         Atom keys[kMostColumns] = {};
+        // Each column's text made last, taken again by a row whose cell
+        // holds the same text (textCellOrValue). On the stack like the keys,
+        // and held by the item made from the row before.
+        String* texts[kMostColumns] = {};
     };
     // The statement's current row as a new item of the rows, when the item
     // class is the plain Object class and every value converts without a
@@ -86,6 +90,9 @@ private:
     // replaced).
     void captureParameters(Atom parameters, std::vector<sqlengine::SQLParameter>& records);
     Atom columnValue(const sqlengine::SQLCell& value, sqlengine::Affinity affinity);
+    // columnValue of a cell that cannot fail, where a text cell whose
+    // column's last text (kept in last) is the same is that String again.
+    Atom textCellOrValue(const sqlengine::SQLCell& value, sqlengine::Affinity affinity, String*& last);
     Atom newResult(Atom rows, double rowsAffected, bool complete, double rowID);
 
     // A kept result's numbers; its rows (or null) stand at the same place

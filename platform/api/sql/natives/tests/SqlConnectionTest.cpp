@@ -267,6 +267,44 @@ TEST_F(SqlConnectionTest, RowsKeepTheirOrderWhateverTheirValuesNeed)
     EXPECT_EQ(field(rows, 4, "o"), kNullObjectAtom);
 }
 
+TEST_F(SqlConnectionTest, TextRepeatedFromRowToRowReadsAsEachRowHoldsIt)
+{
+    // A text column that repeats, changes, keeps its length with other
+    // text, empties and leaves the 8-bit range, beside one that holds the
+    // other's text of the row before (each column's text is its own); the
+    // serialised object of row 5 sends it and the rows after it through the
+    // snapshots. A collection between the select and the reads leaves every
+    // value as it was read.
+    SQLConnectionObject* db = connection();
+    callByDispatchId(toplevel, db, Connection::open);
+    run(db, "CREATE TABLE t (a INTEGER, b TEXT, c TEXT, o OBJECT)");
+    const std::u16string texts[] = { u"mint", u"mint", u"mind", u"mind", u"", u"", u"mint", u"min\u00e9",
+        u"min\u0101", u"min\u0101", u"mint" };
+    const uint32_t count = uint32_t(std::size(texts));
+    auto string = [&](const std::u16string& units) {
+        return core()->newStringUTF16(units.data(), int32_t(units.size()))->toAtom();
+    };
+    for (uint32_t i = 0; i < count; ++i)
+        run(db, "INSERT INTO t (a, b, c) VALUES (:a, :b, :c)",
+            { { ":a", intToAtom(int32_t(i)) }, { ":b", string(texts[i]) },
+                { ":c", string(texts[(i + count - 1) % count]) } });
+    run(db, "UPDATE t SET o = :o WHERE a = 5", { { ":o", bytes(2)->toAtom() } });
+    ArrayObject* rows = hold(run(db, "SELECT a, b, c, o FROM t ORDER BY a"));
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->getLength(), count);
+    core()->gc()->collect(false, true);
+    for (uint32_t i = 0; i < count; ++i) {
+        for (const auto& [name, expected] :
+            { std::pair { "b", texts[i] }, std::pair { "c", texts[(i + count - 1) % count] } }) {
+            const Atom value = field(rows, i, name);
+            ASSERT_TRUE(atomIsString(value)) << i << name;
+            EXPECT_TRUE(core()->atomToString(value)->equalsUTF16(expected.data(), int32_t(expected.size())))
+                << i << name;
+        }
+    }
+    EXPECT_EQ(atomPointer<ByteArrayObject>(field(rows, 5, "o"))->getLength(), 2u);
+}
+
 TEST_F(SqlConnectionTest, AFailedStepLeavesNoRowsToTheNextResult)
 {
     // The second row's abs() overflows: the select fails after its first
