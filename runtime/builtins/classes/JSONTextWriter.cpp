@@ -44,6 +44,14 @@ ScriptObject* objectOf(Atom a)
     return atomPointer<ScriptObject>(a);
 }
 
+// Whether a unit below 0x100 is written as it stands inside quotes.
+constexpr std::array<bool, 256> kUnescapedInQuotes = [] {
+    std::array<bool, 256> plain {};
+    for (size_t b = 0x20; b < plain.size(); ++b)
+        plain[b] = b != '"' && b != '\\';
+    return plain;
+}();
+
 } // namespace
 
 // A block of output: a next link, a used count (bytes; even once the
@@ -90,30 +98,28 @@ JSONTextWriter::TextPiece::TextPiece(std::u16string text)
 }
 
 // One container level: the indentation grows by the gap for its members
-// and returns to the step back when the level ends.
+// and returns to the step back when the level ends. Without a gap (most
+// calls) a level is two pointers and a flag: the gap's texts are made
+// only with one.
 class JSONTextWriter::Indentation {
 public:
     explicit Indentation(JSONTextWriter& w)
         : m_w(w)
     {
         // Without a gap nothing indents: the level only separates.
-        if (w.m_gap.empty()) {
+        if (w.m_gap.empty()) [[likely]] {
             m_firstText = &w.m_noText;
             m_laterText = &w.m_comma;
             return;
         }
-        m_stepBack = w.m_indent;
-        w.m_indent += w.m_gap;
-        m_first.emplace(u"\n" + w.m_indent);
-        m_later.emplace(u",\n" + w.m_indent);
-        m_closing.emplace(u"\n" + m_stepBack);
-        m_firstText = &*m_first;
-        m_laterText = &*m_later;
+        m_indented.emplace(w);
+        m_firstText = &m_indented->first;
+        m_laterText = &m_indented->later;
     }
     ~Indentation()
     {
-        if (!m_w.m_gap.empty())
-            m_w.m_indent = m_stepBack;
+        if (m_indented) [[unlikely]]
+            m_w.m_indent = m_indented->stepBack;
     }
     Indentation(const Indentation&) = delete;
     Indentation& operator=(const Indentation&) = delete;
@@ -126,16 +132,27 @@ public:
     // without a gap).
     void close()
     {
-        if (m_anyWritten && m_closing)
-            m_w.append(*m_closing);
+        if (m_anyWritten && m_indented)
+            m_w.append(m_indented->closing);
     }
 
 private:
+    // The texts of a level with a gap; making it indents the writer.
+    struct Indented {
+        explicit Indented(JSONTextWriter& w)
+            : stepBack(w.m_indent)
+            , first(u"\n" + (w.m_indent += w.m_gap))
+            , later(u",\n" + w.m_indent)
+            , closing(u"\n" + stepBack)
+        {
+        }
+        std::u16string stepBack;
+        TextPiece first;
+        TextPiece later;
+        TextPiece closing;
+    };
     JSONTextWriter& m_w;
-    std::u16string m_stepBack;
-    std::optional<TextPiece> m_first;
-    std::optional<TextPiece> m_later;
-    std::optional<TextPiece> m_closing;
+    std::optional<Indented> m_indented;
     const TextPiece* m_firstText;
     const TextPiece* m_laterText;
     bool m_anyWritten = false;
@@ -150,6 +167,7 @@ JSONTextWriter::JSONTextWriter(
     , m_replacer(replacer)
     , m_toJSONKey(m_core->internStringLatin1("toJSON")->toAtom())
     , m_chainRoot(m_core->gc(), m_chainStart.data(), sizeof m_chainStart)
+    , m_quotedKeyRoot(m_core->gc(), m_quotedKeyOf.data(), sizeof m_quotedKeyOf)
 {
     if (gap) {
         // Surrogate pairs as they stand, a lone surrogate as U+FFFD.
@@ -420,10 +438,50 @@ JSONTextWriter::Result JSONTextWriter::writeValue(
 
 void JSONTextWriter::writeKeyPart(Atom key)
 {
+    if (atomKind(key) == kStringKind && !atomIsNull(key) && writeCachedKeyPart(String::fromAtom(key)))
+        return;
     quote(m_core->atomToString(key));
     append(':');
     if (!m_gap.empty())
         append(' ');
+}
+
+bool JSONTextWriter::writeCachedKeyPart(String* key)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(key);
+    const size_t slot = ((address >> 4) ^ (address >> 10)) % kQuotedKeys;
+    QuotedKey& entry = m_quotedKeys[slot];
+    if (m_quotedKeyOf[slot] != key) {
+        const TextView v = key->view();
+        const size_t tail = m_gap.empty() ? 2 : 3;
+        if (v.wide || size_t(v.length) + 1 + tail > kQuotedKeyRoom)
+            return false;
+        const uint8_t* units = v.narrowUnits();
+        uint32_t seen = 0;
+        for (int32_t i = 0; i < v.length; ++i) {
+            if (!kUnescapedInQuotes[units[i]])
+                return false;
+            seen |= units[i];
+        }
+        entry.text[0] = '"';
+        std::memcpy(entry.text + 1, units, size_t(v.length));
+        std::memcpy(entry.text + 1 + v.length, "\": ", tail);
+        entry.length = uint8_t(1 + v.length + tail);
+        entry.ascii = seen < 0x80;
+        m_quotedKeyOf[slot] = key;
+    }
+    if (!entry.ascii)
+        m_allAscii = false;
+    // The whole room at once where the block has it: one fixed-size copy.
+    if (!m_wide && m_last && kQuotedKeyRoom <= Block::kCapacity - m_last->used
+        && uint64_t(m_total) + entry.length < kOutputLimit) [[likely]] {
+        std::memcpy(m_last->text + m_last->used, entry.text, kQuotedKeyRoom);
+        m_last->used += entry.length;
+        m_total += entry.length;
+        return true;
+    }
+    appendUnits(reinterpret_cast<const uint8_t*>(entry.text), entry.length);
+    return true;
 }
 
 void JSONTextWriter::writeNumber(Atom number)
@@ -521,8 +579,7 @@ void JSONTextWriter::writeArray(ScriptObject* array, uint32_t length)
         // the first lines of the one written eight steps on are asked for
         // now, and the table of the one four steps on (its object read by
         // then), so that their misses overlap this one's writing.
-        const ArrayObject* dense
-            = hasExactType<ArrayObject>(*array) ? static_cast<ArrayObject*>(array) : nullptr;
+        ArrayObject* dense = hasExactType<ArrayObject>(*array) ? static_cast<ArrayObject*>(array) : nullptr;
         for (uint32_t i = 0; i < length; ++i) {
             if (dense && i + 8 < length) {
                 const Atom far = dense->denseEntryOrZero(i + 8);
@@ -533,7 +590,9 @@ void JSONTextWriter::writeArray(ScriptObject* array, uint32_t length)
                 prefetchTableOf(dense->denseEntryOrZero(i + 4));
             }
             const TextPiece* separator = level.separator();
-            const Atom element = array->getUintProperty(i);
+            // An Array's dense entry inline; a hole or any other index
+            // takes the general read.
+            const Atom element = dense ? dense->element(i) : array->getUintProperty(i);
             if (!readsStorage)
                 codeMayHaveRun();
             if (writeValue(element, uintToAtom(i), array->toAtom(), separator, false) == Result::Nothing) {
@@ -669,18 +728,6 @@ ArrayObject* JSONTextWriter::readableMembers(ScriptObject* object)
 }
 
 // --- Text -------------------------------------------------------------------------------
-
-namespace {
-
-// Whether a unit below 0x100 is written as it stands inside quotes.
-constexpr std::array<bool, 256> kUnescapedInQuotes = [] {
-    std::array<bool, 256> plain {};
-    for (size_t b = 0x20; b < plain.size(); ++b)
-        plain[b] = b != '"' && b != '\\';
-    return plain;
-}();
-
-} // namespace
 
 void JSONTextWriter::quote(String* text)
 {

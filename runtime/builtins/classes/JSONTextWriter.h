@@ -115,6 +115,10 @@ private:
     // Toplevel::hasProperty with the class's answer taken from the cache.
     bool hasToJSON(Atom value, const Multiname* name, FixedMember fixed);
     void writeKeyPart(Atom key);
+    // The key part of a String key from the quoted-key cache, made there
+    // first when it is new; false when the key is not one the cache holds
+    // (16-bit, long, or with a unit to escape).
+    bool writeCachedKeyPart(String* key);
     void writeObject(ScriptObject* object);
     void writeArray(ScriptObject* array, uint32_t length);
     // The names of the readable members of object's class, in description
@@ -164,6 +168,22 @@ private:
     std::array<ScriptObject*, kChainAnswers> m_chainStart {};
     std::array<uint64_t, kChainAnswers> m_chainProven {};
     VHgc::GCStackMemoryRoot m_chainRoot;
+    // The key parts written lately, each the whole text a key adds: the
+    // quote, its units, the quote and the colon (and a space with a gap).
+    // Objects of a text mostly repeat a few keys, which are then copied
+    // instead of quoted again. Direct-mapped by the key String; the root
+    // holds each String so that its address names the same text for the
+    // whole call.
+    static constexpr size_t kQuotedKeys = 64;
+    static constexpr size_t kQuotedKeyRoom = 32;
+    struct QuotedKey {
+        uint8_t length = 0;
+        bool ascii = true;
+        char text[kQuotedKeyRoom] = {};
+    };
+    std::array<String*, kQuotedKeys> m_quotedKeyOf {};
+    std::array<QuotedKey, kQuotedKeys> m_quotedKeys {};
+    VHgc::GCStackMemoryRoot m_quotedKeyRoot;
     ArrayObject* m_keepAlive = nullptr;
     static constexpr size_t kShallowPath = 32;
     std::vector<const ScriptObject*> m_path;

@@ -4,6 +4,7 @@
 // and deep nesting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -329,6 +330,80 @@ TEST_F(JSONStringifyUnitsTest, LongTextTurningWideLateKeepsEveryUnit)
     EXPECT_TRUE(out.wide);
     ASSERT_EQ(out.units.size(), expected.size());
     EXPECT_TRUE(out.units == expected);
+}
+
+// Keys repeat over many objects, as in most texts: each key part must be
+// written whole every time, whatever its length (around the longest a key
+// part may be copied whole), its units (escaped, Latin-1, 16-bit), the gap,
+// and wherever the output's blocks end. More keys than the writer keeps
+// apart, so later ones take the places of earlier ones.
+TEST_F(JSONStringifyUnitsTest, RepeatedKeysAreWrittenWholeEveryTime)
+{
+    std::vector<std::u16string> keys = { u"", u"a", u"id", u"a\"q", u"tab\t", u"caf\u00e9", u"\u0100x" };
+    for (const size_t length : { 26, 27, 28, 29, 30, 31, 40 })
+        keys.push_back(std::u16string(length, u'k'));
+    for (int i = 0; i < 150; ++i)
+        keys.push_back(u"key" + std::u16string(1, char16_t(u'a' + i % 26)) + char16_t(u'0' + i / 26));
+    // The key as written: escapes as the writer spells them.
+    auto quoted = [](const std::u16string& key) {
+        std::u16string q = u"\"";
+        for (const char16_t u : key)
+            q += u == u'"' ? u"\\\"" : u == u'\t' ? u"\\t" : std::u16string(1, u);
+        return q + u"\"";
+    };
+    for (const bool gap : { false, true }) {
+        SCOPED_TRACE(gap ? "with a gap" : "without a gap");
+        // Held by an array as they are made: a std::vector is not seen by
+        // the collector.
+        ArrayObject* records = arrayClassOf(toplevel())->newArray();
+        std::u16string expected = u"[";
+        // One member a record (a table's order is its own), the keys in
+        // turn, over and over: the records' lengths differ, so the blocks
+        // end at every point of a key part.
+        for (int r = 0; r < 700; ++r) {
+            const std::u16string& key = keys[size_t(r) % keys.size()];
+            // 8-bit where every unit fits, as a parsed or literal key is.
+            const bool wideKey = std::any_of(key.begin(), key.end(), [](char16_t u) { return u > 0xFF; });
+            String* name = core()->internString(String::createUTF16(
+                core(), key.data(), int32_t(key.size()), wideKey ? String::kWidth16 : String::kWidth8));
+            ScriptObject* record = object();
+            record->setAtomProperty(name->toAtom(), intToAtom(r));
+            records->push(record->toAtom());
+            expected += r ? u"," : u"";
+            expected += gap ? u"\n {\n  " : u"{";
+            expected += quoted(key) + (gap ? u": " : u":");
+            for (const char c : std::to_string(r))
+                expected += char16_t(c);
+            expected += gap ? u"\n }" : u"}";
+        }
+        expected += gap ? u"\n]" : u"]";
+        const WrittenUnits out = units(records->toAtom(), gap ? intToAtom(1) : kNullObjectAtom);
+        EXPECT_TRUE(out.wide);
+        ASSERT_EQ(out.units.size(), expected.size());
+        EXPECT_TRUE(out.units == expected);
+    }
+}
+
+// A text whose only unit of 0x80 and above is in a key is 8-bit but not
+// ASCII; one of ASCII keys alone is ASCII.
+TEST_F(JSONStringifyUnitsTest, ALatin1KeyMakesTheTextNotASCII)
+{
+    for (const bool latin1 : { false, true }) {
+        ScriptObject* record = object();
+        String* name = core()->internString(core()->newStringLatin1(latin1 ? "caf\xE9" : "cafe"));
+        ArrayObject* records = arrayClassOf(toplevel())->newArray();
+        for (int i = 0; i < 3; ++i) {
+            ScriptObject* copy = object();
+            copy->setAtomProperty(name->toAtom(), intToAtom(i));
+            records->push(copy->toAtom());
+        }
+        record->setAtomProperty(str("all"), records->toAtom());
+        const Outcome out = stringify(record->toAtom());
+        ASSERT_EQ(out.errorId, 0) << out.message;
+        String* text = core()->atomToString(out.value);
+        EXPECT_FALSE(text->isWide());
+        EXPECT_EQ(text->isSevenBit(), !latin1);
+    }
 }
 
 } // namespace
