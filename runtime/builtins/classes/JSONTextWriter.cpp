@@ -16,6 +16,7 @@
 #include "runtime/gc/FixedMalloc.h"
 #include "runtime/vm/core/AtomHashtable.h"
 #include "runtime/vm/core/ExactType.h"
+#include "runtime/vm/core/MathUtils.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/NumberFormat.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -42,6 +43,60 @@ constexpr uint64_t kOutputLimit = uint64_t(1) << 31;
 ScriptObject* objectOf(Atom a)
 {
     return atomPointer<ScriptObject>(a);
+}
+
+// Most numbers of a text that are not integers are short decimals (prices,
+// ratios, coordinates). Their ToString text comes straight from the digits:
+// at the first k for which the integer N nearest |x| * 10^k reads back as
+// |x| (N / 10^k: two exact doubles, one correctly rounded division), N's
+// digits with the point k from the end are the text. Below 2^49 the
+// decimals of k places that read back as x lie in an interval under an
+// eighth of a unit wide, so at most one does, the product lands within
+// 2^-50 of its size of it (where the filter below looks), and a k with
+// fewer places that had one would have been found first: N's digits are
+// the shortest, the only ones of their length. Down to 1e-5 the text has
+// no exponent. The length of the text written to out (at least 40 chars),
+// or 0 when x is not such a decimal.
+constexpr double kShortDecimalLimit = 562949953421312.0; // 2^49
+constexpr int32_t kShortDecimalPlaces = 17;
+
+size_t shortDecimalText(double x, char* out)
+{
+    const double magnitude = std::fabs(x);
+    if (!(magnitude >= 1e-5 && magnitude < kShortDecimalLimit))
+        return 0;
+    for (int32_t k = 0; k <= kShortDecimalPlaces; ++k) {
+        const double scaled = magnitude * math::kPowersOfTen[k];
+        if (scaled >= kShortDecimalLimit)
+            return 0;
+        const double nearest = std::nearbyint(scaled);
+        if (std::fabs(scaled - nearest) > scaled * 0x1p-50 || nearest / math::kPowersOfTen[k] != magnitude)
+            continue;
+        char digits[24];
+        const int32_t count
+            = int32_t(std::to_chars(digits, digits + sizeof digits, uint64_t(nearest)).ptr - digits);
+        char* p = out;
+        if (x < 0)
+            *p++ = '-';
+        if (count > k) {
+            std::memcpy(p, digits, size_t(count - k));
+            p += count - k;
+            if (k > 0) {
+                *p++ = '.';
+                std::memcpy(p, digits + count - k, size_t(k));
+                p += k;
+            }
+        } else {
+            *p++ = '0';
+            *p++ = '.';
+            std::memset(p, '0', size_t(k - count));
+            p += k - count;
+            std::memcpy(p, digits, size_t(count));
+            p += count;
+        }
+        return size_t(p - out);
+    }
+    return 0;
 }
 
 // Whether a unit below 0x100 is written as it stands inside quotes.
@@ -498,6 +553,11 @@ void JSONTextWriter::writeNumber(Atom number)
         append("null", 4);
         return;
     }
+    char decimal[40];
+    if (const size_t length = shortDecimalText(value, decimal)) {
+        append(decimal, length);
+        return;
+    }
     // The text TvmCore::numberToString makes (ToString's), written
     // without the String.
     NumberText text;
@@ -685,9 +745,15 @@ void JSONTextWriter::writeObject(ScriptObject* object)
 ArrayObject* JSONTextWriter::readableMembers(ScriptObject* object)
 {
     const Traits* traits = object->traits();
+    // Most objects of a text are of the class written last.
+    if (traits == m_lastMembersClass && m_lastMembers)
+        return m_lastMembers;
     auto found = m_membersByClass.find(traits);
-    if (found != m_membersByClass.end())
+    if (found != m_membersByClass.end()) {
+        m_lastMembersClass = traits;
+        m_lastMembers = found->second;
         return found->second;
+    }
     ArrayObject* names = arrayClassOf(m_toplevel)->newArray();
     m_keepAlive->push(names->toAtom());
     TypeDescriptionBuilder builder(m_toplevel);

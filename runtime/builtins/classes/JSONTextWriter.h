@@ -189,6 +189,9 @@ private:
     std::vector<const ScriptObject*> m_path;
     std::unordered_set<const ScriptObject*> m_deepPath;
     std::unordered_map<const Traits*, ArrayObject*> m_membersByClass;
+    // The entry of m_membersByClass found last (held by m_keepAlive too).
+    const Traits* m_lastMembersClass = nullptr;
+    ArrayObject* m_lastMembers = nullptr;
     Block* m_first = nullptr;
     Block* m_last = nullptr;
     // The 8-bit blocks still to be copied while widen() runs (freed by the

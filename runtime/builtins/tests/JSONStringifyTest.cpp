@@ -151,6 +151,55 @@ TEST_F(JSONStringifyTest, ValuesWrittenAndLeftOut)
     }
 }
 
+// Every finite number is written as ToString writes it: short decimals
+// (which the writer takes from their digits), the numbers around the
+// bounds of that way, and numbers that are none (long, tiny, huge).
+TEST_F(JSONStringifyTest, ShortDecimalsAndTheirNeighboursAsToStringWritesThem)
+{
+    std::vector<double> values = { 0.1, 0.2, 0.1 + 0.2, 0.3, 1.5, -1.5, 123.45, -123.45, 12.3455, 0.0125,
+        1.0 / 3, 2.0 / 3, 100.0, -7.0, 4294967296.5, 1e10 + 0.5, 1e-5, 1.234e-5, 9.99999e-6, 1e-6, 1e-7,
+        0.5e-4, 562949953421311.5, 562949953421312.0, 562949953421313.0, 281474976710655.75,
+        9007199254740993.0, 1e15, 1e21, 1e22, 1.7976931348623157e308, 2.2250738585072014e-308, 5e-324,
+        0.000123456789012345, 123456789012.345, 99999999999999.9, 0.99999999999999989, 1.0000000000000002,
+        2147483648.0, -2147483649.25, 1e16 / 3 };
+    // Decimals of 0 to 17 places and their neighbours a unit in the last
+    // place away, which are not short.
+    uint64_t state = 0x9E3779B97F4A7C15u;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 4000; ++i) {
+        const int places = int(next() % 18);
+        const double decimal = double(next() % 100000000000ull) / std::pow(10.0, places);
+        values.push_back(decimal);
+        values.push_back(-std::nextafter(decimal, 1e300));
+        values.push_back(std::nextafter(decimal, 0.0));
+        values.push_back(double(i) / 100);
+        values.push_back(double(i) + 0.5e-3 * double(i % 7));
+    }
+    // Doubles of any bits over the range the decimals cover and past it.
+    for (int i = 0; i < 4000; ++i) {
+        const double any = std::ldexp(double(next() >> 11) / 9007199254740992.0, int(next() % 90) - 30);
+        values.push_back(any);
+    }
+    ArrayObject* list = arrayClassOf(toplevel())->newArray();
+    for (const double v : values)
+        list->push(num(v));
+    const std::string out = written(list->toAtom());
+    ASSERT_GE(out.size(), 2u);
+    std::vector<std::string> texts;
+    size_t from = 1;
+    for (size_t comma; (comma = out.find(',', from)) != std::string::npos; from = comma + 1)
+        texts.push_back(out.substr(from, comma - from));
+    texts.push_back(out.substr(from, out.size() - 1 - from));
+    ASSERT_EQ(texts.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        ASSERT_EQ(texts[i], text(core()->numberToString(values[i])->toAtom())) << i << ": " << values[i];
+}
+
 TEST_F(JSONStringifyTest, ClassInstanceWritesReadableMembersThenDynamicOnes)
 {
     const Atom sample = make("Sample");
