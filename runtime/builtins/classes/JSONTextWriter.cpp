@@ -14,6 +14,7 @@
 #include "runtime/builtins/classes/TypeDescription.h"
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/FixedMalloc.h"
+#include "runtime/vm/core/AtomArray.h"
 #include "runtime/vm/core/AtomHashtable.h"
 #include "runtime/vm/core/ExactType.h"
 #include "runtime/vm/core/MathUtils.h"
@@ -69,12 +70,13 @@ size_t shortDecimalText(double x, char* out)
         const double scaled = magnitude * math::kPowersOfTen[k];
         if (scaled >= kShortDecimalLimit)
             return 0;
-        const double nearest = std::nearbyint(scaled);
+        // Below 2^49 adding a half is exact, and the cut rounds it down.
+        const uint64_t integer = uint64_t(scaled + 0.5);
+        const double nearest = double(integer);
         if (std::fabs(scaled - nearest) > scaled * 0x1p-50 || nearest / math::kPowersOfTen[k] != magnitude)
             continue;
         char digits[24];
-        const int32_t count
-            = int32_t(std::to_chars(digits, digits + sizeof digits, uint64_t(nearest)).ptr - digits);
+        const int32_t count = int32_t(std::to_chars(digits, digits + sizeof digits, integer).ptr - digits);
         char* p = out;
         if (x < 0)
             *p++ = '-';
@@ -313,12 +315,15 @@ namespace {
 // code, as a Proxy's traps do): exactly a ScriptObject, or exactly an
 // ArrayObject (whose overrides differ only for index names), without a
 // table keyed by objects.
+bool readsAsBase(const ScriptObject* object, const Traits* traits)
+{
+    return (hasExactType<ScriptObject>(*object) || hasExactType<ArrayObject>(*object)) && traits
+        && !traits->hasFlag(Traits::kSeparateTable);
+}
+
 bool readsAsBase(const ScriptObject* object)
 {
-    if (!hasExactType<ScriptObject>(*object) && !hasExactType<ArrayObject>(*object))
-        return false;
-    const Traits* traits = object->traits();
-    return traits && !traits->hasFlag(Traits::kSeparateTable);
+    return readsAsBase(object, object->traits());
 }
 
 // What the fixed members of a class leave to the dynamic properties.
@@ -327,11 +332,21 @@ enum class FixedVerdict { NoToJSON, AskChain, Unknown };
 } // namespace
 
 // The base object's hasAtomProperty for the interned "toJSON" (a name no
-// index override treats apart), without making a table where there is none.
-bool JSONTextWriter::hasOwnToJSON(ScriptObject* object) const
+// index override treats apart), without making a table where there is none:
+// for an object that reads as the base object reads, of these Traits, its
+// getOwnDynamicProperty read from its inline table in place.
+bool JSONTextWriter::hasOwnToJSON(const ScriptObject* object, const Traits* traits) const
 {
-    Atom ignored;
-    return object->ScriptObject::getOwnDynamicProperty(m_toJSONKey, ignored);
+    const uint32_t offset = traits->hashTableOffset();
+    if (offset == 0)
+        return false;
+    const auto* table
+        = reinterpret_cast<const AtomHashtable*>(reinterpret_cast<const uint8_t*>(object) + offset);
+    if (!table->isInitialized())
+        return false;
+    const AtomSlotView v(table->array()->atoms(), table->capacity(), table->isMarkable());
+    const uint32_t pos = v.find(m_toJSONKey);
+    return v.isLiveAt(pos) && (v.keyAt(pos) & v.keyMask()) == (m_toJSONKey & v.keyMask());
 }
 
 bool JSONTextWriter::chainWithoutToJSON(ScriptObject* start)
@@ -344,9 +359,8 @@ bool JSONTextWriter::chainWithoutToJSON(ScriptObject* start)
     // hasMultinameProperty of the base object for a public "toJSON":
     // a dynamic object's table holds the interned name as its key.
     for (ScriptObject* o = start; o; o = o->getDelegate()) {
-        if (!readsAsBase(o))
-            return false;
-        if (hasOwnToJSON(o))
+        const Traits* traits = o->traits();
+        if (!readsAsBase(o, traits) || hasOwnToJSON(o, traits))
             return false;
     }
     m_chainStart[slot] = start;
@@ -366,9 +380,12 @@ bool JSONTextWriter::provablyWithoutToJSON(Atom value)
     if (atomIsObject(value)) {
         ScriptObject* object = objectOf(value);
         VTable* vtable = object->vtable();
-        if (!vtable || !readsAsBase(object))
+        if (!vtable)
             return false;
-        switch (verdict(classToJSON(vtable->traits()))) {
+        const Traits* traits = vtable->traits();
+        if (!readsAsBase(object, traits))
+            return false;
+        switch (verdict(classToJSON(traits))) {
         case FixedVerdict::NoToJSON:
             return true;
         case FixedVerdict::Unknown:
@@ -376,7 +393,7 @@ bool JSONTextWriter::provablyWithoutToJSON(Atom value)
         case FixedVerdict::AskChain:
             // The object itself first, as Toplevel::hasDynamicProperty
             // walks, then its delegates.
-            if (hasOwnToJSON(object))
+            if (hasOwnToJSON(object, traits))
                 return false;
             return chainWithoutToJSON(object->getDelegate());
         }
@@ -551,6 +568,10 @@ void JSONTextWriter::writeNumber(Atom number)
     const double value = atomDoubleValue(number);
     if (!std::isfinite(value)) {
         append("null", 4);
+        return;
+    }
+    if (value == 0) {
+        append('0'); // -0 too
         return;
     }
     char decimal[40];

@@ -108,7 +108,7 @@ private:
     // Whether no object from start up its delegates has a dynamic toJSON,
     // each read as the base object reads (false: unknown or found).
     bool chainWithoutToJSON(ScriptObject* start);
-    bool hasOwnToJSON(ScriptObject* object) const;
+    bool hasOwnToJSON(const ScriptObject* object, const Traits* traits) const;
     void codeMayHaveRun() { ++m_epoch; }
     const ClassToJSON& classToJSON(const Traits* traits);
     FixedMember fixedMember(const Traits* traits, const Multiname* name);
