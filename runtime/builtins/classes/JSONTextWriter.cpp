@@ -122,8 +122,6 @@ struct JSONTextWriter::Block {
     static_assert(kCapacity % sizeof(char16_t) == 0, "a 16-bit unit never straddles two blocks");
 };
 
-// One container level: the indentation grows by the gap for its members
-// and returns to the step back when the level ends.
 // Most pieces are a few units and fit the last block.
 __attribute__((always_inline)) inline void JSONTextWriter::appendUnits(const uint8_t* latin1, size_t length)
 {
@@ -141,6 +139,21 @@ __attribute__((always_inline)) inline void JSONTextWriter::appendUnits(const uin
         return;
     }
     appendUnitsSlow(latin1, length);
+}
+
+inline void JSONTextWriter::append(const char* ascii, size_t length)
+{
+    appendUnits(reinterpret_cast<const uint8_t*>(ascii), length);
+}
+
+inline void JSONTextWriter::append(const TextPiece& text)
+{
+    if (!text.asciiOnly)
+        m_allAscii = false;
+    if (text.latin1Only)
+        appendUnits(reinterpret_cast<const uint8_t*>(text.latin1.data()), text.latin1.size());
+    else
+        appendUnits(text.units.data(), text.units.size());
 }
 
 JSONTextWriter::TextPiece::TextPiece(std::u16string text)
@@ -479,7 +492,7 @@ JSONTextWriter::Result JSONTextWriter::writeValue(
     }
     if (value == kUndefinedAtom || (atomKind(value) == kNamespaceKind && !atomIsNull(value)))
         return Result::Nothing;
-    if (atomIsObject(value) && isFunctionObject(objectOf(value)))
+    if (atomIsObject(value) && isFunction(objectOf(value)))
         return Result::Nothing;
     if (separator)
         append(*separator);
@@ -584,6 +597,19 @@ void JSONTextWriter::writeNumber(Atom number)
     NumberText text;
     numberToText(DTOSTR_NORMAL, 15, value, m_core->currentCompatibilityFlags(), text);
     append(text.chars + text.start, size_t(text.length));
+}
+
+bool JSONTextWriter::isFunction(const ScriptObject* object)
+{
+    const Traits* traits = object->traits();
+    const uintptr_t address = reinterpret_cast<uintptr_t>(traits);
+    const Traits*& known = m_nonFunctions[((address >> 4) ^ (address >> 9)) % m_nonFunctions.size()];
+    if (traits && traits == known)
+        return false;
+    if (isFunctionObject(object))
+        return true;
+    known = traits;
+    return false;
 }
 
 bool JSONTextWriter::isVector(const Traits* traits)
@@ -906,21 +932,6 @@ void JSONTextWriter::countUnits(size_t length)
     if (uint64_t(m_total) + length >= kOutputLimit)
         VHgc::abortTooLargeAllocation();
     m_total += uint32_t(length);
-}
-
-void JSONTextWriter::append(const char* ascii, size_t length)
-{
-    appendUnits(reinterpret_cast<const uint8_t*>(ascii), length);
-}
-
-void JSONTextWriter::append(const TextPiece& text)
-{
-    if (!text.asciiOnly)
-        m_allAscii = false;
-    if (text.latin1Only)
-        appendUnits(reinterpret_cast<const uint8_t*>(text.latin1.data()), text.latin1.size());
-    else
-        appendUnits(text.units.data(), text.units.size());
 }
 
 void JSONTextWriter::appendUnitsSlow(const uint8_t* latin1, size_t length)

@@ -125,6 +125,9 @@ private:
     // order.
     ArrayObject* readableMembers(ScriptObject* object);
     bool isVector(const Traits* traits);
+    // isFunctionObject, with the classes found not to be functions kept
+    // (subtyping is fixed once a class is built).
+    bool isFunction(const ScriptObject* object);
     void enter(ScriptObject* object);
     void leave(ScriptObject* object);
 
@@ -132,9 +135,11 @@ private:
     template <class Unit> void quoteUnits(const Unit* units, int32_t length);
     void writeNumber(Atom number);
     // ASCII text of the writer's own (punctuation, literals, digits).
-    void append(const char* ascii, size_t length);
+    // Inline: punctuation and separators are most of the appends, a few
+    // units each into the last block.
+    [[gnu::always_inline]] inline void append(const char* ascii, size_t length);
     void append(char c) { append(&c, 1); }
-    void append(const TextPiece& text);
+    [[gnu::always_inline]] inline void append(const TextPiece& text);
     // Units of a String (the caller tracks whether they are ASCII).
     inline void appendUnits(const uint8_t* latin1, size_t length);
     void appendUnitsSlow(const uint8_t* latin1, size_t length);
@@ -161,6 +166,7 @@ private:
     std::array<ClassToJSON, 16> m_classToJSON {};
     Atom m_toJSONKey; // the interned "toJSON": its key in every table
     const Traits* m_lastNonVector = nullptr;
+    std::array<const Traits*, 4> m_nonFunctions {};
     uint64_t m_epoch = 1; // 0 marks an answer never proven
     // Strings, Booleans and numbers: the epoch their kind was proven in.
     std::array<uint64_t, 3> m_primitiveProven {};
