@@ -692,6 +692,67 @@ TEST_F(JSONParseTest, OpenContainersKeepTheirValuesThroughCollections)
     }
 }
 
+// Short values repeat from record to record and a repeat is given the
+// String made for the first: each must still be the text of its own bytes
+// (values of one length and first eight bytes, the same text escaped and
+// plain, either side of the longest kept), as wide as it is when parsed
+// alone, and a value whose first String nothing else holds (its member
+// overwritten by a later one of the same key) must outlive the collections
+// before it repeats.
+TEST_F(JSONParseTest, RepeatedValuesAreTheTextsOfTheirBytes)
+{
+    const std::u16string kValues[] = { u"alpha", u"alphabet12", u"alphabet13", u"alphabet1", u"abc",
+        u"a\\u0062c", u"tab\\tbed", u"tab\\tbee", std::u16string(24, u'x'), std::u16string(25, u'x'),
+        u"\\u20AC euro", u"caf\u00E9", u"ab", u"ba" };
+    // The text of each value alone, as the parser reads it.
+    auto alone = [&](const std::u16string& body, bool wide) {
+        const std::u16string text = u"[\"" + body + u"\"]";
+        String* source = String::createUTF16(
+            core(), text.data(), int32_t(text.size()), wide ? String::kWidth16 : String::kWidth8);
+        return element(parse(source->toAtom()).value, 0);
+    };
+    std::u16string text = u"[{\"k\": \"overwritten1\", \"k\": 0}";
+    // Objects, so that their members take the place the first object's
+    // held while it was read.
+    auto key = [](size_t v) { return u"v" + std::u16string(1, char16_t(u'a' + v)); };
+    for (int r = 0; r < 3000; ++r) {
+        text += u", {";
+        for (size_t v = 0; v < std::size(kValues); ++v)
+            text += (v ? u", \"" : u"\"") + key(v) + u"\": \"" + kValues[(v + size_t(r)) % std::size(kValues)]
+                + u"\"";
+        // Bulk to run collections through the parse: escaped, so a String
+        // of its own units (a plain one is a cut of the source).
+        text += u", \"bulk\": \"\\t" + std::u16string(2000, char16_t(u'a' + r % 26)) + u"\"}";
+    }
+    text += u", \"overwritten1\"]";
+    for (const bool wide : { false, true }) {
+        SCOPED_TRACE(wide ? "16-bit source" : "8-bit source");
+        String* source = String::createUTF16(
+            core(), text.data(), int32_t(text.size()), wide ? String::kWidth16 : String::kWidth8);
+        const uint32_t sweepsBefore = core()->gc()->sweepCount();
+        const Atom parsed = parse(source->toAtom()).value;
+        ASSERT_TRUE(atomIsObject(parsed));
+        EXPECT_GT(core()->gc()->sweepCount(), sweepsBefore)
+            << "the parse was meant to run through a collection";
+        EXPECT_EQ(units(element(parsed, 3001)), u"overwritten1");
+        // Held by an array: a std::vector is not seen by the collector.
+        ArrayObject* expected = arrayClassOf(toplevel())->newArray();
+        for (const std::u16string& body : kValues)
+            expected->push(alone(body, wide));
+        for (uint32_t r = 0; r < 3000; ++r) {
+            const Atom record = element(parsed, r + 1);
+            for (size_t v = 0; v < std::size(kValues); ++v) {
+                const size_t which = (v + r) % std::size(kValues);
+                const std::string name = textOf(String::createUTF16(core(), key(v).data(), 2));
+                String* got = String::fromAtom(property(record, name.c_str()));
+                const Atom want = expected->getUintProperty(uint32_t(which));
+                ASSERT_EQ(units(got->toAtom()), units(want)) << "record " << r << ", value " << v;
+                EXPECT_EQ(got->isWide(), String::fromAtom(want)->isWide()) << "record " << r;
+            }
+        }
+    }
+}
+
 TEST_F(JSONParseTest, DeepNestingIsStackOverflowNotACrash)
 {
     char here = 0;
