@@ -146,6 +146,11 @@ inline void JSONTextWriter::append(const char* ascii, size_t length)
     appendUnits(reinterpret_cast<const uint8_t*>(ascii), length);
 }
 
+inline void JSONTextWriter::append(char c)
+{
+    append(&c, 1);
+}
+
 inline void JSONTextWriter::append(const TextPiece& text)
 {
     if (!text.asciiOnly)

@@ -138,7 +138,7 @@ private:
     // Inline: punctuation and separators are most of the appends, a few
     // units each into the last block.
     [[gnu::always_inline]] inline void append(const char* ascii, size_t length);
-    void append(char c) { append(&c, 1); }
+    [[gnu::always_inline]] inline void append(char c);
     [[gnu::always_inline]] inline void append(const TextPiece& text);
     // Units of a String (the caller tracks whether they are ASCII).
     inline void appendUnits(const uint8_t* latin1, size_t length);

@@ -699,13 +699,30 @@ TEST_F(JSONParseTest, OpenContainersKeepTheirValuesThroughCollections)
 // alone, and a value whose first String nothing else holds (its member
 // overwritten by a later one of the same key) must outlive the collections
 // before it repeats.
-TEST_F(JSONParseTest, RepeatedValuesAreTheTextsOfTheirBytes)
+// Each source width in a test of its own: a fresh heap, so the parse runs
+// through its collections.
+class JSONParseRepeatedValuesTest : public JSONParseTest {
+protected:
+    void expectRepeatedValues(bool wide);
+};
+
+TEST_F(JSONParseRepeatedValuesTest, From8BitSources)
+{
+    expectRepeatedValues(false);
+}
+
+TEST_F(JSONParseRepeatedValuesTest, From16BitSources)
+{
+    expectRepeatedValues(true);
+}
+
+void JSONParseRepeatedValuesTest::expectRepeatedValues(bool wide)
 {
     const std::u16string kValues[] = { u"alpha", u"alphabet12", u"alphabet13", u"alphabet1", u"abc",
         u"a\\u0062c", u"tab\\tbed", u"tab\\tbee", std::u16string(24, u'x'), std::u16string(25, u'x'),
         u"\\u20AC euro", u"caf\u00E9", u"ab", u"ba" };
     // The text of each value alone, as the parser reads it.
-    auto alone = [&](const std::u16string& body, bool wide) {
+    auto alone = [&](const std::u16string& body) {
         const std::u16string text = u"[\"" + body + u"\"]";
         String* source = String::createUTF16(
             core(), text.data(), int32_t(text.size()), wide ? String::kWidth16 : String::kWidth8);
@@ -725,30 +742,26 @@ TEST_F(JSONParseTest, RepeatedValuesAreTheTextsOfTheirBytes)
         text += u", \"bulk\": \"\\t" + std::u16string(2000, char16_t(u'a' + r % 26)) + u"\"}";
     }
     text += u", \"overwritten1\"]";
-    for (const bool wide : { false, true }) {
-        SCOPED_TRACE(wide ? "16-bit source" : "8-bit source");
-        String* source = String::createUTF16(
-            core(), text.data(), int32_t(text.size()), wide ? String::kWidth16 : String::kWidth8);
-        const uint32_t sweepsBefore = core()->gc()->sweepCount();
-        const Atom parsed = parse(source->toAtom()).value;
-        ASSERT_TRUE(atomIsObject(parsed));
-        EXPECT_GT(core()->gc()->sweepCount(), sweepsBefore)
-            << "the parse was meant to run through a collection";
-        EXPECT_EQ(units(element(parsed, 3001)), u"overwritten1");
-        // Held by an array: a std::vector is not seen by the collector.
-        ArrayObject* expected = arrayClassOf(toplevel())->newArray();
-        for (const std::u16string& body : kValues)
-            expected->push(alone(body, wide));
-        for (uint32_t r = 0; r < 3000; ++r) {
-            const Atom record = element(parsed, r + 1);
-            for (size_t v = 0; v < std::size(kValues); ++v) {
-                const size_t which = (v + r) % std::size(kValues);
-                const std::string name = textOf(String::createUTF16(core(), key(v).data(), 2));
-                String* got = String::fromAtom(property(record, name.c_str()));
-                const Atom want = expected->getUintProperty(uint32_t(which));
-                ASSERT_EQ(units(got->toAtom()), units(want)) << "record " << r << ", value " << v;
-                EXPECT_EQ(got->isWide(), String::fromAtom(want)->isWide()) << "record " << r;
-            }
+    String* source = String::createUTF16(
+        core(), text.data(), int32_t(text.size()), wide ? String::kWidth16 : String::kWidth8);
+    const uint32_t sweepsBefore = core()->gc()->sweepCount();
+    const Atom parsed = parse(source->toAtom()).value;
+    ASSERT_TRUE(atomIsObject(parsed));
+    EXPECT_GT(core()->gc()->sweepCount(), sweepsBefore) << "the parse was meant to run through a collection";
+    EXPECT_EQ(units(element(parsed, 3001)), u"overwritten1");
+    // Held by an array: a std::vector is not seen by the collector.
+    ArrayObject* expected = arrayClassOf(toplevel())->newArray();
+    for (const std::u16string& body : kValues)
+        expected->push(alone(body));
+    for (uint32_t r = 0; r < 3000; ++r) {
+        const Atom record = element(parsed, r + 1);
+        for (size_t v = 0; v < std::size(kValues); ++v) {
+            const size_t which = (v + r) % std::size(kValues);
+            const std::string name = textOf(String::createUTF16(core(), key(v).data(), 2));
+            String* got = String::fromAtom(property(record, name.c_str()));
+            const Atom want = expected->getUintProperty(uint32_t(which));
+            ASSERT_EQ(units(got->toAtom()), units(want)) << "record " << r << ", value " << v;
+            EXPECT_EQ(got->isWide(), String::fromAtom(want)->isWide()) << "record " << r;
         }
     }
 }
