@@ -105,7 +105,6 @@ JSONTextParser::JSONTextParser(Toplevel* toplevel, String* text)
     , m_pending(kInitialPending)
     , m_pendingRoot(m_core->gc(), m_pending.data(), m_pending.size() * sizeof(Atom))
     , m_recentKeysRoot(m_core->gc(), m_recentKeys, sizeof m_recentKeys)
-    , m_recentValuesRoot(m_core->gc(), m_recentValueText, sizeof m_recentValueText)
 {
     if (m_sourceIsBytes) {
         // The parser holds the source, which holds its characters.
@@ -193,30 +192,7 @@ Atom JSONTextParser::readString()
     m_position = close + 1;
     if (close == start)
         return m_core->emptyString()->toAtom();
-    if (close - start == 1) // the core's one-unit String
-        return textOf(start, close, true, m_unitDelta)->toAtom();
-    return recentValue(start, close, [&] { return textOf(start, close, true, m_unitDelta); });
-}
-
-template <class Make> inline Atom JSONTextParser::recentValue(int32_t start, int32_t close, Make make)
-{
-    const int32_t length = close - start;
-    if (length > kRecentValueBytes)
-        return make()->toAtom();
-    const uint8_t* bytes = m_bytes + start;
-    const uint64_t prefix = keyPrefix(bytes, length);
-    static_assert(kRecentValues == 64, "the entry is the product's top 6 bits");
-    const size_t slot = size_t(((prefix ^ (uint64_t(length) << 56)) * 0x9E3779B97F4A7C15u) >> 58);
-    RecentValue& entry = m_recentValues[slot];
-    if (entry.length == length && entry.prefix == prefix
-        && (length <= kPrefixBytes
-            || std::memcmp(entry.bytes + kPrefixBytes, bytes + kPrefixBytes, size_t(length - kPrefixBytes))
-                == 0))
-        return m_recentValueText[slot]->toAtom();
-    String* text = make();
-    entry = { bytes, length, prefix };
-    m_recentValueText[slot] = text;
-    return text->toAtom();
+    return textOf(start, close, true, m_unitDelta)->toAtom();
 }
 
 // Most names are plain bytes too: looked up from the bytes at once, and
@@ -299,27 +275,18 @@ Atom JSONTextParser::readEscapedString(bool asKey)
         unitBits |= uint32_t(unit);
         ++length;
     }
-    m_position = close + 1;
-    if (asKey)
-        return keyOf(escapedText(start, close, length, unitBits, longCut));
-    if (length == 1 && unitBits < 0x80) // the core's one-unit String
-        return m_core->charString(unitBits)->toAtom();
-    return recentValue(start, close, [&] { return escapedText(start, close, length, unitBits, longCut); });
-}
-
-String* JSONTextParser::escapedText(
-    int32_t start, int32_t close, int32_t length, uint32_t unitBits, bool longCut)
-{
-    if (length == 1 && unitBits < 0x80)
-        return m_core->charString(unitBits);
-    if (unitBits > 0xFF || (longCut && !m_sourceIsBytes)) {
-        String* text = String::createUnitsToFill(m_core, length, String::kWidth16, false);
+    String* text;
+    if (length == 1 && unitBits < 0x80) {
+        text = m_core->charString(unitBits);
+    } else if (unitBits > 0xFF || (longCut && !m_sourceIsBytes)) {
+        text = String::createUnitsToFill(m_core, length, String::kWidth16, false);
         decodeEscaped(start, close, static_cast<char16_t*>(text->unitsToFill()));
-        return text;
+    } else {
+        text = String::createUnitsToFill(m_core, length, String::kWidth8, unitBits < 0x80);
+        decodeEscaped(start, close, static_cast<uint8_t*>(text->unitsToFill()));
     }
-    String* text = String::createUnitsToFill(m_core, length, String::kWidth8, unitBits < 0x80);
-    decodeEscaped(start, close, static_cast<uint8_t*>(text->unitsToFill()));
-    return text;
+    m_position = close + 1;
+    return asKey ? keyOf(text) : text->toAtom();
 }
 
 template <class Unit> void JSONTextParser::decodeEscaped(int32_t at, int32_t close, Unit* out) const

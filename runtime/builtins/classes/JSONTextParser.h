@@ -80,10 +80,6 @@ private:
     // m_position and has an escape before its first byte that is not
     // plain; m_position ends past its closing quote.
     Atom readEscapedString(bool asKey);
-    // The String of the escaped text [start, close) readEscapedString
-    // measured: length units, unitBits their or, longCut whether a plain
-    // run of two or more bytes is in it.
-    String* escapedText(int32_t start, int32_t close, int32_t length, uint32_t unitBits, bool longCut);
     // The same for any text: the one with bytes of 0x80 and above in a
     // UTF-8 copy, gathered in m_units piece by piece.
     Atom readDecodedString(bool asKey);
@@ -174,24 +170,6 @@ private:
     VHgc::GCStackMemoryRoot m_recentKeysRoot;
     // The entry of the key found last.
     RecentKey* m_lastKey = nullptr;
-    // Short string values read lately, by their bytes as written: texts
-    // repeat some values as they repeat keys (a state, a unit, a tag), and
-    // a repeat is given the String made for the first, whose text is the
-    // same. Direct-mapped by the bytes' prefix and length; the root holds
-    // each String for the parse.
-    static constexpr int32_t kRecentValueBytes = 24; // longer ones are not kept
-    static constexpr size_t kRecentValues = 64;
-    struct RecentValue {
-        const uint8_t* bytes; // where the parser read them: they stay for the parse
-        int32_t length; // 0 for none
-        uint64_t prefix; // keyPrefix of the bytes
-    };
-    // The String of the value whose bytes are [start, close), made by make
-    // when it is not one of the recent values.
-    template <class Make> Atom recentValue(int32_t start, int32_t close, Make make);
-    String* m_recentValueText[kRecentValues] = {};
-    RecentValue m_recentValues[kRecentValues] = {};
-    VHgc::GCStackMemoryRoot m_recentValuesRoot;
     // The classes every container is made of, found on first use.
     ClassClosure* m_objectClass = nullptr;
     VTable* m_objectVTable = nullptr;
