@@ -10,6 +10,7 @@
 #include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/ErrorClass.h"
 #include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/classes/TypeDescription.h"
 #include "runtime/gc/FatalErrors.h"
@@ -330,13 +331,15 @@ namespace {
 
 // Whether the object's dynamic properties read as ScriptObject's own
 // protocol reads them (a plain table, no override that could differ or run
-// code, as a Proxy's traps do): exactly a ScriptObject, or exactly an
-// ArrayObject (whose overrides differ only for index names), without a
-// table keyed by objects.
+// code, as a Proxy's traps do): exactly a ScriptObject, an ErrorObject
+// (which overrides none of the protocol: only its tracing and destructor),
+// or exactly an ArrayObject (whose overrides differ only for index names),
+// without a table keyed by objects.
 bool readsAsBase(const ScriptObject* object, const Traits* traits)
 {
-    return (hasExactType<ScriptObject>(*object) || hasExactType<ArrayObject>(*object)) && traits
-        && !traits->hasFlag(Traits::kSeparateTable);
+    return (hasExactType<ScriptObject>(*object) || hasExactType<ArrayObject>(*object)
+               || hasExactType<ErrorObject>(*object))
+        && traits && !traits->hasFlag(Traits::kSeparateTable);
 }
 
 bool readsAsBase(const ScriptObject* object)
