@@ -10,12 +10,15 @@
 #include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/ErrorClass.h"
 #include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/classes/TypeDescription.h"
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/FixedMalloc.h"
+#include "runtime/vm/core/AtomArray.h"
 #include "runtime/vm/core/AtomHashtable.h"
 #include "runtime/vm/core/ExactType.h"
+#include "runtime/vm/core/MathUtils.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/NumberFormat.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -44,6 +47,69 @@ ScriptObject* objectOf(Atom a)
     return atomPointer<ScriptObject>(a);
 }
 
+// Most numbers of a text that are not integers are short decimals (prices,
+// ratios, coordinates). Their ToString text comes straight from the digits:
+// at the first k for which the integer N nearest |x| * 10^k reads back as
+// |x| (N / 10^k: two exact doubles, one correctly rounded division), N's
+// digits with the point k from the end are the text. Below 2^49 the
+// decimals of k places that read back as x lie in an interval under an
+// eighth of a unit wide, so at most one does, the product lands within
+// 2^-50 of its size of it (where the filter below looks), and a k with
+// fewer places that had one would have been found first: N's digits are
+// the shortest, the only ones of their length. Down to 1e-5 the text has
+// no exponent. The length of the text written to out (at least 40 chars),
+// or 0 when x is not such a decimal.
+constexpr double kShortDecimalLimit = 562949953421312.0; // 2^49
+constexpr int32_t kShortDecimalPlaces = 17;
+
+size_t shortDecimalText(double x, char* out)
+{
+    const double magnitude = std::fabs(x);
+    if (!(magnitude >= 1e-5 && magnitude < kShortDecimalLimit))
+        return 0;
+    for (int32_t k = 0; k <= kShortDecimalPlaces; ++k) {
+        const double scaled = magnitude * math::kPowersOfTen[k];
+        if (scaled >= kShortDecimalLimit)
+            return 0;
+        // Below 2^49 adding a half is exact, and the cut rounds it down.
+        const uint64_t integer = uint64_t(scaled + 0.5);
+        const double nearest = double(integer);
+        if (std::fabs(scaled - nearest) > scaled * 0x1p-50 || nearest / math::kPowersOfTen[k] != magnitude)
+            continue;
+        char digits[24];
+        const int32_t count = int32_t(std::to_chars(digits, digits + sizeof digits, integer).ptr - digits);
+        char* p = out;
+        if (x < 0)
+            *p++ = '-';
+        if (count > k) {
+            std::memcpy(p, digits, size_t(count - k));
+            p += count - k;
+            if (k > 0) {
+                *p++ = '.';
+                std::memcpy(p, digits + count - k, size_t(k));
+                p += k;
+            }
+        } else {
+            *p++ = '0';
+            *p++ = '.';
+            std::memset(p, '0', size_t(k - count));
+            p += k - count;
+            std::memcpy(p, digits, size_t(count));
+            p += count;
+        }
+        return size_t(p - out);
+    }
+    return 0;
+}
+
+// Whether a unit below 0x100 is written as it stands inside quotes.
+constexpr std::array<bool, 256> kUnescapedInQuotes = [] {
+    std::array<bool, 256> plain {};
+    for (size_t b = 0x20; b < plain.size(); ++b)
+        plain[b] = b != '"' && b != '\\';
+    return plain;
+}();
+
 } // namespace
 
 // A block of output: a next link, a used count (bytes; even once the
@@ -57,8 +123,6 @@ struct JSONTextWriter::Block {
     static_assert(kCapacity % sizeof(char16_t) == 0, "a 16-bit unit never straddles two blocks");
 };
 
-// One container level: the indentation grows by the gap for its members
-// and returns to the step back when the level ends.
 // Most pieces are a few units and fit the last block.
 __attribute__((always_inline)) inline void JSONTextWriter::appendUnits(const uint8_t* latin1, size_t length)
 {
@@ -78,6 +142,26 @@ __attribute__((always_inline)) inline void JSONTextWriter::appendUnits(const uin
     appendUnitsSlow(latin1, length);
 }
 
+inline void JSONTextWriter::append(const char* ascii, size_t length)
+{
+    appendUnits(reinterpret_cast<const uint8_t*>(ascii), length);
+}
+
+inline void JSONTextWriter::append(char c)
+{
+    append(&c, 1);
+}
+
+inline void JSONTextWriter::append(const TextPiece& text)
+{
+    if (!text.asciiOnly)
+        m_allAscii = false;
+    if (text.latin1Only)
+        appendUnits(reinterpret_cast<const uint8_t*>(text.latin1.data()), text.latin1.size());
+    else
+        appendUnits(text.units.data(), text.units.size());
+}
+
 JSONTextWriter::TextPiece::TextPiece(std::u16string text)
     : units(std::move(text))
 {
@@ -90,30 +174,28 @@ JSONTextWriter::TextPiece::TextPiece(std::u16string text)
 }
 
 // One container level: the indentation grows by the gap for its members
-// and returns to the step back when the level ends.
+// and returns to the step back when the level ends. Without a gap (most
+// calls) a level is two pointers and a flag: the gap's texts are made
+// only with one.
 class JSONTextWriter::Indentation {
 public:
     explicit Indentation(JSONTextWriter& w)
         : m_w(w)
     {
         // Without a gap nothing indents: the level only separates.
-        if (w.m_gap.empty()) {
+        if (w.m_gap.empty()) [[likely]] {
             m_firstText = &w.m_noText;
             m_laterText = &w.m_comma;
             return;
         }
-        m_stepBack = w.m_indent;
-        w.m_indent += w.m_gap;
-        m_first.emplace(u"\n" + w.m_indent);
-        m_later.emplace(u",\n" + w.m_indent);
-        m_closing.emplace(u"\n" + m_stepBack);
-        m_firstText = &*m_first;
-        m_laterText = &*m_later;
+        m_indented.emplace(w);
+        m_firstText = &m_indented->first;
+        m_laterText = &m_indented->later;
     }
     ~Indentation()
     {
-        if (!m_w.m_gap.empty())
-            m_w.m_indent = m_stepBack;
+        if (m_indented) [[unlikely]]
+            m_w.m_indent = m_indented->stepBack;
     }
     Indentation(const Indentation&) = delete;
     Indentation& operator=(const Indentation&) = delete;
@@ -126,16 +208,27 @@ public:
     // without a gap).
     void close()
     {
-        if (m_anyWritten && m_closing)
-            m_w.append(*m_closing);
+        if (m_anyWritten && m_indented)
+            m_w.append(m_indented->closing);
     }
 
 private:
+    // The texts of a level with a gap; making it indents the writer.
+    struct Indented {
+        explicit Indented(JSONTextWriter& w)
+            : stepBack(w.m_indent)
+            , first(u"\n" + (w.m_indent += w.m_gap))
+            , later(u",\n" + w.m_indent)
+            , closing(u"\n" + stepBack)
+        {
+        }
+        std::u16string stepBack;
+        TextPiece first;
+        TextPiece later;
+        TextPiece closing;
+    };
     JSONTextWriter& m_w;
-    std::u16string m_stepBack;
-    std::optional<TextPiece> m_first;
-    std::optional<TextPiece> m_later;
-    std::optional<TextPiece> m_closing;
+    std::optional<Indented> m_indented;
     const TextPiece* m_firstText;
     const TextPiece* m_laterText;
     bool m_anyWritten = false;
@@ -150,6 +243,7 @@ JSONTextWriter::JSONTextWriter(
     , m_replacer(replacer)
     , m_toJSONKey(m_core->internStringLatin1("toJSON")->toAtom())
     , m_chainRoot(m_core->gc(), m_chainStart.data(), sizeof m_chainStart)
+    , m_quotedKeyRoot(m_core->gc(), m_quotedKeyOf.data(), sizeof m_quotedKeyOf)
 {
     if (gap) {
         // Surrogate pairs as they stand, a lone surrogate as U+FFFD.
@@ -237,15 +331,20 @@ namespace {
 
 // Whether the object's dynamic properties read as ScriptObject's own
 // protocol reads them (a plain table, no override that could differ or run
-// code, as a Proxy's traps do): exactly a ScriptObject, or exactly an
-// ArrayObject (whose overrides differ only for index names), without a
-// table keyed by objects.
+// code, as a Proxy's traps do): exactly a ScriptObject, an ErrorObject
+// (which overrides none of the protocol: only its tracing and destructor),
+// or exactly an ArrayObject (whose overrides differ only for index names),
+// without a table keyed by objects.
+bool readsAsBase(const ScriptObject* object, const Traits* traits)
+{
+    return (hasExactType<ScriptObject>(*object) || hasExactType<ArrayObject>(*object)
+               || hasExactType<ErrorObject>(*object))
+        && traits && !traits->hasFlag(Traits::kSeparateTable);
+}
+
 bool readsAsBase(const ScriptObject* object)
 {
-    if (!hasExactType<ScriptObject>(*object) && !hasExactType<ArrayObject>(*object))
-        return false;
-    const Traits* traits = object->traits();
-    return traits && !traits->hasFlag(Traits::kSeparateTable);
+    return readsAsBase(object, object->traits());
 }
 
 // What the fixed members of a class leave to the dynamic properties.
@@ -254,11 +353,21 @@ enum class FixedVerdict { NoToJSON, AskChain, Unknown };
 } // namespace
 
 // The base object's hasAtomProperty for the interned "toJSON" (a name no
-// index override treats apart), without making a table where there is none.
-bool JSONTextWriter::hasOwnToJSON(ScriptObject* object) const
+// index override treats apart), without making a table where there is none:
+// for an object that reads as the base object reads, of these Traits, its
+// getOwnDynamicProperty read from its inline table in place.
+bool JSONTextWriter::hasOwnToJSON(const ScriptObject* object, const Traits* traits) const
 {
-    Atom ignored;
-    return object->ScriptObject::getOwnDynamicProperty(m_toJSONKey, ignored);
+    const uint32_t offset = traits->hashTableOffset();
+    if (offset == 0)
+        return false;
+    const auto* table
+        = reinterpret_cast<const AtomHashtable*>(reinterpret_cast<const uint8_t*>(object) + offset);
+    if (!table->isInitialized())
+        return false;
+    const AtomSlotView v(table->array()->atoms(), table->capacity(), table->isMarkable());
+    const uint32_t pos = v.find(m_toJSONKey);
+    return v.isLiveAt(pos) && (v.keyAt(pos) & v.keyMask()) == (m_toJSONKey & v.keyMask());
 }
 
 bool JSONTextWriter::chainWithoutToJSON(ScriptObject* start)
@@ -271,9 +380,8 @@ bool JSONTextWriter::chainWithoutToJSON(ScriptObject* start)
     // hasMultinameProperty of the base object for a public "toJSON":
     // a dynamic object's table holds the interned name as its key.
     for (ScriptObject* o = start; o; o = o->getDelegate()) {
-        if (!readsAsBase(o))
-            return false;
-        if (hasOwnToJSON(o))
+        const Traits* traits = o->traits();
+        if (!readsAsBase(o, traits) || hasOwnToJSON(o, traits))
             return false;
     }
     m_chainStart[slot] = start;
@@ -293,9 +401,12 @@ bool JSONTextWriter::provablyWithoutToJSON(Atom value)
     if (atomIsObject(value)) {
         ScriptObject* object = objectOf(value);
         VTable* vtable = object->vtable();
-        if (!vtable || !readsAsBase(object))
+        if (!vtable)
             return false;
-        switch (verdict(classToJSON(vtable->traits()))) {
+        const Traits* traits = vtable->traits();
+        if (!readsAsBase(object, traits))
+            return false;
+        switch (verdict(classToJSON(traits))) {
         case FixedVerdict::NoToJSON:
             return true;
         case FixedVerdict::Unknown:
@@ -303,7 +414,7 @@ bool JSONTextWriter::provablyWithoutToJSON(Atom value)
         case FixedVerdict::AskChain:
             // The object itself first, as Toplevel::hasDynamicProperty
             // walks, then its delegates.
-            if (hasOwnToJSON(object))
+            if (hasOwnToJSON(object, traits))
                 return false;
             return chainWithoutToJSON(object->getDelegate());
         }
@@ -389,7 +500,7 @@ JSONTextWriter::Result JSONTextWriter::writeValue(
     }
     if (value == kUndefinedAtom || (atomKind(value) == kNamespaceKind && !atomIsNull(value)))
         return Result::Nothing;
-    if (atomIsObject(value) && isFunctionObject(objectOf(value)))
+    if (atomIsObject(value) && isFunction(objectOf(value)))
         return Result::Nothing;
     if (separator)
         append(*separator);
@@ -420,10 +531,50 @@ JSONTextWriter::Result JSONTextWriter::writeValue(
 
 void JSONTextWriter::writeKeyPart(Atom key)
 {
+    if (atomKind(key) == kStringKind && !atomIsNull(key) && writeCachedKeyPart(String::fromAtom(key)))
+        return;
     quote(m_core->atomToString(key));
     append(':');
     if (!m_gap.empty())
         append(' ');
+}
+
+bool JSONTextWriter::writeCachedKeyPart(String* key)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(key);
+    const size_t slot = ((address >> 4) ^ (address >> 10)) % kQuotedKeys;
+    QuotedKey& entry = m_quotedKeys[slot];
+    if (m_quotedKeyOf[slot] != key) {
+        const TextView v = key->view();
+        const size_t tail = m_gap.empty() ? 2 : 3;
+        if (v.wide || size_t(v.length) + 1 + tail > kQuotedKeyRoom)
+            return false;
+        const uint8_t* units = v.narrowUnits();
+        uint32_t seen = 0;
+        for (int32_t i = 0; i < v.length; ++i) {
+            if (!kUnescapedInQuotes[units[i]])
+                return false;
+            seen |= units[i];
+        }
+        entry.text[0] = '"';
+        std::memcpy(entry.text + 1, units, size_t(v.length));
+        std::memcpy(entry.text + 1 + v.length, "\": ", tail);
+        entry.length = uint8_t(1 + v.length + tail);
+        entry.ascii = seen < 0x80;
+        m_quotedKeyOf[slot] = key;
+    }
+    if (!entry.ascii)
+        m_allAscii = false;
+    // The whole room at once where the block has it: one fixed-size copy.
+    if (!m_wide && m_last && kQuotedKeyRoom <= Block::kCapacity - m_last->used
+        && uint64_t(m_total) + entry.length < kOutputLimit) [[likely]] {
+        std::memcpy(m_last->text + m_last->used, entry.text, kQuotedKeyRoom);
+        m_last->used += entry.length;
+        m_total += entry.length;
+        return true;
+    }
+    appendUnits(reinterpret_cast<const uint8_t*>(entry.text), entry.length);
+    return true;
 }
 
 void JSONTextWriter::writeNumber(Atom number)
@@ -440,11 +591,33 @@ void JSONTextWriter::writeNumber(Atom number)
         append("null", 4);
         return;
     }
+    if (value == 0) {
+        append('0'); // -0 too
+        return;
+    }
+    char decimal[40];
+    if (const size_t length = shortDecimalText(value, decimal)) {
+        append(decimal, length);
+        return;
+    }
     // The text TvmCore::numberToString makes (ToString's), written
     // without the String.
     NumberText text;
     numberToText(DTOSTR_NORMAL, 15, value, m_core->currentCompatibilityFlags(), text);
     append(text.chars + text.start, size_t(text.length));
+}
+
+bool JSONTextWriter::isFunction(const ScriptObject* object)
+{
+    const Traits* traits = object->traits();
+    const uintptr_t address = reinterpret_cast<uintptr_t>(traits);
+    const Traits*& known = m_nonFunctions[((address >> 4) ^ (address >> 9)) % m_nonFunctions.size()];
+    if (traits && traits == known)
+        return false;
+    if (isFunctionObject(object))
+        return true;
+    known = traits;
+    return false;
 }
 
 bool JSONTextWriter::isVector(const Traits* traits)
@@ -521,8 +694,7 @@ void JSONTextWriter::writeArray(ScriptObject* array, uint32_t length)
         // the first lines of the one written eight steps on are asked for
         // now, and the table of the one four steps on (its object read by
         // then), so that their misses overlap this one's writing.
-        const ArrayObject* dense
-            = hasExactType<ArrayObject>(*array) ? static_cast<ArrayObject*>(array) : nullptr;
+        ArrayObject* dense = hasExactType<ArrayObject>(*array) ? static_cast<ArrayObject*>(array) : nullptr;
         for (uint32_t i = 0; i < length; ++i) {
             if (dense && i + 8 < length) {
                 const Atom far = dense->denseEntryOrZero(i + 8);
@@ -533,7 +705,9 @@ void JSONTextWriter::writeArray(ScriptObject* array, uint32_t length)
                 prefetchTableOf(dense->denseEntryOrZero(i + 4));
             }
             const TextPiece* separator = level.separator();
-            const Atom element = array->getUintProperty(i);
+            // An Array's dense entry inline; a hole or any other index
+            // takes the general read.
+            const Atom element = dense ? dense->element(i) : array->getUintProperty(i);
             if (!readsStorage)
                 codeMayHaveRun();
             if (writeValue(element, uintToAtom(i), array->toAtom(), separator, false) == Result::Nothing) {
@@ -626,9 +800,15 @@ void JSONTextWriter::writeObject(ScriptObject* object)
 ArrayObject* JSONTextWriter::readableMembers(ScriptObject* object)
 {
     const Traits* traits = object->traits();
+    // Most objects of a text are of the class written last.
+    if (traits == m_lastMembersClass && m_lastMembers)
+        return m_lastMembers;
     auto found = m_membersByClass.find(traits);
-    if (found != m_membersByClass.end())
+    if (found != m_membersByClass.end()) {
+        m_lastMembersClass = traits;
+        m_lastMembers = found->second;
         return found->second;
+    }
     ArrayObject* names = arrayClassOf(m_toplevel)->newArray();
     m_keepAlive->push(names->toAtom());
     TypeDescriptionBuilder builder(m_toplevel);
@@ -669,18 +849,6 @@ ArrayObject* JSONTextWriter::readableMembers(ScriptObject* object)
 }
 
 // --- Text -------------------------------------------------------------------------------
-
-namespace {
-
-// Whether a unit below 0x100 is written as it stands inside quotes.
-constexpr std::array<bool, 256> kUnescapedInQuotes = [] {
-    std::array<bool, 256> plain {};
-    for (size_t b = 0x20; b < plain.size(); ++b)
-        plain[b] = b != '"' && b != '\\';
-    return plain;
-}();
-
-} // namespace
 
 void JSONTextWriter::quote(String* text)
 {
@@ -772,21 +940,6 @@ void JSONTextWriter::countUnits(size_t length)
     if (uint64_t(m_total) + length >= kOutputLimit)
         VHgc::abortTooLargeAllocation();
     m_total += uint32_t(length);
-}
-
-void JSONTextWriter::append(const char* ascii, size_t length)
-{
-    appendUnits(reinterpret_cast<const uint8_t*>(ascii), length);
-}
-
-void JSONTextWriter::append(const TextPiece& text)
-{
-    if (!text.asciiOnly)
-        m_allAscii = false;
-    if (text.latin1Only)
-        appendUnits(reinterpret_cast<const uint8_t*>(text.latin1.data()), text.latin1.size());
-    else
-        appendUnits(text.units.data(), text.units.size());
 }
 
 void JSONTextWriter::appendUnitsSlow(const uint8_t* latin1, size_t length)

@@ -108,19 +108,26 @@ private:
     // Whether no object from start up its delegates has a dynamic toJSON,
     // each read as the base object reads (false: unknown or found).
     bool chainWithoutToJSON(ScriptObject* start);
-    bool hasOwnToJSON(ScriptObject* object) const;
+    bool hasOwnToJSON(const ScriptObject* object, const Traits* traits) const;
     void codeMayHaveRun() { ++m_epoch; }
     const ClassToJSON& classToJSON(const Traits* traits);
     FixedMember fixedMember(const Traits* traits, const Multiname* name);
     // Toplevel::hasProperty with the class's answer taken from the cache.
     bool hasToJSON(Atom value, const Multiname* name, FixedMember fixed);
     void writeKeyPart(Atom key);
+    // The key part of a String key from the quoted-key cache, made there
+    // first when it is new; false when the key is not one the cache holds
+    // (16-bit, long, or with a unit to escape).
+    bool writeCachedKeyPart(String* key);
     void writeObject(ScriptObject* object);
     void writeArray(ScriptObject* array, uint32_t length);
     // The names of the readable members of object's class, in description
     // order.
     ArrayObject* readableMembers(ScriptObject* object);
     bool isVector(const Traits* traits);
+    // isFunctionObject, with the classes found not to be functions kept
+    // (subtyping is fixed once a class is built).
+    bool isFunction(const ScriptObject* object);
     void enter(ScriptObject* object);
     void leave(ScriptObject* object);
 
@@ -128,9 +135,11 @@ private:
     template <class Unit> void quoteUnits(const Unit* units, int32_t length);
     void writeNumber(Atom number);
     // ASCII text of the writer's own (punctuation, literals, digits).
-    void append(const char* ascii, size_t length);
-    void append(char c) { append(&c, 1); }
-    void append(const TextPiece& text);
+    // Inline: punctuation and separators are most of the appends, a few
+    // units each into the last block.
+    [[gnu::always_inline]] inline void append(const char* ascii, size_t length);
+    [[gnu::always_inline]] inline void append(char c);
+    [[gnu::always_inline]] inline void append(const TextPiece& text);
     // Units of a String (the caller tracks whether they are ASCII).
     inline void appendUnits(const uint8_t* latin1, size_t length);
     void appendUnitsSlow(const uint8_t* latin1, size_t length);
@@ -157,6 +166,7 @@ private:
     std::array<ClassToJSON, 16> m_classToJSON {};
     Atom m_toJSONKey; // the interned "toJSON": its key in every table
     const Traits* m_lastNonVector = nullptr;
+    std::array<const Traits*, 4> m_nonFunctions {};
     uint64_t m_epoch = 1; // 0 marks an answer never proven
     // Strings, Booleans and numbers: the epoch their kind was proven in.
     std::array<uint64_t, 3> m_primitiveProven {};
@@ -164,11 +174,30 @@ private:
     std::array<ScriptObject*, kChainAnswers> m_chainStart {};
     std::array<uint64_t, kChainAnswers> m_chainProven {};
     VHgc::GCStackMemoryRoot m_chainRoot;
+    // The key parts written lately, each the whole text a key adds: the
+    // quote, its units, the quote and the colon (and a space with a gap).
+    // Objects of a text mostly repeat a few keys, which are then copied
+    // instead of quoted again. Direct-mapped by the key String; the root
+    // holds each String so that its address names the same text for the
+    // whole call.
+    static constexpr size_t kQuotedKeys = 64;
+    static constexpr size_t kQuotedKeyRoom = 32;
+    struct QuotedKey {
+        uint8_t length = 0;
+        bool ascii = true;
+        char text[kQuotedKeyRoom] = {};
+    };
+    std::array<String*, kQuotedKeys> m_quotedKeyOf {};
+    std::array<QuotedKey, kQuotedKeys> m_quotedKeys {};
+    VHgc::GCStackMemoryRoot m_quotedKeyRoot;
     ArrayObject* m_keepAlive = nullptr;
     static constexpr size_t kShallowPath = 32;
     std::vector<const ScriptObject*> m_path;
     std::unordered_set<const ScriptObject*> m_deepPath;
     std::unordered_map<const Traits*, ArrayObject*> m_membersByClass;
+    // The entry of m_membersByClass found last (held by m_keepAlive too).
+    const Traits* m_lastMembersClass = nullptr;
+    ArrayObject* m_lastMembers = nullptr;
     Block* m_first = nullptr;
     Block* m_last = nullptr;
     // The 8-bit blocks still to be copied while widen() runs (freed by the

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "gen/builtin/Error.h"
 #include "gen/builtin/JSON.h"
+#include "gen/builtin/TypeError.h"
 #include "runtime/builtins/tests/ArrayTestSupport.h"
 #include "runtime/builtins/tests/ReflectionProgramFixture.h"
 #include "runtime/vm/core/String.h"
@@ -113,6 +115,49 @@ TEST_F(JSONStringifyLookupTest, PrototypeToJSONWrittenDuringTheCall)
     ScriptObject* changer
         = withMember("toJSON", answering("c", [&] { base->setAtomProperty(toJSON, answering("B")); }));
     EXPECT_EQ(written(array({ child(1), changer->toAtom(), child(2) })->toAtom()), R"([{"n":1},"c","B"])");
+}
+
+// Error instances read their dynamic members as plain objects do: an own
+// toJSON, one their prototype or Object.prototype gains during the call,
+// and their own members (after the class's readable ones) are all seen,
+// for Error and a subclass alike.
+TEST_F(JSONStringifyLookupTest, ErrorInstancesSeeTheirToJSONAndMembers)
+{
+    const Atom toJSON = str("toJSON");
+    auto error = [&](bool typeError) {
+        Atom argv[3] = { kNullObjectAtom, str("m"), intToAtom(1) };
+        return atomPointer<ScriptObject>(typeError ? builtinlib::TypeError_new(toplevel(), 2, argv)
+                                                   : builtinlib::Error_new(toplevel(), 2, argv));
+    };
+    for (const bool typeError : { false, true }) {
+        SCOPED_TRACE(typeError ? "TypeError" : "Error");
+        // The class's readable members, written first.
+        const std::string fixed = std::string(R"("message":"m","name":")")
+            + (typeError ? "TypeError" : "Error") + R"(","errorID":1)";
+        ScriptObject* withExtra = error(typeError);
+        withExtra->setAtomProperty(str("extra"), intToAtom(5));
+        ScriptObject* withOwn = error(typeError);
+        withOwn->setAtomProperty(toJSON, answering("own"));
+        ScriptObject* notAFunction = error(typeError);
+        notAFunction->setAtomProperty(toJSON, intToAtom(3));
+        ScriptObject* prototype = withExtra->getDelegate();
+        ScriptObject* objects = prototypeOf(builtinlib::classes::Object);
+        ScriptObject* adder = withMember(
+            "toJSON", answering("add", [&] { prototype->setAtomProperty(toJSON, answering("P")); }));
+        ScriptObject* remover
+            = withMember("toJSON", answering("del", [&] { prototype->deleteAtomProperty(toJSON); }));
+        ScriptObject* objectAdder = withMember(
+            "toJSON", answering("obj", [&] { objects->setAtomProperty(toJSON, answering("O")); }));
+        const Atom plain = error(typeError)->toAtom();
+        EXPECT_EQ(written(array({ plain, withExtra->toAtom(), withOwn->toAtom(), notAFunction->toAtom(),
+                                    adder->toAtom(), plain, withOwn->toAtom(), remover->toAtom(), plain,
+                                    objectAdder->toAtom(), plain })
+                              ->toAtom()),
+            "[{" + fixed + "},{" + fixed + R"(,"extra":5},"own",{)" + fixed
+                + R"(,"toJSON":3},"add","P","own","del",{)" + fixed + R"(},"obj","O"])");
+        objects->deleteAtomProperty(toJSON);
+        EXPECT_EQ(written(array({ plain })->toAtom()), "[{" + fixed + "}]");
+    }
 }
 
 // A replacer runs before every value is written: what it adds to a

@@ -4,6 +4,7 @@
 // and deep nesting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -148,6 +149,55 @@ TEST_F(JSONStringifyTest, ValuesWrittenAndLeftOut)
         EXPECT_EQ(out.errorId, 1129);
         EXPECT_EQ(out.message, "Error #1129: Cyclic structure cannot be converted to JSON string.");
     }
+}
+
+// Every finite number is written as ToString writes it: short decimals
+// (which the writer takes from their digits), the numbers around the
+// bounds of that way, and numbers that are none (long, tiny, huge).
+TEST_F(JSONStringifyTest, ShortDecimalsAndTheirNeighboursAsToStringWritesThem)
+{
+    std::vector<double> values = { 0.1, 0.2, 0.1 + 0.2, 0.3, 1.5, -1.5, 123.45, -123.45, 12.3455, 0.0125,
+        1.0 / 3, 2.0 / 3, 100.0, -7.0, 4294967296.5, 1e10 + 0.5, 1e-5, 1.234e-5, 9.99999e-6, 1e-6, 1e-7,
+        0.5e-4, 562949953421311.5, 562949953421312.0, 562949953421313.0, 281474976710655.75,
+        9007199254740993.0, 1e15, 1e21, 1e22, 1.7976931348623157e308, 2.2250738585072014e-308, 5e-324,
+        0.000123456789012345, 123456789012.345, 99999999999999.9, 0.99999999999999989, 1.0000000000000002,
+        2147483648.0, -2147483649.25, 1e16 / 3 };
+    // Decimals of 0 to 17 places and their neighbours a unit in the last
+    // place away, which are not short.
+    uint64_t state = 0x9E3779B97F4A7C15u;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 4000; ++i) {
+        const int places = int(next() % 18);
+        const double decimal = double(next() % 100000000000ull) / std::pow(10.0, places);
+        values.push_back(decimal);
+        values.push_back(-std::nextafter(decimal, 1e300));
+        values.push_back(std::nextafter(decimal, 0.0));
+        values.push_back(double(i) / 100);
+        values.push_back(double(i) + 0.5e-3 * double(i % 7));
+    }
+    // Doubles of any bits over the range the decimals cover and past it.
+    for (int i = 0; i < 4000; ++i) {
+        const double any = std::ldexp(double(next() >> 11) / 9007199254740992.0, int(next() % 90) - 30);
+        values.push_back(any);
+    }
+    ArrayObject* list = arrayClassOf(toplevel())->newArray();
+    for (const double v : values)
+        list->push(num(v));
+    const std::string out = written(list->toAtom());
+    ASSERT_GE(out.size(), 2u);
+    std::vector<std::string> texts;
+    size_t from = 1;
+    for (size_t comma; (comma = out.find(',', from)) != std::string::npos; from = comma + 1)
+        texts.push_back(out.substr(from, comma - from));
+    texts.push_back(out.substr(from, out.size() - 1 - from));
+    ASSERT_EQ(texts.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        ASSERT_EQ(texts[i], text(core()->numberToString(values[i])->toAtom())) << i << ": " << values[i];
 }
 
 TEST_F(JSONStringifyTest, ClassInstanceWritesReadableMembersThenDynamicOnes)
@@ -329,6 +379,80 @@ TEST_F(JSONStringifyUnitsTest, LongTextTurningWideLateKeepsEveryUnit)
     EXPECT_TRUE(out.wide);
     ASSERT_EQ(out.units.size(), expected.size());
     EXPECT_TRUE(out.units == expected);
+}
+
+// Keys repeat over many objects, as in most texts: each key part must be
+// written whole every time, whatever its length (around the longest a key
+// part may be copied whole), its units (escaped, Latin-1, 16-bit), the gap,
+// and wherever the output's blocks end. More keys than the writer keeps
+// apart, so later ones take the places of earlier ones.
+TEST_F(JSONStringifyUnitsTest, RepeatedKeysAreWrittenWholeEveryTime)
+{
+    std::vector<std::u16string> keys = { u"", u"a", u"id", u"a\"q", u"tab\t", u"caf\u00e9", u"\u0100x" };
+    for (const size_t length : { 26, 27, 28, 29, 30, 31, 40 })
+        keys.push_back(std::u16string(length, u'k'));
+    for (int i = 0; i < 150; ++i)
+        keys.push_back(u"key" + std::u16string(1, char16_t(u'a' + i % 26)) + char16_t(u'0' + i / 26));
+    // The key as written: escapes as the writer spells them.
+    auto quoted = [](const std::u16string& key) {
+        std::u16string q = u"\"";
+        for (const char16_t u : key)
+            q += u == u'"' ? u"\\\"" : u == u'\t' ? u"\\t" : std::u16string(1, u);
+        return q + u"\"";
+    };
+    for (const bool gap : { false, true }) {
+        SCOPED_TRACE(gap ? "with a gap" : "without a gap");
+        // Held by an array as they are made: a std::vector is not seen by
+        // the collector.
+        ArrayObject* records = arrayClassOf(toplevel())->newArray();
+        std::u16string expected = u"[";
+        // One member a record (a table's order is its own), the keys in
+        // turn, over and over: the records' lengths differ, so the blocks
+        // end at every point of a key part.
+        for (int r = 0; r < 700; ++r) {
+            const std::u16string& key = keys[size_t(r) % keys.size()];
+            // 8-bit where every unit fits, as a parsed or literal key is.
+            const bool wideKey = std::any_of(key.begin(), key.end(), [](char16_t u) { return u > 0xFF; });
+            String* name = core()->internString(String::createUTF16(
+                core(), key.data(), int32_t(key.size()), wideKey ? String::kWidth16 : String::kWidth8));
+            ScriptObject* record = object();
+            record->setAtomProperty(name->toAtom(), intToAtom(r));
+            records->push(record->toAtom());
+            expected += r ? u"," : u"";
+            expected += gap ? u"\n {\n  " : u"{";
+            expected += quoted(key) + (gap ? u": " : u":");
+            for (const char c : std::to_string(r))
+                expected += char16_t(c);
+            expected += gap ? u"\n }" : u"}";
+        }
+        expected += gap ? u"\n]" : u"]";
+        const WrittenUnits out = units(records->toAtom(), gap ? intToAtom(1) : kNullObjectAtom);
+        EXPECT_TRUE(out.wide);
+        ASSERT_EQ(out.units.size(), expected.size());
+        EXPECT_TRUE(out.units == expected);
+    }
+}
+
+// A text whose only unit of 0x80 and above is in a key is 8-bit but not
+// ASCII; one of ASCII keys alone is ASCII.
+TEST_F(JSONStringifyUnitsTest, ALatin1KeyMakesTheTextNotASCII)
+{
+    for (const bool latin1 : { false, true }) {
+        ScriptObject* record = object();
+        String* name = core()->internString(core()->newStringLatin1(latin1 ? "caf\xE9" : "cafe"));
+        ArrayObject* records = arrayClassOf(toplevel())->newArray();
+        for (int i = 0; i < 3; ++i) {
+            ScriptObject* copy = object();
+            copy->setAtomProperty(name->toAtom(), intToAtom(i));
+            records->push(copy->toAtom());
+        }
+        record->setAtomProperty(str("all"), records->toAtom());
+        const Outcome out = stringify(record->toAtom());
+        ASSERT_EQ(out.errorId, 0) << out.message;
+        String* text = core()->atomToString(out.value);
+        EXPECT_FALSE(text->isWide());
+        EXPECT_EQ(text->isSevenBit(), !latin1);
+    }
 }
 
 } // namespace
