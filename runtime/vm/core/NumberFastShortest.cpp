@@ -192,8 +192,18 @@ bool fastShortestDigits(double value, ShortestDigits& out)
     }
 
     // value = digits * 10^exponent10, then without trailing zeros.
+    // Four zeros at a step, then two, then one: a round value (a price, a
+    // count) would otherwise take a division per zero.
     int32_t exponent10 = k;
-    while (digits % 10 == 0) {
+    while (digits % 10000 == 0) {
+        digits /= 10000;
+        exponent10 += 4;
+    }
+    if (digits % 100 == 0) {
+        digits /= 100;
+        exponent10 += 2;
+    }
+    if (digits % 10 == 0) {
         digits /= 10;
         ++exponent10;
     }
