@@ -93,14 +93,14 @@ void FinishDayScreen_setupScreen(ScriptObject* self, MethodEnv*)
     call(t, get(t, module, gamelib::members::GameModule::soundManager),
         gamelib::members::SoundManager::switchMusic, { textAtom(t, "none") });
     // The worker, and the waiter once hired.
-    const Atom worker = newAvatar(t, module, get(t, clip, "workerholder"), "workerData");
+    const Atom worker = newAvatar(t, module, get(t, clip, "workerholder"), gamelib::members::any::workerData);
     set(t, me, gamelib::members::FinishDayScreen::worker, worker);
     call(t, worker, gamelib::members::any::playAnimation, { textAtom(t, "finishday") });
     const Atom waiterHolder = get(t, clip, "waiterholder");
     if (get(t, get(t, module, gamelib::members::GameModule::userData),
             gamelib::members::UserData::didCreateWaiter)
         == kTrueAtom) {
-        const Atom waiter = newAvatar(t, module, waiterHolder, "waiterData");
+        const Atom waiter = newAvatar(t, module, waiterHolder, gamelib::members::GameModule::waiterData);
         set(t, me, gamelib::members::FinishDayScreen::waiter, waiter);
         call(t, waiter, gamelib::members::any::playAnimation, { textAtom(t, "react2") });
         set(t, waiterHolder, "visible", kTrueAtom);
@@ -159,7 +159,7 @@ void FinishDayScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* e
         scene.setDidPlayMusic(true);
     }
     if (frame == kWorkerReactsFrame && scene.worker())
-        call(t, scene.worker()->toAtom(), "playAnimation", { textAtom(t, "score_ok") });
+        call(t, scene.worker()->toAtom(), gamelib::members::any::playAnimation, { textAtom(t, "score_ok") });
     // The street comes in behind the left blur and, on the last frame,
     // leaves behind the right one.
     game::slideStreet(t, self, module, frame == numberAt(t, clip, "totalFrames"));
@@ -183,7 +183,8 @@ void FinishDayScreen_destroy(ScriptObject* self, MethodEnv*)
     const struct {
         const char* bitmap;
         const char* data;
-    } pictures[] = { { "backdropBitmap", "backdropBMP" }, { "foregroundBitmap", "foregroundBMP" } };
+    } pictures[] = { { gamelib::members::any::backdropBitmap, gamelib::members::any::backdropBMP },
+        { gamelib::members::any::foregroundBitmap, gamelib::members::any::foregroundBMP } };
     for (const auto& picture : pictures) {
         const Atom bitmap = get(t, me, picture.bitmap);
         if (!atomIsNullOrUndefined(bitmap)) {
@@ -206,7 +207,7 @@ void FinishDayScreen_destroy(ScriptObject* self, MethodEnv*)
         }
     }
     // The clips.
-    for (const char* field : { "clip", "blurClip", "masterClip" }) {
+    for (const char* field : { "clip", gamelib::members::any::blurClip, gamelib::members::any::masterClip }) {
         removeFromParent(t, get(t, me, field));
         set(t, me, field, kNullAtom);
     }

@@ -147,7 +147,7 @@ void GameHUD_showContextTraining(ScriptObject* self, String* p_name, MethodEnv*)
             call(t,
                 get(t, get(t, module, gamelib::members::GameModule::apiHelper),
                     gamelib::members::APIHelper::api),
-                "showMessageBar",
+                gamelib::members::any::showMessageBar,
                 { join(t, { textAtom(t, "Training Doesn't Exist Yet: "), nameAtom(p_name) })->toAtom() });
         });
         game::guarded([&] { dropOverlay(t, self); });
