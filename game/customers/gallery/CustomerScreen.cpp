@@ -86,10 +86,10 @@ constexpr Place kPlaces[] = {
     { "title", false, 6, -42, -52, 1 },
     { "info", false, 30, -2, -12, 1 },
     { "thumbs", false, 4, -39, -52, 1 },
-    { "ticketSmallX", true, 17, -23, -33, 1 },
-    { "ticketSmallY", true, 211, 231, 231, 1 },
-    { "ticketSmallScale", true, 25, 41, 41, 100 },
-    { "ticketLargeX", true, 48, 1, -8, 1 },
+    { gamelib::members::CustomerScreen::ticketSmallX, true, 17, -23, -33, 1 },
+    { gamelib::members::CustomerScreen::ticketSmallY, true, 211, 231, 231, 1 },
+    { gamelib::members::CustomerScreen::ticketSmallScale, true, 25, 41, 41, 100 },
+    { gamelib::members::CustomerScreen::ticketLargeX, true, 48, 1, -8, 1 },
 };
 
 // The bubble's pointers, moved to follow the layout.
@@ -386,7 +386,7 @@ void CustomerScreen_destroy(ScriptObject* self, MethodEnv*)
     const Atom parent = get(t, clip, "parent");
     if (!atomIsNullOrUndefined(parent))
         call(t, parent, "removeChild", { clip });
-    for (const char* name : { "container", "clip", "gameObj" })
+    for (const char* name : { "container", "clip", gamelib::members::any::gameObj })
         set(t, me, name, kNullAtom);
 }
 
@@ -401,7 +401,7 @@ void CustomerScreen_showContextTraining(ScriptObject* self, String* p_key, Metho
     const auto failed = [&] {
         gallery::traceError(t, { textAtom(t, "Error - Context Training Doesn't Exist Yet: "), key });
         call(t, get(t, get(t, gallery::module(t, self), gamelib::members::any::apiHelper), "api"),
-            "showMessageBar",
+            gamelib::members::any::showMessageBar,
             { game::join(t, { textAtom(t, "Training Doesn't Exist Yet: "), key })->toAtom(), kFalseAtom,
                 number(t, -1) });
         const Atom bubble = get(t, me, gamelib::members::CustomerScreen::trainingClip);

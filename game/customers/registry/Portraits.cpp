@@ -59,8 +59,9 @@ constexpr HeadPart kHeadParts[] = {
 double scaleOf(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    const double upscale = registry::numberOf(
-        t, get(t, get(t, self->toAtom(), gamelib::members::CustomerData::gameObj), "upscaleAmount"));
+    const double upscale = registry::numberOf(t,
+        get(t, get(t, self->toAtom(), gamelib::members::CustomerData::gameObj),
+            gamelib::members::any::upscaleAmount));
     return std::fmin(
         registry::numberOf(t, get(t, self->toAtom(), gamelib::members::CustomerData::maxThumbUpscale)),
         upscale);

@@ -11,6 +11,7 @@
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/errors/ErrorIds.h"
 #include "gen/game/CustomerOrder.h"
+#include "gen/game/GameMembers.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DispatchCall.h"
@@ -223,10 +224,11 @@ void CustomerDataFile_verifyOrder(ScriptObject* self, ScriptObject*, MethodEnv* 
         const char* wrongMonth;
     };
     constexpr Kind kKinds[] = {
-        { "cookies", "isDough", " - ERROR: THIS ISN'T A COOKIE: ", " - ERROR: COOKIE IN THE WRONG MONTH: " },
-        { "mixables", "isMixable",
+        { "cookies", gamelib::members::FoodData::isDough,
+            " - ERROR: THIS ISN'T A COOKIE: ", " - ERROR: COOKIE IN THE WRONG MONTH: " },
+        { "mixables", gamelib::members::FoodData::isMixable,
             " - ERROR: THIS ISN'T A MIXABLE: ", " - ERROR: MIXABLE IN THE WRONG MONTH: " },
-        { "icecreams", "isIceCream",
+        { "icecreams", gamelib::members::FoodData::isIceCream,
             " - ERROR: THIS ISN'T AN ICE CREAM: ", " - ERROR: ICE CREAM IN THE WRONG MONTH: " },
     };
     for (uint32_t o = 0; o < count; ++o) {
@@ -262,9 +264,9 @@ void CustomerDataFile_verifyOrder(ScriptObject* self, ScriptObject*, MethodEnv* 
             const Atom item = game::objectOf(drops)->getUintProperty(i);
             if (atomIsString(item) && atomPointer<String>(item)->length() == 0)
                 continue;
-            if (!is("isDrop", item))
+            if (!is(gamelib::members::FoodData::isDrop, item))
                 report({ text(" - ERROR: THIS ISN'T A DROP: "), item });
-            else if (is("isLongDrop", item))
+            else if (is(gamelib::members::any::isLongDrop, item))
                 report({ text(" - ERROR: "), item,
                     text(" WAS ADDED AS A REGULAR DROP INSTEAD OF A LONG DROP.") });
             else if (!allowed(item, month))
@@ -272,7 +274,9 @@ void CustomerDataFile_verifyOrder(ScriptObject* self, ScriptObject*, MethodEnv* 
         }
         for (uint32_t i = 0; i < toppingCount; ++i) {
             const Atom item = game::objectOf(toppings)->getUintProperty(i);
-            if (!is("isShaker", item) && !is("isSyrup", item) && !is("isLongDrop", item))
+            if (!is(gamelib::members::FoodData::isShaker, item)
+                && !is(gamelib::members::FoodData::isSyrup, item)
+                && !is(gamelib::members::any::isLongDrop, item))
                 report({ text(" - ERROR: THIS ISN'T A TOPPING: "), item });
             else if (!allowed(item, month))
                 report({ text(" - ERROR: TOPPING IN THE WRONG MONTH: "), item, text(", "), month });
