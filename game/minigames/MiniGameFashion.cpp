@@ -156,7 +156,8 @@ void runEnding(ScriptObject* self)
         if (numberAt(t, model, "x") > s.mannequinOffscreenX())
             setNumber(t, model, "x", numberAt(t, model, "x") - 75);
         if (numberAt(t, model, "x") <= s.mannequinOffscreenX()) {
-            call(t, atomOf(s.mannequin()), "attachClip", { child(self, { "holder" }) });
+            call(t, atomOf(s.mannequin()), gamelib::members::verodIred_models_Worker::attachClip,
+                { child(self, { "holder" }) });
             setNumber(t, model, "scaleX", -s.mannequinRevealScale());
             setNumber(t, model, "scaleY", s.mannequinRevealScale());
             setNumber(t, model, "x", s.mannequinRevealX());
@@ -170,7 +171,7 @@ void runEnding(ScriptObject* self)
     else if (k == 42)
         call(t, me(self), gamelib::members::any::checkSuccess);
     else if (k == 62 && s.worker() && s.useReaction())
-        call(t, atomOf(s.worker()), "playAnimation", { atomOf(s.useReaction()) });
+        call(t, atomOf(s.worker()), gamelib::members::any::playAnimation, { atomOf(s.useReaction()) });
     else if (k == s.endingTimerMax())
         reportToHost(t, self);
 }
@@ -196,7 +197,8 @@ void MiniGameFashion_setupScreen(ScriptObject* self, MethodEnv*)
     const bool waiter = get(t, get(t, module, gamelib::members::GameModule::userData),
                             gamelib::members::UserData::didCreateWaiter)
         == kTrueAtom;
-    const Atom own = get(t, module, waiter ? "waiterData" : "workerData");
+    const Atom own = get(
+        t, module, waiter ? gamelib::members::GameModule::waiterData : gamelib::members::any::workerData);
     const Atom look = game::construct(
         t, "verodIred.data.WorkerData", { call(t, own, gamelib::members::WorkerData::getDataToSave) });
     s.setWorkerData(game::objectOf(look));
@@ -482,7 +484,8 @@ void MiniGameFashion_clickThumb(ScriptObject* self, MouseEventObject* p_event, M
     const bool wearing = textAt(t, look, type) == utf8(t->core()->atomToString(sku));
     game::set(t, look, type, wearing ? textAtom(t, "") : sku);
     if (s.mannequin())
-        call(t, atomOf(s.mannequin()), "redoClothing", { textAtom(t, type) });
+        call(t, atomOf(s.mannequin()), gamelib::members::verodIred_models_Worker::redoClothing,
+            { textAtom(t, type) });
     for (int i = 0; i < s.numThumbs(); ++i) {
         const Atom each = i < length(t, thumbs) ? get(t, get(t, thumbs, indexKey(i)), "0") : kNullAtom;
         const bool on = !isNull(each)
@@ -529,7 +532,9 @@ String* MiniGameFashion_addColorsToSKU(
         c[i] = element(colors, p_start + i);
     const Atom data = catalogue(self);
     const Atom item = call(t, data, gamelib::members::ClothingData::getItemFromSKU, { atomOf(p_tag) });
-    const char* limits[] = { "limitColor1", "limitColor2", "limitColor3", "limitDecalColor" };
+    const char* limits[]
+        = { gamelib::members::ClothingItem::limitColor1, gamelib::members::ClothingItem::limitColor2,
+              gamelib::members::ClothingItem::limitColor3, gamelib::members::ClothingItem::limitDecalColor };
     for (int i = 0; i < 4 && !isNull(item); ++i) {
         const Atom limit = get(t, item, limits[i]);
         if (!isNull(limit) && numberOf(t, call(t, limit, "indexOf", { number(t, c[i]) })) < 0)
@@ -584,13 +589,13 @@ void MiniGameFashion_updateScreen(ScriptObject* self, MethodEnv*)
     s.setGameTimer(s.gameTimer() + 1);
     const Atom avatar = workerClip(s.worker());
     if (!isNull(avatar)) {
-        call(t, atomOf(s.worker()), "animateModel", { kNullAtom });
+        call(t, atomOf(s.worker()), gamelib::members::verodIred_models_Worker::animateModel, { kNullAtom });
         if (!s.isChoosing() && !s.isEnding() && numberAt(t, avatar, "x") < s.workerTargetX()) {
             setNumber(t, avatar, "x", numberAt(t, avatar, "x") + 8);
             if (numberAt(t, avatar, "x") >= s.workerTargetX()) {
                 setNumber(t, avatar, "x", s.workerTargetX());
                 const std::string react = "react" + std::to_string(int(std::ceil(randomNumber(t) * 2)));
-                call(t, atomOf(s.worker()), "playAnimation", { textAtom(t, react) });
+                call(t, atomOf(s.worker()), gamelib::members::any::playAnimation, { textAtom(t, react) });
             }
         }
     }

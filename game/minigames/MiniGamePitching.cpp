@@ -84,7 +84,7 @@ Atom randomTag(ScriptObject* self, Atom record, const char* kind)
 {
     Toplevel* t = self->toplevel();
     const Atom tags = call(t, get(t, gameModuleOf(self), gamelib::members::GameModule::clothingData),
-        "getAvailableClothingTags",
+        gamelib::members::ClothingData::getAvailableClothingTags,
         { textAtom(t, kind), get(t, record, gamelib::members::any::gender), kFalseAtom, kTrueAtom, kFalseAtom,
             number(t, -1), kFalseAtom });
     const double at = std::floor(randomNumber(t) * numberAt(t, tags, "length"));
@@ -198,8 +198,9 @@ void MiniGamePitching_setupBatter(ScriptObject* self, MethodEnv*)
     Pitching s(self);
     const Atom records = game::definition(t, "verodIred.data.WorkerData");
     try {
-        const double tickets
-            = numberOf(t, call(t, get(t, gameModuleOf(self), "userData"), "getTicketsTotal", { kFalseAtom }));
+        const double tickets = numberOf(t,
+            call(t, get(t, gameModuleOf(self), "userData"), gamelib::members::UserData::getTicketsTotal,
+                { kFalseAtom }));
         // A count that names no team (not a number, below 0) is a failure
         // like any other here.
         const double index = std::fmod(tickets, 12);
@@ -207,7 +208,9 @@ void MiniGamePitching_setupBatter(ScriptObject* self, MethodEnv*)
             throw std::domain_error("tickets");
         const Team& team = kTeams[size_t(index)];
         const Atom record = game::construct(t, "verodIred.data.WorkerData");
-        const Atom gender = get(t, records, randomNumber(t) < 0.5 ? "GENDER_FEMALE" : "GENDER_MALE");
+        const Atom gender = get(t, records,
+            randomNumber(t) < 0.5 ? gamelib::members::any::GENDER_FEMALE
+                                  : gamelib::members::any::GENDER_MALE);
         call(t, record, gamelib::members::WorkerData::setGender, { gender });
         call(t, record, gamelib::members::WorkerData::randomizeFace);
         dress(t, record, team);
@@ -325,7 +328,8 @@ void MiniGamePitching_windup(ScriptObject* self, MethodEnv*)
     s.setBallZ(s.ballStartingZ());
     gotoAndPlay(t, child(self, { "catcher" }), "reach");
     if (s.pitcher())
-        call(t, atomOf(s.pitcher()), "playAnimation", { textAtom(t, "workerpitchthrow") });
+        call(t, atomOf(s.pitcher()), gamelib::members::any::playAnimation,
+            { textAtom(t, "workerpitchthrow") });
     s.setDidSwing(false);
     s.setIsWindingUp(true);
     s.setWindupTimer(0);
@@ -513,7 +517,8 @@ void MiniGamePitching_updateScreen(ScriptObject* self, MethodEnv*)
         if (s.cooldownTimer() == s.cooldownSwingTime() && s.shouldPractice()) {
             effect(self, "swingbat.wav", 0.5);
             if (s.batter())
-                call(t, atomOf(s.batter()), "playAnimation", { textAtom(t, "otherbatterswing") });
+                call(t, atomOf(s.batter()), gamelib::members::any::playAnimation,
+                    { textAtom(t, "otherbatterswing") });
             s.setShouldPractice(false);
         }
         if (s.cooldownTimer() >= s.cooldownTimerMax())
