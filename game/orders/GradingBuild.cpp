@@ -450,8 +450,8 @@ void GiveOrderScreen_gradeBuilding(ScriptObject* self, double p_special, MethodE
     if (giveorder::isTrue(
             game::call(t, giveorder::moduleField(self, gamelib::members::GameModule::customerManager),
                 gamelib::members::CustomerManager::outOfCustomers, { kFalseAtom }))
-        && giveorder::numberOf(
-               t, game::get(t, made, gamelib::members::FoodOrder::attachedTicket), "ticketNumber")
+        && giveorder::numberOf(t, game::get(t, made, gamelib::members::FoodOrder::attachedTicket),
+               gamelib::members::any::ticketNumber)
             == 1)
         screen.setWasFirstLast(true);
 }
