@@ -118,7 +118,8 @@ String* ChallengeManager_getStickerForChallenge(ScriptObject* self, double p_ind
     Toplevel* t = self->toplevel();
     ArrayObject* badges = progress_stickers::listField(self, "badges");
     if (badges && p_index > -1 && p_index < badges->getLength()) {
-        const Atom sku = game::get(t, badges->getUintProperty(uint32_t(p_index)), "stickerSKU");
+        const Atom sku = game::get(
+            t, badges->getUintProperty(uint32_t(p_index)), gamelib::members::Challenge::stickerSKU);
         if (atomIsString(sku))
             return atomPointer<String>(sku);
     }
@@ -219,8 +220,10 @@ void ChallengeManager_showEarningBadge(ScriptObject* self, double p_index, Metho
         game::join(t,
             { game::textAtom(t, "EARN BADGE #"), game::number(t, p_index),
                 game::textAtom(t, ". ADD TO QUEUE!") }));
-    progress_stickers::listField(self, "badgeQueue")->push(game::number(t, p_index));
-    progress_stickers::listField(self, "badgeQueueType")->push(game::textAtom(t, "badge"));
+    progress_stickers::listField(self, gamelib::members::ChallengeManager::badgeQueue)
+        ->push(game::number(t, p_index));
+    progress_stickers::listField(self, gamelib::members::ChallengeManager::badgeQueueType)
+        ->push(game::textAtom(t, "badge"));
     game::call(t, self->toAtom(), gamelib::members::ChallengeManager::checkForDisplayingBadges);
 }
 
@@ -228,8 +231,10 @@ void ChallengeManager_showSpecialProgress(ScriptObject* self, double p_index, Me
 {
     Toplevel* t = self->toplevel();
     game::logDebug(t, game::text(t, "SHOW PROGRESS ON TODAY'S SPECIAL"));
-    progress_stickers::listField(self, "badgeQueue")->push(game::number(t, p_index));
-    progress_stickers::listField(self, "badgeQueueType")->push(game::textAtom(t, "special"));
+    progress_stickers::listField(self, gamelib::members::ChallengeManager::badgeQueue)
+        ->push(game::number(t, p_index));
+    progress_stickers::listField(self, gamelib::members::ChallengeManager::badgeQueueType)
+        ->push(game::textAtom(t, "special"));
     game::call(t, self->toAtom(), gamelib::members::ChallengeManager::checkForDisplayingBadges);
 }
 
@@ -259,8 +264,9 @@ void ChallengeManager_checkForDisplayingBadges(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     TvmCore* core = t->core();
     const Atom me = self->toAtom();
-    ArrayObject* queue = progress_stickers::listField(self, "badgeQueue");
-    ArrayObject* kinds = progress_stickers::listField(self, "badgeQueueType");
+    ArrayObject* queue = progress_stickers::listField(self, gamelib::members::ChallengeManager::badgeQueue);
+    ArrayObject* kinds
+        = progress_stickers::listField(self, gamelib::members::ChallengeManager::badgeQueueType);
     if (core->atomToBoolean(game::get(t, me, gamelib::members::ChallengeManager::dropdownDisabled))
         || !atomIsNullOrUndefined(game::get(t, me, gamelib::members::ChallengeManager::badgeDropdown))
         || !queue || queue->getLength() == 0)
@@ -296,7 +302,7 @@ void ChallengeManager_checkForDisplayingBadges(ScriptObject* self, MethodEnv*)
                         { game::number(t, index) }) })
                                   ->toAtom();
             const Atom sticker = game::call(t, game::definition(t, "quillane.api.utils.ClipUtility"),
-                "getNewMovieClip", { name, kFalseAtom, kFalseAtom });
+                gamelib::members::ClipUtility::getNewMovieClip, { name, kFalseAtom, kFalseAtom });
             game::set(t, me, gamelib::members::ChallengeManager::badgeDropdownSticker, sticker);
             game::set(t, sticker, "scaleX", game::number(t, 0.6));
             game::set(t, sticker, "scaleY", game::number(t, 0.6));
@@ -411,8 +417,8 @@ void ChallengeManager_animateBadgeDropdown(ScriptObject* self, EventObject*, Met
         const Atom logo = game::get(t, me, gamelib::members::ChallengeManager::badgeDropdownBitmap);
         if (!atomIsNullOrUndefined(logo))
             game::set(t, logo, "bitmapData", kNullAtom);
-        drop("badgeDropdownBitmap");
-        drop("badgeDropdownSticker");
+        drop(gamelib::members::ChallengeManager::badgeDropdownBitmap);
+        drop(gamelib::members::ChallengeManager::badgeDropdownSticker);
         game::call(t, banner, "removeEventListener",
             { game::textAtom(t, "enterFrame"),
                 progress_stickers::listener(
@@ -420,7 +426,7 @@ void ChallengeManager_animateBadgeDropdown(ScriptObject* self, EventObject*, Met
         game::call(t, banner, "removeEventListener",
             { game::textAtom(t, "mouseDown"),
                 progress_stickers::listener(t, me, gamelib::members::ChallengeManager::clickBadgeDropdown) });
-        drop("badgeDropdown");
+        drop(gamelib::members::ChallengeManager::badgeDropdown);
         game::call(t, game::get(t, me, gamelib::members::ChallengeManager::badgeQueue), "shift");
         game::call(t, game::get(t, me, gamelib::members::ChallengeManager::badgeQueueType), "shift");
         game::call(t, me, gamelib::members::ChallengeManager::checkForDisplayingBadges);

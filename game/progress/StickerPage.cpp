@@ -25,7 +25,7 @@ struct Page : Obj {
         : Obj(self)
     {
     }
-    Atom module() const { return (*this)["gameObj"]; }
+    Atom module() const { return (*this)[gamelib::members::any::gameObj]; }
     Obj badges() const
     {
         return Obj(t, game::get(t, module(), gamelib::members::GameModule::challengeManager));

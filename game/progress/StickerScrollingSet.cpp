@@ -31,12 +31,12 @@ struct Strip : Obj {
         : Obj(self)
     {
     }
-    Atom module() const { return (*this)["gameObj"]; }
+    Atom module() const { return (*this)[gamelib::members::any::gameObj]; }
     Obj holder() const { return at("holder"); }
     Obj clip() const { return at("clip"); }
     ArrayObject* working() const
     {
-        return dynamic_cast<ArrayObject*>(game::objectOf((*this)["workingArray"]));
+        return dynamic_cast<ArrayObject*>(game::objectOf((*this)[gamelib::members::any::workingArray]));
     }
     double entries() const { return game::lengthOf(working()); }
     Obj cell(std::string_view list, double i) const
@@ -45,10 +45,14 @@ struct Strip : Obj {
     }
     double slotCount() const { return at("thumbs").num("length"); }
     Obj thumb(double i) const { return cell("thumbs", i); }
-    double position(double slot) const { return album::toNumber(t, cell("panelIndexes", slot).me); }
+    double position(double slot) const
+    {
+        return album::toNumber(t, cell(gamelib::members::any::panelIndexes, slot).me);
+    }
     void setPosition(double slot, double value) const
     {
-        game::objectOf((*this)["panelIndexes"])->setUintProperty(uint32_t(slot), album::number(t, value));
+        game::objectOf((*this)[gamelib::members::any::panelIndexes])
+            ->setUintProperty(uint32_t(slot), album::number(t, value));
     }
     Atom entry(double pos) const { return working()->getUintProperty(uint32_t(pos)); }
     Atom handler(std::string_view name) const { return game::method(t, me, name); }
@@ -199,7 +203,7 @@ void StickerScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
 
 void StickerScrollingSet_updateScreen(ScriptObject* self, MethodEnv*)
 {
-    Strip(self).call("updateScrolling", { kFalseAtom });
+    Strip(self).call(gamelib::members::any::updateScrolling, { kFalseAtom });
 }
 
 void StickerScrollingSet_updateScrolling(ScriptObject* self, bool p_force, MethodEnv*)
@@ -345,8 +349,8 @@ void StickerScrollingSet_updatePanel(ScriptObject* self, double p_slot, bool p_d
     data.put("badgeIndex", inList ? s.entry(pos) : s.num(-1));
     const bool selected
         = inList && pos == s.num(gamelib::members::StickerScrollingSet::selectedPanelIndex) && !p_deselect;
-    s.thumb(p_slot).call(
-        "updateContent", { data.me, s.num(pos), selected ? kTrueAtom : kFalseAtom, kFalseAtom });
+    s.thumb(p_slot).call(gamelib::members::any::updateContent,
+        { data.me, s.num(pos), selected ? kTrueAtom : kFalseAtom, kFalseAtom });
 }
 
 void StickerScrollingSet_clickScroller(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -458,7 +462,8 @@ void StickerScrollingSet_scrollToPanel(ScriptObject* self, double p_badgeIndex, 
     const double n = s.slotCount();
     for (double i = 0; i < n; ++i) {
         const Obj panel = s.thumb(i);
-        panel.call(panel.num("index") == pos ? "selectThumb" : "deselectThumb");
+        panel.call(panel.num("index") == pos ? gamelib::members::any::selectThumb
+                                             : gamelib::members::any::deselectThumb);
     }
     s.put(gamelib::members::StickerScrollingSet::selectedPanelIndex, pos);
     const double targetX = s.num(gamelib::members::StickerScrollingSet::panelStartX)
@@ -548,7 +553,7 @@ void StickerScrollingSet_destroy(ScriptObject* self, MethodEnv*)
             s.thumb(i).call("destroy");
             thumbs.call("pop");
         }
-    for (const char* list : { "sorters", "panelIndexes" }) {
+    for (const char* list : { "sorters", gamelib::members::any::panelIndexes }) {
         const Obj l = s.at(list);
         if (!l.null())
             l.put("length", 0.0);
