@@ -102,7 +102,7 @@ void dropItemHint(ScriptObject* self)
 {
     const std::string which = shop::textOf(Editor(self).whichContextTraining());
     if (which == "poster" || which == "furni")
-        call(self->toplevel(), self->toAtom(), "removeContextTraining");
+        call(self->toplevel(), self->toAtom(), gamelib::members::any::removeContextTraining);
 }
 bool isMusicTag(ScriptObject* self, const std::string& tag, const MusicPiece& piece)
 {
@@ -131,7 +131,8 @@ void LobbyEditorScreen_createGrids(ScriptObject* self, bool p_create, MethodEnv*
         return;
     }
     // The columns that fit between the backdrop's left and the screen's right.
-    const double space = moduleNumber(self, "OFFSCREEN_RIGHT") - 108 - coordX(self, -22, -67, -107);
+    const double space = moduleNumber(self, gamelib::members::GameModule::OFFSCREEN_RIGHT) - 108
+        - coordX(self, -22, -67, -107);
     const double columns = std::floor(space / editor.tileWidth());
     editor.setWallGridWidth(columns);
     editor.setFloorGridWidth(columns);
