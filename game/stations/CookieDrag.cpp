@@ -70,8 +70,8 @@ double dragPlateAt(ScriptObject* self, double x, double y, double otherThan = -1
 {
     Toplevel* t = self->toplevel();
     return numberOf(t,
-        call(
-            t, dragStation(self), "getAvailablePlate", { number(t, x), number(t, y), number(t, otherThan) }));
+        call(t, dragStation(self), gamelib::members::BakeScreen::getAvailablePlate,
+            { number(t, x), number(t, y), number(t, otherThan) }));
 }
 
 double dragPositionOn(ScriptObject* self, double x, double plate)

@@ -121,7 +121,7 @@ void DoughScreen_selectDough(ScriptObject* self, String* p_type, MovieClipObject
 {
     Toplevel* t = self->toplevel();
     Dough d(self);
-    eachBin(self, "disallowClicking", { atomOf(p_type) });
+    eachBin(self, gamelib::members::DoughBin::disallowClicking, { atomOf(p_type) });
     d.setSelectedDough(p_type);
     retireScooper(self);
     d.setScooper(game::objectOf(
@@ -202,7 +202,7 @@ void DoughScreen_stopDraggingDough(ScriptObject* self, MethodEnv*)
     call(t, scooper, gamelib::members::Scooper::moveToWaiting);
     if (d.selectedDough()) {
         const Atom bin = chosenBin(self);
-        eachBin(self, "disallowClicking", { kNullAtom });
+        eachBin(self, gamelib::members::DoughBin::disallowClicking, { kNullAtom });
         if (!atomIsNullOrUndefined(bin))
             call(t, bin, gamelib::members::DoughBin::finishBin);
     }
