@@ -69,16 +69,17 @@ struct Body {
     }
     bool jacketOrOveralls() const
     {
-        return (set_("jacket") && !has("jacket", "OPTIONS_IS_CROPPED_JACKET"))
-            || has("acca", "OPTIONS_IS_OVERALLS");
+        return (set_("jacket") && !has("jacket", gamelib::members::ClothingItem::OPTIONS_IS_CROPPED_JACKET))
+            || has("acca", gamelib::members::ClothingItem::OPTIONS_IS_OVERALLS);
     }
     bool glovesUnderSleeves() const
     {
-        return has("accc", "OPTIONS_ACCSTAYSBACK")
+        return has("accc", gamelib::members::ClothingItem::OPTIONS_ACCSTAYSBACK)
             || call(t(), d.me, gamelib::members::verodIred_models_Worker::hasClothingCondition,
                    { d.text("gloveflare") })
             == kTrueAtom
-            || (has("shirt", "OPTIONS_HAS_HOCKEYSLEEVES") && !has("jacket", "OPTIONS_HIDE_SHIRTFOREARM"));
+            || (has("shirt", gamelib::members::ClothingItem::OPTIONS_HAS_HOCKEYSLEEVES)
+                && !has("jacket", gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTFOREARM));
     }
 
     void backAccessory() const;
@@ -91,9 +92,9 @@ struct Body {
 void Body::backAccessory() const
 {
     const std::string back = fmt("acca") + "_back";
-    if (d.backwards && !has("acca", "OPTIONS_ACCSTAYSBACK"))
+    if (d.backwards && !has("acca", gamelib::members::ClothingItem::OPTIONS_ACCSTAYSBACK))
         add("front_acca", back, "acca");
-    else if (has("acca", "OPTIONS_ACCSTAYSBACK"))
+    else if (has("acca", gamelib::members::ClothingItem::OPTIONS_ACCSTAYSBACK))
         addBack("body", back, "acca");
     else
         add("back_acca", back, "acca");
@@ -121,10 +122,10 @@ void Body::gloves(bool early) const
 {
     const std::string g = fmt("accc");
     const Atom sku = d.slot("accc");
-    const bool longGloves = has("accc", "SHIRT_LONG");
-    const bool alt
-        = has("accc", "OPTIONS_HAS_ALTERNATEGLOVE") && (early || has("jacket", "OPTIONS_HAS_FOREARM"));
-    const bool oneArm = has("accc", "OPTIONS_ONLYONEARM");
+    const bool longGloves = has("accc", gamelib::members::ClothingItem::SHIRT_LONG);
+    const bool alt = has("accc", gamelib::members::ClothingItem::OPTIONS_HAS_ALTERNATEGLOVE)
+        && (early || has("jacket", gamelib::members::ClothingItem::OPTIONS_HAS_FOREARM));
+    const bool oneArm = has("accc", gamelib::members::ClothingItem::OPTIONS_ONLYONEARM);
     const auto arm = [&](bool front) {
         const char* forearm = front ? "front_forearm" : "back_forearm";
         const char* hand = front ? "front_hand" : "back_hand";
@@ -134,11 +135,13 @@ void Body::gloves(bool early) const
         } else {
             layer(partOf(forearm), alt ? g + "_alternate" : g, sku, true);
         }
-        if (has("accc", "OPTIONS_HAS_CUFF"))
+        if (has("accc", gamelib::members::ClothingItem::OPTIONS_HAS_CUFF))
             layer(partOf(hand, "cuffholder"), g + "_cuff", sku, false);
-        if (has("accc", "OPTIONS_HAS_HAND"))
+        if (has("accc", gamelib::members::ClothingItem::OPTIONS_HAS_HAND))
             layer(partOf(hand, "gloveholder"), g + (front ? "_hand" : "_hand2"), sku, false,
-                d.numberOf(d.me, front ? "lastFrontHandFrame" : "lastBackHandFrame"));
+                d.numberOf(d.me,
+                    front ? gamelib::members::verodIred_models_Worker::lastFrontHandFrame
+                          : gamelib::members::verodIred_models_Worker::lastBackHandFrame));
     };
     arm(true);
     if (!oneArm)
@@ -148,36 +151,41 @@ void Body::gloves(bool early) const
 void Body::shirt() const
 {
     const std::string s = fmt("shirt");
-    if (!has("jacket", "OPTIONS_HIDE_SHIRTBODY")) {
-        const bool alternate = has("shirt", "OPTIONS_HAS_ALTERNATEBODY")
-            && (jacketOrOveralls() || has("pants", "OPTIONS_IS_HIGHSKIRT"));
+    if (!has("jacket", gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTBODY)) {
+        const bool alternate = has("shirt", gamelib::members::ClothingItem::OPTIONS_HAS_ALTERNATEBODY)
+            && (jacketOrOveralls() || has("pants", gamelib::members::ClothingItem::OPTIONS_IS_HIGHSKIRT));
         add("body", s + (alternate ? "_body_alternate" : "_body"), "shirt");
     }
-    if (has("shirt", "OPTIONS_HAS_NECK") && !has("jacket", "OPTIONS_HIDE_SHIRTNECK")
-        && !has("acca", "OPTIONS_HIDE_SHIRTNECK")) {
-        const bool alternate
-            = has("jacket", "OPTIONS_HAS_NECK") && has("shirt", "OPTIONS_HAS_ALTERNATECOLLAR");
+    if (has("shirt", gamelib::members::ClothingItem::OPTIONS_HAS_NECK)
+        && !has("jacket", gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTNECK)
+        && !has("acca", gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTNECK)) {
+        const bool alternate = has("jacket", gamelib::members::ClothingItem::OPTIONS_HAS_NECK)
+            && has("shirt", gamelib::members::ClothingItem::OPTIONS_HAS_ALTERNATECOLLAR);
         add("neck", s + (alternate ? "_neck_alternate" : "_neck"), "shirt");
     }
     bool didUseForearm = false;
-    if (has("shirt", "OPTIONS_HAS_FOREARM") && !has("jacket", "OPTIONS_HIDE_SHIRTFOREARM")
-        && !has("acca", "OPTIONS_HIDE_SHIRTFOREARM")
-        && (!has("jacket", "OPTIONS_HIDE_IRREGULARFOREARM")
-            || (!has("shirt", "OPTIONS_HAS_HOCKEYSLEEVES") && !has("shirt", "OPTIONS_HAS_FLAREDSLEEVES")
-                && !has("shirt", "OPTIONS_HAS_ROLLEDSLEEVES")))) {
+    if (has("shirt", gamelib::members::ClothingItem::OPTIONS_HAS_FOREARM)
+        && !has("jacket", gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTFOREARM)
+        && !has("acca", gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTFOREARM)
+        && (!has("jacket", gamelib::members::ClothingItem::OPTIONS_HIDE_IRREGULARFOREARM)
+            || (!has("shirt", gamelib::members::ClothingItem::OPTIONS_HAS_HOCKEYSLEEVES)
+                && !has("shirt", gamelib::members::ClothingItem::OPTIONS_HAS_FLAREDSLEEVES)
+                && !has("shirt", gamelib::members::ClothingItem::OPTIONS_HAS_ROLLEDSLEEVES)))) {
         add("front_forearm", s + "_forearm", "shirt");
         add("back_forearm", s + "_forearm", "shirt");
         didUseForearm = true;
     }
-    if (has("shirt", "OPTIONS_HAS_BICEP")
-        && (!has("jacket", "OPTIONS_HIDE_SHIRTBICEP")
-            || (didUseForearm && !has("jacket", "OPTIONS_HIDE_IRREGULARFOREARM")))
-        && !has("acca", "OPTIONS_HIDE_SHIRTBICEP")) {
+    if (has("shirt", gamelib::members::ClothingItem::OPTIONS_HAS_BICEP)
+        && (!has("jacket", gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTBICEP)
+            || (didUseForearm
+                && !has("jacket", gamelib::members::ClothingItem::OPTIONS_HIDE_IRREGULARFOREARM)))
+        && !has("acca", gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTBICEP)) {
         add("front_bicep", s + "_upperarm", "shirt");
         add("back_bicep", s + "_upperarm", "shirt");
     }
-    if (has("shirt", "OPTIONS_HAS_CUFF") && !has("jacket", "OPTIONS_HIDE_SHIRTFOREARM")
-        && !has("acca", "OPTIONS_HIDE_SHIRTFOREARM")) {
+    if (has("shirt", gamelib::members::ClothingItem::OPTIONS_HAS_CUFF)
+        && !has("jacket", gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTFOREARM)
+        && !has("acca", gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTFOREARM)) {
         layer(partOf("front_hand", "cuffholder"), s + "_cuff", d.slot("shirt"), false);
         layer(partOf("back_hand", "cuffholder"), s + "_cuff", d.slot("shirt"), false);
     }
@@ -187,18 +195,19 @@ void Body::jacket() const
 {
     const std::string j = fmt("jacket");
     add("body", j + "_body", "jacket");
-    if (has("jacket", "OPTIONS_HAS_NECK") && !has("shirt", "OPTIONS_HIDE_JACKETNECK")
-        && !has("acca", "OPTIONS_HIDE_JACKETNECK"))
+    if (has("jacket", gamelib::members::ClothingItem::OPTIONS_HAS_NECK)
+        && !has("shirt", gamelib::members::ClothingItem::OPTIONS_HIDE_JACKETNECK)
+        && !has("acca", gamelib::members::ClothingItem::OPTIONS_HIDE_JACKETNECK))
         add("neck", j + "_neck", "jacket");
-    if (has("jacket", "OPTIONS_HAS_BICEP")) {
+    if (has("jacket", gamelib::members::ClothingItem::OPTIONS_HAS_BICEP)) {
         add("front_bicep", j + "_upperarm", "jacket");
         add("back_bicep", j + "_upperarm", "jacket");
     }
-    if (has("jacket", "OPTIONS_HAS_FOREARM")) {
+    if (has("jacket", gamelib::members::ClothingItem::OPTIONS_HAS_FOREARM)) {
         add("front_forearm", j + "_forearm", "jacket");
         add("back_forearm", j + "_forearm", "jacket");
     }
-    if (has("jacket", "OPTIONS_HAS_CUFF")) {
+    if (has("jacket", gamelib::members::ClothingItem::OPTIONS_HAS_CUFF)) {
         layer(partOf("front_hand", "cuffholder"), j + "_cuff", d.slot("jacket"), false);
         layer(partOf("back_hand", "cuffholder"), j + "_cuff", d.slot("jacket"), false);
     }
@@ -222,7 +231,7 @@ void dressShoes(ScriptObject*, const Dressing& d, MethodEnv*)
         const std::string art = d.fmt(shoes);
         for (const Atom foot : feet)
             Body { d }.layer(foot, art, shoes, false, d.backwards ? 4 : 1);
-        skinShows = d.hasSku(shoes, "OPTIONS_IS_SANDALS");
+        skinShows = d.hasSku(shoes, gamelib::members::ClothingItem::OPTIONS_IS_SANDALS);
     }
     for (const Atom foot : feet) {
         const Atom skin = get(t, foot, "skin");
@@ -240,22 +249,25 @@ void dressBody(ScriptObject*, const Dressing& d, MethodEnv*)
             { d.part(name, child) });
     const auto has = [&](const char* slot, const char* option) { return b.has(slot, option); };
     const auto isSet = [&](const char* slot) { return b.set_(slot); };
-    const bool hidePants = has("jacket", "OPTIONS_HIDE_PANTS");
+    const bool hidePants = has("jacket", gamelib::members::ClothingItem::OPTIONS_HIDE_PANTS);
 
-    if (isSet("acca") && has("acca", "OPTIONS_HAS_BACKBODY"))
+    if (isSet("acca") && has("acca", gamelib::members::ClothingItem::OPTIONS_HAS_BACKBODY))
         b.backAccessory();
     b.defaultSlot("pants", kDefaultPants);
-    if (isSet("pants") && !has("jacket", "OPTIONS_HIDE_PANTS")
-        && (!has("pants", "OPTIONS_IS_HIGHSKIRT") || has("shirt", "OPTIONS_IS_DRESS"))) {
-        if (has("pants", "OPTIONS_IS_HIGHSKIRT") && has("shirt", "OPTIONS_IS_DRESS"))
+    if (isSet("pants") && !has("jacket", gamelib::members::ClothingItem::OPTIONS_HIDE_PANTS)
+        && (!has("pants", gamelib::members::ClothingItem::OPTIONS_IS_HIGHSKIRT)
+            || has("shirt", gamelib::members::ClothingItem::OPTIONS_IS_DRESS))) {
+        if (has("pants", gamelib::members::ClothingItem::OPTIONS_IS_HIGHSKIRT)
+            && has("shirt", gamelib::members::ClothingItem::OPTIONS_IS_DRESS))
             b.replacementPants();
         else
             b.add("body", b.fmt("pants"), "pants");
     }
-    if (isSet("accb") && !has("acca", "OPTIONS_ACCBEHINDBELT") && !hidePants
-        && !has("pants", "OPTIONS_IS_HIGHSKIRT"))
+    if (isSet("accb") && !has("acca", gamelib::members::ClothingItem::OPTIONS_ACCBEHINDBELT) && !hidePants
+        && !has("pants", gamelib::members::ClothingItem::OPTIONS_IS_HIGHSKIRT))
         b.add("body", b.fmt("accb"), "accb");
-    if (isSet("acca") && has("acca", "OPTIONS_HAS_NECK") && has("acca", "OPTIONS_BEHINDCOLLAR"))
+    if (isSet("acca") && has("acca", gamelib::members::ClothingItem::OPTIONS_HAS_NECK)
+        && has("acca", gamelib::members::ClothingItem::OPTIONS_BEHINDCOLLAR))
         b.add("neck", b.fmt("acca") + "_neck", "acca");
     if (isSet("accc") && b.glovesUnderSleeves())
         b.gloves(true);
@@ -264,39 +276,52 @@ void dressBody(ScriptObject*, const Dressing& d, MethodEnv*)
         b.shirt();
     if (isSet("accc") && !b.glovesUnderSleeves())
         b.gloves(false);
-    const bool highSkirtAlone = has("pants", "OPTIONS_IS_HIGHSKIRT") && !has("shirt", "OPTIONS_IS_DRESS");
-    if (isSet("acca") && has("acca", "OPTIONS_ACC_BEHINDJACKET") && has("acca", "OPTIONS_IS_OVERALLS")
-        && highSkirtAlone && has("acca", "OPTIONS_HAS_FRONTBODY")) {
+    const bool highSkirtAlone = has("pants", gamelib::members::ClothingItem::OPTIONS_IS_HIGHSKIRT)
+        && !has("shirt", gamelib::members::ClothingItem::OPTIONS_IS_DRESS);
+    if (isSet("acca") && has("acca", gamelib::members::ClothingItem::OPTIONS_ACC_BEHINDJACKET)
+        && has("acca", gamelib::members::ClothingItem::OPTIONS_IS_OVERALLS) && highSkirtAlone
+        && has("acca", gamelib::members::ClothingItem::OPTIONS_HAS_FRONTBODY)) {
         game::logDebug(t, game::text(t, "(overalls behind high skirt)"));
         b.add("body", b.fmt("acca") + "_front", "acca");
     }
-    if (isSet("pants") && !has("jacket", "OPTIONS_HIDE_PANTS") && highSkirtAlone) {
-        const bool alternate = has("pants", "OPTIONS_HAS_ALTERNATEBODY") && b.jacketOrOveralls();
+    if (isSet("pants") && !has("jacket", gamelib::members::ClothingItem::OPTIONS_HIDE_PANTS)
+        && highSkirtAlone) {
+        const bool alternate
+            = has("pants", gamelib::members::ClothingItem::OPTIONS_HAS_ALTERNATEBODY) && b.jacketOrOveralls();
         b.add("body", b.fmt("pants") + (alternate ? "_alternate" : ""), "pants");
     }
-    if (!has("acca", "OPTIONS_ACCBEHINDBELT") && highSkirtAlone && !has("jacket", "OPTIONS_HIDE_PANTS")
-        && isSet("accb"))
+    if (!has("acca", gamelib::members::ClothingItem::OPTIONS_ACCBEHINDBELT) && highSkirtAlone
+        && !has("jacket", gamelib::members::ClothingItem::OPTIONS_HIDE_PANTS) && isSet("accb"))
         b.add("body", b.fmt("accb") + "_high", "accb");
-    if (isSet("acca") && has("acca", "OPTIONS_ACC_BEHINDJACKET")
-        && (!has("acca", "OPTIONS_IS_OVERALLS")
-            || (!has("shirt", "OPTIONS_IS_DRESS") && !has("pants", "OPTIONS_IS_HIGHSKIRT")))
-        && has("acca", "OPTIONS_HAS_FRONTBODY")) {
+    if (isSet("acca") && has("acca", gamelib::members::ClothingItem::OPTIONS_ACC_BEHINDJACKET)
+        && (!has("acca", gamelib::members::ClothingItem::OPTIONS_IS_OVERALLS)
+            || (!has("shirt", gamelib::members::ClothingItem::OPTIONS_IS_DRESS)
+                && !has("pants", gamelib::members::ClothingItem::OPTIONS_IS_HIGHSKIRT)))
+        && has("acca", gamelib::members::ClothingItem::OPTIONS_HAS_FRONTBODY)) {
         game::logDebug(t, game::text(t, "(Overalls in front)"));
         b.add("body", b.fmt("acca") + "_front", "acca");
     }
-    if (isSet("acca") && has("acca", "OPTIONS_HAS_NECK") && !has("acca", "OPTIONS_BEHINDCOLLAR")
-        && has("acca", "OPTIONS_ACC_BEHINDJACKETNECK"))
+    if (isSet("acca") && has("acca", gamelib::members::ClothingItem::OPTIONS_HAS_NECK)
+        && !has("acca", gamelib::members::ClothingItem::OPTIONS_BEHINDCOLLAR)
+        && has("acca", gamelib::members::ClothingItem::OPTIONS_ACC_BEHINDJACKETNECK))
         b.add("neck", b.fmt("acca") + "_neck", "acca");
-    if (has("acca", "OPTIONS_ACCBEHINDBELT") && !has("jacket", "OPTIONS_HIDE_PANTS") && isSet("accb"))
-        b.add("body", b.fmt("accb") + (has("pants", "OPTIONS_IS_HIGHSKIRT") ? "_high" : ""), "accb");
+    if (has("acca", gamelib::members::ClothingItem::OPTIONS_ACCBEHINDBELT)
+        && !has("jacket", gamelib::members::ClothingItem::OPTIONS_HIDE_PANTS) && isSet("accb"))
+        b.add("body",
+            b.fmt("accb")
+                + (has("pants", gamelib::members::ClothingItem::OPTIONS_IS_HIGHSKIRT) ? "_high" : ""),
+            "accb");
     if (isSet("jacket"))
         b.jacket();
-    if (isSet("acca") && !has("acca", "OPTIONS_ACC_BEHINDJACKET") && has("acca", "OPTIONS_HAS_FRONTBODY"))
+    if (isSet("acca") && !has("acca", gamelib::members::ClothingItem::OPTIONS_ACC_BEHINDJACKET)
+        && has("acca", gamelib::members::ClothingItem::OPTIONS_HAS_FRONTBODY))
         b.add("body", b.fmt("acca") + "_front", "acca");
-    if (isSet("acca") && has("acca", "OPTIONS_HAS_NECK") && !has("acca", "OPTIONS_BEHINDCOLLAR")
-        && !has("acca", "OPTIONS_ACC_BEHINDJACKETNECK"))
+    if (isSet("acca") && has("acca", gamelib::members::ClothingItem::OPTIONS_HAS_NECK)
+        && !has("acca", gamelib::members::ClothingItem::OPTIONS_BEHINDCOLLAR)
+        && !has("acca", gamelib::members::ClothingItem::OPTIONS_ACC_BEHINDJACKETNECK))
         b.add("neck", b.fmt("acca") + "_neck", "acca");
-    if (isSet("acca") && has("acca", "OPTIONS_HAS_NECK") && has("acca", "OPTIONS_ACC_NECKHASBEHIND"))
+    if (isSet("acca") && has("acca", gamelib::members::ClothingItem::OPTIONS_HAS_NECK)
+        && has("acca", gamelib::members::ClothingItem::OPTIONS_ACC_NECKHASBEHIND))
         b.addBack("neck", b.fmt("acca") + "_neck_behind", "acca");
 }
 

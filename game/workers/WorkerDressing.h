@@ -133,8 +133,9 @@ struct Dressing {
                 t->core()->atomToNumber(game::get(t, item, gamelib::members::ClothingItem::options)));
             // The catalogue's clothingIsTinting asks the same item.
             facts.tinting = game::call(t, item, gamelib::members::ClothingItem::isTinting) == kTrueAtom;
-            constexpr const char* kZoneFlags[]
-                = { "tintColor1", "tintColor2", "tintColor3", "tintDecalColor" };
+            constexpr const char* kZoneFlags[] = { gamelib::members::ClothingItem::tintColor1,
+                gamelib::members::ClothingItem::tintColor2, gamelib::members::ClothingItem::tintColor3,
+                gamelib::members::ClothingItem::tintDecalColor };
             for (int k = 0; k < 4; ++k)
                 facts.zones[k] = game::get(t, item, kZoneFlags[k]) == kTrueAtom;
             facts.decal
