@@ -333,9 +333,10 @@ ArrayObject* ClothingData_getAvailableClothingTags(ScriptObject* self, String* p
     if (isHeadKind(p_type) || (p_forCreation && !textIs(p_type, "accd"))) {
         const bool creation = !isHeadKind(p_type);
         forEach([&](Atom item) {
-            if (sameTexts(field.textOf(item, "type"), p_type) && suits(field.textOf(item, "gender"), p_gender)
+            if (sameTexts(field.textOf(item, "type"), p_type)
+                && suits(field.textOf(item, gamelib::members::ClothingItem::gender), p_gender)
                 && (!creation || field.flagOf(item, gamelib::members::ClothingItem::addToDefaultInventory)))
-                out->push(field.read(item, "tag"));
+                out->push(field.read(item, gamelib::members::ClothingItem::tag));
         });
         return out;
     }
@@ -346,16 +347,17 @@ ArrayObject* ClothingData_getAvailableClothingTags(ScriptObject* self, String* p
         const CoveringMasks covering(t);
         const bool anyType = textIs(p_type, "any");
         forEach([&](Atom item) {
-            const Atom tag = field.read(item, "tag");
+            const Atom tag = field.read(item, gamelib::members::ClothingItem::tag);
             if (!field.flagOf(item, gamelib::members::any::inStore)
-                || !suits(field.textOf(item, "gender"), p_gender)
+                || !suits(field.textOf(item, gamelib::members::ClothingItem::gender), p_gender)
                 || truthOf(t, call(t, userData, gamelib::members::UserData::alreadyOwnsClothing, { tag })))
                 return;
             String* type = field.textOf(item, "type");
             if (textIs(type, "hair") || !(anyType || sameTexts(type, p_type)))
                 return;
             if (p_simpleOnly) {
-                if (!covering.covers(type, uint32_t(field.numberOf(item, "options"))))
+                if (!covering.covers(
+                        type, uint32_t(field.numberOf(item, gamelib::members::ClothingItem::options))))
                     out->push(tag);
                 return;
             }
@@ -383,7 +385,8 @@ ArrayObject* ClothingData_getAvailableClothingTags(ScriptObject* self, String* p
             reportUnknown(t, sku);
             continue;
         }
-        if (sameTexts(field.textOf(item, "type"), p_type) && suits(field.textOf(item, "gender"), p_gender))
+        if (sameTexts(field.textOf(item, "type"), p_type)
+            && suits(field.textOf(item, gamelib::members::ClothingItem::gender), p_gender))
             out->push(sku->toAtom());
     }
     return out;
