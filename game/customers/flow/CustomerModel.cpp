@@ -71,7 +71,8 @@ Atom registryOf(Toplevel* t, Model c)
 
 Atom outfitSource(Toplevel* t, Model c)
 {
-    return get(t, get(t, flow::moduleOf(c), gamelib::members::any::apiHelper), "api");
+    return get(
+        t, get(t, flow::moduleOf(c), gamelib::members::any::apiHelper), gamelib::members::APIHelper::api);
 }
 
 Atom outfitEvent(Toplevel* t)

@@ -134,7 +134,7 @@ struct Scene {
     void intoScreen(const char* screen) const
     {
         const Atom s = get(t, module, screen);
-        call(t, get(t, get(t, s, "clip"), "customer_holder"), "addChild", { clip });
+        call(t, get(t, get(t, s, gamelib::members::any::clip), "customer_holder"), "addChild", { clip });
         set(t, clip, "scaleX", get(t, s, gamelib::members::any::customerScale));
         set(t, clip, "scaleY", get(t, s, gamelib::members::any::customerScale));
         set(t, clip, "x", get(t, s, gamelib::members::any::customerX));

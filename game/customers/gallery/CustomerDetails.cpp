@@ -312,7 +312,9 @@ void CustomerScreen_clickStyleButton(ScriptObject* self, MouseEventObject* p_e, 
                 != old) {
                 const Atom event = construct(t, "verodIred.events.ValueEvent",
                     { textAtom(t, "eventOutfit"), kTrueAtom, kTrueAtom, current });
-                call(t, get(t, get(t, gallery::module(t, self), gamelib::members::any::apiHelper), "api"),
+                call(t,
+                    get(t, get(t, gallery::module(t, self), gamelib::members::any::apiHelper),
+                        gamelib::members::APIHelper::api),
                     "dispatchEvent", { event });
             }
         },

@@ -200,7 +200,9 @@ void CustomerScreen_setupScreen(ScriptObject* self, MethodEnv*)
         set(t, me, gamelib::members::CustomerScreen::lastClickedValue, c);
     }
     // A sticker earned while here shows at once.
-    call(t, get(t, get(t, gallery::module(t, self), gamelib::members::any::apiHelper), "api"),
+    call(t,
+        get(t, get(t, gallery::module(t, self), gamelib::members::any::apiHelper),
+            gamelib::members::APIHelper::api),
         "addEventListener",
         { textAtom(t, "earnedSticker"), method(t, me, gamelib::members::CustomerScreen::onEarnedSticker) });
 }
@@ -400,7 +402,9 @@ void CustomerScreen_showContextTraining(ScriptObject* self, String* p_key, Metho
     // lacks instead of raising, so the label reached is checked too.
     const auto failed = [&] {
         gallery::traceError(t, { textAtom(t, "Error - Context Training Doesn't Exist Yet: "), key });
-        call(t, get(t, get(t, gallery::module(t, self), gamelib::members::any::apiHelper), "api"),
+        call(t,
+            get(t, get(t, gallery::module(t, self), gamelib::members::any::apiHelper),
+                gamelib::members::APIHelper::api),
             gamelib::members::any::showMessageBar,
             { game::join(t, { textAtom(t, "Training Doesn't Exist Yet: "), key })->toAtom(), kFalseAtom,
                 number(t, -1) });
