@@ -140,7 +140,7 @@ bool slide(Toplevel* t, Atom clip, double bounce, double goal, bool& bounced)
 
 Atom workerClip(ScriptObject* worker)
 {
-    return worker ? get(worker->toplevel(), worker->toAtom(), "clip") : kNullAtom;
+    return worker ? get(worker->toplevel(), worker->toAtom(), gamelib::members::any::clip) : kNullAtom;
 }
 
 void runEnding(ScriptObject* self)

@@ -491,7 +491,7 @@ void MiniGamePitching_updateScreen(ScriptObject* self, MethodEnv*)
         if (worker)
             call(t, worker->toAtom(), gamelib::members::verodIred_models_Worker::animateModel, { kNullAtom });
     if (s.shouldHitBall() && s.batter()) {
-        const Atom model = get(t, atomOf(s.batter()), "clip");
+        const Atom model = get(t, atomOf(s.batter()), gamelib::members::any::clip);
         if (!isNull(model) && numberAt(t, model, "currentFrame") >= kSwingHold)
             gotoAndStop(t, model, kSwingHold);
     }
