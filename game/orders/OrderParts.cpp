@@ -111,7 +111,7 @@ Atom moduleField(ScriptObject* self, std::string_view name)
 
 Atom child(ScriptObject* self, std::string_view name)
 {
-    return get(self->toplevel(), field(self, "clip"), name);
+    return get(self->toplevel(), field(self, gamelib::members::any::clip), name);
 }
 
 double offStage(ScriptObject* self, bool left)
@@ -142,7 +142,7 @@ void putBlur(ScriptObject* self, bool leftEdge)
             leftEdge ? gamelib::members::GameModule::OFFSCREEN_LEFT
                      : gamelib::members::GameModule::OFFSCREEN_RIGHT));
     setField(self, gamelib::members::any::blurClip, blur);
-    call(t, field(self, "clip"), "addChild", { blur });
+    call(t, field(self, gamelib::members::any::clip), "addChild", { blur });
 }
 
 void fitCustomerName(ScriptObject* self, Atom container, Atom customerType)

@@ -216,7 +216,7 @@ void initializeOrder(ScriptObject* self)
     // The speech bubble waits hidden.
     const Atom bubble = child(self, "bubble");
     set(t, bubble, "visible", kFalseAtom);
-    call(t, get(t, bubble, "clip"), "gotoAndStop", { number(t, 1) });
+    call(t, get(t, bubble, gamelib::members::any::clip), "gotoAndStop", { number(t, 1) });
     // A new ticket drops on the rail.
     setField(self, gamelib::members::TakeOrderScreen::currentTicket,
         call(t, moduleField(self, gamelib::members::GameModule::ticketManager),
