@@ -129,7 +129,7 @@ void Challenge_setupTitles(ScriptObject* self, MethodEnv*)
     if (r.has("description"))
         r.text("description");
     r.numberOr(gamelib::members::Challenge::rewardMoney, 0);
-    r.numberOr("tickets", 0);
+    r.numberOr(gamelib::members::Challenge::tickets, 0);
     r.putNumber(gamelib::members::Challenge::mochiAchievementPoints,
         r.has("mochiPoints") ? badgeparts::numberAt(r.t, r.params, "mochiPoints") : 0);
     r.put(gamelib::members::Challenge::stickerSKU,
@@ -217,28 +217,28 @@ void Challenge_setupUpgrades(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.list("upgrades", "any");
+    r.list(gamelib::members::Challenge::upgrades, "any");
 }
 
 void Challenge_setupFurniture(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.list("upgrades", "any");
+    r.list(gamelib::members::Challenge::upgrades, "any");
 }
 
 void Challenge_setupPurchases(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.list("upgrades", "any");
+    r.list(gamelib::members::Challenge::upgrades, "any");
 }
 
 void Challenge_setupClothing(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.list("upgrades", "any");
+    r.list(gamelib::members::Challenge::upgrades, "any");
 }
 
 void Challenge_setupSeals(ScriptObject* self, MethodEnv*)
@@ -252,7 +252,7 @@ void Challenge_setupUseTopping(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.text("topping");
+    r.text(gamelib::members::Challenge::topping);
 }
 
 void Challenge_setupTagged(ScriptObject* self, MethodEnv*)
@@ -266,7 +266,7 @@ void Challenge_setupHat(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.text("hat");
+    r.text(gamelib::members::Challenge::hat);
 }
 
 void Challenge_setupServiceQuality(ScriptObject* self, MethodEnv*)
@@ -280,8 +280,8 @@ void Challenge_setupScore(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.textOr("customer", "any");
-    r.number("score");
+    r.textOr(gamelib::members::Challenge::customer, "any");
+    r.number(gamelib::members::Challenge::score);
     r.text(gamelib::members::any::scoreType);
 }
 
@@ -289,7 +289,7 @@ void Challenge_setupMeter(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.textOr("machine", "any");
+    r.textOr(gamelib::members::Challenge::machine, "any");
     r.textOr(gamelib::members::any::scoreType, "any");
 }
 
@@ -297,36 +297,36 @@ void Challenge_setupExtraIngredients(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.textOr("customer", "any");
-    r.list("toppings", "all");
+    r.textOr(gamelib::members::Challenge::customer, "any");
+    r.list(gamelib::members::Challenge::toppings, "all");
 }
 
 void Challenge_setupUnlockTopping(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.list("toppings", "all");
+    r.list(gamelib::members::Challenge::toppings, "all");
 }
 
 void Challenge_setupUnlockCustomers(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.list("customers", "all");
+    r.list(gamelib::members::Challenge::customers, "all");
 }
 
 void Challenge_setupServeCustomers(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.list("customers", "all");
+    r.list(gamelib::members::Challenge::customers, "all");
 }
 
 void Challenge_setupServeCustomersInMonth(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.list("customers", "all");
+    r.list(gamelib::members::Challenge::customers, "all");
     r.number("month");
 }
 
@@ -334,15 +334,15 @@ void Challenge_setupServeClothing(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.list("customers", "any");
+    r.list(gamelib::members::Challenge::customers, "any");
     if (r.has("clothing")) {
         const Atom given = game::get(r.t, r.params, gamelib::members::any::clothing);
         if (dynamic_cast<ArrayObject*>(game::objectOf(given))) {
-            r.put("clothing", badgeparts::copied(r.t, given));
+            r.put(gamelib::members::Challenge::clothing, badgeparts::copied(r.t, given));
         } else {
             ArrayObject* one = arrayClassOf(r.t)->newArray();
             one->push(given);
-            r.put("clothing", one->toAtom());
+            r.put(gamelib::members::Challenge::clothing, one->toAtom());
         }
     }
     r.numberOr("month", -1);
@@ -352,9 +352,9 @@ void Challenge_setupServeClothingTheme(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.list("customers", "any");
+    r.list(gamelib::members::Challenge::customers, "any");
     r.numberOr("month", -1);
-    r.textOr("theme", "any");
+    r.textOr(gamelib::members::Challenge::theme, "any");
 }
 
 void Challenge_setupServeSecretSpecial(ScriptObject* self, MethodEnv*)
@@ -362,11 +362,12 @@ void Challenge_setupServeSecretSpecial(ScriptObject* self, MethodEnv*)
     const Record r(self);
     r.target();
     if (r.has("customers"))
-        r.list("customers", "any");
+        r.list(gamelib::members::Challenge::customers, "any");
     else if (r.has("customer"))
-        r.put("customers", game::get(r.t, r.params, gamelib::members::Challenge::customer));
+        r.put(gamelib::members::Challenge::customers,
+            game::get(r.t, r.params, gamelib::members::Challenge::customer));
     else
-        r.put("customers", game::textAtom(r.t, "any"));
+        r.put(gamelib::members::Challenge::customers, game::textAtom(r.t, "any"));
 }
 
 void Challenge_setupUnlockSeason(ScriptObject* self, MethodEnv*)
@@ -379,21 +380,21 @@ void Challenge_setupUnlockSeason(ScriptObject* self, MethodEnv*)
 void Challenge_clearTally(ScriptObject* self, bool p_force, MethodEnv*)
 {
     if (p_force)
-        Record(self).putNumber("tally", 0);
+        Record(self).putNumber(gamelib::members::Challenge::tally, 0);
 }
 
 bool Challenge_setTally(ScriptObject* self, double p_amount, MethodEnv*)
 {
     const Record r(self);
-    r.putNumber("tally", p_amount);
+    r.putNumber(gamelib::members::Challenge::tally, p_amount);
     return p_amount >= r.field(gamelib::members::Challenge::targetAmount);
 }
 
 bool Challenge_addToTally(ScriptObject* self, double p_amount, MethodEnv*)
 {
     const Record r(self);
-    const double tally = r.field("tally") + p_amount;
-    r.putNumber("tally", tally);
+    const double tally = r.field(gamelib::members::Challenge::tally) + p_amount;
+    r.putNumber(gamelib::members::Challenge::tally, tally);
     return tally >= r.field(gamelib::members::Challenge::targetAmount);
 }
 
@@ -404,14 +405,14 @@ double Challenge_getRewardAmount(ScriptObject* self, MethodEnv*)
 
 double Challenge_getTicketAmount(ScriptObject* self, MethodEnv*)
 {
-    return Record(self).field("tickets");
+    return Record(self).field(gamelib::members::Challenge::tickets);
 }
 
 double Challenge_getProgressPercent(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     const double target = r.field(gamelib::members::Challenge::targetAmount);
-    const double tally = r.field("tally");
+    const double tally = r.field(gamelib::members::Challenge::tally);
     if (target == 0)
         return 0;
     if (tally < target)

@@ -35,8 +35,8 @@ struct RecipePage : Obj {
     Obj module() const { return at(gamelib::members::any::gameObj); }
     Obj user() const { return module().at("userData"); }
     Obj data() const { return module().at(gamelib::members::GameModule::gameData); }
-    Obj screen() const { return at("screen"); }
-    Obj clip() const { return at("clip"); }
+    Obj screen() const { return at(gamelib::members::any::screen); }
+    Obj clip() const { return at(gamelib::members::any::clip); }
     // The press of the page's buttons: a touch on multi-touch devices.
     std::string_view pressType() const
     {

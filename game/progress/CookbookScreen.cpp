@@ -36,7 +36,7 @@ struct Cookbook : Obj {
     }
     Obj module() const { return at(gamelib::members::any::gameObj); }
     Obj user() const { return module().at("userData"); }
-    Obj clip() const { return at("clip"); }
+    Obj clip() const { return at(gamelib::members::any::clip); }
     Obj child(std::string_view name) const { return clip().at(name); }
     Obj list() const { return child("scrollarea"); }
     Atom handler(std::string_view name) const { return game::method(t, me, name); }
@@ -225,7 +225,7 @@ void CookbookScreen_destroy(ScriptObject* self, MethodEnv*)
     s.put(gamelib::members::CookbookScreen::cookbookLinkValues, kNullAtom);
     progress_cookbook::listenPresses(s, false);
     if (!s.at(gamelib::members::CookbookScreen::cookbookPage).null()) {
-        s.at(gamelib::members::CookbookScreen::cookbookPage).call("destroy");
+        s.at(gamelib::members::CookbookScreen::cookbookPage).call(gamelib::members::any::destroy);
         s.put(gamelib::members::CookbookScreen::cookbookPage, kNullAtom);
     }
     s.clip().detach();

@@ -96,7 +96,7 @@ struct Parade : Obj {
     Obj module() const { return at(gamelib::members::any::gameObj); }
     Obj user() const { return module().at("userData"); }
     Obj customers() const { return module().at(gamelib::members::GameModule::customerData); }
-    Obj clip() const { return at("clip"); }
+    Obj clip() const { return at(gamelib::members::any::clip); }
     Obj holder() const { return clip().at(gamelib::members::any::holder); }
     Atom handler(std::string_view name) const { return game::method(t, me, name); }
     double left() const { return module().num(gamelib::members::GameModule::OFFSCREEN_LEFT); }
@@ -164,7 +164,7 @@ void dropWorkers(const Parade& s)
     if (atomIsNullOrUndefined(workers))
         return;
     for (double i = album::lengthOf(s.t, workers) - 1; i >= 0; --i) {
-        Obj(s.t, album::elementAt(s.t, workers, i)).call("destroy");
+        Obj(s.t, album::elementAt(s.t, workers, i)).call(gamelib::members::any::destroy);
         game::call(s.t, workers, "splice", { album::number(s.t, i), album::number(s.t, 1) });
     }
 }

@@ -26,7 +26,7 @@ struct Popup : Obj {
     {
     }
     Obj module() const { return at(gamelib::members::any::gameObj); }
-    Obj clip() const { return at("clip"); }
+    Obj clip() const { return at(gamelib::members::any::clip); }
 };
 
 } // namespace progress_prize

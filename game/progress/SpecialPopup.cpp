@@ -24,7 +24,7 @@ struct TrayPopup : Obj {
     {
     }
     Obj module() const { return at(gamelib::members::any::gameObj); }
-    Obj clip() const { return at("clip"); }
+    Obj clip() const { return at(gamelib::members::any::clip); }
     Obj tray() const { return at(gamelib::members::SpecialPopup::insideClip); }
     const char* pressType() const
     {

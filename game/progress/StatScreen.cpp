@@ -34,7 +34,7 @@ struct StatsPage : Obj {
     }
     Obj module() const { return at(gamelib::members::any::gameObj); }
     Obj user() const { return module().at("userData"); }
-    Obj clip() const { return at("clip"); }
+    Obj clip() const { return at(gamelib::members::any::clip); }
     Obj child(std::string_view name) const { return clip().at(name); }
     Atom handler(std::string_view name) const { return game::method(t, me, name); }
     bool trained(std::string_view flag) const
@@ -395,7 +395,7 @@ void StatScreen_clickChangeName(ScriptObject* self, MouseEventObject*, MethodEnv
     if (!badgeparts::textIs(t, s.user().me, gamelib::members::UserData::whichCharacter, "custom"))
         return;
     if (!s.at(gamelib::members::StatScreen::inputScreen).null()) {
-        s.at(gamelib::members::StatScreen::inputScreen).call("destroy");
+        s.at(gamelib::members::StatScreen::inputScreen).call(gamelib::members::any::destroy);
         s.put(gamelib::members::StatScreen::inputScreen, kNullAtom);
     }
     s.put(gamelib::members::StatScreen::inputScreen,
@@ -444,7 +444,7 @@ void StatScreen_destroy(ScriptObject* self, MethodEnv*)
         s.putBool(gamelib::members::StatScreen::didClickChangeName, false);
     }
     if (!s.at(gamelib::members::StatScreen::inputScreen).null()) {
-        s.at(gamelib::members::StatScreen::inputScreen).call("destroy");
+        s.at(gamelib::members::StatScreen::inputScreen).call(gamelib::members::any::destroy);
         s.put(gamelib::members::StatScreen::inputScreen, kNullAtom);
     }
     game::dropCoverPiece(self);

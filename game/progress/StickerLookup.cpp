@@ -34,7 +34,7 @@ ArrayObject* listField(ScriptObject* self, std::string_view name)
 Atom stickerOf(ScriptObject* self, String* sku)
 {
     Toplevel* t = self->toplevel();
-    ArrayObject* stickers = listField(self, "stickers");
+    ArrayObject* stickers = listField(self, gamelib::members::ChallengeManager::stickers);
     const Atom wanted = sku ? sku->toAtom() : kNullAtom;
     for (uint32_t i = 0; stickers && i < stickers->getLength(); ++i) {
         const Atom sticker = stickers->getUintProperty(i);
@@ -74,16 +74,17 @@ double ChallengeManager_getStickerY(ScriptObject* self, String* p_sku, MethodEnv
 
 double ChallengeManager_getStickerPage(ScriptObject* self, String* p_sku, MethodEnv*)
 {
-    return progress_stickers::stickerNumber(self, p_sku, "page");
+    return progress_stickers::stickerNumber(self, p_sku, gamelib::members::StickerData::page);
 }
 
 double ChallengeManager_getTotalStickerPages(ScriptObject* self, MethodEnv*)
 {
-    ArrayObject* stickers = progress_stickers::listField(self, "stickers");
+    ArrayObject* stickers = progress_stickers::listField(self, gamelib::members::ChallengeManager::stickers);
     double highest = 0;
     for (uint32_t i = 0; stickers && i < stickers->getLength(); ++i)
-        highest
-            = std::max(highest, badgeparts::numberOf(self->toplevel(), stickers->getUintProperty(i), "page"));
+        highest = std::max(highest,
+            badgeparts::numberOf(
+                self->toplevel(), stickers->getUintProperty(i), gamelib::members::StickerData::page));
     return highest + 1;
 }
 
@@ -91,7 +92,7 @@ ArrayObject* ChallengeManager_getStickersForPage(ScriptObject* self, double p_pa
 {
     Toplevel* t = self->toplevel();
     ArrayObject* out = arrayClassOf(t)->newArray();
-    ArrayObject* stickers = progress_stickers::listField(self, "stickers");
+    ArrayObject* stickers = progress_stickers::listField(self, gamelib::members::ChallengeManager::stickers);
     for (uint32_t i = 0; stickers && i < stickers->getLength(); ++i) {
         const Atom sticker = stickers->getUintProperty(i);
         if (badgeparts::numberOf(t, sticker, gamelib::members::StickerData::page) == p_page)
@@ -103,7 +104,7 @@ ArrayObject* ChallengeManager_getStickersForPage(ScriptObject* self, double p_pa
 double ChallengeManager_getChallengeIndexForSticker(ScriptObject* self, String* p_sku, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    ArrayObject* badges = progress_stickers::listField(self, "badges");
+    ArrayObject* badges = progress_stickers::listField(self, gamelib::members::ChallengeManager::badges);
     const Atom wanted = p_sku ? p_sku->toAtom() : kNullAtom;
     for (uint32_t i = 0; badges && i < badges->getLength(); ++i)
         if (t->core()->equals(
@@ -116,7 +117,7 @@ double ChallengeManager_getChallengeIndexForSticker(ScriptObject* self, String* 
 String* ChallengeManager_getStickerForChallenge(ScriptObject* self, double p_index, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    ArrayObject* badges = progress_stickers::listField(self, "badges");
+    ArrayObject* badges = progress_stickers::listField(self, gamelib::members::ChallengeManager::badges);
     if (badges && p_index > -1 && p_index < badges->getLength()) {
         const Atom sku = game::get(
             t, badges->getUintProperty(uint32_t(p_index)), gamelib::members::Challenge::stickerSKU);
@@ -131,7 +132,7 @@ bool ChallengeManager_hasNewStickerQuests(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom user = game::get(t, game::get(t, me, gamelib::members::ChallengeManager::gameObj), "userData");
-    ArrayObject* badges = progress_stickers::listField(self, "badges");
+    ArrayObject* badges = progress_stickers::listField(self, gamelib::members::ChallengeManager::badges);
     TvmCore* core = t->core();
     for (uint32_t i = 0; badges && i < badges->getLength(); ++i) {
         const Atom index = game::number(t, i);
@@ -151,8 +152,8 @@ void ChallengeManager_verifyStickers(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     game::logError(t, game::text(t, "DEBUG - VERIFYING STICKERS....."));
-    ArrayObject* stickers = progress_stickers::listField(self, "stickers");
-    ArrayObject* badges = progress_stickers::listField(self, "badges");
+    ArrayObject* stickers = progress_stickers::listField(self, gamelib::members::ChallengeManager::stickers);
+    ArrayObject* badges = progress_stickers::listField(self, gamelib::members::ChallengeManager::badges);
     ArrayObject* leftover = arrayClassOf(t)->newArray();
     for (uint32_t i = 0; stickers && i < stickers->getLength(); ++i)
         leftover->push(game::get(t, stickers->getUintProperty(i), gamelib::members::StickerData::sku));
@@ -180,7 +181,7 @@ void ChallengeManager_verifyStickers(ScriptObject* self, MethodEnv*)
 void ChallengeManager_resetAllTallies(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    ArrayObject* badges = progress_stickers::listField(self, "badges");
+    ArrayObject* badges = progress_stickers::listField(self, gamelib::members::ChallengeManager::badges);
     for (uint32_t i = 0; badges && i < badges->getLength(); ++i)
         game::call(t, badges->getUintProperty(i), gamelib::members::Challenge::clearTally, { kTrueAtom });
 }
@@ -189,7 +190,7 @@ ArrayObject* ChallengeManager_getMedalProgressArray(ScriptObject* self, MethodEn
 {
     Toplevel* t = self->toplevel();
     ArrayObject* progress = arrayClassOf(t)->newArray();
-    ArrayObject* badges = progress_stickers::listField(self, "badges");
+    ArrayObject* badges = progress_stickers::listField(self, gamelib::members::ChallengeManager::badges);
     for (uint32_t i = 0; badges && i < badges->getLength(); ++i)
         progress->push(game::get(t, badges->getUintProperty(i), gamelib::members::any::tally));
     return progress;
@@ -199,7 +200,7 @@ void ChallengeManager_populateMedalProgress(ScriptObject* self, ArrayObject* p_p
 {
     Toplevel* t = self->toplevel();
     TvmCore* core = t->core();
-    ArrayObject* badges = progress_stickers::listField(self, "badges");
+    ArrayObject* badges = progress_stickers::listField(self, gamelib::members::ChallengeManager::badges);
     // Up to the badges' count: a saved list's length is whatever the file
     // says (a sparse list of billions of cells would take hours to walk).
     const uint32_t count = p_progress && badges ? std::min(p_progress->getLength(), badges->getLength()) : 0;

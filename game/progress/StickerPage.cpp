@@ -30,8 +30,8 @@ struct Page : Obj {
     {
         return Obj(t, game::get(t, module(), gamelib::members::GameModule::challengeManager));
     }
-    Obj clip() const { return at("clip"); }
-    Obj screen() const { return at("screen"); }
+    Obj clip() const { return at(gamelib::members::any::clip); }
+    Obj screen() const { return at(gamelib::members::any::screen); }
     Atom handler() const { return game::method(t, me, gamelib::members::any::clickSticker); }
 };
 

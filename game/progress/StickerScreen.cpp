@@ -36,7 +36,7 @@ struct Screen : Obj {
     {
     }
     Atom module() const { return (*this)[gamelib::members::any::gameObj]; }
-    Obj clip() const { return at("clip"); }
+    Obj clip() const { return at(gamelib::members::any::clip); }
     Obj child(std::string_view name) const { return clip().at(name); }
     Obj user() const { return Obj(t, game::get(t, module(), "userData")); }
     Obj badges() const

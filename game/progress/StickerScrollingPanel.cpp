@@ -23,7 +23,7 @@ struct Panel : Obj {
     {
     }
     Atom module() const { return (*this)[gamelib::members::any::gameObj]; }
-    Obj clip() const { return at("clip"); }
+    Obj clip() const { return at(gamelib::members::any::clip); }
     Obj part(std::string_view name) const { return clip().at(name); }
     Obj user() const { return Obj(t, game::get(t, module(), "userData")); }
     Obj badges() const

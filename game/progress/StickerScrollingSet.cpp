@@ -33,7 +33,7 @@ struct Strip : Obj {
     }
     Atom module() const { return (*this)[gamelib::members::any::gameObj]; }
     Obj holder() const { return at("holder"); }
-    Obj clip() const { return at("clip"); }
+    Obj clip() const { return at(gamelib::members::any::clip); }
     ArrayObject* working() const
     {
         return dynamic_cast<ArrayObject*>(game::objectOf((*this)[gamelib::members::any::workingArray]));
@@ -43,8 +43,8 @@ struct Strip : Obj {
     {
         return Obj(t, game::objectOf((*this)[list])->getUintProperty(uint32_t(i)));
     }
-    double slotCount() const { return at("thumbs").num("length"); }
-    Obj thumb(double i) const { return cell("thumbs", i); }
+    double slotCount() const { return at(gamelib::members::any::thumbs).num("length"); }
+    Obj thumb(double i) const { return cell(gamelib::members::any::thumbs, i); }
     double position(double slot) const
     {
         return album::toNumber(t, cell(gamelib::members::any::panelIndexes, slot).me);
@@ -73,7 +73,7 @@ std::vector<Sorter> sortedByX(const Strip& s)
     std::vector<Sorter> out;
     const double n = s.slotCount();
     for (double i = 0; i < n; ++i) {
-        const Obj clip = s.thumb(i).at("clip");
+        const Obj clip = s.thumb(i).at(gamelib::members::any::clip);
         out.push_back({ i, clip.num("x"), clip.num("y") });
     }
     std::stable_sort(out.begin(), out.end(),
@@ -550,7 +550,7 @@ void StickerScrollingSet_destroy(ScriptObject* self, MethodEnv*)
     const Obj thumbs = s.at(gamelib::members::StickerScrollingSet::thumbs);
     if (!thumbs.null())
         for (double i = thumbs.num("length") - 1; i >= 0; --i) {
-            s.thumb(i).call("destroy");
+            s.thumb(i).call(gamelib::members::any::destroy);
             thumbs.call("pop");
         }
     for (const char* list : { "sorters", gamelib::members::any::panelIndexes }) {
