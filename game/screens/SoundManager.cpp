@@ -159,7 +159,8 @@ void SoundManager_setupEngine(EventDispatcherObject* self, TimerEventObject*, Me
     set(t, me, gamelib::members::SoundManager::track_none, construct(t, "vexa.media.SoundChannel"));
     startAllMusic(t, me);
     const Atom api = get(t,
-        get(t, get(t, me, gamelib::members::SoundManager::gameObj), gamelib::members::any::apiHelper), "api");
+        get(t, get(t, me, gamelib::members::SoundManager::gameObj), gamelib::members::any::apiHelper),
+        gamelib::members::APIHelper::api);
     static const char* const requests[][2] = { { gamelib::members::SoundManager::muteSound,
                                                    gamelib::members::SoundManager::apiMutedSound },
         { gamelib::members::SoundManager::unmuteSound, gamelib::members::SoundManager::apiUnmutedSound },
