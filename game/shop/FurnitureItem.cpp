@@ -58,7 +58,7 @@ Atom screenOf(ScriptObject* self)
 }
 Atom editorClip(ScriptObject* self)
 {
-    return get(self->toplevel(), screenOf(self), "clip");
+    return get(self->toplevel(), screenOf(self), gamelib::members::any::clip);
 }
 Atom layerNamed(ScriptObject* self, std::string_view name)
 {
@@ -75,7 +75,8 @@ Atom dataField(ScriptObject* self, std::string_view name)
 }
 std::string tagOf(ScriptObject* self)
 {
-    return Item(self).data() ? shop::textOf(self->toplevel(), dataField(self, "tag")) : std::string();
+    return Item(self).data() ? shop::textOf(self->toplevel(), dataField(self, gamelib::members::any::tag))
+                             : std::string();
 }
 std::string typeOf(ScriptObject* self)
 {
@@ -578,7 +579,8 @@ void FurnitureItem_toggleMusicVolume(ScriptObject* self, MouseEventObject*, Meth
     guarded(
         [&] {
             call(t, get(t, moduleOf(self), gamelib::members::GameModule::orderScreen),
-                gamelib::members::OrderScreen::toggleMusicMute, { dataField(self, "tag") });
+                gamelib::members::OrderScreen::toggleMusicMute,
+                { dataField(self, gamelib::members::any::tag) });
         },
         [&](const ScriptException&) { log(t, { textAtom(t, "Error with toggling volume on furni.") }); });
 }

@@ -285,7 +285,7 @@ void LobbyEditorScreen_addFurni(ScriptObject* self, ScriptObject* p_data, bool p
     if (ScriptObject* items = editor.furniItems())
         call(t, items->toAtom(), "push", { item });
     // A music piece plays unless music is muted.
-    const std::string tag = field(self, data, "tag");
+    const std::string tag = field(self, data, gamelib::members::any::tag);
     const bool muted = get(t, moduleField(self, gamelib::members::GameModule::soundManager),
                            gamelib::members::SoundManager::isMusicMute)
         == kTrueAtom;
@@ -353,7 +353,7 @@ void LobbyEditorScreen_putAwayFurni(ScriptObject* self, ScriptObject* p_item, Me
     Editor editor(self);
     const Atom item = atomOf(p_item);
     // A channel falls silent with the last piece of its kind.
-    const std::string tag = field(self, get(t, item, "data"), "tag");
+    const std::string tag = field(self, get(t, item, "data"), gamelib::members::any::tag);
     const Atom user = userData(self);
     for (const MusicPiece& piece : kMusic)
         if (isMusicTag(self, tag, piece)
