@@ -41,7 +41,7 @@ void dragSay(ScriptObject* self, std::string_view line)
 
 bool dragTraining(ScriptObject* self)
 {
-    return isTrue(self->toplevel(), cookieModule(self), "training");
+    return isTrue(self->toplevel(), cookieModule(self), gamelib::members::GameModule::training);
 }
 
 // Thrown away where it is: it falls from there into the bin.

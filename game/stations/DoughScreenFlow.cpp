@@ -168,7 +168,7 @@ void DoughScreen_startDraggingDough(ScriptObject* self, double p_x, MethodEnv*)
     const Atom scooper = scooperObject->toAtom();
     const Atom dragger = atomOf(d.doughDragger());
     setNumber(t, dragger, "x", p_x);
-    const Atom scooperX = get(t, get(t, scooper, "clip"), "x");
+    const Atom scooperX = get(t, get(t, scooper, gamelib::members::any::clip), "x");
     if (call(t, scooper, gamelib::members::Scooper::canDragScooper, { number(t, p_x) }) == kTrueAtom) {
         d.setIsDraggingScooper(true);
         call(t, dragger, "startDrag", { kFalseAtom, atomOf(d.dragRect()) });

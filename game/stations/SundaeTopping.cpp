@@ -202,7 +202,8 @@ void SundaeTopping_setupTopper(ScriptObject* self, MethodEnv*)
     top.setSheenCoords(game::objectOf(game::newVectorOf(t, "Number")));
     // The strip the topping spreads over, from the cookies on the plate.
     const Atom order = atomOf(top.foodOrder());
-    const sundae::Strips strips = sundae::stripsFor(numberAt(t, get(t, order, "cookies"), "length"));
+    const sundae::Strips strips
+        = sundae::stripsFor(numberAt(t, get(t, order, gamelib::members::any::cookies), "length"));
     top.setDistributionStartingX(strips.startX - top.bitmapX());
     top.setDistributionWidth(strips.width);
     call(t, sundae::me(self), gamelib::members::SundaeTopping::generateHeightMaps);
@@ -425,7 +426,7 @@ bool SundaeTopping_toppingIsWhipped(ScriptObject* self, MethodEnv*)
 
 bool SundaeTopping_toppingCanInbetween(ScriptObject* self, String*, MethodEnv*)
 {
-    return sundae::dataFlag(self, sundae::dataOf(self), "inbetweens");
+    return sundae::dataFlag(self, sundae::dataOf(self), gamelib::members::ToppingItem::inbetweens);
 }
 
 ArrayObject* SundaeTopping_getSauceThicknessArray(ScriptObject* self, String*, Atom p_rested, MethodEnv*)
@@ -449,14 +450,18 @@ double SundaeTopping_degToRads(ScriptObject*, double p_degrees, MethodEnv*)
 double SundaeTopping_getLocalX(ScriptObject* self, double p_x, MethodEnv*)
 {
     sundae::Topping top(self);
-    return p_x - numberAt(self->toplevel(), get(self->toplevel(), atomOf(top.foodOrder()), "clip"), "x")
+    return p_x
+        - numberAt(self->toplevel(),
+            get(self->toplevel(), atomOf(top.foodOrder()), gamelib::members::any::clip), "x")
         - top.bitmapX();
 }
 
 double SundaeTopping_getLocalY(ScriptObject* self, double p_y, MethodEnv*)
 {
     sundae::Topping top(self);
-    return p_y - numberAt(self->toplevel(), get(self->toplevel(), atomOf(top.foodOrder()), "clip"), "y")
+    return p_y
+        - numberAt(self->toplevel(),
+            get(self->toplevel(), atomOf(top.foodOrder()), gamelib::members::any::clip), "y")
         - top.bitmapY();
 }
 
