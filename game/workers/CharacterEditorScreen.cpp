@@ -197,7 +197,8 @@ template <class Item, size_t N> Atom listOf(Toplevel* t, const Item (&items)[N])
 
 bool createMode(ScriptObject* self)
 {
-    return isTrue(self, "firsttime") || isTrue(self, "firstwaiter");
+    return isTrue(self, gamelib::members::CharacterEditorScreen::firsttime)
+        || isTrue(self, gamelib::members::CharacterEditorScreen::firstwaiter);
 }
 bool waiterMode(ScriptObject* self)
 {
@@ -381,9 +382,9 @@ void CharacterEditorScreen_construct(ScriptObject* self, MovieClipObject* p_game
             if (call(t, p_params, "hasOwnProperty", { textAtom(t, flag) }) == kTrueAtom)
                 setField(self, flag, boolAtom(t->core()->atomToBoolean(get(t, p_params, flag))));
     }
-    if (isTrue(self, "firsttime"))
+    if (isTrue(self, gamelib::members::CharacterEditorScreen::firsttime))
         log(self, "CREATING YOUR FIRST CHARACTER!");
-    if (isTrue(self, "firstwaiter"))
+    if (isTrue(self, gamelib::members::CharacterEditorScreen::firstwaiter))
         log(self, "CREATING YOUR WAITER!");
     call(t, self->toAtom(), gamelib::members::CharacterEditorScreen::setupScreen);
 }
@@ -408,7 +409,7 @@ void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
         showClip(t, panel, true);
         pointer(t, panel, true, false);
         press(self, panel, gamelib::members::CharacterEditorScreen::clickChangeCreateName, true);
-        const bool waiter = isTrue(self, "firstwaiter");
+        const bool waiter = isTrue(self, gamelib::members::CharacterEditorScreen::firstwaiter);
         set(t, get(t, panel, "title_txt"), "text",
             textAtom(t, waiter ? "CREATE YOUR DRIVER!" : "CREATE YOUR CHEF!"));
         set(t, get(t, panel, "name_txt"), "text",
@@ -467,7 +468,7 @@ void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
         });
     }
     // The worker or the waiter is edited.
-    const bool waiter = isTrue(self, "firstwaiter");
+    const bool waiter = isTrue(self, gamelib::members::CharacterEditorScreen::firstwaiter);
     setField(
         self, gamelib::members::CharacterEditorScreen::whichMode, textAtom(t, waiter ? "waiter" : "worker"));
     setField(self, gamelib::members::CharacterEditorScreen::workerData,
@@ -569,7 +570,7 @@ void CharacterEditorScreen_destroy(ScriptObject* self, MethodEnv*)
             gamelib::members::any::broadcastEvent, { textAtom(t, "workerChange") });
     }
     // Changes are saved, unless this is the first visit.
-    if (!isTrue(self, "firsttime")
+    if (!isTrue(self, gamelib::members::CharacterEditorScreen::firsttime)
         && (changed || isTrue(self, gamelib::members::CharacterEditorScreen::didClickChangeName))) {
         log(self, "SAVE CHARACTER CHANGES");
         call(t, userData(self), gamelib::members::UserData::saveCharacterData);
@@ -853,7 +854,7 @@ void CharacterEditorScreen_updateLayout(ScriptObject* self, EventObject*, Method
                  gamelib::members::CharacterEditorScreen::workerReverseX } }) {
         const Atom worker = field(self, avatar);
         if (present(worker) && present(get(t, worker, gamelib::members::any::clip)))
-            set(t, get(t, worker, "clip"), "x", field(self, x));
+            set(t, get(t, worker, gamelib::members::any::clip), "x", field(self, x));
     }
 }
 
@@ -1156,11 +1157,12 @@ void CharacterEditorScreen_checkForChallenges(ScriptObject* self, MethodEnv*)
         get(t, user,
             waiterMode(self) ? gamelib::members::UserData::whichWaiter
                              : gamelib::members::UserData::whichCharacter));
-    const std::string pants = slot("pants");
-    if (slot("shirt") != "tint_buttondown_dollopia:W-W-LW-DL"
-        && slot("shoes") != "tint_shoes_wingtips2:LW-BR-W-L" && pants != "tint_pants_1:L"
-        && pants != "tint_skirt_1:L" && !slot("hat").empty()
-        && !(slot("hat") == "hairclip_cookieclip" && worker == "zaro"))
+    const std::string pants = slot(gamelib::members::WorkerData::pants);
+    if (slot(gamelib::members::WorkerData::shirt) != "tint_buttondown_dollopia:W-W-LW-DL"
+        && slot(gamelib::members::WorkerData::shoes) != "tint_shoes_wingtips2:LW-BR-W-L"
+        && pants != "tint_pants_1:L" && pants != "tint_skirt_1:L"
+        && !slot(gamelib::members::WorkerData::hat).empty()
+        && !(slot(gamelib::members::WorkerData::hat) == "hairclip_cookieclip" && worker == "zaro"))
         earned = record1("changeclothes") || earned;
     // A holiday outfit counts too.
     if (call(t, me, gamelib::members::CharacterEditorScreen::checkForHolidayClothes,

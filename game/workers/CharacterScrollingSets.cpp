@@ -374,7 +374,7 @@ void CharacterScrollingSet_selectNearestThumb(ScriptObject* self, double p_x, do
             const double limit = r.slots.panelSpacingX() * 0.5;
             const double n = r.cells();
             for (double i = 0; i < n; ++i) {
-                const Ref clip = r.cell(i).at("clip");
+                const Ref clip = r.cell(i).at(gamelib::members::any::clip);
                 const double dx = std::fabs(p_x - (clip.num("x") + 30));
                 const double dy = std::fabs(p_y - (clip.num("y") + 30));
                 const double d = std::sqrt(dx * dx + dy * dy);
@@ -461,7 +461,7 @@ void CharacterScrollingSet_updateScrolling(ScriptObject* self, bool p_force, Met
     std::stable_sort(
         order.begin(), order.end(), [](const Sorter& a, const Sorter& b) { return a.idx < b.idx; });
     for (Sorter& o : order) {
-        const Ref clip = r.cell(o.idx).at("clip");
+        const Ref clip = r.cell(o.idx).at(gamelib::members::any::clip);
         o.x = clip.num("x");
         o.y = clip.num("y");
     }
@@ -522,7 +522,7 @@ void CharacterScrollingSet_destroy(ScriptObject* self, MethodEnv*)
     r.module().unlisten("mouseUp", r.handler(gamelib::members::any::releaseScroller));
     if (ScriptObject* thumbs = s.thumbs()) {
         for (double i = r.cells() - 1; i >= 0; --i)
-            r.cell(i).call("destroy");
+            r.cell(i).call(gamelib::members::any::destroy);
         Ref(r.t, thumbs->toAtom()).put("length", 0.0);
     }
     for (ScriptObject* list : { s.sorters(), s.panelIndexes() })

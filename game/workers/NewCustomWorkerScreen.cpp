@@ -210,7 +210,8 @@ void NewCustomWorkerScreen_clickStart(ScriptObject* self, MouseEventObject*, Met
     if (!present(editor))
         return;
     // The typed name; the default counts as none.
-    const Atom typed = get(t, get(t, get(t, get(t, editor, "clip"), "createpanel"), "name_txt"), "text");
+    const Atom typed = get(
+        t, get(t, get(t, get(t, editor, gamelib::members::any::clip), "createpanel"), "name_txt"), "text");
     Atom name = t->core()->atomToString(typed)->toAtom();
     if (call(t, editor, gamelib::members::CharacterEditorScreen::isDefaultName, { name }) == kTrueAtom)
         name = textAtom(t, "");

@@ -270,12 +270,17 @@ bool verodIred_models_Worker_hasClothingCondition(ScriptObject* self, String* p_
     workerdress::Dressing d(self);
     const std::string condition = p_condition ? workerdress::textOf(t, p_condition->toAtom()) : "";
     if (condition == "gloveflare")
-        return d.has("accc", gamelib::members::ClothingItem::OPTIONS_HAS_ALTERNATEGLOVE)
-            && d.has("shirt", gamelib::members::ClothingItem::OPTIONS_HAS_FLAREDSLEEVES)
-            && !d.has("jacket", gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTFOREARM);
+        return d.has(gamelib::members::WorkerData::accc,
+                   gamelib::members::ClothingItem::OPTIONS_HAS_ALTERNATEGLOVE)
+            && d.has(gamelib::members::WorkerData::shirt,
+                gamelib::members::ClothingItem::OPTIONS_HAS_FLAREDSLEEVES)
+            && !d.has(gamelib::members::WorkerData::jacket,
+                gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTFOREARM);
     if (condition == "glovejacket")
-        return d.has("accc", gamelib::members::ClothingItem::OPTIONS_HAS_ALTERNATEGLOVE)
-            && d.has("jacket", gamelib::members::ClothingItem::OPTIONS_HAS_FOREARM);
+        return d.has(gamelib::members::WorkerData::accc,
+                   gamelib::members::ClothingItem::OPTIONS_HAS_ALTERNATEGLOVE)
+            && d.has(
+                gamelib::members::WorkerData::jacket, gamelib::members::ClothingItem::OPTIONS_HAS_FOREARM);
     return false;
 }
 

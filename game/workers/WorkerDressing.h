@@ -116,7 +116,7 @@ struct Dressing {
     // A slot of the record as it stands now ("" for none).
     Atom slot(std::string_view name) const { return game::get(t, record, name); }
     bool isSet(std::string_view name) const { return !textOf(slot(name)).empty(); }
-    bool isMale() const { return textOf(slot("gender")) == "male"; }
+    bool isMale() const { return textOf(slot(gamelib::members::WorkerData::gender)) == "male"; }
     // The catalogue's facts of a non-empty SKU: its item read once
     // (getItemFromSKU, clothingIsTinting, the item's options and tint flags).
     const SkuFacts& facts(Atom sku) const
@@ -164,7 +164,7 @@ struct Dressing {
     // The art name of an SKU for the record's gender.
     std::string fmt(Atom sku) const
     {
-        const Atom gender = slot("gender");
+        const Atom gender = slot(gamelib::members::WorkerData::gender);
         const std::string key = textOf(sku) + "\n" + textOf(gender);
         auto known = m_answers->tags.find(key);
         if (known == m_answers->tags.end())

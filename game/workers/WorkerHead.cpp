@@ -104,12 +104,12 @@ struct Head {
 
 void Head::facialHair(bool base)
 {
-    const std::string beard = d.textOf(d.slot("facialhair"));
+    const std::string beard = d.textOf(d.slot(gamelib::members::WorkerData::facialhair));
     if (beard.empty()
-        || !d.has("facialhair",
+        || !d.has(gamelib::members::WorkerData::facialhair,
             base ? gamelib::members::ClothingItem::OPTIONS_HAS_BASE_FACIALHAIR
                  : gamelib::members::ClothingItem::OPTIONS_HAS_MOUTH_FACIALHAIR)
-        || d.has("hat", gamelib::members::ClothingItem::OPTIONS_HAT_FULLMASK))
+        || d.has(gamelib::members::WorkerData::hat, gamelib::members::ClothingItem::OPTIONS_HAT_FULLMASK))
         return;
     if (base) {
         const Atom clip = d.newClip("worker_" + beard + "_base");
@@ -136,8 +136,9 @@ void Head::facialHair(bool base)
 
 void Head::hatBack()
 {
-    const Atom hat = d.slot("hat");
-    if (!d.isSet("hat") || !d.hasSku(hat, gamelib::members::ClothingItem::OPTIONS_HAT_INCLUDESBACK))
+    const Atom hat = d.slot(gamelib::members::WorkerData::hat);
+    if (!d.isSet(gamelib::members::WorkerData::hat)
+        || !d.hasSku(hat, gamelib::members::ClothingItem::OPTIONS_HAT_INCLUDESBACK))
         return;
     const Atom clip = d.newClip("worker_" + d.fmt(hat) + "_back");
     keep(gamelib::members::verodIred_models_Worker::hatClip2, clip);
@@ -149,8 +150,9 @@ void Head::hatBack()
 
 void Head::faceAccessory()
 {
-    const Atom acc = d.slot("accd");
-    if (!d.isSet("accd") || d.has("hat", gamelib::members::ClothingItem::OPTIONS_HAT_FULLMASK))
+    const Atom acc = d.slot(gamelib::members::WorkerData::accd);
+    if (!d.isSet(gamelib::members::WorkerData::accd)
+        || d.has(gamelib::members::WorkerData::hat, gamelib::members::ClothingItem::OPTIONS_HAT_FULLMASK))
         return;
     const Atom head = inside("head");
     const std::string art = d.fmt(acc);
@@ -184,22 +186,23 @@ void Head::faceAccessory()
 
 void Head::hair()
 {
-    const std::string hair = d.textOf(d.slot("hair"));
+    const std::string hair = d.textOf(d.slot(gamelib::members::WorkerData::hair));
     if (hair.empty())
         return;
     cache(hairPiece(hair, gamelib::members::verodIred_models_Worker::hairClip, "_fg", "head"));
-    if (d.has("hair", gamelib::members::ClothingItem::OPTIONS_HAS_BACK_HAIR))
+    if (d.has(gamelib::members::WorkerData::hair, gamelib::members::ClothingItem::OPTIONS_HAS_BACK_HAIR))
         hairPiece(hair, gamelib::members::verodIred_models_Worker::backHairClip, "_bg", "back_hair");
 }
 
 void Head::bangs()
 {
-    const std::string bangs = d.textOf(d.slot("bangs"));
+    const std::string bangs = d.textOf(d.slot(gamelib::members::WorkerData::bangs));
     // The hair decides whether bangs may be worn.
-    if (bangs.empty() || !d.has("hair", gamelib::members::ClothingItem::OPTIONS_SUPPORTS_BANGS))
+    if (bangs.empty()
+        || !d.has(gamelib::members::WorkerData::hair, gamelib::members::ClothingItem::OPTIONS_SUPPORTS_BANGS))
         return;
     cache(hairPiece(bangs, gamelib::members::verodIred_models_Worker::bangsClip, "_fg", "head"));
-    if (d.has("bangs", gamelib::members::ClothingItem::OPTIONS_HAS_BACK_HAIR))
+    if (d.has(gamelib::members::WorkerData::bangs, gamelib::members::ClothingItem::OPTIONS_HAS_BACK_HAIR))
         hairPiece(bangs, gamelib::members::verodIred_models_Worker::backBangsClip, "_bg", "back_hair");
 }
 
@@ -220,12 +223,12 @@ constexpr HatVariant kHatVariants[] = {
 
 void Head::hat()
 {
-    const std::string hatCode = d.textOf(d.slot("hat"));
+    const std::string hatCode = d.textOf(d.slot(gamelib::members::WorkerData::hat));
     if (hatCode.empty())
         return;
-    std::string art = d.fmt(d.slot("hat"));
+    std::string art = d.fmt(d.slot(gamelib::members::WorkerData::hat));
     std::string code = hatCode;
-    const std::string hairCode = d.textOf(d.slot("hair"));
+    const std::string hairCode = d.textOf(d.slot(gamelib::members::WorkerData::hair));
     for (const HatVariant& v : kHatVariants) {
         if (art.rfind(v.prefix, 0) != 0 || hairCode != v.hair)
             continue;
@@ -265,7 +268,9 @@ void Head::hat()
     } else if (d.hasSku(sku, gamelib::members::ClothingItem::OPTIONS_HAT_HAIRCLIP)) {
         // Between the hair and the bangs, which were the last added.
         if (!d.backwards && d.hasSku(sku, gamelib::members::ClothingItem::OPTIONS_HAT_BEHINDBANGS)
-            && d.has("hair", gamelib::members::ClothingItem::OPTIONS_SUPPORTS_BANGS) && d.isSet("bangs")) {
+            && d.has(
+                gamelib::members::WorkerData::hair, gamelib::members::ClothingItem::OPTIONS_SUPPORTS_BANGS)
+            && d.isSet(gamelib::members::WorkerData::bangs)) {
             const Atom caught = s.tryCatch([&] {
                 call(t(), head, "addChildAt", { clip, number(t(), d.numberOf(head, "numChildren") - 1) });
             });
@@ -290,8 +295,8 @@ void Head::hat()
     if (d.facts(sku).decal)
         call(t(), d.data, gamelib::members::ClothingData::handleDecal,
             { clip, call(t(), d.data, gamelib::members::ClothingData::getItemFromSKU, { sku }),
-                d.slot("gender"), d.text("hat"), get(t(), clip, "currentFrame"), sku,
-                d.flipped ? kTrueAtom : kFalseAtom });
+                d.slot(gamelib::members::WorkerData::gender), d.text("hat"), get(t(), clip, "currentFrame"),
+                sku, d.flipped ? kTrueAtom : kFalseAtom });
     cache(clip);
 }
 
