@@ -302,14 +302,14 @@ void MiniGameFashion_setupClothing(ScriptObject* self, bool p_build, MethodEnv*)
     const Atom footwear = draw(self, shoes, p0, 2);
     const Atom jacket = draw(self, jackets, p0, 3);
     const Atom hat = draw(self, hats, p0, 4);
-    take(self, shirts, shirt, "shirt");
-    take(self, pants, trousers, "pants");
-    take(self, shoes, footwear, "shoes");
+    take(self, shirts, shirt, gamelib::members::WorkerData::shirt);
+    take(self, pants, trousers, gamelib::members::WorkerData::pants);
+    take(self, shoes, footwear, gamelib::members::WorkerData::shoes);
     for (const char* slot : { "jacket", "hat", "acca", "accb", "accc", "accd" })
         game::set(t, look, slot, textAtom(t, ""));
     const double d = s.whichDifficulty();
     bool fullMask = false;
-    if (d >= s.difficultyToAddHat() && take(self, hats, hat, "hat")) {
+    if (d >= s.difficultyToAddHat() && take(self, hats, hat, gamelib::members::WorkerData::hat)) {
         const Atom item = call(t, data, gamelib::members::ClothingData::getItemFromSKU,
             { call(t, data, gamelib::members::ClothingData::getBaseSKU, { hat }) });
         const Atom mask = get(t, game::definition(t, "verodIred.data.ClothingItem"),
@@ -324,18 +324,18 @@ void MiniGameFashion_setupClothing(ScriptObject* self, bool p_build, MethodEnv*)
         if (r < 0.4) {
             sku = jacket;
             said = "Use Jacket (";
-            take(self, jackets, sku, "jacket");
+            take(self, jackets, sku, gamelib::members::WorkerData::jacket);
         } else if (r < 0.7 && !fullMask) {
             sku = draw(self, glasses, p0, 0);
             said = "Use Glasses (";
-            take(self, glasses, sku, "accd");
+            take(self, glasses, sku, gamelib::members::WorkerData::accd);
         } else if (r < 0.85) {
             sku = draw(self, gloves, p0, 0);
             said = "Use Gloves (";
-            take(self, gloves, sku, "accc");
+            take(self, gloves, sku, gamelib::members::WorkerData::accc);
         } else {
             sku = draw(self, extras, p0, 0);
-            take(self, extras, sku, "acca");
+            take(self, extras, sku, gamelib::members::WorkerData::acca);
         }
         logDebug(t, game::join(t, { textAtom(t, said), sku, textAtom(t, ")") }));
     } else {

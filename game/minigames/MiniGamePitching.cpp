@@ -70,12 +70,13 @@ void dress(Toplevel* t, Atom record, const Team& team)
     auto put = [&](const char* field, const std::string& value) {
         game::set(t, record, field, textAtom(t, value));
     };
-    put("shirt", std::string("tint_jersey_") + team.shirt);
-    put("pants", std::string("tint_pants_") + team.pants);
-    put("hat", std::string("tint_logocap:") + team.hat);
-    put("shoes", kShoes);
-    put("accb", std::string("tint_belt_1:") + team.belt);
-    for (const char* field : { "jacket", "acca", "accc", "accd" })
+    put(gamelib::members::WorkerData::shirt, std::string("tint_jersey_") + team.shirt);
+    put(gamelib::members::WorkerData::pants, std::string("tint_pants_") + team.pants);
+    put(gamelib::members::WorkerData::hat, std::string("tint_logocap:") + team.hat);
+    put(gamelib::members::WorkerData::shoes, kShoes);
+    put(gamelib::members::WorkerData::accb, std::string("tint_belt_1:") + team.belt);
+    for (const char* field : { gamelib::members::WorkerData::jacket, gamelib::members::WorkerData::acca,
+             gamelib::members::WorkerData::accc, gamelib::members::WorkerData::accd })
         put(field, "");
 }
 
@@ -214,13 +215,15 @@ void MiniGamePitching_setupBatter(ScriptObject* self, MethodEnv*)
         call(t, record, gamelib::members::WorkerData::setGender, { gender });
         call(t, record, gamelib::members::WorkerData::randomizeFace);
         dress(t, record, team);
-        game::set(t, record, gamelib::members::any::hair, randomTag(self, record, "hair"));
+        game::set(t, record, gamelib::members::any::hair,
+            randomTag(self, record, gamelib::members::WorkerData::hair));
         const bool male = utf8(t->core()->atomToString(gender)) == "male";
         if (male && randomNumber(t) > 0.5)
-            game::set(
-                t, record, gamelib::members::WorkerData::facialhair, randomTag(self, record, "facialhair"));
+            game::set(t, record, gamelib::members::WorkerData::facialhair,
+                randomTag(self, record, gamelib::members::WorkerData::facialhair));
         else if (!male && randomNumber(t) > 0.2)
-            game::set(t, record, gamelib::members::WorkerData::bangs, randomTag(self, record, "bangs"));
+            game::set(t, record, gamelib::members::WorkerData::bangs,
+                randomTag(self, record, gamelib::members::WorkerData::bangs));
         s.setBatter(game::objectOf(buildWorker(self, "batter_holder", record, false, "otherbatterstand")));
         return;
     } catch (const ScriptException&) {

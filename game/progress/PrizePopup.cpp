@@ -86,8 +86,9 @@ void PrizePopup_setupScreen(ScriptObject* self, MovieClipObject* p_container, Me
         p.put(gamelib::members::any::prizeSKU, granted);
         const Obj clothing = module.at(gamelib::members::GameModule::clothingData);
         showThumb(clothing.call(gamelib::members::ClothingData::generateClothingThumb,
-            { granted, module.at(gamelib::members::GameModule::workerData)["gender"], at50, at50, at100,
-                at100 }));
+            { granted,
+                module.at(gamelib::members::GameModule::workerData)[gamelib::members::WorkerData::gender],
+                at50, at50, at100, at100 }));
         title.put("text",
             Obj(t, clothing.call(gamelib::members::ClothingData::getItemFromSKU, { granted }))["title"]);
         user.call(

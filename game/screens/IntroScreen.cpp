@@ -65,15 +65,17 @@ struct Outfit {
     const char* custom;
 };
 constexpr Outfit kOutfits[] = {
-    { "shirt", "tint_buttondown_vediru:W-W-LM", "tint_blouse_sleeveless:FG", "tint_shortplaid:B-W" },
-    { "pants", "tint_pants_1:DR", "tint_zevivuskirt:C-O-K", "tint_pants_1:BR" },
-    { "jacket", "", "", "" },
-    { "shoes", "tint_shoes1:LW-K-G", "tint_shoes_wingtips:FG-DB-K", "tint_shoes1:W-GR-GR" },
-    { "acca", "tint_suspenders_bowtie:LM-GO-DR", "", "" },
-    { "accb", "", "tint_belt_zevivu:K", "tint_belt_1:MO-GR" },
-    { "accc", nullptr, "tint_studdedbracelet:FG-O", "" },
-    { "accd", "", "", nullptr },
-    { "hat", "", "hairclip_lilypad", "" },
+    { gamelib::members::WorkerData::shirt, "tint_buttondown_vediru:W-W-LM", "tint_blouse_sleeveless:FG",
+        "tint_shortplaid:B-W" },
+    { gamelib::members::WorkerData::pants, "tint_pants_1:DR", "tint_zevivuskirt:C-O-K", "tint_pants_1:BR" },
+    { gamelib::members::WorkerData::jacket, "", "", "" },
+    { gamelib::members::WorkerData::shoes, "tint_shoes1:LW-K-G", "tint_shoes_wingtips:FG-DB-K",
+        "tint_shoes1:W-GR-GR" },
+    { gamelib::members::WorkerData::acca, "tint_suspenders_bowtie:LM-GO-DR", "", "" },
+    { gamelib::members::WorkerData::accb, "", "tint_belt_zevivu:K", "tint_belt_1:MO-GR" },
+    { gamelib::members::WorkerData::accc, nullptr, "tint_studdedbracelet:FG-O", "" },
+    { gamelib::members::WorkerData::accd, "", "", nullptr },
+    { gamelib::members::WorkerData::hat, "", "hairclip_lilypad", "" },
 };
 
 // How a panel changes the clothes before its avatar is placed: not at all;
@@ -91,13 +93,17 @@ struct Panel {
     const char* label;
 };
 
-constexpr Wear kTown[] = { { "hat", "hat_onionjenny" }, { "acca", "tint_backpack:K-LM" } };
-constexpr Wear kTownShirt[] = { { "hat", "hat_onionjenny" }, { "acca", "tint_backpack:K-LM" },
-    { "shirt", "tint_tshirt_oniontown:W-V" } };
-constexpr Wear kNoBackpack[] = { { "acca", "" } };
-constexpr Wear kBareHead[] = { { "acca", "" }, { "hat", "", "hairclip_lilypad" } };
-constexpr Wear kEarmuffs[] = { { "hat", "tint_earmuffs:R-DR", "tint_earmuffs:FG-K" } };
-constexpr Wear kHatOff[] = { { "hat", "", "hairclip_lilypad" } };
+constexpr Wear kTown[] = { { gamelib::members::WorkerData::hat, "hat_onionjenny" },
+    { gamelib::members::WorkerData::acca, "tint_backpack:K-LM" } };
+constexpr Wear kTownShirt[] = { { gamelib::members::WorkerData::hat, "hat_onionjenny" },
+    { gamelib::members::WorkerData::acca, "tint_backpack:K-LM" },
+    { gamelib::members::WorkerData::shirt, "tint_tshirt_oniontown:W-V" } };
+constexpr Wear kNoBackpack[] = { { gamelib::members::WorkerData::acca, "" } };
+constexpr Wear kBareHead[] = { { gamelib::members::WorkerData::acca, "" },
+    { gamelib::members::WorkerData::hat, "", "hairclip_lilypad" } };
+constexpr Wear kEarmuffs[]
+    = { { gamelib::members::WorkerData::hat, "tint_earmuffs:R-DR", "tint_earmuffs:FG-K" } };
+constexpr Wear kHatOff[] = { { gamelib::members::WorkerData::hat, "", "hairclip_lilypad" } };
 
 // Tested in this order; the first equal frame wins.
 const Panel kPanels[] = {

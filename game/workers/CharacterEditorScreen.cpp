@@ -1187,12 +1187,15 @@ bool CharacterEditorScreen_checkForHolidayClothes(
     if (!p_record || !(p_month > 0))
         return false;
     const Atom record = p_record->toAtom();
-    for (const char* name : { "jacket", "hat", "accb" })
+    for (const char* name : { gamelib::members::WorkerData::jacket, gamelib::members::WorkerData::hat,
+             gamelib::members::WorkerData::accb })
         if (textOf(t, get(t, record, name)).empty())
             return false;
     log(self, "Checking Holiday Clothes...");
     const Atom clothing = moduleField(self, gamelib::members::GameModule::clothingData);
-    for (const char* name : { "shirt", "pants", "jacket", "hat", "accb", "shoes" }) {
+    for (const char* name : { gamelib::members::WorkerData::shirt, gamelib::members::WorkerData::pants,
+             gamelib::members::WorkerData::jacket, gamelib::members::WorkerData::hat,
+             gamelib::members::WorkerData::accb, gamelib::members::WorkerData::shoes }) {
         const Atom theme = call(t, clothing, gamelib::members::ClothingData::getClothingMatchingTheme,
             { t->core()->atomToString(get(t, record, name))->toAtom(), number(t, p_month) });
         if (numberOf(t, theme) != p_month)
@@ -1213,8 +1216,11 @@ bool CharacterEditorScreen_checkForMatchingWorkers(ScriptObject* self, MethodEnv
         const char* name;
         bool bothEmpty;
     };
-    constexpr Slot kSlots[] = { { "shirt", false }, { "pants", false }, { "shoes", false }, { "hat", true },
-        { "jacket", true }, { "acca", true }, { "accb", true }, { "accc", true }, { "accd", true } };
+    constexpr Slot kSlots[] = { { gamelib::members::WorkerData::shirt, false },
+        { gamelib::members::WorkerData::pants, false }, { gamelib::members::WorkerData::shoes, false },
+        { gamelib::members::WorkerData::hat, true }, { gamelib::members::WorkerData::jacket, true },
+        { gamelib::members::WorkerData::acca, true }, { gamelib::members::WorkerData::accb, true },
+        { gamelib::members::WorkerData::accc, true }, { gamelib::members::WorkerData::accd, true } };
     for (const Slot& slot : kSlots) {
         const Atom a = t->core()->atomToString(get(t, chef, slot.name))->toAtom();
         const Atom b = t->core()->atomToString(get(t, waiter, slot.name))->toAtom();

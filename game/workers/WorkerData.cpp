@@ -89,7 +89,8 @@ constexpr Table kTables[] = {
 // The look's keys in the order a save writes them; each is its field's
 // name. forceFacialHairColor is never saved.
 constexpr std::string_view kSavedLook[]
-    = { "gender", gamelib::members::WorkerData::skinTone, gamelib::members::any::hairColor, "freckles",
+    = { gamelib::members::WorkerData::gender, gamelib::members::WorkerData::skinTone,
+          gamelib::members::any::hairColor, gamelib::members::WorkerData::freckles,
           gamelib::members::WorkerData::eyeStyle, gamelib::members::WorkerData::eyeDefaultExpression,
           gamelib::members::WorkerData::eyeHeight, gamelib::members::WorkerData::eyeSpacing,
           gamelib::members::WorkerData::eyeNudge, gamelib::members::WorkerData::mouthStyle,
@@ -98,8 +99,13 @@ constexpr std::string_view kSavedLook[]
           gamelib::members::WorkerData::headHeight, gamelib::members::WorkerData::headScale,
           gamelib::members::WorkerData::headForward, gamelib::members::WorkerData::neckScale,
           gamelib::members::WorkerData::weightScale, gamelib::members::WorkerData::bodyStretch,
-          gamelib::members::WorkerData::neckStretchOffset, gamelib::members::WorkerData::isBulky, "shirt",
-          "jacket", "pants", "hair", "hat", "shoes", "facialhair", "bangs", "acca", "accb", "accc", "accd" };
+          gamelib::members::WorkerData::neckStretchOffset, gamelib::members::WorkerData::isBulky,
+          gamelib::members::WorkerData::shirt, gamelib::members::WorkerData::jacket,
+          gamelib::members::WorkerData::pants, gamelib::members::WorkerData::hair,
+          gamelib::members::WorkerData::hat, gamelib::members::WorkerData::shoes,
+          gamelib::members::WorkerData::facialhair, gamelib::members::WorkerData::bangs,
+          gamelib::members::WorkerData::acca, gamelib::members::WorkerData::accb,
+          gamelib::members::WorkerData::accc, gamelib::members::WorkerData::accd };
 static_assert(std::size(kSavedLook) == 34);
 
 // What a look writes into one field: nothing (the field keeps its value), a
@@ -134,7 +140,7 @@ constexpr const char* kPants = "tint_pants_1:L";
 constexpr const char* kShoes = "tint_shoes_wingtips2:LW-BR-W-L";
 constexpr const char* kBodyAcc = "tint_suspenders_bowtie:LW-GR-L";
 constexpr LookRow kLooks[] = {
-    { "gender", { txt("male"), txt("male"), txt("female") } },
+    { gamelib::members::WorkerData::gender, { txt("male"), txt("male"), txt("female") } },
     { gamelib::members::WorkerData::skinTone, { num(0xF3CDAB), num(0xECB17D), num(0xFFDFBF) } },
     { gamelib::members::any::hairColor, { num(0x47290A), num(0x513218), num(0xF37B40) } },
     { gamelib::members::WorkerData::forceFacialHairColor, { keep, num(-1), num(-1) } },
@@ -155,20 +161,20 @@ constexpr LookRow kLooks[] = {
     { gamelib::members::WorkerData::neckScale, { num(1), num(1.1), num(1) } },
     { gamelib::members::WorkerData::bodyStretch, { num(1), num(1.05), num(1) } },
     { gamelib::members::WorkerData::neckStretchOffset, { num(0), num(-5), num(0) } },
-    { "freckles", { num(0), keep, keep } },
+    { gamelib::members::WorkerData::freckles, { num(0), keep, keep } },
     { gamelib::members::WorkerData::isBulky, { flag(false), keep, keep } },
-    { "shirt", { txt(kShirt), txt(kShirt), txt(kShirt) } },
-    { "jacket", { txt(""), txt(""), txt("") } },
-    { "pants", { txt(kPants), txt(kPants), txt(kPants) } },
-    { "hair", { txt("hair_short02"), txt("hair_vidur"), txt("hair_zevivu") } },
-    { "hat", { txt(""), txt(""), txt("hairclip_cookieclip") } },
-    { "shoes", { txt(kShoes), txt(kShoes), txt(kShoes) } },
-    { "facialhair", { txt(""), txt(""), txt("") } },
-    { "bangs", { txt(""), txt(""), txt("hairparts_b_zevivu") } },
-    { "acca", { txt(kBodyAcc), txt(kBodyAcc), txt(kBodyAcc) } },
-    { "accb", { txt(""), txt(""), txt("") } },
-    { "accc", { txt(""), txt(""), txt("") } },
-    { "accd", { txt(""), txt(""), txt("") } },
+    { gamelib::members::WorkerData::shirt, { txt(kShirt), txt(kShirt), txt(kShirt) } },
+    { gamelib::members::WorkerData::jacket, { txt(""), txt(""), txt("") } },
+    { gamelib::members::WorkerData::pants, { txt(kPants), txt(kPants), txt(kPants) } },
+    { gamelib::members::WorkerData::hair, { txt("hair_short02"), txt("hair_vidur"), txt("hair_zevivu") } },
+    { gamelib::members::WorkerData::hat, { txt(""), txt(""), txt("hairclip_cookieclip") } },
+    { gamelib::members::WorkerData::shoes, { txt(kShoes), txt(kShoes), txt(kShoes) } },
+    { gamelib::members::WorkerData::facialhair, { txt(""), txt(""), txt("") } },
+    { gamelib::members::WorkerData::bangs, { txt(""), txt(""), txt("hairparts_b_zevivu") } },
+    { gamelib::members::WorkerData::acca, { txt(kBodyAcc), txt(kBodyAcc), txt(kBodyAcc) } },
+    { gamelib::members::WorkerData::accb, { txt(""), txt(""), txt("") } },
+    { gamelib::members::WorkerData::accc, { txt(""), txt(""), txt("") } },
+    { gamelib::members::WorkerData::accd, { txt(""), txt(""), txt("") } },
 };
 enum Look { Defaults = 0, PremadeMale = 1, PremadeFemale = 2 };
 
@@ -254,36 +260,48 @@ struct LoadKey {
     std::string_view key;
     Kind kind;
 };
-constexpr LoadKey kLoaded[]
-    = { { "gender", Kind::Text }, { gamelib::members::WorkerData::skinTone, Kind::Colour },
-          { gamelib::members::any::hairColor, Kind::Colour }, { "freckles", Kind::Number },
-          { gamelib::members::WorkerData::eyeStyle, Kind::Number },
-          { gamelib::members::WorkerData::eyeDefaultExpression, Kind::Number },
-          { gamelib::members::WorkerData::eyeHeight, Kind::Number },
-          { gamelib::members::WorkerData::eyeSpacing, Kind::Number },
-          { gamelib::members::WorkerData::eyeNudge, Kind::Number },
-          { gamelib::members::WorkerData::mouthDefaultExpression, Kind::Number },
-          { gamelib::members::WorkerData::mouthHeight, Kind::Number },
-          { gamelib::members::WorkerData::mouthNudge, Kind::Number },
-          { gamelib::members::WorkerData::mouthScale, Kind::Number },
-          { gamelib::members::WorkerData::headHeight, Kind::Number },
-          { gamelib::members::WorkerData::headScale, Kind::Number },
-          { gamelib::members::WorkerData::headForward, Kind::Number },
-          { gamelib::members::WorkerData::neckScale, Kind::Number },
-          { gamelib::members::WorkerData::weightScale, Kind::Number },
-          { gamelib::members::WorkerData::bodyStretch, Kind::Number },
-          { gamelib::members::WorkerData::neckStretchOffset, Kind::Number },
-          { gamelib::members::WorkerData::isBulky, Kind::Flag }, { "shirt", Kind::Clothing },
-          { "jacket", Kind::Clothing }, { "pants", Kind::Clothing }, { "hair", Kind::Clothing },
-          { "shoes", Kind::Clothing }, { "facialhair", Kind::Clothing }, { "bangs", Kind::Clothing },
-          { "acca", Kind::Clothing }, { "accb", Kind::Clothing }, { "accc", Kind::Clothing },
-          { "accd", Kind::Clothing }, { "hat", Kind::Clothing } };
+constexpr LoadKey kLoaded[] = { { gamelib::members::WorkerData::gender, Kind::Text },
+    { gamelib::members::WorkerData::skinTone, Kind::Colour },
+    { gamelib::members::any::hairColor, Kind::Colour },
+    { gamelib::members::WorkerData::freckles, Kind::Number },
+    { gamelib::members::WorkerData::eyeStyle, Kind::Number },
+    { gamelib::members::WorkerData::eyeDefaultExpression, Kind::Number },
+    { gamelib::members::WorkerData::eyeHeight, Kind::Number },
+    { gamelib::members::WorkerData::eyeSpacing, Kind::Number },
+    { gamelib::members::WorkerData::eyeNudge, Kind::Number },
+    { gamelib::members::WorkerData::mouthDefaultExpression, Kind::Number },
+    { gamelib::members::WorkerData::mouthHeight, Kind::Number },
+    { gamelib::members::WorkerData::mouthNudge, Kind::Number },
+    { gamelib::members::WorkerData::mouthScale, Kind::Number },
+    { gamelib::members::WorkerData::headHeight, Kind::Number },
+    { gamelib::members::WorkerData::headScale, Kind::Number },
+    { gamelib::members::WorkerData::headForward, Kind::Number },
+    { gamelib::members::WorkerData::neckScale, Kind::Number },
+    { gamelib::members::WorkerData::weightScale, Kind::Number },
+    { gamelib::members::WorkerData::bodyStretch, Kind::Number },
+    { gamelib::members::WorkerData::neckStretchOffset, Kind::Number },
+    { gamelib::members::WorkerData::isBulky, Kind::Flag },
+    { gamelib::members::WorkerData::shirt, Kind::Clothing },
+    { gamelib::members::WorkerData::jacket, Kind::Clothing },
+    { gamelib::members::WorkerData::pants, Kind::Clothing },
+    { gamelib::members::WorkerData::hair, Kind::Clothing },
+    { gamelib::members::WorkerData::shoes, Kind::Clothing },
+    { gamelib::members::WorkerData::facialhair, Kind::Clothing },
+    { gamelib::members::WorkerData::bangs, Kind::Clothing },
+    { gamelib::members::WorkerData::acca, Kind::Clothing },
+    { gamelib::members::WorkerData::accb, Kind::Clothing },
+    { gamelib::members::WorkerData::accc, Kind::Clothing },
+    { gamelib::members::WorkerData::accd, Kind::Clothing },
+    { gamelib::members::WorkerData::hat, Kind::Clothing } };
 static_assert(std::size(kLoaded) == 33);
 
 // The nine worn slots the order screens read, and the gender suffixes cut
 // from them, in the order they are looked for.
-constexpr std::string_view kWornTags[]
-    = { "shirt", "jacket", "pants", "hat", "shoes", "acca", "accb", "accc", "accd" };
+constexpr std::string_view kWornTags[] = { gamelib::members::WorkerData::shirt,
+    gamelib::members::WorkerData::jacket, gamelib::members::WorkerData::pants,
+    gamelib::members::WorkerData::hat, gamelib::members::WorkerData::shoes,
+    gamelib::members::WorkerData::acca, gamelib::members::WorkerData::accb,
+    gamelib::members::WorkerData::accc, gamelib::members::WorkerData::accd };
 constexpr std::string_view kGenderSuffixes[] = { "_male", "_female", "_M", "_F" };
 
 } // namespace workerdata
