@@ -82,7 +82,7 @@ void destroyEnemies(ScriptObject* self)
     Hotshot s(self);
     const Atom enemies = atomOf(s.enemies());
     for (int i = 0; i < count(t, enemies); ++i)
-        call(t, get(t, enemies, indexKey(i)), "destroy");
+        call(t, get(t, enemies, indexKey(i)), gamelib::members::any::destroy);
     if (!isNull(enemies))
         setNumber(t, enemies, "length", 0);
     s.setEnemies(nullptr);

@@ -543,11 +543,11 @@ void MiniGamePitching_destroy(ScriptObject* self, MethodEnv* env)
     Toplevel* t = self->toplevel();
     Pitching s(self);
     if (s.batter()) {
-        call(t, atomOf(s.batter()), "destroy");
+        call(t, atomOf(s.batter()), gamelib::members::any::destroy);
         s.setBatter(nullptr);
     }
     if (s.pitcher()) {
-        call(t, atomOf(s.pitcher()), "destroy");
+        call(t, atomOf(s.pitcher()), gamelib::members::any::destroy);
         s.setPitcher(nullptr);
     }
     s.setBall(nullptr);

@@ -448,7 +448,7 @@ void MiniGameScreen_removeMiniGame(ScriptObject* self, MethodEnv*)
     Screen screen(self);
     if (!screen.miniGame())
         return;
-    call(self->toplevel(), atomOf(screen.miniGame()), "destroy");
+    call(self->toplevel(), atomOf(screen.miniGame()), gamelib::members::any::destroy);
     screen.setMiniGame(nullptr);
 }
 

@@ -135,7 +135,7 @@ void BuildScreen_removeScooper(ScriptObject* self, MethodEnv*)
     Build b(self);
     if (ScriptObject* scooper = b.scooper()) {
         b.setScooper(nullptr);
-        call(self->toplevel(), scooper->toAtom(), "destroy");
+        call(self->toplevel(), scooper->toAtom(), gamelib::members::any::destroy);
     }
 }
 

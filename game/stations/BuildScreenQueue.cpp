@@ -185,7 +185,7 @@ void BuildScreen_removeCurrentOrder(ScriptObject* self, bool p_destroyIt, Method
     if (!order)
         return;
     if (p_destroyIt)
-        call(self->toplevel(), order->toAtom(), "destroy");
+        call(self->toplevel(), order->toAtom(), gamelib::members::any::destroy);
     b.setCurrentOrder(nullptr);
     call(self->toplevel(), self->toAtom(), gamelib::members::BuildScreen::checkForFoodOrder);
 }

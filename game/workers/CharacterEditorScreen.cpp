@@ -266,7 +266,7 @@ void dropPanel(ScriptObject* self, const char* name)
     const Atom panel = field(self, name);
     if (!present(panel))
         return;
-    call(top(self), panel, "destroy");
+    call(top(self), panel, gamelib::members::any::destroy);
     setField(self, name, kNullAtom);
 }
 
@@ -378,7 +378,9 @@ void CharacterEditorScreen_construct(ScriptObject* self, MovieClipObject* p_game
     setField(self, gamelib::members::CharacterEditorScreen::clothesSections, listOf(t, kClothesSections));
     setField(self, gamelib::members::CharacterEditorScreen::bodySections, listOf(t, kBodySections));
     if (!atomIsNullOrUndefined(p_params)) {
-        for (const char* flag : { "firsttime", "firstwaiter", "inMenu" })
+        for (const char* flag : { gamelib::members::CharacterEditorScreen::firsttime,
+                 gamelib::members::CharacterEditorScreen::firstwaiter,
+                 gamelib::members::CharacterEditorScreen::inMenu })
             if (call(t, p_params, "hasOwnProperty", { textAtom(t, flag) }) == kTrueAtom)
                 setField(self, flag, boolAtom(t->core()->atomToBoolean(get(t, p_params, flag))));
     }
@@ -1173,7 +1175,7 @@ void CharacterEditorScreen_checkForChallenges(ScriptObject* self, MethodEnv*)
     if (call(t, me, gamelib::members::CharacterEditorScreen::checkForMatchingWorkers) == kTrueAtom)
         earned = record1("coordinated") || earned;
     // Outside the menu an earned badge saves at once.
-    if (earned && !isTrue(self, "inMenu")) {
+    if (earned && !isTrue(self, gamelib::members::CharacterEditorScreen::inMenu)) {
         log(self, " --- NOT IN MENU, SHOULD SAVE");
         call(t, user, gamelib::members::UserData::saveData, { kTrueAtom });
     }

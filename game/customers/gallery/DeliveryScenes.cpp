@@ -258,7 +258,7 @@ void destroy(ScriptObject* self, bool hasWorker)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     cleanupCustomer(self);
-    const Atom worker = hasWorker ? field(self, "worker") : kNullAtom;
+    const Atom worker = hasWorker ? field(self, gamelib::members::any::worker) : kNullAtom;
     if (!atomIsNullOrUndefined(worker)) {
         call(t, worker, gamelib::members::any::destroy);
         set(t, me, gamelib::members::any::worker, kNullAtom);
