@@ -199,7 +199,8 @@ void FinishDayScreen_destroy(ScriptObject* self, MethodEnv*)
         }
     }
     // The avatars.
-    for (const char* field : { "worker", "waiter" }) {
+    for (const char* field :
+        { gamelib::members::FinishDayScreen::worker, gamelib::members::FinishDayScreen::waiter }) {
         const Atom avatar = get(t, me, field);
         if (!atomIsNullOrUndefined(avatar)) {
             call(t, avatar, gamelib::members::any::destroy);
@@ -207,7 +208,8 @@ void FinishDayScreen_destroy(ScriptObject* self, MethodEnv*)
         }
     }
     // The clips.
-    for (const char* field : { "clip", gamelib::members::any::blurClip, gamelib::members::any::masterClip }) {
+    for (const char* field : { gamelib::members::FinishDayScreen::clip, gamelib::members::any::blurClip,
+             gamelib::members::any::masterClip }) {
         removeFromParent(t, get(t, me, field));
         set(t, me, field, kNullAtom);
     }

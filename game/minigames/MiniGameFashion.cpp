@@ -305,7 +305,9 @@ void MiniGameFashion_setupClothing(ScriptObject* self, bool p_build, MethodEnv*)
     take(self, shirts, shirt, gamelib::members::WorkerData::shirt);
     take(self, pants, trousers, gamelib::members::WorkerData::pants);
     take(self, shoes, footwear, gamelib::members::WorkerData::shoes);
-    for (const char* slot : { "jacket", "hat", "acca", "accb", "accc", "accd" })
+    for (const char* slot : { gamelib::members::WorkerData::jacket, gamelib::members::WorkerData::hat,
+             gamelib::members::WorkerData::acca, gamelib::members::WorkerData::accb,
+             gamelib::members::WorkerData::accc, gamelib::members::WorkerData::accd })
         game::set(t, look, slot, textAtom(t, ""));
     const double d = s.whichDifficulty();
     bool fullMask = false;

@@ -229,7 +229,9 @@ void CookbookScreen_destroy(ScriptObject* self, MethodEnv*)
         s.put(gamelib::members::CookbookScreen::cookbookPage, kNullAtom);
     }
     s.clip().detach();
-    for (const char* name : { "container", "clip", "params", gamelib::members::any::gameObj })
+    for (const char* name :
+        { gamelib::members::CookbookScreen::container, gamelib::members::CookbookScreen::clip,
+            gamelib::members::CookbookScreen::params, gamelib::members::any::gameObj })
         s.put(name, kNullAtom);
 }
 

@@ -827,7 +827,8 @@ void ParadeScreen_destroy(ScriptObject* self, MethodEnv*)
     game::dropCoverPiece(self);
     s.clip().detach();
     s.putBool(gamelib::members::ParadeScreen::didStart, false);
-    for (const char* name : { "container", "clip", gamelib::members::any::gameObj })
+    for (const char* name : { gamelib::members::ParadeScreen::container, gamelib::members::ParadeScreen::clip,
+             gamelib::members::any::gameObj })
         s.put(name, kNullAtom);
     (void)t;
 }

@@ -461,7 +461,8 @@ void StatScreen_destroy(ScriptObject* self, MethodEnv*)
     s.child("clothes_btn").at("newstar").call("stop");
     progress_stats::listenAll(s, false);
     s.clip().detach();
-    for (const char* name : { "container", "clip", gamelib::members::any::gameObj })
+    for (const char* name : { gamelib::members::StatScreen::container, gamelib::members::StatScreen::clip,
+             gamelib::members::any::gameObj })
         s.put(name, kNullAtom);
 }
 

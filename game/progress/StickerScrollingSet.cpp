@@ -553,7 +553,7 @@ void StickerScrollingSet_destroy(ScriptObject* self, MethodEnv*)
             s.thumb(i).call(gamelib::members::any::destroy);
             thumbs.call("pop");
         }
-    for (const char* list : { "sorters", gamelib::members::any::panelIndexes }) {
+    for (const char* list : { gamelib::members::any::sorters, gamelib::members::any::panelIndexes }) {
         const Obj l = s.at(list);
         if (!l.null())
             l.put("length", 0.0);

@@ -45,8 +45,8 @@ constexpr const char* kPremadeMale = "zorev";
 constexpr const char* kPremadeFemale = "zaro";
 
 // The avatar fields, in the order they are made, refreshed and destroyed.
-constexpr const char* kAvatars[]
-    = { "worker", gamelib::members::any::workerFlipped, gamelib::members::any::workerTurned };
+constexpr const char* kAvatars[] = { gamelib::members::IntroScreen::worker,
+    gamelib::members::any::workerFlipped, gamelib::members::any::workerTurned };
 
 // One clothing slot set for the scene; for the premade female the second
 // value when there is one.
@@ -387,8 +387,8 @@ void IntroScreen_destroy(ScriptObject* self, MethodEnv*)
             gamelib::members::IntroScreen::clickMute, false);
     }
     // The avatars go in the order worker, workerTurned, workerFlipped.
-    for (const char* name :
-        { "worker", gamelib::members::any::workerTurned, gamelib::members::any::workerFlipped }) {
+    for (const char* name : { gamelib::members::IntroScreen::worker, gamelib::members::any::workerTurned,
+             gamelib::members::any::workerFlipped }) {
         const Atom avatar = get(t, me, name);
         if (!atomIsNullOrUndefined(avatar))
             call(t, avatar, gamelib::members::any::destroy);

@@ -137,7 +137,9 @@ Atom clothingKey(ScriptObject* self, double panel, double item, Atom clothing)
         return get(t, clothing, gamelib::members::ClothingItem::tag);
     const Atom data = get(t, module(self), gamelib::members::GameModule::clothingData);
     const Atom set = orNull(ClothingRow(self).colorSet());
-    static constexpr const char* kSlots[] = { "color1", "color2", "color3", "color4" };
+    static constexpr const char* kSlots[]
+        = { gamelib::members::TintGroupsColorSet::color1, gamelib::members::TintGroupsColorSet::color2,
+              gamelib::members::TintGroupsColorSet::color3, gamelib::members::TintGroupsColorSet::color4 };
     static constexpr const char* kFlags[]
         = { gamelib::members::ClothingItem::tintColor1, gamelib::members::ClothingItem::tintColor2,
               gamelib::members::ClothingItem::tintColor3, gamelib::members::ClothingItem::tintDecalColor };

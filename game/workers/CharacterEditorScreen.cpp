@@ -251,7 +251,8 @@ void makeAvatars(ScriptObject* self)
 void dropAvatars(ScriptObject* self)
 {
     Toplevel* t = top(self);
-    for (const char* name : { "worker", gamelib::members::CharacterEditorScreen::workerReverse }) {
+    for (const char* name : { gamelib::members::CharacterEditorScreen::worker,
+             gamelib::members::CharacterEditorScreen::workerReverse }) {
         const Atom avatar = field(self, name);
         if (!present(avatar))
             continue;
@@ -520,7 +521,8 @@ void CharacterEditorScreen_removeFromContainer(ScriptObject* self, MethodEnv*)
     using namespace chareditor;
     Toplevel* t = top(self);
     game::removeSectionFromContainer(self);
-    for (const char* name : { "worker", gamelib::members::CharacterEditorScreen::workerReverse }) {
+    for (const char* name : { gamelib::members::CharacterEditorScreen::worker,
+             gamelib::members::CharacterEditorScreen::workerReverse }) {
         const Atom avatar = field(self, name);
         if (!present(avatar))
             continue;
@@ -549,7 +551,8 @@ void CharacterEditorScreen_updateScreen(ScriptObject* self, EventObject*, Method
     if (present(panel))
         call(t, panel, gamelib::members::any::updateScreen);
     // Both views of the worker move.
-    for (const char* name : { "worker", gamelib::members::CharacterEditorScreen::workerReverse })
+    for (const char* name : { gamelib::members::CharacterEditorScreen::worker,
+             gamelib::members::CharacterEditorScreen::workerReverse })
         if (present(field(self, name)))
             call(
                 t, field(self, name), gamelib::members::verodIred_models_Worker::animateModel, { kNullAtom });
@@ -659,7 +662,8 @@ void CharacterEditorScreen_changeBodyValue(ScriptObject* self, String* p_field, 
     // Both views show the new body feature, and react.
     const char* front = nullptr;
     const char* mirror = nullptr;
-    for (const char* avatarName : { "worker", gamelib::members::CharacterEditorScreen::workerReverse }) {
+    for (const char* avatarName : { gamelib::members::CharacterEditorScreen::worker,
+             gamelib::members::CharacterEditorScreen::workerReverse }) {
         const Atom avatar = field(self, avatarName);
         if (name == gamelib::members::any::hairColor)
             call(t, avatar, gamelib::members::verodIred_models_Worker::updateHairColor);
@@ -695,7 +699,8 @@ void CharacterEditorScreen_changeGender(ScriptObject* self, MethodEnv*)
     call(t, record, gamelib::members::WorkerData::setGender,
         { get(t, kinds, male ? gamelib::members::any::GENDER_FEMALE : gamelib::members::any::GENDER_MALE) });
     call(t, self->toAtom(), gamelib::members::CharacterEditorScreen::randomizeHair, { kTrueAtom });
-    for (const char* name : { "worker", gamelib::members::CharacterEditorScreen::workerReverse })
+    for (const char* name : { gamelib::members::CharacterEditorScreen::worker,
+             gamelib::members::CharacterEditorScreen::workerReverse })
         call(t, field(self, name), gamelib::members::verodIred_models_Worker::updateModelLook, { kNullAtom });
     playOn(self, "react1", "react1_mirror");
 }
@@ -705,7 +710,8 @@ void CharacterEditorScreen_updateFace(ScriptObject* self, MethodEnv*)
     using namespace chareditor;
     Toplevel* t = top(self);
     setField(self, gamelib::members::CharacterEditorScreen::didChange, kTrueAtom);
-    for (const char* name : { "worker", gamelib::members::CharacterEditorScreen::workerReverse }) {
+    for (const char* name : { gamelib::members::CharacterEditorScreen::worker,
+             gamelib::members::CharacterEditorScreen::workerReverse }) {
         call(t, field(self, name), gamelib::members::verodIred_models_Worker::updateFacialLayout);
         call(t, field(self, name), gamelib::members::verodIred_models_Worker::updateWeight);
     }
@@ -851,7 +857,8 @@ void CharacterEditorScreen_updateLayout(ScriptObject* self, EventObject*, Method
                 set(t, divider, "x", number(t, step * i + gap));
         }
     }
-    for (const auto& [avatar, x] : { std::pair { "worker", gamelib::members::any::workerX },
+    for (const auto& [avatar, x] : { std::pair { gamelib::members::CharacterEditorScreen::worker,
+                                         gamelib::members::CharacterEditorScreen::workerX },
              std::pair { gamelib::members::CharacterEditorScreen::workerReverse,
                  gamelib::members::CharacterEditorScreen::workerReverseX } }) {
         const Atom worker = field(self, avatar);

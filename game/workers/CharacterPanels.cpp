@@ -260,7 +260,7 @@ void buildRow(const Panel& p, const RowPlan& plan, bool second)
     holder.put("scrollRect",
         game::construct(t, "vexa.geom.Rectangle",
             { p.number(0), p.number(0), p.number(plan.width), p.number(plan.height) }));
-    p.put(second ? "scroller2" : "scroller", row);
+    p.put(second ? gamelib::members::any::scroller2 : gamelib::members::any::scroller, row);
     p.put(second ? gamelib::members::CharacterBodyPanel::scrollerClip2 : gamelib::members::any::scrollerClip,
         holder.me);
     p.put(second ? gamelib::members::CharacterBodyPanel::workingArray2 : gamelib::members::any::workingArray,
@@ -394,7 +394,7 @@ void bodyRows(const Panel& p)
 {
     const Atom values = countingTexts(p.t, 0, constant(p, gamelib::members::WorkerData::FRECKLES_MAX));
     buildRow(p,
-        plan(p, 10, 101, 69, "freckles", values,
+        plan(p, 10, 101, 69, gamelib::members::WorkerData::freckles, values,
             textPosition(p.t, values, p.record()[gamelib::members::WorkerData::freckles]),
             orNull(p.slots.gender()), kHairColour),
         false);
@@ -448,8 +448,11 @@ void hairRows(const Panel& p)
     const bool male = p.male();
     const Atom gender = orNull(p.slots.gender());
     const Atom hair = tags(p, gamelib::members::ClothingItem::TYPE_HAIR, false);
-    buildRow(p, plan(p, 10, 19, 64, "hair", hair, itemPosition(p, hair, "hair"), gender, kHairColour), false);
-    const char* field = male ? "facialhair" : "bangs";
+    buildRow(p,
+        plan(p, 10, 19, 64, gamelib::members::WorkerData::hair, hair,
+            itemPosition(p, hair, gamelib::members::WorkerData::hair), gender, kHairColour),
+        false);
+    const char* field = male ? gamelib::members::WorkerData::facialhair : gamelib::members::WorkerData::bangs;
     const Atom second = tags(p,
         male ? gamelib::members::ClothingItem::TYPE_FACIALHAIR : gamelib::members::ClothingItem::TYPE_BANGS,
         true);
@@ -477,8 +480,9 @@ void eyeStyleRows(const Panel& p)
 void glassesRows(const Panel& p)
 {
     const Atom glasses = tags(p, gamelib::members::ClothingItem::TYPE_ACC_FACE, true);
-    RowPlan row = plan(p, 8, 29, 141, "accd", glasses, itemPosition(p, glasses, "accd"),
-        orNull(p.slots.gender()), kFacialHairColour);
+    RowPlan row = plan(p, 8, 29, 141, gamelib::members::WorkerData::accd, glasses,
+        itemPosition(p, glasses, gamelib::members::WorkerData::accd), orNull(p.slots.gender()),
+        kFacialHairColour);
     row.perColumn = 2;
     row.width = usableWidth(p.module(), Ref(p.t, orNull(p.slots.container())), 16);
     buildRow(p, row, false);
@@ -726,7 +730,7 @@ void CharacterBodyPanel_updateScreen(ScriptObject* self, MethodEnv*)
     const Panel p(self);
     if (p.slots.draggingWhichSlider())
         p.call(gamelib::members::CharacterBodyPanel::updateSliders);
-    for (const char* row : { "scroller", "scroller2" }) {
+    for (const char* row : { gamelib::members::any::scroller, gamelib::members::any::scroller2 }) {
         const Ref r = p.at(row);
         if (!r.null())
             r.call(gamelib::members::any::updateScreen);

@@ -388,7 +388,8 @@ void CustomerScreen_destroy(ScriptObject* self, MethodEnv*)
     const Atom parent = get(t, clip, "parent");
     if (!atomIsNullOrUndefined(parent))
         call(t, parent, "removeChild", { clip });
-    for (const char* name : { "container", "clip", gamelib::members::any::gameObj })
+    for (const char* name : { gamelib::members::CustomerScreen::container,
+             gamelib::members::CustomerScreen::clip, gamelib::members::any::gameObj })
         set(t, me, name, kNullAtom);
 }
 

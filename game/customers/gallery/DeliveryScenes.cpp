@@ -270,8 +270,8 @@ void destroy(ScriptObject* self, bool hasWorker)
         call(t, parent, "removeChild", { clip });
     call(t, clip, "removeEventListener",
         { textAtom(t, "enterFrame"), method(t, me, gamelib::members::DeliverCouponScreen::updateScreen) });
-    for (const char* name :
-        { gamelib::members::any::callbackFunction, "clip", gamelib::members::any::gameObj })
+    for (const char* name : { gamelib::members::any::callbackFunction, gamelib::members::any::clip,
+             gamelib::members::any::gameObj })
         set(t, me, name, kNullAtom);
 }
 

@@ -224,17 +224,17 @@ void CustomerDataFile_verifyOrder(ScriptObject* self, ScriptObject*, MethodEnv* 
         const char* wrongMonth;
     };
     constexpr Kind kKinds[] = {
-        { "cookies", gamelib::members::FoodData::isDough,
+        { gamelib::members::CustomerOrder::cookies, gamelib::members::FoodData::isDough,
             " - ERROR: THIS ISN'T A COOKIE: ", " - ERROR: COOKIE IN THE WRONG MONTH: " },
-        { "mixables", gamelib::members::FoodData::isMixable,
+        { gamelib::members::CustomerOrder::mixables, gamelib::members::FoodData::isMixable,
             " - ERROR: THIS ISN'T A MIXABLE: ", " - ERROR: MIXABLE IN THE WRONG MONTH: " },
-        { "icecreams", gamelib::members::FoodData::isIceCream,
+        { gamelib::members::CustomerOrder::icecreams, gamelib::members::FoodData::isIceCream,
             " - ERROR: THIS ISN'T AN ICE CREAM: ", " - ERROR: ICE CREAM IN THE WRONG MONTH: " },
     };
     for (uint32_t o = 0; o < count; ++o) {
         const Atom order = orders->getUintProperty(o);
         const Atom month = s.get(order, "month");
-        const Atom toppings = s.get(order, "toppings");
+        const Atom toppings = s.get(order, gamelib::members::CustomerOrder::toppings);
         const uint32_t toppingCount = lengthOf(s, toppings);
         if (toppingCount == 0)
             report({ text(" - ERROR: doesn't have any toppings.") });
@@ -256,7 +256,7 @@ void CustomerDataFile_verifyOrder(ScriptObject* self, ScriptObject*, MethodEnv* 
         }
         // Drops: none given is no fault; a long drop belongs with the
         // toppings, so it gets no month test here.
-        const Atom drops = s.get(order, "drops");
+        const Atom drops = s.get(order, gamelib::members::CustomerOrder::drops);
         const uint32_t dropCount = lengthOf(s, drops);
         smallest = std::min(smallest, dropCount);
         notThree |= dropCount != 3;
