@@ -178,7 +178,7 @@ namespace catalog {
 Atom clothingItemOf(Toplevel* t, ScriptObject* clothingData, const String* base)
 {
     ArrayObject* items = clothingOf(clothingData);
-    String* tag = t->core()->internStringLatin1("tag");
+    String* tag = t->core()->internStringLatin1(gamelib::members::ClothingItem::tag);
     const auto tagged = [&](Atom item) {
         const Atom itemTag = t->getPublicProperty(item, tag);
         return atomIsString(itemTag) && atomPointer<String>(itemTag)->equals(base);
