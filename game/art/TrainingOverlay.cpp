@@ -5,6 +5,7 @@
 // demonstration, which the game module's animation reads every frame. An x
 // given as three numbers is authored for the narrowest, middle and widest
 // screen ("dynamic"); "none" takes the number as it stands.
+#include "gen/game/GameMembers.h"
 #include "gen/parlourart/trainingMC.h"
 #include "gen/platform/MovieClip.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -74,11 +75,11 @@ Atom setDrag(MovieClipObject* self, const Drag& drag)
         return kUndefinedAtom;
     const auto put
         = [&](const char* key, Atom value) { t->setPublicProperty(dragger, name(core, key), value); };
-    put("startX", coordinate(t, drag.start.x));
-    put("startY", core->doubleToAtom(drag.start.y));
+    put(gamelib::members::any::startX, coordinate(t, drag.start.x));
+    put(gamelib::members::any::startY, core->doubleToAtom(drag.start.y));
     put("startOffsetStyle", core->newStringLatin1(drag.start.style)->toAtom());
-    put("endX", coordinate(t, drag.end.x));
-    put("endY", core->doubleToAtom(drag.end.y));
+    put(gamelib::members::HotshotEnemy::endX, coordinate(t, drag.end.x));
+    put(gamelib::members::any::endY, core->doubleToAtom(drag.end.y));
     put("endOffsetStyle", core->newStringLatin1(drag.end.style)->toAtom());
     return kUndefinedAtom;
 }

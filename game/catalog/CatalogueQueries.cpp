@@ -343,7 +343,8 @@ String* GameData_getHolidayName(ScriptObject* self, double p_month, MethodEnv*)
 double GameData_getSkyStartingFrame(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const double month = t->core()->atomToNumber(call(t, userDataOf(t, self->toAtom()), "getMonth"));
+    const double month = t->core()->atomToNumber(
+        call(t, userDataOf(t, self->toAtom()), gamelib::members::UserData::getMonth));
     // By month, January first; April's is 29, not 22.
     static constexpr double kFrames[] = { 1, 8, 15, 29, 36, 43, 50, 43, 36, 57, 8, 1 };
     return month >= 1 && month <= 12 && month == double(int(month)) ? kFrames[int(month) - 1] : 1;

@@ -5,6 +5,7 @@
 
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptValues.h"
+#include "gen/game/GameMembers.h"
 #include "runtime/vm/core/Atom.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -53,7 +54,7 @@ using game::truthOf;
 // The player's save data, through the game module.
 inline Atom userDataOf(Toplevel* t, Atom gameData)
 {
-    return game::get(t, game::get(t, gameData, "gameObj"), "userData");
+    return game::get(t, game::get(t, gameData, gamelib::members::any::gameObj), "userData");
 }
 
 // The save data's answer to a yes-or-no question about one tag or index.

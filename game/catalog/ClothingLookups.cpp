@@ -140,9 +140,14 @@ struct Covering {
     const char* type;
     const char* options[3];
 };
-constexpr Covering kCovering[] = { { "shirt", { "OPTIONS_IS_DRESS" } },
-    { "jacket", { "OPTIONS_HIDE_SHIRTBODY", "OPTIONS_HIDE_PANTS", "OPTIONS_IS_CLOSED_JACKET" } },
-    { "acca", { "OPTIONS_IS_NECKLACE", "OPTIONS_IS_OVERALLS" } } };
+constexpr Covering kCovering[] = { { "shirt", { gamelib::members::ClothingItem::OPTIONS_IS_DRESS } },
+    { "jacket",
+        { gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTBODY,
+            gamelib::members::ClothingItem::OPTIONS_HIDE_PANTS,
+            gamelib::members::ClothingItem::OPTIONS_IS_CLOSED_JACKET } },
+    { "acca",
+        { gamelib::members::ClothingItem::OPTIONS_IS_NECKLACE,
+            gamelib::members::ClothingItem::OPTIONS_IS_OVERALLS } } };
 
 // The covering masks of each kCovering row, read from ClothingItem's constants.
 struct CoveringMasks {
@@ -173,7 +178,7 @@ namespace catalog {
 Atom clothingItemOf(Toplevel* t, ScriptObject* clothingData, const String* base)
 {
     ArrayObject* items = clothingOf(clothingData);
-    String* tag = t->core()->internStringLatin1("tag");
+    String* tag = t->core()->internStringLatin1(gamelib::members::ClothingItem::tag);
     const auto tagged = [&](Atom item) {
         const Atom itemTag = t->getPublicProperty(item, tag);
         return atomIsString(itemTag) && atomPointer<String>(itemTag)->equals(base);
@@ -328,9 +333,10 @@ ArrayObject* ClothingData_getAvailableClothingTags(ScriptObject* self, String* p
     if (isHeadKind(p_type) || (p_forCreation && !textIs(p_type, "accd"))) {
         const bool creation = !isHeadKind(p_type);
         forEach([&](Atom item) {
-            if (sameTexts(field.textOf(item, "type"), p_type) && suits(field.textOf(item, "gender"), p_gender)
-                && (!creation || field.flagOf(item, "addToDefaultInventory")))
-                out->push(field.read(item, "tag"));
+            if (sameTexts(field.textOf(item, "type"), p_type)
+                && suits(field.textOf(item, gamelib::members::ClothingItem::gender), p_gender)
+                && (!creation || field.flagOf(item, gamelib::members::ClothingItem::addToDefaultInventory)))
+                out->push(field.read(item, gamelib::members::ClothingItem::tag));
         });
         return out;
     }
@@ -341,22 +347,25 @@ ArrayObject* ClothingData_getAvailableClothingTags(ScriptObject* self, String* p
         const CoveringMasks covering(t);
         const bool anyType = textIs(p_type, "any");
         forEach([&](Atom item) {
-            const Atom tag = field.read(item, "tag");
-            if (!field.flagOf(item, "inStore") || !suits(field.textOf(item, "gender"), p_gender)
+            const Atom tag = field.read(item, gamelib::members::ClothingItem::tag);
+            if (!field.flagOf(item, gamelib::members::any::inStore)
+                || !suits(field.textOf(item, gamelib::members::ClothingItem::gender), p_gender)
                 || truthOf(t, call(t, userData, gamelib::members::UserData::alreadyOwnsClothing, { tag })))
                 return;
             String* type = field.textOf(item, "type");
             if (textIs(type, "hair") || !(anyType || sameTexts(type, p_type)))
                 return;
             if (p_simpleOnly) {
-                if (!covering.covers(type, uint32_t(field.numberOf(item, "options"))))
+                if (!covering.covers(
+                        type, uint32_t(field.numberOf(item, gamelib::members::ClothingItem::options))))
                     out->push(tag);
                 return;
             }
             if (p_month > 0) {
-                const double bonus = field.numberOf(item, "holidayBonus");
+                const double bonus = field.numberOf(item, gamelib::members::ClothingItem::holidayBonus);
                 // The month's own items in front, each before those found earlier.
-                if (bonus == p_month || field.numberOf(item, "tintHolidayBonus") == p_month) {
+                if (bonus == p_month
+                    || field.numberOf(item, gamelib::members::ClothingItem::tintHolidayBonus) == p_month) {
                     out->unshift(&tag, 1);
                     return;
                 }
@@ -376,7 +385,8 @@ ArrayObject* ClothingData_getAvailableClothingTags(ScriptObject* self, String* p
             reportUnknown(t, sku);
             continue;
         }
-        if (sameTexts(field.textOf(item, "type"), p_type) && suits(field.textOf(item, "gender"), p_gender))
+        if (sameTexts(field.textOf(item, "type"), p_type)
+            && suits(field.textOf(item, gamelib::members::ClothingItem::gender), p_gender))
             out->push(sku->toAtom());
     }
     return out;

@@ -61,28 +61,41 @@ const std::vector<const char*> kTorsoSkins = { "body.male_skin", "body.female_sk
     "front_forearm.skin", "front_bicep.skin", "back_forearm.skin", "back_bicep.skin" };
 
 const Form kShirtForm = { "worker_mannequin_torso", true,
-    { { "_body", "body", {}, "body" }, { "_upperarm", "front_bicep", { "OPTIONS_HAS_BICEP" }, "upperarm" },
-        { "_upperarm", "back_bicep", { "OPTIONS_HAS_BICEP" }, "upperarm" },
-        { "_forearm", "front_forearm", { "OPTIONS_HAS_FOREARM" } },
-        { "_forearm", "back_forearm", { "OPTIONS_HAS_FOREARM" } },
-        { "_cuff", "front_cuff", { "OPTIONS_HAS_CUFF" } }, { "_cuff", "back_cuff", { "OPTIONS_HAS_CUFF" } },
-        { "_neck", "neck", { "OPTIONS_HAS_NECK" } } },
+    { { "_body", "body", {}, "body" },
+        { "_upperarm", "front_bicep", { gamelib::members::ClothingItem::OPTIONS_HAS_BICEP }, "upperarm" },
+        { "_upperarm", "back_bicep", { gamelib::members::ClothingItem::OPTIONS_HAS_BICEP }, "upperarm" },
+        { "_forearm", "front_forearm", { gamelib::members::ClothingItem::OPTIONS_HAS_FOREARM } },
+        { "_forearm", "back_forearm", { gamelib::members::ClothingItem::OPTIONS_HAS_FOREARM } },
+        { "_cuff", "front_cuff", { gamelib::members::ClothingItem::OPTIONS_HAS_CUFF } },
+        { "_cuff", "back_cuff", { gamelib::members::ClothingItem::OPTIONS_HAS_CUFF } },
+        { "_neck", "neck", { gamelib::members::ClothingItem::OPTIONS_HAS_NECK } } },
     kTorsoSkins };
 const Form kPantsForm
     = { "worker_mannequin_pants", true, { { "", "body", {} } }, { "body.male_skin", "body.female_skin" } };
 const Form kNecklaceForm = { "worker_mannequin_bust", false,
-    { { "_front", "body", { "OPTIONS_HAS_FRONTBODY" } }, { "_neck", "neck", { "OPTIONS_HAS_NECK" } },
-        { "_neck_behind", "neck", { "OPTIONS_HAS_NECK", "OPTIONS_ACC_NECKHASBEHIND" }, nullptr, true } },
+    { { "_front", "body", { gamelib::members::ClothingItem::OPTIONS_HAS_FRONTBODY } },
+        { "_neck", "neck", { gamelib::members::ClothingItem::OPTIONS_HAS_NECK } },
+        { "_neck_behind", "neck",
+            { gamelib::members::ClothingItem::OPTIONS_HAS_NECK,
+                gamelib::members::ClothingItem::OPTIONS_ACC_NECKHASBEHIND },
+            nullptr, true } },
     { "body.male_skin", "neck.skin" } };
 const Form kBodyAccessoryForm = { "worker_mannequin_torso", true,
-    { { "_front", "body", { "OPTIONS_HAS_FRONTBODY" } }, { "_back", "back_acca", { "OPTIONS_HAS_BACKBODY" } },
-        { "_neck", "neck", { "OPTIONS_HAS_NECK" } },
-        { "_neck_behind", "neck", { "OPTIONS_HAS_NECK", "OPTIONS_ACC_NECKHASBEHIND" }, nullptr, true } },
+    { { "_front", "body", { gamelib::members::ClothingItem::OPTIONS_HAS_FRONTBODY } },
+        { "_back", "back_acca", { gamelib::members::ClothingItem::OPTIONS_HAS_BACKBODY } },
+        { "_neck", "neck", { gamelib::members::ClothingItem::OPTIONS_HAS_NECK } },
+        { "_neck_behind", "neck",
+            { gamelib::members::ClothingItem::OPTIONS_HAS_NECK,
+                gamelib::members::ClothingItem::OPTIONS_ACC_NECKHASBEHIND },
+            nullptr, true } },
     kTorsoSkins };
 
 // A hat with any of these sits over the head; any other behind it.
-constexpr const char* kHatsOnTop[] = { "OPTIONS_HAT_CAP", "OPTIONS_HAT_HELMET", "OPTIONS_HAT_JOY",
-    "OPTIONS_HAT_HAIRCLIP", "OPTIONS_HAT_FULLMASK", "OPTIONS_HAT_PARTIALMASK" };
+constexpr const char* kHatsOnTop[] = { gamelib::members::ClothingItem::OPTIONS_HAT_CAP,
+    gamelib::members::ClothingItem::OPTIONS_HAT_HELMET, gamelib::members::ClothingItem::OPTIONS_HAT_JOY,
+    gamelib::members::ClothingItem::OPTIONS_HAT_HAIRCLIP,
+    gamelib::members::ClothingItem::OPTIONS_HAT_FULLMASK,
+    gamelib::members::ClothingItem::OPTIONS_HAT_PARTIALMASK };
 
 // Where the face parts sit on the head.
 constexpr double kEyesX = -18, kEyesY = -23, kMouthX = -26, kMouthY = -9;
@@ -269,11 +282,12 @@ void drawFreckles(Thumb& th)
 void drawArmAccessory(Thumb& th)
 {
     th.newForm("worker_mannequin_forearm");
-    th.layer(th.garment(th.has({ "SHIRT_LONG" }) ? "_forearm" : ""), "front_forearm");
+    th.layer(th.garment(th.has({ gamelib::members::ClothingItem::SHIRT_LONG }) ? "_forearm" : ""),
+        "front_forearm");
     th.skin({ "front_forearm.skin", "front_hand.skin" });
-    if (th.has({ "OPTIONS_HAS_CUFF" }))
+    if (th.has({ gamelib::members::ClothingItem::OPTIONS_HAS_CUFF }))
         th.layer(th.garment("_cuff"), "front_hand.cuffholder");
-    if (th.has({ "OPTIONS_HAS_HAND" }))
+    if (th.has({ gamelib::members::ClothingItem::OPTIONS_HAS_HAND }))
         th.layer(th.garment("_hand"), "front_hand.gloveholder");
 }
 
@@ -293,7 +307,7 @@ void drawHair(Thumb& th, bool bangs)
     ClothingData_tintThumbnailPart(
         th.data, th.tinting, Thumb::asClip(front), Thumb::asObject(th.item), th.sku, th.env);
     th.lay(front, "head.inside");
-    if (th.has({ "OPTIONS_HAS_BACK_HAIR" })) {
+    if (th.has({ gamelib::members::ClothingItem::OPTIONS_HAS_BACK_HAIR })) {
         const Atom back = th.newClip(th.garment("_bg"));
         call(th.t, back, "gotoAndStop", { number(th.t, 1) });
         th.hairToFrame1(back);
@@ -316,8 +330,9 @@ void drawFacialHair(Thumb& th)
         const char* suffix;
         bool onMouth;
     };
-    for (const Piece& p : { Piece { "OPTIONS_HAS_BASE_FACIALHAIR", "_base", false },
-             Piece { "OPTIONS_HAS_MOUTH_FACIALHAIR", "_mouth", true } }) {
+    for (const Piece& p :
+        { Piece { gamelib::members::ClothingItem::OPTIONS_HAS_BASE_FACIALHAIR, "_base", false },
+            Piece { gamelib::members::ClothingItem::OPTIONS_HAS_MOUTH_FACIALHAIR, "_mouth", true } }) {
         if (!th.has({ p.option }))
             continue;
         const Atom part = th.newClip(th.garment(p.suffix));
@@ -352,7 +367,7 @@ void drawHat(Thumb& th)
         th.data, th.tinting, Thumb::asClip(hat), Thumb::asObject(th.item), th.sku, th.env);
     th.decal(hat, "hat");
     th.lay(hat, "head.inside", !onTop);
-    if (th.has({ "OPTIONS_HAT_INCLUDESBACK" })) {
+    if (th.has({ gamelib::members::ClothingItem::OPTIONS_HAT_INCLUDESBACK })) {
         const Atom back = th.newClip(th.garment("_back"));
         call(th.t, back, "gotoAndStop", { number(th.t, 1) });
         ClothingData_tintThumbnailPart(
@@ -379,7 +394,9 @@ void drawGarment(Thumb& th)
     else if (is("pants") || is("accb"))
         drawForm(th, kPantsForm);
     else if (is("acca"))
-        drawForm(th, th.has({ "OPTIONS_IS_NECKLACE" }) ? kNecklaceForm : kBodyAccessoryForm);
+        drawForm(th,
+            th.has({ gamelib::members::ClothingItem::OPTIONS_IS_NECKLACE }) ? kNecklaceForm
+                                                                            : kBodyAccessoryForm);
     else if (is("accc"))
         drawArmAccessory(th);
     else if (is("hair"))
@@ -486,8 +503,8 @@ BitmapObject* ClothingData_generateClothingThumbBitmap(ScriptObject* self, Strin
         p_maxWidth, p_maxHeight, p_tintColor, p_isEyeStyle, p_eyeFrame, p_isFreckles, p_isEyeExpression,
         p_isMouthExpression, env)
                           ->toAtom();
-    const double s = catalog::numberOf(
-        t, get(t, self->toAtom(), gamelib::members::ClothingData::gameObj), "upscaleAmount");
+    const double s = catalog::numberOf(t, get(t, self->toAtom(), gamelib::members::ClothingData::gameObj),
+        gamelib::members::any::upscaleAmount);
     const Atom r = call(t, clip, "getBounds", { clip });
     const double sx = s * catalog::numberOf(t, clip, "scaleX"), sy = s * catalog::numberOf(t, clip, "scaleY");
     // An empty picture still makes a bitmap of one pixel, as a furniture

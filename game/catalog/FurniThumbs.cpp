@@ -182,7 +182,8 @@ BitmapObject* GameData_generateFurniThumbBitmap(ScriptObject* self, String* p_sk
     const Atom thumb
         = GameData_generateFurniThumb(self, p_sku, p_centerX, p_centerY, p_maxWidth, p_maxHeight, env)
               ->toAtom();
-    const double u = num(t, get(t, self->toAtom(), gamelib::members::GameData::gameObj), "upscaleAmount");
+    const double u = num(
+        t, get(t, self->toAtom(), gamelib::members::GameData::gameObj), gamelib::members::any::upscaleAmount);
     double left = 0, top = 0, width = kWallHeight, height = kWallHeight;
     if (!(num(t, thumb, "height") > p_maxHeight + 1)) {
         const Atom bounds = call(t, thumb, "getBounds", { thumb });

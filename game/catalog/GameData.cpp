@@ -69,8 +69,9 @@ void GameData_setMusicTags(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom items = get(t, me, gamelib::members::GameData::furniItems);
-    static const char* const kinds[][2]
-        = { { "boombox", "boomboxTag" }, { "phonograph", "phonographTag" }, { "jukebox", "jukeboxTag" } };
+    static const char* const kinds[][2] = { { "boombox", gamelib::members::GameData::boomboxTag },
+        { "phonograph", gamelib::members::GameData::phonographTag },
+        { "jukebox", gamelib::members::GameData::jukeboxTag } };
     for (uint32_t i = 0, n = lengthOf(t, items); i < n; ++i) {
         const Atom item = elementOf(t, items, i);
         if (!isText(get(t, item, gamelib::members::FurniData::special), "music"))

@@ -27,8 +27,8 @@ using namespace catalog;
 
 namespace {
 
-constexpr const char* kPlaceableVectors[]
-    = { "placeableBitmapNames", "placeableBitmapX", "placeableBitmapY" };
+constexpr const char* kPlaceableVectors[] = { gamelib::members::GameData::placeableBitmapNames,
+    gamelib::members::GameData::placeableBitmapX, gamelib::members::GameData::placeableBitmapY };
 // A text bitmap is shown at this scale of its strip's pixels.
 constexpr double kTextSheetScale = 0.625;
 
@@ -205,18 +205,19 @@ void GameData_setupPlaceableBitmaps(ScriptObject* self, String* p_addType, Metho
 
 BitmapDataObject* GameData_getPlaceableBitmap(ScriptObject* self, String* p_name, MethodEnv*)
 {
-    const Atom bitmap = placeableEntry(self->toplevel(), self, p_name, "placeableBitmaps");
+    const Atom bitmap
+        = placeableEntry(self->toplevel(), self, p_name, gamelib::members::GameData::placeableBitmaps);
     return atomIsNullOrUndefined(bitmap) ? nullptr : static_cast<BitmapDataObject*>(objectOf(bitmap));
 }
 
 double GameData_getPlaceableOffsetX(ScriptObject* self, String* p_name, MethodEnv*)
 {
-    return placeableOffset(self->toplevel(), self, p_name, "placeableBitmapX");
+    return placeableOffset(self->toplevel(), self, p_name, gamelib::members::GameData::placeableBitmapX);
 }
 
 double GameData_getPlaceableOffsetY(ScriptObject* self, String* p_name, MethodEnv*)
 {
-    return placeableOffset(self->toplevel(), self, p_name, "placeableBitmapY");
+    return placeableOffset(self->toplevel(), self, p_name, gamelib::members::GameData::placeableBitmapY);
 }
 
 BitmapObject* GameData_getTextSheet(
@@ -224,14 +225,17 @@ BitmapObject* GameData_getTextSheet(
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const char* sheetField = "qualitySheet";
-    const char* widthsField = "qualityWidths";
+    const char* sheetField = gamelib::members::GameData::qualitySheet;
+    const char* widthsField = gamelib::members::GameData::qualityWidths;
     if (p_kind && p_kind->equalsLatin1("large"))
-        sheetField = "rankLargeSheet", widthsField = "rankLargeWidths";
+        sheetField = gamelib::members::GameData::rankLargeSheet,
+        widthsField = gamelib::members::GameData::rankLargeWidths;
     else if (p_kind && p_kind->equalsLatin1("small"))
-        sheetField = "rankSmallSheet", widthsField = "rankSmallWidths";
+        sheetField = gamelib::members::GameData::rankSmallSheet,
+        widthsField = gamelib::members::GameData::rankSmallWidths;
     else if (p_kind && p_kind->equalsLatin1("score"))
-        sheetField = "scoreSheet", widthsField = "scoreWidths";
+        sheetField = gamelib::members::GameData::scoreSheet,
+        widthsField = gamelib::members::GameData::scoreWidths;
     const Atom sheet = get(t, me, sheetField);
     const Atom widths = get(t, me, widthsField);
     const auto widthOf = [&](uint32_t glyph) { return t->core()->atomToNumber(elementOf(t, widths, glyph)); };

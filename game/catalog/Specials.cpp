@@ -165,8 +165,8 @@ BitmapDataObject* GameData_getSpecialLogo(ScriptObject* self, double p_specialIn
                               ->toAtom();
         const Atom clip = call(t, definition(t, "quillane.api.utils.ClipUtility"),
             gamelib::members::ClipUtility::getNewMovieClip, { name, kFalseAtom, kFalseAtom });
-        const double u
-            = numberOf(t, get(t, self->toAtom(), gamelib::members::GameData::gameObj), "upscaleAmount");
+        const double u = numberOf(t, get(t, self->toAtom(), gamelib::members::GameData::gameObj),
+            gamelib::members::any::upscaleAmount);
         const auto side = [&](const char* field) {
             return std::ceil(std::max(kLogoMinimum, std::round(numberOf(t, clip, field))) * u);
         };

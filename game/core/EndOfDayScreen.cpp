@@ -86,8 +86,8 @@ double easeOut(Toplevel* t, double time, double from, double change, double dura
 
 Atom play(Toplevel* t, ScriptObject* self, const char* sound, bool loop = false)
 {
-    return call(t, get(t, moduleOf(self), gamelib::members::GameModule::soundManager), "playSound",
-        { textAtom(t, sound), loop ? kTrueAtom : kFalseAtom });
+    return call(t, get(t, moduleOf(self), gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playSound, { textAtom(t, sound), loop ? kTrueAtom : kFalseAtom });
 }
 
 // One tally text clip drawn once into a bitmap at the text scale and
@@ -99,12 +99,12 @@ struct TallyText {
     const char* holder;
 };
 constexpr TallyText kTallyTexts[] = {
-    { "customersText", "customers_render", 40, 32, "customers" },
-    { "score1Text", "waiting_render", 70, 32, "waiting" },
-    { "score2Text", "grill_render", 70, 32, "grilling" },
-    { "score3Text", "build_render", 70, 32, "building" },
-    { "score4Text", "dough_render", 70, 32, "dough" },
-    { "qualityText", "percent_render", 164, 72, "percent" },
+    { gamelib::members::EndOfDayScreen::customersText, "customers_render", 40, 32, "customers" },
+    { gamelib::members::EndOfDayScreen::score1Text, "waiting_render", 70, 32, "waiting" },
+    { gamelib::members::EndOfDayScreen::score2Text, "grill_render", 70, 32, "grilling" },
+    { gamelib::members::EndOfDayScreen::score3Text, "build_render", 70, 32, "building" },
+    { gamelib::members::EndOfDayScreen::score4Text, "dough_render", 70, 32, "dough" },
+    { gamelib::members::EndOfDayScreen::qualityText, "percent_render", 164, 72, "percent" },
 };
 
 void renderTally(Toplevel* t, Atom me, Atom taco, const TallyText& text, double scale, Atom matrix)
@@ -164,7 +164,7 @@ void scorePhase(Toplevel* t, ScriptObject* self, double f)
         call(t, get(t, me, gamelib::members::EndOfDayScreen::worker), gamelib::members::any::playAnimation,
             { textAtom(t, reaction) });
     if (f == screen.waiterReactPointsFrame() && screen.waiter())
-        call(t, screen.waiter()->toAtom(), "playAnimation", { textAtom(t, reaction) });
+        call(t, screen.waiter()->toAtom(), gamelib::members::any::playAnimation, { textAtom(t, reaction) });
     // The stop frames.
     const Atom points = get(t, score, "totalpoints");
     if (f == screen.scoreStopFrame()) {
@@ -195,7 +195,8 @@ void scorePhase(Toplevel* t, ScriptObject* self, double f)
                 call(t, get(t, me, gamelib::members::EndOfDayScreen::worker),
                     gamelib::members::any::playAnimation, { textAtom(t, "levelup") });
                 if (screen.waiter())
-                    call(t, screen.waiter()->toAtom(), "playAnimation", { textAtom(t, "levelup") });
+                    call(t, screen.waiter()->toAtom(), gamelib::members::any::playAnimation,
+                        { textAtom(t, "levelup") });
             } else {
                 call(t, score, "gotoAndPlay", { textAtom(t, "showranktitle") });
             }
@@ -249,13 +250,18 @@ void EndOfDayScreen_setupScreen(ScriptObject* self, MethodEnv* env)
     const auto percent = [&](const char* getter) {
         return game::join(t, { call(t, user, getter), textAtom(t, "%") })->toAtom();
     };
-    set(t, get(t, get(t, taco, "waiting_render"), "inside_txt"), "text", percent("getTodayWaitingAverage"));
-    set(t, get(t, get(t, taco, "build_render"), "inside_txt"), "text", percent("getTodayBuildAverage"));
-    set(t, get(t, get(t, taco, "grill_render"), "inside_txt"), "text", percent("getTodayGrillAverage"));
-    set(t, get(t, get(t, taco, "dough_render"), "inside_txt"), "text", percent("getTodayDoughAverage"));
+    set(t, get(t, get(t, taco, "waiting_render"), "inside_txt"), "text",
+        percent(gamelib::members::UserData::getTodayWaitingAverage));
+    set(t, get(t, get(t, taco, "build_render"), "inside_txt"), "text",
+        percent(gamelib::members::UserData::getTodayBuildAverage));
+    set(t, get(t, get(t, taco, "grill_render"), "inside_txt"), "text",
+        percent(gamelib::members::UserData::getTodayGrillAverage));
+    set(t, get(t, get(t, taco, "dough_render"), "inside_txt"), "text",
+        percent(gamelib::members::UserData::getTodayDoughAverage));
     setText(t, get(t, taco, "customers_render"), "inside_txt",
         get(t, user, gamelib::members::UserData::todayCustomers));
-    set(t, get(t, get(t, taco, "percent_render"), "inside_txt"), "text", percent("getTodayTotalAverage"));
+    set(t, get(t, get(t, taco, "percent_render"), "inside_txt"), "text",
+        percent(gamelib::members::UserData::getTodayTotalAverage));
     for (const TallyText& text : kTallyTexts)
         renderTally(t, me, taco, text, scale, matrix);
     // The badges' tallies of the day.
@@ -275,16 +281,18 @@ void EndOfDayScreen_setupScreen(ScriptObject* self, MethodEnv* env)
     const auto numberOf = [&](const char* getter, std::initializer_list<Atom> args) {
         return t->core()->atomToNumber(call(t, user, getter, args));
     };
-    screen.setOldTotalPoints(numberOf("getTotalPoints", { kFalseAtom }));
-    screen.setNewTotalPoints(numberOf("getTotalPoints", { kTrueAtom }));
+    screen.setOldTotalPoints(numberOf(gamelib::members::UserData::getTotalPoints, { kFalseAtom }));
+    screen.setNewTotalPoints(numberOf(gamelib::members::UserData::getTotalPoints, { kTrueAtom }));
     setText(t, get(t, score, "todaypoints"), "num_txt",
         withCommas(t, call(t, user, gamelib::members::UserData::getTodayTotalScore)));
     setText(t, get(t, score, "totalpoints"), "num_txt", withCommas(t, number(t, screen.oldTotalPoints())));
-    screen.setOldBarPercentage(numberOf("getCurrentPointPercentage", { kFalseAtom }));
-    screen.setNewBarPercentage(numberOf("getCurrentPointPercentage", { kTrueAtom }));
-    screen.setInitialRank(numberOf("getRank", {}));
+    screen.setOldBarPercentage(
+        numberOf(gamelib::members::UserData::getCurrentPointPercentage, { kFalseAtom }));
+    screen.setNewBarPercentage(
+        numberOf(gamelib::members::UserData::getCurrentPointPercentage, { kTrueAtom }));
+    screen.setInitialRank(numberOf(gamelib::members::UserData::getRank, {}));
     setText(t, get(t, score, "rank"), "num_txt", call(t, user, gamelib::members::UserData::getRank));
-    screen.setScoreToday(numberOf("getTodayTotalScore", {}));
+    screen.setScoreToday(numberOf(gamelib::members::UserData::getTodayTotalScore, {}));
     screen.setCustomersToday(numberAt(t, user, gamelib::members::UserData::todayCustomers));
     // The day is committed; a promotion fills the bar.
     const double rank = t->core()->atomToNumber(call(t, user, gamelib::members::UserData::saveScores));

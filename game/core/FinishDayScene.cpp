@@ -100,14 +100,14 @@ void FinishDayScreen_setupScreen(ScriptObject* self, MethodEnv*)
     call(t, get(t, module, gamelib::members::GameModule::soundManager),
         gamelib::members::SoundManager::switchMusic, { textAtom(t, "none") });
     // The worker, and the waiter once hired.
-    const Atom worker = newAvatar(t, module, get(t, clip, "workerholder"), "workerData");
+    const Atom worker = newAvatar(t, module, get(t, clip, "workerholder"), gamelib::members::any::workerData);
     set(t, me, gamelib::members::FinishDayScreen::worker, worker);
     call(t, worker, gamelib::members::any::playAnimation, { textAtom(t, "finishday") });
     const Atom waiterHolder = get(t, clip, "waiterholder");
     if (get(t, get(t, module, gamelib::members::GameModule::userData),
             gamelib::members::UserData::didCreateWaiter)
         == kTrueAtom) {
-        const Atom waiter = newAvatar(t, module, waiterHolder, "waiterData");
+        const Atom waiter = newAvatar(t, module, waiterHolder, gamelib::members::GameModule::waiterData);
         set(t, me, gamelib::members::FinishDayScreen::waiter, waiter);
         call(t, waiter, gamelib::members::any::playAnimation, { textAtom(t, "react2") });
         set(t, waiterHolder, "visible", kTrueAtom);
@@ -169,7 +169,7 @@ void FinishDayScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* e
     if (frame == kResultsBackdropAheadFrame)
         game::guarded([&] { game::resultsahead::drawAhead(t, self); });
     if (frame == kWorkerReactsFrame && scene.worker())
-        call(t, scene.worker()->toAtom(), "playAnimation", { textAtom(t, "score_ok") });
+        call(t, scene.worker()->toAtom(), gamelib::members::any::playAnimation, { textAtom(t, "score_ok") });
     // The street comes in behind the left blur and, on the last frame,
     // leaves behind the right one.
     game::slideStreet(t, self, module, frame == numberAt(t, clip, "totalFrames"));
@@ -193,7 +193,8 @@ void FinishDayScreen_destroy(ScriptObject* self, MethodEnv*)
     const struct {
         const char* bitmap;
         const char* data;
-    } pictures[] = { { "backdropBitmap", "backdropBMP" }, { "foregroundBitmap", "foregroundBMP" } };
+    } pictures[] = { { gamelib::members::any::backdropBitmap, gamelib::members::any::backdropBMP },
+        { gamelib::members::any::foregroundBitmap, gamelib::members::any::foregroundBMP } };
     for (const auto& picture : pictures) {
         const Atom bitmap = get(t, me, picture.bitmap);
         if (!atomIsNullOrUndefined(bitmap)) {
@@ -208,7 +209,8 @@ void FinishDayScreen_destroy(ScriptObject* self, MethodEnv*)
         }
     }
     // The avatars.
-    for (const char* field : { "worker", "waiter" }) {
+    for (const char* field :
+        { gamelib::members::FinishDayScreen::worker, gamelib::members::FinishDayScreen::waiter }) {
         const Atom avatar = get(t, me, field);
         if (!atomIsNullOrUndefined(avatar)) {
             call(t, avatar, gamelib::members::any::destroy);
@@ -218,7 +220,8 @@ void FinishDayScreen_destroy(ScriptObject* self, MethodEnv*)
     // A results backdrop drawn ahead and not taken.
     game::resultsahead::take(t, self, std::string());
     // The clips.
-    for (const char* field : { "clip", "blurClip", "masterClip" }) {
+    for (const char* field : { gamelib::members::FinishDayScreen::clip, gamelib::members::any::blurClip,
+             gamelib::members::any::masterClip }) {
         removeFromParent(t, get(t, me, field));
         set(t, me, field, kNullAtom);
     }

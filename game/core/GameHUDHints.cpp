@@ -74,7 +74,7 @@ bool putOverlay(Toplevel* t, ScriptObject* self, String* name)
     if (!hud.trainingClip() && !training(self)) {
         const Atom overlay = game::construct(t, "trainingMC");
         set(t, me, gamelib::members::any::trainingClip, overlay);
-        call(t, get(t, me, "clip"), "addChild", { overlay });
+        call(t, get(t, me, gamelib::members::any::clip), "addChild", { overlay });
         set(t, overlay, "mouseEnabled", kFalseAtom);
         set(t, overlay, "mouseChildren", kFalseAtom);
     }
@@ -102,7 +102,9 @@ void alignAnchors(Toplevel* t, ScriptObject* self, Atom overlay)
     place("align_blueribbon", [&](Atom clip) {
         if (!atomIsNullOrUndefined(order))
             set(t, clip, "x",
-                number(t, numberOf(t, get(t, get(t, get(t, order, "clip"), "ribbon"), "x")) + 62));
+                number(t,
+                    numberOf(t, get(t, get(t, get(t, order, gamelib::members::any::clip), "ribbon"), "x"))
+                        + 62));
     });
     place("align_specialring", [&](Atom clip) { toX(hudX("special_btn"))(clip); });
     place("align_specialfinger", [&](Atom clip) { toX(hudX("special_btn") + 102)(clip); });
@@ -123,7 +125,8 @@ void pointAtFullPlate(Toplevel* t, ScriptObject* self, Atom overlay)
     const double count = numberOf(t, get(t, plates, "length"));
     for (double i = 0; i < count; ++i) {
         const Atom plate = get(t, plates, game::numberText(i));
-        if (atomIsNullOrUndefined(plate) || numberOf(t, get(t, get(t, plate, "cookies"), "length")) != 3)
+        if (atomIsNullOrUndefined(plate)
+            || numberOf(t, get(t, get(t, plate, gamelib::members::any::cookies), "length")) != 3)
             continue;
         const Atom arrow = get(t, overlay, "cookiearrow");
         const Atom at = get(t, plate, gamelib::members::any::clip);
@@ -147,7 +150,7 @@ void GameHUD_showContextTraining(ScriptObject* self, String* p_name, MethodEnv*)
             call(t,
                 get(t, get(t, module, gamelib::members::GameModule::apiHelper),
                     gamelib::members::APIHelper::api),
-                "showMessageBar",
+                gamelib::members::any::showMessageBar,
                 { join(t, { textAtom(t, "Training Doesn't Exist Yet: "), nameAtom(p_name) })->toAtom() });
         });
         game::guarded([&] { dropOverlay(t, self); });

@@ -38,10 +38,14 @@ const char* screenField(String* station)
 {
     static const struct {
         std::string_view name, field;
-    } kScreens[] = { { "order", "orderScreen" }, { "dough", "doughScreen" }, { "bake", "bakeScreen" },
-        { "build", "buildScreen" }, { "takeOrder", "takeOrderScreen" },
-        { "diningTakeOrder", "diningTakeOrderScreen" }, { "giveOrder", "giveOrderScreen" },
-        { "diningGiveOrder", "diningGiveOrderScreen" } };
+    } kScreens[] = { { "order", gamelib::members::GameModule::orderScreen },
+        { "dough", gamelib::members::GameModule::doughScreen },
+        { "bake", gamelib::members::GameModule::bakeScreen },
+        { "build", gamelib::members::GameModule::buildScreen },
+        { "takeOrder", gamelib::members::GameModule::takeOrderScreen },
+        { "diningTakeOrder", gamelib::members::GameModule::diningTakeOrderScreen },
+        { "giveOrder", gamelib::members::GameModule::giveOrderScreen },
+        { "diningGiveOrder", gamelib::members::GameModule::diningGiveOrderScreen } };
     if (!station)
         return nullptr;
     const StringUtf8Copy name(station);
@@ -74,7 +78,8 @@ void GameHUD_startTransition(ScriptObject* self, String* p_toScreen, double p_di
     hud.setTransitionDirection(p_direction);
     const char* current = gamehud::screenField(hud.currentStation());
     if (current)
-        call(t, get(t, gamehud::moduleOf(self), current), "deactivateScreen", { number(t, p_direction) });
+        call(t, get(t, gamehud::moduleOf(self), current), gamelib::members::any::deactivateScreen,
+            { number(t, p_direction) });
     else
         call(t, self->toAtom(), gamelib::members::GameHUD::triggerTransition);
     call(t, self->toAtom(), gamelib::members::GameHUD::hideStationButtons);

@@ -102,7 +102,9 @@ void stepTicket(ScriptObject* self, double direction)
 }
 
 // The stations whose sounds and timers a pause quiets, in that order.
-constexpr const char* kPausedStations[] = { "orderScreen", "bakeScreen", "doughScreen", "buildScreen" };
+constexpr const char* kPausedStations[]
+    = { gamelib::members::GameModule::orderScreen, gamelib::members::GameModule::bakeScreen,
+          gamelib::members::GameModule::doughScreen, gamelib::members::GameModule::buildScreen };
 
 void eachPausedStation(ScriptObject* self, std::string_view method, std::initializer_list<Atom> args = {})
 {
@@ -261,8 +263,8 @@ void releaseScrollZoomedTickets(ScriptObject* self, Atom p_arg0)
 
 void clickPause(ScriptObject* self, Atom p_arg0)
 {
-    eachPausedStation(self, "quietSoundWhenPaused", { kTrueAtom });
-    eachPausedStation(self, "handleStartPausing");
+    eachPausedStation(self, gamelib::members::any::quietSoundWhenPaused, { kTrueAtom });
+    eachPausedStation(self, gamelib::members::any::handleStartPausing);
     playSound(self, "buttonclick.wav");
     call(self->toplevel(), moduleOf(self), gamelib::members::GameModule::showMenuScreen);
 }
@@ -273,19 +275,21 @@ void closedMenu(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
     try {
-        eachPausedStation(self, "resumeSoundAfterPaused");
-        eachPausedStation(self, "handleFinishPausing");
+        eachPausedStation(self, gamelib::members::any::resumeSoundAfterPaused);
+        eachPausedStation(self, gamelib::members::any::handleFinishPausing);
         const auto shown = [&](const char* station) {
             return isTrue(get(t, moduleField(self, station), gamelib::members::any::isActive));
         };
         const char* music = nullptr;
-        if (shown("orderScreen") || shown("takeOrderScreen") || shown("diningTakeOrderScreen"))
+        if (shown(gamelib::members::GameModule::orderScreen)
+            || shown(gamelib::members::GameModule::takeOrderScreen)
+            || shown(gamelib::members::GameModule::diningTakeOrderScreen))
             music = "order";
-        else if (shown("bakeScreen"))
+        else if (shown(gamelib::members::GameModule::bakeScreen))
             music = "grill";
-        else if (shown("buildScreen"))
+        else if (shown(gamelib::members::GameModule::buildScreen))
             music = "build";
-        else if (shown("doughScreen"))
+        else if (shown(gamelib::members::GameModule::doughScreen))
             music = "other";
         if (music)
             call(t, moduleField(self, gamelib::members::GameModule::soundManager),

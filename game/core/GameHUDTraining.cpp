@@ -28,8 +28,8 @@ namespace hudtraining {
 
 void playSound(Toplevel* t, ScriptObject* self, const char* name)
 {
-    call(t, get(t, gamehud::moduleOf(self), gamelib::members::GameModule::soundManager), "playSound",
-        { textAtom(t, name) });
+    call(t, get(t, gamehud::moduleOf(self), gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playSound, { textAtom(t, name) });
 }
 
 // An arrow, the station it is pressed at and the steps that allow it.
@@ -159,7 +159,8 @@ void GameHUD_clickSkipTrainingYes(ScriptObject* self, Atom, MethodEnv* env)
     const Atom customers = get(t, module->toAtom(), gamelib::members::GameModule::customerManager);
     set(t, customers, gamelib::members::CustomerManager::didSkipTraining, kTrueAtom);
     set(t, customers, gamelib::members::CustomerManager::lastSpawnTime,
-        get(t, get(t, module->toAtom(), gamelib::members::GameModule::controls), "gameplayTimer"));
+        get(t, get(t, module->toAtom(), gamelib::members::GameModule::controls),
+            gamelib::members::GameControls::gameplayTimer));
     call(t, module->toAtom(), gamelib::members::GameModule::skipTraining);
     const Atom build = get(t, module->toAtom(), gamelib::members::GameModule::buildScreen);
     if (!atomIsNullOrUndefined(build)) {

@@ -135,15 +135,15 @@ void GameModule_initGame(MovieClipObject* self, MethodEnv*)
         bool withModule;
     };
     static const Made made[] = {
-        { "customerData", "verodIred.data.CustomerData", true },
-        { "gameData", "verodIred.data.GameData", true },
+        { gamelib::members::GameModule::customerData, "verodIred.data.CustomerData", true },
+        { gamelib::members::GameModule::gameData, "verodIred.data.GameData", true },
         { "userData", "verodIred.data.UserData", true },
-        { "clothingData", "verodIred.data.ClothingData", true },
-        { "workerData", "verodIred.data.WorkerData", false },
-        { "waiterData", "verodIred.data.WorkerData", false },
-        { "toppingData", "verodIred.data.ToppingData", true },
-        { "challengeManager", "verodIred.managers.ChallengeManager", true },
-        { "apiHelper", "verodIred.utils.APIHelper", true },
+        { gamelib::members::GameModule::clothingData, "verodIred.data.ClothingData", true },
+        { gamelib::members::any::workerData, "verodIred.data.WorkerData", false },
+        { gamelib::members::GameModule::waiterData, "verodIred.data.WorkerData", false },
+        { gamelib::members::any::toppingData, "verodIred.data.ToppingData", true },
+        { gamelib::members::GameModule::challengeManager, "verodIred.managers.ChallengeManager", true },
+        { gamelib::members::any::apiHelper, "verodIred.utils.APIHelper", true },
     };
     for (const Made& m : made)
         set(t, me, m.field, m.withModule ? construct(t, m.cls, { me }) : construct(t, m.cls));

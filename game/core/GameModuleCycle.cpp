@@ -68,7 +68,7 @@ void GameModule_removeMenuScreen(MovieClipObject* self, bool p_tellHUD, MethodEn
             set(t, me, gamelib::members::GameModule::mainMenuScreen, kNullAtom);
         }
         if (p_tellHUD && slots.hud())
-            call(t, slots.hud()->toAtom(), "closedMenu");
+            call(t, slots.hud()->toAtom(), gamelib::members::GameHUD::closedMenu);
     });
 }
 

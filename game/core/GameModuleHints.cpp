@@ -47,7 +47,8 @@ struct Check {
     // At a station: shown there, or a switch is bringing it.
     bool at(const char* station) const
     {
-        return is("currentStation", station) || is("transitionToScreen", station);
+        return is(gamelib::members::GameHUD::currentStation, station)
+            || is(gamelib::members::GameHUD::transitionToScreen, station);
     }
     // The station screen exists and is active.
     bool active(const char* screen) const
@@ -62,13 +63,14 @@ struct Check {
     bool showing(std::initializer_list<const char*> hints) const
     {
         for (const char* hint : hints)
-            if (is("whichContextTraining", hint))
+            if (is(gamelib::members::any::whichContextTraining, hint))
                 return true;
         return false;
     }
     Atom buildOrder() const
     {
-        return get(t, field("buildScreen"), gamelib::members::BuildScreen::currentOrder);
+        return get(
+            t, field(gamelib::members::GameModule::buildScreen), gamelib::members::BuildScreen::currentOrder);
     }
     bool buildHoldsThree() const
     {
@@ -78,7 +80,8 @@ struct Check {
     // The bake station's plates that exist, in order.
     template <class Each> void eachPlate(Each each) const
     {
-        const Atom plates = get(t, field("bakeScreen"), gamelib::members::BakeScreen::plates);
+        const Atom plates
+            = get(t, field(gamelib::members::GameModule::bakeScreen), gamelib::members::BakeScreen::plates);
         for (double i = 0, n = count(plates); i < n; ++i) {
             const Atom plate = get(t, plates, game::numberText(i));
             if (!atomIsNullOrUndefined(plate) && !each(plate))
@@ -91,9 +94,11 @@ struct Check {
 // first row that holds is the check's last.
 void closerHints(const Check& c, bool fromTicketSwap)
 {
-    if (!c.trained("closerorder") && c.orderCookies() >= 2 && c.at("dough") && c.active("doughScreen"))
+    if (!c.trained("closerorder") && c.orderCookies() >= 2 && c.at("dough")
+        && c.active(gamelib::members::GameModule::doughScreen))
         return c.show("closerorder");
-    if (!c.trained("closerplate") && c.orderCookies() == 3 && c.at("bake") && c.active("bakeScreen")) {
+    if (!c.trained("closerplate") && c.orderCookies() == 3 && c.at("bake")
+        && c.active(gamelib::members::GameModule::bakeScreen)) {
         // Shown only while a plate is partly filled.
         c.eachPlate([&](Atom plate) {
             const double cookies = c.cookiesOf(plate);
@@ -104,10 +109,11 @@ void closerHints(const Check& c, bool fromTicketSwap)
         });
         return;
     }
-    if (!c.trained("closerscoop") && c.orderCookies() >= 2 && c.at("build") && c.active("buildScreen")
-        && c.buildHoldsThree())
+    if (!c.trained("closerscoop") && c.orderCookies() >= 2 && c.at("build")
+        && c.active(gamelib::members::GameModule::buildScreen) && c.buildHoldsThree())
         return c.show("closerscoop");
-    if (!c.trained("closerarrangeplate") && c.orderCookies() == 3 && c.at("bake") && c.active("bakeScreen")) {
+    if (!c.trained("closerarrangeplate") && c.orderCookies() == 3 && c.at("bake")
+        && c.active(gamelib::members::GameModule::bakeScreen)) {
         c.eachPlate([&](Atom plate) {
             if (c.cookiesOf(plate) == 3)
                 c.show("closerarrangeplate");
@@ -115,14 +121,15 @@ void closerHints(const Check& c, bool fromTicketSwap)
         });
         return;
     }
-    const Atom build = c.field("buildScreen");
-    if (!c.trained("closerscoopdrop") && c.orderCookies() >= 2 && c.at("build") && c.active("buildScreen")
+    const Atom build = c.field(gamelib::members::GameModule::buildScreen);
+    if (!c.trained("closerscoopdrop") && c.orderCookies() >= 2 && c.at("build")
+        && c.active(gamelib::members::GameModule::buildScreen)
         && c.t->core()->equals(
                get(c.t, build, "mode"), get(c.t, build, gamelib::members::BuildScreen::MODE_DROPSCOOP))
             == kTrueAtom
         && c.buildHoldsThree())
         return c.show("closerscoopdrop");
-    if (!c.trained("multidrop") && c.active("buildScreen")) {
+    if (!c.trained("multidrop") && c.active(gamelib::members::GameModule::buildScreen)) {
         const Atom food = c.buildOrder();
         const Atom topping
             = atomIsNullOrUndefined(food) ? kNullAtom : get(c.t, food, gamelib::members::FoodOrder::topping);
@@ -146,13 +153,14 @@ void orderHints(const Check& c, bool fromTicketSwap)
     const Atom customerType = get(c.t, c.hanger, gamelib::members::any::customerType);
     const bool special = c.yes(get(c.t, c.order, gamelib::members::any::isSpecial));
     if (!c.trained("bronzeorder") && c.orderCookies() >= 2 && !special && c.at("dough")
-        && c.active("doughScreen")
+        && c.active(gamelib::members::GameModule::doughScreen)
         && c.numberOf(call(c.t, c.userData, gamelib::members::UserData::getCustomerSeal, { customerType }))
             > 0)
         return c.show("bronzeorder");
-    if (!c.trained("bringspecialorder") && c.orderCookies() >= 2 && c.at("dough") && c.active("doughScreen")
-        && c.yes(call(c.t, c.field("customerManager"), gamelib::members::CustomerManager::isBringingSpecial,
-            { customerType })))
+    if (!c.trained("bringspecialorder") && c.orderCookies() >= 2 && c.at("dough")
+        && c.active(gamelib::members::GameModule::doughScreen)
+        && c.yes(call(c.t, c.field(gamelib::members::GameModule::customerManager),
+            gamelib::members::CustomerManager::isBringingSpecial, { customerType })))
         return c.show("bringspecialorder");
     if (!c.trained("cheatsheet") && special && c.at("dough"))
         return c.show("cheatsheet");

@@ -80,7 +80,7 @@ void align(Toplevel* t, Atom module, Atom hud, Atom overlay)
         if (atomIsNullOrUndefined(order)
             || atomIsNullOrUndefined(get(t, order, gamelib::members::OrderScreen::clip)))
             return;
-        set(t, clip, "x", get(t, get(t, get(t, order, "clip"), "takeorder_btn"), "x"));
+        set(t, clip, "x", get(t, get(t, get(t, order, gamelib::members::any::clip), "takeorder_btn"), "x"));
     });
     place("arrow", toHud("sidetray", -135));
     place("arrow2", toHud("sidetray", -135));

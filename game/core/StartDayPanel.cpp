@@ -70,7 +70,7 @@ constexpr Heard kFacadeEvents[] = { { gamelib::members::StartDayPanel::clickCook
     { gamelib::members::StatScreen::clickClothes, gamelib::members::StartDayPanel::clickSwitchToClothes },
     { gamelib::members::CharacterEditorScreen::clickStats,
         gamelib::members::StartDayPanel::clickSwitchToStats },
-    { "screenResized", "updateLayout" },
+    { "screenResized", gamelib::members::any::updateLayout },
     { "debugMiniGame", gamelib::members::StartDayPanel::onDebugMiniGame } };
 
 // The panel's buttons act on the press of the pointer, with touch too (a
@@ -130,7 +130,8 @@ void handOver(Toplevel* t, ScriptObject* self, std::string_view action)
             && get(t, customers, gamelib::members::CustomerManager::showNewCustomer) == kTrueAtom
             && numberAt(t, customers, gamelib::members::CustomerManager::showNewCustomerNum)
                 == t->core()->atomToNumber(call(t, get(t, module, gamelib::members::GameModule::customerData),
-                    "getCustomerIndex", { get(t, gameData, gamelib::members::GameData::customerForOutro) }));
+                    gamelib::members::any::getCustomerIndex,
+                    { get(t, gameData, gamelib::members::GameData::customerForOutro) }));
         if (outro) {
             game::logDebug(t, game::text(t, "Show that Outro Screen!"));
             call(t, module, gamelib::members::GameModule::showOutroScreen);
@@ -289,8 +290,11 @@ void StartDayPanel_destroy(ScriptObject* self, MethodEnv*)
     const Atom parade = get(t, me, gamelib::members::StartDayPanel::parade);
     if (!atomIsNullOrUndefined(parade))
         call(t, parade, gamelib::members::ParadeScreen::isClosingContainerScreen);
-    for (const char* builder : { "setupStats", "setupCharacterEditor", "setupLobby", "setupStickers",
-             "setupCookbook", "setupCustomers", "setupParade", "setupHelp", "setupSettings" })
+    for (const char* builder : { gamelib::members::any::setupStats,
+             gamelib::members::any::setupCharacterEditor, gamelib::members::StartDayPanel::setupLobby,
+             gamelib::members::any::setupStickers, gamelib::members::any::setupCookbook,
+             gamelib::members::any::setupCustomers, gamelib::members::any::setupParade,
+             gamelib::members::any::setupHelp, gamelib::members::any::setupSettings })
         call(t, me, builder, { kFalseAtom });
     // The listeners.
     set(t, get(t, clip, "inside"), "scrollRect", kNullAtom);
@@ -330,8 +334,8 @@ void StartDayPanel_clickShop(ScriptObject* self, MouseEventObject*, MethodEnv*)
     if (call(t, self->toAtom(), gamelib::members::StartDayPanel::canClick) != kTrueAtom || !mayLeave(self))
         return;
     leave(t, self, "shop");
-    call(t, get(t, moduleOf(self), gamelib::members::GameModule::userData), "setTrained",
-        { textAtom(t, "visitshop") });
+    call(t, get(t, moduleOf(self), gamelib::members::GameModule::userData),
+        gamelib::members::UserData::setTrained, { textAtom(t, "visitshop") });
 }
 
 void StartDayPanel_clickQuit(ScriptObject* self, MouseEventObject*, MethodEnv*)

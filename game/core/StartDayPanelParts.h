@@ -39,8 +39,8 @@ inline Atom clipOf(Toplevel* t, ScriptObject* self)
 
 inline void playClick(Toplevel* t, ScriptObject* self)
 {
-    game::call(t, game::get(t, moduleOf(self), gamelib::members::GameModule::soundManager), "playSound",
-        { game::textAtom(t, "buttonclick.wav") });
+    game::call(t, game::get(t, moduleOf(self), gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playSound, { game::textAtom(t, "buttonclick.wav") });
 }
 
 } // namespace tvmplus::startdaypanel

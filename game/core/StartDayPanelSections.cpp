@@ -35,15 +35,16 @@ struct Section {
     const char* builder;
 };
 constexpr Section kScreens[] = {
-    { "charactereditor", "verodIred.screens.CharacterEditorScreen", "setupCharacterEditor" },
-    { "lobby", "verodIred.screens.LobbyEditorScreen", "setupLobby" },
-    { "stats", "verodIred.screens.StatScreen", "setupStats" },
-    { "stickers", "verodIred.screens.StickerScreen", "setupStickers" },
-    { "cookbook", "verodIred.screens.CookbookScreen", "setupCookbook" },
-    { "customers", "verodIred.screens.CustomerScreen", "setupCustomers" },
-    { "parade", "verodIred.screens.ParadeScreen", "setupParade" },
-    { "help", "verodIred.screens.HelpScreen", "setupHelp" },
-    { "settings", "verodIred.screens.SettingsScreen", "setupSettings" },
+    { "charactereditor", "verodIred.screens.CharacterEditorScreen",
+        gamelib::members::any::setupCharacterEditor },
+    { "lobby", "verodIred.screens.LobbyEditorScreen", gamelib::members::StartDayPanel::setupLobby },
+    { "stats", "verodIred.screens.StatScreen", gamelib::members::any::setupStats },
+    { "stickers", "verodIred.screens.StickerScreen", gamelib::members::any::setupStickers },
+    { "cookbook", "verodIred.screens.CookbookScreen", gamelib::members::any::setupCookbook },
+    { "customers", "verodIred.screens.CustomerScreen", gamelib::members::any::setupCustomers },
+    { "parade", "verodIred.screens.ParadeScreen", gamelib::members::any::setupParade },
+    { "help", "verodIred.screens.HelpScreen", gamelib::members::any::setupHelp },
+    { "settings", "verodIred.screens.SettingsScreen", gamelib::members::any::setupSettings },
 };
 
 // The parade's floats, each unlocked once one of its customers has served
@@ -94,7 +95,7 @@ void showBadge(Toplevel* t, ScriptObject* self, const char* section, int frame)
 bool giftsWaiting(Toplevel* t, ScriptObject* self)
 {
     return call(t, get(t, moduleOf(self), gamelib::members::GameModule::customerData),
-               "anyCustomersHaveGiftBox", { kFalseAtom })
+               gamelib::members::CustomerData::anyCustomersHaveGiftBox, { kFalseAtom })
         == kTrueAtom;
 }
 

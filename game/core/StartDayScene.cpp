@@ -131,7 +131,8 @@ void StartDayScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, Me
 {
     Toplevel* t = self->toplevel();
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    for (const char* list : { "usedModels", "usedAnimations", "avoidIDs" })
+    for (const char* list : { gamelib::members::StartDayScreen::usedModels,
+             gamelib::members::StartDayScreen::usedAnimations, gamelib::members::StartDayScreen::avoidIDs })
         set(t, self->toAtom(), list, construct(t, "Array"));
     startday::Scene(self).setGameObj(p_gameObj);
     call(t, self->toAtom(), gamelib::members::StartDayScreen::setupScreen);
@@ -304,8 +305,9 @@ void StartDayScreen_destroy(ScriptObject* self, MethodEnv* env)
     const struct {
         const char* bitmap;
         const char* data;
-    } pictures[] = { { "backdropBitmap", "backdropBMP" }, { "middleBitmap", "middleBMP" },
-        { "foregroundBitmap", "foregroundBMP" } };
+    } pictures[] = { { gamelib::members::any::backdropBitmap, gamelib::members::any::backdropBMP },
+        { gamelib::members::StartDayScreen::middleBitmap, gamelib::members::StartDayScreen::middleBMP },
+        { gamelib::members::any::foregroundBitmap, gamelib::members::any::foregroundBMP } };
     for (const auto& picture : pictures) {
         const Atom bitmap = get(t, me, picture.bitmap);
         if (!atomIsNullOrUndefined(bitmap)) {
@@ -334,7 +336,8 @@ void StartDayScreen_destroy(ScriptObject* self, MethodEnv* env)
     call(t, clip, "stop");
     removeFromParent(t, clip);
     set(t, me, gamelib::members::StartDayScreen::clip, kNullAtom);
-    for (const char* field : { "bannerClip", "blurClip", "masterClip" }) {
+    for (const char* field : { gamelib::members::StartDayScreen::bannerClip, gamelib::members::any::blurClip,
+             gamelib::members::any::masterClip }) {
         removeFromParent(t, get(t, me, field));
         set(t, me, field, kNullAtom);
     }
@@ -445,7 +448,8 @@ void StartDayScreen_buildCustomerModel(
     ScriptObject* self, MovieClipObject* p_model, String* p_clipname, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    call(t, get(t, startday::moduleOf(self), gamelib::members::GameModule::customerData), "buildCustomer",
+    call(t, get(t, startday::moduleOf(self), gamelib::members::GameModule::customerData),
+        gamelib::members::any::buildCustomer,
         { p_clipname ? p_clipname->toAtom() : kNullAtom, p_model ? p_model->toAtom() : kNullAtom, kFalseAtom,
             kFalseAtom, kNullAtom });
 }

@@ -206,8 +206,10 @@ void drawOpeningStreet(Toplevel* t, ScriptObject* scene)
     // The vector layers give way to their bitmaps; the middle and
     // foreground are transparent where they have no art.
     streetbackdrop::hideAndRemove(t, clip, bg);
-    streetbackdrop::drawOver(t, g, me, clip, mg, "middleBMP", "middleBitmap");
-    streetbackdrop::drawOver(t, g, me, clip, fg, "foregroundBMP", "foregroundBitmap");
+    streetbackdrop::drawOver(t, g, me, clip, mg, gamelib::members::StartDayScreen::middleBMP,
+        gamelib::members::StartDayScreen::middleBitmap);
+    streetbackdrop::drawOver(
+        t, g, me, clip, fg, gamelib::members::any::foregroundBMP, gamelib::members::any::foregroundBitmap);
 }
 
 namespace streetbackdrop {
@@ -317,7 +319,8 @@ void drawClosingStreet(Toplevel* t, ScriptObject* scene)
         : streetbackdrop::takeAhead(t, objectOf(hud), streetbackdrop::closingFrom(t, g, frame));
     streetbackdrop::drawBackground(t, g, me, clip, bg, ahead.background);
     // The foreground over it; then the vector layers go.
-    streetbackdrop::drawOver(t, g, me, clip, fg, "foregroundBMP", "foregroundBitmap", ahead.foreground);
+    streetbackdrop::drawOver(t, g, me, clip, fg, gamelib::members::any::foregroundBMP,
+        gamelib::members::any::foregroundBitmap, ahead.foreground);
     for (const Atom part : { sign, mg }) {
         set(t, part, "visible", kFalseAtom);
         const Atom parent = get(t, part, "parent");
@@ -348,8 +351,8 @@ void dressLobby(Toplevel* t, Atom lobby, Atom userData, int wallPieces, int floo
         for (int i = 1; i <= count; ++i)
             call(t, get(t, holder, prefix + std::to_string(i)), "gotoAndStop", { get(t, userData, field) });
     };
-    showDesign("wallparts", "wall", wallPieces, "lobbyWallpaper");
-    showDesign("floorparts", "floor", floorPieces, "lobbyFlooring");
+    showDesign("wallparts", "wall", wallPieces, gamelib::members::UserData::lobbyWallpaper);
+    showDesign("floorparts", "floor", floorPieces, gamelib::members::UserData::lobbyFlooring);
     set(t, get(t, get(t, lobby, "trim"), "transform"), "colorTransform",
         tintTransform(t, t->core()->atomToNumber(get(t, userData, gamelib::members::UserData::lobbyTrim))));
     set(t, get(t, lobby, "wallparts"), "mask", get(t, lobby, "wallmask"));
@@ -359,7 +362,8 @@ void dressLobby(Toplevel* t, Atom lobby, Atom userData, int wallPieces, int floo
 std::string lobbyLooks(Toplevel* t, Atom userData)
 {
     std::string looks;
-    for (const char* field : { "lobbyWallpaper", "lobbyFlooring", gamelib::members::UserData::lobbyTrim }) {
+    for (const char* field : { gamelib::members::UserData::lobbyWallpaper,
+             gamelib::members::UserData::lobbyFlooring, gamelib::members::UserData::lobbyTrim }) {
         looks += StringUtf8Copy(t->core()->atomToString(get(t, userData, field))).c_str();
         looks += '|';
     }
@@ -392,11 +396,11 @@ void slideStreet(Toplevel* t, ScriptObject* scene, Atom module, bool leaving)
             removeBlur();
             const Atom blur = construct(t, "blurRightEdgeMC");
             set(t, blur, "x", number(t, right));
-            call(t, get(t, me, "masterClip"), "addChild", { blur });
+            call(t, get(t, me, gamelib::members::any::masterClip), "addChild", { blur });
             set(t, me, gamelib::members::any::blurClip, blur);
             set(t, me, gamelib::members::any::isUsingLeavingBlur, kTrueAtom);
         }
-        set(t, get(t, me, "blurClip"), "x", number(t, x + right));
+        set(t, get(t, me, gamelib::members::any::blurClip), "x", number(t, x + right));
         if (std::fabs(end - x) <= 1)
             call(t, me, gamelib::members::any::screenFinished);
         return;

@@ -256,7 +256,8 @@ void UnlockScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* env)
     const std::string kind = currentKind(t, self);
     BodyScope s(env);
     if ((kind == "payday" || kind == "hire") && screen.worker())
-        game::call(t, screen.worker()->toAtom(), "animateModel", { kNullAtom });
+        game::call(t, screen.worker()->toAtom(), gamelib::members::verodIred_models_Worker::animateModel,
+            { kNullAtom });
     const Atom subclip = get(t, me, gamelib::members::UnlockScreen::subclip);
     if (atomIsNullOrUndefined(subclip))
         return;

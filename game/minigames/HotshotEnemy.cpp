@@ -38,7 +38,8 @@ bool is(String* text, const char* wanted)
 void removeMe(ScriptObject* self)
 {
     Enemy e(self);
-    call(self->toplevel(), atomOf(e.minigame()), "removeEnemy", { self->toAtom() });
+    call(self->toplevel(), atomOf(e.minigame()), gamelib::members::MiniGameHotshot::removeEnemy,
+        { self->toAtom() });
 }
 
 // Straight from the start point towards the end point, then the action's

@@ -140,7 +140,7 @@ bool slide(Toplevel* t, Atom clip, double bounce, double goal, bool& bounced)
 
 Atom workerClip(ScriptObject* worker)
 {
-    return worker ? get(worker->toplevel(), worker->toAtom(), "clip") : kNullAtom;
+    return worker ? get(worker->toplevel(), worker->toAtom(), gamelib::members::any::clip) : kNullAtom;
 }
 
 void runEnding(ScriptObject* self)
@@ -156,7 +156,8 @@ void runEnding(ScriptObject* self)
         if (numberAt(t, model, "x") > s.mannequinOffscreenX())
             setNumber(t, model, "x", numberAt(t, model, "x") - 75);
         if (numberAt(t, model, "x") <= s.mannequinOffscreenX()) {
-            call(t, atomOf(s.mannequin()), "attachClip", { child(self, { "holder" }) });
+            call(t, atomOf(s.mannequin()), gamelib::members::verodIred_models_Worker::attachClip,
+                { child(self, { "holder" }) });
             setNumber(t, model, "scaleX", -s.mannequinRevealScale());
             setNumber(t, model, "scaleY", s.mannequinRevealScale());
             setNumber(t, model, "x", s.mannequinRevealX());
@@ -170,7 +171,7 @@ void runEnding(ScriptObject* self)
     else if (k == 42)
         call(t, me(self), gamelib::members::any::checkSuccess);
     else if (k == 62 && s.worker() && s.useReaction())
-        call(t, atomOf(s.worker()), "playAnimation", { atomOf(s.useReaction()) });
+        call(t, atomOf(s.worker()), gamelib::members::any::playAnimation, { atomOf(s.useReaction()) });
     else if (k == s.endingTimerMax())
         reportToHost(t, self);
 }
@@ -196,7 +197,8 @@ void MiniGameFashion_setupScreen(ScriptObject* self, MethodEnv*)
     const bool waiter = get(t, get(t, module, gamelib::members::GameModule::userData),
                             gamelib::members::UserData::didCreateWaiter)
         == kTrueAtom;
-    const Atom own = get(t, module, waiter ? "waiterData" : "workerData");
+    const Atom own = get(
+        t, module, waiter ? gamelib::members::GameModule::waiterData : gamelib::members::any::workerData);
     const Atom look = game::construct(
         t, "verodIred.data.WorkerData", { call(t, own, gamelib::members::WorkerData::getDataToSave) });
     s.setWorkerData(game::objectOf(look));
@@ -300,14 +302,16 @@ void MiniGameFashion_setupClothing(ScriptObject* self, bool p_build, MethodEnv*)
     const Atom footwear = draw(self, shoes, p0, 2);
     const Atom jacket = draw(self, jackets, p0, 3);
     const Atom hat = draw(self, hats, p0, 4);
-    take(self, shirts, shirt, "shirt");
-    take(self, pants, trousers, "pants");
-    take(self, shoes, footwear, "shoes");
-    for (const char* slot : { "jacket", "hat", "acca", "accb", "accc", "accd" })
+    take(self, shirts, shirt, gamelib::members::WorkerData::shirt);
+    take(self, pants, trousers, gamelib::members::WorkerData::pants);
+    take(self, shoes, footwear, gamelib::members::WorkerData::shoes);
+    for (const char* slot : { gamelib::members::WorkerData::jacket, gamelib::members::WorkerData::hat,
+             gamelib::members::WorkerData::acca, gamelib::members::WorkerData::accb,
+             gamelib::members::WorkerData::accc, gamelib::members::WorkerData::accd })
         game::set(t, look, slot, textAtom(t, ""));
     const double d = s.whichDifficulty();
     bool fullMask = false;
-    if (d >= s.difficultyToAddHat() && take(self, hats, hat, "hat")) {
+    if (d >= s.difficultyToAddHat() && take(self, hats, hat, gamelib::members::WorkerData::hat)) {
         const Atom item = call(t, data, gamelib::members::ClothingData::getItemFromSKU,
             { call(t, data, gamelib::members::ClothingData::getBaseSKU, { hat }) });
         const Atom mask = get(t, game::definition(t, "verodIred.data.ClothingItem"),
@@ -322,18 +326,18 @@ void MiniGameFashion_setupClothing(ScriptObject* self, bool p_build, MethodEnv*)
         if (r < 0.4) {
             sku = jacket;
             said = "Use Jacket (";
-            take(self, jackets, sku, "jacket");
+            take(self, jackets, sku, gamelib::members::WorkerData::jacket);
         } else if (r < 0.7 && !fullMask) {
             sku = draw(self, glasses, p0, 0);
             said = "Use Glasses (";
-            take(self, glasses, sku, "accd");
+            take(self, glasses, sku, gamelib::members::WorkerData::accd);
         } else if (r < 0.85) {
             sku = draw(self, gloves, p0, 0);
             said = "Use Gloves (";
-            take(self, gloves, sku, "accc");
+            take(self, gloves, sku, gamelib::members::WorkerData::accc);
         } else {
             sku = draw(self, extras, p0, 0);
-            take(self, extras, sku, "acca");
+            take(self, extras, sku, gamelib::members::WorkerData::acca);
         }
         logDebug(t, game::join(t, { textAtom(t, said), sku, textAtom(t, ")") }));
     } else {
@@ -482,7 +486,8 @@ void MiniGameFashion_clickThumb(ScriptObject* self, MouseEventObject* p_event, M
     const bool wearing = textAt(t, look, type) == utf8(t->core()->atomToString(sku));
     game::set(t, look, type, wearing ? textAtom(t, "") : sku);
     if (s.mannequin())
-        call(t, atomOf(s.mannequin()), "redoClothing", { textAtom(t, type) });
+        call(t, atomOf(s.mannequin()), gamelib::members::verodIred_models_Worker::redoClothing,
+            { textAtom(t, type) });
     for (int i = 0; i < s.numThumbs(); ++i) {
         const Atom each = i < length(t, thumbs) ? get(t, get(t, thumbs, indexKey(i)), "0") : kNullAtom;
         const bool on = !isNull(each)
@@ -529,7 +534,9 @@ String* MiniGameFashion_addColorsToSKU(
         c[i] = element(colors, p_start + i);
     const Atom data = catalogue(self);
     const Atom item = call(t, data, gamelib::members::ClothingData::getItemFromSKU, { atomOf(p_tag) });
-    const char* limits[] = { "limitColor1", "limitColor2", "limitColor3", "limitDecalColor" };
+    const char* limits[]
+        = { gamelib::members::ClothingItem::limitColor1, gamelib::members::ClothingItem::limitColor2,
+              gamelib::members::ClothingItem::limitColor3, gamelib::members::ClothingItem::limitDecalColor };
     for (int i = 0; i < 4 && !isNull(item); ++i) {
         const Atom limit = get(t, item, limits[i]);
         if (!isNull(limit) && numberOf(t, call(t, limit, "indexOf", { number(t, c[i]) })) < 0)
@@ -584,13 +591,13 @@ void MiniGameFashion_updateScreen(ScriptObject* self, MethodEnv*)
     s.setGameTimer(s.gameTimer() + 1);
     const Atom avatar = workerClip(s.worker());
     if (!isNull(avatar)) {
-        call(t, atomOf(s.worker()), "animateModel", { kNullAtom });
+        call(t, atomOf(s.worker()), gamelib::members::verodIred_models_Worker::animateModel, { kNullAtom });
         if (!s.isChoosing() && !s.isEnding() && numberAt(t, avatar, "x") < s.workerTargetX()) {
             setNumber(t, avatar, "x", numberAt(t, avatar, "x") + 8);
             if (numberAt(t, avatar, "x") >= s.workerTargetX()) {
                 setNumber(t, avatar, "x", s.workerTargetX());
                 const std::string react = "react" + std::to_string(int(std::ceil(randomNumber(t) * 2)));
-                call(t, atomOf(s.worker()), "playAnimation", { textAtom(t, react) });
+                call(t, atomOf(s.worker()), gamelib::members::any::playAnimation, { textAtom(t, react) });
             }
         }
     }

@@ -43,7 +43,7 @@ constexpr double kPlayFrames = 420;
 
 double upscale(ScriptObject* self)
 {
-    return numberAt(self->toplevel(), gameModuleOf(self), "upscaleAmount");
+    return numberAt(self->toplevel(), gameModuleOf(self), gamelib::members::any::upscaleAmount);
 }
 
 double clockMs(Toplevel* t)
@@ -82,7 +82,7 @@ void destroyEnemies(ScriptObject* self)
     Hotshot s(self);
     const Atom enemies = atomOf(s.enemies());
     for (int i = 0; i < count(t, enemies); ++i)
-        call(t, get(t, enemies, indexKey(i)), "destroy");
+        call(t, get(t, enemies, indexKey(i)), gamelib::members::any::destroy);
     if (!isNull(enemies))
         setNumber(t, enemies, "length", 0);
     s.setEnemies(nullptr);
@@ -192,7 +192,7 @@ void runPlay(ScriptObject* self)
     // Backwards, and the length read again: a target may remove itself.
     for (int i = int(count(t, enemies)) - 1; i >= 0; --i)
         if (i < count(t, enemies))
-            call(t, get(t, enemies, indexKey(i)), "updateEnemy");
+            call(t, get(t, enemies, indexKey(i)), gamelib::members::HotshotEnemy::updateEnemy);
 }
 
 void setText(Toplevel* t, Atom field, Atom value)

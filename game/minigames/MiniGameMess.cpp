@@ -120,7 +120,7 @@ void miss(ScriptObject* self, Atom pixels)
             trace(t, "Clicked Cookie: " + std::to_string(uint32_t(colour)));
             if (s.cookiesClicked() == 3) {
                 const Atom badges = childAt(t, atomOf(gamelib::MiniGameSlotsAccess<>(self).screen()),
-                    { "gameObj", "challengeManager" });
+                    { gamelib::members::any::gameObj, gamelib::members::GameModule::challengeManager });
                 if (!isNull(badges))
                     call(t, badges, gamelib::members::ChallengeManager::recordTagged,
                         { textAtom(t, "cookieclicker"), number(t, 1) });
@@ -295,7 +295,7 @@ void MiniGameMess_endGame(ScriptObject* self, MethodEnv*)
     s.setIsIntro(false);
     s.setIsOutro(true);
     s.setIsRunning(false);
-    call(self->toplevel(), me(self), "checkSuccess");
+    call(self->toplevel(), me(self), gamelib::members::any::checkSuccess);
     s.setOutroTimer(0);
 }
 

@@ -133,12 +133,13 @@ double difficultyOfDraw(double draw)
 
 Atom gameModuleOf(ScriptObject* game)
 {
-    return get(game->toplevel(), atomOf(Game(game).screen()), "gameObj");
+    return get(game->toplevel(), atomOf(Game(game).screen()), gamelib::members::any::gameObj);
 }
 
 Atom soundManagerOf(Toplevel* t, ScriptObject* game)
 {
-    return childAt(t, atomOf(Game(game).screen()), { "gameObj", "soundManager" });
+    return childAt(t, atomOf(Game(game).screen()),
+        { gamelib::members::any::gameObj, gamelib::members::GameModule::soundManager });
 }
 
 Atom playSound(Toplevel* t, ScriptObject* game, std::string_view name, bool loop)
@@ -209,7 +210,7 @@ void clearResult(ScriptObject* game)
 void reportToHost(Toplevel* t, ScriptObject* game)
 {
     Game g(game);
-    call(t, atomOf(g.screen()), "finishMiniGame",
+    call(t, atomOf(g.screen()), gamelib::members::MiniGameScreen::finishMiniGame,
         { atomOf(g.skuToWin()), number(t, g.amountToWin()), boolAtom(g.skuIsClothing()),
             atomOf(g.skuClothingMode()) });
 }
@@ -221,7 +222,7 @@ double startingLevel(Toplevel* t, ScriptObject* game)
 
 double maxDifficulty(Toplevel* t, ScriptObject* game)
 {
-    return numberAt(t, atomOf(Game(game).screen()), "maxDifficulty");
+    return numberAt(t, atomOf(Game(game).screen()), gamelib::members::MiniGameScreen::maxDifficulty);
 }
 
 } // namespace game::minigames

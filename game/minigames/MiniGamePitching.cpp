@@ -70,12 +70,13 @@ void dress(Toplevel* t, Atom record, const Team& team)
     auto put = [&](const char* field, const std::string& value) {
         game::set(t, record, field, textAtom(t, value));
     };
-    put("shirt", std::string("tint_jersey_") + team.shirt);
-    put("pants", std::string("tint_pants_") + team.pants);
-    put("hat", std::string("tint_logocap:") + team.hat);
-    put("shoes", kShoes);
-    put("accb", std::string("tint_belt_1:") + team.belt);
-    for (const char* field : { "jacket", "acca", "accc", "accd" })
+    put(gamelib::members::WorkerData::shirt, std::string("tint_jersey_") + team.shirt);
+    put(gamelib::members::WorkerData::pants, std::string("tint_pants_") + team.pants);
+    put(gamelib::members::WorkerData::hat, std::string("tint_logocap:") + team.hat);
+    put(gamelib::members::WorkerData::shoes, kShoes);
+    put(gamelib::members::WorkerData::accb, std::string("tint_belt_1:") + team.belt);
+    for (const char* field : { gamelib::members::WorkerData::jacket, gamelib::members::WorkerData::acca,
+             gamelib::members::WorkerData::accc, gamelib::members::WorkerData::accd })
         put(field, "");
 }
 
@@ -84,7 +85,7 @@ Atom randomTag(ScriptObject* self, Atom record, const char* kind)
 {
     Toplevel* t = self->toplevel();
     const Atom tags = call(t, get(t, gameModuleOf(self), gamelib::members::GameModule::clothingData),
-        "getAvailableClothingTags",
+        gamelib::members::ClothingData::getAvailableClothingTags,
         { textAtom(t, kind), get(t, record, gamelib::members::any::gender), kFalseAtom, kTrueAtom, kFalseAtom,
             number(t, -1), kFalseAtom });
     const double at = std::floor(randomNumber(t) * numberAt(t, tags, "length"));
@@ -198,8 +199,9 @@ void MiniGamePitching_setupBatter(ScriptObject* self, MethodEnv*)
     Pitching s(self);
     const Atom records = game::definition(t, "verodIred.data.WorkerData");
     try {
-        const double tickets
-            = numberOf(t, call(t, get(t, gameModuleOf(self), "userData"), "getTicketsTotal", { kFalseAtom }));
+        const double tickets = numberOf(t,
+            call(t, get(t, gameModuleOf(self), "userData"), gamelib::members::UserData::getTicketsTotal,
+                { kFalseAtom }));
         // A count that names no team (not a number, below 0) is a failure
         // like any other here.
         const double index = std::fmod(tickets, 12);
@@ -207,17 +209,21 @@ void MiniGamePitching_setupBatter(ScriptObject* self, MethodEnv*)
             throw std::domain_error("tickets");
         const Team& team = kTeams[size_t(index)];
         const Atom record = game::construct(t, "verodIred.data.WorkerData");
-        const Atom gender = get(t, records, randomNumber(t) < 0.5 ? "GENDER_FEMALE" : "GENDER_MALE");
+        const Atom gender = get(t, records,
+            randomNumber(t) < 0.5 ? gamelib::members::any::GENDER_FEMALE
+                                  : gamelib::members::any::GENDER_MALE);
         call(t, record, gamelib::members::WorkerData::setGender, { gender });
         call(t, record, gamelib::members::WorkerData::randomizeFace);
         dress(t, record, team);
-        game::set(t, record, gamelib::members::any::hair, randomTag(self, record, "hair"));
+        game::set(t, record, gamelib::members::any::hair,
+            randomTag(self, record, gamelib::members::WorkerData::hair));
         const bool male = utf8(t->core()->atomToString(gender)) == "male";
         if (male && randomNumber(t) > 0.5)
-            game::set(
-                t, record, gamelib::members::WorkerData::facialhair, randomTag(self, record, "facialhair"));
+            game::set(t, record, gamelib::members::WorkerData::facialhair,
+                randomTag(self, record, gamelib::members::WorkerData::facialhair));
         else if (!male && randomNumber(t) > 0.2)
-            game::set(t, record, gamelib::members::WorkerData::bangs, randomTag(self, record, "bangs"));
+            game::set(t, record, gamelib::members::WorkerData::bangs,
+                randomTag(self, record, gamelib::members::WorkerData::bangs));
         s.setBatter(game::objectOf(buildWorker(self, "batter_holder", record, false, "otherbatterstand")));
         return;
     } catch (const ScriptException&) {
@@ -325,7 +331,8 @@ void MiniGamePitching_windup(ScriptObject* self, MethodEnv*)
     s.setBallZ(s.ballStartingZ());
     gotoAndPlay(t, child(self, { "catcher" }), "reach");
     if (s.pitcher())
-        call(t, atomOf(s.pitcher()), "playAnimation", { textAtom(t, "workerpitchthrow") });
+        call(t, atomOf(s.pitcher()), gamelib::members::any::playAnimation,
+            { textAtom(t, "workerpitchthrow") });
     s.setDidSwing(false);
     s.setIsWindingUp(true);
     s.setWindupTimer(0);
@@ -487,7 +494,7 @@ void MiniGamePitching_updateScreen(ScriptObject* self, MethodEnv*)
         if (worker)
             call(t, worker->toAtom(), gamelib::members::verodIred_models_Worker::animateModel, { kNullAtom });
     if (s.shouldHitBall() && s.batter()) {
-        const Atom model = get(t, atomOf(s.batter()), "clip");
+        const Atom model = get(t, atomOf(s.batter()), gamelib::members::any::clip);
         if (!isNull(model) && numberAt(t, model, "currentFrame") >= kSwingHold)
             gotoAndStop(t, model, kSwingHold);
     }
@@ -513,7 +520,8 @@ void MiniGamePitching_updateScreen(ScriptObject* self, MethodEnv*)
         if (s.cooldownTimer() == s.cooldownSwingTime() && s.shouldPractice()) {
             effect(self, "swingbat.wav", 0.5);
             if (s.batter())
-                call(t, atomOf(s.batter()), "playAnimation", { textAtom(t, "otherbatterswing") });
+                call(t, atomOf(s.batter()), gamelib::members::any::playAnimation,
+                    { textAtom(t, "otherbatterswing") });
             s.setShouldPractice(false);
         }
         if (s.cooldownTimer() >= s.cooldownTimerMax())
@@ -535,11 +543,11 @@ void MiniGamePitching_destroy(ScriptObject* self, MethodEnv* env)
     Toplevel* t = self->toplevel();
     Pitching s(self);
     if (s.batter()) {
-        call(t, atomOf(s.batter()), "destroy");
+        call(t, atomOf(s.batter()), gamelib::members::any::destroy);
         s.setBatter(nullptr);
     }
     if (s.pitcher()) {
-        call(t, atomOf(s.pitcher()), "destroy");
+        call(t, atomOf(s.pitcher()), gamelib::members::any::destroy);
         s.setPitcher(nullptr);
     }
     s.setBall(nullptr);

@@ -28,7 +28,8 @@ using namespace game::minigames;
 // The game's position in the host's list of games (-1 when it is none).
 double gameIndex(Toplevel* t, ScriptObject* self)
 {
-    const Atom games = childAt(t, atomOf(Game(self).screen()), { "possibleGames" });
+    const Atom games
+        = childAt(t, atomOf(Game(self).screen()), { gamelib::members::MiniGameScreen::possibleGames });
     if (isNull(games))
         return -1;
     return numberOf(t, game::call(t, games, "indexOf", { atomOf(Game(self).type()) }));
@@ -39,7 +40,8 @@ double gameIndex(Toplevel* t, ScriptObject* self)
 double prizesWon(Toplevel* t, ScriptObject* self)
 {
     const double index = gameIndex(t, self);
-    const Atom counts = childAt(t, atomOf(Game(self).screen()), { "gameObj", "userData", "minigamePrizes" });
+    const Atom counts = childAt(t, atomOf(Game(self).screen()),
+        { gamelib::members::any::gameObj, "userData", gamelib::members::any::minigamePrizes });
     if (index < 0 || isNull(counts))
         return 0;
     const double count = numberOf(t, game::get(t, counts, indexKey(index)));
@@ -96,10 +98,12 @@ void MiniGame_setupPrizes(ScriptObject* self, String* p_type, MethodEnv*)
     Toplevel* t = self->toplevel();
     Game g(self);
     const Atom screen = atomOf(g.screen());
-    const Atom games = childAt(t, screen, { "possibleGames" });
-    const Atom sets = childAt(t, screen, { "prizeSets" });
-    const Atom catalogue = childAt(t, screen, { "gameObj", "gameData" });
-    const Atom clothing = childAt(t, screen, { "gameObj", "clothingData" });
+    const Atom games = childAt(t, screen, { gamelib::members::MiniGameScreen::possibleGames });
+    const Atom sets = childAt(t, screen, { gamelib::members::MiniGameScreen::prizeSets });
+    const Atom catalogue
+        = childAt(t, screen, { gamelib::members::any::gameObj, gamelib::members::GameModule::gameData });
+    const Atom clothing
+        = childAt(t, screen, { gamelib::members::any::gameObj, gamelib::members::GameModule::clothingData });
     if (isNull(games) || isNull(sets) || isNull(catalogue))
         return;
     const Atom index = game::call(t, games, "indexOf", { atomOf(p_type) });
@@ -229,7 +233,9 @@ void MiniGame_tempCheckPrizes(ScriptObject* self, ArrayObject* p_skus, ArrayObje
     for (double i = 0; i < length(t, p_skus); ++i) {
         const Atom sku = entry(t, p_skus, i);
         if (entry(t, p_isClothing, i) != kTrueAtom) {
-            const Atom items = childAt(t, screen, { "gameObj", "gameData", "furniItems" });
+            const Atom items = childAt(t, screen,
+                { gamelib::members::any::gameObj, gamelib::members::GameModule::gameData,
+                    gamelib::members::any::furniItems });
             for (double k = 0; !isNull(items) && k < numberAt(t, items, "length"); ++k) {
                 const Atom item = game::get(t, items, indexKey(k));
                 if (!same(t, game::get(t, item, gamelib::members::any::tag), sku))
@@ -248,7 +254,8 @@ void MiniGame_tempCheckPrizes(ScriptObject* self, ArrayObject* p_skus, ArrayObje
             names[0] = game::join(t, { sku, game::textAtom(t, "_male") })->toAtom();
             names[1] = game::join(t, { sku, game::textAtom(t, "_female") })->toAtom();
         }
-        const Atom items = childAt(t, screen, { "gameObj", "clothingData", "clothing" });
+        const Atom items = childAt(t, screen,
+            { gamelib::members::any::gameObj, gamelib::members::GameModule::clothingData, "clothing" });
         for (double k = 0; !isNull(items) && k < numberAt(t, items, "length"); ++k) {
             const Atom item = game::get(t, items, indexKey(k));
             // A plain name is looked for once.

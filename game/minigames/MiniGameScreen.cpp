@@ -187,7 +187,7 @@ Atom moneyText(Toplevel* t, double cents)
     if (atomPointer<String>(centsText)->length() <= 1)
         centsText = game::join(t, { text(t, "0"), centsText })->toAtom();
     const Atom dollarsText = call(t, game::definition(t, "quillane.api.utils.StringUtility"),
-        "addCommasToNumber", { number(t, dollars) });
+        gamelib::members::StringUtility::addCommasToNumber, { number(t, dollars) });
     return game::join(t, { text(t, "$"), dollarsText, text(t, "."), centsText })->toAtom();
 }
 
@@ -281,8 +281,8 @@ void MiniGameScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
         { { "buttonholder", "skip_btn" }, -39, -84, -107 }, { { "verovev_holder" }, -57, -90, -120 },
         { { "mute_btn" }, 449, 497, 516 }, { { "stars" }, 15, 40, 40 } };
     for (const auto& each : places) {
-        const Atom x = call(
-            t, coords, "getX", { number(t, each.narrow), number(t, each.middle), number(t, each.wide) });
+        const Atom x = call(t, coords, gamelib::members::CoordUtility::getX,
+            { number(t, each.narrow), number(t, each.middle), number(t, each.wide) });
         set(t, part(self, each.path), "x", x);
     }
 }
@@ -295,7 +295,7 @@ void MiniGameScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
     Screen screen(self);
     if (screen.miniGame()) {
         // A fault of the game's frame must not stop the show around it.
-        game::guarded([&] { call(t, atomOf(screen.miniGame()), "updateScreen"); });
+        game::guarded([&] { call(t, atomOf(screen.miniGame()), gamelib::members::any::updateScreen); });
     }
 
     const Atom music = get(t, me, gamelib::members::MiniGameScreen::minigameMusic);
@@ -448,7 +448,7 @@ void MiniGameScreen_removeMiniGame(ScriptObject* self, MethodEnv*)
     Screen screen(self);
     if (!screen.miniGame())
         return;
-    call(self->toplevel(), atomOf(screen.miniGame()), "destroy");
+    call(self->toplevel(), atomOf(screen.miniGame()), gamelib::members::any::destroy);
     screen.setMiniGame(nullptr);
 }
 
@@ -520,7 +520,8 @@ void MiniGameScreen_destroy(ScriptObject* self, MethodEnv*)
     buttons(self, "removeEventListener");
     call(t, moduleField(self, gamelib::members::GameModule::apiHelper), "removeEventListener",
         { text(t, "screenResized"), game::method(t, me, gamelib::members::MiniGameScreen::updateLayout) });
-    for (const char* channel : { "minigameMusic", "minigameFiller" }) {
+    for (const char* channel : { gamelib::members::MiniGameScreen::minigameMusic,
+             gamelib::members::MiniGameScreen::minigameFiller }) {
         const Atom playing = get(t, me, channel);
         if (!isNull(playing)) {
             call(t, playing, "stop");

@@ -313,7 +313,7 @@ void MiniGameSlider_finishGame(ScriptObject* self, MethodEnv*)
     s.setIsFinished(true);
     s.setIsOutro(true);
     s.setFinishedTimer(0);
-    game::call(self->toplevel(), me(self), "checkSuccess");
+    game::call(self->toplevel(), me(self), gamelib::members::any::checkSuccess);
 }
 
 void MiniGameSlider_checkSuccess(ScriptObject* self, MethodEnv*)

@@ -210,7 +210,7 @@ void VevazUveruPipe_clickPipe(ScriptObject* self, MouseEventObject*, MethodEnv*)
         playSound(t, p.minigame(), "vevazuveru_lockedpipe.wav");
         if (!p.hasClickedThisPipe()) {
             const Atom badges = childAt(t, atomOf(gamelib::MiniGameSlotsAccess<>(p.minigame()).screen()),
-                { "gameObj", "challengeManager" });
+                { gamelib::members::any::gameObj, gamelib::members::GameModule::challengeManager });
             if (!isNull(badges))
                 call(t, badges, gamelib::members::ChallengeManager::recordTagged,
                     { textAtom(t, "redpipes"), number(t, 1) });

@@ -53,7 +53,7 @@ constexpr double kModulus = 2147483647;
 Atom customerType(ScriptObject* self)
 {
     return get(self->toplevel(), field(self, gamelib::members::DiningGiveOrderScreen::currentCustomer),
-        "customerType");
+        gamelib::members::any::customerType);
 }
 
 double getX(Toplevel* t, double narrow, double middle, double wide)
@@ -239,7 +239,7 @@ void DiningGiveOrderScreen_activateScreen(ScriptObject* self, double p_direction
     // The seated model stands in for the customer.
     game::call(t, me, gamelib::members::DiningGiveOrderScreen::setupCustomerModel,
         { game::call(t, delivery::moduleField(self, gamelib::members::GameModule::customerData),
-            "getCustomerClipName", { delivery::customerType(self) }) });
+            gamelib::members::any::getCustomerClipName, { delivery::customerType(self) }) });
     delivery::placeModel(self);
     game::call(t, delivery::field(self, gamelib::members::DiningGiveOrderScreen::sittingModel), "gotoAndPlay",
         { game::textAtom(t, "look") });
@@ -373,7 +373,7 @@ void DiningGiveOrderScreen_outfitChanged(ScriptObject* self, EventObject* p_e, M
                 delivery::field(self, gamelib::members::DiningGiveOrderScreen::sittingModel), "currentLabel");
             game::call(t, self->toAtom(), gamelib::members::DiningGiveOrderScreen::setupCustomerModel,
                 { game::call(t, delivery::moduleField(self, gamelib::members::GameModule::customerData),
-                    "getCustomerClipName", { delivery::customerType(self) }) });
+                    gamelib::members::any::getCustomerClipName, { delivery::customerType(self) }) });
             delivery::placeModel(self);
             game::call(t, delivery::field(self, gamelib::members::DiningGiveOrderScreen::sittingModel),
                 "gotoAndPlay", { label });
@@ -393,9 +393,10 @@ void DiningGiveOrderScreen_initBackdrop(ScriptObject* self, MethodEnv*)
     delivery::setField(self, gamelib::members::DiningGiveOrderScreen::backdropBitmap, kNullAtom);
     const bool apartment = giveorder::isTrue(
         game::call(t, delivery::moduleField(self, gamelib::members::GameModule::customerData),
-            "getCustomerInApartment", { delivery::customerType(self) }));
-    const Atom backdrop = game::call(
-        t, self->toAtom(), apartment ? "createApartmentBackdropBitmap" : "createOutsideBackdropBitmap");
+            gamelib::members::CustomerData::getCustomerInApartment, { delivery::customerType(self) }));
+    const Atom backdrop = game::call(t, self->toAtom(),
+        apartment ? gamelib::members::any::createApartmentBackdropBitmap
+                  : gamelib::members::any::createOutsideBackdropBitmap);
     delivery::setField(self, gamelib::members::DiningGiveOrderScreen::backdropBitmap, backdrop);
     game::call(t, delivery::child(self, "backdrop_holder"), "addChild", { backdrop });
     game::set(t, backdrop, "x", game::number(t, 240 - delivery::numberOf(t, backdrop, "width") / 2));

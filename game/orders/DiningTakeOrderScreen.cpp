@@ -56,13 +56,13 @@ double getX(Toplevel* t, const Column& column)
 Atom customerType(ScriptObject* self)
 {
     return get(self->toplevel(), field(self, gamelib::members::DiningTakeOrderScreen::currentCustomer),
-        "customerType");
+        gamelib::members::any::customerType);
 }
 
 Atom clipNameOf(ScriptObject* self)
 {
     return call(self->toplevel(), moduleField(self, gamelib::members::GameModule::customerData),
-        "getCustomerClipName", { customerType(self) });
+        gamelib::members::any::getCustomerClipName, { customerType(self) });
 }
 
 Atom phoneLabel(ScriptObject* self)

@@ -272,7 +272,8 @@ bool leaveBuild(BodyScope& s, ScriptObject* self)
     // A waiter's or a phone order is served in the dining scene.
     const Atom ticket = atomOf(slots.attachedTicket());
     const Atom customer = call(t, moduleField(self, gamelib::members::GameModule::customerManager),
-        "getWaitingCustomer", { get(t, ticket, gamelib::members::Ticket::customerType) });
+        gamelib::members::CustomerManager::getWaitingCustomer,
+        { get(t, ticket, gamelib::members::Ticket::customerType) });
     const bool dining = !atomIsNullOrUndefined(customer)
         && (get(t, customer, gamelib::members::Customer::isWaiter) == kTrueAtom
             || get(t, customer, gamelib::members::Customer::isPhoneOrder) == kTrueAtom);
@@ -395,7 +396,7 @@ void FoodOrder_updateOnBakeScreen(ScriptObject* self, MethodEnv* env)
     // The plate fits its cookies and each cookie bakes.
     if (slots.cookies()) {
         foodjourney::sizePlate(t, slots);
-        foodjourney::eachCookie(s, self, "updateOnBakeScreen");
+        foodjourney::eachCookie(s, self, gamelib::members::FoodOrder::updateOnBakeScreen);
     }
     // The order keeps its place on the bake screen, or slides to it.
     const Atom clip = foodorder::atomOf(slots.clip());
@@ -434,7 +435,7 @@ void FoodOrder_leaveBakeScreen(ScriptObject* self, MovieClipObject* p_holder, Me
         game::call(t, foodorder::atomOf(p_holder), "addChild", { clip });
     game::set(t, clip, "mouseEnabled", kFalseAtom);
     game::set(t, clip, "mouseChildren", kFalseAtom);
-    foodjourney::eachCookie(s, self, "leavingBakeScreen");
+    foodjourney::eachCookie(s, self, gamelib::members::Cookie::leavingBakeScreen);
 }
 
 void FoodOrder_moveToBuildScreen(ScriptObject* self, MovieClipObject* p_holder, MethodEnv* env)
@@ -450,7 +451,7 @@ void FoodOrder_moveToBuildScreen(ScriptObject* self, MovieClipObject* p_holder, 
     slots.setContainer(p_holder);
     foodjourney::playSound(self, "trayslide.wav");
     game::call(t, foodorder::atomOf(p_holder), "addChild", { clip });
-    foodjourney::eachCookie(s, self, "moveToBuild");
+    foodjourney::eachCookie(s, self, gamelib::members::Cookie::moveToBuild);
 }
 
 void FoodOrder_updateOnBuildScreen(ScriptObject* self, MethodEnv* env)
@@ -525,8 +526,8 @@ void FoodOrder_attachTicket(ScriptObject* self, ScriptObject* p_ticket, MethodEn
 {
     BodyScope s(env);
     foodorder::Slots slots(self);
-    game::call(
-        s.toplevel(), foodorder::moduleField(self, gamelib::members::GameModule::hud), "hideStationButtons");
+    game::call(s.toplevel(), foodorder::moduleField(self, gamelib::members::GameModule::hud),
+        gamelib::members::GameHUD::hideStationButtons);
     slots.setAttachedTicket(p_ticket);
     slots.setIsAddingTicket(false);
 }

@@ -59,7 +59,8 @@ Atom hudOf(ScriptObject* self)
 // The hint on show.
 bool hintShowing(ScriptObject* self, std::string_view name)
 {
-    return isText(self->toplevel(), get(self->toplevel(), hudOf(self), "whichContextTraining"), name);
+    return isText(self->toplevel(),
+        get(self->toplevel(), hudOf(self), gamelib::members::any::whichContextTraining), name);
 }
 
 bool hasTrained(ScriptObject* self, std::string_view name)
@@ -237,8 +238,8 @@ void FoodOrder_addCookie(ScriptObject* self, ScriptObject* p_cookie, double p_sl
         { game::number(t, k), game::number(t, count), self->toAtom() });
     foodorder::forEachPresent(t, cookies, [&](Atom other, uint32_t i) {
         if (other != cookie)
-            game::call(
-                t, other, "setPositionOnPlate", { game::number(t, i), game::number(t, count), kFalseAtom });
+            game::call(t, other, gamelib::members::Cookie::setPositionOnPlate,
+                { game::number(t, i), game::number(t, count), kFalseAtom });
     });
     // A cookie put before others goes under them.
     if (k + 1 < count) {
@@ -456,14 +457,15 @@ void FoodOrder_prepareForTopping(ScriptObject* self, MethodEnv* env)
 bool FoodOrder_isPouring(ScriptObject* self, MethodEnv*)
 {
     ScriptObject* topping = foodorder::Slots(self).topping();
-    return topping && game::get(self->toplevel(), topping->toAtom(), "isPouring") == kTrueAtom;
+    return topping
+        && game::get(self->toplevel(), topping->toAtom(), gamelib::members::any::isPouring) == kTrueAtom;
 }
 
 void FoodOrder_stopPouring(ScriptObject* self, MethodEnv* env)
 {
     if (FoodOrder_isPouring(self, env))
-        game::call(
-            self->toplevel(), foodorder::Slots(self).topping()->toAtom(), "stopPouring", { kFalseAtom });
+        game::call(self->toplevel(), foodorder::Slots(self).topping()->toAtom(),
+            gamelib::members::any::stopPouring, { kFalseAtom });
 }
 
 // What the plate holds that the order's steps want, or (extras) what they

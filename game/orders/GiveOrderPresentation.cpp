@@ -359,8 +359,8 @@ double GiveOrderScreen_setupNameAndStars(ScriptObject* self, MovieClipObject* p_
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom container = p_container ? p_container->toAtom() : kNullAtom;
-    const Atom type = game::get(
-        t, giveorder::field(self, gamelib::members::GiveOrderScreen::currentCustomer), "customerType");
+    const Atom type = game::get(t, giveorder::field(self, gamelib::members::GiveOrderScreen::currentCustomer),
+        gamelib::members::any::customerType);
     game::scenefields::fitCustomerName(self, container, type);
     const Atom name = game::get(t, container, "customername_txt");
     // The customer's stars and seal.
@@ -471,7 +471,9 @@ void GiveOrderScreen_updateScreen(ScriptObject* self, MethodEnv* env)
         const double target = screen.transitionTargetX();
         if ((screen.transitionDir() == -1 && x <= target) || (screen.transitionDir() == 1 && x >= target)) {
             game::set(t, clip, "x", game::number(t, target));
-            game::call(t, me, screen.isDeactivating() ? "finishDeactivating" : "finishActivating");
+            game::call(t, me,
+                screen.isDeactivating() ? gamelib::members::any::finishDeactivating
+                                        : gamelib::members::any::finishActivating);
         }
     }
     // Nothing more while no order is presented or the game is paused.

@@ -157,9 +157,12 @@ void GiveOrderScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, M
     const struct {
         const char* name;
         std::span<const double> variants;
-    } reactions[]
-        = { { "reactions_overjoyed", kFive }, { "reactions_happy", kFive }, { "reactions_decent", kTwo },
-              { "reactions_worried", kOne }, { "reactions_upset", kOne }, { "reactions_pissed", kThree } };
+    } reactions[] = { { gamelib::members::GiveOrderScreen::reactions_overjoyed, kFive },
+        { gamelib::members::GiveOrderScreen::reactions_happy, kFive },
+        { gamelib::members::GiveOrderScreen::reactions_decent, kTwo },
+        { gamelib::members::GiveOrderScreen::reactions_worried, kOne },
+        { gamelib::members::GiveOrderScreen::reactions_upset, kOne },
+        { gamelib::members::GiveOrderScreen::reactions_pissed, kThree } };
     for (const auto& r : reactions)
         giveorder::setField(self, r.name, game::numbers(t, r.variants)->toAtom());
     GiveScreen(self).setGameObj(p_gameObj);

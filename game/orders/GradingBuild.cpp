@@ -39,7 +39,7 @@ constexpr double kLongDropX = 153;
 // The x a scoop, a cookie or a drop sits at on the plate.
 double xOf(Toplevel* t, Atom item)
 {
-    return numberOf(t, get(t, item, "clip"), "x");
+    return numberOf(t, get(t, item, gamelib::members::any::clip), "x");
 }
 
 Atom newResult(Toplevel* t, uint32_t zeros)
@@ -272,7 +272,7 @@ Atom pourableToppings(BodyScope& s, ScriptObject* self, Atom wanted, Atom poured
             get(t,
                 call(t, giveorder::moduleField(self, gamelib::members::GameModule::toppingData),
                     gamelib::members::ToppingData::getToppingItemData, { layer(k) }),
-                "capacity"));
+                gamelib::members::ToppingItem::capacity));
         const double full = cookies <= 1 ? capacity
             : cookies == 2               ? std::ceil(capacity * 1.5)
                                          : std::ceil(capacity * 2);
@@ -450,8 +450,8 @@ void GiveOrderScreen_gradeBuilding(ScriptObject* self, double p_special, MethodE
     if (giveorder::isTrue(
             game::call(t, giveorder::moduleField(self, gamelib::members::GameModule::customerManager),
                 gamelib::members::CustomerManager::outOfCustomers, { kFalseAtom }))
-        && giveorder::numberOf(
-               t, game::get(t, made, gamelib::members::FoodOrder::attachedTicket), "ticketNumber")
+        && giveorder::numberOf(t, game::get(t, made, gamelib::members::FoodOrder::attachedTicket),
+               gamelib::members::any::ticketNumber)
             == 1)
         screen.setWasFirstLast(true);
 }

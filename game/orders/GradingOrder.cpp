@@ -110,7 +110,9 @@ void gradeStations(ScriptObject* self, double special)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    for (const char* grader : { "gradeBuilding", "gradeWaiting", "gradeGrilling", "gradeDough" })
+    for (const char* grader :
+        { gamelib::members::GiveOrderScreen::gradeBuilding, gamelib::members::GiveOrderScreen::gradeWaiting,
+            gamelib::members::GiveOrderScreen::gradeGrilling, gamelib::members::GiveOrderScreen::gradeDough })
         call(t, me, grader, { number(t, special) });
 }
 
@@ -213,7 +215,7 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
     if (bringing)
         screen.setTotalScore(stretch(screen.totalScore(), cutoff));
     // The food critic's poster lifts his score.
-    if (isText(t, get(t, customer, "customerName"), "Vuro")
+    if (isText(t, get(t, customer, gamelib::members::any::customerName), "Vuro")
         && hasBonusFurniture(self, "customer", textAtom(t, "vuro"))) {
         giveorder::trace(
             t, { textAtom(t, ">> Boost Score +5% for Vuro because you have the Food Critic poster.") });

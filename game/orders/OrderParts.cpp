@@ -69,7 +69,7 @@ void replaceSittingModel(ScriptObject* scene, String* clipName)
     const Atom model = construct(t, "customerMC");
     set(t, self, gamelib::members::any::sittingModel, model);
     call(t, get(t, get(t, self, gamelib::members::any::gameObj), gamelib::members::GameModule::customerData),
-        "buildCustomer",
+        gamelib::members::any::buildCustomer,
         { clipName ? clipName->toAtom() : kNullAtom, model, kFalseAtom, kFalseAtom, kNullAtom });
 }
 
@@ -106,18 +106,18 @@ void setField(ScriptObject* self, std::string_view name, Atom value)
 
 Atom moduleField(ScriptObject* self, std::string_view name)
 {
-    return get(self->toplevel(), field(self, "gameObj"), name);
+    return get(self->toplevel(), field(self, gamelib::members::any::gameObj), name);
 }
 
 Atom child(ScriptObject* self, std::string_view name)
 {
-    return get(self->toplevel(), field(self, "clip"), name);
+    return get(self->toplevel(), field(self, gamelib::members::any::clip), name);
 }
 
 double offStage(ScriptObject* self, bool left)
 {
     Toplevel* t = self->toplevel();
-    const Atom module = field(self, "gameObj");
+    const Atom module = field(self, gamelib::members::any::gameObj);
     if (left)
         return numberOf(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT)
             - numberOf(t, module, gamelib::members::GameModule::screenWidth)
@@ -128,8 +128,8 @@ double offStage(ScriptObject* self, bool left)
 
 void dropBlur(ScriptObject* self)
 {
-    detach(self->toplevel(), field(self, "blurClip"));
-    setField(self, "blurClip", kNullAtom);
+    detach(self->toplevel(), field(self, gamelib::members::any::blurClip));
+    setField(self, gamelib::members::any::blurClip, kNullAtom);
 }
 
 void putBlur(ScriptObject* self, bool leftEdge)
@@ -137,9 +137,12 @@ void putBlur(ScriptObject* self, bool leftEdge)
     Toplevel* t = self->toplevel();
     dropBlur(self);
     const Atom blur = construct(t, leftEdge ? "blurLeftEdgeMC" : "blurRightEdgeMC");
-    set(t, blur, "x", moduleField(self, leftEdge ? "OFFSCREEN_LEFT" : "OFFSCREEN_RIGHT"));
-    setField(self, "blurClip", blur);
-    call(t, field(self, "clip"), "addChild", { blur });
+    set(t, blur, "x",
+        moduleField(self,
+            leftEdge ? gamelib::members::GameModule::OFFSCREEN_LEFT
+                     : gamelib::members::GameModule::OFFSCREEN_RIGHT));
+    setField(self, gamelib::members::any::blurClip, blur);
+    call(t, field(self, gamelib::members::any::clip), "addChild", { blur });
 }
 
 void fitCustomerName(ScriptObject* self, Atom container, Atom customerType)
@@ -155,7 +158,7 @@ void fitCustomerName(ScriptObject* self, Atom container, Atom customerType)
     call(t, strings, gamelib::members::StringUtility::resizeTextToFit,
         { name, t->core()->atomToString(get(t, name, "text"))->toAtom(), number(t, 5),
             textAtom(t, "center") });
-    call(t, name, "setTextFormat", { field(self, "kernFormat") });
+    call(t, name, "setTextFormat", { field(self, gamelib::members::any::kernFormat) });
 }
 
 } // namespace scenefields

@@ -106,7 +106,10 @@ void replaceBlur(ScriptObject* self, bool leftEdge)
     Station station(self);
     removeFromParent(t, atomOf(station.blurClip()));
     const Atom blur = construct(t, leftEdge ? "blurLeftEdgeMC" : "blurRightEdgeMC");
-    set(t, blur, "x", moduleField(self, leftEdge ? "OFFSCREEN_LEFT" : "OFFSCREEN_RIGHT"));
+    set(t, blur, "x",
+        moduleField(self,
+            leftEdge ? gamelib::members::GameModule::OFFSCREEN_LEFT
+                     : gamelib::members::GameModule::OFFSCREEN_RIGHT));
     station.setBlurClip(static_cast<MovieClipObject*>(objectOf(blur)));
     call(t, atomOf(station.clip()), "addChild", { blur });
 }
@@ -149,9 +152,11 @@ struct Listener {
     const char* method;
 };
 constexpr Listener kListeners[] = {
-    { "apiHelper", "screenResized", "updateLayout" },
-    { "soundManager", "musicIsMuted", gamelib::members::OrderScreen::onMusicIsMuted },
-    { "soundManager", "musicIsNotMuted", gamelib::members::OrderScreen::onMusicIsNotMuted },
+    { gamelib::members::any::apiHelper, "screenResized", gamelib::members::any::updateLayout },
+    { gamelib::members::GameModule::soundManager, "musicIsMuted",
+        gamelib::members::OrderScreen::onMusicIsMuted },
+    { gamelib::members::GameModule::soundManager, "musicIsNotMuted",
+        gamelib::members::OrderScreen::onMusicIsNotMuted },
 };
 
 } // namespace
@@ -288,7 +293,7 @@ void OrderScreen_activateScreen(ScriptObject* self, double p_direction, MethodEn
             { get(t, head, gamelib::members::any::isCloser),
                 get(t, head, gamelib::members::Customer::isPhoneOrder) });
     // The worker leans in and the waiter takes up its last pose.
-    call(t, atomOf(station.worker()), "playAnimation", { textAtom(t, "leanin") });
+    call(t, atomOf(station.worker()), gamelib::members::any::playAnimation, { textAtom(t, "leanin") });
     if (ScriptObject* waiter = station.waiter()) {
         const Atom last = get(t, waiter->toAtom(), gamelib::members::verodIred_models_Worker::lastAnimation);
         if (call(t, manager, gamelib::members::CustomerManager::isWaiterInLine) == kTrueAtom
@@ -392,7 +397,9 @@ void OrderScreen_updateScreen(ScriptObject* self, MethodEnv*)
             if ((station.transitionDir() == -1 && x <= target)
                 || (station.transitionDir() == 1 && x >= target)) {
                 set(t, clip, "x", number(t, target));
-                call(t, self->toAtom(), station.isDeactivating() ? "finishDeactivating" : "finishActivating");
+                call(t, self->toAtom(),
+                    station.isDeactivating() ? gamelib::members::any::finishDeactivating
+                                             : gamelib::members::any::finishActivating);
             }
         }
         // The bubble bobs a unit every buttonTimerMax frames between

@@ -66,10 +66,12 @@ struct MusicKind {
     const char* track;
 };
 constexpr MusicKind kMusicKinds[] = {
-    { "jukebox", "jukeboxTag", &Station::muted_jukebox, &Station::setMuted_jukebox, "track_jukebox" },
-    { "boombox", "boomboxTag", &Station::muted_boombox, &Station::setMuted_boombox, "track_boombox" },
-    { "phonograph", "phonographTag", &Station::muted_phonograph, &Station::setMuted_phonograph,
-        "track_phonograph" },
+    { "jukebox", gamelib::members::GameData::jukeboxTag, &Station::muted_jukebox, &Station::setMuted_jukebox,
+        "track_jukebox" },
+    { "boombox", gamelib::members::GameData::boomboxTag, &Station::muted_boombox, &Station::setMuted_boombox,
+        "track_boombox" },
+    { "phonograph", gamelib::members::GameData::phonographTag, &Station::muted_phonograph,
+        &Station::setMuted_phonograph, "track_phonograph" },
 };
 
 Atom tagOf(ScriptObject* self, const MusicKind& kind)
@@ -132,8 +134,8 @@ void recordDecorationBadges(ScriptObject* self)
     }
     const Atom userData = moduleField(self, gamelib::members::GameModule::userData);
     const Atom gameData = moduleField(self, gamelib::members::GameModule::gameData);
-    for (const auto& [prefix, field] :
-        { std::pair { "wall", "lobbyWallpaper" }, std::pair { "floor", "lobbyFlooring" } }) {
+    for (const auto& [prefix, field] : { std::pair { "wall", gamelib::members::UserData::lobbyWallpaper },
+             std::pair { "floor", gamelib::members::UserData::lobbyFlooring } }) {
         const Atom design = call(t, gameData, gamelib::members::GameData::getFurniFromTag,
             { join(t, { textAtom(t, prefix), get(t, userData, field) })->toAtom() });
         if (!atomIsNullOrUndefined(design))

@@ -103,7 +103,8 @@ bool isBringingSpecial(ScriptObject* self, Atom customer)
 {
     Toplevel* t = self->toplevel();
     return isTrue(call(t, moduleField(self, gamelib::members::GameModule::customerManager),
-        "isBringingSpecial", { get(t, customer, gamelib::members::Customer::customerType) }));
+        gamelib::members::CustomerManager::isBringingSpecial,
+        { get(t, customer, gamelib::members::Customer::customerType) }));
 }
 
 // The first hint this order calls for, if the player has not seen it.
@@ -215,7 +216,7 @@ void initializeOrder(ScriptObject* self)
     // The speech bubble waits hidden.
     const Atom bubble = child(self, "bubble");
     set(t, bubble, "visible", kFalseAtom);
-    call(t, get(t, bubble, "clip"), "gotoAndStop", { number(t, 1) });
+    call(t, get(t, bubble, gamelib::members::any::clip), "gotoAndStop", { number(t, 1) });
     // A new ticket drops on the rail.
     setField(self, gamelib::members::TakeOrderScreen::currentTicket,
         call(t, moduleField(self, gamelib::members::GameModule::ticketManager),
@@ -480,8 +481,8 @@ double TakeOrderScreen_setupNameAndStars(ScriptObject* self, MovieClipObject* p_
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom container = p_container ? p_container->toAtom() : kNullAtom;
-    const Atom type = game::get(
-        t, takeorder::field(self, gamelib::members::TakeOrderScreen::currentCustomer), "customerType");
+    const Atom type = game::get(t, takeorder::field(self, gamelib::members::TakeOrderScreen::currentCustomer),
+        gamelib::members::any::customerType);
     game::scenefields::fitCustomerName(self, container, type);
     const Atom name = game::get(t, container, "customername_txt");
     // The customer's stars and seal.
@@ -602,7 +603,7 @@ BitmapObject* TakeOrderScreen_createLobbyBackdropBitmap(ScriptObject* self, Meth
             game::set(t, bitmap, "bitmapData",
                 game::get(t,
                     game::get(t, takeorder::moduleField(self, gamelib::members::GameModule::giveOrderScreen),
-                        "backdropBitmap"),
+                        gamelib::members::any::backdropBitmap),
                     "bitmapData"));
         },
         [&](const ScriptException& e) {

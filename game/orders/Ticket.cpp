@@ -172,7 +172,7 @@ void moveToHanger(ScriptObject* self, bool p_atOnce)
     pointArrowAtTab(self);
     // A special's ticket at a station that makes it explains the cheat sheet
     // once; any other arrival runs the usual hint check.
-    const bool special = get(t, atomOf(slots.orderData()), "isSpecial") == kTrueAtom;
+    const bool special = get(t, atomOf(slots.orderData()), gamelib::members::any::isSpecial) == kTrueAtom;
     if ((currentStationIs(self, "dough") || currentStationIs(self, "build")) && special
         && call(t, moduleField(self, gamelib::members::GameModule::userData),
                gamelib::members::UserData::hasTrained, { textAtom(t, "cheatsheet") })
@@ -487,7 +487,7 @@ void destroy(ScriptObject* self)
                 { textAtom(t, releaseEvent(self)),
                     game::method(t, self->toAtom(), gamelib::members::Ticket::selectZoomedTicket) });
         });
-    for (const char* field : { "largeBitmap", "smallBitmap" }) {
+    for (const char* field : { gamelib::members::Ticket::largeBitmap, gamelib::members::any::smallBitmap }) {
         const Atom bitmap = get(t, self->toAtom(), field);
         if (!atomIsNullOrUndefined(bitmap)) {
             detach(t, bitmap);

@@ -170,7 +170,7 @@ void TicketManager_destroy(ScriptObject* self, MethodEnv*)
 
 void TicketManager_updateManager(ScriptObject* self, MethodEnv*)
 {
-    eachTicket(self, "updateTicket");
+    eachTicket(self, gamelib::members::any::updateTicket);
 }
 
 // Each ticket takes its place in the row from how many were shown before it
@@ -195,7 +195,7 @@ void TicketManager_zoomTickets(ScriptObject* self, MethodEnv*)
 
 void TicketManager_stopZoomTickets(ScriptObject* self, MethodEnv*)
 {
-    eachTicket(self, "hideZoom");
+    eachTicket(self, gamelib::members::Ticket::hideZoom);
 }
 
 // Each ticket's spacing and the current width of its large picture.

@@ -148,10 +148,10 @@ void createOrderPanels(ScriptObject* self)
         for (uint32_t j = 0; j < game::lengthOf(t, toppings); ++j) {
             const Atom topping = game::elementAt(t, toppings, j);
             const double y = kToppingTopY - kToppingStep * j;
-            if (foodIs(t, "isLongDrop", topping))
+            if (foodIs(t, gamelib::members::any::isLongDrop, topping))
                 addPanel(self, "ticket_panel_placeable", topping, kLongDropX,
                     overDrops ? kLongDropOverDropsY : kLongDropY);
-            else if (foodIs(t, "isSyrup", topping))
+            else if (foodIs(t, gamelib::members::FoodData::isSyrup, topping))
                 addPanel(self, "ticket_panel_syrup", topping, kToppingX, y);
             else
                 addPanel(self, "ticket_panel_topping", topping, kToppingX, y);

@@ -39,7 +39,7 @@ struct Record {
     // Fields read without a presence test.
     void number(std::string_view key) const { putNumber(key, numberAt(t, params, key)); }
     void text(std::string_view key) const { put(key, textAt(t, params, key)); }
-    void target() const { number("targetAmount"); }
+    void target() const { number(gamelib::members::Challenge::targetAmount); }
     // The list rule: an Array copied, any other value as given, the kind's
     // default when absent.
     void list(std::string_view key, std::string_view absent) const
@@ -64,36 +64,36 @@ struct KindSetup {
     std::string_view setup;
 };
 constexpr KindSetup kSetups[] = {
-    { "rank", "setupRank" },
-    { "upgrades", "setupUpgrades" },
-    { "furniture", "setupFurniture" },
-    { "purchases", "setupPurchases" },
-    { "clothing", "setupClothing" },
-    { "seals", "setupSeals" },
-    { "usetopping", "setupUseTopping" },
-    { "score", "setupScore" },
-    { "ribbon", "setupRibbon" },
-    { "specialstar", "setupSpecialStar" },
-    { "specials", "setupSpecialStar" },
-    { "servicequality", "setupServiceQuality" },
-    { "servecustomers", "setupServeCustomers" },
-    { "payday", "setupPayDay" },
-    { "unlocktopping", "setupUnlockTopping" },
-    { "hat", "setupHat" },
-    { "meter", "setupMeter" },
-    { "minigame", "setupMinigame" },
-    { "prize", "setupPrize" },
-    { "multiprize", "setupMultiPrize" },
-    { "specialprize", "setupSpecialPrize" },
-    { "tagged", "setupTagged" },
-    { "unlockcustomer", "setupUnlockCustomers" },
-    { "unlockholiday", "setupUnlockHoliday" },
-    { "unlockseason", "setupUnlockSeason" },
-    { "servecustomersinmonth", "setupServeCustomersInMonth" },
-    { "serveclothing", "setupServeClothing" },
-    { "serveclothingtheme", "setupServeClothingTheme" },
-    { "servesecretspecial", "setupServeSecretSpecial" },
-    { "extraingredients", "setupExtraIngredients" },
+    { "rank", gamelib::members::Challenge::setupRank },
+    { "upgrades", gamelib::members::Challenge::setupUpgrades },
+    { "furniture", gamelib::members::Challenge::setupFurniture },
+    { "purchases", gamelib::members::Challenge::setupPurchases },
+    { "clothing", gamelib::members::any::setupClothing },
+    { "seals", gamelib::members::Challenge::setupSeals },
+    { "usetopping", gamelib::members::Challenge::setupUseTopping },
+    { "score", gamelib::members::Challenge::setupScore },
+    { "ribbon", gamelib::members::Challenge::setupRibbon },
+    { "specialstar", gamelib::members::Challenge::setupSpecialStar },
+    { "specials", gamelib::members::Challenge::setupSpecialStar },
+    { "servicequality", gamelib::members::Challenge::setupServiceQuality },
+    { "servecustomers", gamelib::members::Challenge::setupServeCustomers },
+    { "payday", gamelib::members::any::setupPayDay },
+    { "unlocktopping", gamelib::members::Challenge::setupUnlockTopping },
+    { "hat", gamelib::members::Challenge::setupHat },
+    { "meter", gamelib::members::any::setupMeter },
+    { "minigame", gamelib::members::Challenge::setupMinigame },
+    { "prize", gamelib::members::Challenge::setupPrize },
+    { "multiprize", gamelib::members::Challenge::setupMultiPrize },
+    { "specialprize", gamelib::members::Challenge::setupSpecialPrize },
+    { "tagged", gamelib::members::Challenge::setupTagged },
+    { "unlockcustomer", gamelib::members::Challenge::setupUnlockCustomers },
+    { "unlockholiday", gamelib::members::Challenge::setupUnlockHoliday },
+    { "unlockseason", gamelib::members::Challenge::setupUnlockSeason },
+    { "servecustomersinmonth", gamelib::members::Challenge::setupServeCustomersInMonth },
+    { "serveclothing", gamelib::members::Challenge::setupServeClothing },
+    { "serveclothingtheme", gamelib::members::Challenge::setupServeClothingTheme },
+    { "servesecretspecial", gamelib::members::Challenge::setupServeSecretSpecial },
+    { "extraingredients", gamelib::members::Challenge::setupExtraIngredients },
 };
 
 } // namespace progress_challenge
@@ -128,23 +128,25 @@ void Challenge_setupTitles(ScriptObject* self, MethodEnv*)
         r.text("title");
     if (r.has("description"))
         r.text("description");
-    r.numberOr("rewardMoney", 0);
-    r.numberOr("tickets", 0);
-    r.putNumber("mochiAchievementPoints",
+    r.numberOr(gamelib::members::Challenge::rewardMoney, 0);
+    r.numberOr(gamelib::members::Challenge::tickets, 0);
+    r.putNumber(gamelib::members::Challenge::mochiAchievementPoints,
         r.has("mochiPoints") ? badgeparts::numberAt(r.t, r.params, "mochiPoints") : 0);
-    r.put("stickerSKU", r.has("sticker") ? badgeparts::textAt(r.t, r.params, "sticker") : kNullAtom);
-    r.put("showTally",
+    r.put(gamelib::members::Challenge::stickerSKU,
+        r.has("sticker") ? badgeparts::textAt(r.t, r.params, "sticker") : kNullAtom);
+    r.put(gamelib::members::Challenge::showTally,
         r.has("showTally") && badgeparts::truthAt(r.t, r.params, gamelib::members::Challenge::showTally)
             ? kTrueAtom
             : kFalseAtom);
-    r.put("mochiAchievementID", r.has("mochiID") ? badgeparts::textAt(r.t, r.params, "mochiID") : kNullAtom);
+    r.put(gamelib::members::Challenge::mochiAchievementID,
+        r.has("mochiID") ? badgeparts::textAt(r.t, r.params, "mochiID") : kNullAtom);
 }
 
 void Challenge_setupRequirements(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
-    r.numberOr("reqMonth", -1);
-    r.put("reqCustomer",
+    r.numberOr(gamelib::members::Challenge::reqMonth, -1);
+    r.put(gamelib::members::Challenge::reqCustomer,
         r.has("reqCustomer") ? badgeparts::textAt(r.t, r.params, gamelib::members::Challenge::reqCustomer)
                              : kNullAtom);
     Atom toppings = kNullAtom;
@@ -159,8 +161,8 @@ void Challenge_setupRequirements(ScriptObject* self, MethodEnv*)
             toppings = given;
         }
     }
-    r.put("reqToppings", toppings);
-    r.put("isQuest",
+    r.put(gamelib::members::Challenge::reqToppings, toppings);
+    r.put(gamelib::members::Challenge::isQuest,
         r.has("isQuest") && badgeparts::truthAt(r.t, r.params, gamelib::members::Challenge::isQuest)
             ? kTrueAtom
             : kFalseAtom);
@@ -215,116 +217,116 @@ void Challenge_setupUpgrades(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.list("upgrades", "any");
+    r.list(gamelib::members::Challenge::upgrades, "any");
 }
 
 void Challenge_setupFurniture(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.list("upgrades", "any");
+    r.list(gamelib::members::Challenge::upgrades, "any");
 }
 
 void Challenge_setupPurchases(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.list("upgrades", "any");
+    r.list(gamelib::members::Challenge::upgrades, "any");
 }
 
 void Challenge_setupClothing(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.list("upgrades", "any");
+    r.list(gamelib::members::Challenge::upgrades, "any");
 }
 
 void Challenge_setupSeals(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.text("sealType");
+    r.text(gamelib::members::Challenge::sealType);
 }
 
 void Challenge_setupUseTopping(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.text("topping");
+    r.text(gamelib::members::Challenge::topping);
 }
 
 void Challenge_setupTagged(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.text("tagName");
+    r.text(gamelib::members::Challenge::tagName);
 }
 
 void Challenge_setupHat(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.text("hat");
+    r.text(gamelib::members::Challenge::hat);
 }
 
 void Challenge_setupServiceQuality(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.number("percentQuality");
+    r.number(gamelib::members::Challenge::percentQuality);
 }
 
 void Challenge_setupScore(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.textOr("customer", "any");
-    r.number("score");
-    r.text("scoreType");
+    r.textOr(gamelib::members::Challenge::customer, "any");
+    r.number(gamelib::members::Challenge::score);
+    r.text(gamelib::members::any::scoreType);
 }
 
 void Challenge_setupMeter(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.textOr("machine", "any");
-    r.textOr("scoreType", "any");
+    r.textOr(gamelib::members::Challenge::machine, "any");
+    r.textOr(gamelib::members::any::scoreType, "any");
 }
 
 void Challenge_setupExtraIngredients(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.textOr("customer", "any");
-    r.list("toppings", "all");
+    r.textOr(gamelib::members::Challenge::customer, "any");
+    r.list(gamelib::members::Challenge::toppings, "all");
 }
 
 void Challenge_setupUnlockTopping(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.list("toppings", "all");
+    r.list(gamelib::members::Challenge::toppings, "all");
 }
 
 void Challenge_setupUnlockCustomers(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.list("customers", "all");
+    r.list(gamelib::members::Challenge::customers, "all");
 }
 
 void Challenge_setupServeCustomers(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.list("customers", "all");
+    r.list(gamelib::members::Challenge::customers, "all");
 }
 
 void Challenge_setupServeCustomersInMonth(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.list("customers", "all");
+    r.list(gamelib::members::Challenge::customers, "all");
     r.number("month");
 }
 
@@ -332,15 +334,15 @@ void Challenge_setupServeClothing(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.list("customers", "any");
+    r.list(gamelib::members::Challenge::customers, "any");
     if (r.has("clothing")) {
         const Atom given = game::get(r.t, r.params, gamelib::members::any::clothing);
         if (dynamic_cast<ArrayObject*>(game::objectOf(given))) {
-            r.put("clothing", badgeparts::copied(r.t, given));
+            r.put(gamelib::members::Challenge::clothing, badgeparts::copied(r.t, given));
         } else {
             ArrayObject* one = arrayClassOf(r.t)->newArray();
             one->push(given);
-            r.put("clothing", one->toAtom());
+            r.put(gamelib::members::Challenge::clothing, one->toAtom());
         }
     }
     r.numberOr("month", -1);
@@ -350,9 +352,9 @@ void Challenge_setupServeClothingTheme(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
     r.target();
-    r.list("customers", "any");
+    r.list(gamelib::members::Challenge::customers, "any");
     r.numberOr("month", -1);
-    r.textOr("theme", "any");
+    r.textOr(gamelib::members::Challenge::theme, "any");
 }
 
 void Challenge_setupServeSecretSpecial(ScriptObject* self, MethodEnv*)
@@ -360,56 +362,57 @@ void Challenge_setupServeSecretSpecial(ScriptObject* self, MethodEnv*)
     const Record r(self);
     r.target();
     if (r.has("customers"))
-        r.list("customers", "any");
+        r.list(gamelib::members::Challenge::customers, "any");
     else if (r.has("customer"))
-        r.put("customers", game::get(r.t, r.params, gamelib::members::Challenge::customer));
+        r.put(gamelib::members::Challenge::customers,
+            game::get(r.t, r.params, gamelib::members::Challenge::customer));
     else
-        r.put("customers", game::textAtom(r.t, "any"));
+        r.put(gamelib::members::Challenge::customers, game::textAtom(r.t, "any"));
 }
 
 void Challenge_setupUnlockSeason(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
-    r.putNumber("targetAmount", 1);
-    r.text("tagName");
+    r.putNumber(gamelib::members::Challenge::targetAmount, 1);
+    r.text(gamelib::members::Challenge::tagName);
 }
 
 void Challenge_clearTally(ScriptObject* self, bool p_force, MethodEnv*)
 {
     if (p_force)
-        Record(self).putNumber("tally", 0);
+        Record(self).putNumber(gamelib::members::Challenge::tally, 0);
 }
 
 bool Challenge_setTally(ScriptObject* self, double p_amount, MethodEnv*)
 {
     const Record r(self);
-    r.putNumber("tally", p_amount);
-    return p_amount >= r.field("targetAmount");
+    r.putNumber(gamelib::members::Challenge::tally, p_amount);
+    return p_amount >= r.field(gamelib::members::Challenge::targetAmount);
 }
 
 bool Challenge_addToTally(ScriptObject* self, double p_amount, MethodEnv*)
 {
     const Record r(self);
-    const double tally = r.field("tally") + p_amount;
-    r.putNumber("tally", tally);
-    return tally >= r.field("targetAmount");
+    const double tally = r.field(gamelib::members::Challenge::tally) + p_amount;
+    r.putNumber(gamelib::members::Challenge::tally, tally);
+    return tally >= r.field(gamelib::members::Challenge::targetAmount);
 }
 
 double Challenge_getRewardAmount(ScriptObject* self, MethodEnv*)
 {
-    return Record(self).field("rewardMoney");
+    return Record(self).field(gamelib::members::Challenge::rewardMoney);
 }
 
 double Challenge_getTicketAmount(ScriptObject* self, MethodEnv*)
 {
-    return Record(self).field("tickets");
+    return Record(self).field(gamelib::members::Challenge::tickets);
 }
 
 double Challenge_getProgressPercent(ScriptObject* self, MethodEnv*)
 {
     const Record r(self);
-    const double target = r.field("targetAmount");
-    const double tally = r.field("tally");
+    const double target = r.field(gamelib::members::Challenge::targetAmount);
+    const double tally = r.field(gamelib::members::Challenge::tally);
     if (target == 0)
         return 0;
     if (tally < target)

@@ -695,7 +695,7 @@ Atom validField(ScriptObject* self, double index, std::string_view name)
 
 bool hasMochiID(ScriptObject* self, double index)
 {
-    const Atom id = validField(self, index, "mochiAchievementID");
+    const Atom id = validField(self, index, gamelib::members::Challenge::mochiAchievementID);
     return atomIsString(id) && atomPointer<String>(id)->length() > 0;
 }
 
@@ -737,20 +737,22 @@ String* ChallengeManager_getChallengeMochiID(ScriptObject* self, double p_index,
 {
     if (!progress_manager::hasMochiID(self, p_index))
         return game::text(self->toplevel(), "");
-    return atomPointer<String>(progress_manager::validField(self, p_index, "mochiAchievementID"));
+    return atomPointer<String>(
+        progress_manager::validField(self, p_index, gamelib::members::Challenge::mochiAchievementID));
 }
 
 double ChallengeManager_getChallengeMochiPointsAmount(ScriptObject* self, double p_index, MethodEnv*)
 {
     if (!progress_manager::hasMochiID(self, p_index))
         return 0;
-    return self->core()->atomToNumber(progress_manager::validField(self, p_index, "mochiAchievementPoints"));
+    return self->core()->atomToNumber(
+        progress_manager::validField(self, p_index, gamelib::members::Challenge::mochiAchievementPoints));
 }
 
 bool ChallengeManager_getChallengeMochiEarned(ScriptObject* self, double p_index, MethodEnv*)
 {
     return self->core()->atomToBoolean(
-        progress_manager::validField(self, p_index, "hasEarnedMochiAchievement"));
+        progress_manager::validField(self, p_index, gamelib::members::Challenge::hasEarnedMochiAchievement));
 }
 
 void ChallengeManager_setChallengeMochiEarned(ScriptObject* self, String* p_id, MethodEnv*)

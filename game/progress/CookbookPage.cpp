@@ -32,18 +32,21 @@ struct RecipePage : Obj {
         : Obj(self)
     {
     }
-    Obj module() const { return at("gameObj"); }
+    Obj module() const { return at(gamelib::members::any::gameObj); }
     Obj user() const { return module().at("userData"); }
     Obj data() const { return module().at(gamelib::members::GameModule::gameData); }
-    Obj screen() const { return at("screen"); }
-    Obj clip() const { return at("clip"); }
+    Obj screen() const { return at(gamelib::members::any::screen); }
+    Obj clip() const { return at(gamelib::members::any::clip); }
     // The press of the page's buttons: a touch on multi-touch devices.
     std::string_view pressType() const
     {
         return module().truth(gamelib::members::GameModule::isMultiTouch) ? std::string_view("touchBegin")
                                                                           : std::string_view("mouseDown");
     }
-    void kern(const Obj& field) const { field.call("setTextFormat", { (*this)["kernFormat"] }); }
+    void kern(const Obj& field) const
+    {
+        field.call("setTextFormat", { (*this)[gamelib::members::any::kernFormat] });
+    }
     void pageBackground(double frame) const
     {
         if (!screen().null())
@@ -87,7 +90,7 @@ void push(Toplevel* t, Atom vector, Atom value)
 void dropPanels(const RecipePage& p)
 {
     Toplevel* t = p.t;
-    for (const char* list : { "panelSubParts", "panelParts" }) {
+    for (const char* list : { gamelib::members::any::panelSubParts, gamelib::members::any::panelParts }) {
         const Atom parts = p[list];
         if (atomIsNullOrUndefined(parts))
             continue;
@@ -399,11 +402,12 @@ void CookbookPage_createOrderPanels(ScriptObject* self, MethodEnv*)
         = album::truth(t, order.call(gamelib::members::CustomerOrder::hasAnyStandardPlaceables));
     for (double l = 0; l < album::lengthOf(t, toppings); ++l) {
         const Atom topping = album::elementAt(t, toppings, l);
-        if (progress_cookpage::food(t, "isLongDrop", topping))
+        if (progress_cookpage::food(t, gamelib::members::any::isLongDrop, topping))
             panel("ticket_panel_placeable", topping, 31, ordinaryDrops ? 56.5 : 31);
         else
-            panel(progress_cookpage::food(t, "isSyrup", topping) ? "ticket_panel_syrup"
-                                                                 : "ticket_panel_topping",
+            panel(progress_cookpage::food(t, gamelib::members::FoodData::isSyrup, topping)
+                    ? "ticket_panel_syrup"
+                    : "ticket_panel_topping",
                 topping, 44, 125.5 - 23 * l);
     }
     const Atom drops = order[gamelib::members::CustomerOrder::drops];

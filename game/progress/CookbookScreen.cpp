@@ -34,9 +34,9 @@ struct Cookbook : Obj {
         : Obj(self)
     {
     }
-    Obj module() const { return at("gameObj"); }
+    Obj module() const { return at(gamelib::members::any::gameObj); }
     Obj user() const { return module().at("userData"); }
-    Obj clip() const { return at("clip"); }
+    Obj clip() const { return at(gamelib::members::any::clip); }
     Obj child(std::string_view name) const { return clip().at(name); }
     Obj list() const { return child("scrollarea"); }
     Atom handler(std::string_view name) const { return game::method(t, me, name); }
@@ -53,10 +53,11 @@ struct Cookbook : Obj {
     }
     // The list's highest y (its first row at the top) and lowest (its last
     // row at the bottom), from its present height.
-    double top() const { return num("cookbookScrollAreaStart"); }
+    double top() const { return num(gamelib::members::CookbookScreen::cookbookScrollAreaStart); }
     double end() const
     {
-        return num("cookbookScrollAreaStart") + num("cookbookScrollAreaHeight") - list().num("height");
+        return num(gamelib::members::CookbookScreen::cookbookScrollAreaStart)
+            + num(gamelib::members::CookbookScreen::cookbookScrollAreaHeight) - list().num("height");
     }
 };
 
@@ -197,7 +198,7 @@ void CookbookScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
     if (s.child("sortbox").truth("visible"))
         s.child("sortbox").putBool("visible", false);
     if (!s.at(gamelib::members::CookbookScreen::cookbookPage).null())
-        s.at(gamelib::members::CookbookScreen::cookbookPage).call("updateLayout");
+        s.at(gamelib::members::CookbookScreen::cookbookPage).call(gamelib::members::any::updateLayout);
 }
 
 void CookbookScreen_destroy(ScriptObject* self, MethodEnv*)
@@ -224,11 +225,13 @@ void CookbookScreen_destroy(ScriptObject* self, MethodEnv*)
     s.put(gamelib::members::CookbookScreen::cookbookLinkValues, kNullAtom);
     progress_cookbook::listenPresses(s, false);
     if (!s.at(gamelib::members::CookbookScreen::cookbookPage).null()) {
-        s.at(gamelib::members::CookbookScreen::cookbookPage).call("destroy");
+        s.at(gamelib::members::CookbookScreen::cookbookPage).call(gamelib::members::any::destroy);
         s.put(gamelib::members::CookbookScreen::cookbookPage, kNullAtom);
     }
     s.clip().detach();
-    for (const char* name : { "container", "clip", "params", "gameObj" })
+    for (const char* name :
+        { gamelib::members::CookbookScreen::container, gamelib::members::CookbookScreen::clip,
+            gamelib::members::CookbookScreen::params, gamelib::members::any::gameObj })
         s.put(name, kNullAtom);
 }
 
@@ -250,7 +253,8 @@ void CookbookScreen_clickSideArea(ScriptObject* self, EventObject* p_e, MethodEn
     s.log({ game::textAtom(t, "CLICK SIDE AREA -- STOP SPEED AND START DRAGGING") });
     s.put(gamelib::members::CookbookScreen::sideEaseSpeed, 0.0);
     s.putBool(gamelib::members::CookbookScreen::isDraggingSide, true);
-    for (const char* field : { "dragSideStartY", "dragSideLastY", "dragSideLastLastY" })
+    for (const char* field : { gamelib::members::any::dragSideStartY, gamelib::members::any::dragSideLastY,
+             gamelib::members::CookbookScreen::dragSideLastLastY })
         s.put(field, list["y"]);
 }
 
@@ -306,7 +310,7 @@ void CookbookScreen_clickOpenSortMode(ScriptObject* self, EventObject*, MethodEn
         const Obj highlight = box.at(std::string("bg_") + mode);
         highlight.put("width", width);
         box.at(std::string(mode) + "_btn").put("width", width);
-        highlight.frame(s.is("cookbookSortMode", mode) ? 2 : 1);
+        highlight.frame(s.is(gamelib::members::CookbookScreen::cookbookSortMode, mode) ? 2 : 1);
     }
 }
 
@@ -316,7 +320,7 @@ void CookbookScreen_clickChangeFromInfoPanel(ScriptObject* self, MethodEnv*)
     Toplevel* t = s.t;
     game::guarded(
         [&] {
-            if (!s.is("cookbookMode", "recipe"))
+            if (!s.is(gamelib::members::CookbookScreen::cookbookMode, "recipe"))
                 s.call(gamelib::members::CookbookScreen::clickCookbookRecipes, { kNullAtom });
             const Obj user = s.user();
             if (t->core()->equals(s[gamelib::members::CookbookScreen::lastClickedValue],
@@ -343,7 +347,7 @@ void CookbookScreen_clickCookbookRecipes(ScriptObject* self, EventObject*, Metho
 {
     const Cookbook s(self);
     s.sound("buttonclick.wav");
-    if (s.is("cookbookMode", "recipe"))
+    if (s.is(gamelib::members::CookbookScreen::cookbookMode, "recipe"))
         return;
     s.putText(gamelib::members::CookbookScreen::cookbookMode, "recipe");
     s.call(gamelib::members::CookbookScreen::populateCookbookLinks, { kTrueAtom, kFalseAtom });
@@ -355,13 +359,13 @@ void CookbookScreen_clickCookbookIngredients(ScriptObject* self, EventObject*, M
 {
     const Cookbook s(self);
     s.sound("buttonclick.wav");
-    if (!s.is("cookbookMode", "ingredient")) {
+    if (!s.is(gamelib::members::CookbookScreen::cookbookMode, "ingredient")) {
         s.putText(gamelib::members::CookbookScreen::cookbookMode, "ingredient");
         s.call(gamelib::members::CookbookScreen::populateCookbookLinks, { kTrueAtom, kFalseAtom });
         s.child("recipe_btn").frame(1);
         s.child("ingredient_btn").frame(2);
     }
-    if (s.is("whichContextTraining", "bonusspecial"))
+    if (s.is(gamelib::members::any::whichContextTraining, "bonusspecial"))
         s.call(gamelib::members::CookbookScreen::removeContextTraining);
 }
 
@@ -384,8 +388,8 @@ void CookbookScreen_populateCookbookLinks(
     s.put(gamelib::members::CookbookScreen::sideEaseSpeed, 0.0);
     const Obj user = s.user();
     const Obj data = s.module().at(gamelib::members::GameModule::gameData);
-    const bool recipes = s.is("cookbookMode", "recipe");
-    const bool ingredients = s.is("cookbookMode", "ingredient");
+    const bool recipes = s.is(gamelib::members::CookbookScreen::cookbookMode, "recipe");
+    const bool ingredients = s.is(gamelib::members::CookbookScreen::cookbookMode, "ingredient");
     Atom entries = kNullAtom;
     if (recipes)
         entries = data.call(gamelib::members::GameData::getSpecials,
@@ -495,12 +499,13 @@ void CookbookScreen_removeCookbookLinks(ScriptObject* self, MethodEnv*)
 {
     const Cookbook s(self);
     Toplevel* t = s.t;
-    for (const char* field : { "cookbookLinks", "cookbookLinkValues" }) {
+    for (const char* field : { gamelib::members::CookbookScreen::cookbookLinks,
+             gamelib::members::CookbookScreen::cookbookLinkValues }) {
         const Atom vector = s[field];
         if (atomIsNullOrUndefined(vector))
             continue;
         for (double i = album::lengthOf(t, vector) - 1; i >= 0; --i) {
-            if (std::string_view(field) == "cookbookLinks")
+            if (std::string_view(field) == gamelib::members::CookbookScreen::cookbookLinks)
                 Obj(t, album::elementAt(t, vector, i)).detach();
             game::call(t, vector, "splice", { album::number(t, i), album::number(t, 1) });
         }
@@ -532,7 +537,7 @@ bool CookbookScreen_clickCookbookLink(ScriptObject* self, EventObject* p_e, Meth
     if (atomIsNullOrUndefined(entry))
         return false;
     const Obj user = s.user();
-    if (s.is("cookbookMode", "recipe")) {
+    if (s.is(gamelib::members::CookbookScreen::cookbookMode, "recipe")) {
         const Atom v = album::number(t, album::toNumber(t, entry));
         s.log({ game::textAtom(t, "Click link for "), v });
         if (t->core()->equals(v, s[gamelib::members::CookbookScreen::lastClickedValue]) != kTrueAtom) {
@@ -549,7 +554,7 @@ bool CookbookScreen_clickCookbookLink(ScriptObject* self, EventObject* p_e, Meth
             }
             s.put(gamelib::members::CookbookScreen::lastClickedValue, v);
             s.sound("dropticket.wav");
-            if (s.is("whichContextTraining", "listspecial")) {
+            if (s.is(gamelib::members::any::whichContextTraining, "listspecial")) {
                 user.call(gamelib::members::UserData::setTrained, { game::textAtom(t, "listspecial") });
                 s.call(gamelib::members::CookbookScreen::removeContextTraining);
             }
@@ -567,7 +572,7 @@ bool CookbookScreen_clickCookbookLink(ScriptObject* self, EventObject* p_e, Meth
             s.sound("dropticket.wav");
         }
     }
-    if (s.is("whichContextTraining", "bonusspecial"))
+    if (s.is(gamelib::members::any::whichContextTraining, "bonusspecial"))
         s.call(gamelib::members::CookbookScreen::removeContextTraining);
     return true;
 }

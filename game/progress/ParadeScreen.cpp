@@ -93,10 +93,10 @@ struct Parade : Obj {
         : Obj(self)
     {
     }
-    Obj module() const { return at("gameObj"); }
+    Obj module() const { return at(gamelib::members::any::gameObj); }
     Obj user() const { return module().at("userData"); }
     Obj customers() const { return module().at(gamelib::members::GameModule::customerData); }
-    Obj clip() const { return at("clip"); }
+    Obj clip() const { return at(gamelib::members::any::clip); }
     Obj holder() const { return clip().at(gamelib::members::any::holder); }
     Atom handler(std::string_view name) const { return game::method(t, me, name); }
     double left() const { return module().num(gamelib::members::GameModule::OFFSCREEN_LEFT); }
@@ -144,7 +144,8 @@ void push(const Parade& s, const Obj& part, std::string_view type)
 
 void removeAt(const Parade& s, double i)
 {
-    for (const char* list : { "movingParts", "movingPartsType" })
+    for (const char* list :
+        { gamelib::members::ParadeScreen::movingParts, gamelib::members::ParadeScreen::movingPartsType })
         game::call(s.t, s[list], "splice", { album::number(s.t, i), album::number(s.t, 1) });
 }
 
@@ -163,7 +164,7 @@ void dropWorkers(const Parade& s)
     if (atomIsNullOrUndefined(workers))
         return;
     for (double i = album::lengthOf(s.t, workers) - 1; i >= 0; --i) {
-        Obj(s.t, album::elementAt(s.t, workers, i)).call("destroy");
+        Obj(s.t, album::elementAt(s.t, workers, i)).call(gamelib::members::any::destroy);
         game::call(s.t, workers, "splice", { album::number(s.t, i), album::number(s.t, 1) });
     }
 }
@@ -285,9 +286,9 @@ void releaseOwnFloat(const Parade& s)
             gamelib::members::verodIred_models_Worker::playAnimation, { game::textAtom(t, animation) });
         game::call(t, s[gamelib::members::ParadeScreen::workers], "push", { worker.me });
     };
-    figure("customer0", "workerData", "score_happy");
+    figure("customer0", gamelib::members::any::workerData, "score_happy");
     if (s.user().truth(gamelib::members::UserData::didCreateWaiter))
-        figure("customer1", "waiterData", "stand");
+        figure("customer1", gamelib::members::GameModule::waiterData, "stand");
     car.at("customer0").call("stop");
     car.at("customer1").call("stop");
     startFloat(s, car);
@@ -350,8 +351,8 @@ void ParadeScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, Movi
     s.put(gamelib::members::ParadeScreen::container, p_container ? p_container->toAtom() : kNullAtom);
     s.put(gamelib::members::ParadeScreen::outroCompleteFunction,
         p_outroCompleteFunction ? p_outroCompleteFunction->toAtom() : kNullAtom);
-    s.put(
-        "paradeOrder", game::texts(t, std::span<const std::string_view>(progress_parade::kOrder))->toAtom());
+    s.put(gamelib::members::ParadeScreen::paradeOrder,
+        game::texts(t, std::span<const std::string_view>(progress_parade::kOrder))->toAtom());
     s.put(gamelib::members::ParadeScreen::movingParts, progress_parade::newArray(t));
     s.put(gamelib::members::ParadeScreen::movingPartsType, progress_parade::newArray(t));
     if (badgeparts::present(t, p_params, gamelib::members::ParadeScreen::fromButton))
@@ -627,7 +628,8 @@ void ParadeScreen_finishedParade(ScriptObject* self, MethodEnv*)
         if (s.truth(gamelib::members::ParadeScreen::didSwitchMusic)) {
             s.module()
                 .at(gamelib::members::GameModule::soundManager)
-                .call("switchMusic", { s[gamelib::members::ParadeScreen::previousMusicTrack] });
+                .call(gamelib::members::SoundManager::switchMusic,
+                    { s[gamelib::members::ParadeScreen::previousMusicTrack] });
             s.putBool(gamelib::members::ParadeScreen::didSwitchMusic, false);
         }
         return;
@@ -796,7 +798,7 @@ void ParadeScreen_removeFromContainer(ScriptObject* self, MethodEnv*)
 
 void ParadeScreen_isClosingContainerScreen(ScriptObject* self, MethodEnv*)
 {
-    Parade(self).putBool("didSwitchMusic", false);
+    Parade(self).putBool(gamelib::members::ParadeScreen::didSwitchMusic, false);
 }
 
 void ParadeScreen_destroy(ScriptObject* self, MethodEnv*)
@@ -806,7 +808,8 @@ void ParadeScreen_destroy(ScriptObject* self, MethodEnv*)
     if (s.truth(gamelib::members::ParadeScreen::didSwitchMusic) && !s.module().null())
         s.module()
             .at(gamelib::members::GameModule::soundManager)
-            .call("switchMusic", { s[gamelib::members::ParadeScreen::previousMusicTrack] });
+            .call(gamelib::members::SoundManager::switchMusic,
+                { s[gamelib::members::ParadeScreen::previousMusicTrack] });
     s.putBool(gamelib::members::ParadeScreen::didSwitchMusic, false);
     s.put(gamelib::members::ParadeScreen::outroCompleteFunction, kNullAtom);
     if (s.clip().null())
@@ -815,14 +818,17 @@ void ParadeScreen_destroy(ScriptObject* self, MethodEnv*)
     s.module()
         .at(gamelib::members::GameModule::apiHelper)
         .unlisten("screenResized", s.handler(gamelib::members::ParadeScreen::updateLayout));
-    progress_parade::releaseBitmap(s, "backdropBitmap", "backdropBMP");
-    progress_parade::releaseBitmap(s, "foregroundBitmap", "foregroundBMP");
+    progress_parade::releaseBitmap(
+        s, gamelib::members::any::backdropBitmap, gamelib::members::any::backdropBMP);
+    progress_parade::releaseBitmap(
+        s, gamelib::members::any::foregroundBitmap, gamelib::members::any::foregroundBMP);
     progress_parade::dropWorkers(s);
     s.call(gamelib::members::ParadeScreen::cleanupMovingParts);
     game::dropCoverPiece(self);
     s.clip().detach();
     s.putBool(gamelib::members::ParadeScreen::didStart, false);
-    for (const char* name : { "container", "clip", "gameObj" })
+    for (const char* name : { gamelib::members::ParadeScreen::container, gamelib::members::ParadeScreen::clip,
+             gamelib::members::any::gameObj })
         s.put(name, kNullAtom);
     (void)t;
 }

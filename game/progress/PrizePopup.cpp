@@ -25,8 +25,8 @@ struct Popup : Obj {
         : Obj(self)
     {
     }
-    Obj module() const { return at("gameObj"); }
-    Obj clip() const { return at("clip"); }
+    Obj module() const { return at(gamelib::members::any::gameObj); }
+    Obj clip() const { return at(gamelib::members::any::clip); }
 };
 
 } // namespace progress_prize
@@ -59,8 +59,9 @@ void PrizePopup_setupScreen(ScriptObject* self, MovieClipObject* p_container, Me
         game::call(t, p_container->toAtom(), "addChild", { clip.me });
     const Atom sku = p[gamelib::members::any::prizeSKU];
     const Obj user = module.at("userData");
-    const Obj furniture(
-        t, module.at(gamelib::members::GameModule::gameData).call("getFurniFromTag", { sku }));
+    const Obj furniture(t,
+        module.at(gamelib::members::GameModule::gameData)
+            .call(gamelib::members::GameData::getFurniFromTag, { sku }));
     const Atom format = game::construct(t, "vexa.text.TextFormat");
     game::set(t, format, "kerning", kTrueAtom);
     const Obj title = clip.at("title_txt");
@@ -71,19 +72,23 @@ void PrizePopup_setupScreen(ScriptObject* self, MovieClipObject* p_container, Me
     };
     const Atom at50 = album::number(t, 50), at100 = album::number(t, 100);
     if (!furniture.null()) {
-        showThumb(module.at(gamelib::members::GameModule::gameData)
-                      .call("generateFurniThumb", { sku, at50, at50, at100, at100 }));
+        showThumb(
+            module.at(gamelib::members::GameModule::gameData)
+                .call(gamelib::members::GameData::generateFurniThumb, { sku, at50, at50, at100, at100 }));
         title.put("text", furniture["title"]);
         user.call(
             gamelib::members::UserData::earnMinigameFurniture, { sku, album::number(t, -1), kTrueAtom });
-    } else if (!Obj(t, module.at(gamelib::members::GameModule::clothingData).call("getItemFromSKU", { sku }))
+    } else if (!Obj(t,
+                   module.at(gamelib::members::GameModule::clothingData)
+                       .call(gamelib::members::ClothingData::getItemFromSKU, { sku }))
                     .null()) {
         const Atom granted = user.call(gamelib::members::UserData::adjustClothingIfAlreadyOwned, { sku });
         p.put(gamelib::members::any::prizeSKU, granted);
         const Obj clothing = module.at(gamelib::members::GameModule::clothingData);
         showThumb(clothing.call(gamelib::members::ClothingData::generateClothingThumb,
-            { granted, module.at(gamelib::members::GameModule::workerData)["gender"], at50, at50, at100,
-                at100 }));
+            { granted,
+                module.at(gamelib::members::GameModule::workerData)[gamelib::members::WorkerData::gender],
+                at50, at50, at100, at100 }));
         title.put("text",
             Obj(t, clothing.call(gamelib::members::ClothingData::getItemFromSKU, { granted }))["title"]);
         user.call(

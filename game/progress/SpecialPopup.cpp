@@ -23,9 +23,9 @@ struct TrayPopup : Obj {
         : Obj(self)
     {
     }
-    Obj module() const { return at("gameObj"); }
-    Obj clip() const { return at("clip"); }
-    Obj tray() const { return at("insideClip"); }
+    Obj module() const { return at(gamelib::members::any::gameObj); }
+    Obj clip() const { return at(gamelib::members::any::clip); }
+    Obj tray() const { return at(gamelib::members::SpecialPopup::insideClip); }
     const char* pressType() const
     {
         return module().truth(gamelib::members::GameModule::isMultiTouch) ? "touchBegin" : "mouseDown";
@@ -69,7 +69,8 @@ void SpecialPopup_setupScreen(ScriptObject* self, MovieClipObject* p_container, 
     p.put(gamelib::members::any::page,
         game::construct(t, "verodIred.models.CookbookPage",
             { p.module().me, kNullAtom, tray.at(gamelib::members::any::holder).me,
-                p.module().at("userData")["currentSpecial"], kNullAtom, kTrueAtom }));
+                p.module().at("userData")[gamelib::members::UserData::currentSpecial], kNullAtom,
+                kTrueAtom }));
     clip.listen(p.pressType(), game::method(t, p.me, gamelib::members::SpecialPopup::clickClose));
     clip.listen("enterFrame", game::method(t, p.me, gamelib::members::any::updateScreen));
     album::playSound(t, p.module().me, "trayslide.wav");

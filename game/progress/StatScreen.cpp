@@ -32,9 +32,9 @@ struct StatsPage : Obj {
         : Obj(self)
     {
     }
-    Obj module() const { return at("gameObj"); }
+    Obj module() const { return at(gamelib::members::any::gameObj); }
     Obj user() const { return module().at("userData"); }
-    Obj clip() const { return at("clip"); }
+    Obj clip() const { return at(gamelib::members::any::clip); }
     Obj child(std::string_view name) const { return clip().at(name); }
     Atom handler(std::string_view name) const { return game::method(t, me, name); }
     bool trained(std::string_view flag) const
@@ -240,7 +240,7 @@ void StatScreen_setupScreen(ScriptObject* self, MethodEnv*)
     progress_stats::listenAll(s, true);
     s.module()
         .at(gamelib::members::GameModule::soundManager)
-        .call("switchMusic", { game::textAtom(t, "order") });
+        .call(gamelib::members::SoundManager::switchMusic, { game::textAtom(t, "order") });
     const Obj hint = s.child("stickertraining");
     hint.putBool("mouseEnabled", false);
     hint.putBool("mouseChildren", false);
@@ -250,7 +250,7 @@ void StatScreen_setupScreen(ScriptObject* self, MethodEnv*)
         && album::truth(t,
             s.module()
                 .at(gamelib::members::GameModule::customerData)
-                .call("anyCustomersHaveGiftBox", { kTrueAtom })))
+                .call(gamelib::members::CustomerData::anyCustomersHaveGiftBox, { kTrueAtom })))
         hint.putBool("visible", true);
 }
 
@@ -292,7 +292,8 @@ void StatScreen_updateSpecialLogo(ScriptObject* self, MethodEnv*)
         const Obj logo(t,
             s.module()
                 .at(gamelib::members::GameModule::gameData)
-                .call("getSpecialLogo", { user[gamelib::members::UserData::currentSpecial] }));
+                .call(gamelib::members::GameData::getSpecialLogo,
+                    { user[gamelib::members::UserData::currentSpecial] }));
         if (!logo.null()) {
             const Obj shown(t,
                 game::construct(t, "vexa.display.Bitmap", { logo.me, game::textAtom(t, "auto"), kTrueAtom }));
@@ -331,7 +332,8 @@ void StatScreen_addToContainer(ScriptObject* self, double p_dir, MethodEnv*)
     const StatsPage s(self);
     game::addSectionToContainer(self, p_dir);
     if (!s.at(gamelib::members::StatScreen::worker).null())
-        s.at(gamelib::members::StatScreen::worker).call("playAnimation", { game::textAtom(s.t, "stand") });
+        s.at(gamelib::members::StatScreen::worker)
+            .call(gamelib::members::any::playAnimation, { game::textAtom(s.t, "stand") });
     if (s.truth(gamelib::members::StatScreen::shouldUpdateSpecialDisplay)) {
         s.call(gamelib::members::StatScreen::updateSpecialLogo);
         s.putBool(gamelib::members::StatScreen::shouldUpdateSpecialDisplay, false);
@@ -345,7 +347,8 @@ void StatScreen_updateScreen(ScriptObject* self, MethodEnv*)
         return;
     game::stepSectionSlide(self);
     if (!s.at(gamelib::members::StatScreen::worker).null())
-        s.at(gamelib::members::StatScreen::worker).call("animateModel", { kNullAtom });
+        s.at(gamelib::members::StatScreen::worker)
+            .call(gamelib::members::verodIred_models_Worker::animateModel, { kNullAtom });
 }
 
 void StatScreen_removeFromContainer(ScriptObject* self, MethodEnv*)
@@ -367,7 +370,8 @@ void StatScreen_clickChangeSpecial(ScriptObject* self, MouseEventObject*, Method
     s.user().call(gamelib::members::UserData::setTrained, { game::textAtom(t, "openspecial") });
     s.module()
         .at(gamelib::members::GameModule::apiHelper)
-        .call("broadcastEvent", { game::textAtom(t, "clickCookbookChange") });
+        .call(gamelib::members::any::broadcastEvent,
+            { game::textAtom(t, gamelib::members::any::clickCookbookChange) });
 }
 
 void StatScreen_clickClothes(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -378,7 +382,8 @@ void StatScreen_clickClothes(ScriptObject* self, MouseEventObject*, MethodEnv*)
     game::logDebug(t, game::text(t, "CLICK CLOTHES"));
     s.module()
         .at(gamelib::members::GameModule::apiHelper)
-        .call("broadcastEvent", { game::textAtom(t, gamelib::members::StatScreen::clickClothes) });
+        .call(gamelib::members::any::broadcastEvent,
+            { game::textAtom(t, gamelib::members::StatScreen::clickClothes) });
 }
 
 void StatScreen_clickChangeName(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -390,7 +395,7 @@ void StatScreen_clickChangeName(ScriptObject* self, MouseEventObject*, MethodEnv
     if (!badgeparts::textIs(t, s.user().me, gamelib::members::UserData::whichCharacter, "custom"))
         return;
     if (!s.at(gamelib::members::StatScreen::inputScreen).null()) {
-        s.at(gamelib::members::StatScreen::inputScreen).call("destroy");
+        s.at(gamelib::members::StatScreen::inputScreen).call(gamelib::members::any::destroy);
         s.put(gamelib::members::StatScreen::inputScreen, kNullAtom);
     }
     s.put(gamelib::members::StatScreen::inputScreen,
@@ -439,7 +444,7 @@ void StatScreen_destroy(ScriptObject* self, MethodEnv*)
         s.putBool(gamelib::members::StatScreen::didClickChangeName, false);
     }
     if (!s.at(gamelib::members::StatScreen::inputScreen).null()) {
-        s.at(gamelib::members::StatScreen::inputScreen).call("destroy");
+        s.at(gamelib::members::StatScreen::inputScreen).call(gamelib::members::any::destroy);
         s.put(gamelib::members::StatScreen::inputScreen, kNullAtom);
     }
     game::dropCoverPiece(self);
@@ -456,7 +461,8 @@ void StatScreen_destroy(ScriptObject* self, MethodEnv*)
     s.child("clothes_btn").at("newstar").call("stop");
     progress_stats::listenAll(s, false);
     s.clip().detach();
-    for (const char* name : { "container", "clip", "gameObj" })
+    for (const char* name : { gamelib::members::StatScreen::container, gamelib::members::StatScreen::clip,
+             gamelib::members::any::gameObj })
         s.put(name, kNullAtom);
 }
 

@@ -34,7 +34,7 @@ ArrayObject* listField(ScriptObject* self, std::string_view name)
 Atom stickerOf(ScriptObject* self, String* sku)
 {
     Toplevel* t = self->toplevel();
-    ArrayObject* stickers = listField(self, "stickers");
+    ArrayObject* stickers = listField(self, gamelib::members::ChallengeManager::stickers);
     const Atom wanted = sku ? sku->toAtom() : kNullAtom;
     for (uint32_t i = 0; stickers && i < stickers->getLength(); ++i) {
         const Atom sticker = stickers->getUintProperty(i);
@@ -74,16 +74,17 @@ double ChallengeManager_getStickerY(ScriptObject* self, String* p_sku, MethodEnv
 
 double ChallengeManager_getStickerPage(ScriptObject* self, String* p_sku, MethodEnv*)
 {
-    return progress_stickers::stickerNumber(self, p_sku, "page");
+    return progress_stickers::stickerNumber(self, p_sku, gamelib::members::StickerData::page);
 }
 
 double ChallengeManager_getTotalStickerPages(ScriptObject* self, MethodEnv*)
 {
-    ArrayObject* stickers = progress_stickers::listField(self, "stickers");
+    ArrayObject* stickers = progress_stickers::listField(self, gamelib::members::ChallengeManager::stickers);
     double highest = 0;
     for (uint32_t i = 0; stickers && i < stickers->getLength(); ++i)
-        highest
-            = std::max(highest, badgeparts::numberOf(self->toplevel(), stickers->getUintProperty(i), "page"));
+        highest = std::max(highest,
+            badgeparts::numberOf(
+                self->toplevel(), stickers->getUintProperty(i), gamelib::members::StickerData::page));
     return highest + 1;
 }
 
@@ -91,7 +92,7 @@ ArrayObject* ChallengeManager_getStickersForPage(ScriptObject* self, double p_pa
 {
     Toplevel* t = self->toplevel();
     ArrayObject* out = arrayClassOf(t)->newArray();
-    ArrayObject* stickers = progress_stickers::listField(self, "stickers");
+    ArrayObject* stickers = progress_stickers::listField(self, gamelib::members::ChallengeManager::stickers);
     for (uint32_t i = 0; stickers && i < stickers->getLength(); ++i) {
         const Atom sticker = stickers->getUintProperty(i);
         if (badgeparts::numberOf(t, sticker, gamelib::members::StickerData::page) == p_page)
@@ -103,7 +104,7 @@ ArrayObject* ChallengeManager_getStickersForPage(ScriptObject* self, double p_pa
 double ChallengeManager_getChallengeIndexForSticker(ScriptObject* self, String* p_sku, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    ArrayObject* badges = progress_stickers::listField(self, "badges");
+    ArrayObject* badges = progress_stickers::listField(self, gamelib::members::ChallengeManager::badges);
     const Atom wanted = p_sku ? p_sku->toAtom() : kNullAtom;
     for (uint32_t i = 0; badges && i < badges->getLength(); ++i)
         if (t->core()->equals(
@@ -116,9 +117,10 @@ double ChallengeManager_getChallengeIndexForSticker(ScriptObject* self, String* 
 String* ChallengeManager_getStickerForChallenge(ScriptObject* self, double p_index, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    ArrayObject* badges = progress_stickers::listField(self, "badges");
+    ArrayObject* badges = progress_stickers::listField(self, gamelib::members::ChallengeManager::badges);
     if (badges && p_index > -1 && p_index < badges->getLength()) {
-        const Atom sku = game::get(t, badges->getUintProperty(uint32_t(p_index)), "stickerSKU");
+        const Atom sku = game::get(
+            t, badges->getUintProperty(uint32_t(p_index)), gamelib::members::Challenge::stickerSKU);
         if (atomIsString(sku))
             return atomPointer<String>(sku);
     }
@@ -130,7 +132,7 @@ bool ChallengeManager_hasNewStickerQuests(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom user = game::get(t, game::get(t, me, gamelib::members::ChallengeManager::gameObj), "userData");
-    ArrayObject* badges = progress_stickers::listField(self, "badges");
+    ArrayObject* badges = progress_stickers::listField(self, gamelib::members::ChallengeManager::badges);
     TvmCore* core = t->core();
     for (uint32_t i = 0; badges && i < badges->getLength(); ++i) {
         const Atom index = game::number(t, i);
@@ -150,8 +152,8 @@ void ChallengeManager_verifyStickers(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     game::logError(t, game::text(t, "DEBUG - VERIFYING STICKERS....."));
-    ArrayObject* stickers = progress_stickers::listField(self, "stickers");
-    ArrayObject* badges = progress_stickers::listField(self, "badges");
+    ArrayObject* stickers = progress_stickers::listField(self, gamelib::members::ChallengeManager::stickers);
+    ArrayObject* badges = progress_stickers::listField(self, gamelib::members::ChallengeManager::badges);
     ArrayObject* leftover = arrayClassOf(t)->newArray();
     for (uint32_t i = 0; stickers && i < stickers->getLength(); ++i)
         leftover->push(game::get(t, stickers->getUintProperty(i), gamelib::members::StickerData::sku));
@@ -179,7 +181,7 @@ void ChallengeManager_verifyStickers(ScriptObject* self, MethodEnv*)
 void ChallengeManager_resetAllTallies(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    ArrayObject* badges = progress_stickers::listField(self, "badges");
+    ArrayObject* badges = progress_stickers::listField(self, gamelib::members::ChallengeManager::badges);
     for (uint32_t i = 0; badges && i < badges->getLength(); ++i)
         game::call(t, badges->getUintProperty(i), gamelib::members::Challenge::clearTally, { kTrueAtom });
 }
@@ -188,7 +190,7 @@ ArrayObject* ChallengeManager_getMedalProgressArray(ScriptObject* self, MethodEn
 {
     Toplevel* t = self->toplevel();
     ArrayObject* progress = arrayClassOf(t)->newArray();
-    ArrayObject* badges = progress_stickers::listField(self, "badges");
+    ArrayObject* badges = progress_stickers::listField(self, gamelib::members::ChallengeManager::badges);
     for (uint32_t i = 0; badges && i < badges->getLength(); ++i)
         progress->push(game::get(t, badges->getUintProperty(i), gamelib::members::any::tally));
     return progress;
@@ -198,7 +200,7 @@ void ChallengeManager_populateMedalProgress(ScriptObject* self, ArrayObject* p_p
 {
     Toplevel* t = self->toplevel();
     TvmCore* core = t->core();
-    ArrayObject* badges = progress_stickers::listField(self, "badges");
+    ArrayObject* badges = progress_stickers::listField(self, gamelib::members::ChallengeManager::badges);
     // Up to the badges' count: a saved list's length is whatever the file
     // says (a sparse list of billions of cells would take hours to walk).
     const uint32_t count = p_progress && badges ? std::min(p_progress->getLength(), badges->getLength()) : 0;
@@ -219,8 +221,10 @@ void ChallengeManager_showEarningBadge(ScriptObject* self, double p_index, Metho
         game::join(t,
             { game::textAtom(t, "EARN BADGE #"), game::number(t, p_index),
                 game::textAtom(t, ". ADD TO QUEUE!") }));
-    progress_stickers::listField(self, "badgeQueue")->push(game::number(t, p_index));
-    progress_stickers::listField(self, "badgeQueueType")->push(game::textAtom(t, "badge"));
+    progress_stickers::listField(self, gamelib::members::ChallengeManager::badgeQueue)
+        ->push(game::number(t, p_index));
+    progress_stickers::listField(self, gamelib::members::ChallengeManager::badgeQueueType)
+        ->push(game::textAtom(t, "badge"));
     game::call(t, self->toAtom(), gamelib::members::ChallengeManager::checkForDisplayingBadges);
 }
 
@@ -228,8 +232,10 @@ void ChallengeManager_showSpecialProgress(ScriptObject* self, double p_index, Me
 {
     Toplevel* t = self->toplevel();
     game::logDebug(t, game::text(t, "SHOW PROGRESS ON TODAY'S SPECIAL"));
-    progress_stickers::listField(self, "badgeQueue")->push(game::number(t, p_index));
-    progress_stickers::listField(self, "badgeQueueType")->push(game::textAtom(t, "special"));
+    progress_stickers::listField(self, gamelib::members::ChallengeManager::badgeQueue)
+        ->push(game::number(t, p_index));
+    progress_stickers::listField(self, gamelib::members::ChallengeManager::badgeQueueType)
+        ->push(game::textAtom(t, "special"));
     game::call(t, self->toAtom(), gamelib::members::ChallengeManager::checkForDisplayingBadges);
 }
 
@@ -259,8 +265,9 @@ void ChallengeManager_checkForDisplayingBadges(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     TvmCore* core = t->core();
     const Atom me = self->toAtom();
-    ArrayObject* queue = progress_stickers::listField(self, "badgeQueue");
-    ArrayObject* kinds = progress_stickers::listField(self, "badgeQueueType");
+    ArrayObject* queue = progress_stickers::listField(self, gamelib::members::ChallengeManager::badgeQueue);
+    ArrayObject* kinds
+        = progress_stickers::listField(self, gamelib::members::ChallengeManager::badgeQueueType);
     if (core->atomToBoolean(game::get(t, me, gamelib::members::ChallengeManager::dropdownDisabled))
         || !atomIsNullOrUndefined(game::get(t, me, gamelib::members::ChallengeManager::badgeDropdown))
         || !queue || queue->getLength() == 0)
@@ -296,7 +303,7 @@ void ChallengeManager_checkForDisplayingBadges(ScriptObject* self, MethodEnv*)
                         { game::number(t, index) }) })
                                   ->toAtom();
             const Atom sticker = game::call(t, game::definition(t, "quillane.api.utils.ClipUtility"),
-                "getNewMovieClip", { name, kFalseAtom, kFalseAtom });
+                gamelib::members::ClipUtility::getNewMovieClip, { name, kFalseAtom, kFalseAtom });
             game::set(t, me, gamelib::members::ChallengeManager::badgeDropdownSticker, sticker);
             game::set(t, sticker, "scaleX", game::number(t, 0.6));
             game::set(t, sticker, "scaleY", game::number(t, 0.6));
@@ -411,8 +418,8 @@ void ChallengeManager_animateBadgeDropdown(ScriptObject* self, EventObject*, Met
         const Atom logo = game::get(t, me, gamelib::members::ChallengeManager::badgeDropdownBitmap);
         if (!atomIsNullOrUndefined(logo))
             game::set(t, logo, "bitmapData", kNullAtom);
-        drop("badgeDropdownBitmap");
-        drop("badgeDropdownSticker");
+        drop(gamelib::members::ChallengeManager::badgeDropdownBitmap);
+        drop(gamelib::members::ChallengeManager::badgeDropdownSticker);
         game::call(t, banner, "removeEventListener",
             { game::textAtom(t, "enterFrame"),
                 progress_stickers::listener(
@@ -420,7 +427,7 @@ void ChallengeManager_animateBadgeDropdown(ScriptObject* self, EventObject*, Met
         game::call(t, banner, "removeEventListener",
             { game::textAtom(t, "mouseDown"),
                 progress_stickers::listener(t, me, gamelib::members::ChallengeManager::clickBadgeDropdown) });
-        drop("badgeDropdown");
+        drop(gamelib::members::ChallengeManager::badgeDropdown);
         game::call(t, game::get(t, me, gamelib::members::ChallengeManager::badgeQueue), "shift");
         game::call(t, game::get(t, me, gamelib::members::ChallengeManager::badgeQueueType), "shift");
         game::call(t, me, gamelib::members::ChallengeManager::checkForDisplayingBadges);

@@ -25,13 +25,13 @@ struct Page : Obj {
         : Obj(self)
     {
     }
-    Atom module() const { return (*this)["gameObj"]; }
+    Atom module() const { return (*this)[gamelib::members::any::gameObj]; }
     Obj badges() const
     {
         return Obj(t, game::get(t, module(), gamelib::members::GameModule::challengeManager));
     }
-    Obj clip() const { return at("clip"); }
-    Obj screen() const { return at("screen"); }
+    Obj clip() const { return at(gamelib::members::any::clip); }
+    Obj screen() const { return at(gamelib::members::any::screen); }
     Atom handler() const { return game::method(t, me, gamelib::members::any::clickSticker); }
 };
 

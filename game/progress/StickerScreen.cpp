@@ -35,8 +35,8 @@ struct Screen : Obj {
         : Obj(self)
     {
     }
-    Atom module() const { return (*this)["gameObj"]; }
-    Obj clip() const { return at("clip"); }
+    Atom module() const { return (*this)[gamelib::members::any::gameObj]; }
+    Obj clip() const { return at(gamelib::members::any::clip); }
     Obj child(std::string_view name) const { return clip().at(name); }
     Obj user() const { return Obj(t, game::get(t, module(), "userData")); }
     Obj badges() const
@@ -142,7 +142,7 @@ void StickerScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
     const double scale = album::coordX(t, 85, 100, 100) / 100;
     holder.put("scaleX", scale);
     holder.put("scaleY", scale);
-    s.child("panelholder").put("x", s.moduleNumber("OFFSCREEN_LEFT"));
+    s.child("panelholder").put("x", s.moduleNumber(gamelib::members::GameModule::OFFSCREEN_LEFT));
     const double left = s.child("arrow_left").num("x");
     s.put(gamelib::members::StickerScreen::panelScrollbarStart, left + 12);
     s.put(gamelib::members::StickerScreen::panelScrollbarRange, s.child("arrow_right").num("x") - left - 24);
@@ -166,8 +166,8 @@ void StickerScreen_createScroller(ScriptObject* self, bool p_startAtFirst, Metho
     }
     const Atom order = s.call(
         gamelib::members::StickerScreen::getBadges, { s[gamelib::members::StickerScreen::panelSortMode] });
-    const double offLeft = s.moduleNumber("OFFSCREEN_LEFT");
-    const double viewWidth = s.moduleNumber("OFFSCREEN_RIGHT") - offLeft;
+    const double offLeft = s.moduleNumber(gamelib::members::GameModule::OFFSCREEN_LEFT);
+    const double viewWidth = s.moduleNumber(gamelib::members::GameModule::OFFSCREEN_RIGHT) - offLeft;
     const double boundsWidth = (s.child("right_btn").num("x") - s.child("left_btn").num("x")) - offLeft;
     const double panelStartX = s.num(gamelib::members::StickerScreen::panelScrollAreaStart) - offLeft;
     s.put(gamelib::members::StickerScreen::scrollingPanels,
@@ -406,7 +406,8 @@ void StickerScreen_updateScreen(ScriptObject* self, MethodEnv*)
         list.call(gamelib::members::any::updateScreen);
         s.call(gamelib::members::StickerScreen::updateScrollBar, { kFalseAtom });
     }
-    for (const char* page : { "stickerPage", "lastStickerPage" }) {
+    for (const char* page :
+        { gamelib::members::StickerScreen::stickerPage, gamelib::members::StickerScreen::lastStickerPage }) {
         const Obj p = s.at(page);
         if (!p.null())
             p.call(gamelib::members::StickerPage::updatePage);
@@ -443,7 +444,7 @@ void StickerScreen_addToContainer(ScriptObject* self, double p_dir, MethodEnv*)
         const Obj clip = s.clip();
         if (!container.null() && !clip.null() && !progress_album::holds(t, container, clip))
             container.call("addChild", { clip.me });
-        const double width = s.moduleNumber("maxScreenWidth");
+        const double width = s.moduleNumber(gamelib::members::GameModule::maxScreenWidth);
         if (p_dir == 1)
             clip.put("x", width);
         else if (p_dir == -1)
@@ -455,8 +456,9 @@ void StickerScreen_addToContainer(ScriptObject* self, double p_dir, MethodEnv*)
             graphics.call("drawRect",
                 { album::number(t, 0), album::number(t, 0), album::number(t, 400), album::number(t, 320) });
             graphics.call("endFill");
-            cover.put(
-                "x", p_dir == 1 ? s.moduleNumber("OFFSCREEN_LEFT") - 400 : s.moduleNumber("OFFSCREEN_RIGHT"));
+            cover.put("x",
+                p_dir == 1 ? s.moduleNumber(gamelib::members::GameModule::OFFSCREEN_LEFT) - 400
+                           : s.moduleNumber(gamelib::members::GameModule::OFFSCREEN_RIGHT));
             s.put(gamelib::members::StickerScreen::coverPiece, cover.me);
             clip.call("addChild", { cover.me });
         }
@@ -492,7 +494,9 @@ void StickerScreen_destroy(ScriptObject* self, MethodEnv*)
             .unlisten("mouseDown", s.handler(gamelib::members::StickerScreen::clickSortButton));
         progress_album::eachModeButton(s, false);
     }
-    for (const char* part : { "scrollingPanels", "stickerPage", "lastStickerPage" }) {
+    for (const char* part :
+        { gamelib::members::StickerScreen::scrollingPanels, gamelib::members::StickerScreen::stickerPage,
+            gamelib::members::StickerScreen::lastStickerPage }) {
         const Obj o = s.at(part);
         if (!o.null())
             o.call(gamelib::members::any::destroy);

@@ -22,8 +22,8 @@ struct Panel : Obj {
         : Obj(self)
     {
     }
-    Atom module() const { return (*this)["gameObj"]; }
-    Obj clip() const { return at("clip"); }
+    Atom module() const { return (*this)[gamelib::members::any::gameObj]; }
+    Obj clip() const { return at(gamelib::members::any::clip); }
     Obj part(std::string_view name) const { return clip().at(name); }
     Obj user() const { return Obj(t, game::get(t, module(), "userData")); }
     Obj badges() const
@@ -102,7 +102,7 @@ void StickerScrollingPanel_updateContent(
         p.put("index", p_newIndex);
     if (badgeparts::present(p.t, p["data"], "badgeIndex"))
         p.call(gamelib::members::StickerScrollingPanel::populateData);
-    p.call(p_selected ? "selectThumb" : "deselectThumb");
+    p.call(p_selected ? gamelib::members::any::selectThumb : gamelib::members::any::deselectThumb);
 }
 
 void StickerScrollingPanel_populateData(ScriptObject* self, MethodEnv*)

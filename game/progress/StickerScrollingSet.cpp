@@ -31,24 +31,28 @@ struct Strip : Obj {
         : Obj(self)
     {
     }
-    Atom module() const { return (*this)["gameObj"]; }
+    Atom module() const { return (*this)[gamelib::members::any::gameObj]; }
     Obj holder() const { return at("holder"); }
-    Obj clip() const { return at("clip"); }
+    Obj clip() const { return at(gamelib::members::any::clip); }
     ArrayObject* working() const
     {
-        return dynamic_cast<ArrayObject*>(game::objectOf((*this)["workingArray"]));
+        return dynamic_cast<ArrayObject*>(game::objectOf((*this)[gamelib::members::any::workingArray]));
     }
     double entries() const { return game::lengthOf(working()); }
     Obj cell(std::string_view list, double i) const
     {
         return Obj(t, game::objectOf((*this)[list])->getUintProperty(uint32_t(i)));
     }
-    double slotCount() const { return at("thumbs").num("length"); }
-    Obj thumb(double i) const { return cell("thumbs", i); }
-    double position(double slot) const { return album::toNumber(t, cell("panelIndexes", slot).me); }
+    double slotCount() const { return at(gamelib::members::any::thumbs).num("length"); }
+    Obj thumb(double i) const { return cell(gamelib::members::any::thumbs, i); }
+    double position(double slot) const
+    {
+        return album::toNumber(t, cell(gamelib::members::any::panelIndexes, slot).me);
+    }
     void setPosition(double slot, double value) const
     {
-        game::objectOf((*this)["panelIndexes"])->setUintProperty(uint32_t(slot), album::number(t, value));
+        game::objectOf((*this)[gamelib::members::any::panelIndexes])
+            ->setUintProperty(uint32_t(slot), album::number(t, value));
     }
     Atom entry(double pos) const { return working()->getUintProperty(uint32_t(pos)); }
     Atom handler(std::string_view name) const { return game::method(t, me, name); }
@@ -69,7 +73,7 @@ std::vector<Sorter> sortedByX(const Strip& s)
     std::vector<Sorter> out;
     const double n = s.slotCount();
     for (double i = 0; i < n; ++i) {
-        const Obj clip = s.thumb(i).at("clip");
+        const Obj clip = s.thumb(i).at(gamelib::members::any::clip);
         out.push_back({ i, clip.num("x"), clip.num("y") });
     }
     std::stable_sort(out.begin(), out.end(),
@@ -199,7 +203,7 @@ void StickerScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
 
 void StickerScrollingSet_updateScreen(ScriptObject* self, MethodEnv*)
 {
-    Strip(self).call("updateScrolling", { kFalseAtom });
+    Strip(self).call(gamelib::members::any::updateScrolling, { kFalseAtom });
 }
 
 void StickerScrollingSet_updateScrolling(ScriptObject* self, bool p_force, MethodEnv*)
@@ -345,8 +349,8 @@ void StickerScrollingSet_updatePanel(ScriptObject* self, double p_slot, bool p_d
     data.put("badgeIndex", inList ? s.entry(pos) : s.num(-1));
     const bool selected
         = inList && pos == s.num(gamelib::members::StickerScrollingSet::selectedPanelIndex) && !p_deselect;
-    s.thumb(p_slot).call(
-        "updateContent", { data.me, s.num(pos), selected ? kTrueAtom : kFalseAtom, kFalseAtom });
+    s.thumb(p_slot).call(gamelib::members::any::updateContent,
+        { data.me, s.num(pos), selected ? kTrueAtom : kFalseAtom, kFalseAtom });
 }
 
 void StickerScrollingSet_clickScroller(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -458,7 +462,8 @@ void StickerScrollingSet_scrollToPanel(ScriptObject* self, double p_badgeIndex, 
     const double n = s.slotCount();
     for (double i = 0; i < n; ++i) {
         const Obj panel = s.thumb(i);
-        panel.call(panel.num("index") == pos ? "selectThumb" : "deselectThumb");
+        panel.call(panel.num("index") == pos ? gamelib::members::any::selectThumb
+                                             : gamelib::members::any::deselectThumb);
     }
     s.put(gamelib::members::StickerScrollingSet::selectedPanelIndex, pos);
     const double targetX = s.num(gamelib::members::StickerScrollingSet::panelStartX)
@@ -545,10 +550,10 @@ void StickerScrollingSet_destroy(ScriptObject* self, MethodEnv*)
     const Obj thumbs = s.at(gamelib::members::StickerScrollingSet::thumbs);
     if (!thumbs.null())
         for (double i = thumbs.num("length") - 1; i >= 0; --i) {
-            s.thumb(i).call("destroy");
+            s.thumb(i).call(gamelib::members::any::destroy);
             thumbs.call("pop");
         }
-    for (const char* list : { "sorters", "panelIndexes" }) {
+    for (const char* list : { gamelib::members::any::sorters, gamelib::members::any::panelIndexes }) {
         const Obj l = s.at(list);
         if (!l.null())
             l.put("length", 0.0);

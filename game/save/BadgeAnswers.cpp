@@ -52,8 +52,8 @@ bool UserData_hasAllStickers(ScriptObject* self, ArrayObject* p_stickers, Method
     Toplevel* t = self->toplevel();
     if (!p_stickers)
         t->throwTypeError(errors::kError1009);
-    const Atom badges
-        = game::get(t, game::get(t, self->toAtom(), gamelib::members::UserData::gameObj), "challengeManager");
+    const Atom badges = game::get(t, game::get(t, self->toAtom(), gamelib::members::UserData::gameObj),
+        gamelib::members::GameModule::challengeManager);
     for (uint32_t i = 0; i < p_stickers->getLength(); ++i) {
         const Atom badge
             = game::call(t, badges, gamelib::members::ChallengeManager::getChallengeIndexForSticker,

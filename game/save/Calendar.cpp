@@ -93,7 +93,8 @@ String* UserData_getHolidayThemeThisMonth(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const double month = monthOf(self, -1);
     String* theme = text(t, "unknown");
-    const Atom catalogue = get(t, get(t, self->toAtom(), gamelib::members::UserData::gameObj), "gameData");
+    const Atom catalogue = get(t, get(t, self->toAtom(), gamelib::members::UserData::gameObj),
+        gamelib::members::GameModule::gameData);
     ArrayObject* tags = listOf(get(t, catalogue, gamelib::members::GameData::themeTagsPerMonth));
     if (month < lengthOf(tags))
         theme = t->core()->atomToString(cellOf(t, tags, month));

@@ -149,7 +149,9 @@ void earnPrize(ScriptObject* self, Atom sku, double game, bool specialPrize)
     const Atom furniture
         = game::call(t, catalogue(self), gamelib::members::GameData::getFurniFromTag, { text });
     const bool isFurniture = !atomIsNullOrUndefined(furniture);
-    game::call(t, self->toAtom(), isFurniture ? "earnMinigameFurniture" : "earnMinigameClothing",
+    game::call(t, self->toAtom(),
+        isFurniture ? gamelib::members::UserData::earnMinigameFurniture
+                    : gamelib::members::UserData::earnMinigameClothing,
         { isFurniture && !specialPrize ? game::get(t, furniture, gamelib::members::any::tag) : text,
             game::number(t, game), specialPrize ? kTrueAtom : kFalseAtom });
 }
@@ -351,7 +353,8 @@ bool applyWord(ScriptObject* self, const std::string& typed)
 bool UserData_checkForCheats(ScriptObject* self, String* p_name, MethodEnv* env)
 {
     Toplevel* t = self->toplevel();
-    if (game::get(t, game::get(t, self->toAtom(), gamelib::members::UserData::gameObj), "isCheatMode")
+    if (game::get(t, game::get(t, self->toAtom(), gamelib::members::UserData::gameObj),
+            gamelib::members::GameModule::isCheatMode)
         != kTrueAtom)
         return false;
     const bool applied = save_cheats::applyWord(self, save_cheats::utf8Of(p_name));

@@ -67,7 +67,8 @@ double wearing(ScriptObject* self, double i)
 Atom badgeManager(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return get(t, get(t, self->toAtom(), gamelib::members::UserData::gameObj), "challengeManager");
+    return get(t, get(t, self->toAtom(), gamelib::members::UserData::gameObj),
+        gamelib::members::GameModule::challengeManager);
 }
 
 // Regular customers only: the closers come at the indexes up to closers.
@@ -139,7 +140,8 @@ void UserData_unlockAlternateOutfit(ScriptObject* self, double p_customer, Metho
     BodyScope s(env);
     Toplevel* t = self->toplevel();
     setCell(t, Access(self).customerSecondOutfits(), p_customer, intToAtom(1));
-    const Atom registry = get(t, get(t, self->toAtom(), gamelib::members::UserData::gameObj), "customerData");
+    const Atom registry = get(t, get(t, self->toAtom(), gamelib::members::UserData::gameObj),
+        gamelib::members::GameModule::customerData);
     const Atom name = call(
         t, registry, gamelib::members::CustomerData::getCustomerName, { number(t, p_customer), kFalseAtom });
     game::call(t, badgeManager(self), gamelib::members::ChallengeManager::recordCustomerOutfit, { name });

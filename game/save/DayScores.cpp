@@ -34,8 +34,8 @@ double flooredShare(double total, double count)
 Atom badgeManager(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return game::get(
-        t, game::get(t, self->toAtom(), gamelib::members::UserData::gameObj), "challengeManager");
+    return game::get(t, game::get(t, self->toAtom(), gamelib::members::UserData::gameObj),
+        gamelib::members::GameModule::challengeManager);
 }
 
 Atom cents(ScriptObject* self, double amount, bool asMoneyText)

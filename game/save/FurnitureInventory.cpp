@@ -156,7 +156,7 @@ bool UserData_purchaseFurniture(ScriptObject* self, String* p_tag, bool p_skipSa
 {
     BodyScope s(env);
     Toplevel* t = self->toplevel();
-    const Atom record = game::catalogueRecord(self, "getFurniFromTag", p_tag);
+    const Atom record = game::catalogueRecord(self, gamelib::members::GameData::getFurniFromTag, p_tag);
     save_furniture::Access slots(self);
     const double price = t->core()->atomToNumber(game::get(t, record, gamelib::members::any::price));
     if (slots.totalTips() < price)
@@ -177,7 +177,8 @@ void UserData_earnMinigameFurniture(
     ScriptObject* self, String* p_tag, double p_game, bool p_specialPrize, MethodEnv* env)
 {
     BodyScope s(env);
-    save_furniture::addCopy(self, game::catalogueRecord(self, "getFurniFromTag", p_tag));
+    save_furniture::addCopy(
+        self, game::catalogueRecord(self, gamelib::members::GameData::getFurniFromTag, p_tag));
     save_furniture::Access slots(self);
     if (p_specialPrize) {
         game::call(self->toplevel(), save_furniture::badgeManager(self),

@@ -37,11 +37,17 @@ struct Slot {
     bool accessory;
 };
 // Shirt, pants and shoes are always worn; the rest only when not empty.
-constexpr Slot kPieces[] = { { "shirt", false }, { "pants", false }, { "shoes", false }, { "hat", false },
-    { "accb", true }, { "jacket", false }, { "accd", true }, { "accc", true }, { "acca", true } };
+constexpr Slot kPieces[] = { { gamelib::members::WorkerData::shirt, false },
+    { gamelib::members::WorkerData::pants, false }, { gamelib::members::WorkerData::shoes, false },
+    { gamelib::members::WorkerData::hat, false }, { gamelib::members::WorkerData::accb, true },
+    { gamelib::members::WorkerData::jacket, false }, { gamelib::members::WorkerData::accd, true },
+    { gamelib::members::WorkerData::accc, true }, { gamelib::members::WorkerData::acca, true } };
 constexpr size_t kAlwaysWorn = 3;
-constexpr std::string_view kHolidaySlots[]
-    = { "shirt", "pants", "acca", "accb", "accc", "accd", "jacket", "hat", "shoes" };
+constexpr std::string_view kHolidaySlots[] = { gamelib::members::WorkerData::shirt,
+    gamelib::members::WorkerData::pants, gamelib::members::WorkerData::acca,
+    gamelib::members::WorkerData::accb, gamelib::members::WorkerData::accc,
+    gamelib::members::WorkerData::accd, gamelib::members::WorkerData::jacket,
+    gamelib::members::WorkerData::hat, gamelib::members::WorkerData::shoes };
 
 Atom moduleField(ScriptObject* self, std::string_view name)
 {
@@ -51,7 +57,8 @@ Atom moduleField(ScriptObject* self, std::string_view name)
 
 Atom outfitOf(ScriptObject* self, bool forWaiter)
 {
-    return moduleField(self, forWaiter ? "waiterData" : "workerData");
+    return moduleField(self,
+        forWaiter ? gamelib::members::GameModule::waiterData : gamelib::members::GameModule::workerData);
 }
 
 struct Palettes {
@@ -67,8 +74,9 @@ double pieceScore(Toplevel* t, Atom catalogue, Atom sku, double h, Palettes& p)
     if (atomIsNullOrUndefined(item))
         t->throwTypeError(errors::kError1009);
     const bool tinting = game::call(t, item, gamelib::members::ClothingItem::isTinting) == kTrueAtom;
-    const double madeFor
-        = t->core()->atomToNumber(game::get(t, item, tinting ? "tintHolidayBonus" : "holidayBonus"));
+    const double madeFor = t->core()->atomToNumber(game::get(t, item,
+        tinting ? gamelib::members::ClothingItem::tintHolidayBonus
+                : gamelib::members::ClothingItem::holidayBonus));
     const bool madeForHoliday = madeFor == h;
     ArrayObject* colours = game::listOf(
         game::call(t, catalogue, gamelib::members::ClothingData::getAllColorsFromSKU, { sku }));

@@ -64,7 +64,7 @@ constexpr LoadKey kLoadKeys[] = {
     { "lastwatchedad", Rule::NumberOr, 0 },
     { "couponcustomer", Rule::NumberOr, -1 },
     { "couponday", Rule::NumberOr, 0 },
-    { "allmoney", Rule::FieldOr, 0, "totalTips" },
+    { "allmoney", Rule::FieldOr, 0, gamelib::members::UserData::totalTips },
     { "character", Rule::TextOr, 0, "zorev" },
     { "waiter", Rule::TextOr, 0, "custom" },
     { "waitername", Rule::TextOr, 0, "Waiter" },
@@ -76,8 +76,8 @@ constexpr LoadKey kLoadKeys[] = {
     { "lobby", Rule::DeepList },
     { "wallpaper", Rule::NumberOr, 1 },
     { "flooring", Rule::NumberOr, 1 },
-    { "lobbytrim", Rule::FieldOr, 0, "defaultLobbyTrim" },
-    { "lobbytop", Rule::FieldOr, 0, "defaultLobbyTop" },
+    { "lobbytrim", Rule::FieldOr, 0, gamelib::members::UserData::defaultLobbyTrim },
+    { "lobbytop", Rule::FieldOr, 0, gamelib::members::UserData::defaultLobbyTop },
     { "toppings", Rule::Own },
     { "toppingsrevealed", Rule::Own },
     { "minigamesPlayed", Rule::Own },
@@ -92,7 +92,7 @@ constexpr LoadKey kLoadKeys[] = {
     { "showSpecialSign", Rule::Own },
     { "ribbon", Rule::NumberOr, 0 },
     { "tickets", Rule::NumberOr, 0 },
-    { "alltickets", Rule::FieldOr, 0, "totalTickets" },
+    { "alltickets", Rule::FieldOr, 0, gamelib::members::UserData::totalTickets },
     { "numnapkins", Rule::Own },
     { "lastmonth", Rule::NumberOr, 0 },
     { "unlocked", Rule::Own },
@@ -173,7 +173,10 @@ private:
         return field.empty() ? key : field;
     }
     void store(std::string_view key, Atom value) { set(m_t, me(), fieldOf(key), value); }
-    Atom module(std::string_view field) const { return get(m_t, get(m_t, me(), "gameObj"), field); }
+    Atom module(std::string_view field) const
+    {
+        return get(m_t, get(m_t, me(), gamelib::members::UserData::gameObj), field);
+    }
 
     // The stored list, or null when the key holds no list.
     ArrayObject* storedList(std::string_view key) const { return listOf(stored(key)); }
@@ -233,7 +236,7 @@ private:
             padList(slots.bonusUpgrades(), slots.totalBonuses() + 1, 0);
         } else if (key == "toppings") {
             if (!copyList(key))
-                call(m_t, me(), "setupDefaultToppingData");
+                call(m_t, me(), gamelib::members::UserData::setupDefaultToppingData);
         } else if (key == "toppingsrevealed") {
             if (!copyList(key))
                 slots.setToppingsRevealed(copyArray(m_t, slots.toppingsUnlocked()));
@@ -242,7 +245,7 @@ private:
                 store(key, numbers(m_t, kNoMinigamesYet)->toAtom());
         } else if (key == "specialsOwned") {
             if (!copyList(key))
-                call(m_t, me(), "setupDefaultSpecialData");
+                call(m_t, me(), gamelib::members::UserData::setupDefaultSpecialData);
         } else if (key == "currentSpecial") {
             const bool kept = truthy(value) || m_t->core()->strictEquals(value, intToAtom(0)) == kTrueAtom;
             store(key, kept ? value : intToAtom(-1));
@@ -250,15 +253,16 @@ private:
             store(key, intToAtom(m_t->core()->strictEquals(value, intToAtom(0)) == kTrueAtom ? 0 : 1));
         } else if (key == "numnapkins") {
             store(key, truthy(value) ? value : intToAtom(0));
-            set(m_t, me(), "lastRankLimit", call(m_t, me(), "getLastRankLimit"));
+            set(m_t, me(), gamelib::members::UserData::lastRankLimit,
+                call(m_t, me(), gamelib::members::UserData::getLastRankLimit));
         } else if (key == "unlocked" || key == "stars" || key == "seals" || key == "visits"
             || key == "first") {
             readCustomerList(key);
         } else if (key == "workerdata") {
-            readWorker(value, "workerData", slots.whichCharacter(),
+            readWorker(value, gamelib::members::GameModule::workerData, slots.whichCharacter(),
                 "Could not load previously-saved custom worker data.");
         } else if (key == "waiterdata") {
-            readWorker(value, "waiterData", slots.whichWaiter(),
+            readWorker(value, gamelib::members::GameModule::waiterData, slots.whichWaiter(),
                 "Could not load previously-saved custom waiter data.");
         } else if (key == "clothinginventory") {
             readClothing();
@@ -287,24 +291,24 @@ private:
         if (key != kRequiredLists[std::size(kRequiredLists) - 1] || !m_missingCustomers)
             return;
         logError(m_t, text(m_t, "Customer records missing from the save slot.  Starting them afresh."));
-        call(m_t, me(), "setupDefaultCustomerData");
+        call(m_t, me(), gamelib::members::UserData::setupDefaultCustomerData);
     }
 
     void readWorker(Atom value, std::string_view field, String* kind, const char* customMessage)
     {
         const Atom worker = module(field);
         if (truthy(value) && objectOf(value)) {
-            call(m_t, worker, "populateWorkerData", { value });
+            call(m_t, worker, gamelib::members::WorkerData::populateWorkerData, { value });
             return;
         }
         const std::string which = kind ? StringUtf8Copy(kind).c_str() : std::string();
         if (which == "zorev") {
-            call(m_t, worker, "setupPremadeMale");
+            call(m_t, worker, gamelib::members::WorkerData::setupPremadeMale);
         } else if (which == "zaro") {
-            call(m_t, worker, "setupPremadeFemale");
+            call(m_t, worker, gamelib::members::WorkerData::setupPremadeFemale);
         } else {
             logError(m_t, text(m_t, customMessage));
-            call(m_t, worker, "setupDefaults");
+            call(m_t, worker, gamelib::members::WorkerData::setupDefaults);
         }
     }
 
@@ -313,10 +317,12 @@ private:
         if (copyList("clothinginventory"))
             return;
         logDebug(m_t, text(m_t, "Could not find clothing inventory on save slot!  Generate a fresh batch."));
-        const Atom worker = module("workerData");
-        const Atom skus = call(m_t, module("clothingData"), "getSKUsForInventory",
-            { get(m_t, me(), "whichCharacter"), get(m_t, worker, "gender"), kFalseAtom,
-                get(m_t, worker, "accd") });
+        const Atom worker = module(gamelib::members::GameModule::workerData);
+        const Atom skus = call(m_t, module(gamelib::members::GameModule::clothingData),
+            gamelib::members::ClothingData::getSKUsForInventory,
+            { get(m_t, me(), gamelib::members::UserData::whichCharacter),
+                get(m_t, worker, gamelib::members::WorkerData::gender), kFalseAtom,
+                get(m_t, worker, gamelib::members::WorkerData::accd) });
         ArrayObject* list = listOf(skus);
         Access(m_self).setClothingInventory(list ? list : arrayClassOf(m_t)->newArray());
     }
@@ -401,7 +407,7 @@ void UserData_loadData(ScriptObject* self, double p_slot, MethodEnv* env)
             { get(t, me, gamelib::members::UserData::medalProgress) });
     call(t, me, gamelib::members::UserData::clearScoresForToday);
     call(t, get(t, get(t, me, gamelib::members::UserData::gameObj), gamelib::members::any::apiHelper),
-        "submitStats");
+        gamelib::members::APIHelper::submitStats);
 }
 
 } // namespace tvmplus

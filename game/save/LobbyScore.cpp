@@ -35,7 +35,8 @@ constexpr double kDaysBeforeLoss = 3;
 Atom catalogue(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return game::get(t, game::get(t, self->toAtom(), gamelib::members::UserData::gameObj), "gameData");
+    return game::get(t, game::get(t, self->toAtom(), gamelib::members::UserData::gameObj),
+        gamelib::members::GameModule::gameData);
 }
 
 // The catalogue records of the lobby's pieces. A piece whose tag the

@@ -122,12 +122,14 @@ Atom startingClothing(BodyScope& s, ScriptObject* self, const std::string& chara
     if (character == kPremadeMale) {
         call(t, worker, gamelib::members::WorkerData::setupPremadeMale);
         return call(t, clothing, gamelib::members::ClothingData::getSKUsForInventory,
-            { textAtom(t, kPremadeMale), workerClass(t, "GENDER_MALE"), kFalseAtom, kNullAtom });
+            { textAtom(t, kPremadeMale), workerClass(t, gamelib::members::WorkerData::GENDER_MALE),
+                kFalseAtom, kNullAtom });
     }
     if (character == kPremadeFemale) {
         call(t, worker, gamelib::members::WorkerData::setupPremadeFemale);
         return call(t, clothing, gamelib::members::ClothingData::getSKUsForInventory,
-            { textAtom(t, kPremadeFemale), workerClass(t, "GENDER_FEMALE"), kFalseAtom, kNullAtom });
+            { textAtom(t, kPremadeFemale), workerClass(t, gamelib::members::WorkerData::GENDER_FEMALE),
+                kFalseAtom, kNullAtom });
     }
     return call(t, clothing, gamelib::members::ClothingData::getSKUsForInventory,
         { textAtom(t, "custom"), get(t, worker, gamelib::members::WorkerData::gender), kFalseAtom,
@@ -292,7 +294,9 @@ void UserData_setNewClothingFlags(ScriptObject* self, String* p_who, bool p_forW
         for (std::string_view type : kFemaleTypes)
             flag(type);
     } else {
-        const Atom outfit = moduleField(self, p_forWaiter ? "waiterData" : "workerData");
+        const Atom outfit = moduleField(self,
+            p_forWaiter ? gamelib::members::GameModule::waiterData
+                        : gamelib::members::GameModule::workerData);
         const Atom face = get(t, outfit, gamelib::members::WorkerData::accd);
         if (!atomIsNullOrUndefined(face) && t->core()->atomToBoolean(face))
             flag("accd");

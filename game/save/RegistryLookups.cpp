@@ -16,7 +16,8 @@ namespace {
 Atom registryOf(ScriptObject* record)
 {
     Toplevel* t = record->toplevel();
-    return get(t, get(t, record->toAtom(), gamelib::members::any::gameObj), "customerData");
+    return get(t, get(t, record->toAtom(), gamelib::members::any::gameObj),
+        gamelib::members::GameModule::customerData);
 }
 
 double numberAnswer(ScriptObject* record, const char* name, std::initializer_list<Atom> args = {})
@@ -29,7 +30,8 @@ double numberAnswer(ScriptObject* record, const char* name, std::initializer_lis
 
 double registryIndexOf(ScriptObject* record, std::string_view name)
 {
-    return numberAnswer(record, "getCustomerIndex", { textAtom(record->toplevel(), name) });
+    return numberAnswer(
+        record, gamelib::members::CustomerData::getCustomerIndex, { textAtom(record->toplevel(), name) });
 }
 
 std::string registryClipName(ScriptObject* record, double index)
@@ -52,7 +54,7 @@ bool registryInPool(ScriptObject* record, double index)
 
 double registryEntries(ScriptObject* record)
 {
-    return numberAnswer(record, "getCustomerTotal") + 1;
+    return numberAnswer(record, gamelib::members::CustomerData::getCustomerTotal) + 1;
 }
 
 } // namespace tvmplus::game

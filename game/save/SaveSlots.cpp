@@ -50,7 +50,10 @@ bool isText(Atom value, const char* text)
 Atom studioApi(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return get(t, get(t, get(t, self->toAtom(), gamelib::members::UserData::gameObj), "apiHelper"), "api");
+    return get(t,
+        get(t, get(t, self->toAtom(), gamelib::members::UserData::gameObj),
+            gamelib::members::GameModule::apiHelper),
+        gamelib::members::APIHelper::api);
 }
 
 void showNoSpaceBar(ScriptObject* self)
@@ -62,7 +65,7 @@ void showNoSpaceBar(ScriptObject* self)
 
 void hideBar(ScriptObject* self)
 {
-    call(self->toplevel(), studioApi(self), "removeMessageBar");
+    call(self->toplevel(), studioApi(self), gamelib::members::any::removeMessageBar);
 }
 
 // SharedObject.getLocal(saveSlotPrefix + slot, "/", false).
@@ -146,8 +149,10 @@ void UserData_saveData(ScriptObject* self, bool p_submitStats, MethodEnv*)
     writeFullSave(self, get(t, so, "data"));
     call(t, self->toAtom(), gamelib::members::UserData::flushSaveSlot);
     if (p_submitStats)
-        call(t, get(t, get(t, self->toAtom(), gamelib::members::UserData::gameObj), "apiHelper"),
-            "submitStats");
+        call(t,
+            get(t, get(t, self->toAtom(), gamelib::members::UserData::gameObj),
+                gamelib::members::GameModule::apiHelper),
+            gamelib::members::APIHelper::submitStats);
 }
 
 void UserData_saveLobbyData(ScriptObject* self, MethodEnv*)

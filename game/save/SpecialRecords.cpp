@@ -164,7 +164,7 @@ bool UserData_hasAllSpecialToppings(ScriptObject* self, double p_special, Method
     Toplevel* t = self->toplevel();
     const Atom recipe
         = game::call(t, save_specials::moduleField(self, gamelib::members::GameModule::gameData),
-            "getSpecial", { game::number(t, p_special) });
+            gamelib::members::GameData::getSpecial, { game::number(t, p_special) });
     if (atomIsNullOrUndefined(recipe))
         return false;
     ArrayObject* ingredients = game::listOf(game::get(t, recipe, gamelib::members::SpecialItem::ingredients));

@@ -51,13 +51,15 @@ bool isType(Toplevel* t, Atom entry, std::string_view type)
 Atom catalogue(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return get(t, get(t, self->toAtom(), gamelib::members::UserData::gameObj), "gameData");
+    return get(t, get(t, self->toAtom(), gamelib::members::UserData::gameObj),
+        gamelib::members::GameModule::gameData);
 }
 
 Atom challengeManager(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return get(t, get(t, self->toAtom(), gamelib::members::UserData::gameObj), "challengeManager");
+    return get(t, get(t, self->toAtom(), gamelib::members::UserData::gameObj),
+        gamelib::members::GameModule::challengeManager);
 }
 
 // The entries of a list or vector of unlock records, as script walks one.
@@ -78,7 +80,8 @@ double lengthOfList(Toplevel* t, Atom list)
 
 double customerIndexOf(ScriptObject* self, Atom entry)
 {
-    return registryIndexOf(self, textOf(self->toplevel(), get(self->toplevel(), entry, "tag")));
+    return registryIndexOf(
+        self, textOf(self->toplevel(), get(self->toplevel(), entry, gamelib::members::any::tag)));
 }
 
 void line(Toplevel* t, const std::string& message)
@@ -175,8 +178,8 @@ void fillerToppings(ScriptObject* self, bool rankedUp, bool markMet)
     Toplevel* t = self->toplevel();
     Access slots(self);
     const double z = placeInYear(self);
-    const Atom candidates = call(
-        t, catalogue(self), "getFillerToppingsAtRank", { number(t, z), rankedUp ? kTrueAtom : kFalseAtom });
+    const Atom candidates = call(t, catalogue(self), gamelib::members::GameData::getFillerToppingsAtRank,
+        { number(t, z), rankedUp ? kTrueAtom : kFalseAtom });
     if (lengthOfList(t, candidates) == 0)
         return;
     std::string possible

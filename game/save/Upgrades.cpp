@@ -26,8 +26,8 @@ using Access = gamelib::UserDataSlotsAccess<>;
 Atom badgeManager(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return game::get(
-        t, game::get(t, self->toAtom(), gamelib::members::UserData::gameObj), "challengeManager");
+    return game::get(t, game::get(t, self->toAtom(), gamelib::members::UserData::gameObj),
+        gamelib::members::GameModule::challengeManager);
 }
 
 void save(ScriptObject* self)
@@ -47,8 +47,8 @@ namespace game {
 Atom catalogueRecord(ScriptObject* userData, std::string_view lookup, String* tag)
 {
     Toplevel* t = userData->toplevel();
-    const Atom catalogue
-        = get(t, get(t, userData->toAtom(), gamelib::members::UserData::gameObj), "gameData");
+    const Atom catalogue = get(t, get(t, userData->toAtom(), gamelib::members::UserData::gameObj),
+        gamelib::members::GameModule::gameData);
     const Atom record = call(t, catalogue, lookup, { tag ? tag->toAtom() : kNullAtom });
     if (atomIsNullOrUndefined(record))
         t->throwTypeError(errors::kError1009);
@@ -70,7 +70,7 @@ bool UserData_purchaseBonus(ScriptObject* self, String* p_tag, bool p_skipSave, 
 {
     BodyScope s(env);
     Toplevel* t = self->toplevel();
-    const Atom upgrade = game::catalogueRecord(self, "getUpgradeFromTag", p_tag);
+    const Atom upgrade = game::catalogueRecord(self, gamelib::members::GameData::getUpgradeFromTag, p_tag);
     save_upgrades::Access slots(self);
     const double price = t->core()->atomToNumber(game::get(t, upgrade, gamelib::members::Upgrade::price));
     if (slots.totalTips() < price)

@@ -529,7 +529,7 @@ void tap(ScriptObject* self, int which)
             call(t,
                 get(t, get(t, api, gamelib::members::any::gameObj),
                     gamelib::members::GameModule::soundManager),
-                "playSound", { textAtom(t, "buttonclick.wav") });
+                gamelib::members::SoundManager::playSound, { textAtom(t, "buttonclick.wav") });
         },
         [&](const ScriptException& e) {
             hook(t, me, gamelib::members::AppPromoLoader::error,

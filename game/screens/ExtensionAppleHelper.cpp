@@ -64,8 +64,8 @@ void ExtensionAppleHelper_initLetterbox(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     guarded([&] {
-        if (call(
-                t, get(t, self->toAtom(), gamelib::members::ExtensionAppleHelper::gameObj), "shouldLetterbox")
+        if (call(t, get(t, self->toAtom(), gamelib::members::ExtensionAppleHelper::gameObj),
+                gamelib::members::GameModule::shouldLetterbox)
             != kTrueAtom)
             return;
         const Atom letterbox = get(t, definition(t, kNativeLetterbox), "instance");
@@ -95,8 +95,9 @@ void ExtensionAppleHelper_showAd(ScriptObject* self, MethodEnv*)
     guarded(
         [&] {
             call(t,
-                get(t, get(t, self->toAtom(), gamelib::members::ExtensionAppleHelper::gameObj), "apiHelper"),
-                "broadcastEvent", { textAtom(t, "interstitialFail") });
+                get(t, get(t, self->toAtom(), gamelib::members::ExtensionAppleHelper::gameObj),
+                    gamelib::members::any::apiHelper),
+                gamelib::members::any::broadcastEvent, { textAtom(t, "interstitialFail") });
         },
         [&](const ScriptException& e) {
             logError(

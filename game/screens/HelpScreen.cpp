@@ -109,10 +109,14 @@ struct Column {
     const char* lastY;
     const char* release;
 };
-constexpr Column kSide = { "tabholder", "scroller_side", "sideTouchPointID", "isDraggingSide",
-    "sideEaseSpeed", "dragSideStartY", "dragSideLastY", "releaseSideArea" };
-constexpr Column kMain = { "mainpanel", "scroller_main", "mainTouchPointID", "isDraggingMain",
-    "mainEaseSpeed", "dragMainStartY", "dragMainLastY", "releaseMainArea" };
+constexpr Column kSide = { "tabholder", "scroller_side", gamelib::members::HelpScreen::sideTouchPointID,
+    gamelib::members::any::isDraggingSide, gamelib::members::any::sideEaseSpeed,
+    gamelib::members::any::dragSideStartY, gamelib::members::any::dragSideLastY,
+    gamelib::members::any::releaseSideArea };
+constexpr Column kMain = { "mainpanel", "scroller_main", gamelib::members::HelpScreen::mainTouchPointID,
+    gamelib::members::HelpScreen::isDraggingMain, gamelib::members::HelpScreen::mainEaseSpeed,
+    gamelib::members::HelpScreen::dragMainStartY, gamelib::members::HelpScreen::dragMainLastY,
+    gamelib::members::HelpScreen::releaseMainArea };
 
 using game::screenfields::field;
 using game::screenfields::isSet;
@@ -159,7 +163,8 @@ Atom stage(ScriptObject* self)
 double lowestY(ScriptObject* self, Atom holder)
 {
     Toplevel* t = self->toplevel();
-    return numberField(self, "scrollAreaStart") + numberField(self, "scrollAreaHeight")
+    return numberField(self, gamelib::members::HelpScreen::scrollAreaStart)
+        + numberField(self, gamelib::members::HelpScreen::scrollAreaHeight)
         - numberOf(t, get(t, holder, "height"));
 }
 
@@ -169,7 +174,7 @@ void press(ScriptObject* self, const Column& c, Atom e)
 {
     Toplevel* t = self->toplevel();
     const Atom holder = part(self, c.holder);
-    const double top = numberField(self, "scrollAreaStart");
+    const double top = numberField(self, gamelib::members::HelpScreen::scrollAreaStart);
     const double minY = std::ceil(lowestY(self, holder));
     const Atom bounds = construct(t, "vexa.geom.Rectangle",
         { get(t, holder, "x"), number(t, minY), number(t, 0), number(t, top - minY) });
@@ -205,7 +210,7 @@ void fling(ScriptObject* self, const Column& c)
 {
     Toplevel* t = self->toplevel();
     const double v = numberOf(t, get(t, part(self, c.holder), "y")) - numberField(self, c.lastY);
-    const double top = numberField(self, "easeMaxSpeed");
+    const double top = numberField(self, gamelib::members::any::easeMaxSpeed);
     setNumber(self, c.speed, v < 0 ? std::max(-top, v) : std::min(top, v));
 }
 
@@ -223,7 +228,7 @@ double step(ScriptObject* self, const Column& c, double& minYOut)
 {
     Toplevel* t = self->toplevel();
     const Atom holder = part(self, c.holder);
-    const double top = numberField(self, "scrollAreaStart");
+    const double top = numberField(self, gamelib::members::HelpScreen::scrollAreaStart);
     const double minY = lowestY(self, holder);
     minYOut = minY;
     double speed = numberField(self, c.speed);
@@ -253,7 +258,9 @@ double step(ScriptObject* self, const Column& c, double& minYOut)
     const double y = numberOf(t, get(t, holder, "y"));
     const double r = minY == top ? 0 : std::fabs((y - top) / (minY - top));
     set(t, part(self, c.scroller), "y",
-        number(t, numberField(self, "helpScrollStart") + r * numberField(self, "helpScrollRange")));
+        number(t,
+            numberField(self, gamelib::members::HelpScreen::helpScrollStart)
+                + r * numberField(self, gamelib::members::HelpScreen::helpScrollRange)));
     return r;
 }
 
@@ -497,7 +504,7 @@ void HelpScreen_showHelp(ScriptObject* self, double p_page, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    helpscreen::setNumber(self, "helpIndex", p_page);
+    helpscreen::setNumber(self, gamelib::members::HelpScreen::helpIndex, p_page);
     const Atom panels = get(t, me, gamelib::members::HelpScreen::helpPanels);
     const double count = helpscreen::isSet(panels) ? numberOf(t, get(t, panels, "length")) : 0;
     for (double i = 0; i < count; ++i) {
@@ -517,8 +524,8 @@ void HelpScreen_showHelp(ScriptObject* self, double p_page, MethodEnv*)
         helpscreen::field(self, gamelib::members::HelpScreen::scrollAreaStart));
     set(t, helpscreen::part(self, "scroller_main"), "y",
         helpscreen::field(self, gamelib::members::HelpScreen::helpScrollStart));
-    helpscreen::setNumber(self, "mainEaseSpeed", 0);
-    helpscreen::setNumber(self, "sideEaseSpeed", 0);
+    helpscreen::setNumber(self, gamelib::members::HelpScreen::mainEaseSpeed, 0);
+    helpscreen::setNumber(self, gamelib::members::HelpScreen::sideEaseSpeed, 0);
 }
 
 // A release on a tab opens its page unless the press dragged the column
@@ -528,18 +535,18 @@ void HelpScreen_clickHelpTab(ScriptObject* self, Atom p_e, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     if (get(t, me, gamelib::members::HelpScreen::isDraggingSide) == kTrueAtom) {
-        const double moved = helpscreen::numberField(self, "dragSideStartY")
+        const double moved = helpscreen::numberField(self, gamelib::members::HelpScreen::dragSideStartY)
             - numberOf(t, get(t, helpscreen::part(self, "tabholder"), "y"));
         if (std::fabs(moved) > 10)
             return;
         call(t, me, gamelib::members::HelpScreen::releaseSideArea, { kNullAtom, kTrueAtom });
     }
-    helpscreen::setNumber(self, "sideEaseSpeed", 0);
+    helpscreen::setNumber(self, gamelib::members::HelpScreen::sideEaseSpeed, 0);
     if (!helpscreen::isSet(p_e))
         return;
     const Atom page = get(t, get(t, p_e, "currentTarget"), "whichPage");
-    call(t, get(t, helpscreen::module(self), gamelib::members::GameModule::soundManager), "playSound",
-        { textAtom(t, "buttonclick.wav") });
+    call(t, get(t, helpscreen::module(self), gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playSound, { textAtom(t, "buttonclick.wav") });
     call(t, me, gamelib::members::HelpScreen::showHelp, { page });
 }
 
@@ -558,7 +565,7 @@ void HelpScreen_releaseSideArea(ScriptObject* self, Atom p_e, bool p_force, Meth
         return;
     helpscreen::letGo(self, helpscreen::kSide);
     if (p_force) {
-        helpscreen::setNumber(self, "sideEaseSpeed", 0);
+        helpscreen::setNumber(self, gamelib::members::HelpScreen::sideEaseSpeed, 0);
         return;
     }
     helpscreen::fling(self, helpscreen::kSide);

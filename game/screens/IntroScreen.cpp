@@ -45,7 +45,8 @@ constexpr const char* kPremadeMale = "zorev";
 constexpr const char* kPremadeFemale = "zaro";
 
 // The avatar fields, in the order they are made, refreshed and destroyed.
-constexpr const char* kAvatars[] = { "worker", "workerFlipped", "workerTurned" };
+constexpr const char* kAvatars[] = { gamelib::members::IntroScreen::worker,
+    gamelib::members::any::workerFlipped, gamelib::members::any::workerTurned };
 
 // One clothing slot set for the scene; for the premade female the second
 // value when there is one.
@@ -64,15 +65,17 @@ struct Outfit {
     const char* custom;
 };
 constexpr Outfit kOutfits[] = {
-    { "shirt", "tint_buttondown_vediru:W-W-LM", "tint_blouse_sleeveless:FG", "tint_shortplaid:B-W" },
-    { "pants", "tint_pants_1:DR", "tint_zevivuskirt:C-O-K", "tint_pants_1:BR" },
-    { "jacket", "", "", "" },
-    { "shoes", "tint_shoes1:LW-K-G", "tint_shoes_wingtips:FG-DB-K", "tint_shoes1:W-GR-GR" },
-    { "acca", "tint_suspenders_bowtie:LM-GO-DR", "", "" },
-    { "accb", "", "tint_belt_zevivu:K", "tint_belt_1:MO-GR" },
-    { "accc", nullptr, "tint_studdedbracelet:FG-O", "" },
-    { "accd", "", "", nullptr },
-    { "hat", "", "hairclip_lilypad", "" },
+    { gamelib::members::WorkerData::shirt, "tint_buttondown_vediru:W-W-LM", "tint_blouse_sleeveless:FG",
+        "tint_shortplaid:B-W" },
+    { gamelib::members::WorkerData::pants, "tint_pants_1:DR", "tint_zevivuskirt:C-O-K", "tint_pants_1:BR" },
+    { gamelib::members::WorkerData::jacket, "", "", "" },
+    { gamelib::members::WorkerData::shoes, "tint_shoes1:LW-K-G", "tint_shoes_wingtips:FG-DB-K",
+        "tint_shoes1:W-GR-GR" },
+    { gamelib::members::WorkerData::acca, "tint_suspenders_bowtie:LM-GO-DR", "", "" },
+    { gamelib::members::WorkerData::accb, "", "tint_belt_zevivu:K", "tint_belt_1:MO-GR" },
+    { gamelib::members::WorkerData::accc, nullptr, "tint_studdedbracelet:FG-O", "" },
+    { gamelib::members::WorkerData::accd, "", "", nullptr },
+    { gamelib::members::WorkerData::hat, "", "hairclip_lilypad", "" },
 };
 
 // How a panel changes the clothes before its avatar is placed: not at all;
@@ -90,30 +93,48 @@ struct Panel {
     const char* label;
 };
 
-constexpr Wear kTown[] = { { "hat", "hat_onionjenny" }, { "acca", "tint_backpack:K-LM" } };
-constexpr Wear kTownShirt[] = { { "hat", "hat_onionjenny" }, { "acca", "tint_backpack:K-LM" },
-    { "shirt", "tint_tshirt_oniontown:W-V" } };
-constexpr Wear kNoBackpack[] = { { "acca", "" } };
-constexpr Wear kBareHead[] = { { "acca", "" }, { "hat", "", "hairclip_lilypad" } };
-constexpr Wear kEarmuffs[] = { { "hat", "tint_earmuffs:R-DR", "tint_earmuffs:FG-K" } };
-constexpr Wear kHatOff[] = { { "hat", "", "hairclip_lilypad" } };
+constexpr Wear kTown[] = { { gamelib::members::WorkerData::hat, "hat_onionjenny" },
+    { gamelib::members::WorkerData::acca, "tint_backpack:K-LM" } };
+constexpr Wear kTownShirt[] = { { gamelib::members::WorkerData::hat, "hat_onionjenny" },
+    { gamelib::members::WorkerData::acca, "tint_backpack:K-LM" },
+    { gamelib::members::WorkerData::shirt, "tint_tshirt_oniontown:W-V" } };
+constexpr Wear kNoBackpack[] = { { gamelib::members::WorkerData::acca, "" } };
+constexpr Wear kBareHead[] = { { gamelib::members::WorkerData::acca, "" },
+    { gamelib::members::WorkerData::hat, "", "hairclip_lilypad" } };
+constexpr Wear kEarmuffs[]
+    = { { gamelib::members::WorkerData::hat, "tint_earmuffs:R-DR", "tint_earmuffs:FG-K" } };
+constexpr Wear kHatOff[] = { { gamelib::members::WorkerData::hat, "", "hairclip_lilypad" } };
 
 // Tested in this order; the first equal frame wins.
 const Panel kPanels[] = {
-    { 210, Change::None, {}, "workerFlipped", "frame2", -1.295, 1.295, 477, 95, "intro1" },
-    { 300, Change::Shared, kTown, "worker", "frame3", 1.048, 1.048, 197.9, 70.55, "intro2" },
-    { 390, Change::Fresh, kTownShirt, "worker", "frame4", 0.795, 0.795, 302.8, 83.4, "intro3" },
-    { 480, Change::None, {}, "workerTurned", "frame5", -1.165, 1.165, 629, 135, "intro4" },
-    { 570, Change::None, {}, "workerFlipped", "frame6", -1.048, 1.048, 382, 147, "intro5" },
-    { 660, Change::None, {}, "worker", "frame7", 0.788, 0.788, 483, 89.1, "intro6" },
-    { 750, Change::Shared, kNoBackpack, "workerTurned", "frame8", 0.788, 0.788, 264, 54, "intro7" },
-    { 840, Change::Fresh, kBareHead, "worker", "frame9", 1.517, 1.517, 232, 77, "intro8" },
-    { 930, Change::Shared, kEarmuffs, "worker", "frame10", 2.004, 2.004, 224.35, 37.35, "intro9" },
-    { 1310, Change::None, {}, "worker", "frame13", 1.517, 1.517, 229.45, 78, "intro11" },
-    { 1441, Change::Shared, kHatOff, "worker", "frame14", 0.794, 0.794, 299, 49, "intro12" },
-    { 1619, Change::None, {}, "worker", "frame16", 1.196, 1.196, 216, 116.75, "intro13" },
-    { 1709, Change::None, {}, "workerFlipped", "frame17", -1.196, 1.196, 358.2, 106.45, "intro14" },
-    { 1890, Change::None, {}, "workerFlipped", "frame19", -1.465, 1.465, 461.25, 46.6, "intro15" },
+    { 210, Change::None, {}, gamelib::members::any::workerFlipped, "frame2", -1.295, 1.295, 477, 95,
+        "intro1" },
+    { 300, Change::Shared, kTown, gamelib::members::IntroScreen::worker, "frame3", 1.048, 1.048, 197.9, 70.55,
+        "intro2" },
+    { 390, Change::Fresh, kTownShirt, gamelib::members::IntroScreen::worker, "frame4", 0.795, 0.795, 302.8,
+        83.4, "intro3" },
+    { 480, Change::None, {}, gamelib::members::any::workerTurned, "frame5", -1.165, 1.165, 629, 135,
+        "intro4" },
+    { 570, Change::None, {}, gamelib::members::any::workerFlipped, "frame6", -1.048, 1.048, 382, 147,
+        "intro5" },
+    { 660, Change::None, {}, gamelib::members::IntroScreen::worker, "frame7", 0.788, 0.788, 483, 89.1,
+        "intro6" },
+    { 750, Change::Shared, kNoBackpack, gamelib::members::any::workerTurned, "frame8", 0.788, 0.788, 264, 54,
+        "intro7" },
+    { 840, Change::Fresh, kBareHead, gamelib::members::IntroScreen::worker, "frame9", 1.517, 1.517, 232, 77,
+        "intro8" },
+    { 930, Change::Shared, kEarmuffs, gamelib::members::IntroScreen::worker, "frame10", 2.004, 2.004, 224.35,
+        37.35, "intro9" },
+    { 1310, Change::None, {}, gamelib::members::IntroScreen::worker, "frame13", 1.517, 1.517, 229.45, 78,
+        "intro11" },
+    { 1441, Change::Shared, kHatOff, gamelib::members::IntroScreen::worker, "frame14", 0.794, 0.794, 299, 49,
+        "intro12" },
+    { 1619, Change::None, {}, gamelib::members::IntroScreen::worker, "frame16", 1.196, 1.196, 216, 116.75,
+        "intro13" },
+    { 1709, Change::None, {}, gamelib::members::any::workerFlipped, "frame17", -1.196, 1.196, 358.2, 106.45,
+        "intro14" },
+    { 1890, Change::None, {}, gamelib::members::any::workerFlipped, "frame19", -1.465, 1.465, 461.25, 46.6,
+        "intro15" },
 };
 
 struct Cue {
@@ -125,8 +146,12 @@ constexpr Cue kCues[] = { { 300, "other" }, { 660, "grill" }, { 930, "order" }, 
 
 // The numbers an avatar remembers of its last animation step; zero makes
 // the next step apply every part frame to the new pose.
-constexpr const char* kLastFrames[] = { "lastBackHandFrame", "lastFrontHandFrame", "lastBackShoeFrame",
-    "lastFrontShoeFrame", "lastEyeFrame", "lastMouthFrame" };
+constexpr const char* kLastFrames[] = { gamelib::members::verodIred_models_Worker::lastBackHandFrame,
+    gamelib::members::verodIred_models_Worker::lastFrontHandFrame,
+    gamelib::members::verodIred_models_Worker::lastBackShoeFrame,
+    gamelib::members::verodIred_models_Worker::lastFrontShoeFrame,
+    gamelib::members::verodIred_models_Worker::lastEyeFrame,
+    gamelib::members::verodIred_models_Worker::lastMouthFrame };
 
 using game::screenfields::field;
 using game::screenfields::layoutX;
@@ -149,7 +174,7 @@ void listenForPress(ScriptObject* self, Atom target, std::string_view handler, b
 std::string characterOf(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    const Atom which = get(t, get(t, module(self), "userData"), "whichCharacter");
+    const Atom which = get(t, get(t, module(self), "userData"), gamelib::members::UserData::whichCharacter);
     if (atomIsNullOrUndefined(which))
         return {};
     const StringUtf8Copy copy(t->core()->atomToString(which));
@@ -357,7 +382,8 @@ void IntroScreen_destroy(ScriptObject* self, MethodEnv*)
             gamelib::members::IntroScreen::clickMute, false);
     }
     // The avatars go in the order worker, workerTurned, workerFlipped.
-    for (const char* name : { "worker", "workerTurned", "workerFlipped" }) {
+    for (const char* name : { gamelib::members::IntroScreen::worker, gamelib::members::any::workerTurned,
+             gamelib::members::any::workerFlipped }) {
         const Atom avatar = get(t, me, name);
         if (!atomIsNullOrUndefined(avatar))
             call(t, avatar, gamelib::members::any::destroy);

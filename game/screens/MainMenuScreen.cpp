@@ -55,13 +55,14 @@ struct Hosted {
     const char* builder;
 };
 constexpr Hosted kHosted[] = {
-    { "charactereditor", "verodIred.screens.CharacterEditorScreen", "setupCharacterEditor" },
-    { "stats", "verodIred.screens.StatScreen", "setupStats" },
-    { "stickers", "verodIred.screens.StickerScreen", "setupStickers" },
-    { "cookbook", "verodIred.screens.CookbookScreen", "setupCookbook" },
-    { "customers", "verodIred.screens.CustomerScreen", "setupCustomers" },
-    { "help", "verodIred.screens.HelpScreen", "setupHelp" },
-    { "settings", "verodIred.screens.SettingsScreen", "setupSettings" },
+    { "charactereditor", "verodIred.screens.CharacterEditorScreen",
+        gamelib::members::any::setupCharacterEditor },
+    { "stats", "verodIred.screens.StatScreen", gamelib::members::any::setupStats },
+    { "stickers", "verodIred.screens.StickerScreen", gamelib::members::any::setupStickers },
+    { "cookbook", "verodIred.screens.CookbookScreen", gamelib::members::any::setupCookbook },
+    { "customers", "verodIred.screens.CustomerScreen", gamelib::members::any::setupCustomers },
+    { "help", "verodIred.screens.HelpScreen", gamelib::members::any::setupHelp },
+    { "settings", "verodIred.screens.SettingsScreen", gamelib::members::any::setupSettings },
 };
 
 // The buttons and tabs placed for the visible width (narrowest, middle,
@@ -102,7 +103,7 @@ constexpr struct {
     { gamelib::members::StatScreen::clickClothes, gamelib::members::MainMenuScreen::clickSwitchToClothes },
     { gamelib::members::CharacterEditorScreen::clickStats,
         gamelib::members::MainMenuScreen::clickSwitchToStats },
-    { "screenResized", "updateLayout" },
+    { "screenResized", gamelib::members::any::updateLayout },
 };
 
 using game::screenfields::field;
@@ -171,7 +172,7 @@ bool customersHaveGiftBox(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
     return call(t, get(t, module(self), gamelib::members::GameModule::customerData),
-               "anyCustomersHaveGiftBox", { kFalseAtom })
+               gamelib::members::CustomerData::anyCustomersHaveGiftBox, { kFalseAtom })
         == kTrueAtom;
 }
 
@@ -249,7 +250,7 @@ void MainMenuScreen_setupScreen(ScriptObject* self, MethodEnv*)
         set(t, star, "mouseChildren", kFalseAtom);
     }
     // The frames, the facade's events and the studio's.
-    mainmenu::listen(self, clip, "enterFrame", "updateScreen", true);
+    mainmenu::listen(self, clip, "enterFrame", gamelib::members::any::updateScreen, true);
     const Atom facade = get(t, game, gamelib::members::GameModule::apiHelper);
     for (const auto& e : mainmenu::kBus)
         mainmenu::listen(self, facade, e.type, e.handler, true);
@@ -558,8 +559,10 @@ void MainMenuScreen_destroy(ScriptObject* self, MethodEnv*)
         return;
     call(t, me, gamelib::members::MainMenuScreen::setupQuitPopup, { kFalseAtom });
     // The kept help screen goes here too.
-    for (const char* builder : { "setupStats", "setupCharacterEditor", "setupStickers", "setupCookbook",
-             "setupCustomers", "setupHelp", "setupSettings" })
+    for (const char* builder : { gamelib::members::any::setupStats,
+             gamelib::members::any::setupCharacterEditor, gamelib::members::any::setupStickers,
+             gamelib::members::any::setupCookbook, gamelib::members::any::setupCustomers,
+             gamelib::members::any::setupHelp, gamelib::members::any::setupSettings })
         call(t, me, builder, { kFalseAtom });
     set(t, get(t, clip, "inside"), "scrollRect", kNullAtom);
     for (const auto& b : mainmenu::kButtons)
@@ -567,7 +570,7 @@ void MainMenuScreen_destroy(ScriptObject* self, MethodEnv*)
     for (std::string_view name : mainmenu::kSections)
         mainmenu::listen(self, mainmenu::tab(self, name), mainmenu::kPress,
             gamelib::members::MainMenuScreen::clickSectionButton, false);
-    mainmenu::listen(self, clip, "enterFrame", "updateScreen", false);
+    mainmenu::listen(self, clip, "enterFrame", gamelib::members::any::updateScreen, false);
     const Atom game = mainmenu::module(self);
     if (mainmenu::isSet(game)) {
         const Atom facade = get(t, game, gamelib::members::GameModule::apiHelper);

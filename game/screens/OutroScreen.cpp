@@ -47,12 +47,12 @@ struct Placement {
 };
 // Every row of a frame is applied, in order.
 constexpr Placement kPlacements[] = {
-    { 106, "workerFlipped", "frame1", "holder", -0.788, 0.788, 281.05, 75.7, "outro1" },
+    { 106, gamelib::members::any::workerFlipped, "frame1", "holder", -0.788, 0.788, 281.05, 75.7, "outro1" },
     { 106, "server", "frame1", "serverholder", -0.81, 0.81, 189, 125, "outro6" },
-    { 210, "workerTurned", "frame2", "holder", 1.513, 1.513, 10, 117, "outro2" },
-    { 300, "workerFlipped", "frame3", "holder", -1.048, 1.048, 278, 70, "outro3" },
-    { 480, "workerFlipped", "frame5", "holder", -1.048, 1.048, 310.05, 70.35, "outro4" },
-    { 570, "workerFlipped", "frame6", "holder", -1.465, 1.465, 459.05, 22.75, "outro5" },
+    { 210, gamelib::members::any::workerTurned, "frame2", "holder", 1.513, 1.513, 10, 117, "outro2" },
+    { 300, gamelib::members::any::workerFlipped, "frame3", "holder", -1.048, 1.048, 278, 70, "outro3" },
+    { 480, gamelib::members::any::workerFlipped, "frame5", "holder", -1.048, 1.048, 310.05, 70.35, "outro4" },
+    { 570, gamelib::members::any::workerFlipped, "frame6", "holder", -1.465, 1.465, 459.05, 22.75, "outro5" },
 };
 
 // The avatars: field, the record they draw, backwards, flipped.
@@ -61,9 +61,9 @@ constexpr struct {
     const char* record;
     bool backwards, flipped;
 } kAvatars[] = {
-    { "workerFlipped", "workerData", false, true },
-    { "workerTurned", "workerData", true, false },
-    { "server", "waiterData", false, true },
+    { gamelib::members::any::workerFlipped, gamelib::members::any::workerData, false, true },
+    { gamelib::members::any::workerTurned, gamelib::members::any::workerData, true, false },
+    { "server", gamelib::members::GameModule::waiterData, false, true },
 };
 
 using game::screenfields::field;
@@ -124,12 +124,12 @@ void OutroScreen_setupScreen(ScriptObject* self, MethodEnv*)
     // The sign hidden, the layout, the buttons, and the timeline from frame 1.
     outroscene::show(t, get(t, overlay, "waiting"), false);
     call(t, me, gamelib::members::OutroScreen::updateLayout, { kNullAtom });
-    outroscene::listen(
-        self, get(t, game, gamelib::members::GameModule::apiHelper), "screenResized", "updateLayout", true);
+    outroscene::listen(self, get(t, game, gamelib::members::GameModule::apiHelper), "screenResized",
+        gamelib::members::any::updateLayout, true);
     outroscene::listen(self, get(t, overlay, gamelib::members::miniGameScreenMC::mute_btn),
         outroscene::kPress, gamelib::members::OutroScreen::clickMute, true);
     call(t, me, gamelib::members::OutroScreen::updateMuteButton);
-    outroscene::listen(self, clip, "enterFrame", "checkFrame", true);
+    outroscene::listen(self, clip, "enterFrame", gamelib::members::any::checkFrame, true);
     call(t, clip, "gotoAndPlay", { number(t, 1) });
     outroscene::listen(self, get(t, overlay, "skip_btn"), outroscene::kPress,
         gamelib::members::OutroScreen::clickSkip, true);
@@ -169,8 +169,8 @@ void OutroScreen_clickSkip(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    call(t, get(t, outroscene::module(self), gamelib::members::GameModule::soundManager), "playSound",
-        { textAtom(t, "buttonclick.wav") });
+    call(t, get(t, outroscene::module(self), gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playSound, { textAtom(t, "buttonclick.wav") });
     const Atom clip = outroscene::field(self, gamelib::members::OutroScreen::clip);
     if (outroscene::isSet(clip))
         call(t, clip, "gotoAndPlay", { number(t, numberOf(t, get(t, clip, "totalFrames")) - 2) });
@@ -189,7 +189,7 @@ void OutroScreen_setupParade(ScriptObject* self, bool p_start, MethodEnv*)
     const Atom overlay = outroscene::field(self, gamelib::members::OutroScreen::overlayClip);
     if (p_start) {
         set(t, me, gamelib::members::OutroScreen::isShowingParade, kTrueAtom);
-        outroscene::listen(self, overlay, "enterFrame", "updateParade", true);
+        outroscene::listen(self, overlay, "enterFrame", gamelib::members::OutroScreen::updateParade, true);
         call(t, me, gamelib::members::OutroScreen::cleanupOutroAnimation);
         const Atom parade = construct(t, "verodIred.screens.ParadeScreen",
             { outroscene::module(self), get(t, overlay, gamelib::members::any::holder), kNullAtom,
@@ -201,7 +201,7 @@ void OutroScreen_setupParade(ScriptObject* self, bool p_start, MethodEnv*)
     }
     if (outroscene::isSet(overlay)) {
         set(t, get(t, overlay, "holder"), "scrollRect", kNullAtom);
-        outroscene::listen(self, overlay, "enterFrame", "updateParade", false);
+        outroscene::listen(self, overlay, "enterFrame", gamelib::members::OutroScreen::updateParade, false);
     }
     const Atom parade = outroscene::field(self, gamelib::members::OutroScreen::parade);
     if (outroscene::isSet(parade)) {
@@ -278,7 +278,7 @@ void OutroScreen_checkFrame(ScriptObject* self, EventObject*, MethodEnv*)
         return;
     }
     call(t, clip, "stop");
-    outroscene::listen(self, clip, "enterFrame", "checkFrame", false);
+    outroscene::listen(self, clip, "enterFrame", gamelib::members::any::checkFrame, false);
     const bool replay = get(t, me, gamelib::members::OutroScreen::replay) == kTrueAtom;
     if (replay)
         outroscene::switchMusic(self, "none");
@@ -298,7 +298,8 @@ void OutroScreen_cleanupOutroAnimation(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    for (const char* name : { "workerTurned", "workerFlipped", "server" }) {
+    for (const char* name :
+        { gamelib::members::any::workerTurned, gamelib::members::any::workerFlipped, "server" }) {
         const Atom avatar = get(t, me, name);
         if (!outroscene::isSet(avatar))
             continue;
@@ -309,7 +310,8 @@ void OutroScreen_cleanupOutroAnimation(ScriptObject* self, MethodEnv*)
     if (!outroscene::isSet(clip))
         return;
     call(t, clip, "stop");
-    game::guarded([&] { outroscene::listen(self, clip, "enterFrame", "checkFrame", false); });
+    game::guarded(
+        [&] { outroscene::listen(self, clip, "enterFrame", gamelib::members::any::checkFrame, false); });
     const Atom parent = get(t, clip, "parent");
     if (outroscene::isSet(parent))
         call(t, parent, "removeChild", { clip });
@@ -331,7 +333,7 @@ void OutroScreen_destroy(ScriptObject* self, MethodEnv*)
     const Atom game = outroscene::module(self);
     if (outroscene::isSet(game))
         outroscene::listen(self, get(t, game, gamelib::members::GameModule::apiHelper), "screenResized",
-            "updateLayout", false);
+            gamelib::members::any::updateLayout, false);
     call(t, me, gamelib::members::OutroScreen::cleanupOutroAnimation);
     call(t, me, gamelib::members::OutroScreen::setupParade, { kFalseAtom });
     if (outroscene::isSet(overlay)) {

@@ -28,12 +28,12 @@ inline Atom field(ScriptObject* self, std::string_view name)
 
 inline Atom module(ScriptObject* self)
 {
-    return field(self, "gameObj");
+    return field(self, gamelib::members::any::gameObj);
 }
 
 inline Atom overlayChild(ScriptObject* self, std::string_view name)
 {
-    return get(self->toplevel(), field(self, "overlayClip"), name);
+    return get(self->toplevel(), field(self, gamelib::members::any::overlayClip), name);
 }
 
 inline void show(Toplevel* t, Atom clip, bool visible)
@@ -52,15 +52,15 @@ inline double layoutX(Toplevel* t, double narrow, double middle, double wide)
 inline void playSound(ScriptObject* self, std::string_view name)
 {
     Toplevel* t = self->toplevel();
-    call(t, get(t, module(self), gamelib::members::GameModule::soundManager), "playSound",
-        { textAtom(t, name) });
+    call(t, get(t, module(self), gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playSound, { textAtom(t, name) });
 }
 
 inline void switchMusic(ScriptObject* self, std::string_view track)
 {
     Toplevel* t = self->toplevel();
-    call(t, get(t, module(self), gamelib::members::GameModule::soundManager), "switchMusic",
-        { textAtom(t, track) });
+    call(t, get(t, module(self), gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::switchMusic, { textAtom(t, track) });
 }
 
 inline void listen(ScriptObject* self, Atom target, std::string_view type, std::string_view handler, bool on)
@@ -106,7 +106,7 @@ template <class Members> OverlayClips openOverlay(ScriptObject* self, Atom layer
 inline void placeOverlayButtons(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    if (!isSet(field(self, "overlayClip")))
+    if (!isSet(field(self, gamelib::members::any::overlayClip)))
         return;
     set(t, overlayChild(self, "skip_btn"), "x", number(t, layoutX(t, 518, 564, 587)));
     set(t, overlayChild(self, "mute_btn"), "x", number(t, layoutX(t, 452, 496, 515)));
@@ -118,8 +118,10 @@ inline void flipMute(ScriptObject* self)
     Toplevel* t = self->toplevel();
     const Atom sounds = get(t, module(self), gamelib::members::GameModule::soundManager);
     const bool muted = get(t, sounds, gamelib::members::SoundManager::isMute) == kTrueAtom;
-    call(t, sounds, muted ? "unmuteSound" : "muteSound");
-    call(t, sounds, muted ? "unmuteMusic" : "muteMusic");
+    call(t, sounds,
+        muted ? gamelib::members::SoundManager::unmuteSound : gamelib::members::SoundManager::muteSound);
+    call(t, sounds,
+        muted ? gamelib::members::SoundManager::unmuteMusic : gamelib::members::SoundManager::muteMusic);
 }
 inline void showMuteState(ScriptObject* self)
 {

@@ -84,8 +84,8 @@ constexpr struct {
     double x, y;
     const char* suffix;
 } kCustomers[] = {
-    { "Dorrin", "dorrinClip", true, 101, 61, "1" },
-    { "Velko", "velkoClip", false, 383, 51, "2" },
+    { "Dorrin", gamelib::members::SettingsScreen::dorrinClip, true, 101, 61, "1" },
+    { "Velko", gamelib::members::SettingsScreen::velkoClip, false, 383, 51, "2" },
 };
 
 using game::screenfields::field;
@@ -206,7 +206,8 @@ void SettingsScreen_setupScreen(ScriptObject* self, MethodEnv*)
             self, settingsscreen::button(self, b.holder, b.button), settingsscreen::kPress, b.handler, true);
     call(t, me, gamelib::members::SettingsScreen::updateMuteButtons, { kNullAtom });
     for (const char* type : settingsscreen::kMuteEvents)
-        settingsscreen::listen(self, settingsscreen::sounds(self), type, "updateMuteButtons", true);
+        settingsscreen::listen(self, settingsscreen::sounds(self), type,
+            gamelib::members::SettingsScreen::updateMuteButtons, true);
     const Atom quality = settingsscreen::part(self, "quality_btn");
     settingsscreen::showFrame(t, quality, !settingsscreen::qualityIsFull(self));
     if (settingsscreen::flag(t, game, gamelib::members::GameModule::isIOS))
@@ -246,7 +247,8 @@ void SettingsScreen_destroy(ScriptObject* self, MethodEnv*)
         settingsscreen::listen(
             self, settingsscreen::button(self, b.holder, b.button), settingsscreen::kPress, b.handler, false);
     for (const char* type : settingsscreen::kMuteEvents)
-        settingsscreen::listen(self, settingsscreen::sounds(self), type, "updateMuteButtons", false);
+        settingsscreen::listen(self, settingsscreen::sounds(self), type,
+            gamelib::members::SettingsScreen::updateMuteButtons, false);
     const Atom parent = get(t, clip, "parent");
     if (settingsscreen::isSet(parent))
         call(t, parent, "removeChild", { clip });
@@ -260,8 +262,9 @@ void SettingsScreen_clickMute(ScriptObject* self, MouseEventObject*, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom sounds = settingsscreen::sounds(self);
     call(t, sounds,
-        settingsscreen::flag(t, sounds, gamelib::members::SoundManager::isMute) ? "unmuteSound"
-                                                                                : "muteSound");
+        settingsscreen::flag(t, sounds, gamelib::members::SoundManager::isMute)
+            ? gamelib::members::SoundManager::unmuteSound
+            : gamelib::members::SoundManager::muteSound);
     settingsscreen::showFrame(t, settingsscreen::button(self, "soundfx", "sound_btn"),
         settingsscreen::flag(t, sounds, gamelib::members::SoundManager::isMute));
     settingsscreen::playClick(self);
@@ -272,8 +275,9 @@ void SettingsScreen_clickMusicMute(ScriptObject* self, MouseEventObject*, Method
     Toplevel* t = self->toplevel();
     const Atom sounds = settingsscreen::sounds(self);
     call(t, sounds,
-        settingsscreen::flag(t, sounds, gamelib::members::SoundManager::isMusicMute) ? "unmuteMusic"
-                                                                                     : "muteMusic");
+        settingsscreen::flag(t, sounds, gamelib::members::SoundManager::isMusicMute)
+            ? gamelib::members::SoundManager::unmuteMusic
+            : gamelib::members::SoundManager::muteMusic);
     settingsscreen::showFrame(t, settingsscreen::button(self, "music", "sound_btn"),
         settingsscreen::flag(t, sounds, gamelib::members::SoundManager::isMusicMute));
     settingsscreen::playClick(self);
@@ -430,7 +434,8 @@ void SettingsScreen_setupMinigameMenu(ScriptObject* self, bool p_build, MethodEn
         set(t, dropdown, "buttonMode", kTrueAtom);
         call(
             t, settingsscreen::field(self, gamelib::members::SettingsScreen::clip), "addChild", { dropdown });
-        settingsscreen::listen(self, dropdown, "click", "openMinigameMenu", true);
+        settingsscreen::listen(
+            self, dropdown, "click", gamelib::members::SettingsScreen::openMinigameMenu, true);
         const Atom names = get(t, me, gamelib::members::SettingsScreen::useMinigameNames);
         for (size_t i = 0; i < std::size(settingsscreen::kMinigames); ++i) {
             const Atom panel = settingsscreen::dropdownPart(self, settingsscreen::panelName(i));
@@ -446,7 +451,8 @@ void SettingsScreen_setupMinigameMenu(ScriptObject* self, bool p_build, MethodEn
     const Atom dropdown = settingsscreen::field(self, gamelib::members::SettingsScreen::minigameDropdown);
     if (!settingsscreen::isSet(dropdown))
         return;
-    settingsscreen::listen(self, dropdown, "click", "openMinigameMenu", false);
+    settingsscreen::listen(
+        self, dropdown, "click", gamelib::members::SettingsScreen::openMinigameMenu, false);
     for (size_t i = 0; i < std::size(settingsscreen::kMinigames); ++i)
         settingsscreen::listen(self, settingsscreen::dropdownPart(self, settingsscreen::panelName(i)),
             settingsscreen::kPress, gamelib::members::SettingsScreen::clickMiniGame, false);
@@ -472,7 +478,8 @@ void SettingsScreen_setupOutroButton(ScriptObject* self, bool p_build, MethodEnv
     if (settingsscreen::isSet(game)
         && get(t, gameData, gamelib::members::GameData::doesGameHaveOutro) == kTrueAtom) {
         const Atom index = call(t, get(t, game, gamelib::members::GameModule::customerData),
-            "getCustomerIndex", { get(t, gameData, gamelib::members::GameData::customerForOutro) });
+            gamelib::members::any::getCustomerIndex,
+            { get(t, gameData, gamelib::members::GameData::customerForOutro) });
         const Atom userData = get(t, game, gamelib::members::GameModule::userData);
         const double firstDay
             = numberOf(t, call(t, userData, gamelib::members::UserData::getCustomerFirstDay, { index }));

@@ -83,8 +83,8 @@ Atom inside(ScriptObject* self, const char* tray, int i)
 void playSound(ScriptObject* self, std::string_view name)
 {
     Toplevel* t = self->toplevel();
-    call(t, get(t, module(self), gamelib::members::GameModule::soundManager), "playSound",
-        { textAtom(t, name) });
+    call(t, get(t, module(self), gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playSound, { textAtom(t, name) });
 }
 
 void listen(ScriptObject* self, Atom target, std::string_view handler, bool on)
@@ -145,7 +145,8 @@ bool isTrue(Toplevel* t, Atom object, std::string_view name)
 }
 
 // The avatar fields, in the order they are built.
-constexpr const char* kAvatars[] = { "workerMale", "workerFemale", "workerCustom1", "workerCustom2" };
+constexpr const char* kAvatars[] = { gamelib::members::any::workerMale, gamelib::members::any::workerFemale,
+    gamelib::members::any::workerCustom1, gamelib::members::any::workerCustom2 };
 
 // A custom sample's look: field and value, applied after its defaults.
 struct LookValue {
@@ -153,15 +154,28 @@ struct LookValue {
     double number;
     const char* text; // null: a number
 };
-constexpr LookValue kCustomMale[] = { { "skinTone", 0xCE9255, nullptr }, { "hairColor", 0x57422D, nullptr },
-    { "hair", 0, "hair_messyfront2" }, { "facialhair", 0, "goatee2" }, { "accd", 0, "tint_glasses03:DG" },
-    { "eyeStyle", 2, nullptr }, { "eyeDefaultExpression", 1, nullptr },
-    { "mouthDefaultExpression", 12, nullptr }, { "eyeHeight", 2, nullptr }, { "eyeSpacing", 0, nullptr },
-    { "mouthHeight", -2, nullptr }, { "headHeight", -3, nullptr }, { "headForward", 6, nullptr } };
-constexpr LookValue kCustomFemale[] = { { "skinTone", 0xECB17D, nullptr }, { "hairColor", 0xF7CC45, nullptr },
-    { "hair", 0, "hair_waveM" }, { "bangs", 0, "hairparts_b_clip" }, { "eyeStyle", 10, nullptr },
-    { "eyeDefaultExpression", 15, nullptr }, { "mouthDefaultExpression", 1, nullptr },
-    { "eyeHeight", 4, nullptr }, { "mouthHeight", 3, nullptr } };
+constexpr LookValue kCustomMale[] = { { gamelib::members::WorkerData::skinTone, 0xCE9255, nullptr },
+    { gamelib::members::any::hairColor, 0x57422D, nullptr },
+    { gamelib::members::WorkerData::hair, 0, "hair_messyfront2" },
+    { gamelib::members::WorkerData::facialhair, 0, "goatee2" },
+    { gamelib::members::WorkerData::accd, 0, "tint_glasses03:DG" },
+    { gamelib::members::WorkerData::eyeStyle, 2, nullptr },
+    { gamelib::members::WorkerData::eyeDefaultExpression, 1, nullptr },
+    { gamelib::members::WorkerData::mouthDefaultExpression, 12, nullptr },
+    { gamelib::members::WorkerData::eyeHeight, 2, nullptr },
+    { gamelib::members::WorkerData::eyeSpacing, 0, nullptr },
+    { gamelib::members::WorkerData::mouthHeight, -2, nullptr },
+    { gamelib::members::WorkerData::headHeight, -3, nullptr },
+    { gamelib::members::WorkerData::headForward, 6, nullptr } };
+constexpr LookValue kCustomFemale[] = { { gamelib::members::WorkerData::skinTone, 0xECB17D, nullptr },
+    { gamelib::members::any::hairColor, 0xF7CC45, nullptr },
+    { gamelib::members::WorkerData::hair, 0, "hair_waveM" },
+    { gamelib::members::WorkerData::bangs, 0, "hairparts_b_clip" },
+    { gamelib::members::WorkerData::eyeStyle, 10, nullptr },
+    { gamelib::members::WorkerData::eyeDefaultExpression, 15, nullptr },
+    { gamelib::members::WorkerData::mouthDefaultExpression, 1, nullptr },
+    { gamelib::members::WorkerData::eyeHeight, 4, nullptr },
+    { gamelib::members::WorkerData::mouthHeight, 3, nullptr } };
 
 template <size_t N> Atom customSample(BodyScope& s, const char* gender, const LookValue (&look)[N])
 {
@@ -234,7 +248,10 @@ void SlotSelectScreen_setupScreen(ScriptObject* self, MethodEnv*)
         const Atom custom = get(t, inside, "custom_txt");
         slotscreen::takesNoPointer(t, custom, false);
         if (i < 3) {
-            set(t, name, "text", get(t, workerData, i == 1 ? "PREMADE_MALE_NAME" : "PREMADE_FEMALE_NAME"));
+            set(t, name, "text",
+                get(t, workerData,
+                    i == 1 ? gamelib::members::WorkerData::PREMADE_MALE_NAME
+                           : gamelib::members::WorkerData::PREMADE_FEMALE_NAME));
             slotscreen::show(t, name, true);
             slotscreen::show(t, custom, false);
             call(t, get(t, custom, "newstar"), "stop");
@@ -311,8 +328,10 @@ void SlotSelectScreen_clickMute(ScriptObject* self, MouseEventObject*, MethodEnv
     Toplevel* t = self->toplevel();
     const Atom sounds = get(t, slotscreen::module(self), gamelib::members::GameModule::soundManager);
     const bool muted = slotscreen::isTrue(t, sounds, gamelib::members::SoundManager::isMute);
-    call(t, sounds, muted ? "unmuteSound" : "muteSound");
-    call(t, sounds, muted ? "unmuteMusic" : "muteMusic");
+    call(t, sounds,
+        muted ? gamelib::members::SoundManager::unmuteSound : gamelib::members::SoundManager::muteSound);
+    call(t, sounds,
+        muted ? gamelib::members::SoundManager::unmuteMusic : gamelib::members::SoundManager::muteMusic);
     call(t, self->toAtom(), gamelib::members::SlotSelectScreen::updateMuteButton);
     slotscreen::playSound(self, "buttonclick.wav");
 }
@@ -320,8 +339,9 @@ void SlotSelectScreen_clickMute(ScriptObject* self, MouseEventObject*, MethodEnv
 void SlotSelectScreen_updateMuteButton(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const bool muted = slotscreen::isTrue(
-        t, get(t, slotscreen::module(self), gamelib::members::GameModule::soundManager), "isMute");
+    const bool muted
+        = slotscreen::isTrue(t, get(t, slotscreen::module(self), gamelib::members::GameModule::soundManager),
+            gamelib::members::SoundManager::isMute);
     call(t, get(t, slotscreen::clipOf(self), gamelib::members::miniGameScreenMC::mute_btn), "gotoAndStop",
         { number(t, muted ? 2 : 1) });
 }
@@ -406,12 +426,12 @@ void SlotSelectScreen_animateScreen(ScriptObject* self, EventObject*, MethodEnv*
 
 void SlotSelectScreen_clickPremadeMale(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
-    slotscreen::choosePremade(self, "zorev", "PREMADE_MALE_NAME");
+    slotscreen::choosePremade(self, "zorev", gamelib::members::WorkerData::PREMADE_MALE_NAME);
 }
 
 void SlotSelectScreen_clickPremadeFemale(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
-    slotscreen::choosePremade(self, "zaro", "PREMADE_FEMALE_NAME");
+    slotscreen::choosePremade(self, "zaro", gamelib::members::WorkerData::PREMADE_FEMALE_NAME);
 }
 
 void SlotSelectScreen_clickCustomWorker(ScriptObject* self, MouseEventObject*, MethodEnv* env)
@@ -420,7 +440,8 @@ void SlotSelectScreen_clickCustomWorker(ScriptObject* self, MouseEventObject*, M
     Toplevel* t = self->toplevel();
     slotscreen::playSound(self, "buttonclick.wav");
     set(t, self->toAtom(), gamelib::members::SlotSelectScreen::selectedCharacter, textAtom(t, "custom"));
-    call(t, get(t, slotscreen::module(self), gamelib::members::any::workerData), "setupDefaults");
+    call(t, get(t, slotscreen::module(self), gamelib::members::any::workerData),
+        gamelib::members::WorkerData::setupDefaults);
     slotscreen::playTray(t, get(t, slotscreen::clipOf(self), "characters"), "hide");
     call(t, self->toAtom(), gamelib::members::SlotSelectScreen::startClosingScreen);
 }
@@ -482,10 +503,12 @@ void SlotSelectScreen_showCharacter(ScriptObject* self, MethodEnv* env)
         double x;
         bool mirrored;
     } avatars[] = {
-        { 1, slotscreen::premade(s, "setupPremadeMale"), 115, true },
-        { 2, slotscreen::premade(s, "setupPremadeFemale"), 33, false },
-        { 3, slotscreen::customSample(s, "GENDER_MALE", slotscreen::kCustomMale), 79, true },
-        { 3, slotscreen::customSample(s, "GENDER_FEMALE", slotscreen::kCustomFemale), 68, false },
+        { 1, slotscreen::premade(s, gamelib::members::WorkerData::setupPremadeMale), 115, true },
+        { 2, slotscreen::premade(s, gamelib::members::WorkerData::setupPremadeFemale), 33, false },
+        { 3, slotscreen::customSample(s, gamelib::members::any::GENDER_MALE, slotscreen::kCustomMale), 79,
+            true },
+        { 3, slotscreen::customSample(s, gamelib::members::any::GENDER_FEMALE, slotscreen::kCustomFemale), 68,
+            false },
     };
     for (size_t k = 0; k < std::size(avatars); ++k) {
         const auto& avatar = avatars[k];

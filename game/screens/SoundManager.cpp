@@ -159,10 +159,13 @@ void SoundManager_setupEngine(EventDispatcherObject* self, TimerEventObject*, Me
     set(t, me, gamelib::members::SoundManager::track_none, construct(t, "vexa.media.SoundChannel"));
     startAllMusic(t, me);
     const Atom api = get(t,
-        get(t, get(t, me, gamelib::members::SoundManager::gameObj), gamelib::members::any::apiHelper), "api");
-    static const char* const requests[][2]
-        = { { "muteSound", "apiMutedSound" }, { "unmuteSound", "apiUnmutedSound" },
-              { "muteMusic", "apiMutedMusic" }, { "unmuteMusic", "apiUnmutedMusic" } };
+        get(t, get(t, me, gamelib::members::SoundManager::gameObj), gamelib::members::any::apiHelper),
+        gamelib::members::APIHelper::api);
+    static const char* const requests[][2] = { { gamelib::members::SoundManager::muteSound,
+                                                   gamelib::members::SoundManager::apiMutedSound },
+        { gamelib::members::SoundManager::unmuteSound, gamelib::members::SoundManager::apiUnmutedSound },
+        { gamelib::members::SoundManager::muteMusic, gamelib::members::SoundManager::apiMutedMusic },
+        { gamelib::members::SoundManager::unmuteMusic, gamelib::members::SoundManager::apiUnmutedMusic } };
     for (const auto& request : requests)
         call(t, api, "addEventListener",
             { textAtom(t, request[0]), method(t, me, request[1]), kFalseAtom, number(t, 0), kFalseAtom });

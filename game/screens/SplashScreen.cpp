@@ -125,8 +125,10 @@ void showFrame(ScriptObject* self, std::string_view path, int frame)
 void showSwitches(ScriptObject* self)
 {
     const Atom sounds = soundManager(self);
-    showFrame(self, "settings.inside.soundfx.sound_btn", flag(self, sounds, "isMute") ? 2 : 1);
-    showFrame(self, "settings.inside.music.sound_btn", flag(self, sounds, "isMusicMute") ? 2 : 1);
+    showFrame(self, "settings.inside.soundfx.sound_btn",
+        flag(self, sounds, gamelib::members::SoundManager::isMute) ? 2 : 1);
+    showFrame(self, "settings.inside.music.sound_btn",
+        flag(self, sounds, gamelib::members::SoundManager::isMusicMute) ? 2 : 1);
 }
 
 bool isGoodQuality(ScriptObject* self)
@@ -224,7 +226,7 @@ void SplashScreen_setupScreen(ScriptObject* self, MethodEnv*)
             ->toAtom());
     splash::listen(self, splash::kQualityPress, true);
     splash::showFrame(self, splash::kQualityPress.path, splash::isGoodQuality(self) ? 1 : 2);
-    if (splash::flag(self, game, "isIOS"))
+    if (splash::flag(self, game, gamelib::members::GameModule::isIOS))
         set(t, splash::child(self, splash::kQualityPress.path), "visible", kFalseAtom);
     set(t, splash::child(self, "moregamesMC"), "visible", kFalseAtom);
     splash::listen(self, splash::kClosePress, true);
@@ -295,8 +297,8 @@ void SplashScreen_onLocationChanging(ScriptObject* self, EventObject* p_event, M
     if (!p_event)
         return;
     call(t, p_event->toAtom(), "preventDefault");
-    call(t, get(t, splash::module(self), gamelib::members::any::apiHelper), "showAppStoreProduct",
-        { get(t, p_event->toAtom(), "location") });
+    call(t, get(t, splash::module(self), gamelib::members::any::apiHelper),
+        gamelib::members::APIHelper::showAppStoreProduct, { get(t, p_event->toAtom(), "location") });
 }
 
 void SplashScreen_onMoreGamesComplete(ScriptObject* self, EventObject*, MethodEnv*)
@@ -348,7 +350,10 @@ void SplashScreen_clickMute(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom sounds = splash::soundManager(self);
-    call(t, sounds, splash::flag(self, sounds, "isMute") ? "unmuteSound" : "muteSound");
+    call(t, sounds,
+        splash::flag(self, sounds, gamelib::members::SoundManager::isMute)
+            ? gamelib::members::SoundManager::unmuteSound
+            : gamelib::members::SoundManager::muteSound);
     splash::showSwitches(self);
     splash::playSound(self, "buttonclick.wav");
 }
@@ -357,7 +362,10 @@ void SplashScreen_clickMusicMute(ScriptObject* self, MouseEventObject*, MethodEn
 {
     Toplevel* t = self->toplevel();
     const Atom sounds = splash::soundManager(self);
-    call(t, sounds, splash::flag(self, sounds, "isMusicMute") ? "unmuteMusic" : "muteMusic");
+    call(t, sounds,
+        splash::flag(self, sounds, gamelib::members::SoundManager::isMusicMute)
+            ? gamelib::members::SoundManager::unmuteMusic
+            : gamelib::members::SoundManager::muteMusic);
     splash::showSwitches(self);
     splash::playSound(self, "buttonclick.wav");
 }
@@ -395,7 +403,7 @@ void SplashScreen_clickCheatButton(ScriptObject* self, MouseEventObject* p_event
         return;
     }
     const Atom game = splash::module(self);
-    const bool on = !splash::flag(self, game, "isCheatMode");
+    const bool on = !splash::flag(self, game, gamelib::members::GameModule::isCheatMode);
     set(t, game, gamelib::members::GameModule::isCheatMode, on ? kTrueAtom : kFalseAtom);
     splash::playSound(self, on ? "customer_overjoyed.wav" : "customer_pissed.wav");
     set(t, me, gamelib::members::SplashScreen::hitWhichCheat, number(t, 0));
@@ -405,7 +413,8 @@ void SplashScreen_clickCheatButton(ScriptObject* self, MouseEventObject* p_event
 void SplashScreen_setupPromo(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom loader = get(t, get(t, splash::module(self), gamelib::members::any::apiHelper), "promoLoader");
+    const Atom loader = get(t, get(t, splash::module(self), gamelib::members::any::apiHelper),
+        gamelib::members::APIHelper::promoLoader);
     const char* defaults[] = { title::defaultPromo1, title::defaultPromo2, title::defaultPromo3 };
     for (int k = 0; k < 3; ++k)
         call(t, loader, gamelib::members::AppPromoLoader::setDefaultPromoURL,
@@ -426,8 +435,8 @@ void SplashScreen_checkForPromos(ScriptObject* self, EventObject*, MethodEnv*)
     bool settled = false;
     guarded(
         [&] {
-            const Atom loader
-                = get(t, get(t, splash::module(self), gamelib::members::any::apiHelper), "promoLoader");
+            const Atom loader = get(t, get(t, splash::module(self), gamelib::members::any::apiHelper),
+                gamelib::members::APIHelper::promoLoader);
             if (call(t, loader, gamelib::members::AppPromoLoader::areAllIconsAvailable) != kTrueAtom)
                 return;
             settled = true;
@@ -440,7 +449,8 @@ void SplashScreen_checkForPromos(ScriptObject* self, EventObject*, MethodEnv*)
             for (const char* name : { "promo1", "promo2", "promo3" })
                 set(t, splash::child(self, name), "visible", kTrueAtom);
             set(t, splash::child(self, "promolabel"), "visible",
-                splash::flag(self, splash::module(self), "isIOS") ? kFalseAtom : kTrueAtom);
+                splash::flag(self, splash::module(self), gamelib::members::GameModule::isIOS) ? kFalseAtom
+                                                                                              : kTrueAtom);
             logDebug(t, text(t, "Promos attached to the Splash Screen"));
         },
         [&](const ScriptException& e) {
@@ -459,8 +469,10 @@ void SplashScreen_cleanupPromo(ScriptObject* self, MethodEnv*)
     call(t, splash::clipOf(self), "removeEventListener",
         { textAtom(t, "enterFrame"),
             method(t, self->toAtom(), gamelib::members::SplashScreen::checkForPromos) });
-    call(t, get(t, get(t, splash::module(self), gamelib::members::any::apiHelper), "promoLoader"),
-        "removePromoButtons");
+    call(t,
+        get(t, get(t, splash::module(self), gamelib::members::any::apiHelper),
+            gamelib::members::APIHelper::promoLoader),
+        gamelib::members::AppPromoLoader::removePromoButtons);
 }
 
 } // namespace tvmplus

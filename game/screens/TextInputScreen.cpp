@@ -171,15 +171,17 @@ void TextInputScreen_setupScreen(ScriptObject* self, MethodEnv*)
     call(t, entry, "assignFocus");
     // Focus comes a moment later, once the field is on stage.
     set(t, me, gamelib::members::TextInputScreen::focusTimer,
-        textentry::startTimer(self, 100, "focusTimerComplete"));
+        textentry::startTimer(self, 100, gamelib::members::TextInputScreen::focusTimerComplete));
 }
 
 void TextInputScreen_destroy(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    textentry::stopTimer(self, "focusTimer", "focusTimerComplete");
-    textentry::stopTimer(self, "closeTimer", "delayedClose");
+    textentry::stopTimer(self, gamelib::members::TextInputScreen::focusTimer,
+        gamelib::members::TextInputScreen::focusTimerComplete);
+    textentry::stopTimer(
+        self, gamelib::members::TextInputScreen::closeTimer, gamelib::members::TextInputScreen::delayedClose);
     const Atom entry = textentry::field(self, gamelib::members::TextInputScreen::stageText);
     if (!atomIsNullOrUndefined(entry)) {
         call(t, entry, "removeEventListener",
@@ -252,7 +254,7 @@ void TextInputScreen_onKeyListener(ScriptObject* self, KeyboardEventObject* p_ev
         return;
     set(t, me, gamelib::members::TextInputScreen::willDelayClose, kTrueAtom);
     set(t, me, gamelib::members::TextInputScreen::closeTimer,
-        textentry::startTimer(self, 500, "delayedClose"));
+        textentry::startTimer(self, 500, gamelib::members::TextInputScreen::delayedClose));
 }
 
 void TextInputScreen_focusTimerComplete(ScriptObject* self, TimerEventObject*, MethodEnv*)
@@ -262,7 +264,8 @@ void TextInputScreen_focusTimerComplete(ScriptObject* self, TimerEventObject*, M
         logDebug(t, text(t, "FOCUS"));
         call(t, textentry::field(self, gamelib::members::TextInputScreen::stageText), "assignFocus");
     });
-    textentry::stopTimer(self, "focusTimer", "focusTimerComplete");
+    textentry::stopTimer(self, gamelib::members::TextInputScreen::focusTimer,
+        gamelib::members::TextInputScreen::focusTimerComplete);
 }
 
 void TextInputScreen_delayedClose(ScriptObject* self, TimerEventObject*, MethodEnv*)

@@ -79,7 +79,10 @@ bool isCurrent(ScriptObject* self, Atom tag)
         = at == std::string::npos ? std::string() : name.substr(at + std::string(stem).size());
     const double n = t->core()->atomToNumber(textAtom(t, rest));
     const Atom user = get(t, Parts::moduleOf(self), gamelib::members::GameModule::userData);
-    return n == shop::numberAt(t, user, type == "wallpaper" ? "lobbyWallpaper" : "lobbyFlooring");
+    return n
+        == shop::numberAt(t, user,
+            type == "wallpaper" ? gamelib::members::UserData::lobbyWallpaper
+                                : gamelib::members::UserData::lobbyFlooring);
 }
 
 // Cells that left one end move to the other, visited from the end they
@@ -438,7 +441,7 @@ void FurniScrollingSet_updateCurrentWallFloor(ScriptObject* self, MethodEnv*)
     for (uint32_t i = 0; i < Parts::panelCount(self); ++i) {
         const double item = Parts::itemOf(self, i);
         if (Parts::isItem(self, item))
-            call(t, Parts::cellAt(self, i)->toAtom(), "updateIsCurrent",
+            call(t, Parts::cellAt(self, i)->toAtom(), gamelib::members::FurniScrollingThumb::updateIsCurrent,
                 { shop::boolAtom(isCurrent(self, Parts::entryAt(self, item))) });
     }
 }

@@ -101,7 +101,8 @@ void FurniScrollingThumb_updateContent(ScriptObject* self, DisplayObjectObject* 
     cell.setIsCurrent(p_isCurrent);
     showCurrent(self, p_isCurrent);
     showFrame(self);
-    call(t, self->toAtom(), p_isSelected ? "selectThumb" : "deselectThumb");
+    call(t, self->toAtom(),
+        p_isSelected ? gamelib::members::any::selectThumb : gamelib::members::any::deselectThumb);
 }
 
 void FurniScrollingThumb_updateIsCurrent(ScriptObject* self, bool p_current, MethodEnv*)

@@ -58,7 +58,7 @@ Atom screenOf(ScriptObject* self)
 }
 Atom editorClip(ScriptObject* self)
 {
-    return get(self->toplevel(), screenOf(self), "clip");
+    return get(self->toplevel(), screenOf(self), gamelib::members::any::clip);
 }
 Atom layerNamed(ScriptObject* self, std::string_view name)
 {
@@ -75,7 +75,8 @@ Atom dataField(ScriptObject* self, std::string_view name)
 }
 std::string tagOf(ScriptObject* self)
 {
-    return Item(self).data() ? shop::textOf(self->toplevel(), dataField(self, "tag")) : std::string();
+    return Item(self).data() ? shop::textOf(self->toplevel(), dataField(self, gamelib::members::any::tag))
+                             : std::string();
 }
 std::string typeOf(ScriptObject* self)
 {
@@ -108,7 +109,8 @@ bool isMusic(ScriptObject* self)
     Toplevel* t = self->toplevel();
     const Atom gameData = get(t, moduleOf(self), gamelib::members::GameModule::gameData);
     const std::string tag = tagOf(self);
-    for (const char* field : { "jukeboxTag", "boomboxTag", "phonographTag" })
+    for (const char* field : { gamelib::members::GameData::jukeboxTag, gamelib::members::GameData::boomboxTag,
+             gamelib::members::GameData::phonographTag })
         if (shop::textOf(t, get(t, gameData, field)) == tag)
             return true;
     return false;
@@ -219,7 +221,8 @@ void toLayer(ScriptObject* self, Atom layer)
 bool gridFree(ScriptObject* self, double column, double row)
 {
     Toplevel* t = self->toplevel();
-    const char* test = isPoster(self) ? "isWallGridFree" : "isFloorGridFree";
+    const char* test = isPoster(self) ? gamelib::members::LobbyEditorScreen::isWallGridFree
+                                      : gamelib::members::LobbyEditorScreen::isFloorGridFree;
     return call(t, screenOf(self), test,
                { number(t, column), number(t, row), number(t, widthOf(self)), number(t, depthOf(self)) })
         == kTrueAtom;
@@ -233,7 +236,8 @@ bool overTray(ScriptObject* self, bool strict)
     const double centre = shop::numberAt(t, clip, "x")
         + shop::numberAt(t, layerNamed(self, "moving_layer"), "x") + shop::numberAt(t, clip, "width") * 0.5;
     const double edge = shop::numberAt(t, tray, "x") + shop::numberAt(t, tray, "width");
-    return (strict ? centre < edge : centre <= edge) && editorFlag(self, "shouldShowPutAway");
+    return (strict ? centre < edge : centre <= edge)
+        && editorFlag(self, gamelib::members::LobbyEditorScreen::shouldShowPutAway);
 }
 void setAlpha(ScriptObject* self, double alpha)
 {
@@ -561,7 +565,8 @@ void FurnitureItem_updateWindowTint(ScriptObject* self, MethodEnv*)
     if (!isWindow(self) || !Item(self).clip())
         return;
     guarded([&] {
-        const Atom trim = get(t, get(t, moduleOf(self), gamelib::members::GameModule::userData), "lobbyTrim");
+        const Atom trim = get(t, get(t, moduleOf(self), gamelib::members::GameModule::userData),
+            gamelib::members::UserData::lobbyTrim);
         set(t, get(t, get(t, clipOf(self), "trim"), "transform"), "colorTransform",
             call(t, self->toAtom(), gamelib::members::FurnitureItem::createColorTransform, { trim }));
     });
@@ -573,8 +578,9 @@ void FurnitureItem_toggleMusicVolume(ScriptObject* self, MouseEventObject*, Meth
     Toplevel* t = self->toplevel();
     guarded(
         [&] {
-            call(t, get(t, moduleOf(self), gamelib::members::GameModule::orderScreen), "toggleMusicMute",
-                { dataField(self, "tag") });
+            call(t, get(t, moduleOf(self), gamelib::members::GameModule::orderScreen),
+                gamelib::members::OrderScreen::toggleMusicMute,
+                { dataField(self, gamelib::members::any::tag) });
         },
         [&](const ScriptException&) { log(t, { textAtom(t, "Error with toggling volume on furni.") }); });
 }
@@ -751,7 +757,7 @@ void FurnitureItem_grabFurni(ScriptObject* self, Atom p_event, MethodEnv*)
         return;
     const Atom screen = screenOf(self);
     // No grab while something else moves or the editor is busy.
-    const bool moving = editorFlag(self, "isMovingFurni");
+    const bool moving = editorFlag(self, gamelib::members::LobbyEditorScreen::isMovingFurni);
     if (moving || item.isDragging() || item.isTweeningBack()
         || call(t, screen, gamelib::members::any::canClick) != kTrueAtom) {
         error(t,
@@ -764,7 +770,7 @@ void FurnitureItem_grabFurni(ScriptObject* self, Atom p_event, MethodEnv*)
     log(t, { textAtom(t, "GRAB FURNI: "), text(t, tagOf(self))->toAtom() });
     playSound(self, "grabtopping.wav");
     item.setIsDragging(true);
-    setEditorFlag(self, "isMovingFurni", true);
+    setEditorFlag(self, gamelib::members::LobbyEditorScreen::isMovingFurni, true);
     set(t, screen, gamelib::members::LobbyEditorScreen::draggingFurni, me);
     call(t, screen, gamelib::members::LobbyEditorScreen::pickupFurni,
         { atomOf(item.data()), number(t, item.xtile()), number(t, item.ytile()) });
@@ -773,7 +779,7 @@ void FurnitureItem_grabFurni(ScriptObject* self, Atom p_event, MethodEnv*)
         listenFrames(self, true);
     // The inventory closes and the tray shows.
     call(t, screen, gamelib::members::LobbyEditorScreen::closeInventory);
-    setEditorFlag(self, "shouldShowPutAway", true);
+    setEditorFlag(self, gamelib::members::LobbyEditorScreen::shouldShowPutAway, true);
     // The drop is seen wherever the finger is lifted.
     listenRelease(self, true);
     if (multiTouch(self) && !atomIsNullOrUndefined(p_event)) {
@@ -827,7 +833,7 @@ void FurnitureItem_releaseFurni(ScriptObject* self, Atom p_event, MethodEnv*)
             toLayer(self, gridLayer(self, row));
             listenFrames(self, false);
             item.setIsDragging(false);
-            if (editorFlag(self, "existingFurniIsSet"))
+            if (editorFlag(self, gamelib::members::LobbyEditorScreen::existingFurniIsSet))
                 playSound(self, "droptopping.wav");
         } else {
             // Over the tray (the release's test is strict).
@@ -856,9 +862,9 @@ void FurnitureItem_releaseFurni(ScriptObject* self, Atom p_event, MethodEnv*)
             toLayer(self, gridLayer(self, item.ytile()));
         }
         // The drag ends.
-        setEditorFlag(self, "shouldShowPutAway", false);
+        setEditorFlag(self, gamelib::members::LobbyEditorScreen::shouldShowPutAway, false);
     }
-    setEditorFlag(self, "isMovingFurni", false);
+    setEditorFlag(self, gamelib::members::LobbyEditorScreen::isMovingFurni, false);
     item.setDragTouchPointID(-1);
     listenRelease(self, false);
     listenTouchMoves(self, false);

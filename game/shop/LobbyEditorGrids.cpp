@@ -102,7 +102,7 @@ void dropItemHint(ScriptObject* self)
 {
     const std::string which = shop::textOf(Editor(self).whichContextTraining());
     if (which == "poster" || which == "furni")
-        call(self->toplevel(), self->toAtom(), "removeContextTraining");
+        call(self->toplevel(), self->toAtom(), gamelib::members::any::removeContextTraining);
 }
 bool isMusicTag(ScriptObject* self, const std::string& tag, const MusicPiece& piece)
 {
@@ -131,7 +131,8 @@ void LobbyEditorScreen_createGrids(ScriptObject* self, bool p_create, MethodEnv*
         return;
     }
     // The columns that fit between the backdrop's left and the screen's right.
-    const double space = moduleNumber(self, "OFFSCREEN_RIGHT") - 108 - coordX(self, -22, -67, -107);
+    const double space = moduleNumber(self, gamelib::members::GameModule::OFFSCREEN_RIGHT) - 108
+        - coordX(self, -22, -67, -107);
     const double columns = std::floor(space / editor.tileWidth());
     editor.setWallGridWidth(columns);
     editor.setFloorGridWidth(columns);
@@ -284,7 +285,7 @@ void LobbyEditorScreen_addFurni(ScriptObject* self, ScriptObject* p_data, bool p
     if (ScriptObject* items = editor.furniItems())
         call(t, items->toAtom(), "push", { item });
     // A music piece plays unless music is muted.
-    const std::string tag = field(self, data, "tag");
+    const std::string tag = field(self, data, gamelib::members::any::tag);
     const bool muted = get(t, moduleField(self, gamelib::members::GameModule::soundManager),
                            gamelib::members::SoundManager::isMusicMute)
         == kTrueAtom;
@@ -352,7 +353,7 @@ void LobbyEditorScreen_putAwayFurni(ScriptObject* self, ScriptObject* p_item, Me
     Editor editor(self);
     const Atom item = atomOf(p_item);
     // A channel falls silent with the last piece of its kind.
-    const std::string tag = field(self, get(t, item, "data"), "tag");
+    const std::string tag = field(self, get(t, item, "data"), gamelib::members::any::tag);
     const Atom user = userData(self);
     for (const MusicPiece& piece : kMusic)
         if (isMusicTag(self, tag, piece)

@@ -134,7 +134,7 @@ void LobbyEditorScreen_clickChooseColor(ScriptObject* self, EventObject* p_event
     const double size = editor.selectedSwatchSize();
     const Atom user = userData(self);
     if (editor.isChangingTrim()) {
-        if (c != colourField(self, "lobbyTrim")) {
+        if (c != colourField(self, gamelib::members::UserData::lobbyTrim)) {
             set(t, user, gamelib::members::UserData::lobbyTrim, number(t, c));
             call(t, me, gamelib::members::LobbyEditorScreen::updateWindowTints);
             editor.setSelectedTrimX(std::floor(lx / size) * size);
@@ -143,7 +143,7 @@ void LobbyEditorScreen_clickChooseColor(ScriptObject* self, EventObject* p_event
             editor.setDidChange(true);
         }
     } else if (editor.isChangingCountertop()) {
-        if (c != colourField(self, "lobbyTop")) {
+        if (c != colourField(self, gamelib::members::UserData::lobbyTop)) {
             set(t, user, gamelib::members::UserData::lobbyTop, number(t, c));
             editor.setSelectedTopX(std::floor(lx / size) * size);
             editor.setSelectedTopY(std::floor(ly / size) * size);
@@ -223,7 +223,8 @@ void LobbyEditorScreen_updateColorSwatch(ScriptObject* self, bool p_trim, bool p
     if (!p_trim && !p_countertop)
         return;
     // The button shows the colour in use.
-    const double colour = colourField(self, p_trim ? "lobbyTrim" : "lobbyTop");
+    const double colour = colourField(
+        self, p_trim ? gamelib::members::UserData::lobbyTrim : gamelib::members::UserData::lobbyTop);
     const Atom button = part(self, p_trim ? "trim_color" : "countertop_color");
     tint(self, get(t, button, "colorclip"), colour);
     // A light icon on dark colours, a dark one on light colours.
@@ -237,8 +238,8 @@ void LobbyEditorScreen_updateColorSwatch(ScriptObject* self, bool p_trim, bool p
         const double v = t->core()->atomToNumber(get(t, rgb, std::string(1, "rgb"[i])));
         channel[i] = dark ? std::min(255.0, v + 128) : v * 0.4;
     }
-    const Atom icon = call(
-        t, colours, "RGBtoHex", { number(t, channel[0]), number(t, channel[1]), number(t, channel[2]) });
+    const Atom icon = call(t, colours, gamelib::members::ColorUtility::RGBtoHex,
+        { number(t, channel[0]), number(t, channel[1]), number(t, channel[2]) });
     tint(self, get(t, button, "icon"), t->core()->atomToNumber(icon));
 }
 
@@ -253,7 +254,8 @@ void LobbyEditorScreen_setupSelectedSwatches(ScriptObject* self, MethodEnv*)
     if (atomIsNullOrUndefined(pixels))
         return;
     const double w = shop::numberAt(t, pixels, "width"), h = shop::numberAt(t, pixels, "height");
-    const double top = colourField(self, "lobbyTop"), trim = colourField(self, "lobbyTrim");
+    const double top = colourField(self, gamelib::members::UserData::lobbyTop),
+                 trim = colourField(self, gamelib::members::UserData::lobbyTrim);
     // The last match in column order wins; a square of both is the countertop's.
     for (double i = 0; i < std::ceil(w / size); ++i)
         for (double j = 0; j < std::ceil(h / size); ++j) {
@@ -294,7 +296,8 @@ BitmapObject* LobbyEditorScreen_createLobbyBackdropBitmap(ScriptObject* self, Me
     Toplevel* t = self->toplevel();
     Editor editor(self);
     // The backdrop's width at the drawing scale.
-    const double s = std::min(editor.backdropDrawMaxUpscale(), moduleNumber(self, "upscaleAmount"));
+    const double s = std::min(
+        editor.backdropDrawMaxUpscale(), moduleNumber(self, gamelib::members::GameModule::upscaleAmount));
     const double scale = s
         * shop::numberAt(
             t, definition(t, "verodIred.data.GameData"), gamelib::members::GameData::LOBBY_SCALE);
@@ -306,7 +309,7 @@ BitmapObject* LobbyEditorScreen_createLobbyBackdropBitmap(ScriptObject* self, Me
     const Atom holder = get(t, art, gamelib::members::any::holder);
     const Atom room = atomIsNullOrUndefined(holder) ? art : holder;
     dressLobby(t, room, userData(self), 13, 10);
-    tint(self, get(t, room, "countertop"), colourField(self, "lobbyTop"));
+    tint(self, get(t, room, "countertop"), colourField(self, gamelib::members::UserData::lobbyTop));
     // The lobby drawn once into a bitmap at that scale.
     const Atom pixels = construct(t, "vexa.display.BitmapData",
         { number(t, std::trunc(width)), number(t, std::trunc(kBackdropHeight * scale)), kTrueAtom,
@@ -348,7 +351,7 @@ void LobbyEditorScreen_showContextTraining(ScriptObject* self, String* p_which, 
             call(t,
                 get(t, moduleField(self, gamelib::members::GameModule::apiHelper),
                     gamelib::members::APIHelper::api),
-                "showMessageBar",
+                gamelib::members::any::showMessageBar,
                 { join(t, { textOf(t, "Training Doesn't Exist Yet: "), which })->toAtom(), kFalseAtom,
                     number(t, -1) });
         });

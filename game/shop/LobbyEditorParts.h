@@ -86,9 +86,9 @@ struct MusicPiece {
     const char* channel;
 };
 inline constexpr MusicPiece kMusic[] = {
-    { "jukeboxTag", "track_jukebox" },
-    { "phonographTag", "track_phonograph" },
-    { "boomboxTag", "track_boombox" },
+    { gamelib::members::GameData::jukeboxTag, "track_jukebox" },
+    { gamelib::members::GameData::phonographTag, "track_phonograph" },
+    { gamelib::members::GameData::boomboxTag, "track_boombox" },
 };
 // The channel's volume (pan 0), when the sound manager has the channel.
 void setChannelVolume(ScriptObject* self, const char* channel, double volume);

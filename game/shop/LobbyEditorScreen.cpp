@@ -43,7 +43,7 @@ struct Tab {
     const char* caption;
 };
 constexpr Tab kTabs[] = {
-    { "furniture_tab", "furni", "FURNITURE" },
+    { "furniture_tab", "furni", gamelib::members::Challenge::FURNITURE },
     { "posters_tab", "poster", "POSTERS" },
     { "wallpaper_tab", "wallpaper", "WALLPAPER" },
     { "flooring_tab", "flooring", "FLOORING" },
@@ -251,7 +251,7 @@ bool LobbyEditorScreen_canClick(ScriptObject* self, MethodEnv*)
     if (editor.isMovingFurni())
         return false;
     if (ScriptObject* scroller = editor.scroller())
-        return get(self->toplevel(), scroller->toAtom(), "isScrolling") != kTrueAtom;
+        return get(self->toplevel(), scroller->toAtom(), gamelib::members::any::isScrolling) != kTrueAtom;
     return true;
 }
 
@@ -436,7 +436,7 @@ void LobbyEditorScreen_addToContainer(ScriptObject* self, double p_direction, Me
             if (editor.container() && editor.clip() && call(t, container, "contains", { clip }) != kTrueAtom)
                 call(t, container, "addChild", { clip });
             // It starts off the side it comes from.
-            const double wide = moduleNumber(self, "maxScreenWidth");
+            const double wide = moduleNumber(self, gamelib::members::GameModule::maxScreenWidth);
             if (p_direction == 1)
                 shop::setNumber(t, clip, "x", wide);
             else if (p_direction == -1)
@@ -449,9 +449,11 @@ void LobbyEditorScreen_addToContainer(ScriptObject* self, double p_direction, Me
                 call(t, graphics, "drawRect", { number(t, 0), number(t, 0), number(t, 200), number(t, 320) });
                 call(t, graphics, "endFill");
                 if (p_direction == 1)
-                    shop::setNumber(t, cover, "x", moduleNumber(self, "OFFSCREEN_LEFT") - 200);
+                    shop::setNumber(t, cover, "x",
+                        moduleNumber(self, gamelib::members::GameModule::OFFSCREEN_LEFT) - 200);
                 else if (p_direction == -1)
-                    shop::setNumber(t, cover, "x", moduleNumber(self, "OFFSCREEN_RIGHT"));
+                    shop::setNumber(
+                        t, cover, "x", moduleNumber(self, gamelib::members::GameModule::OFFSCREEN_RIGHT));
                 call(t, clip, "addChild", { cover });
                 editor.setCoverPiece(static_cast<MovieClipObject*>(objectOf(cover)));
             }
@@ -491,7 +493,7 @@ void LobbyEditorScreen_selectMode(ScriptObject* self, String* p_mode, MethodEnv*
     for (const Tab& tab : kTabs)
         shop::gotoFrame(t, tabOf(self, tab), mode == tab.mode ? 2 : 1);
     // The row's holder starts off screen.
-    const double left = moduleNumber(self, "OFFSCREEN_LEFT");
+    const double left = moduleNumber(self, gamelib::members::GameModule::OFFSCREEN_LEFT);
     if (MovieClipObject* holder = editor.scrollholder()) {
         shop::setNumber(t, holder->toAtom(), "x", left);
     } else {
@@ -508,7 +510,8 @@ void LobbyEditorScreen_selectMode(ScriptObject* self, String* p_mode, MethodEnv*
     }
     const Atom strip = construct(t, "verodIred.models.FurniScrollingSet",
         { moduleOf(self), atomOf(editor.scrollholder()), atomOf(editor.workingArray()), number(t, 0),
-            number(t, moduleNumber(self, "OFFSCREEN_RIGHT") - left), number(t, 70), shop::orNull(p_mode) });
+            number(t, moduleNumber(self, gamelib::members::GameModule::OFFSCREEN_RIGHT) - left),
+            number(t, 70), shop::orNull(p_mode) });
     editor.setScroller(objectOf(strip));
 }
 

@@ -234,7 +234,9 @@ void ShopScreen_updatePanelSwatches(ScriptObject* self, ScriptObject* p_item, do
     const double colours[] = { p_color1, p_color2, p_color3, p_color4 };
     for (int k = 0; k < 4; ++k)
         logDebug(t, join(t, { textAtom(t, "Color " + std::to_string(k + 1) + ": "), number(t, colours[k]) }));
-    static constexpr const char* kFlags[] = { "tintColor1", "tintColor2", "tintColor3", "tintDecalColor" };
+    static constexpr const char* kFlags[]
+        = { gamelib::members::ClothingItem::tintColor1, gamelib::members::ClothingItem::tintColor2,
+              gamelib::members::ClothingItem::tintColor3, gamelib::members::ClothingItem::tintDecalColor };
     const Atom item = p_item ? p_item->toAtom() : kNullAtom;
     int shown = 0;
     for (int k = 1; k <= 4; ++k) {

@@ -126,9 +126,9 @@ void ShopScreen_clickConfirmPurchase(ScriptObject* self, MouseEventObject*, Meth
     const std::string mode = shopscreen::modeOf(self);
     const Atom sku = shop::orNull(screen.selectedSKU());
     // The save data compares the price with the tips and saves when it buys.
-    const char* purchase = mode == "clothing" ? "purchaseClothing"
-        : mode == "upgrades"                  ? "purchaseBonus"
-                                              : "purchaseFurniture";
+    const char* purchase = mode == "clothing" ? gamelib::members::UserData::purchaseClothing
+        : mode == "upgrades"                  ? gamelib::members::UserData::purchaseBonus
+                                              : gamelib::members::UserData::purchaseFurniture;
     const bool bought = call(t, shopscreen::moduleField(self, gamelib::members::GameModule::userData),
                             purchase, { sku, kFalseAtom })
         == kTrueAtom;

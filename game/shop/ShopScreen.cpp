@@ -41,10 +41,10 @@ constexpr Place kPlaces[] = {
     { "clip.gender", 407, 451, 470 },
     { "clip.arrow_left", 20, -20, -20 },
     { "clip.arrow_right", 461, 501, 501 },
-    { "themeSelectStartX", 10, -11, -11 },
-    { "paletteStartX", 60, 32, 32 },
-    { "holidayPaletteStartX", 10, -29, -45 },
-    { "holidayLabelX", 46, 13, 4 },
+    { gamelib::members::ShopScreen::themeSelectStartX, 10, -11, -11 },
+    { gamelib::members::ShopScreen::paletteStartX, 60, 32, 32 },
+    { gamelib::members::ShopScreen::holidayPaletteStartX, 10, -29, -45 },
+    { gamelib::members::ShopScreen::holidayLabelX, 46, 13, 4 },
 };
 
 // The HUD's buttons and their handlers; every section label answers with
@@ -216,8 +216,8 @@ void ShopScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
     const Atom me = self->toAtom();
     const Atom coords = definition(t, "quillane.api.utils.CoordUtility");
     for (const Place& place : kPlaces) {
-        const Atom x = call(
-            t, coords, "getX", { number(t, place.narrow), number(t, place.middle), number(t, place.wide) });
+        const Atom x = call(t, coords, gamelib::members::CoordUtility::getX,
+            { number(t, place.narrow), number(t, place.middle), number(t, place.wide) });
         const std::string_view target = place.target;
         if (target.starts_with("hud."))
             set(t, get(t, hudOf(self), target.substr(4)), "x", x);

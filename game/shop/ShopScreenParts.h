@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/shop/ShopParts.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/ShopScreen.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -24,12 +25,12 @@ struct Section {
     std::string_view firstChoice;
 };
 inline const Section kSections[] = {
-    { "upgrades", "UPGRADES", { "all" }, "all" },
-    { "furniture", "FURNITURE", { "all", "notowned", "owned" }, "all" },
+    { "upgrades", gamelib::members::Challenge::UPGRADES, { "all" }, "all" },
+    { "furniture", gamelib::members::Challenge::FURNITURE, { "all", "notowned", "owned" }, "all" },
     { "posters", "POSTERS", { "all", "notowned", "owned" }, "all" },
     { "wallpaper", "WALLPAPER", { "notowned" }, "notowned" },
     { "flooring", "FLOORING", { "notowned" }, "notowned" },
-    { "clothing", "CLOTHING",
+    { "clothing", gamelib::members::any::CLOTHING,
         { "all", "shirt", "pants", "jacket", "hat", "shoes", "acca", "accb", "accc", "accd" }, "all" },
 };
 inline constexpr int kSectionCount = int(std::size(kSections));

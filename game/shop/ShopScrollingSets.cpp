@@ -106,7 +106,8 @@ double defaultMonth(ScriptObject* self)
     Toplevel* t = self->toplevel();
     double month = ClothingRow(self).filterThemeMonth();
     if (month == -1 || month == 0)
-        month = shop::numberOf(t, call(t, get(t, module(self), "userData"), "getHolidayMonth"));
+        month = shop::numberOf(
+            t, call(t, get(t, module(self), "userData"), gamelib::members::UserData::getHolidayMonth));
     if (month == 0) {
         month = shop::numberAt(
                     t, definition(t, "verodIred.data.GameData"), gamelib::members::GameData::STARTER_MONTH)
@@ -136,8 +137,12 @@ Atom clothingKey(ScriptObject* self, double panel, double item, Atom clothing)
         return get(t, clothing, gamelib::members::ClothingItem::tag);
     const Atom data = get(t, module(self), gamelib::members::GameModule::clothingData);
     const Atom set = orNull(ClothingRow(self).colorSet());
-    static constexpr const char* kSlots[] = { "color1", "color2", "color3", "color4" };
-    static constexpr const char* kFlags[] = { "tintColor1", "tintColor2", "tintColor3", "tintDecalColor" };
+    static constexpr const char* kSlots[]
+        = { gamelib::members::TintGroupsColorSet::color1, gamelib::members::TintGroupsColorSet::color2,
+              gamelib::members::TintGroupsColorSet::color3, gamelib::members::TintGroupsColorSet::color4 };
+    static constexpr const char* kFlags[]
+        = { gamelib::members::ClothingItem::tintColor1, gamelib::members::ClothingItem::tintColor2,
+              gamelib::members::ClothingItem::tintColor3, gamelib::members::ClothingItem::tintDecalColor };
     double colours[4];
     if (!hasColourFor(t, get(t, set, gamelib::members::TintGroupsColorSet::color1), item)) {
         const Atom palette = call(
@@ -205,8 +210,9 @@ void ShopScrollingFurniSet_updatePanel(ScriptObject* self, double p_panel, bool 
     const double theme = position > 0 ? position : 0;
     const Atom picture = call(t, gameData, gamelib::members::GameData::generateFurniThumbBitmap,
         { key, number(t, 40), number(t, 40), number(t, 74), number(t, 74) });
-    const bool owned = call(t, get(t, module(self), "userData"), "alreadyOwnsFurniture",
-                           { get(t, furni, gamelib::members::FurniData::tag) })
+    const bool owned
+        = call(t, get(t, module(self), "userData"), gamelib::members::UserData::alreadyOwnsFurniture,
+              { get(t, furni, gamelib::members::FurniData::tag) })
         == kTrueAtom;
     fill(t, p, picture, theme, owned);
 }
@@ -241,7 +247,9 @@ void ShopScrollingUpgradeSet_updatePanel(
     shop::gotoLabel(t, picture, key);
     shop::setNumber(t, picture, "scaleX", 1.25);
     shop::setNumber(t, picture, "scaleY", 1.25);
-    const bool owned = call(t, get(t, module(self), "userData"), "hasBonus", { key }) == kTrueAtom;
+    const bool owned
+        = call(t, get(t, module(self), "userData"), gamelib::members::UserData::hasBonus, { key })
+        == kTrueAtom;
     fill(t, p, picture, 0, owned);
 }
 
@@ -282,7 +290,8 @@ void ShopScrollingClothingSet_updatePanel(
     const Atom key = clothingKey(self, p_panel, p.item, clothing);
     const bool owned = shop::textOf(t, key).empty()
         ? false
-        : call(t, get(t, module(self), "userData"), "alreadyOwnsClothing", { key }) == kTrueAtom;
+        : call(t, get(t, module(self), "userData"), gamelib::members::UserData::alreadyOwnsClothing, { key })
+            == kTrueAtom;
     ClothingRow row(self);
     const Atom picture = call(t, data, gamelib::members::ClothingData::generateClothingThumbBitmap,
         { key, shop::orNull(row.gender()), number(t, 40), number(t, 40), number(t, 74), number(t, 74) });

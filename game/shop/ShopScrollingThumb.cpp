@@ -86,14 +86,16 @@ void ShopScrollingThumb_updateContent(ScriptObject* self, DisplayObjectObject* p
     cell.setTheme(p_theme);
     cell.setIsOwned(p_isOwned);
     showBadge(t, Parts::clipOf(self), p_theme);
-    call(t, self->toAtom(), p_isSelected ? "selectThumb" : "deselectThumb");
+    call(t, self->toAtom(),
+        p_isSelected ? gamelib::members::any::selectThumb : gamelib::members::any::deselectThumb);
 }
 
 void ShopScrollingThumb_setOwned(ScriptObject* self, bool p_owned, MethodEnv*)
 {
     shopthumb::Cell cell(self);
     cell.setIsOwned(p_owned);
-    call(self->toplevel(), self->toAtom(), cell.isSelected() ? "selectThumb" : "deselectThumb");
+    call(self->toplevel(), self->toAtom(),
+        cell.isSelected() ? gamelib::members::any::selectThumb : gamelib::members::any::deselectThumb);
 }
 
 void ShopScrollingThumb_selectThumb(ScriptObject* self, MethodEnv*)

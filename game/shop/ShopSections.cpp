@@ -30,7 +30,8 @@ void followCentre(ScriptObject* self)
     Toplevel* t = self->toplevel();
     Screen screen(self);
     // Nothing to do while the middle entry stays.
-    const double p = shop::numberOf(t, call(t, screen.scroller()->toAtom(), "getCenteredPanelItemIndex"));
+    const double p = shop::numberOf(t,
+        call(t, screen.scroller()->toAtom(), gamelib::members::ShopScrollingSet::getCenteredPanelItemIndex));
     if (p == screen.selectedIndex())
         return;
     // The entry at the middle is chosen.

@@ -68,7 +68,10 @@ void bakeReplaceBlur(ScriptObject* self, bool leftEdge)
     BakeSlots b(self);
     bakeDropBlur(self);
     const Atom blur = construct(t, leftEdge ? "blurLeftEdgeMC" : "blurRightEdgeMC");
-    set(t, blur, "x", bakeModuleField(self, leftEdge ? "OFFSCREEN_LEFT" : "OFFSCREEN_RIGHT"));
+    set(t, blur, "x",
+        bakeModuleField(self,
+            leftEdge ? gamelib::members::GameModule::OFFSCREEN_LEFT
+                     : gamelib::members::GameModule::OFFSCREEN_RIGHT));
     b.setBlurClip(static_cast<MovieClipObject*>(game::objectOf(blur)));
     call(t, atomOf(b.clip()), "addChild", { blur });
 }
@@ -215,8 +218,8 @@ void BakeScreen_setupScreen(ScriptObject* self, MethodEnv*)
     // The trash tray closed; laid out now and on each resize.
     setNumber(t, get(t, clip, "trash_tray"), "y", b.trashClosedY());
     call(t, me, gamelib::members::BakeScreen::updateLayout, { kNullAtom });
-    bakeListen(
-        self, get(t, module, gamelib::members::GameModule::apiHelper), "screenResized", "updateLayout", true);
+    bakeListen(self, get(t, module, gamelib::members::GameModule::apiHelper), "screenResized",
+        gamelib::members::any::updateLayout, true);
 }
 
 void BakeScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
@@ -422,7 +425,7 @@ void BakeScreen_destroy(ScriptObject* self, MethodEnv*)
         for (int i = 0; i < kBakeColumns; ++i)
             bakeListen(self, bakeChild(self, bakeNumbered("boost_", i)), pressEventOf(t, module),
                 gamelib::members::BakeScreen::clickBoost, false);
-    bakeListen(self, module, releaseEventOf(t, module), "releaseBoost", false);
+    bakeListen(self, module, releaseEventOf(t, module), gamelib::members::BakeScreen::releaseBoost, false);
     b.setBoostingWhich(nullptr);
     b.setBoostingTouchPointIDs(nullptr);
     // Nor the finish buttons.
@@ -440,8 +443,8 @@ void BakeScreen_destroy(ScriptObject* self, MethodEnv*)
     b.setLeavingQueue(nullptr);
     b.setPlates(nullptr);
     // Resizes are no longer heard; the blur and the clip go.
-    bakeListen(self, get(t, module, gamelib::members::GameModule::apiHelper), "screenResized", "updateLayout",
-        false);
+    bakeListen(self, get(t, module, gamelib::members::GameModule::apiHelper), "screenResized",
+        gamelib::members::any::updateLayout, false);
     bakeDropBlur(self);
     removeFromParent(t, atomOf(b.clip()));
     b.setClip(nullptr);

@@ -228,7 +228,7 @@ void BakeScreen_clickFinishButton(ScriptObject* self, MouseEventObject* p_e, Met
         call(t, get(t, module, gamelib::members::GameModule::userData),
             gamelib::members::UserData::setTrained, { textAtom(t, "closerarrangeplate") });
         BodyScope hints(env);
-        game::call(hints.toplevel(), hud, "removeContextTraining", { kNullAtom });
+        game::call(hints.toplevel(), hud, gamelib::members::any::removeContextTraining, { kNullAtom });
     }
     // The tutorial moves on and the finish button hides.
     BodyScope s(env);

@@ -96,7 +96,7 @@ constexpr Listener kListeners[] = {
     { "trash_btn", "touchBegin", "mouseDown", gamelib::members::BuildScreen::clickTrashButton },
     { "back_btn", "touchBegin", "mouseDown", gamelib::members::BuildScreen::clickBackButton },
     { "clip", "touchBegin", "mouseDown", gamelib::members::BuildScreen::clickScreen },
-    { "module", "touchEnd", "mouseUp", "releaseScreen" },
+    { "module", "touchEnd", "mouseUp", gamelib::members::any::releaseScreen },
 };
 
 Atom listenerSource(ScriptObject* self, const Listener& l)
@@ -143,11 +143,14 @@ double offStage(ScriptObject* self, bool left)
 {
     Build b(self);
     if (left)
-        return b.isLeftAligned() ? moduleNumber(self, "OFFSCREEN_LEFT") - moduleNumber(self, "maxScreenWidth")
-                                 : moduleNumber(self, "OFFSCREEN_LEFT") - moduleNumber(self, "screenWidth")
-                - moduleNumber(self, "maxScreenOffset");
-    return b.isLeftAligned() ? moduleNumber(self, "OFFSCREEN_RIGHT")
-                             : moduleNumber(self, "OFFSCREEN_RIGHT") + moduleNumber(self, "maxScreenOffset");
+        return b.isLeftAligned() ? moduleNumber(self, gamelib::members::GameModule::OFFSCREEN_LEFT)
+                - moduleNumber(self, gamelib::members::GameModule::maxScreenWidth)
+                                 : moduleNumber(self, gamelib::members::GameModule::OFFSCREEN_LEFT)
+                - moduleNumber(self, gamelib::members::GameModule::screenWidth)
+                - moduleNumber(self, gamelib::members::GameModule::maxScreenOffset);
+    return b.isLeftAligned() ? moduleNumber(self, gamelib::members::GameModule::OFFSCREEN_RIGHT)
+                             : moduleNumber(self, gamelib::members::GameModule::OFFSCREEN_RIGHT)
+            + moduleNumber(self, gamelib::members::GameModule::maxScreenOffset);
 }
 
 void dropBlur(ScriptObject* self)
@@ -164,9 +167,10 @@ void replaceBlur(ScriptObject* self, bool leftEdge)
     dropBlur(self);
     const Atom blur = construct(t, leftEdge ? "blurLeftEdgeMC" : "blurRightEdgeMC");
     const double x = leftEdge
-        ? (b.isLeftAligned() ? 0 : moduleNumber(self, "OFFSCREEN_LEFT"))
-        : (b.isLeftAligned() ? moduleNumber(self, "OFFSCREEN_RIGHT") - moduleNumber(self, "OFFSCREEN_LEFT")
-                             : moduleNumber(self, "OFFSCREEN_RIGHT"));
+        ? (b.isLeftAligned() ? 0 : moduleNumber(self, gamelib::members::GameModule::OFFSCREEN_LEFT))
+        : (b.isLeftAligned() ? moduleNumber(self, gamelib::members::GameModule::OFFSCREEN_RIGHT)
+                    - moduleNumber(self, gamelib::members::GameModule::OFFSCREEN_LEFT)
+                             : moduleNumber(self, gamelib::members::GameModule::OFFSCREEN_RIGHT));
     setNumber(t, blur, "x", x);
     b.setBlurClip(static_cast<MovieClipObject*>(game::objectOf(blur)));
     call(t, atomOf(b.clip()), "addChild", { blur });
@@ -272,9 +276,11 @@ void BuildScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
     Toplevel* t = self->toplevel();
     Build b(self);
     b.setTrashWidgetTargetX(layoutX(t, 31, 0, -27));
-    b.setTrashWidgetOffscreenX(buildscreen::moduleNumber(self, "OFFSCREEN_LEFT") - 40);
+    b.setTrashWidgetOffscreenX(
+        buildscreen::moduleNumber(self, gamelib::members::GameModule::OFFSCREEN_LEFT) - 40);
     b.setBackWidgetTargetX(layoutX(t, 345, 373, 395));
-    b.setBackWidgetOffscreenX(buildscreen::moduleNumber(self, "OFFSCREEN_RIGHT") + 40);
+    b.setBackWidgetOffscreenX(
+        buildscreen::moduleNumber(self, gamelib::members::GameModule::OFFSCREEN_RIGHT) + 40);
     const double large = layoutX(t, 41, 10, -15);
     b.setIceCreamLargeTargetX(large);
     if (MovieClipObject* bin = b.iceCreamLargeBin())
@@ -304,7 +310,7 @@ void BuildScreen_cheatChangeMonth(ScriptObject* self, double p_month, MethodEnv*
     call(t,
         get(t, buildModuleField(self, gamelib::members::GameModule::apiHelper),
             gamelib::members::APIHelper::api),
-        "showMessageBar",
+        gamelib::members::any::showMessageBar,
         { game::join(t, { textAtom(t, "Month: "), get(t, names, std::to_string(int(p_month))) })->toAtom(),
             kFalseAtom, number(t, -1) });
     // The bins are taken down and the month's drops unlocked.
@@ -381,7 +387,9 @@ void BuildScreen_activateScreen(ScriptObject* self, double p_direction, MethodEn
     if (!isChildOf(t, clip, stage))
         call(t, stage, "addChild", { clip });
     setNumber(t, clip, "x", buildscreen::offStage(self, p_direction == 1));
-    b.setTransitionTargetX(b.isLeftAligned() ? buildscreen::moduleNumber(self, "OFFSCREEN_LEFT") : 0);
+    b.setTransitionTargetX(b.isLeftAligned()
+            ? buildscreen::moduleNumber(self, gamelib::members::GameModule::OFFSCREEN_LEFT)
+            : 0);
     // The screen slides in.
     buildscreen::replaceBlur(self, p_direction == -1);
     b.setIsActivating(true);

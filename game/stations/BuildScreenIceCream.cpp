@@ -500,7 +500,7 @@ void BuildScreen_selectNearestIceCream(ScriptObject* self, double p_x, double p_
     call(t, me, gamelib::members::BuildScreen::removeIceCreamTrainingHilite);
     b.setRisingIceCreamBin(which);
     b.setIceCreamRisingSpeed(b.iceCreamRisingStartSpeed());
-    call(t, atomOf(b.currentOrder()), "movePlateForScooping");
+    call(t, atomOf(b.currentOrder()), gamelib::members::FoodOrder::movePlateForScooping);
     playEffect(t, buildModule(self), "grabtopping.wav");
     call(t, buildModule(self), gamelib::members::GameModule::finishTrainingStep, { number(t, 21) });
 }

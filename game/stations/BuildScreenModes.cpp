@@ -74,7 +74,9 @@ bool mayTrash(ScriptObject* self)
         || isTrue(t, buildModule(self), gamelib::members::GameModule::training)
         || atomIsNullOrUndefined(order))
         return false;
-    for (const char* flag : { "isLeavingBuild", "isTrashingBuild", "isGivingOrder", "isAddingTicket" })
+    for (const char* flag :
+        { gamelib::members::FoodOrder::isLeavingBuild, gamelib::members::FoodOrder::isTrashingBuild,
+            gamelib::members::FoodOrder::isGivingOrder, gamelib::members::FoodOrder::isAddingTicket })
         if (isTrue(t, order, flag))
             return false;
     return call(t, order, gamelib::members::any::isPouring) != kTrueAtom;
@@ -133,7 +135,7 @@ void BuildScreen_removeScooper(ScriptObject* self, MethodEnv*)
     Build b(self);
     if (ScriptObject* scooper = b.scooper()) {
         b.setScooper(nullptr);
-        call(self->toplevel(), scooper->toAtom(), "destroy");
+        call(self->toplevel(), scooper->toAtom(), gamelib::members::any::destroy);
     }
 }
 
@@ -161,7 +163,7 @@ void BuildScreen_clickTrashButton(ScriptObject* self, Atom, MethodEnv* env)
         buildmodes::refuse(self, s, "buildgarbage");
         return;
     }
-    call(t, atomOf(b.currentOrder()), "moveToBuildTrash");
+    call(t, atomOf(b.currentOrder()), gamelib::members::FoodOrder::moveToBuildTrash);
     // The doors close, or the screen goes back to choosing.
     if (inMode(self, b.MODE_CHOOSEICECREAM())) {
         trace(t, { textAtom(t, "Trash - choose mode, close doors.") });

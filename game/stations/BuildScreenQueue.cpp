@@ -156,7 +156,7 @@ void BuildScreen_checkForFoodOrder(ScriptObject* self, MethodEnv* env)
     b.setCurrentOrder(game::objectOf(order));
     call(t, order, gamelib::members::FoodOrder::moveToBuildScreen, { buildChild(self, "holder") });
     game::call(t, get(t, buildModule(self), gamelib::members::GameModule::bakeScreen),
-        "removeFromLeavingQueue", { order });
+        gamelib::members::BakeScreen::removeFromLeavingQueue, { order });
     // The drag strip fits the plate.
     const double cookies = numberOf(t, call(t, order, gamelib::members::FoodOrder::getCookieAmount));
     const uint32_t size = cookies == 3 ? 2 : cookies == 2 ? 1 : 0;
@@ -185,7 +185,7 @@ void BuildScreen_removeCurrentOrder(ScriptObject* self, bool p_destroyIt, Method
     if (!order)
         return;
     if (p_destroyIt)
-        call(self->toplevel(), order->toAtom(), "destroy");
+        call(self->toplevel(), order->toAtom(), gamelib::members::any::destroy);
     b.setCurrentOrder(nullptr);
     call(self->toplevel(), self->toAtom(), gamelib::members::BuildScreen::checkForFoodOrder);
 }

@@ -251,16 +251,16 @@ void build(ScriptObject* self, double p_month)
         call(t, types, "push", { name });
         Atom piece = kNullAtom;
         Atom picture = kNullAtom;
-        const char* kind = "TYPE_SHAKER";
-        if (buildtoppings::foodTest(t, "isLongDrop", name)) {
+        const char* kind = gamelib::members::FoodData::TYPE_SHAKER;
+        if (buildtoppings::foodTest(t, gamelib::members::any::isLongDrop, name)) {
             piece = dropPiece(self, name, s.longDropPaddingX(), s.longDropPaddingY(), &picture);
-            kind = "TYPE_LONGDROP";
-        } else if (buildtoppings::foodTest(t, "isDrop", name)) {
+            kind = gamelib::members::FoodData::TYPE_LONGDROP;
+        } else if (buildtoppings::foodTest(t, gamelib::members::FoodData::isDrop, name)) {
             piece = dropPiece(self, name, s.dropPaddingX(), s.dropPaddingY(), &picture);
-            kind = "TYPE_DROP";
-        } else if (buildtoppings::foodTest(t, "isSyrup", name)) {
+            kind = gamelib::members::FoodData::TYPE_DROP;
+        } else if (buildtoppings::foodTest(t, gamelib::members::FoodData::isSyrup, name)) {
             piece = pourPiece(self, name, s.syrupPaddingX(), s.syrupPaddingY());
-            kind = "TYPE_SYRUP";
+            kind = gamelib::members::FoodData::TYPE_SYRUP;
         } else {
             piece = pourPiece(self, game::join(t, { textAtom(t, "shake_"), name })->toAtom(),
                 s.shakerPaddingX(), s.shakerPaddingY());
@@ -585,14 +585,14 @@ void BuildScreen_updateBins(ScriptObject* self, bool p_force, MethodEnv*)
         return;
     buildbins::scroll(self);
     // The bins are ordered by their place.
-    buildbins::sortRecords(self, "sortByIndex");
+    buildbins::sortRecords(self, gamelib::members::BuildScreen::sortByIndex);
     const Atom sorters = atomOf(s.sorters());
     const uint32_t bins = uint32_t(s.numBins());
     for (uint32_t i = 0; i < bins; ++i) {
         const Atom record = game::elementAt(t, sorters, i);
         set(t, record, "x", get(t, buildtoppings::binClip(self, numberAt(t, record, "idx")), "x"));
     }
-    buildbins::sortRecords(self, "sortByX");
+    buildbins::sortRecords(self, gamelib::members::BuildScreen::sortByX);
     // The bin over the spout opens; the others close.
     const Atom binholder = buildtoppings::binholderOf(self);
     const double right = numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT);
@@ -643,8 +643,9 @@ void BuildScreen_updateBins(ScriptObject* self, bool p_force, MethodEnv*)
         game::guarded([&] {
             const Atom open
                 = call(t, buildtoppings::me(self), gamelib::members::BuildScreen::getOpenBinTopping);
-            for (const auto& [name, step] : { std::pair { "SYRUP_STRAWBERRY", 24 },
-                     std::pair { "MIXABLE_PEANUTS", 27 }, std::pair { "DROP_WAFFLECONE", 30 } })
+            for (const auto& [name, step] : { std::pair { gamelib::members::FoodData::SYRUP_STRAWBERRY, 24 },
+                     std::pair { gamelib::members::FoodData::MIXABLE_PEANUTS, 27 },
+                     std::pair { gamelib::members::FoodData::DROP_WAFFLECONE, 30 } })
                 if (sameText(stringOf(open), stringOf(buildtoppings::foodConstant(t, name))))
                     call(t, module, gamelib::members::GameModule::finishTrainingStep, { number(t, step) });
         });
@@ -775,8 +776,9 @@ void BuildScreen_updateTrainingHilite(ScriptObject* self, int32_t p_bin, MethodE
             double steps[2];
             double frame;
         };
-        static constexpr Cue kCues[] = { { "SYRUP_STRAWBERRY", { 24, 25 }, 2 },
-            { "MIXABLE_PEANUTS", { 27, 28 }, 1 }, { "DROP_WAFFLECONE", { 30, 31 }, 3 } };
+        static constexpr Cue kCues[] = { { gamelib::members::FoodData::SYRUP_STRAWBERRY, { 24, 25 }, 2 },
+            { gamelib::members::FoodData::MIXABLE_PEANUTS, { 27, 28 }, 1 },
+            { gamelib::members::FoodData::DROP_WAFFLECONE, { 30, 31 }, 3 } };
         for (const Cue& cue : kCues) {
             if (!sameText(stringOf(name), stringOf(buildtoppings::foodConstant(t, cue.topping)))
                 || call(t, module, gamelib::members::GameModule::isTraining,

@@ -152,7 +152,7 @@ void BuildScreen_releaseDrop(ScriptObject* self, MethodEnv*)
         { module, drop, atomOf(s.clip()), number(t, 0), number(t, 0) });
     const Atom piece = get(t, placeable, gamelib::members::PlaceableTopping::clip);
     // It falls from the bin's mouth.
-    const bool isLong = buildtoppings::foodTest(t, "isLongDrop", drop);
+    const bool isLong = buildtoppings::foodTest(t, gamelib::members::any::isLongDrop, drop);
     const double dropY = s.binHeight() - numberAt(t, piece, "height") / 2 * s.dropScale()
         - (isLong ? s.longDropPaddingY() : s.dropPaddingY());
     // Inside the order's clip, against its resting place.
@@ -261,9 +261,11 @@ void BuildScreen_startPouring(ScriptObject* self, String* p_name, double p_touch
     const Atom name = atomOf(p_name);
     call(t, buildtoppings::me(self), gamelib::members::BuildScreen::playPouringSound,
         { textAtom(t,
-            buildtoppings::foodTest(t, "isWhippedTopping", name) ? "whippedcream.wav"
-                : buildtoppings::foodTest(t, "isSyrup", name)    ? "squeeze_bottle.wav"
-                                                                 : "pour_solid.wav") });
+            buildtoppings::foodTest(t, gamelib::members::FoodData::isWhippedTopping, name)
+                ? "whippedcream.wav"
+                : buildtoppings::foodTest(t, gamelib::members::FoodData::isSyrup, name)
+                ? "squeeze_bottle.wav"
+                : "pour_solid.wav") });
     call(t, module, gamelib::members::GameModule::finishTrainingStep, { number(t, 25), number(t, 28) });
 }
 
@@ -295,7 +297,7 @@ void BuildScreen_playPouringSound(ScriptObject* self, String* p_name, MethodEnv*
         [&] {
             const Atom channel
                 = call(t, get(t, buildtoppings::moduleOf(self), gamelib::members::GameModule::soundManager),
-                    "playSound",
+                    gamelib::members::SoundManager::playSound,
                     { atomOf(p_name), kTrueAtom, number(t, -1), number(t, 0), number(t, 0), kFalseAtom });
             s.setPouringSound(static_cast<SoundChannelObject*>(game::objectOf(channel)));
         },

@@ -150,11 +150,12 @@ void toppingTouch(ScriptObject* self, BodyScope& s, Atom e)
         return game::stations::sameText(stringOf(topping), stringOf(get(t, food, constant)));
     };
     if (call(t, food, gamelib::members::FoodData::isDrop, { topping }) == kTrueAtom) {
-        if (!training || (step(31) && is("DROP_WAFFLECONE")))
+        if (!training || (step(31) && is(gamelib::members::FoodData::DROP_WAFFLECONE)))
             game::call(t, me, gamelib::members::BuildScreen::startAimingDrop, { topping, touch });
         return;
     }
-    if (!training || (step(25) && is("SYRUP_STRAWBERRY")) || (step(28) && is("MIXABLE_PEANUTS")))
+    if (!training || (step(25) && is(gamelib::members::FoodData::SYRUP_STRAWBERRY))
+        || (step(28) && is(gamelib::members::FoodData::MIXABLE_PEANUTS)))
         game::call(t, me, gamelib::members::any::startPouring, { topping, touch });
 }
 

@@ -41,7 +41,7 @@ void dragSay(ScriptObject* self, std::string_view line)
 
 bool dragTraining(ScriptObject* self)
 {
-    return isTrue(self->toplevel(), cookieModule(self), "training");
+    return isTrue(self->toplevel(), cookieModule(self), gamelib::members::GameModule::training);
 }
 
 // Thrown away where it is: it falls from there into the bin.
@@ -70,8 +70,8 @@ double dragPlateAt(ScriptObject* self, double x, double y, double otherThan = -1
 {
     Toplevel* t = self->toplevel();
     return numberOf(t,
-        call(
-            t, dragStation(self), "getAvailablePlate", { number(t, x), number(t, y), number(t, otherThan) }));
+        call(t, dragStation(self), gamelib::members::BakeScreen::getAvailablePlate,
+            { number(t, x), number(t, y), number(t, otherThan) }));
 }
 
 double dragPositionOn(ScriptObject* self, double x, double plate)

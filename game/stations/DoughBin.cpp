@@ -416,8 +416,8 @@ void DoughBin_animateBin(ScriptObject* self, MethodEnv*)
             const double y = numberAt(t, clip, "y");
             setNumber(t, clip, "y", y + (bin.zoomTargetY() - y) / bin.zoomSpeed());
             if (std::fabs(numberAt(t, clip, "y") - bin.zoomTargetY()) <= 1) {
-                const Atom scooper
-                    = get(t, get(t, moduleOf(self), gamelib::members::GameModule::doughScreen), "scooper");
+                const Atom scooper = get(t, get(t, moduleOf(self), gamelib::members::GameModule::doughScreen),
+                    gamelib::members::any::scooper);
                 if (!atomIsNullOrUndefined(scooper)
                     && sameText(stringOf(get(t, scooper, "type")), bin.type()))
                     call(t, scooper, gamelib::members::Scooper::attachToDoughBin);

@@ -41,7 +41,7 @@ struct Listener {
 };
 constexpr Listener kListeners[] = {
     { "", "mouseDown", gamelib::members::DoughScreen::clickScreen },
-    { "", "mouseUp", "releaseScreen" },
+    { "", "mouseUp", gamelib::members::any::releaseScreen },
 };
 
 Atom listenerSource(ScriptObject* self, const Listener& listener)
@@ -76,7 +76,10 @@ void replaceBlur(ScriptObject* self, bool leftEdge)
     Dough d(self);
     dropBlur(self);
     const Atom blur = construct(t, leftEdge ? "blurLeftEdgeMC" : "blurRightEdgeMC");
-    set(t, blur, "x", stationModuleField(self, leftEdge ? "OFFSCREEN_LEFT" : "OFFSCREEN_RIGHT"));
+    set(t, blur, "x",
+        stationModuleField(self,
+            leftEdge ? gamelib::members::GameModule::OFFSCREEN_LEFT
+                     : gamelib::members::GameModule::OFFSCREEN_RIGHT));
     d.setBlurClip(static_cast<MovieClipObject*>(game::objectOf(blur)));
     call(t, atomOf(d.clip()), "addChild", { blur });
 }
@@ -312,7 +315,9 @@ void DoughScreen_updateScreen(ScriptObject* self, MethodEnv*)
         const double target = d.transitionTargetX();
         if ((d.transitionDir() == -1 && x <= target) || (d.transitionDir() == 1 && x >= target)) {
             setNumber(t, clip, "x", target);
-            call(t, me, d.isDeactivating() ? "finishDeactivating" : "finishActivating");
+            call(t, me,
+                d.isDeactivating() ? gamelib::members::any::finishDeactivating
+                                   : gamelib::members::any::finishActivating);
         }
     }
 }

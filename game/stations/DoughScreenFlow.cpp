@@ -121,7 +121,7 @@ void DoughScreen_selectDough(ScriptObject* self, String* p_type, MovieClipObject
 {
     Toplevel* t = self->toplevel();
     Dough d(self);
-    eachBin(self, "disallowClicking", { atomOf(p_type) });
+    eachBin(self, gamelib::members::DoughBin::disallowClicking, { atomOf(p_type) });
     d.setSelectedDough(p_type);
     retireScooper(self);
     d.setScooper(game::objectOf(
@@ -168,7 +168,7 @@ void DoughScreen_startDraggingDough(ScriptObject* self, double p_x, MethodEnv*)
     const Atom scooper = scooperObject->toAtom();
     const Atom dragger = atomOf(d.doughDragger());
     setNumber(t, dragger, "x", p_x);
-    const Atom scooperX = get(t, get(t, scooper, "clip"), "x");
+    const Atom scooperX = get(t, get(t, scooper, gamelib::members::any::clip), "x");
     if (call(t, scooper, gamelib::members::Scooper::canDragScooper, { number(t, p_x) }) == kTrueAtom) {
         d.setIsDraggingScooper(true);
         call(t, dragger, "startDrag", { kFalseAtom, atomOf(d.dragRect()) });
@@ -202,7 +202,7 @@ void DoughScreen_stopDraggingDough(ScriptObject* self, MethodEnv*)
     call(t, scooper, gamelib::members::Scooper::moveToWaiting);
     if (d.selectedDough()) {
         const Atom bin = chosenBin(self);
-        eachBin(self, "disallowClicking", { kNullAtom });
+        eachBin(self, gamelib::members::DoughBin::disallowClicking, { kNullAtom });
         if (!atomIsNullOrUndefined(bin))
             call(t, bin, gamelib::members::DoughBin::finishBin);
     }

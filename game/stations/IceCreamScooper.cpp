@@ -114,7 +114,8 @@ void IceCreamScooper_setupScooper(ScriptObject* self, MethodEnv*)
     sc.setIsStarting(true);
     call(t, atomOf(sc.container()), "addChild", { clip });
     // The gold scooper from rank 65.
-    const double rank = numberOf(t, call(t, get(t, atomOf(sc.gameObj()), "userData"), "getRank"));
+    const double rank
+        = numberOf(t, call(t, get(t, atomOf(sc.gameObj()), "userData"), gamelib::members::UserData::getRank));
     sc.setIsGold(rank >= 65);
     call(t, clip, "gotoAndStop", { number(t, sc.isGold() ? 6 : 1) });
 }

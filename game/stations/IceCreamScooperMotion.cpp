@@ -101,7 +101,9 @@ void scoop(ScriptObject* self, Toplevel* t, Atom clip)
     } else {
         sc.setDaridFramesWithoutMoving(0);
         if (sc.daridSound() && sc.daridSoundVolume() == 0) {
-            const bool mute = isTrue(t, get(t, atomOf(sc.gameObj()), "soundManager"), "isMute");
+            const bool mute
+                = isTrue(t, get(t, atomOf(sc.gameObj()), gamelib::members::GameModule::soundManager),
+                    gamelib::members::SoundManager::isMute);
             setVolume(t, sc, mute ? 0 : 1);
             sc.setDaridSoundVolume(1);
             trace(t, { textAtom(t, "+++ DARID VOLUME UP") });

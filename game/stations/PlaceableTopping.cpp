@@ -81,7 +81,7 @@ void PlaceableTopping_setupClip(ScriptObject* self, MethodEnv*)
     const Atom clip = construct(t, "vexa.display.MovieClip");
     piece.setClip(static_cast<MovieClipObject*>(game::objectOf(clip)));
     // The piece's bitmap, scaled for the screen.
-    const Atom gameData = get(t, atomOf(piece.gameObj()), "gameData");
+    const Atom gameData = get(t, atomOf(piece.gameObj()), gamelib::members::GameModule::gameData);
     const Atom type = atomOf(piece.type());
     const Atom bitmap = construct(t, "vexa.display.Bitmap",
         { call(t, gameData, gamelib::members::GameData::getPlaceableBitmap, { type }), textAtom(t, "auto"),
@@ -176,7 +176,7 @@ void PlaceableTopping_animateClip(ScriptObject* self, EventObject*, MethodEnv*)
         return;
     }
     if (!piece.isReturning() && piece.isDragging()) {
-        const Atom stage = get(t, atomOf(piece.gameObj()), "gameStage");
+        const Atom stage = get(t, atomOf(piece.gameObj()), gamelib::members::GameModule::gameStage);
         game::set(t, clip, "x", get(t, stage, "mouseX"));
         game::set(t, clip, "y", get(t, stage, "mouseY"));
         if (numberAt(t, clip, "scaleX") < piece.finalScale()) {

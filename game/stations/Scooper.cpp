@@ -131,7 +131,8 @@ void Scooper_setupScooper(ScriptObject* self, MethodEnv*)
     setFlag(t, cookie, "cacheAsBitmap", true);
     applyScooperLayout(self);
     // The gold scooper from rank 65.
-    const double rank = numberOf(t, call(t, get(t, atomOf(sc.gameObj()), "userData"), "getRank"));
+    const double rank
+        = numberOf(t, call(t, get(t, atomOf(sc.gameObj()), "userData"), gamelib::members::UserData::getRank));
     call(t, clip, "gotoAndStop", { number(t, rank >= 65 ? 2 : 1) });
 }
 
@@ -279,7 +280,8 @@ void Scooper_updateDragPosition(ScriptObject* self, double p_x, MethodEnv* env)
                     textAtom(t, " (Diff "), number(t, lead), textAtom(t, ").  Score = "),
                     number(t, sc.doughPercentSize()) });
             sc.setDaridTimeDeduction(sc.daridTimeDeduction() + lead * sc.daridTargetTime() / length);
-            tellStation(self, "setDoughMeterFrame", { number(t, lead > 4 ? 3 : 2) });
+            tellStation(
+                self, gamelib::members::DoughScreen::setDoughMeterFrame, { number(t, lead > 4 ? 3 : 2) });
         }
     });
     // The ball shows from the first move to the right on.

@@ -65,7 +65,7 @@ void leave(ScriptObject* self, Toplevel* t, Atom clip)
     const double x = easeField(t, clip, "x", sc.tossTargetXoffset() + sc.leaveTargetX(), 0.25);
     const double y = easeField(t, clip, "y", sc.leaveTargetY(), 0.25);
     if (within(x, sc.tossTargetXoffset() + sc.leaveTargetX()) && within(y, sc.leaveTargetY()))
-        tellStation(self, "removeScooper", { self->toAtom() });
+        tellStation(self, gamelib::members::any::removeScooper, { self->toAtom() });
 }
 
 void toss(ScriptObject* self, Toplevel* t, Atom clip)
@@ -89,7 +89,7 @@ void toss(ScriptObject* self, Toplevel* t, Atom clip)
         sc.setIsTossing(false);
         sc.setIsLeaving(true);
         setFlag(t, ball, "visible", false);
-        tellStation(self, "tossDough",
+        tellStation(self, gamelib::members::DoughScreen::tossDough,
             { atomOf(sc.type()), atomOf(sc.mixableType()), number(t, sc.doughPercentSize()), kFalseAtom,
                 kTrueAtom });
     }
@@ -136,7 +136,7 @@ void finishDipping(ScriptObject* self, Toplevel* t, Atom clip)
         sc.setMixableContainer(nullptr);
     }
     if (!sc.isTrashing())
-        tellStation(self, "finishedDippingScooper");
+        tellStation(self, gamelib::members::DoughScreen::finishedDippingScooper);
 }
 
 void startDipping(ScriptObject* self, Toplevel* t, Atom clip)
@@ -179,8 +179,9 @@ void dip(ScriptObject* self, Toplevel* t, Atom clip)
     if (sc.isTrashing()) {
         playEffect(t, atomOf(sc.gameObj()), "droptopping.wav");
         setFlag(t, atomOf(sc.doughBall()), "visible", false);
-        tellStation(self, "recordDoughTrashed");
-        tellStation(self, "tossDough", { kNullAtom, kNullAtom, number(t, 0), kTrueAtom, kTrueAtom });
+        tellStation(self, gamelib::members::DoughScreen::recordDoughTrashed);
+        tellStation(self, gamelib::members::DoughScreen::tossDough,
+            { kNullAtom, kNullAtom, number(t, 0), kTrueAtom, kTrueAtom });
     } else {
         call(t, self->toAtom(), gamelib::members::Scooper::addMixable);
     }
@@ -191,7 +192,7 @@ void trash(ScriptObject* self, Toplevel* t, Atom clip)
     Scoop sc(self);
     const double y = easeField(t, clip, "y", sc.trashTargetY(), 0.5);
     if (within(y, sc.trashTargetY()))
-        tellStation(self, "removeScooper", { self->toAtom() });
+        tellStation(self, gamelib::members::any::removeScooper, { self->toAtom() });
 }
 
 void waitPose(ScriptObject* self, Toplevel* t, Atom clip)
@@ -226,7 +227,9 @@ void scoop(ScriptObject* self, Toplevel* t, Atom clip, bool forceFinish)
     } else {
         sc.setDaridFramesWithoutMoving(0);
         if (sc.daridSound() && sc.daridSoundVolume() != 1) {
-            const bool mute = isTrue(t, get(t, atomOf(sc.gameObj()), "soundManager"), "isMute");
+            const bool mute
+                = isTrue(t, get(t, atomOf(sc.gameObj()), gamelib::members::GameModule::soundManager),
+                    gamelib::members::SoundManager::isMute);
             setVolume(t, sc, mute ? 0 : 1);
             sc.setDaridSoundVolume(1);
             trace(t, { textAtom(t, "+++ DARID VOLUME UP") });

@@ -202,7 +202,8 @@ void SundaeTopping_setupTopper(ScriptObject* self, MethodEnv*)
     top.setSheenCoords(game::objectOf(game::newVectorOf(t, "Number")));
     // The strip the topping spreads over, from the cookies on the plate.
     const Atom order = atomOf(top.foodOrder());
-    const sundae::Strips strips = sundae::stripsFor(numberAt(t, get(t, order, "cookies"), "length"));
+    const sundae::Strips strips
+        = sundae::stripsFor(numberAt(t, get(t, order, gamelib::members::any::cookies), "length"));
     top.setDistributionStartingX(strips.startX - top.bitmapX());
     top.setDistributionWidth(strips.width);
     call(t, sundae::me(self), gamelib::members::SundaeTopping::generateHeightMaps);
@@ -277,7 +278,7 @@ void SundaeTopping_startPouring(ScriptObject* self, MethodEnv*)
     top.setIsPouring(true);
     top.setRateTimer(0);
     top.setSquirtWaveAngle(0);
-    setFlag(t, atomOf(top.foodOrder()), "isToppingDragging", true);
+    setFlag(t, atomOf(top.foodOrder()), gamelib::members::FoodOrder::isToppingDragging, true);
 }
 
 void SundaeTopping_stopPouring(ScriptObject* self, bool p_finished, MethodEnv*)
@@ -285,7 +286,7 @@ void SundaeTopping_stopPouring(ScriptObject* self, bool p_finished, MethodEnv*)
     Toplevel* t = self->toplevel();
     sundae::Topping top(self);
     // The pour stops and its last piece ends the stream.
-    if (!isTrue(t, atomOf(top.foodOrder()), "isDoneTopping") && top.isPouring()) {
+    if (!isTrue(t, atomOf(top.foodOrder()), gamelib::members::FoodOrder::isDoneTopping) && top.isPouring()) {
         top.setIsPouring(false);
         if (const uint32_t n = sundae::length(top.coords()))
             setFlag(t, top.coords()->getUintProperty(n - 1), "end", true);
@@ -304,8 +305,8 @@ void SundaeTopping_stopPouring(ScriptObject* self, bool p_finished, MethodEnv*)
         call(t, station, gamelib::members::BuildScreen::hideBinTrainingHilite);
         return true;
     };
-    if (!finishes(26, "SYRUP_STRAWBERRY"))
-        finishes(29, "MIXABLE_PEANUTS");
+    if (!finishes(26, gamelib::members::FoodData::SYRUP_STRAWBERRY))
+        finishes(29, gamelib::members::FoodData::MIXABLE_PEANUTS);
     call(t, module, gamelib::members::GameModule::checkForContextualTraining, { kFalseAtom });
     // The height map is drawn when debugging asks.
     if (top.shouldDrawHeightMap())
@@ -328,7 +329,7 @@ void SundaeTopping_finishLayer(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     sundae::Topping top(self);
-    setFlag(t, atomOf(top.foodOrder()), "isToppingDragging", false);
+    setFlag(t, atomOf(top.foodOrder()), gamelib::members::FoodOrder::isToppingDragging, false);
     const Atom station = sundae::buildScreenOf(self);
     call(t, station, gamelib::members::BuildScreen::pouringFinished);
     call(t, station, gamelib::members::BuildScreen::stopPouringSound);
@@ -401,38 +402,39 @@ ScriptObject* SundaeTopping_getToppingData(ScriptObject* self, bool p_refresh, M
                 number(t, 0), number(t, 0), number(t, 360), kFalseAtom, number(t, 5), number(t, 5), kTrueAtom,
                 kFalseAtom, kFalseAtom }));
     }
-    const Atom record
-        = call(t, get(t, atomOf(top.gameObj()), "toppingData"), "getToppingItemData", { current->toAtom() });
+    const Atom record = call(t, get(t, atomOf(top.gameObj()), gamelib::members::any::toppingData),
+        gamelib::members::ToppingData::getToppingItemData, { current->toAtom() });
     top.setCurrentToppingData(game::objectOf(record));
     return top.currentToppingData();
 }
 
 bool SundaeTopping_toppingIsSauce(ScriptObject* self, String*, MethodEnv*)
 {
-    return sundae::dataFlag(self, sundae::dataOf(self), "isSauce");
+    return sundae::dataFlag(self, sundae::dataOf(self), gamelib::members::ToppingItem::isSauce);
 }
 
 bool SundaeTopping_toppingIsFlatSauce(ScriptObject* self, MethodEnv*)
 {
-    return !sundae::dataFlag(self, sundae::dataOf(self), "isMulticolorSauce");
+    return !sundae::dataFlag(self, sundae::dataOf(self), gamelib::members::ToppingItem::isMulticolorSauce);
 }
 
 bool SundaeTopping_toppingIsWhipped(ScriptObject* self, MethodEnv*)
 {
-    return sundae::foodTest(
-        self->toplevel(), "isWhippedTopping", atomOf(sundae::Topping(self).currentTopping()));
+    return sundae::foodTest(self->toplevel(), gamelib::members::FoodData::isWhippedTopping,
+        atomOf(sundae::Topping(self).currentTopping()));
 }
 
 bool SundaeTopping_toppingCanInbetween(ScriptObject* self, String*, MethodEnv*)
 {
-    return sundae::dataFlag(self, sundae::dataOf(self), "inbetweens");
+    return sundae::dataFlag(self, sundae::dataOf(self), gamelib::members::ToppingItem::inbetweens);
 }
 
 ArrayObject* SundaeTopping_getSauceThicknessArray(ScriptObject* self, String*, Atom p_rested, MethodEnv*)
 {
     const Atom data = sundae::dataOf(self);
-    return game::listOf(
-        get(self->toplevel(), data, p_rested == kTrueAtom ? "sauceThicknessDone" : "sauceThicknessFall"));
+    return game::listOf(get(self->toplevel(), data,
+        p_rested == kTrueAtom ? gamelib::members::ToppingItem::sauceThicknessDone
+                              : gamelib::members::ToppingItem::sauceThicknessFall));
 }
 
 ArrayObject* SundaeTopping_createFilters(ScriptObject* self, String*, MethodEnv*)
@@ -448,14 +450,18 @@ double SundaeTopping_degToRads(ScriptObject*, double p_degrees, MethodEnv*)
 double SundaeTopping_getLocalX(ScriptObject* self, double p_x, MethodEnv*)
 {
     sundae::Topping top(self);
-    return p_x - numberAt(self->toplevel(), get(self->toplevel(), atomOf(top.foodOrder()), "clip"), "x")
+    return p_x
+        - numberAt(self->toplevel(),
+            get(self->toplevel(), atomOf(top.foodOrder()), gamelib::members::any::clip), "x")
         - top.bitmapX();
 }
 
 double SundaeTopping_getLocalY(ScriptObject* self, double p_y, MethodEnv*)
 {
     sundae::Topping top(self);
-    return p_y - numberAt(self->toplevel(), get(self->toplevel(), atomOf(top.foodOrder()), "clip"), "y")
+    return p_y
+        - numberAt(self->toplevel(),
+            get(self->toplevel(), atomOf(top.foodOrder()), gamelib::members::any::clip), "y")
         - top.bitmapY();
 }
 

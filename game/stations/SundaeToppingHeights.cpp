@@ -216,7 +216,8 @@ void SundaeTopping_renderCookiesAndScoops(ScriptObject* self, MethodEnv*)
     setNumber(t, m, "tx", (0 - top.bitmapX()) * s);
     setNumber(t, m, "ty", (0 - top.bitmapY()) * s);
     call(t, atomOf(top.bakedBMP()), "draw",
-        { get(t, atomOf(top.foodOrder()), "toppingHolder"), m, kNullAtom, kNullAtom, kNullAtom, kFalseAtom });
+        { get(t, atomOf(top.foodOrder()), gamelib::members::FoodOrder::toppingHolder), m, kNullAtom,
+            kNullAtom, kNullAtom, kFalseAtom });
     setFlag(t, clip, "visible", true);
 }
 

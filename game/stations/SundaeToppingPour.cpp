@@ -217,7 +217,8 @@ void SundaeTopping_addBlob(
             const Atom type = get(t, data, "type");
             call(t, bs, gamelib::members::BuildScreen::playPouringSound,
                 { textAtom(t,
-                    sundae::foodTest(t, "isWhippedTopping", type)                 ? "whippedcream.wav"
+                    sundae::foodTest(t, gamelib::members::FoodData::isWhippedTopping, type)
+                        ? "whippedcream.wav"
                         : isTrue(t, data, gamelib::members::ToppingItem::isSauce) ? "squeeze_bottle.wav"
                                                                                   : "pour_solid.wav") });
         }
@@ -340,7 +341,9 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
                 }
                 call(t, sundae::me(self), gamelib::members::SundaeTopping::saveNodeDistribution,
                     { number(t, layer), number(t, bx), get(t, b, "origX"), kFalseAtom, get(t, b, "whip") });
-                if (hasClip && sundae::foodTest(t, "isWhippedTopping", atomOf(top.currentTopping())))
+                if (hasClip
+                    && sundae::foodTest(
+                        t, gamelib::members::FoodData::isWhippedTopping, atomOf(top.currentTopping())))
                     call(t, sundae::me(self), gamelib::members::SundaeTopping::addToHeightMap,
                         { get(t, clip, "x"), get(t, clip, "y"),
                             get(t, data, gamelib::members::ToppingItem::heightMapRadiusX),

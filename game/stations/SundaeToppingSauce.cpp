@@ -307,7 +307,7 @@ void SundaeTopping_drawSauceLine(ScriptObject* self, String* p_name, double p_x1
     const double glow = numberAt(t, data, gamelib::members::ToppingItem::sauceGlowColor);
     const Atom highlights = get(t, data, gamelib::members::ToppingItem::sauceHighlightColors);
     const Atom order = atomOf(top.foodOrder());
-    const bool sheenShown = numberAt(t, get(t, order, "cookies"), "length") <= 2;
+    const bool sheenShown = numberAt(t, get(t, order, gamelib::members::any::cookies), "length") <= 2;
     const bool currentRests = p_currentRested == kTrueAtom;
     const bool bothRest = currentRests && p_previousRested == kTrueAtom;
     // The three strokes of one segment, in their order.

@@ -197,16 +197,19 @@ template <class Item, size_t N> Atom listOf(Toplevel* t, const Item (&items)[N])
 
 bool createMode(ScriptObject* self)
 {
-    return isTrue(self, "firsttime") || isTrue(self, "firstwaiter");
+    return isTrue(self, gamelib::members::CharacterEditorScreen::firsttime)
+        || isTrue(self, gamelib::members::CharacterEditorScreen::firstwaiter);
 }
 bool waiterMode(ScriptObject* self)
 {
-    return textField(self, "whichMode") == "waiter";
+    return textField(self, gamelib::members::any::whichMode) == "waiter";
 }
 // The edited worker is the player's own design, not a premade one.
 bool isCustom(ScriptObject* self)
 {
-    const Atom kind = get(top(self), userData(self), waiterMode(self) ? "whichWaiter" : "whichCharacter");
+    const Atom kind = get(top(self), userData(self),
+        waiterMode(self) ? gamelib::members::UserData::whichWaiter
+                         : gamelib::members::UserData::whichCharacter);
     return textOf(top(self), kind) == "custom";
 }
 Atom tabOf(ScriptObject* self, std::string_view set, uint32_t i)
@@ -248,7 +251,8 @@ void makeAvatars(ScriptObject* self)
 void dropAvatars(ScriptObject* self)
 {
     Toplevel* t = top(self);
-    for (const char* name : { "worker", "workerReverse" }) {
+    for (const char* name : { gamelib::members::CharacterEditorScreen::worker,
+             gamelib::members::CharacterEditorScreen::workerReverse }) {
         const Atom avatar = field(self, name);
         if (!present(avatar))
             continue;
@@ -263,13 +267,13 @@ void dropPanel(ScriptObject* self, const char* name)
     const Atom panel = field(self, name);
     if (!present(panel))
         return;
-    call(top(self), panel, "destroy");
+    call(top(self), panel, gamelib::members::any::destroy);
     setField(self, name, kNullAtom);
 }
 
 void dropTextInput(ScriptObject* self)
 {
-    dropPanel(self, "inputScreen");
+    dropPanel(self, gamelib::members::any::inputScreen);
 }
 
 // Tab i of a mode selected or not: its frame, its icon's tint, and (for
@@ -278,7 +282,9 @@ void markTabs(ScriptObject* self, bool clothes, std::string_view section)
 {
     Toplevel* t = top(self);
     const char* setName = clothes ? "clothes" : "body";
-    const Atom sections = field(self, clothes ? "clothesSections" : "bodySections");
+    const Atom sections = field(self,
+        clothes ? gamelib::members::CharacterEditorScreen::clothesSections
+                : gamelib::members::CharacterEditorScreen::bodySections);
     const uint32_t count = lengthOf(t, sections);
     for (uint32_t i = 0; i < count; ++i)
         showClip(t, dividerOf(self, setName, i), true);
@@ -312,7 +318,9 @@ void markTabs(ScriptObject* self, bool clothes, std::string_view section)
 void clickTab(ScriptObject* self, EventObject* event, String* given, bool clothes)
 {
     Toplevel* t = top(self);
-    const Atom sections = field(self, clothes ? "clothesSections" : "bodySections");
+    const Atom sections = field(self,
+        clothes ? gamelib::members::CharacterEditorScreen::clothesSections
+                : gamelib::members::CharacterEditorScreen::bodySections);
     std::string section = given ? StringUtf8Copy(given).c_str() : "";
     // A tab's press names the section by the tab's number.
     if (!given) {
@@ -331,8 +339,10 @@ void clickTab(ScriptObject* self, EventObject* event, String* given, bool clothe
     markTabs(self, clothes, section);
     log(self, "CLICKED: " + section);
     // A new section drops the old panel and opens its own.
-    const char* panelField = clothes ? "clothesPanel" : "bodyPanel";
-    const char* currentField = clothes ? "currentClothesSection" : "currentBodySection";
+    const char* panelField = clothes ? gamelib::members::CharacterEditorScreen::clothesPanel
+                                     : gamelib::members::CharacterEditorScreen::bodyPanel;
+    const char* currentField = clothes ? gamelib::members::CharacterEditorScreen::currentClothesSection
+                                       : gamelib::members::CharacterEditorScreen::currentBodySection;
     const Atom current = field(self, currentField);
     const bool same = present(current) && textOf(t, current) == section;
     if (!(same && !given && present(field(self, panelField)))) {
@@ -369,13 +379,15 @@ void CharacterEditorScreen_construct(ScriptObject* self, MovieClipObject* p_game
     setField(self, gamelib::members::CharacterEditorScreen::clothesSections, listOf(t, kClothesSections));
     setField(self, gamelib::members::CharacterEditorScreen::bodySections, listOf(t, kBodySections));
     if (!atomIsNullOrUndefined(p_params)) {
-        for (const char* flag : { "firsttime", "firstwaiter", "inMenu" })
+        for (const char* flag : { gamelib::members::CharacterEditorScreen::firsttime,
+                 gamelib::members::CharacterEditorScreen::firstwaiter,
+                 gamelib::members::CharacterEditorScreen::inMenu })
             if (call(t, p_params, "hasOwnProperty", { textAtom(t, flag) }) == kTrueAtom)
                 setField(self, flag, boolAtom(t->core()->atomToBoolean(get(t, p_params, flag))));
     }
-    if (isTrue(self, "firsttime"))
+    if (isTrue(self, gamelib::members::CharacterEditorScreen::firsttime))
         log(self, "CREATING YOUR FIRST CHARACTER!");
-    if (isTrue(self, "firstwaiter"))
+    if (isTrue(self, gamelib::members::CharacterEditorScreen::firstwaiter))
         log(self, "CREATING YOUR WAITER!");
     call(t, self->toAtom(), gamelib::members::CharacterEditorScreen::setupScreen);
 }
@@ -400,7 +412,7 @@ void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
         showClip(t, panel, true);
         pointer(t, panel, true, false);
         press(self, panel, gamelib::members::CharacterEditorScreen::clickChangeCreateName, true);
-        const bool waiter = isTrue(self, "firstwaiter");
+        const bool waiter = isTrue(self, gamelib::members::CharacterEditorScreen::firstwaiter);
         set(t, get(t, panel, "title_txt"), "text",
             textAtom(t, waiter ? "CREATE YOUR DRIVER!" : "CREATE YOUR CHEF!"));
         set(t, get(t, panel, "name_txt"), "text",
@@ -459,11 +471,12 @@ void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
         });
     }
     // The worker or the waiter is edited.
-    const bool waiter = isTrue(self, "firstwaiter");
+    const bool waiter = isTrue(self, gamelib::members::CharacterEditorScreen::firstwaiter);
     setField(
         self, gamelib::members::CharacterEditorScreen::whichMode, textAtom(t, waiter ? "waiter" : "worker"));
     setField(self, gamelib::members::CharacterEditorScreen::workerData,
-        moduleField(self, waiter ? "waiterData" : "workerData"));
+        moduleField(self,
+            waiter ? gamelib::members::GameModule::waiterData : gamelib::members::GameModule::workerData));
     // A new worker starts bareheaded with random hair.
     if (create) {
         set(t, field(self, gamelib::members::CharacterEditorScreen::workerData), gamelib::members::any::hat,
@@ -488,8 +501,8 @@ void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
     press(
         self, child(self, "switcher"), gamelib::members::CharacterEditorScreen::clickSwitchWorkerMode, true);
     press(self, child(self, "nameholder"), gamelib::members::CharacterEditorScreen::clickChangeName, true);
-    listen(self, moduleField(self, gamelib::members::GameModule::apiHelper), "screenResized", "updateLayout",
-        true);
+    listen(self, moduleField(self, gamelib::members::GameModule::apiHelper), "screenResized",
+        gamelib::members::any::updateLayout, true);
     call(t, me, gamelib::members::CharacterEditorScreen::checkRandomItems);
 }
 
@@ -508,7 +521,8 @@ void CharacterEditorScreen_removeFromContainer(ScriptObject* self, MethodEnv*)
     using namespace chareditor;
     Toplevel* t = top(self);
     game::removeSectionFromContainer(self);
-    for (const char* name : { "worker", "workerReverse" }) {
+    for (const char* name : { gamelib::members::CharacterEditorScreen::worker,
+             gamelib::members::CharacterEditorScreen::workerReverse }) {
         const Atom avatar = field(self, name);
         if (!present(avatar))
             continue;
@@ -530,12 +544,15 @@ void CharacterEditorScreen_updateScreen(ScriptObject* self, EventObject*, Method
     call(t, me, gamelib::members::CharacterEditorScreen::updateModeToggle);
     call(t, me, gamelib::members::CharacterEditorScreen::animateHolidaySpirit);
     // The open panel runs.
-    const bool clothes = textField(self, "whichEditMode") == "clothes";
-    const Atom panel = field(self, clothes ? "clothesPanel" : "bodyPanel");
+    const bool clothes = textField(self, gamelib::members::CharacterEditorScreen::whichEditMode) == "clothes";
+    const Atom panel = field(self,
+        clothes ? gamelib::members::CharacterEditorScreen::clothesPanel
+                : gamelib::members::CharacterEditorScreen::bodyPanel);
     if (present(panel))
         call(t, panel, gamelib::members::any::updateScreen);
     // Both views of the worker move.
-    for (const char* name : { "worker", "workerReverse" })
+    for (const char* name : { gamelib::members::CharacterEditorScreen::worker,
+             gamelib::members::CharacterEditorScreen::workerReverse })
         if (present(field(self, name)))
             call(
                 t, field(self, name), gamelib::members::verodIred_models_Worker::animateModel, { kNullAtom });
@@ -549,22 +566,23 @@ void CharacterEditorScreen_destroy(ScriptObject* self, MethodEnv*)
         return;
     game::dropCoverPiece(self);
     // A changed worker is told to the platform.
-    const bool changed = isTrue(self, "didChange");
+    const bool changed = isTrue(self, gamelib::members::CharacterEditorScreen::didChange);
     if (changed) {
         log(self, "Broadcasting workerChange on API.");
         call(t,
             get(t, moduleField(self, gamelib::members::GameModule::apiHelper),
                 gamelib::members::APIHelper::api),
-            "broadcastEvent", { textAtom(t, "workerChange") });
+            gamelib::members::any::broadcastEvent, { textAtom(t, "workerChange") });
     }
     // Changes are saved, unless this is the first visit.
-    if (!isTrue(self, "firsttime") && (changed || isTrue(self, "didClickChangeName"))) {
+    if (!isTrue(self, gamelib::members::CharacterEditorScreen::firsttime)
+        && (changed || isTrue(self, gamelib::members::CharacterEditorScreen::didClickChangeName))) {
         log(self, "SAVE CHARACTER CHANGES");
         call(t, userData(self), gamelib::members::UserData::saveCharacterData);
     }
     // The panels and text entry go.
-    dropPanel(self, "clothesPanel");
-    dropPanel(self, "bodyPanel");
+    dropPanel(self, gamelib::members::CharacterEditorScreen::clothesPanel);
+    dropPanel(self, gamelib::members::CharacterEditorScreen::bodyPanel);
     dropTextInput(self);
     // The buttons are no longer heard.
     const Atom clip = clipOf(self);
@@ -588,8 +606,8 @@ void CharacterEditorScreen_destroy(ScriptObject* self, MethodEnv*)
         for (uint32_t i = 0; i < lengthOf(t, bodySections); ++i)
             press(self, tabOf(self, "body", i), gamelib::members::CharacterEditorScreen::clickBodyTab, false);
     }
-    listen(self, moduleField(self, gamelib::members::GameModule::apiHelper), "screenResized", "updateLayout",
-        false);
+    listen(self, moduleField(self, gamelib::members::GameModule::apiHelper), "screenResized",
+        gamelib::members::any::updateLayout, false);
     dropAvatars(self);
     // The clip leaves the stage and the screen lets go.
     if (present(clip)) {
@@ -644,15 +662,17 @@ void CharacterEditorScreen_changeBodyValue(ScriptObject* self, String* p_field, 
     // Both views show the new body feature, and react.
     const char* front = nullptr;
     const char* mirror = nullptr;
-    for (const char* avatarName : { "worker", "workerReverse" }) {
+    for (const char* avatarName : { gamelib::members::CharacterEditorScreen::worker,
+             gamelib::members::CharacterEditorScreen::workerReverse }) {
         const Atom avatar = field(self, avatarName);
-        if (name == "hairColor")
+        if (name == gamelib::members::any::hairColor)
             call(t, avatar, gamelib::members::verodIred_models_Worker::updateHairColor);
-        else if (name == "skinTone")
+        else if (name == gamelib::members::WorkerData::skinTone)
             call(t, avatar, gamelib::members::verodIred_models_Worker::updateSkinTone);
-        else if (name == "eyeDefaultExpression" || name == "mouthDefaultExpression")
+        else if (name == gamelib::members::WorkerData::eyeDefaultExpression
+            || name == gamelib::members::WorkerData::mouthDefaultExpression)
             call(t, avatar, gamelib::members::verodIred_models_Worker::updateFacialLayout);
-        else if (name == "eyeStyle" || name == "eyeColor" || name == "freckles")
+        else if (name == gamelib::members::WorkerData::eyeStyle || name == "eyeColor" || name == "freckles")
             call(t, avatar, gamelib::members::verodIred_models_Worker::redoClothing,
                 { get(t, definition(t, "verodIred.data.ClothingItem"),
                     gamelib::members::ClothingItem::TYPE_HAIR) });
@@ -677,9 +697,10 @@ void CharacterEditorScreen_changeGender(ScriptObject* self, MethodEnv*)
     const bool male = textOf(t, get(t, record, gamelib::members::any::gender))
         == textOf(t, get(t, kinds, gamelib::members::any::GENDER_MALE));
     call(t, record, gamelib::members::WorkerData::setGender,
-        { get(t, kinds, male ? "GENDER_FEMALE" : "GENDER_MALE") });
+        { get(t, kinds, male ? gamelib::members::any::GENDER_FEMALE : gamelib::members::any::GENDER_MALE) });
     call(t, self->toAtom(), gamelib::members::CharacterEditorScreen::randomizeHair, { kTrueAtom });
-    for (const char* name : { "worker", "workerReverse" })
+    for (const char* name : { gamelib::members::CharacterEditorScreen::worker,
+             gamelib::members::CharacterEditorScreen::workerReverse })
         call(t, field(self, name), gamelib::members::verodIred_models_Worker::updateModelLook, { kNullAtom });
     playOn(self, "react1", "react1_mirror");
 }
@@ -689,7 +710,8 @@ void CharacterEditorScreen_updateFace(ScriptObject* self, MethodEnv*)
     using namespace chareditor;
     Toplevel* t = top(self);
     setField(self, gamelib::members::CharacterEditorScreen::didChange, kTrueAtom);
-    for (const char* name : { "worker", "workerReverse" }) {
+    for (const char* name : { gamelib::members::CharacterEditorScreen::worker,
+             gamelib::members::CharacterEditorScreen::workerReverse }) {
         call(t, field(self, name), gamelib::members::verodIred_models_Worker::updateFacialLayout);
         call(t, field(self, name), gamelib::members::verodIred_models_Worker::updateWeight);
     }
@@ -713,7 +735,7 @@ void CharacterEditorScreen_randomizeHair(ScriptObject* self, bool p_withColor, M
     };
     const auto pickColour = [&] {
         Atom index = kUndefinedAtom;
-        if (!p_withColor || !pick("randomHairColors", index))
+        if (!p_withColor || !pick(gamelib::members::CharacterEditorScreen::randomHairColors, index))
             return;
         const Atom options = get(
             t, definition(t, "verodIred.data.WorkerData"), gamelib::members::WorkerData::hairColorOptions);
@@ -724,15 +746,15 @@ void CharacterEditorScreen_randomizeHair(ScriptObject* self, bool p_withColor, M
         == textOf(t, get(t, kinds, gamelib::members::any::GENDER_FEMALE));
     Atom choice = kUndefinedAtom;
     if (female) {
-        if (pick("randomGirlHair", choice))
+        if (pick(gamelib::members::CharacterEditorScreen::randomGirlHair, choice))
             set(t, record, gamelib::members::any::hair, textAtom(t, "hair_" + textOf(t, choice)));
-        if (pick("randomGirlBangs", choice))
+        if (pick(gamelib::members::CharacterEditorScreen::randomGirlBangs, choice))
             set(t, record, gamelib::members::WorkerData::bangs,
                 textAtom(t, "hairparts_b_" + textOf(t, choice)));
         pickColour();
         set(t, record, gamelib::members::WorkerData::facialhair, textAtom(t, ""));
     } else {
-        if (pick("randomGuyHair", choice))
+        if (pick(gamelib::members::CharacterEditorScreen::randomGuyHair, choice))
             set(t, record, gamelib::members::any::hair, textAtom(t, "hair_" + textOf(t, choice)));
         set(t, record, gamelib::members::WorkerData::bangs, textAtom(t, ""));
         pickColour();
@@ -835,11 +857,13 @@ void CharacterEditorScreen_updateLayout(ScriptObject* self, EventObject*, Method
                 set(t, divider, "x", number(t, step * i + gap));
         }
     }
-    for (const auto& [avatar, x] :
-        { std::pair { "worker", "workerX" }, std::pair { "workerReverse", "workerReverseX" } }) {
+    for (const auto& [avatar, x] : { std::pair { gamelib::members::CharacterEditorScreen::worker,
+                                         gamelib::members::CharacterEditorScreen::workerX },
+             std::pair { gamelib::members::CharacterEditorScreen::workerReverse,
+                 gamelib::members::CharacterEditorScreen::workerReverseX } }) {
         const Atom worker = field(self, avatar);
         if (present(worker) && present(get(t, worker, gamelib::members::any::clip)))
-            set(t, get(t, worker, "clip"), "x", field(self, x));
+            set(t, get(t, worker, gamelib::members::any::clip), "x", field(self, x));
     }
 }
 
@@ -885,15 +909,20 @@ void CharacterEditorScreen_setSection(ScriptObject* self, String* p_mode, Method
     showClip(t, child(self, "body"), !clothes);
     setField(self, gamelib::members::CharacterEditorScreen::whichEditMode, textAtom(t, mode));
     gotoFrame(t, child(self, "tabs"), clothes ? (isCustom(self) ? 1 : 3) : 2);
-    const char* currentField = clothes ? "currentClothesSection" : "currentBodySection";
+    const char* currentField = clothes ? gamelib::members::CharacterEditorScreen::currentClothesSection
+                                       : gamelib::members::CharacterEditorScreen::currentBodySection;
     const char* tabClick = clothes ? gamelib::members::CharacterEditorScreen::clickClothingTab
                                    : gamelib::members::CharacterEditorScreen::clickBodyTab;
     const Atom current = field(self, currentField);
     if (!present(current))
         call(t, me, tabClick, { kNullAtom, textAtom(t, clothes ? "shirt" : "body") });
-    else if (!present(field(self, clothes ? "clothesPanel" : "bodyPanel")))
+    else if (!present(field(self,
+                 clothes ? gamelib::members::CharacterEditorScreen::clothesPanel
+                         : gamelib::members::CharacterEditorScreen::bodyPanel)))
         call(t, me, tabClick, { kNullAtom, current });
-    dropPanel(self, clothes ? "bodyPanel" : "clothesPanel");
+    dropPanel(self,
+        clothes ? gamelib::members::CharacterEditorScreen::bodyPanel
+                : gamelib::members::CharacterEditorScreen::clothesPanel);
 }
 
 void CharacterEditorScreen_clickSwitchWorkerMode(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -920,9 +949,9 @@ void CharacterEditorScreen_checkRandomItems(ScriptObject* self, MethodEnv*)
                 log(self, std::string("ERROR - Could not find ") + prefix + name + " for randomizer");
         }
     };
-    check("randomGuyHair", "hair_");
-    check("randomGirlHair", "hair_");
-    check("randomGirlBangs", "hairparts_b_");
+    check(gamelib::members::CharacterEditorScreen::randomGuyHair, "hair_");
+    check(gamelib::members::CharacterEditorScreen::randomGirlHair, "hair_");
+    check(gamelib::members::CharacterEditorScreen::randomGirlBangs, "hairparts_b_");
     const double colours = lengthOf(t,
         get(t, definition(t, "verodIred.data.WorkerData"), gamelib::members::WorkerData::hairColorOptions));
     const Atom indices = field(self, gamelib::members::CharacterEditorScreen::randomHairColors);
@@ -985,7 +1014,8 @@ void CharacterEditorScreen_clickChangeName(ScriptObject* self, MouseEventObject*
     if (!isCustom(self))
         return;
     dropTextInput(self);
-    const Atom name = get(t, userData(self), waiterMode(self) ? "waiterName" : "myName");
+    const Atom name = get(t, userData(self),
+        waiterMode(self) ? gamelib::members::UserData::waiterName : gamelib::members::UserData::myName);
     setField(self, gamelib::members::CharacterEditorScreen::inputScreen,
         construct(t, "verodIred.screens.TextInputScreen",
             { module(self), name,
@@ -1000,7 +1030,8 @@ void CharacterEditorScreen_closeTextInput(ScriptObject* self, String* p_text, Me
     const std::string text = p_text ? StringUtf8Copy(p_text).c_str() : "";
     if (!blank(text)) {
         const Atom user = userData(self);
-        const char* key = waiterMode(self) ? "waiterName" : "myName";
+        const char* key
+            = waiterMode(self) ? gamelib::members::UserData::waiterName : gamelib::members::UserData::myName;
         const std::string before = textOf(t, get(t, user, key));
         set(t, user, key, p_text->toAtom());
         fitName(t, nameTag(self), p_text->toAtom(), true);
@@ -1073,19 +1104,23 @@ void CharacterEditorScreen_switchWorkerMode(ScriptObject* self, String* p_mode, 
     const Atom me = self->toAtom();
     const Atom user = userData(self);
     // A name typed on the tag stays with the worker being left.
-    if (isTrue(self, "didClickChangeName")) {
+    if (isTrue(self, gamelib::members::CharacterEditorScreen::didClickChangeName)) {
         const std::string typed = textOf(t, get(t, nameTag(self), "text"));
         if (!typed.empty() && !(typed.size() <= 3 && blank(typed)))
-            set(t, user, waiterMode(self) ? "waiterName" : "myName", textAtom(t, typed));
+            set(t, user,
+                waiterMode(self) ? gamelib::members::UserData::waiterName
+                                 : gamelib::members::UserData::myName,
+                textAtom(t, typed));
     }
     // The worker or the waiter is edited.
     const bool waiter = p_mode && std::string_view(StringUtf8Copy(p_mode).c_str()) == "waiter";
     setField(
         self, gamelib::members::CharacterEditorScreen::whichMode, textAtom(t, waiter ? "waiter" : "worker"));
     setField(self, gamelib::members::CharacterEditorScreen::workerData,
-        moduleField(self, waiter ? "waiterData" : "workerData"));
+        moduleField(self,
+            waiter ? gamelib::members::GameModule::waiterData : gamelib::members::GameModule::workerData));
     // The tabs of a custom or a premade character.
-    const bool clothes = textField(self, "whichEditMode") == "clothes";
+    const bool clothes = textField(self, gamelib::members::CharacterEditorScreen::whichEditMode) == "clothes";
     if (isCustom(self)) {
         gotoFrame(t, child(self, "tabs"), clothes ? 1 : 2);
     } else {
@@ -1093,7 +1128,7 @@ void CharacterEditorScreen_switchWorkerMode(ScriptObject* self, String* p_mode, 
         if (!clothes)
             call(t, me, gamelib::members::CharacterEditorScreen::setSection, { textAtom(t, "clothes") });
     }
-    if (textField(self, "whichEditMode") == "clothes")
+    if (textField(self, gamelib::members::CharacterEditorScreen::whichEditMode) == "clothes")
         call(t, me, gamelib::members::CharacterEditorScreen::clickClothingTab,
             { kNullAtom, field(self, gamelib::members::CharacterEditorScreen::currentClothesSection) });
     else
@@ -1102,7 +1137,9 @@ void CharacterEditorScreen_switchWorkerMode(ScriptObject* self, String* p_mode, 
     call(t, me, gamelib::members::CharacterEditorScreen::setClothingThemeIcon, { textAtom(t, "all") });
     call(t, me, gamelib::members::CharacterEditorScreen::updateHolidaySpirit);
     // The name of the one edited.
-    fitName(t, nameTag(self), get(t, user, waiter ? "waiterName" : "myName"), true);
+    fitName(t, nameTag(self),
+        get(t, user, waiter ? gamelib::members::UserData::waiterName : gamelib::members::UserData::myName),
+        true);
     // The views are made anew, reacting.
     dropAvatars(self);
     makeAvatars(self);
@@ -1125,12 +1162,16 @@ void CharacterEditorScreen_checkForChallenges(ScriptObject* self, MethodEnv*)
     };
     bool earned = false;
     // Every starting item of the premade workers gone.
-    const std::string worker = textOf(t, get(t, user, waiterMode(self) ? "whichWaiter" : "whichCharacter"));
-    const std::string pants = slot("pants");
-    if (slot("shirt") != "tint_buttondown_dollopia:W-W-LW-DL"
-        && slot("shoes") != "tint_shoes_wingtips2:LW-BR-W-L" && pants != "tint_pants_1:L"
-        && pants != "tint_skirt_1:L" && !slot("hat").empty()
-        && !(slot("hat") == "hairclip_cookieclip" && worker == "zaro"))
+    const std::string worker = textOf(t,
+        get(t, user,
+            waiterMode(self) ? gamelib::members::UserData::whichWaiter
+                             : gamelib::members::UserData::whichCharacter));
+    const std::string pants = slot(gamelib::members::WorkerData::pants);
+    if (slot(gamelib::members::WorkerData::shirt) != "tint_buttondown_dollopia:W-W-LW-DL"
+        && slot(gamelib::members::WorkerData::shoes) != "tint_shoes_wingtips2:LW-BR-W-L"
+        && pants != "tint_pants_1:L" && pants != "tint_skirt_1:L"
+        && !slot(gamelib::members::WorkerData::hat).empty()
+        && !(slot(gamelib::members::WorkerData::hat) == "hairclip_cookieclip" && worker == "zaro"))
         earned = record1("changeclothes") || earned;
     // A holiday outfit counts too.
     if (call(t, me, gamelib::members::CharacterEditorScreen::checkForHolidayClothes,
@@ -1141,7 +1182,7 @@ void CharacterEditorScreen_checkForChallenges(ScriptObject* self, MethodEnv*)
     if (call(t, me, gamelib::members::CharacterEditorScreen::checkForMatchingWorkers) == kTrueAtom)
         earned = record1("coordinated") || earned;
     // Outside the menu an earned badge saves at once.
-    if (earned && !isTrue(self, "inMenu")) {
+    if (earned && !isTrue(self, gamelib::members::CharacterEditorScreen::inMenu)) {
         log(self, " --- NOT IN MENU, SHOULD SAVE");
         call(t, user, gamelib::members::UserData::saveData, { kTrueAtom });
     }
@@ -1155,12 +1196,15 @@ bool CharacterEditorScreen_checkForHolidayClothes(
     if (!p_record || !(p_month > 0))
         return false;
     const Atom record = p_record->toAtom();
-    for (const char* name : { "jacket", "hat", "accb" })
+    for (const char* name : { gamelib::members::WorkerData::jacket, gamelib::members::WorkerData::hat,
+             gamelib::members::WorkerData::accb })
         if (textOf(t, get(t, record, name)).empty())
             return false;
     log(self, "Checking Holiday Clothes...");
     const Atom clothing = moduleField(self, gamelib::members::GameModule::clothingData);
-    for (const char* name : { "shirt", "pants", "jacket", "hat", "accb", "shoes" }) {
+    for (const char* name : { gamelib::members::WorkerData::shirt, gamelib::members::WorkerData::pants,
+             gamelib::members::WorkerData::jacket, gamelib::members::WorkerData::hat,
+             gamelib::members::WorkerData::accb, gamelib::members::WorkerData::shoes }) {
         const Atom theme = call(t, clothing, gamelib::members::ClothingData::getClothingMatchingTheme,
             { t->core()->atomToString(get(t, record, name))->toAtom(), number(t, p_month) });
         if (numberOf(t, theme) != p_month)
@@ -1181,8 +1225,11 @@ bool CharacterEditorScreen_checkForMatchingWorkers(ScriptObject* self, MethodEnv
         const char* name;
         bool bothEmpty;
     };
-    constexpr Slot kSlots[] = { { "shirt", false }, { "pants", false }, { "shoes", false }, { "hat", true },
-        { "jacket", true }, { "acca", true }, { "accb", true }, { "accc", true }, { "accd", true } };
+    constexpr Slot kSlots[] = { { gamelib::members::WorkerData::shirt, false },
+        { gamelib::members::WorkerData::pants, false }, { gamelib::members::WorkerData::shoes, false },
+        { gamelib::members::WorkerData::hat, true }, { gamelib::members::WorkerData::jacket, true },
+        { gamelib::members::WorkerData::acca, true }, { gamelib::members::WorkerData::accb, true },
+        { gamelib::members::WorkerData::accc, true }, { gamelib::members::WorkerData::accd, true } };
     for (const Slot& slot : kSlots) {
         const Atom a = t->core()->atomToString(get(t, chef, slot.name))->toAtom();
         const Atom b = t->core()->atomToString(get(t, waiter, slot.name))->toAtom();

@@ -59,13 +59,15 @@ void log(Toplevel* t, std::initializer_list<Atom> parts)
 
 void playSound(const Ref& module, std::string_view name)
 {
-    module.at(gamelib::members::GameModule::soundManager).call("playSound", { module.text(name) });
+    module.at(gamelib::members::GameModule::soundManager)
+        .call(gamelib::members::SoundManager::playSound, { module.text(name) });
 }
 
 double paddingLeft(Toplevel* t)
 {
     return t->core()->atomToNumber(game::call(t, game::definition(t, "quillane.api.utils.CoordUtility"),
-        "getX", { game::number(t, 0), game::number(t, 0), game::number(t, 30) }));
+        gamelib::members::CoordUtility::getX,
+        { game::number(t, 0), game::number(t, 0), game::number(t, 30) }));
 }
 
 Atom stringEvent(Toplevel* t, const char* type)
@@ -143,14 +145,22 @@ struct Slider {
 };
 
 constexpr Slider kSliders[] = {
-    { "body", "slider_weight", "weight", "weightScale", "WEIGHT_SCALE", Kind::Plain },
-    { "body", "slider_headheight", "headheight", "headHeight", nullptr, Kind::HeadHeight },
-    { "body", "slider_headforward", "headforward", "headForward", "HEAD_FORWARD", Kind::Whole },
-    { "body", "slider_headscale", "headscale", "headScale", "HEAD_SCALE", Kind::Plain },
-    { "eyes", "slider_eyeheight", "eyeheight", "eyeHeight", "EYE_HEIGHT", Kind::Reversed },
-    { "eyes", "slider_eyespacing", "eyespacing", "eyeSpacing", "EYE_SPACING", Kind::Whole },
-    { "mouth", "slider_mouthheight", "mouthheight", "mouthHeight", "MOUTH_HEIGHT", Kind::Reversed },
-    { "mouth", "slider_mouthscale", "mouthscale", "mouthScale", "MOUTH_SCALE", Kind::Plain },
+    { "body", "slider_weight", "weight", gamelib::members::WorkerData::weightScale, "WEIGHT_SCALE",
+        Kind::Plain },
+    { "body", "slider_headheight", "headheight", gamelib::members::WorkerData::headHeight, nullptr,
+        Kind::HeadHeight },
+    { "body", "slider_headforward", "headforward", gamelib::members::WorkerData::headForward, "HEAD_FORWARD",
+        Kind::Whole },
+    { "body", "slider_headscale", "headscale", gamelib::members::WorkerData::headScale, "HEAD_SCALE",
+        Kind::Plain },
+    { "eyes", "slider_eyeheight", "eyeheight", gamelib::members::WorkerData::eyeHeight, "EYE_HEIGHT",
+        Kind::Reversed },
+    { "eyes", "slider_eyespacing", "eyespacing", gamelib::members::WorkerData::eyeSpacing, "EYE_SPACING",
+        Kind::Whole },
+    { "mouth", "slider_mouthheight", "mouthheight", gamelib::members::WorkerData::mouthHeight, "MOUTH_HEIGHT",
+        Kind::Reversed },
+    { "mouth", "slider_mouthscale", "mouthscale", gamelib::members::WorkerData::mouthScale, "MOUTH_SCALE",
+        Kind::Plain },
 };
 
 struct Panel : Ref {
@@ -180,7 +190,7 @@ double knobPlace(const Panel& p, const Slider& s)
 {
     const Ref record = p.record();
     if (s.kind == Kind::HeadHeight) {
-        const Ref heights = p.table("headHeights");
+        const Ref heights = p.table(gamelib::members::WorkerData::headHeights);
         const double n = heights.num("length");
         return kTrackStart
             + kTrackLength * positionOf(p.t, heights.me, record[gamelib::members::WorkerData::headHeight])
@@ -250,10 +260,14 @@ void buildRow(const Panel& p, const RowPlan& plan, bool second)
     holder.put("scrollRect",
         game::construct(t, "vexa.geom.Rectangle",
             { p.number(0), p.number(0), p.number(plan.width), p.number(plan.height) }));
-    p.put(second ? "scroller2" : "scroller", row);
-    p.put(second ? "scrollerClip2" : "scrollerClip", holder.me);
-    p.put(second ? "workingArray2" : "workingArray", plan.values);
-    p.put(second ? "startingIndex2" : "startingIndex", plan.starting);
+    p.put(second ? gamelib::members::any::scroller2 : gamelib::members::any::scroller, row);
+    p.put(second ? gamelib::members::CharacterBodyPanel::scrollerClip2 : gamelib::members::any::scrollerClip,
+        holder.me);
+    p.put(second ? gamelib::members::CharacterBodyPanel::workingArray2 : gamelib::members::any::workingArray,
+        plan.values);
+    p.put(
+        second ? gamelib::members::CharacterBodyPanel::startingIndex2 : gamelib::members::any::startingIndex,
+        plan.starting);
 }
 
 void dropRows(const Panel& p)
@@ -279,8 +293,8 @@ Atom tags(const Panel& p, const char* typeConstant, bool noneFirst)
     Toplevel* t = p.t;
     const Atom type = game::get(t, game::definition(t, "verodIred.data.ClothingItem"), typeConstant);
     const Atom list = p.module()
-                          .at("clothingData")
-                          .call("getAvailableClothingTags",
+                          .at(gamelib::members::GameModule::clothingData)
+                          .call(gamelib::members::ClothingData::getAvailableClothingTags,
                               { type, p.record()[gamelib::members::any::gender], kFalseAtom, kTrueAtom,
                                   kFalseAtom, p.number(-1), kFalseAtom });
     if (noneFirst)
@@ -327,7 +341,7 @@ void section(const Panel& p, bool build, const char* symbol, const char* line, v
 {
     Toplevel* t = p.t;
     const Ref api = p.module().at(gamelib::members::GameModule::apiHelper);
-    const Atom choice = stringEvent(t, "BODY");
+    const Atom choice = stringEvent(t, gamelib::members::StringEvent::BODY);
     if (!build) {
         listenSliders(p, false);
         listenRelease(p, false);
@@ -366,8 +380,8 @@ RowPlan plan(const Panel& p, double x, double y, double height, const char* fiel
         values, starting, variant, p.t->core()->atomToNumber(p.record().call(colour)) };
 }
 
-constexpr const char* kHairColour = "getHairColor";
-constexpr const char* kFacialHairColour = "getFacialHairColor";
+constexpr const char* kHairColour = gamelib::members::WorkerData::getHairColor;
+constexpr const char* kFacialHairColour = gamelib::members::WorkerData::getFacialHairColor;
 
 double constant(const Panel& p, const char* name)
 {
@@ -378,9 +392,9 @@ double constant(const Panel& p, const char* name)
 // by the panel as soon as it is built).
 void bodyRows(const Panel& p)
 {
-    const Atom values = countingTexts(p.t, 0, constant(p, "FRECKLES_MAX"));
+    const Atom values = countingTexts(p.t, 0, constant(p, gamelib::members::WorkerData::FRECKLES_MAX));
     buildRow(p,
-        plan(p, 10, 101, 69, "freckles", values,
+        plan(p, 10, 101, 69, gamelib::members::WorkerData::freckles, values,
             textPosition(p.t, values, p.record()[gamelib::members::WorkerData::freckles]),
             orNull(p.slots.gender()), kHairColour),
         false);
@@ -390,12 +404,12 @@ void eyesRows(const Panel& p)
 {
     Toplevel* t = p.t;
     const Atom values = game::construct(t, "Array");
-    const Ref options = p.table("eyeDefaultOptions");
+    const Ref options = p.table(gamelib::members::WorkerData::eyeDefaultOptions);
     for (double i = 0, n = options.num("length"); i < n; ++i)
         game::call(t, values, "push", { game::join(t, { options[std::to_string(uint32_t(i))] })->toAtom() });
     const Atom style = game::join(t, { p.number(styleOf(eyeStyle(p))) })->toAtom();
     buildRow(p,
-        plan(p, 10, 101, 69, "eyeDefaultExpression", values,
+        plan(p, 10, 101, 69, gamelib::members::WorkerData::eyeDefaultExpression, values,
             textPosition(t, values, p.record()[gamelib::members::WorkerData::eyeDefaultExpression]), style,
             kFacialHairColour),
         false);
@@ -403,9 +417,9 @@ void eyesRows(const Panel& p)
 
 void mouthRows(const Panel& p)
 {
-    const Atom values = countingTexts(p.t, 1, constant(p, "MOUTH_DEFAULT_MAX"));
+    const Atom values = countingTexts(p.t, 1, constant(p, gamelib::members::WorkerData::MOUTH_DEFAULT_MAX));
     buildRow(p,
-        plan(p, 10, 101, 69, "mouthDefaultExpression", values,
+        plan(p, 10, 101, 69, gamelib::members::WorkerData::mouthDefaultExpression, values,
             textPosition(p.t, values, p.record()[gamelib::members::WorkerData::mouthDefaultExpression]),
             p.text(mouthVariant(p)), kFacialHairColour),
         false);
@@ -415,15 +429,15 @@ void colorRows(const Panel& p)
 {
     Toplevel* t = p.t;
     const Atom gender = orNull(p.slots.gender());
-    const Atom tones = copyOf(t, p.table("skinToneOptions").me);
+    const Atom tones = copyOf(t, p.table(gamelib::members::WorkerData::skinToneOptions).me);
     buildRow(p,
-        plan(p, 10, 19, 64, "skinTone", tones,
+        plan(p, 10, 19, 64, gamelib::members::WorkerData::skinTone, tones,
             numberPosition(t, tones, p.record().num(gamelib::members::WorkerData::skinTone)), gender,
             kHairColour),
         false);
-    const Atom colours = copyOf(t, p.table("hairColorOptions").me);
+    const Atom colours = copyOf(t, p.table(gamelib::members::WorkerData::hairColorOptions).me);
     buildRow(p,
-        plan(p, 10, 101, 64, "hairColor", colours,
+        plan(p, 10, 101, 64, gamelib::members::any::hairColor, colours,
             numberPosition(t, colours, p.record().num(gamelib::members::any::hairColor)), gender,
             kHairColour),
         true);
@@ -433,10 +447,15 @@ void hairRows(const Panel& p)
 {
     const bool male = p.male();
     const Atom gender = orNull(p.slots.gender());
-    const Atom hair = tags(p, "TYPE_HAIR", false);
-    buildRow(p, plan(p, 10, 19, 64, "hair", hair, itemPosition(p, hair, "hair"), gender, kHairColour), false);
-    const char* field = male ? "facialhair" : "bangs";
-    const Atom second = tags(p, male ? "TYPE_FACIALHAIR" : "TYPE_BANGS", true);
+    const Atom hair = tags(p, gamelib::members::ClothingItem::TYPE_HAIR, false);
+    buildRow(p,
+        plan(p, 10, 19, 64, gamelib::members::WorkerData::hair, hair,
+            itemPosition(p, hair, gamelib::members::WorkerData::hair), gender, kHairColour),
+        false);
+    const char* field = male ? gamelib::members::WorkerData::facialhair : gamelib::members::WorkerData::bangs;
+    const Atom second = tags(p,
+        male ? gamelib::members::ClothingItem::TYPE_FACIALHAIR : gamelib::members::ClothingItem::TYPE_BANGS,
+        true);
     buildRow(p,
         plan(p, 10, 101, 64, field, second, itemPosition(p, second, field), gender, kFacialHairColour), true);
     p.art().at("bangs_icon").frame(male ? 2 : 1);
@@ -448,20 +467,22 @@ void eyeStyleRows(const Panel& p)
     const double style = eyeStyle(p);
     const Atom expression
         = game::join(t, { p.record()[gamelib::members::WorkerData::eyeDefaultExpression] })->toAtom();
-    const Atom styles = countingTexts(t, 1, constant(p, "EYE_STYLE_MAX"));
+    const Atom styles = countingTexts(t, 1, constant(p, gamelib::members::WorkerData::EYE_STYLE_MAX));
     buildRow(p,
-        plan(p, 10, 19, 64, "eyeStyle", styles, std::fmod(style - 1, 12), expression, kFacialHairColour),
+        plan(p, 10, 19, 64, gamelib::members::WorkerData::eyeStyle, styles, std::fmod(style - 1, 12),
+            expression, kFacialHairColour),
         false);
-    const Atom colours = copyOf(t, p.table("eyeColorOptionsLight").me);
+    const Atom colours = copyOf(t, p.table(gamelib::members::WorkerData::eyeColorOptionsLight).me);
     buildRow(
         p, plan(p, 10, 101, 64, "eyeColor", colours, colourOf(style), expression, kFacialHairColour), true);
 }
 
 void glassesRows(const Panel& p)
 {
-    const Atom glasses = tags(p, "TYPE_ACC_FACE", true);
-    RowPlan row = plan(p, 8, 29, 141, "accd", glasses, itemPosition(p, glasses, "accd"),
-        orNull(p.slots.gender()), kFacialHairColour);
+    const Atom glasses = tags(p, gamelib::members::ClothingItem::TYPE_ACC_FACE, true);
+    RowPlan row = plan(p, 8, 29, 141, gamelib::members::WorkerData::accd, glasses,
+        itemPosition(p, glasses, gamelib::members::WorkerData::accd), orNull(p.slots.gender()),
+        kFacialHairColour);
     row.perColumn = 2;
     row.width = usableWidth(p.module(), Ref(p.t, orNull(p.slots.container())), 16);
     buildRow(p, row, false);
@@ -477,18 +498,19 @@ Atom chosenValue(const Panel& p, const std::string& field, Atom text, std::strin
         const bool given = !atomIsNullOrUndefined(text) && !textOf(t, text).empty() && asNumber > 0;
         return p.number(given ? asNumber : 0);
     }
-    if (field == "mouthDefaultExpression" || field == "eyeDefaultExpression")
+    if (field == gamelib::members::WorkerData::mouthDefaultExpression
+        || field == gamelib::members::WorkerData::eyeDefaultExpression)
         return p.number(asNumber);
-    if (field == "hairColor" || field == "skinTone")
+    if (field == gamelib::members::any::hairColor || field == gamelib::members::WorkerData::skinTone)
         return p.number(doubleToUint32(t->core()->atomToNumber(text)));
     if (field == "eyeColor") {
-        storedField = "eyeStyle";
+        storedField = gamelib::members::WorkerData::eyeStyle;
         const double c = std::max(0.0,
-            numberPosition(t, p.table("eyeColorOptionsLight").me,
+            numberPosition(t, p.table(gamelib::members::WorkerData::eyeColorOptionsLight).me,
                 double(doubleToUint32(t->core()->atomToNumber(text)))));
         return p.number(styleOf(eyeStyle(p)) + 12 * c);
     }
-    if (field == "eyeStyle")
+    if (field == gamelib::members::WorkerData::eyeStyle)
         return p.number(asNumber + 12 * colourOf(eyeStyle(p)));
     return atomIsNullOrUndefined(text) ? p.text("") : text;
 }
@@ -543,7 +565,7 @@ void CharacterClothesPanel_construct(ScriptObject* self, MovieClipObject* p_game
     slots.setContainer(p_container);
     slots.setClothingType(p_clothingType);
     slots.setGender(p_gender);
-    editorref::Ref(self).call("setupPanel");
+    editorref::Ref(self).call(gamelib::members::any::setupPanel);
 }
 
 double CharacterClothesPanel_getPaddingLeft(ScriptObject* self, MethodEnv*)
@@ -578,7 +600,7 @@ void CharacterClothesPanel_setupPanel(ScriptObject* self, MethodEnv*)
             me.number(width) });
     // The clothes for this slot; an optional slot may be left empty.
     const Atom list = module.at(gamelib::members::GameModule::clothingData)
-                          .call("getAvailableClothingTags",
+                          .call(gamelib::members::ClothingData::getAvailableClothingTags,
                               { type, orNull(slots.gender()), kFalseAtom, kFalseAtom, kFalseAtom,
                                   me.number(-1), kFalseAtom });
     for (const char* optional : { "accd", "facialhair", "bangs", "jacket", "acca", "accb", "accc", "hat" })
@@ -586,7 +608,8 @@ void CharacterClothesPanel_setupPanel(ScriptObject* self, MethodEnv*)
             game::call(t, list, "unshift", { me.text("") });
     slots.setWorkingArray(dynamic_cast<ArrayObject*>(game::objectOf(list)));
     // The item worn now is where the row starts.
-    const double starting = positionOf(t, list, Ref(t, orNull(slots.editor())).at("workerData")[slot]);
+    const double starting
+        = positionOf(t, list, Ref(t, orNull(slots.editor())).at(gamelib::members::any::workerData)[slot]);
     slots.setStartingIndex(starting);
     // The scrolling row of clothes.
     slots.setScroller(game::objectOf(game::construct(t, "verodIred.models.CharacterScrollingClothingSet",
@@ -600,7 +623,8 @@ void CharacterClothesPanel_setupPanel(ScriptObject* self, MethodEnv*)
     // A chosen item is heard.
     module.at(gamelib::members::GameModule::apiHelper)
         .call("addEventListener",
-            { stringEvent(t, "CLOTHING"), me.handler(gamelib::members::any::selectedItem) });
+            { stringEvent(t, gamelib::members::StringEvent::CLOTHING),
+                me.handler(gamelib::members::any::selectedItem) });
 }
 
 void CharacterClothesPanel_selectedItem(ScriptObject* self, EventObject* p_event, MethodEnv*)
@@ -611,15 +635,15 @@ void CharacterClothesPanel_selectedItem(ScriptObject* self, EventObject* p_event
         return;
     Toplevel* t = self->toplevel();
     Ref(t, slots.editor()->toAtom())
-        .call(
-            "changeClothingItem", { game::get(t, p_event->toAtom(), "value"), orNull(slots.clothingType()) });
+        .call(gamelib::members::CharacterEditorScreen::changeClothingItem,
+            { game::get(t, p_event->toAtom(), "value"), orNull(slots.clothingType()) });
 }
 
 void CharacterClothesPanel_updateScreen(ScriptObject* self, MethodEnv*)
 {
     gamelib::CharacterClothesPanelSlotsAccess<> slots(self);
     if (ScriptObject* row = slots.scroller())
-        game::call(self->toplevel(), row->toAtom(), "updateScreen");
+        game::call(self->toplevel(), row->toAtom(), gamelib::members::any::updateScreen);
 }
 
 void CharacterClothesPanel_destroy(ScriptObject* self, MethodEnv*)
@@ -632,7 +656,8 @@ void CharacterClothesPanel_destroy(ScriptObject* self, MethodEnv*)
     if (!module.null())
         module.at(gamelib::members::GameModule::apiHelper)
             .call("removeEventListener",
-                { stringEvent(t, "CLOTHING"), me.handler(gamelib::members::any::selectedItem) });
+                { stringEvent(t, gamelib::members::StringEvent::CLOTHING),
+                    me.handler(gamelib::members::any::selectedItem) });
     if (ScriptObject* row = slots.scroller())
         game::call(t, row->toAtom(), gamelib::members::any::destroy);
     slots.setScroller(nullptr);
@@ -660,15 +685,20 @@ void CharacterBodyPanel_construct(ScriptObject* self, MovieClipObject* p_gameObj
     slots.setContainer(p_container);
     slots.setBodyType(p_bodyType);
     slots.setGender(p_gender);
-    editorref::Ref(self).call("setupPanel");
+    editorref::Ref(self).call(gamelib::members::any::setupPanel);
 }
 
 void CharacterBodyPanel_setupPanel(ScriptObject* self, MethodEnv*)
 {
     using namespace editorpanels;
     const Panel p(self);
-    static constexpr const char* kBuilders[] = { "setupBodyPanel", "setupEyesPanel", "setupMouthPanel",
-        "setupColorPanel", "setupHairPanel", "setupEyeStylePanel", "setupGlassesPanel" };
+    static constexpr const char* kBuilders[] = { gamelib::members::CharacterBodyPanel::setupBodyPanel,
+        gamelib::members::CharacterBodyPanel::setupEyesPanel,
+        gamelib::members::CharacterBodyPanel::setupMouthPanel,
+        gamelib::members::CharacterBodyPanel::setupColorPanel,
+        gamelib::members::CharacterBodyPanel::setupHairPanel,
+        gamelib::members::CharacterBodyPanel::setupEyeStylePanel,
+        gamelib::members::CharacterBodyPanel::setupGlassesPanel };
     if (const Section* s = sectionOf(p))
         p.call(kBuilders[s - kSections], { kTrueAtom });
 }
@@ -677,8 +707,13 @@ void CharacterBodyPanel_destroy(ScriptObject* self, MethodEnv*)
 {
     using namespace editorpanels;
     const Panel p(self);
-    static constexpr const char* kBuilders[] = { "setupBodyPanel", "setupEyesPanel", "setupMouthPanel",
-        "setupColorPanel", "setupHairPanel", "setupEyeStylePanel", "setupGlassesPanel" };
+    static constexpr const char* kBuilders[] = { gamelib::members::CharacterBodyPanel::setupBodyPanel,
+        gamelib::members::CharacterBodyPanel::setupEyesPanel,
+        gamelib::members::CharacterBodyPanel::setupMouthPanel,
+        gamelib::members::CharacterBodyPanel::setupColorPanel,
+        gamelib::members::CharacterBodyPanel::setupHairPanel,
+        gamelib::members::CharacterBodyPanel::setupEyeStylePanel,
+        gamelib::members::CharacterBodyPanel::setupGlassesPanel };
     if (const Section* s = sectionOf(p); s && p.slots.gameObj())
         p.call(kBuilders[s - kSections], { kFalseAtom });
     p.put(gamelib::members::any::workingArray, kNullAtom);
@@ -695,7 +730,7 @@ void CharacterBodyPanel_updateScreen(ScriptObject* self, MethodEnv*)
     const Panel p(self);
     if (p.slots.draggingWhichSlider())
         p.call(gamelib::members::CharacterBodyPanel::updateSliders);
-    for (const char* row : { "scroller", "scroller2" }) {
+    for (const char* row : { gamelib::members::any::scroller, gamelib::members::any::scroller2 }) {
         const Ref r = p.at(row);
         if (!r.null())
             r.call(gamelib::members::any::updateScreen);
@@ -728,17 +763,21 @@ void CharacterBodyPanel_updateSliders(ScriptObject* self, MethodEnv*)
             const Ref list = p.table(table);
             return list[std::to_string(uint32_t(roundHalfUp(share * (list.num("length") - 1))))];
         };
-        const Atom height = entry("headHeights"), stretch = entry("bodyStretches"),
-                   offset = entry("neckOffsets");
+        const Atom height = entry(gamelib::members::WorkerData::headHeights),
+                   stretch = entry(gamelib::members::WorkerData::bodyStretches),
+                   offset = entry(gamelib::members::WorkerData::neckOffsets);
         const auto same = [&](const char* field, Atom value) {
             return record.num(field) == t->core()->atomToNumber(value);
         };
-        if (same("headHeight", height) && same("bodyStretch", stretch) && same("neckStretchOffset", offset))
+        if (same(gamelib::members::WorkerData::headHeight, height)
+            && same(gamelib::members::WorkerData::bodyStretch, stretch)
+            && same(gamelib::members::WorkerData::neckStretchOffset, offset))
             return;
         log(t,
             { p.text("Head Height: "), height, p.text(", Body Stretch: "), stretch, p.text(", Neck: "),
                 offset });
-        record.call(gamelib::members::WorkerData::adjustValue, { p.text("headHeight"), height });
+        record.call(gamelib::members::WorkerData::adjustValue,
+            { p.text(gamelib::members::WorkerData::headHeight), height });
         record.put(gamelib::members::WorkerData::bodyStretch, stretch);
         record.put(gamelib::members::WorkerData::neckStretchOffset, offset);
     } else {

@@ -196,13 +196,14 @@ bool cellValue(const Row& r, double i, double& v)
 void fill(const Row& r, double i, Atom picture, double v, bool flag, double theme)
 {
     const bool chosen = v == r.slots.selectedPanelIndex() && !flag;
-    r.cell(i).call("updateContent",
+    r.cell(i).call(gamelib::members::any::updateContent,
         { picture, kNullAtom, r.number(v), chosen ? kTrueAtom : kFalseAtom, r.number(theme) });
 }
 
 void empty(const Row& r, double i, double v)
 {
-    r.cell(i).call("updateContent", { kNullAtom, kNullAtom, r.number(v), kFalseAtom, r.number(0) });
+    r.cell(i).call(
+        gamelib::members::any::updateContent, { kNullAtom, kNullAtom, r.number(v), kFalseAtom, r.number(0) });
 }
 
 } // namespace editorrows
@@ -227,7 +228,7 @@ void CharacterScrollingSet_construct(ScriptObject* self, MovieClipObject* p_game
     slots.setPanelsPerColumn(p_panelsPerColumn);
     slots.setPaddingLeft(p_paddingLeft);
     slots.setPaddingRight(p_paddingRight);
-    Ref(self).call("setupScreen");
+    Ref(self).call(gamelib::members::any::setupScreen);
 }
 
 void CharacterScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
@@ -373,7 +374,7 @@ void CharacterScrollingSet_selectNearestThumb(ScriptObject* self, double p_x, do
             const double limit = r.slots.panelSpacingX() * 0.5;
             const double n = r.cells();
             for (double i = 0; i < n; ++i) {
-                const Ref clip = r.cell(i).at("clip");
+                const Ref clip = r.cell(i).at(gamelib::members::any::clip);
                 const double dx = std::fabs(p_x - (clip.num("x") + 30));
                 const double dy = std::fabs(p_y - (clip.num("y") + 30));
                 const double d = std::sqrt(dx * dx + dy * dy);
@@ -390,7 +391,7 @@ void CharacterScrollingSet_selectNearestThumb(ScriptObject* self, double p_x, do
                 return;
             r.module()
                 .at(gamelib::members::GameModule::soundManager)
-                .call("playSound", { r.text("buttonclick.wav") });
+                .call(gamelib::members::SoundManager::playSound, { r.text("buttonclick.wav") });
             for (double i = 0; i < n; ++i) {
                 const Ref cell = r.cell(i);
                 if (i != best) {
@@ -412,7 +413,7 @@ void CharacterScrollingSet_selectedThumb(ScriptObject*, double, MethodEnv*)
 
 void CharacterScrollingSet_updateScreen(ScriptObject* self, MethodEnv*)
 {
-    Ref(self).call("updateScrolling", { kFalseAtom });
+    Ref(self).call(gamelib::members::any::updateScrolling, { kFalseAtom });
 }
 
 void CharacterScrollingSet_updateScrolling(ScriptObject* self, bool p_force, MethodEnv*)
@@ -460,7 +461,7 @@ void CharacterScrollingSet_updateScrolling(ScriptObject* self, bool p_force, Met
     std::stable_sort(
         order.begin(), order.end(), [](const Sorter& a, const Sorter& b) { return a.idx < b.idx; });
     for (Sorter& o : order) {
-        const Ref clip = r.cell(o.idx).at("clip");
+        const Ref clip = r.cell(o.idx).at(gamelib::members::any::clip);
         o.x = clip.num("x");
         o.y = clip.num("y");
     }
@@ -521,7 +522,7 @@ void CharacterScrollingSet_destroy(ScriptObject* self, MethodEnv*)
     r.module().unlisten("mouseUp", r.handler(gamelib::members::any::releaseScroller));
     if (ScriptObject* thumbs = s.thumbs()) {
         for (double i = r.cells() - 1; i >= 0; --i)
-            r.cell(i).call("destroy");
+            r.cell(i).call(gamelib::members::any::destroy);
         Ref(r.t, thumbs->toAtom()).put("length", 0.0);
     }
     for (ScriptObject* list : { s.sorters(), s.panelIndexes() })
@@ -595,7 +596,7 @@ void CharacterScrollingClothingSet_updatePanel(ScriptObject* self, double p_cell
         = pictureOf(t, clothing, code, slots.gender(), 0xFF0000, false, -1, false, false, false);
     const double theme = t->core()->atomToNumber(
         game::call(t, clothing, gamelib::members::ClothingData::getClothingThemeFrame,
-            { code->toAtom(), module.at("userData").call("getHolidayMonth") }));
+            { code->toAtom(), module.at("userData").call(gamelib::members::UserData::getHolidayMonth) }));
     fill(r, p_cell, picture, v, p_flag, theme);
 }
 
@@ -609,7 +610,7 @@ void CharacterScrollingClothingSet_selectedThumb(ScriptObject* self, double p_ce
     String* code = cellText(r, v);
     const Atom value = code ? code->toAtom() : kNullAtom;
     log(r.t, { r.text("CLICKED "), value });
-    dispatch(r, "CLOTHING", value, kNullAtom);
+    dispatch(r, gamelib::members::StringEvent::CLOTHING, value, kNullAtom);
 }
 
 // ---- The body rows.
@@ -652,13 +653,13 @@ void CharacterScrollingBodySet_updatePanel(ScriptObject* self, double p_cell, bo
     Atom picture = kNullAtom;
     if (is("hair") || is("bangs") || is("facialhair") || is("accd"))
         picture = pictureOf(t, clothing, value, variant, colour, false, -1, false, false, false);
-    else if (is("eyeStyle"))
+    else if (is(gamelib::members::WorkerData::eyeStyle))
         picture = pictureOf(
             t, clothing, value, variant, colour, true, numberOfText(variant), false, false, false);
-    else if (is("eyeDefaultExpression"))
+    else if (is(gamelib::members::WorkerData::eyeDefaultExpression))
         picture = pictureOf(
             t, clothing, value, variant, colour, false, numberOfText(variant), false, true, false);
-    else if (is("mouthDefaultExpression"))
+    else if (is(gamelib::members::WorkerData::mouthDefaultExpression))
         picture = pictureOf(t, clothing, variant, variant, colour, false, t->core()->atomToNumber(r.value(v)),
             false, false, true);
     else if (is("freckles"))
@@ -666,7 +667,7 @@ void CharacterScrollingBodySet_updatePanel(ScriptObject* self, double p_cell, bo
                          : pictureOf(t, clothing, value, variant, colour, false, -1, true, false, false);
     else if (is("eyeColor"))
         picture = v == 0 ? nonePicture(t) : swatch(t, t->core()->atomToNumber(r.value(v)));
-    else if (is("hairColor") || is("skinTone"))
+    else if (is(gamelib::members::any::hairColor) || is(gamelib::members::WorkerData::skinTone))
         picture = swatch(t, t->core()->atomToNumber(r.value(v)));
     fill(r, p_cell, picture, v, p_flag, 0);
 }
@@ -679,7 +680,8 @@ void CharacterScrollingBodySet_selectedThumb(ScriptObject* self, double p_cell, 
         return;
     gamelib::CharacterScrollingBodySetSlotsAccess<> slots(self);
     String* value = cellText(r, r.indexOf(p_cell));
-    dispatch(r, "BODY", orNull(slots.bodyType()), value ? value->toAtom() : kNullAtom);
+    dispatch(r, gamelib::members::StringEvent::BODY, orNull(slots.bodyType()),
+        value ? value->toAtom() : kNullAtom);
 }
 
 // ---- A cell.
@@ -698,7 +700,7 @@ void CharacterScrollingThumb_construct(ScriptObject* self, MovieClipObject* p_co
     slots.setData(atomIsNullOrUndefined(p_data) ? kNullAtom : p_data);
     slots.setIsSelected(p_isSelected);
     slots.setTheme(p_theme);
-    Ref(self).call("setupThumb");
+    Ref(self).call(gamelib::members::any::setupThumb);
 }
 
 void CharacterScrollingThumb_setupThumb(ScriptObject* self, MethodEnv*)
@@ -743,7 +745,7 @@ void CharacterScrollingThumb_updateContent(ScriptObject* self, DisplayObjectObje
         slots.setIndex(p_index);
     slots.setTheme(p_theme);
     showTheme(clip, p_theme);
-    me.call(p_isSelected ? "selectThumb" : "deselectThumb");
+    me.call(p_isSelected ? gamelib::members::any::selectThumb : gamelib::members::any::deselectThumb);
 }
 
 void CharacterScrollingThumb_selectThumb(ScriptObject* self, MethodEnv*)

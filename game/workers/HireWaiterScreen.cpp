@@ -34,7 +34,8 @@ constexpr const char* kPress = "mouseDown";
 constexpr const char* kPanelPresses[] = { gamelib::members::HireWaiterScreen::clickPanelOne,
     gamelib::members::HireWaiterScreen::clickPanelTwo, gamelib::members::HireWaiterScreen::clickPanelThree };
 // The avatar fields, in the order they are built.
-constexpr const char* kAvatars[] = { "workerMale", "workerFemale", "workerCustom1", "workerCustom2" };
+constexpr const char* kAvatars[] = { gamelib::members::any::workerMale, gamelib::members::any::workerFemale,
+    gamelib::members::any::workerCustom1, gamelib::members::any::workerCustom2 };
 
 std::string textOf(Toplevel* t, Atom value)
 {
@@ -63,8 +64,8 @@ Atom panel(ScriptObject* self, int i)
 void playSound(ScriptObject* self, std::string_view name)
 {
     Toplevel* t = self->toplevel();
-    call(t, get(t, module(self), gamelib::members::GameModule::soundManager), "playSound",
-        { textAtom(t, name) });
+    call(t, get(t, module(self), gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playSound, { textAtom(t, name) });
 }
 
 void listen(ScriptObject* self, Atom target, std::string_view event, std::string_view handler, bool on)
@@ -92,15 +93,28 @@ struct LookValue {
     double number;
     const char* text; // null: a number
 };
-constexpr LookValue kCustomMale[] = { { "skinTone", 0xCE9255, nullptr }, { "hairColor", 0x57422D, nullptr },
-    { "hair", 0, "hair_messyfront2" }, { "facialhair", 0, "goatee2" }, { "accd", 0, "tint_glasses03:DG" },
-    { "eyeStyle", 2, nullptr }, { "eyeDefaultExpression", 1, nullptr },
-    { "mouthDefaultExpression", 12, nullptr }, { "eyeHeight", 2, nullptr }, { "eyeSpacing", 0, nullptr },
-    { "mouthHeight", -2, nullptr }, { "headHeight", -3, nullptr }, { "headForward", 6, nullptr } };
-constexpr LookValue kCustomFemale[] = { { "skinTone", 0xECB17D, nullptr }, { "hairColor", 0xF7CC45, nullptr },
-    { "hair", 0, "hair_waveM" }, { "bangs", 0, "hairparts_b_clip" }, { "eyeStyle", 10, nullptr },
-    { "eyeDefaultExpression", 15, nullptr }, { "mouthDefaultExpression", 1, nullptr },
-    { "eyeHeight", 4, nullptr }, { "mouthHeight", 3, nullptr } };
+constexpr LookValue kCustomMale[] = { { gamelib::members::WorkerData::skinTone, 0xCE9255, nullptr },
+    { gamelib::members::any::hairColor, 0x57422D, nullptr },
+    { gamelib::members::WorkerData::hair, 0, "hair_messyfront2" },
+    { gamelib::members::WorkerData::facialhair, 0, "goatee2" },
+    { gamelib::members::WorkerData::accd, 0, "tint_glasses03:DG" },
+    { gamelib::members::WorkerData::eyeStyle, 2, nullptr },
+    { gamelib::members::WorkerData::eyeDefaultExpression, 1, nullptr },
+    { gamelib::members::WorkerData::mouthDefaultExpression, 12, nullptr },
+    { gamelib::members::WorkerData::eyeHeight, 2, nullptr },
+    { gamelib::members::WorkerData::eyeSpacing, 0, nullptr },
+    { gamelib::members::WorkerData::mouthHeight, -2, nullptr },
+    { gamelib::members::WorkerData::headHeight, -3, nullptr },
+    { gamelib::members::WorkerData::headForward, 6, nullptr } };
+constexpr LookValue kCustomFemale[] = { { gamelib::members::WorkerData::skinTone, 0xECB17D, nullptr },
+    { gamelib::members::any::hairColor, 0xF7CC45, nullptr },
+    { gamelib::members::WorkerData::hair, 0, "hair_waveM" },
+    { gamelib::members::WorkerData::bangs, 0, "hairparts_b_clip" },
+    { gamelib::members::WorkerData::eyeStyle, 10, nullptr },
+    { gamelib::members::WorkerData::eyeDefaultExpression, 15, nullptr },
+    { gamelib::members::WorkerData::mouthDefaultExpression, 1, nullptr },
+    { gamelib::members::WorkerData::eyeHeight, 4, nullptr },
+    { gamelib::members::WorkerData::mouthHeight, 3, nullptr } };
 
 template <size_t N> Atom customLook(Toplevel* t, const char* gender, const LookValue (&look)[N])
 {
@@ -177,11 +191,11 @@ void HireWaiterScreen_setupScreen(ScriptObject* self, MethodEnv*)
     takesNoPointer(t, get(t, clip, "fader"));
     call(t, me, gamelib::members::HireWaiterScreen::setupPanelOptions);
     call(t, get(t, module(self), gamelib::members::GameModule::gameOverlay), "addChild", { clip });
-    listen(self, clip, "enterFrame", "animateScreen", true);
+    listen(self, clip, "enterFrame", gamelib::members::any::animateScreen, true);
     call(t, get(t, clip, "characters"), "gotoAndStop", { number(t, 1) });
     listen(self, get(t, clip, "info"), kPress, gamelib::members::HireWaiterScreen::clickContinue, true);
-    call(t, get(t, module(self), gamelib::members::GameModule::soundManager), "playMusicClip",
-        { textAtom(t, "customer_happy.wav") });
+    call(t, get(t, module(self), gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playMusicClip, { textAtom(t, "customer_happy.wav") });
 }
 
 void HireWaiterScreen_setupPanelOptions(ScriptObject* self, MethodEnv*)
@@ -189,7 +203,8 @@ void HireWaiterScreen_setupPanelOptions(ScriptObject* self, MethodEnv*)
     using namespace hirescreen;
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const std::string player = textOf(t, get(t, get(t, module(self), "userData"), "whichCharacter"));
+    const std::string player
+        = textOf(t, get(t, get(t, module(self), "userData"), gamelib::members::UserData::whichCharacter));
     std::vector<std::string_view> names;
     if (player == "zorev")
         names = { "female", "custom" };
@@ -224,20 +239,26 @@ void HireWaiterScreen_setupPanelOptions(ScriptObject* self, MethodEnv*)
             set(t, name, "visible", kFalseAtom);
             set(t, custom, "visible", kTrueAtom);
             takesNoPointer(t, custom);
-            candidate(self, "workerCustom1", inside, customLook(t, "GENDER_MALE", kCustomMale), 79, true);
-            candidate(
-                self, "workerCustom2", inside, customLook(t, "GENDER_FEMALE", kCustomFemale), 68, false);
+            candidate(self, gamelib::members::HireWaiterScreen::workerCustom1, inside,
+                customLook(t, gamelib::members::any::GENDER_MALE, kCustomMale), 79, true);
+            candidate(self, gamelib::members::HireWaiterScreen::workerCustom2, inside,
+                customLook(t, gamelib::members::any::GENDER_FEMALE, kCustomFemale), 68, false);
             continue;
         }
         const bool male = names[i] == "male";
-        set(t, name, "text", get(t, workerData, male ? "PREMADE_MALE_NAME" : "PREMADE_FEMALE_NAME"));
+        set(t, name, "text",
+            get(t, workerData,
+                male ? gamelib::members::WorkerData::PREMADE_MALE_NAME
+                     : gamelib::members::WorkerData::PREMADE_FEMALE_NAME));
         set(t, name, "visible", kTrueAtom);
         set(t, custom, "visible", kFalseAtom);
         call(t, get(t, custom, "newstar"), "stop");
         if (male)
-            candidate(self, "workerMale", inside, premadeLook(t, "setupPremadeMale"), 115, true);
+            candidate(self, gamelib::members::HireWaiterScreen::workerMale, inside,
+                premadeLook(t, gamelib::members::WorkerData::setupPremadeMale), 115, true);
         else
-            candidate(self, "workerFemale", inside, premadeLook(t, "setupPremadeFemale"), 33, false);
+            candidate(self, gamelib::members::HireWaiterScreen::workerFemale, inside,
+                premadeLook(t, gamelib::members::WorkerData::setupPremadeFemale), 33, false);
     }
 }
 
@@ -285,12 +306,15 @@ void HireWaiterScreen_chooseType(ScriptObject* self, String* p_type, MethodEnv*)
     playSound(self, "buttonclick.wav");
     const std::string type = p_type ? textOf(t, p_type->toAtom()) : "";
     if (type == "male") {
-        hirePremade(self, "zorev", "setupPremadeMale", "PREMADE_MALE_NAME", "GENDER_MALE");
+        hirePremade(self, "zorev", gamelib::members::WorkerData::setupPremadeMale,
+            gamelib::members::WorkerData::PREMADE_MALE_NAME, gamelib::members::any::GENDER_MALE);
     } else if (type == "female") {
-        hirePremade(self, "zaro", "setupPremadeFemale", "PREMADE_FEMALE_NAME", "GENDER_FEMALE");
+        hirePremade(self, "zaro", gamelib::members::WorkerData::setupPremadeFemale,
+            gamelib::members::WorkerData::PREMADE_FEMALE_NAME, gamelib::members::any::GENDER_FEMALE);
     } else {
         set(t, me, gamelib::members::HireWaiterScreen::selectedCharacter, textAtom(t, "custom"));
-        call(t, get(t, module(self), gamelib::members::GameModule::waiterData), "setupDefaults");
+        call(t, get(t, module(self), gamelib::members::GameModule::waiterData),
+            gamelib::members::WorkerData::setupDefaults);
     }
     call(t, get(t, clipOf(self), "characters"), "gotoAndPlay", { textAtom(t, "hide") });
     call(t, me, gamelib::members::HireWaiterScreen::startClosingScreen);
@@ -342,7 +366,7 @@ void HireWaiterScreen_closeHireWaiterScreen(ScriptObject* self, MouseEventObject
     using namespace hirescreen;
     Toplevel* t = self->toplevel();
     const Atom game = module(self);
-    listen(self, clipOf(self), "enterFrame", "animateScreen", false);
+    listen(self, clipOf(self), "enterFrame", gamelib::members::any::animateScreen, false);
     if (textOf(t, get(t, self->toAtom(), gamelib::members::HireWaiterScreen::selectedCharacter)) == "custom")
         call(t, game, gamelib::members::GameModule::showNewCustomWorkerScreen, { number(t, -1), kTrueAtom });
     else
@@ -357,7 +381,7 @@ void HireWaiterScreen_destroy(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     const Atom clip = clipOf(self);
     if (!atomIsNullOrUndefined(clip)) {
-        listen(self, clip, "enterFrame", "animateScreen", false);
+        listen(self, clip, "enterFrame", gamelib::members::any::animateScreen, false);
         listen(self, get(t, clip, "info"), kPress, gamelib::members::HireWaiterScreen::clickContinue, false);
         for (int i = 1; i <= 3; ++i)
             listen(self, panel(self, i), kPress, kPanelPresses[i - 1], false);

@@ -80,8 +80,8 @@ void moveInside(ScriptObject* self, double x)
 void clipToStage(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    const double left = moduleNumber(self, "OFFSCREEN_LEFT");
-    const double right = moduleNumber(self, "OFFSCREEN_RIGHT");
+    const double left = moduleNumber(self, gamelib::members::GameModule::OFFSCREEN_LEFT);
+    const double right = moduleNumber(self, gamelib::members::GameModule::OFFSCREEN_RIGHT);
     set(t, inside(self), "scrollRect",
         construct(t, "vexa.geom.Rectangle",
             { number(t, left), number(t, 0), number(t, right - left), number(t, kFrameHeight) }));
@@ -140,8 +140,8 @@ void NewCustomWorkerScreen_setupScreen(ScriptObject* self, MethodEnv*)
     call(t, get(t, module(self), gamelib::members::GameModule::gameOverlay), "addChild", { clip });
     set(t, clip, "x", number(t, 0));
     // The frame starts a widest screen to the right of its place.
-    const double left = moduleNumber(self, "OFFSCREEN_LEFT");
-    moveInside(self, moduleNumber(self, "maxScreenWidth"));
+    const double left = moduleNumber(self, gamelib::members::GameModule::OFFSCREEN_LEFT);
+    moveInside(self, moduleNumber(self, gamelib::members::GameModule::maxScreenWidth));
     clipToStage(self);
     moveInside(self, insideX(self) + left);
     setField(self, gamelib::members::NewCustomWorkerScreen::targetX, number(t, left));
@@ -163,7 +163,7 @@ void NewCustomWorkerScreen_setupScreen(ScriptObject* self, MethodEnv*)
         = construct(t, "verodIred.screens.CharacterEditorScreen", { module(self), inside(self), params });
     setField(self, gamelib::members::NewCustomWorkerScreen::editor, editor);
     call(t, editor, gamelib::members::any::addToContainer, { number(t, 0) });
-    listen(self, clip, "enterFrame", "updateScreen", true);
+    listen(self, clip, "enterFrame", gamelib::members::any::updateScreen, true);
 }
 
 void NewCustomWorkerScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
@@ -210,7 +210,8 @@ void NewCustomWorkerScreen_clickStart(ScriptObject* self, MouseEventObject*, Met
     if (!present(editor))
         return;
     // The typed name; the default counts as none.
-    const Atom typed = get(t, get(t, get(t, get(t, editor, "clip"), "createpanel"), "name_txt"), "text");
+    const Atom typed = get(
+        t, get(t, get(t, get(t, editor, gamelib::members::any::clip), "createpanel"), "name_txt"), "text");
     Atom name = t->core()->atomToString(typed)->toAtom();
     if (call(t, editor, gamelib::members::CharacterEditorScreen::isDefaultName, { name }) == kTrueAtom)
         name = textAtom(t, "");
@@ -250,7 +251,7 @@ void NewCustomWorkerScreen_startClosingScreen(ScriptObject* self, MethodEnv*)
 {
     using namespace customworker;
     Toplevel* t = self->toplevel();
-    const double left = moduleNumber(self, "OFFSCREEN_LEFT");
+    const double left = moduleNumber(self, gamelib::members::GameModule::OFFSCREEN_LEFT);
     // A start taken while the frame still slides in finds it clipped and
     // already shifted; shifting it again would make it jump.
     if (!isClipped(self)) {
@@ -258,7 +259,7 @@ void NewCustomWorkerScreen_startClosingScreen(ScriptObject* self, MethodEnv*)
         moveInside(self, insideX(self) + left);
     }
     setField(self, gamelib::members::NewCustomWorkerScreen::targetX,
-        number(t, -moduleNumber(self, "maxScreenWidth") + left));
+        number(t, -moduleNumber(self, gamelib::members::GameModule::maxScreenWidth) + left));
 }
 
 void NewCustomWorkerScreen_clickBack(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -269,8 +270,9 @@ void NewCustomWorkerScreen_clickBack(ScriptObject* self, MouseEventObject*, Meth
     if (!present(game))
         return;
     call(t, game,
-        field(self, gamelib::members::NewCustomWorkerScreen::isWaiter) == kTrueAtom ? "showNewHireScreen"
-                                                                                    : "showSlotSelectScreen");
+        field(self, gamelib::members::NewCustomWorkerScreen::isWaiter) == kTrueAtom
+            ? gamelib::members::any::showNewHireScreen
+            : gamelib::members::GameModule::showSlotSelectScreen);
     call(t, game, gamelib::members::GameModule::removeNewCustomWorkerScreen);
 }
 
@@ -280,8 +282,10 @@ void NewCustomWorkerScreen_clickMute(ScriptObject* self, MouseEventObject*, Meth
     Toplevel* t = self->toplevel();
     const Atom sounds = get(t, module(self), gamelib::members::GameModule::soundManager);
     const bool muted = get(t, sounds, gamelib::members::SoundManager::isMute) == kTrueAtom;
-    call(t, sounds, muted ? "unmuteSound" : "muteSound");
-    call(t, sounds, muted ? "unmuteMusic" : "muteMusic");
+    call(t, sounds,
+        muted ? gamelib::members::SoundManager::unmuteSound : gamelib::members::SoundManager::muteSound);
+    call(t, sounds,
+        muted ? gamelib::members::SoundManager::unmuteMusic : gamelib::members::SoundManager::muteMusic);
     call(t, self->toAtom(), gamelib::members::NewCustomWorkerScreen::updateMuteButton);
     call(t, sounds, gamelib::members::SoundManager::playSound, { textAtom(t, "buttonclick.wav") });
 }
@@ -290,8 +294,9 @@ void NewCustomWorkerScreen_updateMuteButton(ScriptObject* self, MethodEnv*)
 {
     using namespace customworker;
     Toplevel* t = self->toplevel();
-    const bool muted
-        = get(t, get(t, module(self), gamelib::members::GameModule::soundManager), "isMute") == kTrueAtom;
+    const bool muted = get(t, get(t, module(self), gamelib::members::GameModule::soundManager),
+                           gamelib::members::SoundManager::isMute)
+        == kTrueAtom;
     call(t,
         get(t, field(self, gamelib::members::NewCustomWorkerScreen::clip),
             gamelib::members::miniGameScreenMC::mute_btn),
@@ -305,7 +310,7 @@ void NewCustomWorkerScreen_destroy(ScriptObject* self, MethodEnv*)
     const Atom clip = field(self, gamelib::members::NewCustomWorkerScreen::clip);
     // The frame handler stops.
     if (present(clip)) {
-        listen(self, clip, "enterFrame", "updateScreen", false);
+        listen(self, clip, "enterFrame", gamelib::members::any::updateScreen, false);
         unclip(self);
     }
     // The editor goes.

@@ -73,7 +73,8 @@ void clothing(BodyScope&, ScriptObject* self, const char* what, std::initializer
 void redo(BodyScope& s, ScriptObject* self, const char* kind)
 {
     Toplevel* t = self->toplevel();
-    clothing(s, self, "redoClothing", { get(t, game::definition(t, "verodIred.data.ClothingItem"), kind) });
+    clothing(s, self, gamelib::members::verodIred_models_Worker::redoClothing,
+        { get(t, game::definition(t, "verodIred.data.ClothingItem"), kind) });
 }
 
 // The eye and mouth art classes of the record's skin tone.
@@ -88,11 +89,11 @@ FaceClasses faceClasses(Toplevel* t, Atom record)
     const auto is
         = [&](const char* test) { return t->core()->atomToBoolean(call(t, record, test, { tone })); };
     FaceClasses c { "light", "light" };
-    if (is("isMediumSkinTone"))
+    if (is(gamelib::members::WorkerData::isMediumSkinTone))
         c = { "med", "light" };
-    else if (is("isDarkSkinTone"))
+    else if (is(gamelib::members::WorkerData::isDarkSkinTone))
         c = { "dark", "dark" };
-    else if (is("isVeryDarkSkinTone"))
+    else if (is(gamelib::members::WorkerData::isVeryDarkSkinTone))
         c = { "verydark", "verydark" };
     const StringUtf8Copy gender(t->core()->atomToString(get(t, record, gamelib::members::any::gender)));
     if (std::string_view(gender.c_str()) == "female")
@@ -140,7 +141,7 @@ void tintSkin(ScriptObject* self, MethodEnv* env)
     Slots slots(self);
     if (slots.isMannequin())
         return;
-    const double tone = numberOf(t, atomOf(slots.workerData()), "skinTone");
+    const double tone = numberOf(t, atomOf(slots.workerData()), gamelib::members::WorkerData::skinTone);
     ScriptObject* transform = verodIred_models_Worker_createColorTransform(self, tone, false, env);
     slots.setSkinToneTransform(transform);
     for (const auto& clip : kSkinClips)
@@ -158,9 +159,9 @@ void dressWhole(BodyScope& s, ScriptObject* self, MethodEnv* env)
 {
     workerdress::LookScope look(self->toAtom());
     tintSkin(self, env);
-    redo(s, self, "TYPE_HAIR");
-    redo(s, self, "TYPE_SHIRT");
-    redo(s, self, "TYPE_SHOES");
+    redo(s, self, gamelib::members::ClothingItem::TYPE_HAIR);
+    redo(s, self, gamelib::members::ClothingItem::TYPE_SHIRT);
+    redo(s, self, gamelib::members::ClothingItem::TYPE_SHOES);
 }
 
 } // namespace workerbuild
@@ -248,7 +249,8 @@ void verodIred_models_Worker_createModel(ScriptObject* self, MethodEnv* env)
     slots.setLastMouthFrame(0);
     slots.setLastFrontShoeFrame(1);
     slots.setLastBackShoeFrame(1);
-    const Atom helper = slots.gameObj() ? get(t, slots.gameObj()->toAtom(), "apiHelper") : kNullAtom;
+    const Atom helper
+        = slots.gameObj() ? get(t, slots.gameObj()->toAtom(), gamelib::members::any::apiHelper) : kNullAtom;
     if (!atomIsNullOrUndefined(helper))
         call(t, get(t, helper, gamelib::members::APIHelper::api), "addEventListener",
             { textAtom(t, "workerChange"),
@@ -269,7 +271,7 @@ void verodIred_models_Worker_updateSkinTone(ScriptObject* self, MethodEnv* env)
 {
     BodyScope s(env);
     tintSkin(self, env);
-    redo(s, self, "TYPE_HAIR");
+    redo(s, self, gamelib::members::ClothingItem::TYPE_HAIR);
 }
 
 void verodIred_models_Worker_updateHairColor(ScriptObject* self, MethodEnv* env)
@@ -292,10 +294,14 @@ void verodIred_models_Worker_updateHairColor(ScriptObject* self, MethodEnv* env)
         const char* layer;
         const char* child;
         Atom transform;
-    } tints[] = { { "hairClip", "hair", hair }, { "backHairClip", "hair", hair },
-        { "facialHairBaseClip", "", facial }, { "facialHairMouthClip", "", facial },
-        { "bangsClip", "hair", hair }, { "backBangsClip", "hair", hair },
-        { "eyeLeftClip", "hair.inside", facial }, { "eyeRightClip", "hair.inside", facial } };
+    } tints[] = { { gamelib::members::verodIred_models_Worker::hairClip, "hair", hair },
+        { gamelib::members::verodIred_models_Worker::backHairClip, "hair", hair },
+        { gamelib::members::verodIred_models_Worker::facialHairBaseClip, "", facial },
+        { gamelib::members::verodIred_models_Worker::facialHairMouthClip, "", facial },
+        { gamelib::members::verodIred_models_Worker::bangsClip, "hair", hair },
+        { gamelib::members::verodIred_models_Worker::backBangsClip, "hair", hair },
+        { gamelib::members::verodIred_models_Worker::eyeLeftClip, "hair.inside", facial },
+        { gamelib::members::verodIred_models_Worker::eyeRightClip, "hair.inside", facial } };
     for (const auto& each : tints) {
         const Atom layer = get(t, self->toAtom(), each.layer);
         if (atomIsNullOrUndefined(layer))
@@ -316,28 +322,36 @@ void verodIred_models_Worker_updateFacialParts(
     const Atom inside = part(t, atomOf(slots.clip()), "head", "inside");
     const FaceClasses classes = faceClasses(t, record);
     if (p_eyes) {
-        for (const char* field : { "eyeLeftClip", "eyeRightClip", "eyeBaseLeftClip", "eyeBaseRightClip" }) {
+        for (const char* field : { gamelib::members::verodIred_models_Worker::eyeLeftClip,
+                 gamelib::members::verodIred_models_Worker::eyeRightClip,
+                 gamelib::members::verodIred_models_Worker::eyeBaseLeftClip,
+                 gamelib::members::verodIred_models_Worker::eyeBaseRightClip }) {
             removeFromParent(t, get(t, me, field));
             set(t, me, field, kNullAtom);
         }
         const double style = numberOf(t, record, gamelib::members::WorkerData::eyeStyle);
         const int shape = int(std::fmod(style - 1, 12)) + 1;
         const int colour = int(std::ceil(style / 12));
-        const char* table = std::string_view(classes.eyes) == "med" ? "eyeColorOptionsMedium"
-            : std::string_view(classes.eyes) == "dark"              ? "eyeColorOptionsDark"
-            : std::string_view(classes.eyes) == "verydark"          ? "eyeColorOptionsVeryDark"
-                                                                    : "eyeColorOptionsLight";
+        const char* table = std::string_view(classes.eyes) == "med"
+            ? gamelib::members::WorkerData::eyeColorOptionsMedium
+            : std::string_view(classes.eyes) == "dark" ? gamelib::members::WorkerData::eyeColorOptionsDark
+            : std::string_view(classes.eyes) == "verydark"
+            ? gamelib::members::WorkerData::eyeColorOptionsVeryDark
+            : gamelib::members::WorkerData::eyeColorOptionsLight;
         const Atom eyeColour = get(t, get(t, workerDefinition(t), table), std::to_string(colour - 1));
         const Atom whites = atomOf(verodIred_models_Worker_createColorTransform(
             self, t->core()->atomToNumber(eyeColour), false, env));
         for (const auto& [field, side] :
-            { std::pair { "eyeBaseLeftClip", "L" }, { "eyeBaseRightClip", "R" } }) {
+            { std::pair { gamelib::members::verodIred_models_Worker::eyeBaseLeftClip, "L" },
+                { gamelib::members::verodIred_models_Worker::eyeBaseRightClip, "R" } }) {
             const Atom base = faceClip(t, std::string("worker_eyes_") + side + "_base");
             tint(t, base, whites);
             call(t, inside, "addChild", { base });
             set(t, me, field, base);
         }
-        for (const auto& [field, side] : { std::pair { "eyeLeftClip", "L" }, { "eyeRightClip", "R" } }) {
+        for (const auto& [field, side] :
+            { std::pair { gamelib::members::verodIred_models_Worker::eyeLeftClip, "L" },
+                { gamelib::members::verodIred_models_Worker::eyeRightClip, "R" } }) {
             const Atom eye = faceClip(
                 t, std::string("worker_eyes_") + classes.eyes + "_" + side + "_" + std::to_string(shape));
             call(t, inside, "addChild", { eye });
@@ -380,33 +394,33 @@ void verodIred_models_Worker_updateFacialLayout(ScriptObject* self, MethodEnv*)
         atomOf(slots.eyeBaseLeftClip()), atomOf(slots.eyeBaseRightClip()) };
     const Atom mouth = atomOf(slots.mouthClip());
     if (!mannequin) {
-        const double spacing = field("eyeSpacing");
-        const double eyeX = slots.eyesOffsetX() + field("eyeNudge");
-        const double eyeY = slots.eyesOffsetY() + field("eyeHeight");
+        const double spacing = field(gamelib::members::WorkerData::eyeSpacing);
+        const double eyeX = slots.eyesOffsetX() + field(gamelib::members::WorkerData::eyeNudge);
+        const double eyeY = slots.eyesOffsetY() + field(gamelib::members::WorkerData::eyeHeight);
         for (size_t i = 0; i < 4; ++i) {
             // Left eyes move out to the left, right ones to the right.
             set(t, eyes[i], "x", number(t, i % 2 == 0 ? eyeX - spacing : eyeX + spacing));
             set(t, eyes[i], "y", number(t, eyeY));
         }
-        const double scale = field("mouthScale");
+        const double scale = field(gamelib::members::WorkerData::mouthScale);
         set(t, mouth, "scaleX", number(t, scale));
         set(t, mouth, "scaleY", number(t, scale));
         // The mouth scales about the point (16, 10) of its clip.
         set(t, mouth, "x",
             number(t,
-                slots.mouthOffsetX() + field("mouthNudge")
+                slots.mouthOffsetX() + field(gamelib::members::WorkerData::mouthNudge)
                     + (slots.mouthCenterOffsetX() - slots.mouthCenterOffsetX() * scale)));
         set(t, mouth, "y",
             number(t,
-                slots.mouthOffsetY() + field("mouthHeight")
+                slots.mouthOffsetY() + field(gamelib::members::WorkerData::mouthHeight)
                     + (slots.mouthCenterOffsetY() - slots.mouthCenterOffsetY() * scale)));
     }
     for (const char* name : kHeadInsides) {
         const Atom inside = part(t, model, name, "inside");
-        set(t, inside, "y", number(t, field("headHeight")));
-        set(t, inside, "x", number(t, field("headForward")));
-        set(t, inside, "scaleX", number(t, field("headScale")));
-        set(t, inside, "scaleY", number(t, field("headScale")));
+        set(t, inside, "y", number(t, field(gamelib::members::WorkerData::headHeight)));
+        set(t, inside, "x", number(t, field(gamelib::members::WorkerData::headForward)));
+        set(t, inside, "scaleX", number(t, field(gamelib::members::WorkerData::headScale)));
+        set(t, inside, "scaleY", number(t, field(gamelib::members::WorkerData::headScale)));
     }
     if (!mannequin) {
         for (const Atom eye : eyes)
@@ -419,22 +433,24 @@ void verodIred_models_Worker_updateFacialLayout(ScriptObject* self, MethodEnv*)
         call(t, beard->toAtom(), "gotoAndStop",
             { slots.backwards() ? number(t, 23)
                                 : get(t, record, gamelib::members::WorkerData::mouthDefaultExpression) });
-        set(t, beard->toAtom(), "x", number(t, slots.mouthOffsetX() + field("mouthNudge")));
-        set(t, beard->toAtom(), "y", number(t, slots.mouthOffsetY() + field("mouthHeight")));
+        set(t, beard->toAtom(), "x",
+            number(t, slots.mouthOffsetX() + field(gamelib::members::WorkerData::mouthNudge)));
+        set(t, beard->toAtom(), "y",
+            number(t, slots.mouthOffsetY() + field(gamelib::members::WorkerData::mouthHeight)));
     }
     if (MovieClipObject* acc = slots.faceAccClip()) {
-        const Atom clothing = get(t, slots.gameObj()->toAtom(), "clothingData");
+        const Atom clothing = get(t, slots.gameObj()->toAtom(), gamelib::members::GameModule::clothingData);
         const Atom item = game::definition(t, "verodIred.data.ClothingItem");
         const auto has = [&](const char* option) {
             return t->core()->atomToBoolean(
                 call(t, clothing, gamelib::members::ClothingData::clothingHasOption,
                     { get(t, record, gamelib::members::WorkerData::accd), get(t, item, option) }));
         };
-        if (has("OPTIONS_TRACKEYES")) {
+        if (has(gamelib::members::ClothingItem::OPTIONS_TRACKEYES)) {
             const Atom back = atomOf(slots.faceAccBackClip());
             set(t, acc->toAtom(), "y", get(t, record, gamelib::members::WorkerData::eyeHeight));
             set(t, back, "y", get(t, record, gamelib::members::WorkerData::eyeHeight));
-            if (!has("OPTIONS_GLASSES_MASK")) {
+            if (!has(gamelib::members::ClothingItem::OPTIONS_GLASSES_MASK)) {
                 set(t, acc->toAtom(), "x", get(t, record, gamelib::members::WorkerData::eyeNudge));
                 set(t, back, "x", get(t, record, gamelib::members::WorkerData::eyeNudge));
             }
@@ -448,7 +464,8 @@ void verodIred_models_Worker_updateFacialLayout(ScriptObject* self, MethodEnv*)
         }
         // Seen from behind the head's contents mirror their forward offset.
         for (const char* name : kHeadInsides)
-            set(t, part(t, model, name, "inside"), "x", number(t, -field("headForward")));
+            set(t, part(t, model, name, "inside"), "x",
+                number(t, -field(gamelib::members::WorkerData::headForward)));
     }
 }
 
@@ -497,8 +514,12 @@ void verodIred_models_Worker_removeFacialParts(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    for (const char* field : { "eyeLeftClip", "eyeRightClip", "eyeBaseLeftClip", "eyeBaseRightClip",
-             "mouthClip", "frecklesClip" }) {
+    for (const char* field : { gamelib::members::verodIred_models_Worker::eyeLeftClip,
+             gamelib::members::verodIred_models_Worker::eyeRightClip,
+             gamelib::members::verodIred_models_Worker::eyeBaseLeftClip,
+             gamelib::members::verodIred_models_Worker::eyeBaseRightClip,
+             gamelib::members::verodIred_models_Worker::mouthClip,
+             gamelib::members::verodIred_models_Worker::frecklesClip }) {
         removeFromParent(t, get(t, me, field));
         set(t, me, field, kNullAtom);
     }
@@ -509,7 +530,7 @@ ScriptObject* verodIred_models_Worker_createColorTransform(
 {
     Toplevel* t = self->toplevel();
     Slots slots(self);
-    const Atom clothing = get(t, atomOf(slots.gameObj()), "clothingData");
+    const Atom clothing = get(t, atomOf(slots.gameObj()), gamelib::members::GameModule::clothingData);
     return game::objectOf(call(t, clothing, gamelib::members::ClothingData::createColorTransform,
         { number(t, p_color), p_hair ? kTrueAtom : kFalseAtom }));
 }
@@ -533,7 +554,7 @@ void verodIred_models_Worker_destroy(ScriptObject* self, MethodEnv* env)
     Slots slots(self);
     s.tryCatch([&] {
         const Atom model = atomOf(slots.clip());
-        const Atom helper = get(t, atomOf(slots.gameObj()), "apiHelper");
+        const Atom helper = get(t, atomOf(slots.gameObj()), gamelib::members::any::apiHelper);
         call(t, get(t, helper, gamelib::members::APIHelper::api), "removeEventListener",
             { textAtom(t, "workerChange"),
                 game::method(t, me, gamelib::members::verodIred_models_Worker::updateModelLook) });
@@ -542,9 +563,10 @@ void verodIred_models_Worker_destroy(ScriptObject* self, MethodEnv* env)
                 game::method(t, me, gamelib::members::verodIred_models_Worker::animateModel) });
         verodIred_models_Worker_stopAnimation(self, env);
         call(t, model, "gotoAndStop", { number(t, 1) });
-        clothing(s, self, "removeExistingHeadItems");
+        clothing(s, self, gamelib::members::verodIred_models_Worker::removeExistingHeadItems);
         for (const auto& layer : kClothedParts)
-            clothing(s, self, "removeExistingClothing", { part(t, model, layer[0], layer[1]) });
+            clothing(s, self, gamelib::members::verodIred_models_Worker::removeExistingClothing,
+                { part(t, model, layer[0], layer[1]) });
         const Atom bitmaps = atomOf(slots.clothingBitmaps());
         if (!atomIsNullOrUndefined(bitmaps)) {
             for (int i = int(numberOf(t, bitmaps, "length")) - 1; i >= 0; --i) {
@@ -564,8 +586,10 @@ void verodIred_models_Worker_destroy(ScriptObject* self, MethodEnv* env)
         if (slots.holder())
             call(t, slots.holder()->toAtom(), "removeChild", { model });
     });
-    for (const char* field : { "skinToneTransform", "hairColorTransform", "facialHairColorTransform",
-             "holder", "clip", "gameObj" })
+    for (const char* field : { gamelib::members::verodIred_models_Worker::skinToneTransform,
+             gamelib::members::verodIred_models_Worker::hairColorTransform,
+             gamelib::members::verodIred_models_Worker::facialHairColorTransform, "holder", "clip",
+             gamelib::members::any::gameObj })
         set(t, me, field, kNullAtom);
 }
 

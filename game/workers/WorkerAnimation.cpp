@@ -153,14 +153,15 @@ void verodIred_models_Worker_animateModel(ScriptObject* self, EventObject*, Meth
     if (changed(core, eyes, slots.lastEyeFrame())) {
         slots.setLastEyeFrame(core->atomToNumber(eyes));
         eyesTo(slots,
-            slots.lastEyeFrame() == 0 ? atRest("eyeDefaultExpression")
+            slots.lastEyeFrame() == 0 ? atRest(gamelib::members::WorkerData::eyeDefaultExpression)
                                       : frameAtom(core, slots.lastEyeFrame()));
     }
     const Atom mouth = read("mouthFrame");
     if (changed(core, mouth, slots.lastMouthFrame())) {
         slots.setLastMouthFrame(core->atomToNumber(mouth));
-        const Atom frame = slots.lastMouthFrame() == 0 ? atRest("mouthDefaultExpression")
-                                                       : frameAtom(core, slots.lastMouthFrame());
+        const Atom frame = slots.lastMouthFrame() == 0
+            ? atRest(gamelib::members::WorkerData::mouthDefaultExpression)
+            : frameAtom(core, slots.lastMouthFrame());
         goTo(slots.mouthClip(), frame);
         // From behind the beard's mouth piece keeps its back frame.
         if (MovieClipObject* beard = slots.facialHairMouthClip(); beard && !slots.backwards())
@@ -203,7 +204,7 @@ void verodIred_models_Worker_animateModel(ScriptObject* self, EventObject*, Meth
     } else if (count == max + 1 || count == max + 2) {
         eyesTo(slots, intToAtom(3));
     } else if (count == max + 4) {
-        eyesTo(slots, atRest("eyeDefaultExpression"));
+        eyesTo(slots, atRest(gamelib::members::WorkerData::eyeDefaultExpression));
         slots.setBlinkTimer(0);
     }
 }

@@ -69,16 +69,21 @@ struct Body {
     }
     bool jacketOrOveralls() const
     {
-        return (set_("jacket") && !has("jacket", "OPTIONS_IS_CROPPED_JACKET"))
-            || has("acca", "OPTIONS_IS_OVERALLS");
+        return (set_(gamelib::members::WorkerData::jacket)
+                   && !has(gamelib::members::WorkerData::jacket,
+                       gamelib::members::ClothingItem::OPTIONS_IS_CROPPED_JACKET))
+            || has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_IS_OVERALLS);
     }
     bool glovesUnderSleeves() const
     {
-        return has("accc", "OPTIONS_ACCSTAYSBACK")
+        return has(gamelib::members::WorkerData::accc, gamelib::members::ClothingItem::OPTIONS_ACCSTAYSBACK)
             || call(t(), d.me, gamelib::members::verodIred_models_Worker::hasClothingCondition,
                    { d.text("gloveflare") })
             == kTrueAtom
-            || (has("shirt", "OPTIONS_HAS_HOCKEYSLEEVES") && !has("jacket", "OPTIONS_HIDE_SHIRTFOREARM"));
+            || (has(gamelib::members::WorkerData::shirt,
+                    gamelib::members::ClothingItem::OPTIONS_HAS_HOCKEYSLEEVES)
+                && !has(gamelib::members::WorkerData::jacket,
+                    gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTFOREARM));
     }
 
     void backAccessory() const;
@@ -90,13 +95,14 @@ struct Body {
 
 void Body::backAccessory() const
 {
-    const std::string back = fmt("acca") + "_back";
-    if (d.backwards && !has("acca", "OPTIONS_ACCSTAYSBACK"))
-        add("front_acca", back, "acca");
-    else if (has("acca", "OPTIONS_ACCSTAYSBACK"))
-        addBack("body", back, "acca");
+    const std::string back = fmt(gamelib::members::WorkerData::acca) + "_back";
+    if (d.backwards
+        && !has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_ACCSTAYSBACK))
+        add("front_acca", back, gamelib::members::WorkerData::acca);
+    else if (has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_ACCSTAYSBACK))
+        addBack("body", back, gamelib::members::WorkerData::acca);
     else
-        add("back_acca", back, "acca");
+        add("back_acca", back, gamelib::members::WorkerData::acca);
 }
 
 // A high skirt under a dress shows as plain pants in the skirt's first
@@ -104,8 +110,8 @@ void Body::backAccessory() const
 void Body::replacementPants() const
 {
     std::string code = "tint_pants_1:";
-    const Atom colours
-        = call(t(), d.data, gamelib::members::ClothingData::getAllColorsFromSKU, { d.slot("pants") });
+    const Atom colours = call(t(), d.data, gamelib::members::ClothingData::getAllColorsFromSKU,
+        { d.slot(gamelib::members::WorkerData::pants) });
     if (!atomIsNullOrUndefined(colours) && d.numberOf(colours, "length") >= 1) {
         // The catalogue takes the colour as an unsigned integer.
         code += d.textOf(
@@ -119,12 +125,17 @@ void Body::replacementPants() const
 
 void Body::gloves(bool early) const
 {
-    const std::string g = fmt("accc");
-    const Atom sku = d.slot("accc");
-    const bool longGloves = has("accc", "SHIRT_LONG");
+    const std::string g = fmt(gamelib::members::WorkerData::accc);
+    const Atom sku = d.slot(gamelib::members::WorkerData::accc);
+    const bool longGloves
+        = has(gamelib::members::WorkerData::accc, gamelib::members::ClothingItem::SHIRT_LONG);
     const bool alt
-        = has("accc", "OPTIONS_HAS_ALTERNATEGLOVE") && (early || has("jacket", "OPTIONS_HAS_FOREARM"));
-    const bool oneArm = has("accc", "OPTIONS_ONLYONEARM");
+        = has(gamelib::members::WorkerData::accc, gamelib::members::ClothingItem::OPTIONS_HAS_ALTERNATEGLOVE)
+        && (early
+            || has(
+                gamelib::members::WorkerData::jacket, gamelib::members::ClothingItem::OPTIONS_HAS_FOREARM));
+    const bool oneArm
+        = has(gamelib::members::WorkerData::accc, gamelib::members::ClothingItem::OPTIONS_ONLYONEARM);
     const auto arm = [&](bool front) {
         const char* forearm = front ? "front_forearm" : "back_forearm";
         const char* hand = front ? "front_hand" : "back_hand";
@@ -134,11 +145,13 @@ void Body::gloves(bool early) const
         } else {
             layer(partOf(forearm), alt ? g + "_alternate" : g, sku, true);
         }
-        if (has("accc", "OPTIONS_HAS_CUFF"))
+        if (has(gamelib::members::WorkerData::accc, gamelib::members::ClothingItem::OPTIONS_HAS_CUFF))
             layer(partOf(hand, "cuffholder"), g + "_cuff", sku, false);
-        if (has("accc", "OPTIONS_HAS_HAND"))
+        if (has(gamelib::members::WorkerData::accc, gamelib::members::ClothingItem::OPTIONS_HAS_HAND))
             layer(partOf(hand, "gloveholder"), g + (front ? "_hand" : "_hand2"), sku, false,
-                d.numberOf(d.me, front ? "lastFrontHandFrame" : "lastBackHandFrame"));
+                d.numberOf(d.me,
+                    front ? gamelib::members::verodIred_models_Worker::lastFrontHandFrame
+                          : gamelib::members::verodIred_models_Worker::lastBackHandFrame));
     };
     arm(true);
     if (!oneArm)
@@ -147,60 +160,85 @@ void Body::gloves(bool early) const
 
 void Body::shirt() const
 {
-    const std::string s = fmt("shirt");
-    if (!has("jacket", "OPTIONS_HIDE_SHIRTBODY")) {
-        const bool alternate = has("shirt", "OPTIONS_HAS_ALTERNATEBODY")
-            && (jacketOrOveralls() || has("pants", "OPTIONS_IS_HIGHSKIRT"));
-        add("body", s + (alternate ? "_body_alternate" : "_body"), "shirt");
+    const std::string s = fmt(gamelib::members::WorkerData::shirt);
+    if (!has(gamelib::members::WorkerData::jacket, gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTBODY)) {
+        const bool alternate = has(gamelib::members::WorkerData::shirt,
+                                   gamelib::members::ClothingItem::OPTIONS_HAS_ALTERNATEBODY)
+            && (jacketOrOveralls()
+                || has(gamelib::members::WorkerData::pants,
+                    gamelib::members::ClothingItem::OPTIONS_IS_HIGHSKIRT));
+        add("body", s + (alternate ? "_body_alternate" : "_body"), gamelib::members::WorkerData::shirt);
     }
-    if (has("shirt", "OPTIONS_HAS_NECK") && !has("jacket", "OPTIONS_HIDE_SHIRTNECK")
-        && !has("acca", "OPTIONS_HIDE_SHIRTNECK")) {
+    if (has(gamelib::members::WorkerData::shirt, gamelib::members::ClothingItem::OPTIONS_HAS_NECK)
+        && !has(gamelib::members::WorkerData::jacket, gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTNECK)
+        && !has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTNECK)) {
         const bool alternate
-            = has("jacket", "OPTIONS_HAS_NECK") && has("shirt", "OPTIONS_HAS_ALTERNATECOLLAR");
-        add("neck", s + (alternate ? "_neck_alternate" : "_neck"), "shirt");
+            = has(gamelib::members::WorkerData::jacket, gamelib::members::ClothingItem::OPTIONS_HAS_NECK)
+            && has(gamelib::members::WorkerData::shirt,
+                gamelib::members::ClothingItem::OPTIONS_HAS_ALTERNATECOLLAR);
+        add("neck", s + (alternate ? "_neck_alternate" : "_neck"), gamelib::members::WorkerData::shirt);
     }
     bool didUseForearm = false;
-    if (has("shirt", "OPTIONS_HAS_FOREARM") && !has("jacket", "OPTIONS_HIDE_SHIRTFOREARM")
-        && !has("acca", "OPTIONS_HIDE_SHIRTFOREARM")
-        && (!has("jacket", "OPTIONS_HIDE_IRREGULARFOREARM")
-            || (!has("shirt", "OPTIONS_HAS_HOCKEYSLEEVES") && !has("shirt", "OPTIONS_HAS_FLAREDSLEEVES")
-                && !has("shirt", "OPTIONS_HAS_ROLLEDSLEEVES")))) {
-        add("front_forearm", s + "_forearm", "shirt");
-        add("back_forearm", s + "_forearm", "shirt");
+    if (has(gamelib::members::WorkerData::shirt, gamelib::members::ClothingItem::OPTIONS_HAS_FOREARM)
+        && !has(
+            gamelib::members::WorkerData::jacket, gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTFOREARM)
+        && !has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTFOREARM)
+        && (!has(gamelib::members::WorkerData::jacket,
+                gamelib::members::ClothingItem::OPTIONS_HIDE_IRREGULARFOREARM)
+            || (!has(gamelib::members::WorkerData::shirt,
+                    gamelib::members::ClothingItem::OPTIONS_HAS_HOCKEYSLEEVES)
+                && !has(gamelib::members::WorkerData::shirt,
+                    gamelib::members::ClothingItem::OPTIONS_HAS_FLAREDSLEEVES)
+                && !has(gamelib::members::WorkerData::shirt,
+                    gamelib::members::ClothingItem::OPTIONS_HAS_ROLLEDSLEEVES)))) {
+        add("front_forearm", s + "_forearm", gamelib::members::WorkerData::shirt);
+        add("back_forearm", s + "_forearm", gamelib::members::WorkerData::shirt);
         didUseForearm = true;
     }
-    if (has("shirt", "OPTIONS_HAS_BICEP")
-        && (!has("jacket", "OPTIONS_HIDE_SHIRTBICEP")
-            || (didUseForearm && !has("jacket", "OPTIONS_HIDE_IRREGULARFOREARM")))
-        && !has("acca", "OPTIONS_HIDE_SHIRTBICEP")) {
-        add("front_bicep", s + "_upperarm", "shirt");
-        add("back_bicep", s + "_upperarm", "shirt");
+    if (has(gamelib::members::WorkerData::shirt, gamelib::members::ClothingItem::OPTIONS_HAS_BICEP)
+        && (!has(
+                gamelib::members::WorkerData::jacket, gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTBICEP)
+            || (didUseForearm
+                && !has(gamelib::members::WorkerData::jacket,
+                    gamelib::members::ClothingItem::OPTIONS_HIDE_IRREGULARFOREARM)))
+        && !has(
+            gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTBICEP)) {
+        add("front_bicep", s + "_upperarm", gamelib::members::WorkerData::shirt);
+        add("back_bicep", s + "_upperarm", gamelib::members::WorkerData::shirt);
     }
-    if (has("shirt", "OPTIONS_HAS_CUFF") && !has("jacket", "OPTIONS_HIDE_SHIRTFOREARM")
-        && !has("acca", "OPTIONS_HIDE_SHIRTFOREARM")) {
-        layer(partOf("front_hand", "cuffholder"), s + "_cuff", d.slot("shirt"), false);
-        layer(partOf("back_hand", "cuffholder"), s + "_cuff", d.slot("shirt"), false);
+    if (has(gamelib::members::WorkerData::shirt, gamelib::members::ClothingItem::OPTIONS_HAS_CUFF)
+        && !has(
+            gamelib::members::WorkerData::jacket, gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTFOREARM)
+        && !has(
+            gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTFOREARM)) {
+        layer(partOf("front_hand", "cuffholder"), s + "_cuff", d.slot(gamelib::members::WorkerData::shirt),
+            false);
+        layer(partOf("back_hand", "cuffholder"), s + "_cuff", d.slot(gamelib::members::WorkerData::shirt),
+            false);
     }
 }
 
 void Body::jacket() const
 {
-    const std::string j = fmt("jacket");
-    add("body", j + "_body", "jacket");
-    if (has("jacket", "OPTIONS_HAS_NECK") && !has("shirt", "OPTIONS_HIDE_JACKETNECK")
-        && !has("acca", "OPTIONS_HIDE_JACKETNECK"))
-        add("neck", j + "_neck", "jacket");
-    if (has("jacket", "OPTIONS_HAS_BICEP")) {
-        add("front_bicep", j + "_upperarm", "jacket");
-        add("back_bicep", j + "_upperarm", "jacket");
+    const std::string j = fmt(gamelib::members::WorkerData::jacket);
+    add("body", j + "_body", gamelib::members::WorkerData::jacket);
+    if (has(gamelib::members::WorkerData::jacket, gamelib::members::ClothingItem::OPTIONS_HAS_NECK)
+        && !has(gamelib::members::WorkerData::shirt, gamelib::members::ClothingItem::OPTIONS_HIDE_JACKETNECK)
+        && !has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_HIDE_JACKETNECK))
+        add("neck", j + "_neck", gamelib::members::WorkerData::jacket);
+    if (has(gamelib::members::WorkerData::jacket, gamelib::members::ClothingItem::OPTIONS_HAS_BICEP)) {
+        add("front_bicep", j + "_upperarm", gamelib::members::WorkerData::jacket);
+        add("back_bicep", j + "_upperarm", gamelib::members::WorkerData::jacket);
     }
-    if (has("jacket", "OPTIONS_HAS_FOREARM")) {
-        add("front_forearm", j + "_forearm", "jacket");
-        add("back_forearm", j + "_forearm", "jacket");
+    if (has(gamelib::members::WorkerData::jacket, gamelib::members::ClothingItem::OPTIONS_HAS_FOREARM)) {
+        add("front_forearm", j + "_forearm", gamelib::members::WorkerData::jacket);
+        add("back_forearm", j + "_forearm", gamelib::members::WorkerData::jacket);
     }
-    if (has("jacket", "OPTIONS_HAS_CUFF")) {
-        layer(partOf("front_hand", "cuffholder"), j + "_cuff", d.slot("jacket"), false);
-        layer(partOf("back_hand", "cuffholder"), j + "_cuff", d.slot("jacket"), false);
+    if (has(gamelib::members::WorkerData::jacket, gamelib::members::ClothingItem::OPTIONS_HAS_CUFF)) {
+        layer(partOf("front_hand", "cuffholder"), j + "_cuff", d.slot(gamelib::members::WorkerData::jacket),
+            false);
+        layer(partOf("back_hand", "cuffholder"), j + "_cuff", d.slot(gamelib::members::WorkerData::jacket),
+            false);
     }
 }
 
@@ -216,13 +254,13 @@ void dressShoes(ScriptObject*, const Dressing& d, MethodEnv*)
     const Atom feet[] = { d.part("front_foot"), d.part("back_foot") };
     for (const Atom foot : feet)
         call(t, d.me, gamelib::members::verodIred_models_Worker::removeExistingClothing, { foot });
-    const Atom shoes = d.slot("shoes");
+    const Atom shoes = d.slot(gamelib::members::WorkerData::shoes);
     bool skinShows = true;
-    if (d.isSet("shoes")) {
+    if (d.isSet(gamelib::members::WorkerData::shoes)) {
         const std::string art = d.fmt(shoes);
         for (const Atom foot : feet)
             Body { d }.layer(foot, art, shoes, false, d.backwards ? 4 : 1);
-        skinShows = d.hasSku(shoes, "OPTIONS_IS_SANDALS");
+        skinShows = d.hasSku(shoes, gamelib::members::ClothingItem::OPTIONS_IS_SANDALS);
     }
     for (const Atom foot : feet) {
         const Atom skin = get(t, foot, "skin");
@@ -240,64 +278,114 @@ void dressBody(ScriptObject*, const Dressing& d, MethodEnv*)
             { d.part(name, child) });
     const auto has = [&](const char* slot, const char* option) { return b.has(slot, option); };
     const auto isSet = [&](const char* slot) { return b.set_(slot); };
-    const bool hidePants = has("jacket", "OPTIONS_HIDE_PANTS");
+    const bool hidePants
+        = has(gamelib::members::WorkerData::jacket, gamelib::members::ClothingItem::OPTIONS_HIDE_PANTS);
 
-    if (isSet("acca") && has("acca", "OPTIONS_HAS_BACKBODY"))
+    if (isSet(gamelib::members::WorkerData::acca)
+        && has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_HAS_BACKBODY))
         b.backAccessory();
-    b.defaultSlot("pants", kDefaultPants);
-    if (isSet("pants") && !has("jacket", "OPTIONS_HIDE_PANTS")
-        && (!has("pants", "OPTIONS_IS_HIGHSKIRT") || has("shirt", "OPTIONS_IS_DRESS"))) {
-        if (has("pants", "OPTIONS_IS_HIGHSKIRT") && has("shirt", "OPTIONS_IS_DRESS"))
+    b.defaultSlot(gamelib::members::WorkerData::pants, kDefaultPants);
+    if (isSet(gamelib::members::WorkerData::pants)
+        && !has(gamelib::members::WorkerData::jacket, gamelib::members::ClothingItem::OPTIONS_HIDE_PANTS)
+        && (!has(gamelib::members::WorkerData::pants, gamelib::members::ClothingItem::OPTIONS_IS_HIGHSKIRT)
+            || has(gamelib::members::WorkerData::shirt, gamelib::members::ClothingItem::OPTIONS_IS_DRESS))) {
+        if (has(gamelib::members::WorkerData::pants, gamelib::members::ClothingItem::OPTIONS_IS_HIGHSKIRT)
+            && has(gamelib::members::WorkerData::shirt, gamelib::members::ClothingItem::OPTIONS_IS_DRESS))
             b.replacementPants();
         else
-            b.add("body", b.fmt("pants"), "pants");
+            b.add("body", b.fmt(gamelib::members::WorkerData::pants), gamelib::members::WorkerData::pants);
     }
-    if (isSet("accb") && !has("acca", "OPTIONS_ACCBEHINDBELT") && !hidePants
-        && !has("pants", "OPTIONS_IS_HIGHSKIRT"))
-        b.add("body", b.fmt("accb"), "accb");
-    if (isSet("acca") && has("acca", "OPTIONS_HAS_NECK") && has("acca", "OPTIONS_BEHINDCOLLAR"))
-        b.add("neck", b.fmt("acca") + "_neck", "acca");
-    if (isSet("accc") && b.glovesUnderSleeves())
+    if (isSet(gamelib::members::WorkerData::accb)
+        && !has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_ACCBEHINDBELT)
+        && !hidePants
+        && !has(gamelib::members::WorkerData::pants, gamelib::members::ClothingItem::OPTIONS_IS_HIGHSKIRT))
+        b.add("body", b.fmt(gamelib::members::WorkerData::accb), gamelib::members::WorkerData::accb);
+    if (isSet(gamelib::members::WorkerData::acca)
+        && has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_HAS_NECK)
+        && has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_BEHINDCOLLAR))
+        b.add(
+            "neck", b.fmt(gamelib::members::WorkerData::acca) + "_neck", gamelib::members::WorkerData::acca);
+    if (isSet(gamelib::members::WorkerData::accc) && b.glovesUnderSleeves())
         b.gloves(true);
-    b.defaultSlot("shirt", kDefaultShirt);
-    if (isSet("shirt"))
+    b.defaultSlot(gamelib::members::WorkerData::shirt, kDefaultShirt);
+    if (isSet(gamelib::members::WorkerData::shirt))
         b.shirt();
-    if (isSet("accc") && !b.glovesUnderSleeves())
+    if (isSet(gamelib::members::WorkerData::accc) && !b.glovesUnderSleeves())
         b.gloves(false);
-    const bool highSkirtAlone = has("pants", "OPTIONS_IS_HIGHSKIRT") && !has("shirt", "OPTIONS_IS_DRESS");
-    if (isSet("acca") && has("acca", "OPTIONS_ACC_BEHINDJACKET") && has("acca", "OPTIONS_IS_OVERALLS")
-        && highSkirtAlone && has("acca", "OPTIONS_HAS_FRONTBODY")) {
+    const bool highSkirtAlone
+        = has(gamelib::members::WorkerData::pants, gamelib::members::ClothingItem::OPTIONS_IS_HIGHSKIRT)
+        && !has(gamelib::members::WorkerData::shirt, gamelib::members::ClothingItem::OPTIONS_IS_DRESS);
+    if (isSet(gamelib::members::WorkerData::acca)
+        && has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_ACC_BEHINDJACKET)
+        && has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_IS_OVERALLS)
+        && highSkirtAlone
+        && has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_HAS_FRONTBODY)) {
         game::logDebug(t, game::text(t, "(overalls behind high skirt)"));
-        b.add("body", b.fmt("acca") + "_front", "acca");
+        b.add(
+            "body", b.fmt(gamelib::members::WorkerData::acca) + "_front", gamelib::members::WorkerData::acca);
     }
-    if (isSet("pants") && !has("jacket", "OPTIONS_HIDE_PANTS") && highSkirtAlone) {
-        const bool alternate = has("pants", "OPTIONS_HAS_ALTERNATEBODY") && b.jacketOrOveralls();
-        b.add("body", b.fmt("pants") + (alternate ? "_alternate" : ""), "pants");
+    if (isSet(gamelib::members::WorkerData::pants)
+        && !has(gamelib::members::WorkerData::jacket, gamelib::members::ClothingItem::OPTIONS_HIDE_PANTS)
+        && highSkirtAlone) {
+        const bool alternate = has(gamelib::members::WorkerData::pants,
+                                   gamelib::members::ClothingItem::OPTIONS_HAS_ALTERNATEBODY)
+            && b.jacketOrOveralls();
+        b.add("body", b.fmt(gamelib::members::WorkerData::pants) + (alternate ? "_alternate" : ""),
+            gamelib::members::WorkerData::pants);
     }
-    if (!has("acca", "OPTIONS_ACCBEHINDBELT") && highSkirtAlone && !has("jacket", "OPTIONS_HIDE_PANTS")
-        && isSet("accb"))
-        b.add("body", b.fmt("accb") + "_high", "accb");
-    if (isSet("acca") && has("acca", "OPTIONS_ACC_BEHINDJACKET")
-        && (!has("acca", "OPTIONS_IS_OVERALLS")
-            || (!has("shirt", "OPTIONS_IS_DRESS") && !has("pants", "OPTIONS_IS_HIGHSKIRT")))
-        && has("acca", "OPTIONS_HAS_FRONTBODY")) {
+    if (!has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_ACCBEHINDBELT)
+        && highSkirtAlone
+        && !has(gamelib::members::WorkerData::jacket, gamelib::members::ClothingItem::OPTIONS_HIDE_PANTS)
+        && isSet(gamelib::members::WorkerData::accb))
+        b.add(
+            "body", b.fmt(gamelib::members::WorkerData::accb) + "_high", gamelib::members::WorkerData::accb);
+    if (isSet(gamelib::members::WorkerData::acca)
+        && has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_ACC_BEHINDJACKET)
+        && (!has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_IS_OVERALLS)
+            || (!has(gamelib::members::WorkerData::shirt, gamelib::members::ClothingItem::OPTIONS_IS_DRESS)
+                && !has(gamelib::members::WorkerData::pants,
+                    gamelib::members::ClothingItem::OPTIONS_IS_HIGHSKIRT)))
+        && has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_HAS_FRONTBODY)) {
         game::logDebug(t, game::text(t, "(Overalls in front)"));
-        b.add("body", b.fmt("acca") + "_front", "acca");
+        b.add(
+            "body", b.fmt(gamelib::members::WorkerData::acca) + "_front", gamelib::members::WorkerData::acca);
     }
-    if (isSet("acca") && has("acca", "OPTIONS_HAS_NECK") && !has("acca", "OPTIONS_BEHINDCOLLAR")
-        && has("acca", "OPTIONS_ACC_BEHINDJACKETNECK"))
-        b.add("neck", b.fmt("acca") + "_neck", "acca");
-    if (has("acca", "OPTIONS_ACCBEHINDBELT") && !has("jacket", "OPTIONS_HIDE_PANTS") && isSet("accb"))
-        b.add("body", b.fmt("accb") + (has("pants", "OPTIONS_IS_HIGHSKIRT") ? "_high" : ""), "accb");
-    if (isSet("jacket"))
+    if (isSet(gamelib::members::WorkerData::acca)
+        && has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_HAS_NECK)
+        && !has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_BEHINDCOLLAR)
+        && has(
+            gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_ACC_BEHINDJACKETNECK))
+        b.add(
+            "neck", b.fmt(gamelib::members::WorkerData::acca) + "_neck", gamelib::members::WorkerData::acca);
+    if (has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_ACCBEHINDBELT)
+        && !has(gamelib::members::WorkerData::jacket, gamelib::members::ClothingItem::OPTIONS_HIDE_PANTS)
+        && isSet(gamelib::members::WorkerData::accb))
+        b.add("body",
+            b.fmt(gamelib::members::WorkerData::accb)
+                + (has(gamelib::members::WorkerData::pants,
+                       gamelib::members::ClothingItem::OPTIONS_IS_HIGHSKIRT)
+                        ? "_high"
+                        : ""),
+            gamelib::members::WorkerData::accb);
+    if (isSet(gamelib::members::WorkerData::jacket))
         b.jacket();
-    if (isSet("acca") && !has("acca", "OPTIONS_ACC_BEHINDJACKET") && has("acca", "OPTIONS_HAS_FRONTBODY"))
-        b.add("body", b.fmt("acca") + "_front", "acca");
-    if (isSet("acca") && has("acca", "OPTIONS_HAS_NECK") && !has("acca", "OPTIONS_BEHINDCOLLAR")
-        && !has("acca", "OPTIONS_ACC_BEHINDJACKETNECK"))
-        b.add("neck", b.fmt("acca") + "_neck", "acca");
-    if (isSet("acca") && has("acca", "OPTIONS_HAS_NECK") && has("acca", "OPTIONS_ACC_NECKHASBEHIND"))
-        b.addBack("neck", b.fmt("acca") + "_neck_behind", "acca");
+    if (isSet(gamelib::members::WorkerData::acca)
+        && !has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_ACC_BEHINDJACKET)
+        && has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_HAS_FRONTBODY))
+        b.add(
+            "body", b.fmt(gamelib::members::WorkerData::acca) + "_front", gamelib::members::WorkerData::acca);
+    if (isSet(gamelib::members::WorkerData::acca)
+        && has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_HAS_NECK)
+        && !has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_BEHINDCOLLAR)
+        && !has(
+            gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_ACC_BEHINDJACKETNECK))
+        b.add(
+            "neck", b.fmt(gamelib::members::WorkerData::acca) + "_neck", gamelib::members::WorkerData::acca);
+    if (isSet(gamelib::members::WorkerData::acca)
+        && has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_HAS_NECK)
+        && has(gamelib::members::WorkerData::acca, gamelib::members::ClothingItem::OPTIONS_ACC_NECKHASBEHIND))
+        b.addBack("neck", b.fmt(gamelib::members::WorkerData::acca) + "_neck_behind",
+            gamelib::members::WorkerData::acca);
 }
 
 } // namespace workerdress

@@ -33,7 +33,9 @@ using workerparts::atomOf;
 using workerparts::Slots;
 
 // The tint zones in order and the item flag that says each is tinted.
-constexpr const char* kZoneFlags[] = { "tintColor1", "tintColor2", "tintColor3", "tintDecalColor" };
+constexpr const char* kZoneFlags[]
+    = { gamelib::members::ClothingItem::tintColor1, gamelib::members::ClothingItem::tintColor2,
+          gamelib::members::ClothingItem::tintColor3, gamelib::members::ClothingItem::tintDecalColor };
 // The parts a garment's decal may go on.
 constexpr const char* kDecalParts[] = { "body", "front_bicep", "back_bicep", "head" };
 
@@ -93,7 +95,7 @@ Atom flatten(workerdress::Dressing& d, ScriptObject* self, Atom whichClip, Atom 
     if (!(width > 0 && height > 0))
         return kNullAtom;
     const Atom holder = game::construct(t, "vexa.display.MovieClip");
-    const double scaler = slots.scale() * d.numberOf(d.module, "upscaleAmount");
+    const double scaler = slots.scale() * d.numberOf(d.module, gamelib::members::any::upscaleAmount);
     const double sx = d.numberOf(part, "scaleX") * scaler;
     const double sy = d.numberOf(part, "scaleY") * scaler;
     const Atom pixels = game::construct(t, "vexa.display.BitmapData",
@@ -241,10 +243,16 @@ void verodIred_models_Worker_removeExistingHeadItems(ScriptObject* self, MethodE
     const Atom me = self->toAtom();
     const Atom model = atomOf(Slots(self).clip());
     // Each item and the container it lies in ("" for its own parent).
-    constexpr const char* kItems[][2]
-        = { { "hairClip", "head" }, { "hatClip", "" }, { "hatClip2", "" }, { "facialHairBaseClip", "head" },
-              { "facialHairMouthClip", "" }, { "faceAccClip", "head" }, { "faceAccBackClip", "head" },
-              { "backHairClip", "back_hair" }, { "bangsClip", "head" }, { "backBangsClip", "back_hair" } };
+    constexpr const char* kItems[][2] = { { gamelib::members::verodIred_models_Worker::hairClip, "head" },
+        { gamelib::members::verodIred_models_Worker::hatClip, "" },
+        { gamelib::members::verodIred_models_Worker::hatClip2, "" },
+        { gamelib::members::verodIred_models_Worker::facialHairBaseClip, "head" },
+        { gamelib::members::verodIred_models_Worker::facialHairMouthClip, "" },
+        { gamelib::members::verodIred_models_Worker::faceAccClip, "head" },
+        { gamelib::members::verodIred_models_Worker::faceAccBackClip, "head" },
+        { gamelib::members::verodIred_models_Worker::backHairClip, "back_hair" },
+        { gamelib::members::verodIred_models_Worker::bangsClip, "head" },
+        { gamelib::members::verodIred_models_Worker::backBangsClip, "back_hair" } };
     for (const auto& [field, container] : kItems) {
         const Atom clip = get(t, me, field);
         if (atomIsNullOrUndefined(clip))
@@ -262,10 +270,17 @@ bool verodIred_models_Worker_hasClothingCondition(ScriptObject* self, String* p_
     workerdress::Dressing d(self);
     const std::string condition = p_condition ? workerdress::textOf(t, p_condition->toAtom()) : "";
     if (condition == "gloveflare")
-        return d.has("accc", "OPTIONS_HAS_ALTERNATEGLOVE") && d.has("shirt", "OPTIONS_HAS_FLAREDSLEEVES")
-            && !d.has("jacket", "OPTIONS_HIDE_SHIRTFOREARM");
+        return d.has(gamelib::members::WorkerData::accc,
+                   gamelib::members::ClothingItem::OPTIONS_HAS_ALTERNATEGLOVE)
+            && d.has(gamelib::members::WorkerData::shirt,
+                gamelib::members::ClothingItem::OPTIONS_HAS_FLAREDSLEEVES)
+            && !d.has(gamelib::members::WorkerData::jacket,
+                gamelib::members::ClothingItem::OPTIONS_HIDE_SHIRTFOREARM);
     if (condition == "glovejacket")
-        return d.has("accc", "OPTIONS_HAS_ALTERNATEGLOVE") && d.has("jacket", "OPTIONS_HAS_FOREARM");
+        return d.has(gamelib::members::WorkerData::accc,
+                   gamelib::members::ClothingItem::OPTIONS_HAS_ALTERNATEGLOVE)
+            && d.has(
+                gamelib::members::WorkerData::jacket, gamelib::members::ClothingItem::OPTIONS_HAS_FOREARM);
     return false;
 }
 

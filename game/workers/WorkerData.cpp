@@ -5,6 +5,7 @@
 #include "gen/game/WorkerData.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -87,11 +88,24 @@ constexpr Table kTables[] = {
 
 // The look's keys in the order a save writes them; each is its field's
 // name. forceFacialHairColor is never saved.
-constexpr std::string_view kSavedLook[] = { "gender", "skinTone", "hairColor", "freckles", "eyeStyle",
-    "eyeDefaultExpression", "eyeHeight", "eyeSpacing", "eyeNudge", "mouthStyle", "mouthDefaultExpression",
-    "mouthHeight", "mouthNudge", "mouthScale", "headHeight", "headScale", "headForward", "neckScale",
-    "weightScale", "bodyStretch", "neckStretchOffset", "isBulky", "shirt", "jacket", "pants", "hair", "hat",
-    "shoes", "facialhair", "bangs", "acca", "accb", "accc", "accd" };
+constexpr std::string_view kSavedLook[]
+    = { gamelib::members::WorkerData::gender, gamelib::members::WorkerData::skinTone,
+          gamelib::members::any::hairColor, gamelib::members::WorkerData::freckles,
+          gamelib::members::WorkerData::eyeStyle, gamelib::members::WorkerData::eyeDefaultExpression,
+          gamelib::members::WorkerData::eyeHeight, gamelib::members::WorkerData::eyeSpacing,
+          gamelib::members::WorkerData::eyeNudge, gamelib::members::WorkerData::mouthStyle,
+          gamelib::members::WorkerData::mouthDefaultExpression, gamelib::members::WorkerData::mouthHeight,
+          gamelib::members::WorkerData::mouthNudge, gamelib::members::WorkerData::mouthScale,
+          gamelib::members::WorkerData::headHeight, gamelib::members::WorkerData::headScale,
+          gamelib::members::WorkerData::headForward, gamelib::members::WorkerData::neckScale,
+          gamelib::members::WorkerData::weightScale, gamelib::members::WorkerData::bodyStretch,
+          gamelib::members::WorkerData::neckStretchOffset, gamelib::members::WorkerData::isBulky,
+          gamelib::members::WorkerData::shirt, gamelib::members::WorkerData::jacket,
+          gamelib::members::WorkerData::pants, gamelib::members::WorkerData::hair,
+          gamelib::members::WorkerData::hat, gamelib::members::WorkerData::shoes,
+          gamelib::members::WorkerData::facialhair, gamelib::members::WorkerData::bangs,
+          gamelib::members::WorkerData::acca, gamelib::members::WorkerData::accb,
+          gamelib::members::WorkerData::accc, gamelib::members::WorkerData::accd };
 static_assert(std::size(kSavedLook) == 34);
 
 // What a look writes into one field: nothing (the field keeps its value), a
@@ -126,41 +140,41 @@ constexpr const char* kPants = "tint_pants_1:L";
 constexpr const char* kShoes = "tint_shoes_wingtips2:LW-BR-W-L";
 constexpr const char* kBodyAcc = "tint_suspenders_bowtie:LW-GR-L";
 constexpr LookRow kLooks[] = {
-    { "gender", { txt("male"), txt("male"), txt("female") } },
-    { "skinTone", { num(0xF3CDAB), num(0xECB17D), num(0xFFDFBF) } },
-    { "hairColor", { num(0x47290A), num(0x513218), num(0xF37B40) } },
-    { "forceFacialHairColor", { keep, num(-1), num(-1) } },
-    { "eyeStyle", { num(1), num(2), num(25) } },
-    { "eyeDefaultExpression", { num(1), num(1), num(1) } },
-    { "eyeHeight", { num(0), num(-3), num(4) } },
-    { "eyeSpacing", { num(0), num(1), num(4) } },
-    { "eyeNudge", { num(0), num(-6), num(-6) } },
-    { "mouthStyle", { num(1), num(1), num(1) } },
-    { "mouthDefaultExpression", { num(1), num(1), num(1) } },
-    { "mouthHeight", { num(0), num(0), num(3) } },
-    { "mouthNudge", { num(0), num(-3), num(-5) } },
-    { "mouthScale", { num(1), num(1.05), num(1.06) } },
-    { "headHeight", { num(0), num(-1), num(4) } },
-    { "headScale", { num(1), num(0.9), num(0.93) } },
-    { "headForward", { num(0), num(-14), num(0) } },
-    { "weightScale", { num(1), num(0.85), num(1) } },
-    { "neckScale", { num(1), num(1.1), num(1) } },
-    { "bodyStretch", { num(1), num(1.05), num(1) } },
-    { "neckStretchOffset", { num(0), num(-5), num(0) } },
-    { "freckles", { num(0), keep, keep } },
-    { "isBulky", { flag(false), keep, keep } },
-    { "shirt", { txt(kShirt), txt(kShirt), txt(kShirt) } },
-    { "jacket", { txt(""), txt(""), txt("") } },
-    { "pants", { txt(kPants), txt(kPants), txt(kPants) } },
-    { "hair", { txt("hair_short02"), txt("hair_vidur"), txt("hair_zevivu") } },
-    { "hat", { txt(""), txt(""), txt("hairclip_cookieclip") } },
-    { "shoes", { txt(kShoes), txt(kShoes), txt(kShoes) } },
-    { "facialhair", { txt(""), txt(""), txt("") } },
-    { "bangs", { txt(""), txt(""), txt("hairparts_b_zevivu") } },
-    { "acca", { txt(kBodyAcc), txt(kBodyAcc), txt(kBodyAcc) } },
-    { "accb", { txt(""), txt(""), txt("") } },
-    { "accc", { txt(""), txt(""), txt("") } },
-    { "accd", { txt(""), txt(""), txt("") } },
+    { gamelib::members::WorkerData::gender, { txt("male"), txt("male"), txt("female") } },
+    { gamelib::members::WorkerData::skinTone, { num(0xF3CDAB), num(0xECB17D), num(0xFFDFBF) } },
+    { gamelib::members::any::hairColor, { num(0x47290A), num(0x513218), num(0xF37B40) } },
+    { gamelib::members::WorkerData::forceFacialHairColor, { keep, num(-1), num(-1) } },
+    { gamelib::members::WorkerData::eyeStyle, { num(1), num(2), num(25) } },
+    { gamelib::members::WorkerData::eyeDefaultExpression, { num(1), num(1), num(1) } },
+    { gamelib::members::WorkerData::eyeHeight, { num(0), num(-3), num(4) } },
+    { gamelib::members::WorkerData::eyeSpacing, { num(0), num(1), num(4) } },
+    { gamelib::members::WorkerData::eyeNudge, { num(0), num(-6), num(-6) } },
+    { gamelib::members::WorkerData::mouthStyle, { num(1), num(1), num(1) } },
+    { gamelib::members::WorkerData::mouthDefaultExpression, { num(1), num(1), num(1) } },
+    { gamelib::members::WorkerData::mouthHeight, { num(0), num(0), num(3) } },
+    { gamelib::members::WorkerData::mouthNudge, { num(0), num(-3), num(-5) } },
+    { gamelib::members::WorkerData::mouthScale, { num(1), num(1.05), num(1.06) } },
+    { gamelib::members::WorkerData::headHeight, { num(0), num(-1), num(4) } },
+    { gamelib::members::WorkerData::headScale, { num(1), num(0.9), num(0.93) } },
+    { gamelib::members::WorkerData::headForward, { num(0), num(-14), num(0) } },
+    { gamelib::members::WorkerData::weightScale, { num(1), num(0.85), num(1) } },
+    { gamelib::members::WorkerData::neckScale, { num(1), num(1.1), num(1) } },
+    { gamelib::members::WorkerData::bodyStretch, { num(1), num(1.05), num(1) } },
+    { gamelib::members::WorkerData::neckStretchOffset, { num(0), num(-5), num(0) } },
+    { gamelib::members::WorkerData::freckles, { num(0), keep, keep } },
+    { gamelib::members::WorkerData::isBulky, { flag(false), keep, keep } },
+    { gamelib::members::WorkerData::shirt, { txt(kShirt), txt(kShirt), txt(kShirt) } },
+    { gamelib::members::WorkerData::jacket, { txt(""), txt(""), txt("") } },
+    { gamelib::members::WorkerData::pants, { txt(kPants), txt(kPants), txt(kPants) } },
+    { gamelib::members::WorkerData::hair, { txt("hair_short02"), txt("hair_vidur"), txt("hair_zevivu") } },
+    { gamelib::members::WorkerData::hat, { txt(""), txt(""), txt("hairclip_cookieclip") } },
+    { gamelib::members::WorkerData::shoes, { txt(kShoes), txt(kShoes), txt(kShoes) } },
+    { gamelib::members::WorkerData::facialhair, { txt(""), txt(""), txt("") } },
+    { gamelib::members::WorkerData::bangs, { txt(""), txt(""), txt("hairparts_b_zevivu") } },
+    { gamelib::members::WorkerData::acca, { txt(kBodyAcc), txt(kBodyAcc), txt(kBodyAcc) } },
+    { gamelib::members::WorkerData::accb, { txt(""), txt(""), txt("") } },
+    { gamelib::members::WorkerData::accc, { txt(""), txt(""), txt("") } },
+    { gamelib::members::WorkerData::accd, { txt(""), txt(""), txt("") } },
 };
 enum Look { Defaults = 0, PremadeMale = 1, PremadeFemale = 2 };
 
@@ -193,17 +207,17 @@ struct Clamp {
     double min, max;
 };
 constexpr Clamp kClamps[] = {
-    { "eyeHeight", -4, 4 },
-    { "eyeSpacing", -1, 3 },
-    { "mouthHeight", -3, 3 },
-    { "mouthScale", 0.8, 1 },
-    { "headHeight", -10, 20 },
-    { "headForward", -10, 10 },
-    { "headScale", 0.9, 1.1 },
-    { "weightScale", 0.9, 1.35 },
+    { gamelib::members::WorkerData::eyeHeight, -4, 4 },
+    { gamelib::members::WorkerData::eyeSpacing, -1, 3 },
+    { gamelib::members::WorkerData::mouthHeight, -3, 3 },
+    { gamelib::members::WorkerData::mouthScale, 0.8, 1 },
+    { gamelib::members::WorkerData::headHeight, -10, 20 },
+    { gamelib::members::WorkerData::headForward, -10, 10 },
+    { gamelib::members::WorkerData::headScale, 0.9, 1.1 },
+    { gamelib::members::WorkerData::weightScale, 0.9, 1.35 },
     // Those with their own limits: eye styles 1 to 12 shapes times 7
     // colours, mouths at rest 1 to 21.
-    { "eyeStyle", 1, 84 },
+    { gamelib::members::WorkerData::eyeStyle, 1, 84 },
     { "mouthDefault", 1, 21 },
 };
 constexpr double kFrecklesMax = 12;
@@ -246,24 +260,48 @@ struct LoadKey {
     std::string_view key;
     Kind kind;
 };
-constexpr LoadKey kLoaded[] = { { "gender", Kind::Text }, { "skinTone", Kind::Colour },
-    { "hairColor", Kind::Colour }, { "freckles", Kind::Number }, { "eyeStyle", Kind::Number },
-    { "eyeDefaultExpression", Kind::Number }, { "eyeHeight", Kind::Number }, { "eyeSpacing", Kind::Number },
-    { "eyeNudge", Kind::Number }, { "mouthDefaultExpression", Kind::Number }, { "mouthHeight", Kind::Number },
-    { "mouthNudge", Kind::Number }, { "mouthScale", Kind::Number }, { "headHeight", Kind::Number },
-    { "headScale", Kind::Number }, { "headForward", Kind::Number }, { "neckScale", Kind::Number },
-    { "weightScale", Kind::Number }, { "bodyStretch", Kind::Number }, { "neckStretchOffset", Kind::Number },
-    { "isBulky", Kind::Flag }, { "shirt", Kind::Clothing }, { "jacket", Kind::Clothing },
-    { "pants", Kind::Clothing }, { "hair", Kind::Clothing }, { "shoes", Kind::Clothing },
-    { "facialhair", Kind::Clothing }, { "bangs", Kind::Clothing }, { "acca", Kind::Clothing },
-    { "accb", Kind::Clothing }, { "accc", Kind::Clothing }, { "accd", Kind::Clothing },
-    { "hat", Kind::Clothing } };
+constexpr LoadKey kLoaded[] = { { gamelib::members::WorkerData::gender, Kind::Text },
+    { gamelib::members::WorkerData::skinTone, Kind::Colour },
+    { gamelib::members::any::hairColor, Kind::Colour },
+    { gamelib::members::WorkerData::freckles, Kind::Number },
+    { gamelib::members::WorkerData::eyeStyle, Kind::Number },
+    { gamelib::members::WorkerData::eyeDefaultExpression, Kind::Number },
+    { gamelib::members::WorkerData::eyeHeight, Kind::Number },
+    { gamelib::members::WorkerData::eyeSpacing, Kind::Number },
+    { gamelib::members::WorkerData::eyeNudge, Kind::Number },
+    { gamelib::members::WorkerData::mouthDefaultExpression, Kind::Number },
+    { gamelib::members::WorkerData::mouthHeight, Kind::Number },
+    { gamelib::members::WorkerData::mouthNudge, Kind::Number },
+    { gamelib::members::WorkerData::mouthScale, Kind::Number },
+    { gamelib::members::WorkerData::headHeight, Kind::Number },
+    { gamelib::members::WorkerData::headScale, Kind::Number },
+    { gamelib::members::WorkerData::headForward, Kind::Number },
+    { gamelib::members::WorkerData::neckScale, Kind::Number },
+    { gamelib::members::WorkerData::weightScale, Kind::Number },
+    { gamelib::members::WorkerData::bodyStretch, Kind::Number },
+    { gamelib::members::WorkerData::neckStretchOffset, Kind::Number },
+    { gamelib::members::WorkerData::isBulky, Kind::Flag },
+    { gamelib::members::WorkerData::shirt, Kind::Clothing },
+    { gamelib::members::WorkerData::jacket, Kind::Clothing },
+    { gamelib::members::WorkerData::pants, Kind::Clothing },
+    { gamelib::members::WorkerData::hair, Kind::Clothing },
+    { gamelib::members::WorkerData::shoes, Kind::Clothing },
+    { gamelib::members::WorkerData::facialhair, Kind::Clothing },
+    { gamelib::members::WorkerData::bangs, Kind::Clothing },
+    { gamelib::members::WorkerData::acca, Kind::Clothing },
+    { gamelib::members::WorkerData::accb, Kind::Clothing },
+    { gamelib::members::WorkerData::accc, Kind::Clothing },
+    { gamelib::members::WorkerData::accd, Kind::Clothing },
+    { gamelib::members::WorkerData::hat, Kind::Clothing } };
 static_assert(std::size(kLoaded) == 33);
 
 // The nine worn slots the order screens read, and the gender suffixes cut
 // from them, in the order they are looked for.
-constexpr std::string_view kWornTags[]
-    = { "shirt", "jacket", "pants", "hat", "shoes", "acca", "accb", "accc", "accd" };
+constexpr std::string_view kWornTags[] = { gamelib::members::WorkerData::shirt,
+    gamelib::members::WorkerData::jacket, gamelib::members::WorkerData::pants,
+    gamelib::members::WorkerData::hat, gamelib::members::WorkerData::shoes,
+    gamelib::members::WorkerData::acca, gamelib::members::WorkerData::accb,
+    gamelib::members::WorkerData::accc, gamelib::members::WorkerData::accd };
 constexpr std::string_view kGenderSuffixes[] = { "_male", "_female", "_M", "_F" };
 
 } // namespace workerdata
@@ -319,7 +357,7 @@ void WorkerData_adjustValue(ScriptObject* self, String* p_type, double p_value, 
     Record record(self);
     const StringUtf8Copy typeText(p_type);
     const std::string_view type = p_type ? std::string_view(typeText.c_str()) : std::string_view();
-    if (type == "mouthScale")
+    if (type == gamelib::members::WorkerData::mouthScale)
         game::logDebug(t, game::join(t, { textAtom(t, "MOUTH SCALE: "), number(t, p_value) }));
     if (type == "freckles") {
         record.setFreckles(frecklesIn(p_value));
@@ -339,8 +377,9 @@ void WorkerData_adjustValue(ScriptObject* self, String* p_type, double p_value, 
         if (std::isnan(value))
             return;
         // The two with their own limits store under other names.
-        const std::string_view field
-            = type == "mouthDefault" ? std::string_view("mouthDefaultExpression") : rule.type;
+        const std::string_view field = type == "mouthDefault"
+            ? std::string_view(gamelib::members::WorkerData::mouthDefaultExpression)
+            : rule.type;
         set(t, self->toAtom(), field, number(t, value));
         return;
     }

@@ -116,7 +116,7 @@ struct Dressing {
     // A slot of the record as it stands now ("" for none).
     Atom slot(std::string_view name) const { return game::get(t, record, name); }
     bool isSet(std::string_view name) const { return !textOf(slot(name)).empty(); }
-    bool isMale() const { return textOf(slot("gender")) == "male"; }
+    bool isMale() const { return textOf(slot(gamelib::members::WorkerData::gender)) == "male"; }
     // The catalogue's facts of a non-empty SKU: its item read once
     // (getItemFromSKU, clothingIsTinting, the item's options and tint flags).
     const SkuFacts& facts(Atom sku) const
@@ -133,8 +133,9 @@ struct Dressing {
                 t->core()->atomToNumber(game::get(t, item, gamelib::members::ClothingItem::options)));
             // The catalogue's clothingIsTinting asks the same item.
             facts.tinting = game::call(t, item, gamelib::members::ClothingItem::isTinting) == kTrueAtom;
-            constexpr const char* kZoneFlags[]
-                = { "tintColor1", "tintColor2", "tintColor3", "tintDecalColor" };
+            constexpr const char* kZoneFlags[] = { gamelib::members::ClothingItem::tintColor1,
+                gamelib::members::ClothingItem::tintColor2, gamelib::members::ClothingItem::tintColor3,
+                gamelib::members::ClothingItem::tintDecalColor };
             for (int k = 0; k < 4; ++k)
                 facts.zones[k] = game::get(t, item, kZoneFlags[k]) == kTrueAtom;
             facts.decal
@@ -163,7 +164,7 @@ struct Dressing {
     // The art name of an SKU for the record's gender.
     std::string fmt(Atom sku) const
     {
-        const Atom gender = slot("gender");
+        const Atom gender = slot(gamelib::members::WorkerData::gender);
         const std::string key = textOf(sku) + "\n" + textOf(gender);
         auto known = m_answers->tags.find(key);
         if (known == m_answers->tags.end())

@@ -28,7 +28,10 @@ using game::set;
 using workerdress::Dressing;
 
 // The four hair pieces, in the order their children are sent to a frame.
-constexpr const char* kHairPieces[] = { "hairClip", "backHairClip", "bangsClip", "backBangsClip" };
+constexpr const char* kHairPieces[] = { gamelib::members::verodIred_models_Worker::hairClip,
+    gamelib::members::verodIred_models_Worker::backHairClip,
+    gamelib::members::verodIred_models_Worker::bangsClip,
+    gamelib::members::verodIred_models_Worker::backBangsClip };
 
 struct Head {
     BodyScope& s;
@@ -101,38 +104,44 @@ struct Head {
 
 void Head::facialHair(bool base)
 {
-    const std::string beard = d.textOf(d.slot("facialhair"));
+    const std::string beard = d.textOf(d.slot(gamelib::members::WorkerData::facialhair));
     if (beard.empty()
-        || !d.has("facialhair", base ? "OPTIONS_HAS_BASE_FACIALHAIR" : "OPTIONS_HAS_MOUTH_FACIALHAIR")
-        || d.has("hat", "OPTIONS_HAT_FULLMASK"))
+        || !d.has(gamelib::members::WorkerData::facialhair,
+            base ? gamelib::members::ClothingItem::OPTIONS_HAS_BASE_FACIALHAIR
+                 : gamelib::members::ClothingItem::OPTIONS_HAS_MOUTH_FACIALHAIR)
+        || d.has(gamelib::members::WorkerData::hat, gamelib::members::ClothingItem::OPTIONS_HAT_FULLMASK))
         return;
     if (base) {
         const Atom clip = d.newClip("worker_" + beard + "_base");
-        keep("facialHairBaseClip", clip);
+        keep(gamelib::members::verodIred_models_Worker::facialHairBaseClip, clip);
         onTop(inside("head"), clip);
         viewFrame(clip);
         return;
     }
     const Atom clip = d.newClip("worker_" + beard + "_mouth");
-    keep("facialHairMouthClip", clip);
+    keep(gamelib::members::verodIred_models_Worker::facialHairMouthClip, clip);
     if (d.backwards) {
         call(t(), clip, "gotoAndStop", { number(t(), 23) });
         onTop(inside("back_beard"), clip);
     } else {
-        call(t(), clip, "gotoAndStop", { d.slot("mouthDefaultExpression") });
+        call(t(), clip, "gotoAndStop", { d.slot(gamelib::members::WorkerData::mouthDefaultExpression) });
         onTop(inside("head"), clip);
     }
     set(t(), clip, "x", get(t(), d.me, gamelib::members::verodIred_models_Worker::mouthOffsetX));
-    set(t(), clip, "y", number(t(), d.numberOf(d.me, "mouthOffsetY") + d.numberOf(d.record, "mouthHeight")));
+    set(t(), clip, "y",
+        number(t(),
+            d.numberOf(d.me, gamelib::members::verodIred_models_Worker::mouthOffsetY)
+                + d.numberOf(d.record, gamelib::members::WorkerData::mouthHeight)));
 }
 
 void Head::hatBack()
 {
-    const Atom hat = d.slot("hat");
-    if (!d.isSet("hat") || !d.hasSku(hat, "OPTIONS_HAT_INCLUDESBACK"))
+    const Atom hat = d.slot(gamelib::members::WorkerData::hat);
+    if (!d.isSet(gamelib::members::WorkerData::hat)
+        || !d.hasSku(hat, gamelib::members::ClothingItem::OPTIONS_HAT_INCLUDESBACK))
         return;
     const Atom clip = d.newClip("worker_" + d.fmt(hat) + "_back");
-    keep("hatClip2", clip);
+    keep(gamelib::members::verodIred_models_Worker::hatClip2, clip);
     viewFrame(clip);
     tintThumbnail(clip, hat);
     cache(clip);
@@ -141,32 +150,34 @@ void Head::hatBack()
 
 void Head::faceAccessory()
 {
-    const Atom acc = d.slot("accd");
-    if (!d.isSet("accd") || d.has("hat", "OPTIONS_HAT_FULLMASK"))
+    const Atom acc = d.slot(gamelib::members::WorkerData::accd);
+    if (!d.isSet(gamelib::members::WorkerData::accd)
+        || d.has(gamelib::members::WorkerData::hat, gamelib::members::ClothingItem::OPTIONS_HAT_FULLMASK))
         return;
     const Atom head = inside("head");
     const std::string art = d.fmt(acc);
     const Atom front = d.newClip("worker_" + art);
-    keep("faceAccClip", front);
+    keep(gamelib::members::verodIred_models_Worker::faceAccClip, front);
     onTop(head, front);
     const Atom back = d.newClip("worker_" + art + "_back");
-    keep("faceAccBackClip", back);
+    keep(gamelib::members::verodIred_models_Worker::faceAccBackClip, back);
     call(t(), head, "addChildAt", { back, number(t(), 0) });
     viewFrame(front);
     viewFrame(back);
-    const bool mask = d.hasSku(acc, "OPTIONS_GLASSES_MASK");
-    if (d.hasSku(acc, "OPTIONS_TRACKEYES")) {
+    const bool mask = d.hasSku(acc, gamelib::members::ClothingItem::OPTIONS_GLASSES_MASK);
+    if (d.hasSku(acc, gamelib::members::ClothingItem::OPTIONS_TRACKEYES)) {
         for (const Atom clip : { front, back }) {
-            set(t(), clip, "y", d.slot("eyeHeight"));
+            set(t(), clip, "y", d.slot(gamelib::members::WorkerData::eyeHeight));
             if (!mask)
-                set(t(), clip, "x", d.slot("eyeNudge"));
+                set(t(), clip, "x", d.slot(gamelib::members::WorkerData::eyeNudge));
         }
     }
     tintThumbnail(front, acc);
     tintThumbnail(back, acc);
     if (mask && !d.mannequin) {
         // The eyes over the mask: each takes the accessory's place in turn.
-        for (const char* eye : { "eyeRightClip", "eyeLeftClip" })
+        for (const char* eye : { gamelib::members::verodIred_models_Worker::eyeRightClip,
+                 gamelib::members::verodIred_models_Worker::eyeLeftClip })
             call(t(), head, "setChildIndex", { kept(eye), call(t(), head, "getChildIndex", { front }) });
     }
     cache(front);
@@ -175,23 +186,24 @@ void Head::faceAccessory()
 
 void Head::hair()
 {
-    const std::string hair = d.textOf(d.slot("hair"));
+    const std::string hair = d.textOf(d.slot(gamelib::members::WorkerData::hair));
     if (hair.empty())
         return;
-    cache(hairPiece(hair, "hairClip", "_fg", "head"));
-    if (d.has("hair", "OPTIONS_HAS_BACK_HAIR"))
-        hairPiece(hair, "backHairClip", "_bg", "back_hair");
+    cache(hairPiece(hair, gamelib::members::verodIred_models_Worker::hairClip, "_fg", "head"));
+    if (d.has(gamelib::members::WorkerData::hair, gamelib::members::ClothingItem::OPTIONS_HAS_BACK_HAIR))
+        hairPiece(hair, gamelib::members::verodIred_models_Worker::backHairClip, "_bg", "back_hair");
 }
 
 void Head::bangs()
 {
-    const std::string bangs = d.textOf(d.slot("bangs"));
+    const std::string bangs = d.textOf(d.slot(gamelib::members::WorkerData::bangs));
     // The hair decides whether bangs may be worn.
-    if (bangs.empty() || !d.has("hair", "OPTIONS_SUPPORTS_BANGS"))
+    if (bangs.empty()
+        || !d.has(gamelib::members::WorkerData::hair, gamelib::members::ClothingItem::OPTIONS_SUPPORTS_BANGS))
         return;
-    cache(hairPiece(bangs, "bangsClip", "_fg", "head"));
-    if (d.has("bangs", "OPTIONS_HAS_BACK_HAIR"))
-        hairPiece(bangs, "backBangsClip", "_bg", "back_hair");
+    cache(hairPiece(bangs, gamelib::members::verodIred_models_Worker::bangsClip, "_fg", "head"));
+    if (d.has(gamelib::members::WorkerData::bangs, gamelib::members::ClothingItem::OPTIONS_HAS_BACK_HAIR))
+        hairPiece(bangs, gamelib::members::verodIred_models_Worker::backBangsClip, "_bg", "back_hair");
 }
 
 // The hats drawn apart with one hair: the art name's start, the hair, and
@@ -211,12 +223,12 @@ constexpr HatVariant kHatVariants[] = {
 
 void Head::hat()
 {
-    const std::string hatCode = d.textOf(d.slot("hat"));
+    const std::string hatCode = d.textOf(d.slot(gamelib::members::WorkerData::hat));
     if (hatCode.empty())
         return;
-    std::string art = d.fmt(d.slot("hat"));
+    std::string art = d.fmt(d.slot(gamelib::members::WorkerData::hat));
     std::string code = hatCode;
-    const std::string hairCode = d.textOf(d.slot("hair"));
+    const std::string hairCode = d.textOf(d.slot(gamelib::members::WorkerData::hair));
     for (const HatVariant& v : kHatVariants) {
         if (art.rfind(v.prefix, 0) != 0 || hairCode != v.hair)
             continue;
@@ -232,31 +244,33 @@ void Head::hat()
     }
     const Atom sku = d.text(code);
     const Atom clip = d.newClip("worker_" + art);
-    keep("hatClip", clip);
+    keep(gamelib::members::verodIred_models_Worker::hatClip, clip);
     const Atom head = inside("head");
     const auto topOfHead = [&] {
         onTop(head, clip);
         viewFrame(clip);
     };
-    if (d.hasSku(sku, "OPTIONS_HAT_CAP")) {
+    if (d.hasSku(sku, gamelib::members::ClothingItem::OPTIONS_HAT_CAP)) {
         topOfHead();
         hairFrames(2, 2);
-    } else if (d.hasSku(sku, "OPTIONS_HAT_HELMET")) {
+    } else if (d.hasSku(sku, gamelib::members::ClothingItem::OPTIONS_HAT_HELMET)) {
         topOfHead();
         hairFrames(3, 3);
-    } else if (d.hasSku(sku, "OPTIONS_HAT_JOY")) {
+    } else if (d.hasSku(sku, gamelib::members::ClothingItem::OPTIONS_HAT_JOY)) {
         topOfHead();
         hairFrames(4, 3);
-    } else if (d.hasSku(sku, "OPTIONS_HAT_FULLMASK")) {
+    } else if (d.hasSku(sku, gamelib::members::ClothingItem::OPTIONS_HAT_FULLMASK)) {
         topOfHead();
         hairFrames(3, 3, 4);
-    } else if (d.hasSku(sku, "OPTIONS_HAT_PARTIALMASK")) {
+    } else if (d.hasSku(sku, gamelib::members::ClothingItem::OPTIONS_HAT_PARTIALMASK)) {
         topOfHead();
         hairFrames(3, 3, 2);
-    } else if (d.hasSku(sku, "OPTIONS_HAT_HAIRCLIP")) {
+    } else if (d.hasSku(sku, gamelib::members::ClothingItem::OPTIONS_HAT_HAIRCLIP)) {
         // Between the hair and the bangs, which were the last added.
-        if (!d.backwards && d.hasSku(sku, "OPTIONS_HAT_BEHINDBANGS")
-            && d.has("hair", "OPTIONS_SUPPORTS_BANGS") && d.isSet("bangs")) {
+        if (!d.backwards && d.hasSku(sku, gamelib::members::ClothingItem::OPTIONS_HAT_BEHINDBANGS)
+            && d.has(
+                gamelib::members::WorkerData::hair, gamelib::members::ClothingItem::OPTIONS_SUPPORTS_BANGS)
+            && d.isSet(gamelib::members::WorkerData::bangs)) {
             const Atom caught = s.tryCatch([&] {
                 call(t(), head, "addChildAt", { clip, number(t(), d.numberOf(head, "numChildren") - 1) });
             });
@@ -274,15 +288,15 @@ void Head::hat()
         // A plain hat sits behind the head from the front, over it from behind.
         onTop(d.backwards ? head : inside("back_hat"), clip);
         call(t(), clip, "gotoAndStop", { number(t(), d.backwards ? 2 : 1) });
-        const double frame = d.hasSku(sku, "OPTIONS_HAT_SOMBRERO") ? 2 : 1;
+        const double frame = d.hasSku(sku, gamelib::members::ClothingItem::OPTIONS_HAT_SOMBRERO) ? 2 : 1;
         hairFrames(frame, frame);
     }
     tintThumbnail(clip, sku);
     if (d.facts(sku).decal)
         call(t(), d.data, gamelib::members::ClothingData::handleDecal,
             { clip, call(t(), d.data, gamelib::members::ClothingData::getItemFromSKU, { sku }),
-                d.slot("gender"), d.text("hat"), get(t(), clip, "currentFrame"), sku,
-                d.flipped ? kTrueAtom : kFalseAtom });
+                d.slot(gamelib::members::WorkerData::gender), d.text("hat"), get(t(), clip, "currentFrame"),
+                sku, d.flipped ? kTrueAtom : kFalseAtom });
     cache(clip);
 }
 
@@ -327,7 +341,7 @@ void verodIred_models_Worker_redoClothing(ScriptObject* self, String* p_clothing
     }
     // The neck's skin takes the record's neck width, then the body its weight.
     const Atom neckSkin = d.part("neck", "skin");
-    const double neckScale = d.numberOf(d.record, "neckScale");
+    const double neckScale = d.numberOf(d.record, gamelib::members::WorkerData::neckScale);
     set(t, neckSkin, "scaleX", number(t, neckScale));
     if (neckScale != 1)
         set(t, neckSkin, "x", number(t, -2));

@@ -181,8 +181,8 @@ ArrayObject* CustomerManager_getBonusesWithinRange(
     const bool placeKnown = p_position >= 0 && p_position <= 5 && std::floor(p_position) == p_position;
     const std::span<const int> columns = flow_bonuses::kColumnsByPlace[placeKnown ? size_t(p_position) : 6];
     const bool atCounter = flow::isText(line, "orderline") && p_position == 0;
-    const Atom items
-        = get(t, get(t, flow::moduleOf(m), gamelib::members::GameModule::orderScreen), "furniItems");
+    const Atom items = get(t, get(t, flow::moduleOf(m), gamelib::members::GameModule::orderScreen),
+        gamelib::members::any::furniItems);
     const double count = atomIsNullOrUndefined(items) ? 0 : flow::fieldNumber(t, items, "length");
     for (double i = 0; i < count; ++i) {
         const Atom item = get(t, items, std::to_string(uint32_t(i)));
@@ -234,9 +234,9 @@ void CustomerManager_updateCustomersForBonuses(ScriptObject* self, MethodEnv* en
         const char* scale;
         bool mirrored;
     } kLines[] = {
-        { "waitline", "waitLineScale", false },
-        { "orderline", "orderLineScale", false },
-        { "leaveline", "leaveLineScale", true },
+        { "waitline", gamelib::members::OrderScreen::waitLineScale, false },
+        { "orderline", gamelib::members::OrderScreen::orderLineScale, false },
+        { "leaveline", gamelib::members::OrderScreen::leaveLineScale, true },
     };
     for (const auto& line : kLines) {
         ArrayObject* list = flow::lineOf(m, line.name);
@@ -281,8 +281,8 @@ void CustomerManager_updateCustomersForBonuses(ScriptObject* self, MethodEnv* en
     }
     // Three dancers or more make a dance party.
     if (dancers >= 3)
-        call(t, get(t, flow::moduleOf(m), gamelib::members::GameModule::challengeManager), "recordTagged",
-            { textAtom(t, "danceparty"), number(t, 1) });
+        call(t, get(t, flow::moduleOf(m), gamelib::members::GameModule::challengeManager),
+            gamelib::members::ChallengeManager::recordTagged, { textAtom(t, "danceparty"), number(t, 1) });
 }
 
 } // namespace tvmplus

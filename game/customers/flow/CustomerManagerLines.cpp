@@ -191,7 +191,9 @@ ScriptObject* CustomerManager_getWaitingCustomer(ScriptObject* self, double p_ty
     const Atom leaving = flow_lines::firstOfType(t, m.leaveline(), p_type);
     if (atomIsNull(leaving))
         return nullptr;
-    call(t, leaving, flow_lines::takesNoPlace(t, leaving) ? "moveToDiningWaiting" : "moveToWaitLine");
+    call(t, leaving,
+        flow_lines::takesNoPlace(t, leaving) ? gamelib::members::Customer::moveToDiningWaiting
+                                             : gamelib::members::Customer::moveToWaitLine);
     return game::objectOf(leaving);
 }
 
@@ -207,7 +209,8 @@ void CustomerManager_shiftCustomersInOrderLine(ScriptObject* self, MethodEnv*)
         const double ahead = flow::numberOf(t,
             call(t, me, gamelib::members::CustomerManager::getHowManyAhead,
                 { textAtom(t, "order"), number(t, i) }));
-        call(t, m.orderline()->element(i), "shiftInOrderLine", { number(t, x0 + ahead * spacing) });
+        call(t, m.orderline()->element(i), gamelib::members::Customer::shiftInOrderLine,
+            { number(t, x0 + ahead * spacing) });
     }
 }
 
@@ -224,7 +227,8 @@ void CustomerManager_shiftCustomersInWaitLine(ScriptObject* self, double p_from,
         const double ahead = flow::numberOf(t,
             call(t, me, gamelib::members::CustomerManager::getHowManyAhead,
                 { textAtom(t, "wait"), number(t, i) }));
-        call(t, m.waitline()->element(i), "shiftInWaitLine", { number(t, x0 + ahead * spacing) });
+        call(t, m.waitline()->element(i), gamelib::members::Customer::shiftInWaitLine,
+            { number(t, x0 + ahead * spacing) });
     }
 }
 
@@ -253,7 +257,7 @@ void CustomerManager_checkForWaitingDining(ScriptObject* self, MethodEnv*)
         return;
     flow::trace(t,
         { textAtom(t, "There was someone waiting in the dining room!  Bring them in with the waiter now!") });
-    call(t, m.dining_order_line()->element(0), "removeFromDiningQueue");
+    call(t, m.dining_order_line()->element(0), gamelib::members::Customer::removeFromDiningQueue);
 }
 
 void CustomerManager_deleteCustomer(ScriptObject* self, ScriptObject* p_customer, MethodEnv*)

@@ -71,7 +71,8 @@ Atom registryOf(Toplevel* t, Model c)
 
 Atom outfitSource(Toplevel* t, Model c)
 {
-    return get(t, get(t, flow::moduleOf(c), gamelib::members::any::apiHelper), "api");
+    return get(
+        t, get(t, flow::moduleOf(c), gamelib::members::any::apiHelper), gamelib::members::APIHelper::api);
 }
 
 Atom outfitEvent(Toplevel* t)
@@ -168,14 +169,14 @@ void Customer_construct(ScriptObject* self, MovieClipObject* p_gameObj, double p
     if (p_isPhoneOrder)
         c.setWalkSpeed(50);
     call(t, me, gamelib::members::Customer::defineVars);
-    c.setTimeEntered(flow::fieldNumber(
-        t, get(t, flow::moduleOf(c), gamelib::members::GameModule::controls), "gameplayTimer"));
+    c.setTimeEntered(flow::fieldNumber(t, get(t, flow::moduleOf(c), gamelib::members::GameModule::controls),
+        gamelib::members::GameControls::gameplayTimer));
     // A customer in the shop walks in; a phone order waits on the line.
     if (!c.isPhoneOrder()) {
         call(t, me, gamelib::members::Customer::setupCustomer);
         call(t, me, gamelib::members::Customer::startCustomerEntering);
     } else if (call(t, get(t, flow::moduleOf(c), gamelib::members::GameModule::customerManager),
-                   "isWaiterInLine")
+                   gamelib::members::CustomerManager::isWaiterInLine)
         == kTrueAtom) {
         call(t, me, gamelib::members::Customer::moveToDiningQueue);
     } else {
@@ -211,7 +212,7 @@ void Customer_setupWorker(ScriptObject* self, MethodEnv*)
     const Atom clip = game::construct(t, "vexa.display.MovieClip");
     c.setClip(static_cast<MovieClipObject*>(game::objectOf(clip)));
     const Atom waiter = call(t, get(t, flow::moduleOf(c), gamelib::members::GameModule::orderScreen),
-        "getWaiterForCustomer", { clip });
+        gamelib::members::OrderScreen::getWaiterForCustomer, { clip });
     c.setWaiterObj(atomIsObject(waiter) ? game::objectOf(waiter) : nullptr);
 }
 

@@ -134,7 +134,7 @@ struct Scene {
     void intoScreen(const char* screen) const
     {
         const Atom s = get(t, module, screen);
-        call(t, get(t, get(t, s, "clip"), "customer_holder"), "addChild", { clip });
+        call(t, get(t, get(t, s, gamelib::members::any::clip), "customer_holder"), "addChild", { clip });
         set(t, clip, "scaleX", get(t, s, gamelib::members::any::customerScale));
         set(t, clip, "scaleY", get(t, s, gamelib::members::any::customerScale));
         set(t, clip, "x", get(t, s, gamelib::members::any::customerX));
@@ -172,22 +172,23 @@ void Customer_startCustomerEntering(ScriptObject* self, MethodEnv* env)
             sc.clip = game::construct(t, "vexa.display.MovieClip");
             sc.c.setClip(static_cast<MovieClipObject*>(game::objectOf(sc.clip)));
         }
-        const double scale = sc.stationNumber("orderLineScale");
+        const double scale = sc.stationNumber(gamelib::members::OrderScreen::orderLineScale);
         sc.intoHolder("orderline_holder", scale, scale);
         // The day's first customer starts nearer.
-        sc.c.setTargetX(
-            sc.stationNumber("orderLineTargetX") + sc.ahead("order") * sc.stationNumber("customerSpacing"));
-        set(t, sc.clip, "y", number(t, sc.stationNumber("orderLineTargetY")));
+        sc.c.setTargetX(sc.stationNumber(gamelib::members::OrderScreen::orderLineTargetX)
+            + sc.ahead("order") * sc.stationNumber(gamelib::members::OrderScreen::customerSpacing));
+        set(t, sc.clip, "y", number(t, sc.stationNumber(gamelib::members::OrderScreen::orderLineTargetY)));
         const bool first = flow::numberOf(t, flow::at(sc.lines().customerLineup(), 0)) == sc.c.customerType();
-        sc.setX(first ? sc.stationNumber("firstCustomerStartX") : sc.stationNumber("offScreenX") + 50);
+        sc.setX(first ? sc.stationNumber(gamelib::members::OrderScreen::firstCustomerStartX)
+                      : sc.stationNumber(gamelib::members::OrderScreen::offScreenX) + 50);
         sc.c.setWalkDir(-1);
         sc.c.setIsWalking(true);
         // The customer walks to the order line.
         sc.walkOrStand("walk");
         sc.join(sc.lines().orderline(), "orderline");
         sc.listenToWalk();
-        game::call(
-            t, get(t, sc.module, "userData"), "addToCustomersToday", { number(t, sc.c.customerType()) });
+        game::call(t, get(t, sc.module, "userData"), gamelib::members::UserData::addToCustomersToday,
+            { number(t, sc.c.customerType()) });
     });
     // The HUD tells of the customer, first at the counter or not.
     const bool first = sc.atCounter();
@@ -212,12 +213,12 @@ void Customer_moveToLeaveLine(ScriptObject* self, MethodEnv* env)
     Scene sc(self);
     Toplevel* t = sc.t;
     s.tryCatch([&] {
-        const double scale = sc.stationNumber("leaveLineScale");
+        const double scale = sc.stationNumber(gamelib::members::OrderScreen::leaveLineScale);
         sc.intoHolder("leaveline_holder", -scale, scale);
         const double width = flow::fieldNumber(t, sc.clip, "width");
-        sc.c.setTargetX(sc.stationNumber("offScreenX") + width);
-        sc.setX(sc.stationNumber("leaveLineTargetX") + width);
-        set(t, sc.clip, "y", number(t, sc.stationNumber("leaveLineTargetY")));
+        sc.c.setTargetX(sc.stationNumber(gamelib::members::OrderScreen::offScreenX) + width);
+        sc.setX(sc.stationNumber(gamelib::members::OrderScreen::leaveLineTargetX) + width);
+        set(t, sc.clip, "y", number(t, sc.stationNumber(gamelib::members::OrderScreen::leaveLineTargetY)));
         sc.c.setWalkDir(1);
         sc.c.setIsWalking(true);
         sc.walkOrStand("walk");
@@ -228,7 +229,9 @@ void Customer_moveToLeaveLine(ScriptObject* self, MethodEnv* env)
     call(t, sc.manager, gamelib::members::CustomerManager::shiftCustomersInOrderLine);
     sc.listenToWalk();
     if (sc.awayOnSmallScreen())
-        call(t, sc.me, sc.phoneOrWaiter() ? "moveToDiningWaiting" : "moveToWaitLine");
+        call(t, sc.me,
+            sc.phoneOrWaiter() ? gamelib::members::Customer::moveToDiningWaiting
+                               : gamelib::members::Customer::moveToWaitLine);
 }
 
 void Customer_moveToWaitLine(ScriptObject* self, MethodEnv* env)
@@ -237,12 +240,12 @@ void Customer_moveToWaitLine(ScriptObject* self, MethodEnv* env)
     Scene sc(self);
     Toplevel* t = sc.t;
     s.tryCatch([&] {
-        const double scale = sc.stationNumber("waitLineScale");
+        const double scale = sc.stationNumber(gamelib::members::OrderScreen::waitLineScale);
         sc.intoHolder("waitline_holder", scale, scale);
-        sc.c.setTargetX(
-            sc.stationNumber("waitLineTargetX") + sc.ahead("wait") * sc.stationNumber("customerSpacing"));
-        set(t, sc.clip, "y", number(t, sc.stationNumber("waitLineTargetY")));
-        sc.setX(sc.stationNumber("offScreenX"));
+        sc.c.setTargetX(sc.stationNumber(gamelib::members::OrderScreen::waitLineTargetX)
+            + sc.ahead("wait") * sc.stationNumber(gamelib::members::OrderScreen::customerSpacing));
+        set(t, sc.clip, "y", number(t, sc.stationNumber(gamelib::members::OrderScreen::waitLineTargetY)));
+        sc.setX(sc.stationNumber(gamelib::members::OrderScreen::offScreenX));
         sc.c.setWalkDir(-1);
         sc.c.setIsWalking(true);
         sc.walkOrStand("walk");
@@ -297,8 +300,8 @@ void Customer_moveToTakeOrder(ScriptObject* self, MethodEnv*)
 {
     Scene sc(self);
     sc.noteOrderTaken();
-    sc.intoScreen("takeOrderScreen");
-    call(sc.t, sc.me, "playAnimation", { textAtom(sc.t, "stand") });
+    sc.intoScreen(gamelib::members::GameModule::takeOrderScreen);
+    call(sc.t, sc.me, gamelib::members::any::playAnimation, { textAtom(sc.t, "stand") });
 }
 
 // A phone order's wait counts from the first ring.
@@ -317,9 +320,9 @@ void Customer_moveToDiningTakeOrder(ScriptObject* self, MethodEnv*)
 void Customer_moveToReceiveOrder(ScriptObject* self, MethodEnv*)
 {
     Scene sc(self);
-    sc.intoScreen("giveOrderScreen");
+    sc.intoScreen(gamelib::members::GameModule::giveOrderScreen);
     sc.stopListening();
-    call(sc.t, sc.me, "playAnimation", { textAtom(sc.t, "looksundae") });
+    call(sc.t, sc.me, gamelib::members::any::playAnimation, { textAtom(sc.t, "looksundae") });
 }
 
 // Nothing moves while the game is paused; a step past the target stops on it.
@@ -344,7 +347,9 @@ void Customer_walkCustomer(ScriptObject* self, EventObject*, MethodEnv*)
         sc.setX(sc.c.targetX());
         sc.walkOrStand("stand");
         if (flow::isText(sc.c.currentLine() ? sc.c.currentLine()->toAtom() : kNullAtom, "leaveline")) {
-            call(t, sc.me, sc.phoneOrWaiter() ? "moveToDiningWaiting" : "moveToWaitLine");
+            call(t, sc.me,
+                sc.phoneOrWaiter() ? gamelib::members::Customer::moveToDiningWaiting
+                                   : gamelib::members::Customer::moveToWaitLine);
         } else {
             sc.c.setIsWalking(false);
             sc.stopListening();
@@ -394,9 +399,13 @@ void Customer_resetContainer(ScriptObject* self, MethodEnv*)
     const double ahead = flow::numberOf(t,
         call(t, sc.manager, gamelib::members::CustomerManager::getHowManyAhead,
             { textAtom(t, waiting ? "wait" : "order"), number(t, at) }));
-    sc.setX(sc.stationNumber(waiting ? "waitLineTargetX" : "orderLineTargetX")
-        + ahead * sc.stationNumber("customerSpacing"));
-    set(t, sc.clip, "y", number(t, sc.stationNumber(waiting ? "waitLineTargetY" : "orderLineTargetY")));
+    sc.setX(sc.stationNumber(waiting ? gamelib::members::OrderScreen::waitLineTargetX
+                                     : gamelib::members::OrderScreen::orderLineTargetX)
+        + ahead * sc.stationNumber(gamelib::members::OrderScreen::customerSpacing));
+    set(t, sc.clip, "y",
+        number(t,
+            sc.stationNumber(waiting ? gamelib::members::OrderScreen::waitLineTargetY
+                                     : gamelib::members::OrderScreen::orderLineTargetY)));
 }
 
 } // namespace tvmplus

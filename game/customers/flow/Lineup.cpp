@@ -133,7 +133,7 @@ void countHoliday(LineupDecision& d, double customer)
 void sizeAndPools(LineupDecision& d)
 {
     Toplevel* t = d.t;
-    const double rank = d.userNumber("getRank");
+    const double rank = d.userNumber(gamelib::members::UserData::getRank);
     ArrayObject* sizes = d.manager.numberOfCustomers();
     const uint32_t known = flow::lengthOf(sizes);
     d.dayCustomers = known == 0     ? 0
@@ -141,9 +141,9 @@ void sizeAndPools(LineupDecision& d)
                                     : flow::numberOf(t, flow::at(sizes, known - 1));
     d.regularPlaces = d.dayCustomers - 1;
     d.possible = pool(d, d.dayCustomers - 1);
-    d.newCustomer = d.userNumber("getNewestCustomer");
-    d.closerCustomer = d.userNumber("getCloserCustomer");
-    const double month = d.userNumber("getMonth");
+    d.newCustomer = d.userNumber(gamelib::members::UserData::getNewestCustomer);
+    d.closerCustomer = d.userNumber(gamelib::members::UserData::getCloserCustomer);
+    const double month = d.userNumber(gamelib::members::UserData::getMonth);
     const bool newYear = call(t, d.user, gamelib::members::UserData::isNewYear) == kTrueAtom;
     if (month != kStarterMonth || newYear)
         d.holidayOrders = flow::numbersOf(t,
@@ -262,12 +262,12 @@ void topUpHolidays(LineupDecision& d)
     Toplevel* t = d.t;
     if (!(d.holidayCount < d.targetHolidays))
         return;
-    const double month = d.userNumber("getMonth");
+    const double month = d.userNumber(gamelib::members::UserData::getMonth);
     for (size_t j = 2; j + 1 < d.lineup.size(); ++j) {
         if (!(d.holidayCount < d.targetHolidays) || d.holidayOrders.empty())
             continue;
-        if (game::call(
-                t, d.customers, "customersHaveHolidayOrder", { number(t, d.lineup[j]), number(t, month) })
+        if (game::call(t, d.customers, gamelib::members::CustomerData::customersHaveHolidayOrder,
+                { number(t, d.lineup[j]), number(t, month) })
             == kTrueAtom)
             continue;
         const size_t r = flow::randomIndex(t, d.holidayOrders.size());
@@ -286,7 +286,7 @@ void topUpHolidays(LineupDecision& d)
 void placeSanta(LineupDecision& d)
 {
     Toplevel* t = d.t;
-    if (d.userNumber("getHolidayMonth") != kDecember)
+    if (d.userNumber(gamelib::members::UserData::getHolidayMonth) != kDecember)
         return;
     const double santa = flow::numberOf(
         t, call(t, d.customers, gamelib::members::any::getCustomerIndex, { textAtom(t, "Santa") }));
@@ -314,8 +314,9 @@ void CustomerManager_setupLineup(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     const Atom user = get(t, flow::moduleOf(m), "userData");
     call(t, me,
-        flow::fieldNumber(t, user, gamelib::members::UserData::currentDay) == 1 ? "trainingLineup"
-                                                                                : "decideLineup");
+        flow::fieldNumber(t, user, gamelib::members::UserData::currentDay) == 1
+            ? gamelib::members::CustomerManager::trainingLineup
+            : gamelib::members::any::decideLineup);
     if (BitmapDataObject* logo = m.specialBMP()) {
         call(t, logo->toAtom(), "dispose");
         m.setSpecialBMP(nullptr);
@@ -323,7 +324,7 @@ void CustomerManager_setupLineup(ScriptObject* self, MethodEnv*)
     const Atom special = get(t, user, gamelib::members::UserData::currentSpecial);
     if (flow::numberOf(t, special) > -1) {
         const Atom logo = call(t, get(t, flow::moduleOf(m), gamelib::members::GameModule::gameData),
-            "getSpecialLogo", { special });
+            gamelib::members::GameData::getSpecialLogo, { special });
         m.setSpecialBMP(atomIsObject(logo) ? static_cast<BitmapDataObject*>(game::objectOf(logo)) : nullptr);
     }
 }

@@ -263,7 +263,7 @@ void LineupDecision::seatDiners()
 {
     dining.assign(lineup.size(), false);
     buddies.assign(lineup.size(), -1);
-    if (!(flow_specials::kDayToHire <= userNumber("getDay")))
+    if (!(flow_specials::kDayToHire <= userNumber(gamelib::members::UserData::getDay)))
         return;
     std::vector<double> pool = numbersOf(
         t, call(t, user, gamelib::members::UserData::getCustomerPool, { number(t, 99), kTrueAtom }));

@@ -147,7 +147,7 @@ void CustomerScreen_showCustomerDetails(ScriptObject* self, double p_index, bool
         if (holiday != 13 && holiday != 0) {
             std::string title = gallery_details::textOf(t,
                 call(t, get(t, gallery::module(t, self), gamelib::members::GameModule::gameData),
-                    "getHolidayName", { number(t, holiday) }));
+                    gamelib::members::GameData::getHolidayName, { number(t, holiday) }));
             for (char& ch : title)
                 ch = char(std::toupper(static_cast<unsigned char>(ch)));
             gallery::setText(t, get(t, info, "holiday_txt"), title);
@@ -283,8 +283,8 @@ void CustomerScreen_clickStyleButton(ScriptObject* self, MouseEventObject* p_e, 
             // In season the regular and alternate buttons set the holiday
             // outfit aside; the holiday button takes it back.
             const double hm = gallery::askNumber(t, user, gamelib::members::UserData::getHolidayMonth);
-            const double ho = gallery::askNumber(
-                t, gallery::registry(t, self), "getCustomerHolidayOutfitMonth", { current });
+            const double ho = gallery::askNumber(t, gallery::registry(t, self),
+                gamelib::members::CustomerData::getCustomerHolidayOutfitMonth, { current });
             const bool inSeason = hm > 0 && hm == ho;
             double code = 0;
             if (button == gallery_details::kRegular)
@@ -312,7 +312,9 @@ void CustomerScreen_clickStyleButton(ScriptObject* self, MouseEventObject* p_e, 
                 != old) {
                 const Atom event = construct(t, "verodIred.events.ValueEvent",
                     { textAtom(t, "eventOutfit"), kTrueAtom, kTrueAtom, current });
-                call(t, get(t, get(t, gallery::module(t, self), gamelib::members::any::apiHelper), "api"),
+                call(t,
+                    get(t, get(t, gallery::module(t, self), gamelib::members::any::apiHelper),
+                        gamelib::members::APIHelper::api),
                     "dispatchEvent", { event });
             }
         },

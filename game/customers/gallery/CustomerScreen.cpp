@@ -86,10 +86,10 @@ constexpr Place kPlaces[] = {
     { "title", false, 6, -42, -52, 1 },
     { "info", false, 30, -2, -12, 1 },
     { "thumbs", false, 4, -39, -52, 1 },
-    { "ticketSmallX", true, 17, -23, -33, 1 },
-    { "ticketSmallY", true, 211, 231, 231, 1 },
-    { "ticketSmallScale", true, 25, 41, 41, 100 },
-    { "ticketLargeX", true, 48, 1, -8, 1 },
+    { gamelib::members::CustomerScreen::ticketSmallX, true, 17, -23, -33, 1 },
+    { gamelib::members::CustomerScreen::ticketSmallY, true, 211, 231, 231, 1 },
+    { gamelib::members::CustomerScreen::ticketSmallScale, true, 25, 41, 41, 100 },
+    { gamelib::members::CustomerScreen::ticketLargeX, true, 48, 1, -8, 1 },
 };
 
 // The bubble's pointers, moved to follow the layout.
@@ -200,7 +200,9 @@ void CustomerScreen_setupScreen(ScriptObject* self, MethodEnv*)
         set(t, me, gamelib::members::CustomerScreen::lastClickedValue, c);
     }
     // A sticker earned while here shows at once.
-    call(t, get(t, get(t, gallery::module(t, self), gamelib::members::any::apiHelper), "api"),
+    call(t,
+        get(t, get(t, gallery::module(t, self), gamelib::members::any::apiHelper),
+            gamelib::members::APIHelper::api),
         "addEventListener",
         { textAtom(t, "earnedSticker"), method(t, me, gamelib::members::CustomerScreen::onEarnedSticker) });
 }
@@ -386,7 +388,8 @@ void CustomerScreen_destroy(ScriptObject* self, MethodEnv*)
     const Atom parent = get(t, clip, "parent");
     if (!atomIsNullOrUndefined(parent))
         call(t, parent, "removeChild", { clip });
-    for (const char* name : { "container", "clip", "gameObj" })
+    for (const char* name : { gamelib::members::CustomerScreen::container,
+             gamelib::members::CustomerScreen::clip, gamelib::members::any::gameObj })
         set(t, me, name, kNullAtom);
 }
 
@@ -400,8 +403,10 @@ void CustomerScreen_showContextTraining(ScriptObject* self, String* p_key, Metho
     // lacks instead of raising, so the label reached is checked too.
     const auto failed = [&] {
         gallery::traceError(t, { textAtom(t, "Error - Context Training Doesn't Exist Yet: "), key });
-        call(t, get(t, get(t, gallery::module(t, self), gamelib::members::any::apiHelper), "api"),
-            "showMessageBar",
+        call(t,
+            get(t, get(t, gallery::module(t, self), gamelib::members::any::apiHelper),
+                gamelib::members::APIHelper::api),
+            gamelib::members::any::showMessageBar,
             { game::join(t, { textAtom(t, "Training Doesn't Exist Yet: "), key })->toAtom(), kFalseAtom,
                 number(t, -1) });
         const Atom bubble = get(t, me, gamelib::members::CustomerScreen::trainingClip);

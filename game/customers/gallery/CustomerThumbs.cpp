@@ -270,8 +270,10 @@ void CustomerScreen_removeCustomerThumbs(ScriptObject* self, MethodEnv*)
         [&](Atom pixels) { call(t, pixels, "dispose"); });
     gallery_thumbs::emptyFromEnd(t, get(t, me, gamelib::members::CustomerScreen::customerThumbClips),
         [&](Atom clip) { gallery_thumbs::removeFromParent(t, clip); });
-    for (const char* name :
-        { "customerThumbBitmaps", "customerThumbBMPs", "customerThumbClips", "customerThumbCustomerIndexes" })
+    for (const char* name : { gamelib::members::CustomerScreen::customerThumbBitmaps,
+             gamelib::members::CustomerScreen::customerThumbBMPs,
+             gamelib::members::CustomerScreen::customerThumbClips,
+             gamelib::members::CustomerScreen::customerThumbCustomerIndexes })
         set(t, me, name, kNullAtom);
 }
 

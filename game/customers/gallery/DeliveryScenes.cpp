@@ -42,8 +42,10 @@ struct Kind {
     const char* remove; // the game module's call that ends the scene
     double musicFrame;
 };
-constexpr Kind kOutfit = { "unlockOutfitScreenMC", "getgift", "givegift", "removeUnlockOutfitScreen", 130 };
-constexpr Kind kCoupon = { "deliverCouponMC", "getcoupon", "givecoupon", "removeDeliverCouponScreen", 125 };
+constexpr Kind kOutfit = { "unlockOutfitScreenMC", "getgift", "givegift",
+    gamelib::members::GameModule::removeUnlockOutfitScreen, 130 };
+constexpr Kind kCoupon = { "deliverCouponMC", "getcoupon", "givecoupon",
+    gamelib::members::GameModule::removeDeliverCouponScreen, 125 };
 
 constexpr double kCustomerX = 268, kCustomerY = 51, kScale = 0.75, kDelivererGap = 52;
 constexpr double kMultiplier = 16807, kModulus = 2147483647;
@@ -84,7 +86,7 @@ Atom customer(ScriptObject* self)
 
 Atom clipName(ScriptObject* self, Atom index)
 {
-    return call(self->toplevel(), registry(self), "getCustomerClipName", { index });
+    return call(self->toplevel(), registry(self), gamelib::members::any::getCustomerClipName, { index });
 }
 
 Atom sounds(ScriptObject* self)
@@ -232,8 +234,8 @@ void clearFigure(ScriptObject* self, const char* name, const char* message)
 
 void cleanupCustomer(ScriptObject* self)
 {
-    clearFigure(self, "customerClip", "Error removing parts of customer");
-    clearFigure(self, "mailpersonClip", "Error removing parts of mailperson");
+    clearFigure(self, gamelib::members::any::customerClip, "Error removing parts of customer");
+    clearFigure(self, gamelib::members::any::mailpersonClip, "Error removing parts of mailperson");
 }
 
 // The backdrop's pixels let go and the bitmap off its layer.
@@ -256,7 +258,7 @@ void destroy(ScriptObject* self, bool hasWorker)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     cleanupCustomer(self);
-    const Atom worker = hasWorker ? field(self, "worker") : kNullAtom;
+    const Atom worker = hasWorker ? field(self, gamelib::members::any::worker) : kNullAtom;
     if (!atomIsNullOrUndefined(worker)) {
         call(t, worker, gamelib::members::any::destroy);
         set(t, me, gamelib::members::any::worker, kNullAtom);
@@ -268,7 +270,8 @@ void destroy(ScriptObject* self, bool hasWorker)
         call(t, parent, "removeChild", { clip });
     call(t, clip, "removeEventListener",
         { textAtom(t, "enterFrame"), method(t, me, gamelib::members::DeliverCouponScreen::updateScreen) });
-    for (const char* name : { "callbackFunction", "clip", "gameObj" })
+    for (const char* name : { gamelib::members::any::callbackFunction, gamelib::members::any::clip,
+             gamelib::members::any::gameObj })
         set(t, me, name, kNullAtom);
 }
 
@@ -325,7 +328,7 @@ Atom outsideBitmap(ScriptObject* self, Atom art, double fill, const char* line)
 {
     Toplevel* t = self->toplevel();
     const double u = upscale(self);
-    const double k = gameDataConstant(t, "DELIVERY_BACKDROP_SCALE");
+    const double k = gameDataConstant(t, gamelib::members::GameData::DELIVERY_BACKDROP_SCALE);
     const double w = std::ceil(
         gallery::numberOf(t, field(self, gamelib::members::DeliverCouponScreen::largestOutsideBitmapWidth))
         * u * k);
@@ -383,7 +386,7 @@ Atom lobby(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
     const double u = upscale(self);
-    const double k = gameDataConstant(t, "LOBBY_SCALE");
+    const double k = gameDataConstant(t, gamelib::members::GameData::LOBBY_SCALE);
     const double w = std::ceil(
         gallery::numberOf(t, field(self, gamelib::members::DeliverCouponScreen::largestBitmapWidth)) * u * k);
     gallery::trace(t, { textAtom(t, "Lobby, use Bitmap Width: "), number(t, w) });
@@ -415,11 +418,11 @@ void initBackdrop(ScriptObject* self)
     Toplevel* t = self->toplevel();
     releaseBackdrop(self);
     set(t, self->toAtom(), gamelib::members::DeliverCouponScreen::backdropBitmap, kNullAtom);
-    const char* builder = inShop(self) ? "createLobbyBackdropBitmap"
+    const char* builder = inShop(self) ? gamelib::members::any::createLobbyBackdropBitmap
         : gallery::ask(
               t, registry(self), gamelib::members::CustomerData::getCustomerInApartment, { customer(self) })
-        ? "createApartmentBackdropBitmap"
-        : "createOutsideBackdropBitmap";
+        ? gamelib::members::any::createApartmentBackdropBitmap
+        : gamelib::members::any::createOutsideBackdropBitmap;
     const Atom bitmap = call(t, self->toAtom(), builder);
     set(t, self->toAtom(), gamelib::members::DeliverCouponScreen::backdropBitmap, bitmap);
     call(t, get(t, field(self, gamelib::members::DeliverCouponScreen::clip), "bgholder"), "addChild",

@@ -37,18 +37,18 @@ struct Listener {
     std::string_view handler;
 };
 inline constexpr Listener kListeners[] = {
-    { "styles.styleA_btn", "clickStyleButton" },
-    { "styles.styleB_btn", "clickStyleButton" },
-    { "styles.styleH_btn", "clickStyleButton" },
-    { "thumbs.left_btn", "clickPagePrevious" },
-    { "thumbs.right_btn", "clickPageNext" },
-    { "thumbs.holder", "clickThumb" },
-    { "thumbs.sort_btn", "clickSortButton" },
-    { "thumbs.sortbox.abc_btn", "chooseSorting" },
-    { "thumbs.sortbox.new_btn", "chooseSorting" },
-    { "thumbs.sortbox.stars_btn", "chooseSorting" },
-    { "thumbs.sortbox.stickers_btn", "chooseSorting" },
-    { "coupon", "clickCoupon" },
+    { "styles.styleA_btn", gamelib::members::CustomerScreen::clickStyleButton },
+    { "styles.styleB_btn", gamelib::members::CustomerScreen::clickStyleButton },
+    { "styles.styleH_btn", gamelib::members::CustomerScreen::clickStyleButton },
+    { "thumbs.left_btn", gamelib::members::CustomerScreen::clickPagePrevious },
+    { "thumbs.right_btn", gamelib::members::CustomerScreen::clickPageNext },
+    { "thumbs.holder", gamelib::members::any::clickThumb },
+    { "thumbs.sort_btn", gamelib::members::any::clickSortButton },
+    { "thumbs.sortbox.abc_btn", gamelib::members::any::chooseSorting },
+    { "thumbs.sortbox.new_btn", gamelib::members::any::chooseSorting },
+    { "thumbs.sortbox.stars_btn", gamelib::members::any::chooseSorting },
+    { "thumbs.sortbox.stickers_btn", gamelib::members::any::chooseSorting },
+    { "coupon", gamelib::members::CustomerScreen::clickCoupon },
 };
 
 using game::numberAt;
@@ -118,8 +118,8 @@ inline void gotoFrame(Toplevel* t, Atom clip, double frame)
 }
 inline void playSound(Toplevel* t, ScriptObject* self, std::string_view name)
 {
-    game::call(t, game::get(t, module(t, self), gamelib::members::GameModule::soundManager), "playSound",
-        { game::textAtom(t, name) });
+    game::call(t, game::get(t, module(t, self), gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playSound, { game::textAtom(t, name) });
 }
 // Neither the clip nor its children take the pointer.
 inline void mouseOff(Toplevel* t, Atom clip)

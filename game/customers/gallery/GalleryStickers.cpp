@@ -44,7 +44,8 @@ Atom badges(Toplevel* t, ScriptObject* self)
 
 Atom api(Toplevel* t, ScriptObject* self)
 {
-    return get(t, get(t, gallery::module(t, self), gamelib::members::any::apiHelper), "api");
+    return get(t, get(t, gallery::module(t, self), gamelib::members::any::apiHelper),
+        gamelib::members::APIHelper::api);
 }
 
 double badgeOf(Toplevel* t, ScriptObject* self, Atom tag)

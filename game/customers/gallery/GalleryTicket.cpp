@@ -206,11 +206,13 @@ void CustomerScreen_createOrderPanels(ScriptObject* self, MethodEnv*)
     const bool overDrops = gallery::ask(t, order, gamelib::members::CustomerOrder::hasAnyStandardPlaceables);
     for (double l = 0, n = lengthOf(t, toppings); l < n; ++l) {
         const Atom topping = at(t, toppings, l);
-        if (foodIs(t, "isLongDrop", topping))
+        if (foodIs(t, gamelib::members::any::isLongDrop, topping))
             addPanel(t, me, "ticket_panel_placeable", topping, kLongDropX,
                 overDrops ? kLongDropOverDropsY : kLongDropY);
         else
-            addPanel(t, me, foodIs(t, "isSyrup", topping) ? "ticket_panel_syrup" : "ticket_panel_topping",
+            addPanel(t, me,
+                foodIs(t, gamelib::members::FoodData::isSyrup, topping) ? "ticket_panel_syrup"
+                                                                        : "ticket_panel_topping",
                 topping, kToppingX, kToppingTopY - kToppingStep * l);
     }
     // A panel per drop, skipping the empty ones.

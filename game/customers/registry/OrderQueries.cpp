@@ -286,7 +286,8 @@ void CustomerData_outputTallies(ScriptObject* self, MethodEnv*)
     data.setVerifyAmountsClosers(newArray(t));
     ArrayObject* files = definitions(self);
     for (uint32_t k = 2; k < files->getLength(); ++k)
-        game::call(t, definitionAt(self, k)->toAtom(), "verifyOrder", { self->toAtom() });
+        game::call(t, definitionAt(self, k)->toAtom(), gamelib::members::CustomerDataFile::verifyOrder,
+            { self->toAtom() });
     game::logDebug(t, game::text(t, " ---- ---- ---- DONE ---- ---- ----"));
 }
 

@@ -59,8 +59,9 @@ constexpr HeadPart kHeadParts[] = {
 double scaleOf(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    const double upscale = registry::numberOf(
-        t, get(t, get(t, self->toAtom(), gamelib::members::CustomerData::gameObj), "upscaleAmount"));
+    const double upscale = registry::numberOf(t,
+        get(t, get(t, self->toAtom(), gamelib::members::CustomerData::gameObj),
+            gamelib::members::any::upscaleAmount));
     return std::fmin(
         registry::numberOf(t, get(t, self->toAtom(), gamelib::members::CustomerData::maxThumbUpscale)),
         upscale);
@@ -300,8 +301,8 @@ void CustomerData_generateCustomerBitmap(ScriptObject* self, MethodEnv* env)
     // The timer starts, for the log; the sheet's gender and scale.
     const int32_t start = PackageFunctions::getTimer(t);
     const Atom gender = get(t,
-        get(t, get(t, me, gamelib::members::CustomerData::gameObj), gamelib::members::any::workerData),
-        "gender");
+        get(t, get(t, me, gamelib::members::CustomerData::gameObj), gamelib::members::GameModule::workerData),
+        gamelib::members::WorkerData::gender);
     const double scale = scaleOf(self);
     const double cellW = cellFor(scale), cellH = cellW;
     if (!atomIsNullOrUndefined(get(t, me, gamelib::members::CustomerData::thumbBMP))

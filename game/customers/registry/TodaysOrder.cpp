@@ -192,7 +192,7 @@ Atom storedOrder(ScriptObject* self, double customer, bool preferHoliday)
     const Atom user = userData(self);
     const Atom month = game::call(t, user, gamelib::members::UserData::getMonth);
     const Atom newYear = game::call(t, user, gamelib::members::UserData::isNewYear);
-    return game::call(t, definitionAt(self, customer)->toAtom(), "getCustomerOrder",
+    return game::call(t, definitionAt(self, customer)->toAtom(), gamelib::members::any::getCustomerOrder,
         { month, newYear, preferHoliday ? kTrueAtom : kFalseAtom });
 }
 
@@ -286,7 +286,7 @@ ArrayObject* CustomerData_getCustomerOrderForGiving(ScriptObject* self, double p
         && callTruth(t, manager, gamelib::members::CustomerManager::isOrderingSpecial, { index }))
         return arrayOf(game::call(t,
             game::call(t, me, gamelib::members::CustomerData::getSpecialOrder, { index, intToAtom(-1) }),
-            "getOrderAsGivingArray"));
+            gamelib::members::CustomerOrder::getOrderAsGivingArray));
     return arrayOf(game::call(t, me, gamelib::members::CustomerData::getCustomerOrder, { index }));
 }
 
@@ -301,8 +301,8 @@ ScriptObject* CustomerData_getAvailableOrder(
     const double level
         = Definition(definitionAt(self, p_customer)).isCloser() ? 3 : std::fmin(3, std::fmax(1, p_level));
     const Atom month = storedOrder(self, p_customer, p_preferHoliday);
-    const Atom yearRound = game::call(t, definitionAt(self, p_customer)->toAtom(), "getCustomerOrder",
-        { intToAtom(0), kFalseAtom, kFalseAtom });
+    const Atom yearRound = game::call(t, definitionAt(self, p_customer)->toAtom(),
+        gamelib::members::any::getCustomerOrder, { intToAtom(0), kFalseAtom, kFalseAtom });
     const Atom order = newOrder(t, numberOf(t, game::get(t, month, "month")));
     for (const uint32_t s : sectionsOf(level)) {
         const Atom cookie = cookieFor(p, entryOf(t, month, gamelib::members::any::cookies, s));
@@ -389,17 +389,17 @@ ScriptObject* CustomerData_getFoodCriticOrder(ScriptObject* self, double p_seed,
         return unlockedOf(p,
             byMonth ? game::call(t, foodData, getter, { month, newYear }) : game::call(t, foodData, getter));
     };
-    const std::vector<Atom> doughs = listOf("getDoughs", false);
-    const std::vector<Atom> mixables = listOf("getMixables", true);
-    const std::vector<Atom> iceCreams = listOf("getIceCream", true);
+    const std::vector<Atom> doughs = listOf(gamelib::members::FoodData::getDoughs, false);
+    const std::vector<Atom> mixables = listOf(gamelib::members::FoodData::getMixables, true);
+    const std::vector<Atom> iceCreams = listOf(gamelib::members::FoodData::getIceCream, true);
     std::vector<Atom> whipped;
     std::vector<Atom> others;
-    for (const Atom topping : listOf("getSyrupsAndShakers", true))
+    for (const Atom topping : listOf(gamelib::members::FoodData::getSyrupsAndShakers, true))
         (callTruth(t, foodData, gamelib::members::FoodData::isWhippedTopping, { topping }) ? whipped : others)
             .push_back(topping);
     std::vector<Atom> longDrops;
     std::vector<Atom> drops;
-    for (const Atom drop : listOf("getDrops", true))
+    for (const Atom drop : listOf(gamelib::members::FoodData::getDrops, true))
         (callTruth(t, foodData, gamelib::members::FoodData::isLongDrop, { drop }) ? longDrops : drops)
             .push_back(drop);
     // Each draw advances the generator, an empty list's too (it gives null).

@@ -11,6 +11,7 @@
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/errors/ErrorIds.h"
 #include "gen/game/CustomerOrder.h"
+#include "gen/game/GameMembers.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DispatchCall.h"
@@ -223,16 +224,17 @@ void CustomerDataFile_verifyOrder(ScriptObject* self, ScriptObject*, MethodEnv* 
         const char* wrongMonth;
     };
     constexpr Kind kKinds[] = {
-        { "cookies", "isDough", " - ERROR: THIS ISN'T A COOKIE: ", " - ERROR: COOKIE IN THE WRONG MONTH: " },
-        { "mixables", "isMixable",
+        { gamelib::members::CustomerOrder::cookies, gamelib::members::FoodData::isDough,
+            " - ERROR: THIS ISN'T A COOKIE: ", " - ERROR: COOKIE IN THE WRONG MONTH: " },
+        { gamelib::members::CustomerOrder::mixables, gamelib::members::FoodData::isMixable,
             " - ERROR: THIS ISN'T A MIXABLE: ", " - ERROR: MIXABLE IN THE WRONG MONTH: " },
-        { "icecreams", "isIceCream",
+        { gamelib::members::CustomerOrder::icecreams, gamelib::members::FoodData::isIceCream,
             " - ERROR: THIS ISN'T AN ICE CREAM: ", " - ERROR: ICE CREAM IN THE WRONG MONTH: " },
     };
     for (uint32_t o = 0; o < count; ++o) {
         const Atom order = orders->getUintProperty(o);
         const Atom month = s.get(order, "month");
-        const Atom toppings = s.get(order, "toppings");
+        const Atom toppings = s.get(order, gamelib::members::CustomerOrder::toppings);
         const uint32_t toppingCount = lengthOf(s, toppings);
         if (toppingCount == 0)
             report({ text(" - ERROR: doesn't have any toppings.") });
@@ -254,7 +256,7 @@ void CustomerDataFile_verifyOrder(ScriptObject* self, ScriptObject*, MethodEnv* 
         }
         // Drops: none given is no fault; a long drop belongs with the
         // toppings, so it gets no month test here.
-        const Atom drops = s.get(order, "drops");
+        const Atom drops = s.get(order, gamelib::members::CustomerOrder::drops);
         const uint32_t dropCount = lengthOf(s, drops);
         smallest = std::min(smallest, dropCount);
         notThree |= dropCount != 3;
@@ -262,9 +264,9 @@ void CustomerDataFile_verifyOrder(ScriptObject* self, ScriptObject*, MethodEnv* 
             const Atom item = game::objectOf(drops)->getUintProperty(i);
             if (atomIsString(item) && atomPointer<String>(item)->length() == 0)
                 continue;
-            if (!is("isDrop", item))
+            if (!is(gamelib::members::FoodData::isDrop, item))
                 report({ text(" - ERROR: THIS ISN'T A DROP: "), item });
-            else if (is("isLongDrop", item))
+            else if (is(gamelib::members::any::isLongDrop, item))
                 report({ text(" - ERROR: "), item,
                     text(" WAS ADDED AS A REGULAR DROP INSTEAD OF A LONG DROP.") });
             else if (!allowed(item, month))
@@ -272,7 +274,9 @@ void CustomerDataFile_verifyOrder(ScriptObject* self, ScriptObject*, MethodEnv* 
         }
         for (uint32_t i = 0; i < toppingCount; ++i) {
             const Atom item = game::objectOf(toppings)->getUintProperty(i);
-            if (!is("isShaker", item) && !is("isSyrup", item) && !is("isLongDrop", item))
+            if (!is(gamelib::members::FoodData::isShaker, item)
+                && !is(gamelib::members::FoodData::isSyrup, item)
+                && !is(gamelib::members::any::isLongDrop, item))
                 report({ text(" - ERROR: THIS ISN'T A TOPPING: "), item });
             else if (!allowed(item, month))
                 report({ text(" - ERROR: TOPPING IN THE WRONG MONTH: "), item, text(", "), month });
