@@ -7,21 +7,26 @@
 // (walked once into a plain tree) and unpacking them into its object
 // tree. Counters: "ratio" is our time / msgpack's, "size_ratio" our bytes
 // / msgpack's. After the timing, what each side wrote last reads back as
-// the graph's tree, and what each side read is that tree.
+// the graph's tree, and what each side read is that tree. A Vector.<Number>
+// read beside an unpacked array of the same doubles follows.
 #include <benchmark/benchmark.h>
 
 #include <msgpack.h>
 
+#include <bit>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
+#include "gen/builtin/BuiltinBlock.h"
 #include "gen/builtin/ByteArray.h"
 #include "runtime/builtins/bytes/ByteArrayClass.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/BaseVectorClass.h"
+#include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/tests/LibraryHost.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
@@ -288,6 +293,75 @@ void BM_Zmf3SaveGraph(benchmark::State& state)
         state.SkipWithError("the two encodings do not hold the same graph");
 }
 BENCHMARK(BM_Zmf3SaveGraph)->ArgName("read")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A Vector.<Number> of 10^5 elements read with readObject, beside msgpack-c
+// unpacking an array of the same doubles. After the timing, the last
+// vector read and the last array unpacked each hold the values, bit for bit.
+void BM_Zmf3NumberVectorRead(benchmark::State& state)
+{
+    library_host::LibraryHost host;
+    const auto n = uint32_t(vhbench::smokeOr(100000, 100));
+    std::vector<double> values(n);
+    for (uint32_t i = 0; i < n; ++i)
+        values[i] = i % 7 == 0 ? -double(i) : double(i) * 0.37;
+    auto* vectors
+        = static_cast<BaseVectorClass*>(host.toplevel()->builtinClass(builtinlib::classes::Vector_double));
+    auto* vector = static_cast<DoubleVectorObject*>(vectors->newVectorObject(n, false));
+    for (uint32_t i = 0; i < n; ++i)
+        vector->store(i, values[i]);
+    ByteArrayObject* written = newByteArray(host.toplevel());
+    written->writeObject(vector->toAtom());
+    msgpack_sbuffer packed;
+    msgpack_sbuffer_init(&packed);
+    msgpack_packer pk;
+    msgpack_packer_init(&pk, &packed, msgpack_sbuffer_write);
+    msgpack_pack_array(&pk, n);
+    for (const double d : values)
+        msgpack_pack_double(&pk, d);
+
+    Atom read = kNullObjectAtom;
+    bool theirsSame = true;
+    vhbench::compareWithPeer(
+        state, n,
+        [&] {
+            written->setPosition(0);
+            read = written->readObject();
+            benchmark::DoNotOptimize(read);
+        },
+        [&] {
+            msgpack_unpacked result;
+            msgpack_unpacked_init(&result);
+            size_t offset = 0;
+            msgpack_unpack_next(&result, packed.data, packed.size, &offset);
+            benchmark::DoNotOptimize(result.data.type);
+            const msgpack_object& o = result.data;
+            theirsSame = o.type == MSGPACK_OBJECT_ARRAY && o.via.array.size == n
+                && o.via.array.ptr[n - 1].via.f64 == values[n - 1];
+            msgpack_unpacked_destroy(&result);
+        });
+    bool oursSame = false;
+    if (auto* back = dynamic_cast<DoubleVectorObject*>(atomPointer<ScriptObject>(read))) {
+        oursSame = back->elementCount() == n;
+        for (uint32_t i = 0; oursSame && i < n; ++i)
+            oursSame = std::bit_cast<uint64_t>(back->element(i)) == std::bit_cast<uint64_t>(values[i]);
+    }
+    msgpack_unpacked result;
+    msgpack_unpacked_init(&result);
+    size_t offset = 0;
+    if (msgpack_unpack_next(&result, packed.data, packed.size, &offset) == MSGPACK_UNPACK_SUCCESS
+        && result.data.type == MSGPACK_OBJECT_ARRAY && result.data.via.array.size == n) {
+        for (uint32_t i = 0; theirsSame && i < n; ++i)
+            theirsSame = std::bit_cast<uint64_t>(result.data.via.array.ptr[i].via.f64)
+                == std::bit_cast<uint64_t>(values[i]);
+    } else {
+        theirsSame = false;
+    }
+    msgpack_unpacked_destroy(&result);
+    msgpack_sbuffer_destroy(&packed);
+    if (!oursSame || !theirsSame)
+        state.SkipWithError("the vector read and the array unpacked do not hold the values");
+}
+BENCHMARK(BM_Zmf3NumberVectorRead)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace tvmplus
