@@ -746,11 +746,12 @@ TEST_F(Zmf3Test, ValuesTakenInPlaceAreThoseReadStepByStep)
     }
 }
 
-// A numeric vector reads back element for element, bit for bit (-0, NaN
-// payloads, the ends of each range), with its fixed flag, the same in place
+// A numeric vector is written as its elements' big-endian bytes and reads
+// back element for element, bit for bit (-0, NaN payloads, the ends of each
+// range, more elements than one chunk), with its fixed flag, the same in place
 // and from another stream, for either byte order the reader is set to; cut
 // at any byte it is an EOFError with the same bytes consumed both ways.
-TEST_F(Zmf3Test, NumericVectorsReadBackBitForBit)
+TEST_F(Zmf3Test, NumericVectorsWriteTheirBytesAndReadBackBitForBit)
 {
     MethodFrameGuard frame(entry());
     const double kDoubles[] = { 0.0, -0.0, 1.5, -1e300, 5e-324, std::numeric_limits<double>::infinity(),
@@ -780,6 +781,41 @@ TEST_F(Zmf3Test, NumericVectorsReadBackBitForBit)
         }
     }
     vectors->push(make(builtinlib::classes::Vector_double, 0)->toAtom());
+    // Longer than the writer's chunk of elements, and not a whole number of them.
+    auto* longDoubles = static_cast<DoubleVectorObject*>(make(builtinlib::classes::Vector_double, 150));
+    auto* longInts = static_cast<IntVectorObject*>(make(builtinlib::classes::Vector_int, 150));
+    for (uint32_t i = 0; i < 150; ++i) {
+        longDoubles->store(i, double(i) * -0.37);
+        longInts->store(i, int32_t(i * 0x01020305u));
+    }
+    vectors->push(longDoubles->toAtom());
+    vectors->push(longInts->toAtom());
+    // The bytes a vector is written as: marker, U29 count, fixed byte, then
+    // each element big endian.
+    auto expectedBytes = [](BaseVectorObject* v) {
+        Bytes out;
+        uint32_t width = 4;
+        if (dynamic_cast<DoubleVectorObject*>(v)) {
+            out.push_back(0x0F);
+            width = 8;
+        } else {
+            out.push_back(dynamic_cast<IntVectorObject*>(v) ? 0x0D : 0x0E);
+        }
+        appendU29(out, v->elementCount() << 1 | 1);
+        out.push_back(v->isFixed() ? 1 : 0);
+        for (uint32_t i = 0; i < v->elementCount(); ++i) {
+            uint64_t bits;
+            if (auto* d = dynamic_cast<DoubleVectorObject*>(v))
+                bits = std::bit_cast<uint64_t>(d->element(i));
+            else if (auto* n = dynamic_cast<IntVectorObject*>(v))
+                bits = uint32_t(n->element(i));
+            else
+                bits = static_cast<UIntVectorObject*>(v)->element(i);
+            for (uint32_t b = width; b-- > 0;)
+                out.push_back(uint8_t(bits >> (8 * b)));
+        }
+        return out;
+    };
     // Each element's bits, with the vector's class, length and flag.
     auto describe = [](Atom a) -> std::string {
         if (!atomIsObject(a))
@@ -803,6 +839,7 @@ TEST_F(Zmf3Test, NumericVectorsReadBackBitForBit)
     for (uint32_t k = 0; k < vectors->getLength(); ++k) {
         auto* v = atomPointer<BaseVectorObject>(vectors->getUintProperty(k));
         const Bytes whole = encode(v->toAtom());
+        EXPECT_EQ(whole, expectedBytes(v));
         for (const int32_t endian : { DataIOBase::kBigEndian, DataIOBase::kLittleEndian }) {
             for (size_t cut = 0; cut <= whole.size(); ++cut) {
                 SCOPED_TRACE(describe(v->toAtom()) + (endian ? " little endian" : " big endian") + " cut at "
