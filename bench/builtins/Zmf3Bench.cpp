@@ -8,7 +8,7 @@
 // tree. Counters: "ratio" is our time / msgpack's, "size_ratio" our bytes
 // / msgpack's. After the timing, what each side wrote last reads back as
 // the graph's tree, and what each side read is that tree. A Vector.<Number>
-// read beside an unpacked array of the same doubles follows.
+// written and read beside an array of the same doubles follows.
 #include <benchmark/benchmark.h>
 
 #include <msgpack.h>
@@ -294,12 +294,40 @@ void BM_Zmf3SaveGraph(benchmark::State& state)
 }
 BENCHMARK(BM_Zmf3SaveGraph)->ArgName("read")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// A Vector.<Number> of 10^5 elements read with readObject, beside msgpack-c
-// unpacking an array of the same doubles. After the timing, the last
-// vector read and the last array unpacked each hold the values, bit for bit.
-void BM_Zmf3NumberVectorRead(benchmark::State& state)
+// Whether bytes of msgpack-c hold an array of exactly values, bit for bit.
+bool unpacksTo(const char* data, size_t size, const std::vector<double>& values)
+{
+    msgpack_unpacked result;
+    msgpack_unpacked_init(&result);
+    size_t offset = 0;
+    bool same = msgpack_unpack_next(&result, data, size, &offset) == MSGPACK_UNPACK_SUCCESS
+        && result.data.type == MSGPACK_OBJECT_ARRAY && result.data.via.array.size == values.size();
+    for (size_t i = 0; same && i < values.size(); ++i)
+        same = std::bit_cast<uint64_t>(result.data.via.array.ptr[i].via.f64)
+            == std::bit_cast<uint64_t>(values[i]);
+    msgpack_unpacked_destroy(&result);
+    return same;
+}
+
+// Whether a value read is a Vector.<Number> of exactly values, bit for bit.
+bool holds(Atom read, const std::vector<double>& values)
+{
+    auto* vector
+        = atomIsObject(read) ? dynamic_cast<DoubleVectorObject*>(atomPointer<ScriptObject>(read)) : nullptr;
+    bool same = vector && vector->elementCount() == values.size();
+    for (uint32_t i = 0; same && i < uint32_t(values.size()); ++i)
+        same = std::bit_cast<uint64_t>(vector->element(i)) == std::bit_cast<uint64_t>(values[i]);
+    return same;
+}
+
+// A Vector.<Number> of 10^5 elements written with writeObject and read back
+// with readObject, beside msgpack-c packing and unpacking an array of the
+// same doubles. state.range(0): 0 write, 1 read. After the timing, what each
+// side wrote last and what each side read hold the values, bit for bit.
+void BM_Zmf3NumberVector(benchmark::State& state)
 {
     library_host::LibraryHost host;
+    const bool reading = state.range(0) == 1;
     const auto n = uint32_t(vhbench::smokeOr(100000, 100));
     std::vector<double> values(n);
     for (uint32_t i = 0; i < n; ++i)
@@ -309,59 +337,63 @@ void BM_Zmf3NumberVectorRead(benchmark::State& state)
     auto* vector = static_cast<DoubleVectorObject*>(vectors->newVectorObject(n, false));
     for (uint32_t i = 0; i < n; ++i)
         vector->store(i, values[i]);
+    auto pack = [&](msgpack_sbuffer* out) {
+        msgpack_packer pk;
+        msgpack_packer_init(&pk, out, msgpack_sbuffer_write);
+        msgpack_pack_array(&pk, n);
+        for (const double d : values)
+            msgpack_pack_double(&pk, d);
+    };
     ByteArrayObject* written = newByteArray(host.toplevel());
     written->writeObject(vector->toAtom());
     msgpack_sbuffer packed;
     msgpack_sbuffer_init(&packed);
-    msgpack_packer pk;
-    msgpack_packer_init(&pk, &packed, msgpack_sbuffer_write);
-    msgpack_pack_array(&pk, n);
-    for (const double d : values)
-        msgpack_pack_double(&pk, d);
+    pack(&packed);
 
+    ByteArrayObject* ba = newByteArray(host.toplevel());
+    msgpack_sbuffer scratch;
+    msgpack_sbuffer_init(&scratch);
     Atom read = kNullObjectAtom;
-    bool theirsSame = true;
+    bool theirsRead = !reading;
     vhbench::compareWithPeer(
         state, n,
         [&] {
-            written->setPosition(0);
-            read = written->readObject();
-            benchmark::DoNotOptimize(read);
+            if (reading) {
+                written->setPosition(0);
+                read = written->readObject();
+                benchmark::DoNotOptimize(read);
+            } else {
+                ba->clear();
+                ba->writeObject(vector->toAtom());
+            }
         },
         [&] {
-            msgpack_unpacked result;
-            msgpack_unpacked_init(&result);
-            size_t offset = 0;
-            msgpack_unpack_next(&result, packed.data, packed.size, &offset);
-            benchmark::DoNotOptimize(result.data.type);
-            const msgpack_object& o = result.data;
-            theirsSame = o.type == MSGPACK_OBJECT_ARRAY && o.via.array.size == n
-                && o.via.array.ptr[n - 1].via.f64 == values[n - 1];
-            msgpack_unpacked_destroy(&result);
+            if (reading) {
+                msgpack_unpacked result;
+                msgpack_unpacked_init(&result);
+                size_t offset = 0;
+                msgpack_unpack_next(&result, packed.data, packed.size, &offset);
+                benchmark::DoNotOptimize(result.data.type);
+                theirsRead = result.data.type == MSGPACK_OBJECT_ARRAY && result.data.via.array.size == n;
+                msgpack_unpacked_destroy(&result);
+            } else {
+                msgpack_sbuffer_clear(&scratch);
+                pack(&scratch);
+            }
         });
-    bool oursSame = false;
-    if (auto* back = dynamic_cast<DoubleVectorObject*>(atomPointer<ScriptObject>(read))) {
-        oursSame = back->elementCount() == n;
-        for (uint32_t i = 0; oursSame && i < n; ++i)
-            oursSame = std::bit_cast<uint64_t>(back->element(i)) == std::bit_cast<uint64_t>(values[i]);
-    }
-    msgpack_unpacked result;
-    msgpack_unpacked_init(&result);
-    size_t offset = 0;
-    if (msgpack_unpack_next(&result, packed.data, packed.size, &offset) == MSGPACK_UNPACK_SUCCESS
-        && result.data.type == MSGPACK_OBJECT_ARRAY && result.data.via.array.size == n) {
-        for (uint32_t i = 0; theirsSame && i < n; ++i)
-            theirsSame = std::bit_cast<uint64_t>(result.data.via.array.ptr[i].via.f64)
-                == std::bit_cast<uint64_t>(values[i]);
+    bool same;
+    if (reading) {
+        same = holds(read, values) && theirsRead && unpacksTo(packed.data, packed.size, values);
     } else {
-        theirsSame = false;
+        ba->setPosition(0);
+        same = holds(ba->readObject(), values) && unpacksTo(scratch.data, scratch.size, values);
     }
-    msgpack_unpacked_destroy(&result);
+    msgpack_sbuffer_destroy(&scratch);
     msgpack_sbuffer_destroy(&packed);
-    if (!oursSame || !theirsSame)
-        state.SkipWithError("the vector read and the array unpacked do not hold the values");
+    if (!same)
+        state.SkipWithError("the two encodings do not hold the same doubles");
 }
-BENCHMARK(BM_Zmf3NumberVectorRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Zmf3NumberVector)->ArgName("read")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace tvmplus
