@@ -7,21 +7,26 @@
 // (walked once into a plain tree) and unpacking them into its object
 // tree. Counters: "ratio" is our time / msgpack's, "size_ratio" our bytes
 // / msgpack's. After the timing, what each side wrote last reads back as
-// the graph's tree, and what each side read is that tree.
+// the graph's tree, and what each side read is that tree. A Vector.<Number>
+// written and read beside an array of the same doubles follows.
 #include <benchmark/benchmark.h>
 
 #include <msgpack.h>
 
+#include <bit>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
+#include "gen/builtin/BuiltinBlock.h"
 #include "gen/builtin/ByteArray.h"
 #include "runtime/builtins/bytes/ByteArrayClass.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/BaseVectorClass.h"
+#include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/tests/LibraryHost.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
@@ -288,6 +293,107 @@ void BM_Zmf3SaveGraph(benchmark::State& state)
         state.SkipWithError("the two encodings do not hold the same graph");
 }
 BENCHMARK(BM_Zmf3SaveGraph)->ArgName("read")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Whether bytes of msgpack-c hold an array of exactly values, bit for bit.
+bool unpacksTo(const char* data, size_t size, const std::vector<double>& values)
+{
+    msgpack_unpacked result;
+    msgpack_unpacked_init(&result);
+    size_t offset = 0;
+    bool same = msgpack_unpack_next(&result, data, size, &offset) == MSGPACK_UNPACK_SUCCESS
+        && result.data.type == MSGPACK_OBJECT_ARRAY && result.data.via.array.size == values.size();
+    for (size_t i = 0; same && i < values.size(); ++i)
+        same = std::bit_cast<uint64_t>(result.data.via.array.ptr[i].via.f64)
+            == std::bit_cast<uint64_t>(values[i]);
+    msgpack_unpacked_destroy(&result);
+    return same;
+}
+
+// Whether a value read is a Vector.<Number> of exactly values, bit for bit.
+bool holds(Atom read, const std::vector<double>& values)
+{
+    auto* vector
+        = atomIsObject(read) ? dynamic_cast<DoubleVectorObject*>(atomPointer<ScriptObject>(read)) : nullptr;
+    bool same = vector && vector->elementCount() == values.size();
+    for (uint32_t i = 0; same && i < uint32_t(values.size()); ++i)
+        same = std::bit_cast<uint64_t>(vector->element(i)) == std::bit_cast<uint64_t>(values[i]);
+    return same;
+}
+
+// A Vector.<Number> of 10^5 elements written with writeObject and read back
+// with readObject, beside msgpack-c packing and unpacking an array of the
+// same doubles. state.range(0): 0 write, 1 read. After the timing, what each
+// side wrote last and what each side read hold the values, bit for bit.
+void BM_Zmf3NumberVector(benchmark::State& state)
+{
+    library_host::LibraryHost host;
+    const bool reading = state.range(0) == 1;
+    const auto n = uint32_t(vhbench::smokeOr(100000, 100));
+    std::vector<double> values(n);
+    for (uint32_t i = 0; i < n; ++i)
+        values[i] = i % 7 == 0 ? -double(i) : double(i) * 0.37;
+    auto* vectors
+        = static_cast<BaseVectorClass*>(host.toplevel()->builtinClass(builtinlib::classes::Vector_double));
+    auto* vector = static_cast<DoubleVectorObject*>(vectors->newVectorObject(n, false));
+    for (uint32_t i = 0; i < n; ++i)
+        vector->store(i, values[i]);
+    auto pack = [&](msgpack_sbuffer* out) {
+        msgpack_packer pk;
+        msgpack_packer_init(&pk, out, msgpack_sbuffer_write);
+        msgpack_pack_array(&pk, n);
+        for (const double d : values)
+            msgpack_pack_double(&pk, d);
+    };
+    ByteArrayObject* written = newByteArray(host.toplevel());
+    written->writeObject(vector->toAtom());
+    msgpack_sbuffer packed;
+    msgpack_sbuffer_init(&packed);
+    pack(&packed);
+
+    ByteArrayObject* ba = newByteArray(host.toplevel());
+    msgpack_sbuffer scratch;
+    msgpack_sbuffer_init(&scratch);
+    Atom read = kNullObjectAtom;
+    bool theirsRead = !reading;
+    vhbench::compareWithPeer(
+        state, n,
+        [&] {
+            if (reading) {
+                written->setPosition(0);
+                read = written->readObject();
+                benchmark::DoNotOptimize(read);
+            } else {
+                ba->clear();
+                ba->writeObject(vector->toAtom());
+            }
+        },
+        [&] {
+            if (reading) {
+                msgpack_unpacked result;
+                msgpack_unpacked_init(&result);
+                size_t offset = 0;
+                msgpack_unpack_next(&result, packed.data, packed.size, &offset);
+                benchmark::DoNotOptimize(result.data.type);
+                theirsRead = result.data.type == MSGPACK_OBJECT_ARRAY && result.data.via.array.size == n;
+                msgpack_unpacked_destroy(&result);
+            } else {
+                msgpack_sbuffer_clear(&scratch);
+                pack(&scratch);
+            }
+        });
+    bool same;
+    if (reading) {
+        same = holds(read, values) && theirsRead && unpacksTo(packed.data, packed.size, values);
+    } else {
+        ba->setPosition(0);
+        same = holds(ba->readObject(), values) && unpacksTo(scratch.data, scratch.size, values);
+    }
+    msgpack_sbuffer_destroy(&scratch);
+    msgpack_sbuffer_destroy(&packed);
+    if (!same)
+        state.SkipWithError("the two encodings do not hold the same doubles");
+}
+BENCHMARK(BM_Zmf3NumberVector)->ArgName("read")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace tvmplus

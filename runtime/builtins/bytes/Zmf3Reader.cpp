@@ -19,6 +19,7 @@
 #include "runtime/builtins/classes/DateObject.h"
 #include "runtime/builtins/classes/DictionaryObject.h"
 #include "runtime/builtins/classes/ObjectClass.h"
+#include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/vm/core/AtomHashtable.h"
 #include "runtime/vm/core/Exception.h"
@@ -520,6 +521,30 @@ Atom Zmf3Reader::readDictionary()
     return made;
 }
 
+template <class Word, class Vector> void Zmf3Reader::readElements(Vector* vector, uint32_t n)
+{
+    using Value = typename Vector::Value;
+    auto element = [](Word word) {
+        if constexpr (sizeof(Value) == 8)
+            return std::bit_cast<Value>(word);
+        else
+            return Value(word);
+    };
+    if (directSource()) [[likely]] {
+        const uint8_t* at = takeInPlace(uint32_t(n * sizeof(Word)));
+        const bool little = isLittleEndian();
+        for (uint32_t i = 0; i < n; ++i)
+            vector->store(i, element(byteorder::load<Word>(at + size_t(i) * sizeof(Word), little)));
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        if constexpr (sizeof(Word) == 8)
+            vector->store(i, readDouble());
+        else
+            vector->store(i, element(readUnsignedInt()));
+    }
+}
+
 Atom Zmf3Reader::readVector(uint8_t marker)
 {
     Atom known;
@@ -540,13 +565,17 @@ Atom Zmf3Reader::readVector(uint8_t marker)
         vector
             = static_cast<BaseVectorClass*>(m_toplevel->builtinClass(classNumber))->newVectorObject(n, false);
         m_objects.add(vector->toAtom());
-        TvmCore* core = m_core;
-        for (uint32_t i = 0; i < n; ++i) {
-            const Atom element = marker == Zmf3Writer::kIntVector ? intToAtom(int32_t(readUnsignedInt()))
-                : marker == Zmf3Writer::kUIntVector               ? uintToAtom(readUnsignedInt())
-                                                                  : core->doubleToAtom(readDouble());
-            vector->setUintProperty(i, element);
-        }
+        // Each element straight into the vector's storage, as its own type:
+        // a Number element boxed first would be a collector allocation each,
+        // dropped at once. The vector holds n elements already, so every
+        // store is below its length; storing them runs no code, so the
+        // bytes may be read in place (requireBytes saw them all there).
+        if (marker == Zmf3Writer::kIntVector)
+            readElements<int32_t>(static_cast<IntVectorObject*>(vector), n);
+        else if (marker == Zmf3Writer::kUIntVector)
+            readElements<uint32_t>(static_cast<UIntVectorObject*>(vector), n);
+        else
+            readElements<uint64_t>(static_cast<DoubleVectorObject*>(vector), n);
         break;
     }
     default: {

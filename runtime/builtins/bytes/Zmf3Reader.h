@@ -291,6 +291,9 @@ private:
     Atom readTypedObject();
     Atom readByteArray();
     Atom readVector(uint8_t marker);
+    // n elements of a numeric vector holding n, each a Word in the
+    // reader's byte order, stored as the element type without boxing.
+    template <class Word, class Vector> void readElements(Vector* vector, uint32_t n);
     Atom readDictionary();
     // The table of a plain Object (exactly Object, its table embedded),
     // made now and sized for members when it has none; or null: for any

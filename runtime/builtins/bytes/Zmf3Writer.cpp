@@ -26,6 +26,7 @@
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/core/WeakAtoms.h"
 
+#include <algorithm>
 #include <bit>
 #include <typeinfo>
 
@@ -505,6 +506,26 @@ void Zmf3Writer::writeDictionary(DictionaryObject* dictionary)
     }
 }
 
+template <class Word, class Vector> void Zmf3Writer::writeElements(Vector* vector, uint32_t length)
+{
+    // A chunk at a time: one write of many elements instead of one each.
+    constexpr uint32_t kChunk = 64;
+    uint8_t bytes[kChunk * sizeof(Word)];
+    const bool little = isLittleEndian();
+    for (uint32_t i = 0; i < length;) {
+        const uint32_t count = std::min(kChunk, length - i);
+        for (uint32_t k = 0; k < count; ++k, ++i) {
+            Word word;
+            if constexpr (sizeof(Word) == 8)
+                word = std::bit_cast<Word>(vector->element(i));
+            else
+                word = Word(vector->element(i));
+            byteorder::store(bytes + k * sizeof(Word), word, little);
+        }
+        put(bytes, count * uint32_t(sizeof(Word)));
+    }
+}
+
 void Zmf3Writer::writeVector(BaseVectorObject* vector, Form form)
 {
     const uint8_t marker = form == Form::kIntVector ? kIntVector
@@ -519,15 +540,18 @@ void Zmf3Writer::writeVector(BaseVectorObject* vector, Form form)
     const uint8_t fixed = vector->isFixed() ? 1 : 0;
     putByte(fixed);
     TvmCore* core = m_toplevel->core();
-    switch (marker) {
-    case kIntVector:
-    case kUIntVector:
-        for (uint32_t i = 0; i < length; ++i)
-            writeInt(core->atomToInt32(vector->getUintProperty(i)));
+    // The numeric kinds' elements as they are stored: through the indexed
+    // read each Number element would be boxed (a collector allocation) only
+    // to be unboxed again. Writing them runs no code, so the length holds.
+    switch (form) {
+    case Form::kIntVector:
+        writeElements<uint32_t>(static_cast<IntVectorObject*>(vector), length);
         return;
-    case kDoubleVector:
-        for (uint32_t i = 0; i < length; ++i)
-            writeDouble(core->atomToNumber(vector->getUintProperty(i)));
+    case Form::kUIntVector:
+        writeElements<uint32_t>(static_cast<UIntVectorObject*>(vector), length);
+        return;
+    case Form::kDoubleVector:
+        writeElements<uint64_t>(static_cast<DoubleVectorObject*>(vector), length);
         return;
     default:
         break;

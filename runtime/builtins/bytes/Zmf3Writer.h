@@ -133,6 +133,9 @@ private:
     void writeByteArray(ByteArrayObject* bytes);
     void writeDictionary(DictionaryObject* dictionary);
     void writeVector(BaseVectorObject* vector, Form form);
+    // A numeric vector's length elements, each a Word in the stream's byte
+    // order, taken as they are stored.
+    template <class Word, class Vector> void writeElements(Vector* vector, uint32_t length);
     void writeDynamicMembers(ScriptObject* object);
     void callDynamicPropertyWriter(ScriptObject* object, ScriptObject* writer);
     void callWriteExternal(ScriptObject* object);

@@ -4,6 +4,7 @@
 // what the reader makes of streams (good and broken), classes through
 // their aliases, and the handles IExternalizable objects are given.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "runtime/builtins/classes/BaseVectorObject.h"
 #include "runtime/builtins/classes/DateClass.h"
 #include "runtime/builtins/classes/DateObject.h"
+#include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/exec/FunctionObjects.h"
@@ -740,6 +742,131 @@ TEST_F(Zmf3Test, ValuesTakenInPlaceAreThoseReadStepByStep)
             EXPECT_EQ(fromStore.errorId, fromStream.errorId);
             EXPECT_EQ(describe(fromStore.value, 0), describe(fromStream.value, 0));
             EXPECT_EQ(ba->getPosition(), other.position());
+        }
+    }
+}
+
+// A numeric vector is written as its elements' big-endian bytes and reads
+// back element for element, bit for bit (-0, NaN payloads, the ends of each
+// range, more elements than one chunk), with its fixed flag, the same in place
+// and from another stream, for either byte order the reader is set to; cut
+// at any byte it is an EOFError with the same bytes consumed both ways.
+TEST_F(Zmf3Test, NumericVectorsWriteTheirBytesAndReadBackBitForBit)
+{
+    MethodFrameGuard frame(entry());
+    const double kDoubles[] = { 0.0, -0.0, 1.5, -1e300, 5e-324, std::numeric_limits<double>::infinity(),
+        std::bit_cast<double>(uint64_t(0x7FF8000000000123)),
+        std::bit_cast<double>(uint64_t(0xFFF0000000000001)), 4294967296.0, -2147483648.0 };
+    const int32_t kInts[] = { 0, 1, -1, INT32_MIN, INT32_MAX, 0x10000000, -0x10000001 };
+    const uint32_t kUints[] = { 0, 1, 0x7FFFFFFF, 0x80000000, UINT32_MAX, 0x10000000 };
+    auto make = [&](uint32_t classNumber, uint32_t n) {
+        return static_cast<BaseVectorClass*>(classOf(classNumber))->newVectorObject(n, false);
+    };
+    // Held by an Array the stack keeps, so no collection takes them.
+    ArrayObject* vectors = newArray();
+    for (const bool fixed : { false, true }) {
+        auto* doubles = static_cast<DoubleVectorObject*>(make(builtinlib::classes::Vector_double, 10));
+        auto* ints = static_cast<IntVectorObject*>(make(builtinlib::classes::Vector_int, 7));
+        auto* uints = static_cast<UIntVectorObject*>(make(builtinlib::classes::Vector_uint, 6));
+        for (uint32_t i = 0; i < 10; ++i)
+            doubles->store(i, kDoubles[i]);
+        for (uint32_t i = 0; i < 7; ++i)
+            ints->store(i, kInts[i]);
+        for (uint32_t i = 0; i < 6; ++i)
+            uints->store(i, kUints[i]);
+        for (BaseVectorObject* v : { static_cast<BaseVectorObject*>(doubles),
+                 static_cast<BaseVectorObject*>(ints), static_cast<BaseVectorObject*>(uints) }) {
+            v->setFixedFlag(fixed);
+            vectors->push(v->toAtom());
+        }
+    }
+    vectors->push(make(builtinlib::classes::Vector_double, 0)->toAtom());
+    // Longer than the writer's chunk of elements, and not a whole number of them.
+    auto* longDoubles = static_cast<DoubleVectorObject*>(make(builtinlib::classes::Vector_double, 150));
+    auto* longInts = static_cast<IntVectorObject*>(make(builtinlib::classes::Vector_int, 150));
+    for (uint32_t i = 0; i < 150; ++i) {
+        longDoubles->store(i, double(i) * -0.37);
+        longInts->store(i, int32_t(i * 0x01020305u));
+    }
+    vectors->push(longDoubles->toAtom());
+    vectors->push(longInts->toAtom());
+    // The bytes a vector is written as: marker, U29 count, fixed byte, then
+    // each element big endian.
+    auto expectedBytes = [](BaseVectorObject* v) {
+        Bytes out;
+        uint32_t width = 4;
+        if (dynamic_cast<DoubleVectorObject*>(v)) {
+            out.push_back(0x0F);
+            width = 8;
+        } else {
+            out.push_back(dynamic_cast<IntVectorObject*>(v) ? 0x0D : 0x0E);
+        }
+        appendU29(out, v->elementCount() << 1 | 1);
+        out.push_back(v->isFixed() ? 1 : 0);
+        for (uint32_t i = 0; i < v->elementCount(); ++i) {
+            uint64_t bits;
+            if (auto* d = dynamic_cast<DoubleVectorObject*>(v))
+                bits = std::bit_cast<uint64_t>(d->element(i));
+            else if (auto* n = dynamic_cast<IntVectorObject*>(v))
+                bits = uint32_t(n->element(i));
+            else
+                bits = static_cast<UIntVectorObject*>(v)->element(i);
+            for (uint32_t b = width; b-- > 0;)
+                out.push_back(uint8_t(bits >> (8 * b)));
+        }
+        return out;
+    };
+    // Each element's bits, with the vector's class, length and flag.
+    auto describe = [](Atom a) -> std::string {
+        if (!atomIsObject(a))
+            return "not a vector";
+        auto* v = dynamic_cast<BaseVectorObject*>(atomPointer<ScriptObject>(a));
+        if (!v)
+            return "not a vector";
+        std::string out = std::to_string(uintptr_t(v->vectorClass())) + (v->isFixed() ? " fixed" : " open");
+        for (uint32_t i = 0; i < v->elementCount(); ++i) {
+            uint64_t bits;
+            if (auto* d = dynamic_cast<DoubleVectorObject*>(v))
+                bits = std::bit_cast<uint64_t>(d->element(i));
+            else if (auto* n = dynamic_cast<IntVectorObject*>(v))
+                bits = uint32_t(n->element(i));
+            else
+                bits = static_cast<UIntVectorObject*>(v)->element(i);
+            out += " " + std::to_string(bits);
+        }
+        return out;
+    };
+    for (uint32_t k = 0; k < vectors->getLength(); ++k) {
+        auto* v = atomPointer<BaseVectorObject>(vectors->getUintProperty(k));
+        const Bytes whole = encode(v->toAtom());
+        EXPECT_EQ(whole, expectedBytes(v));
+        for (const int32_t endian : { DataIOBase::kBigEndian, DataIOBase::kLittleEndian }) {
+            for (size_t cut = 0; cut <= whole.size(); ++cut) {
+                SCOPED_TRACE(describe(v->toAtom()) + (endian ? " little endian" : " big endian") + " cut at "
+                    + std::to_string(cut));
+                const Bytes bytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
+                ByteArrayObject* ba = newByteArray(bytes);
+                Zmf3Reader inPlace(toplevel(), ba->stream());
+                inPlace.setEndian(endian);
+                const Outcome fromStore = outcome([&] { return inPlace.readAtom(); });
+                VectorInput other(toplevel(), bytes);
+                Zmf3Reader byteByByte(toplevel(), other);
+                byteByByte.setEndian(endian);
+                const Outcome fromStream = outcome([&] { return byteByByte.readAtom(); });
+                if (cut == whole.size()) {
+                    EXPECT_EQ(fromStore.errorId, 0);
+                    // The writer's byte order is big endian; read so, every
+                    // element is the one written.
+                    if (endian == DataIOBase::kBigEndian) {
+                        EXPECT_EQ(describe(fromStore.value), describe(v->toAtom()));
+                    }
+                } else {
+                    expectError(fromStore, "EOFError", 2030);
+                }
+                EXPECT_EQ(fromStore.errorId, fromStream.errorId);
+                EXPECT_EQ(describe(fromStore.value), describe(fromStream.value));
+                EXPECT_EQ(ba->getPosition(), other.position());
+            }
         }
     }
 }
