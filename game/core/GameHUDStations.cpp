@@ -24,6 +24,7 @@
 namespace tvmplus {
 
 using game::call;
+using game::definition;
 using game::get;
 using game::join;
 using game::logDebug;
