@@ -297,16 +297,20 @@ Atom ScriptObject::canonicalKey(Atom name, bool intern)
 
 bool ScriptObject::getOwnDynamicProperty(Atom key, Atom& value)
 {
-    if (!isDynamic())
+    // The Traits once: every read of a dynamic property, and each delegate
+    // a read passes, comes through here.
+    const Traits* t = traits();
+    if (!t || t->hashTableOffset() == 0)
         return false;
-    if (HeapHashtable* separate = separateTable(false)) {
-        if (!separate->contains(key))
+    uint8_t* field = reinterpret_cast<uint8_t*>(this) + t->hashTableOffset();
+    if (t->hasFlag(Traits::kSeparateTable)) {
+        HeapHashtable* separate = *reinterpret_cast<HeapHashtable**>(field);
+        if (!separate || !separate->contains(key))
             return false;
         value = separate->get(key);
         return true;
     }
-    auto* table
-        = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(this) + traits()->hashTableOffset());
+    auto* table = reinterpret_cast<AtomHashtable*>(field);
     if (!table->isInitialized())
         return false;
     const AtomSlotView v = table->view();
@@ -321,7 +325,7 @@ Atom ScriptObject::searchDelegates(ScriptObject* start, Atom key, Atom name)
 {
     for (ScriptObject* o = start; o; o = o->m_delegate) {
         Atom value;
-        if (o->isDynamic() && o->getOwnDynamicProperty(key, value))
+        if (o->getOwnDynamicProperty(key, value)) // false for a sealed object
             return value;
     }
     if (isDynamic())
@@ -342,13 +346,19 @@ Atom ScriptObject::getAtomProperty(Atom name)
 
 void ScriptObject::setAtomProperty(Atom name, Atom value)
 {
-    if (!isDynamic())
+    // The Traits once, as getOwnDynamicProperty.
+    const Traits* t = traits();
+    if (!t || t->hashTableOffset() == 0)
         throwCantCreate(name);
     const Atom key = canonicalKey(name, true);
-    if (HeapHashtable* separate = separateTable(true))
-        separate->add(key, value, toplevel());
-    else
-        getTable()->add(key, value, toplevel());
+    if (t->hasFlag(Traits::kSeparateTable)) {
+        separateTable(true)->add(key, value, toplevel());
+        return;
+    }
+    auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(this) + t->hashTableOffset());
+    if (!table->isInitialized())
+        initTableWith(t, gc(), kDefaultTableCapacity);
+    table->add(key, value, toplevel());
 }
 
 bool ScriptObject::deleteAtomProperty(Atom name)
