@@ -51,19 +51,9 @@ static_assert(!AtomSlotView::reachesGrowthThreshold(mostPairsBelowThreshold(1024
 
 // --- Storage -----------------------------------------------------------------------
 
-Atom* AtomHashtable::atoms() const
-{
-    return array()->atoms();
-}
-
 VHgc::GC* AtomHashtable::gc() const
 {
     return VHgc::GC::getGC(array());
-}
-
-AtomSlotView AtomHashtable::view() const
-{
-    return AtomSlotView(atoms(), capacity(), isMarkable());
 }
 
 void AtomHashtable::setCapacity(uint32_t capacity)
@@ -168,11 +158,16 @@ bool AtomHashtable::put(Atom key, Atom value)
             TvmCore::atomWriteBarrier(collector, container, &a[pos], key);
         ++m_count;
     }
-    // An existing key keeps its stored form, and so its mark.
-    if (a[pos + 1] == 0)
-        TvmCore::atomWriteBarrierNoRelease(collector, container, &a[pos + 1], value);
+    // An existing key keeps its stored form, and so its mark. A value
+    // without a pointer over another (an int over an int) has nothing to
+    // release, retain or mark: a plain store.
+    Atom* cell = &a[pos + 1];
+    if (TvmCore::atomHoldsNoPointer(*cell) && TvmCore::atomHoldsNoPointer(value))
+        *cell = value;
+    else if (*cell == 0)
+        TvmCore::atomWriteBarrierNoRelease(collector, container, cell, value);
     else
-        TvmCore::atomWriteBarrier(collector, container, &a[pos + 1], value);
+        TvmCore::atomWriteBarrier(collector, container, cell, value);
     return isNew;
 }
 
