@@ -185,6 +185,37 @@ BindingMemo& bindingMemoFor(const void* traits, const void* name, const void* ns
 }
 static_assert(kBindingMemoEntries == 256, "the index is the mixed word's top byte");
 
+// The full look-up, apart, so that the remembered answer's path saves no
+// registers.
+[[gnu::noinline]] Binding lookUpBinding(
+    Toplevel* toplevel, const Traits* traits, const Multiname* name, Traits** declarer)
+{
+    TraitsBindings* bindings = const_cast<Traits*>(traits)->getTraitsBindings();
+    if (!bindings)
+        return kBindingNone;
+    Traits* found = nullptr;
+    const Binding b = bindings->findBindingAndDeclarer(*name, &found);
+    if (b == kBindingAmbiguous)
+        toplevel->throwTypeError1(1008, toplevel->multinameText(name));
+    if (declarer)
+        *declarer = found;
+    return b;
+}
+
+// lookUpBinding, its answer then remembered in memo for the epoch and reap
+// count read before the look-up began. The whole entry is written after
+// it: a look-up inside this one (a Traits' bindings being built) may have
+// taken the same entry meanwhile.
+[[gnu::noinline]] Binding lookUpAndRemember(Toplevel* toplevel, const Traits* traits, const Multiname* name,
+    BindingMemo* memo, uint64_t epoch, uint64_t reaps)
+{
+    const Binding b = lookUpBinding(toplevel, traits, name, nullptr);
+    const void* ns = name->isNamespaceSet() ? static_cast<const void*>(name->namespaceSet())
+                                            : static_cast<const void*>(name->singleNamespace());
+    *memo = BindingMemo { traits, name->name(), ns, epoch, reaps, b };
+    return b;
+}
+
 } // namespace
 
 Binding Toplevel::getBindingAndDeclarer(const Traits* traits, const Multiname* name, Traits** declarer)
@@ -205,18 +236,9 @@ Binding Toplevel::getBindingAndDeclarer(const Traits* traits, const Multiname* n
     if (memo && memo->traits == traits && memo->name == name->name() && memo->ns == ns && memo->epoch == epoch
         && memo->reaps == reaps)
         return memo->binding;
-    TraitsBindings* bindings = const_cast<Traits*>(traits)->getTraitsBindings();
-    if (!bindings)
-        return kBindingNone;
-    Traits* found = nullptr;
-    const Binding b = bindings->findBindingAndDeclarer(*name, &found);
-    if (b == kBindingAmbiguous)
-        throwTypeError1(1008, multinameText(name));
-    if (declarer)
-        *declarer = found;
-    if (memo)
-        *memo = BindingMemo { traits, name->name(), ns, epoch, reaps, b };
-    return b;
+    if (!memo)
+        return lookUpBinding(this, traits, name, declarer);
+    return lookUpAndRemember(this, traits, name, memo, epoch, reaps);
 }
 
 uint32_t Toplevel::readU30Guarded(const uint8_t*& cursor, const uint8_t* end)
