@@ -51,19 +51,9 @@ static_assert(!AtomSlotView::reachesGrowthThreshold(mostPairsBelowThreshold(1024
 
 // --- Storage -----------------------------------------------------------------------
 
-Atom* AtomHashtable::atoms() const
-{
-    return array()->atoms();
-}
-
 VHgc::GC* AtomHashtable::gc() const
 {
     return VHgc::GC::getGC(array());
-}
-
-AtomSlotView AtomHashtable::view() const
-{
-    return AtomSlotView(atoms(), capacity(), isMarkable());
 }
 
 void AtomHashtable::setCapacity(uint32_t capacity)
@@ -171,13 +161,17 @@ bool AtomHashtable::put(Atom key, Atom value)
     // An existing key keeps its stored form, and so its mark. The value
     // it already holds (a parameter set again before each run) takes no
     // release and retain of itself, and no barrier: the table already
-    // reaches it.
-    if (!isNew && a[pos + 1] == value)
+    // reaches it. A value without a pointer over another (an int over an
+    // int) has nothing to release, retain or mark: a plain store.
+    Atom* cell = &a[pos + 1];
+    if (!isNew && *cell == value)
         return false;
-    if (a[pos + 1] == 0)
-        TvmCore::atomWriteBarrierNoRelease(collector, container, &a[pos + 1], value);
+    if (TvmCore::atomHoldsNoPointer(*cell) && TvmCore::atomHoldsNoPointer(value))
+        *cell = value;
+    else if (*cell == 0)
+        TvmCore::atomWriteBarrierNoRelease(collector, container, cell, value);
     else
-        TvmCore::atomWriteBarrier(collector, container, &a[pos + 1], value);
+        TvmCore::atomWriteBarrier(collector, container, cell, value);
     return isNew;
 }
 

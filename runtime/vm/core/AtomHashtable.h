@@ -27,6 +27,7 @@
 #include <cstdint>
 
 #include "runtime/vm/core/Atom.h"
+#include "runtime/vm/core/AtomArray.h"
 #include "runtime/vm/core/AtomSlotView.h"
 
 namespace VHgc {
@@ -35,7 +36,6 @@ class GC;
 
 namespace tvmplus {
 
-class AtomArray;
 class Toplevel;
 
 class AtomHashtable {
@@ -113,7 +113,9 @@ public:
     // at every new key.
     void growKeepingRoom(uint32_t livePairs, Toplevel* toplevel);
 
-    AtomSlotView view() const;
+    // Inline, with atoms(): every dynamic property's read and write goes
+    // through them.
+    AtomSlotView view() const { return AtomSlotView(atoms(), capacity(), isMarkable()); }
     // The raw word at a position (keys carry their mark).
     Atom atomsAt(uint32_t position) const { return atoms()[position]; }
     AtomArray* array() const { return reinterpret_cast<AtomArray*>(m_arrayWord & ~uintptr_t(7)); }
@@ -121,7 +123,7 @@ public:
 private:
     // destroy of a table that has an array.
     void destroyArray();
-    Atom* atoms() const;
+    Atom* atoms() const { return array()->atoms(); }
     VHgc::GC* gc() const;
     // The two cache words after the pairs (valid with kHasCache).
     Atom* cacheWords() const { return atoms() + capacity(); }

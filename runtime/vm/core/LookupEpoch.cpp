@@ -5,5 +5,6 @@ namespace tvmplus::lookup_epoch {
 
 // Epoch 0 is never current: a zero-filled cache entry is stale.
 std::atomic<uint64_t> gCurrent { 1 };
+std::atomic<uint64_t> gReaps { 0 };
 
 } // namespace tvmplus::lookup_epoch

@@ -14,6 +14,12 @@
 //     inherits) advance it too.
 //  3. One counter serves every core and thread: an advance only costs the
 //     others misses.
+//  4. A core's creation and its end advance it too: a new core's heap may
+//     reuse the addresses of one gone, without a collection between.
+//  5. A reap of counted objects (strings, namespaces, script objects whose
+//     count fell to zero) frees between collections and leaves the epoch
+//     as it is; it counts in reaps() instead, for a cache keyed by such
+//     objects (the binding look-up's memory, ToplevelOperators.cpp).
 #pragma once
 
 #include <atomic>
@@ -31,6 +37,19 @@ inline uint64_t current()
 inline void advance()
 {
     gCurrent.fetch_add(1, std::memory_order_relaxed);
+}
+
+extern std::atomic<uint64_t> gReaps;
+
+inline uint64_t reaps()
+{
+    return gReaps.load(std::memory_order_relaxed);
+}
+
+// Before a reap frees anything.
+inline void noteReap()
+{
+    gReaps.fetch_add(1, std::memory_order_relaxed);
 }
 
 } // namespace tvmplus::lookup_epoch

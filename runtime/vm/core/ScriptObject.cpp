@@ -326,7 +326,7 @@ Atom ScriptObject::searchDelegates(ScriptObject* start, Atom key, Atom name)
 {
     for (ScriptObject* o = start; o; o = o->m_delegate) {
         Atom value;
-        if (o->isDynamic() && o->getOwnDynamicProperty(key, value))
+        if (o->getOwnDynamicProperty(key, value)) // false for a sealed object
             return value;
     }
     if (isDynamic())

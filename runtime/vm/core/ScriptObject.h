@@ -242,6 +242,9 @@ private:
     // The constructor's table of a given capacity (dynamic objects only).
     void initTableOfNew(uint32_t capacity);
     void storeSlotReference(void* field, CountedObject* value);
+    // coerceAndSetSlotAt's kinds other than an atom's and an integer's,
+    // apart so that the common two stay a short leaf.
+    void coerceAndSetSlotSlow(uint32_t offsetAndKind, Traits* type, Atom value);
     // The destructor's part inside a sweep.
     void releaseSlotsOfDying(const Traits* traits);
 

@@ -111,18 +111,39 @@ void ScriptObject::coerceAndSetSlotAt(uint32_t offsetAndKind, Traits* type, Atom
 {
     const SlotRef slot { offsetAndKind, type };
     void* at = slotAddress(slot.offsetAndKind);
-    TvmCore* c = core();
     switch (slotKind(slot.offsetAndKind)) {
-    case kSlotAtom:
+    case kSlotAtom: {
         // A typed atom slot (Object, void) holds no undefined.
         if (value == kUndefinedAtom && slot.type)
             value = kNullObjectAtom;
-        TvmCore::atomWriteBarrier(gc(), this, static_cast<Atom*>(at), value);
+        Atom* cell = static_cast<Atom*>(at);
+        // A value without a pointer over another: nothing to release,
+        // retain or mark, so no barrier. A pointer on either side keeps it.
+        if (TvmCore::atomHoldsNoPointer(*cell) && TvmCore::atomHoldsNoPointer(value)) {
+            *cell = value;
+            return;
+        }
+        TvmCore::atomWriteBarrier(gc(), this, cell, value);
         return;
+    }
     case kSlotInt:
     case kSlotUint:
-        storeRaw<int32_t>(at, c->atomToInt32(value));
+        // ToInt32 of an int atom: its low 32 bits, whatever the kind.
+        storeRaw<int32_t>(at,
+            atomIsInt(value) ? int32_t(uint32_t(uint64_t(atomIntValue(value)))) : core()->atomToInt32(value));
         return;
+    default:
+        break;
+    }
+    coerceAndSetSlotSlow(slot.offsetAndKind, slot.type, value);
+}
+
+void ScriptObject::coerceAndSetSlotSlow(uint32_t offsetAndKind, Traits* type, Atom value)
+{
+    const SlotRef slot { offsetAndKind, type };
+    void* at = slotAddress(slot.offsetAndKind);
+    TvmCore* c = core();
+    switch (slotKind(slot.offsetAndKind)) {
     case kSlotBoolean:
         storeRaw<int32_t>(at, c->atomToBoolean(value) ? 1 : 0);
         return;

@@ -74,6 +74,10 @@ Binding TraitsBindings::findBindingInSet(
 Binding TraitsBindings::findBindingAndDeclarer(const Multiname& name, Traits** declarer) const
 {
     for (const TraitsBindings* level = this; level; level = level->m_base) {
+        // A level that declares nothing (Object's, for most classes) has
+        // nothing to probe: every miss would pass through it.
+        if (level->m_table->count() == 0)
+            continue;
         const Namespace* found = nullptr;
         const Binding b = level->m_table->getMulti(name, &found);
         if (b == kBindingAmbiguous) {

@@ -28,6 +28,9 @@ TvmCore::TvmCore(VHgc::GC* gc, int32_t apiVersionSeries)
     , m_apiVersionSeries(apiVersionSeries)
     , m_activeSeriesMask(1u << apiVersionSeries)
 {
+    // This core's heap may reuse addresses that a look-up cache holds from
+    // one gone (LookupEpoch.h).
+    lookup_epoch::advance();
     // ~TvmCore runs only for a finished constructor: an out-of-memory abort
     // while the constants are made lets go of those made and of the
     // collector here, before the memory of the core goes.
@@ -255,6 +258,8 @@ void TvmCore::releaseConstants()
 
 TvmCore::~TvmCore()
 {
+    // What the caches hold of this core is about to go, without a sweep.
+    lookup_epoch::advance();
     // The sampler goes first: it is its collector's listener and reads the
     // core's call stack.
     m_sampler.reset();

@@ -45,6 +45,7 @@
 #include "runtime/vm/core/ConstantStrings.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/IsolateRef.h"
+#include "runtime/vm/core/LookupEpoch.h"
 #include "runtime/vm/core/NamespaceInternTable.h"
 #include "runtime/vm/core/RecentCache.h"
 #include "runtime/vm/core/RegExpCache.h"
@@ -713,6 +714,7 @@ private:
         }
         void presweep() override { m_core->presweep(); }
         void postsweep() override { m_core->postsweep(); }
+        void prereap() override { lookup_epoch::noteReap(); }
 
     private:
         TvmCore* m_core;

@@ -154,6 +154,56 @@ TEST_F(AtomHashtableTest, StoresCountWhatTheyHoldAndReleaseWhatTheyReplace)
     }
 }
 
+// A value store over an existing key: a word without a pointer over
+// another is stored plainly, and while marking leaves the scanned pairs as
+// they are; a string on either side is counted or released, and a string
+// stored sends the pairs back to be scanned.
+TEST_F(AtomHashtableTest, ValueStoresCountOnlyWhatHoldsAPointer)
+{
+    TableScope s;
+    VHgc::GCRoot root(gc(), &s.table, sizeof(s.table));
+    s.table.init(gc(), 16);
+    String* held[2] = { latin1("key"), latin1("value") };
+    VHgc::GCStackMemoryRoot strings(gc(), held, sizeof held);
+    const Atom key = held[0]->toAtom();
+    String* value = held[1];
+    const uint32_t base = value->refCount();
+    struct Step {
+        const char* what;
+        Atom in;
+        uint32_t count; // the value's over its starting one
+    };
+    const Step kSteps[] = {
+        { "an int into a fresh pair", intToAtom(1), 0 },
+        { "an int over an int", intToAtom(2), 0 },
+        { "false over an int", kFalseAtom, 0 },
+        { "a string over a boolean", value->toAtom(), 1 },
+        { "an int over the string", intToAtom(3), 0 },
+        { "undefined over an int", kUndefinedAtom, 0 },
+    };
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.what);
+        s.table.add(key, step.in, nullptr);
+        EXPECT_EQ(s.table.get(key), step.in);
+        EXPECT_EQ(value->refCount(), base + step.count);
+    }
+
+    gc()->startIncrementalMark();
+    gc()->markRoots(false, 0);
+    gc()->drainMarkStack();
+    AtomArray* pairs = s.table.array();
+    ASSERT_TRUE(VHgc::GC::isMarked(pairs));
+    ASSERT_TRUE(gc()->barrierStack().isEmpty());
+    s.table.add(key, intToAtom(4), nullptr);
+    EXPECT_TRUE(VHgc::GC::isMarked(pairs));
+    EXPECT_TRUE(gc()->barrierStack().isEmpty());
+    s.table.add(key, value->toAtom(), nullptr);
+    EXPECT_FALSE(VHgc::GC::isMarked(pairs)) << "queued again";
+    EXPECT_FALSE(gc()->barrierStack().isEmpty());
+    gc()->abandonMarking();
+    EXPECT_EQ(value->refCount(), base + 1);
+}
+
 // Destruction lets go of each counted key and value once, whatever else the
 // pairs hold: a key that carries the not-enumerable mark, a key whose count
 // is sticky (it stays so), integer keys and values, a double, and pairs

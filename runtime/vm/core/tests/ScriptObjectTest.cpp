@@ -298,6 +298,86 @@ TEST_F(ScriptObjectTest, SlotsStoreAndReadByTheirDeclaredType)
     EXPECT_EQ(raised([&] { o->coerceAndSetSlot(slot("target"), intToAtom(1)); }).id, 1034);
 }
 
+// An untyped slot's store skips the barrier only when neither the old nor
+// the new value holds a pointer: a reference stored is counted and, while
+// marking, marked; one overwritten is released, whatever replaces it.
+TEST_F(ScriptObjectTest, UntypedSlotStoresCountMarkAndReleaseTheirReferences)
+{
+    Traits* t = newClass("Box", { { kTraitSlot, "any" } });
+    Traits* bag = newClass("Bag", {}, true);
+    ScriptObject* held[3] = { newObject(t), newObject(bag), newObject(bag) };
+    VHgc::GCRoot root(gc(), held, sizeof held);
+    ScriptObject* o = held[0];
+    ScriptObject* a = held[1];
+    ScriptObject* b = held[2];
+    const uint32_t any = bindingId(bindingOf(t, "any"));
+    struct Step {
+        const char* what;
+        Atom in;
+        uint32_t aCount, bCount;
+    };
+    const Step steps[] = {
+        { "an int over undefined", intToAtom(5), 0, 0 },
+        { "an int over an int", intToAtom(-9), 0, 0 },
+        { "true over an int", kTrueAtom, 0, 0 },
+        { "an object over a boolean", a->toAtom(), 1, 0 },
+        { "an int over an object", intToAtom(3), 0, 0 },
+        { "an object again", a->toAtom(), 1, 0 },
+        { "another object over it", b->toAtom(), 0, 1 },
+        { "null over an object", kNullObjectAtom, 0, 0 },
+        { "undefined over null", kUndefinedAtom, 0, 0 },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        o->coerceAndSetSlot(any, step.in);
+        EXPECT_EQ(o->getSlotAtom(any), step.in);
+        EXPECT_EQ(a->refCount(), step.aCount);
+        EXPECT_EQ(b->refCount(), step.bCount);
+    }
+
+    // While marking, an int over an int leaves a scanned holder as it is;
+    // an object stored into it sends it back to be scanned again.
+    o->coerceAndSetSlot(any, intToAtom(1));
+    gc()->startIncrementalMark();
+    gc()->markRoots(false, 0);
+    gc()->drainMarkStack();
+    ASSERT_TRUE(VHgc::GC::isMarked(o));
+    ASSERT_TRUE(gc()->barrierStack().isEmpty());
+    o->coerceAndSetSlot(any, intToAtom(2));
+    EXPECT_TRUE(VHgc::GC::isMarked(o));
+    EXPECT_TRUE(gc()->barrierStack().isEmpty());
+    o->coerceAndSetSlot(any, b->toAtom());
+    EXPECT_FALSE(VHgc::GC::isMarked(o)) << "queued again";
+    EXPECT_FALSE(gc()->barrierStack().isEmpty());
+    gc()->abandonMarking();
+    o->coerceAndSetSlot(any, kUndefinedAtom);
+    EXPECT_EQ(b->refCount(), 0u);
+}
+
+// An int or uint slot stores ToInt32 of its value: an int atom beyond 32
+// bits keeps its low 32 bits, as the general conversion answers.
+TEST_F(ScriptObjectTest, IntegerSlotsKeepTheLow32BitsOfWideIntegers)
+{
+    Traits* t = newClass("Ints", { { kTraitSlot, "i", "int" }, { kTraitSlot, "u", "uint" } });
+    ScriptObject* o = newObject(t);
+    const int64_t values[] = { 0, -1, 2147483647, -2147483648LL, 2147483648LL, 4294967301LL, -4294967299LL,
+        (int64_t(1) << 52) + 7, -(int64_t(1) << 52) - 1 };
+    for (const char* name : { "i", "u" }) {
+        const uint32_t slot = bindingId(bindingOf(t, name));
+        for (const int64_t v : values) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(v));
+            const Atom in = int53ToAtom(v);
+            o->coerceAndSetSlot(slot, in);
+            const int32_t expected = core()->atomToInt32(in);
+            const Atom read = o->getSlotAtom(slot);
+            if (*name == 'i')
+                EXPECT_EQ(core()->atomToNumber(read), double(expected));
+            else
+                EXPECT_EQ(core()->atomToNumber(read), double(uint32_t(expected)));
+        }
+    }
+}
+
 TEST_F(ScriptObjectTest, EnumerationWalksTheDynamicTable)
 {
     ScriptObject* o = dynamicObject();

@@ -1,5 +1,7 @@
 // runtime/vm/core/tests/ToplevelTest.cpp
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "runtime/vm/core/NamespaceSet.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -256,6 +258,86 @@ TEST_F(ToplevelTest, AmbiguousBindingsAreTypeErrors)
     attribute.setFlags(attribute.flags() | Multiname::kAttribute);
     EXPECT_EQ(top->getBinding(t, &attribute), kBindingNone);
     EXPECT_EQ(top->getBinding(nullptr, &one), kBindingNone);
+}
+
+// The look-up remembers its answers per (Traits, name, namespace): asked
+// again, each answers as the first time did, a Multiname reused with other
+// parts gets its own answer, an ambiguous name raises every time, and the
+// declarer is still found.
+TEST_F(ToplevelTest, RepeatedBindingLookUpsAnswerAsTheFirst)
+{
+    Namespace* a = core()->newNamespaceOfKind(core()->internStringLatin1("a"), Namespace::kPrivate);
+    Namespace* b = core()->newNamespaceOfKind(core()->internStringLatin1("b"), Namespace::kPrivate);
+    Namespace* pub = core()->publicNamespace();
+    Traits* base = newClass("Base", { { kTraitSlot, "x", "int" }, { kTraitMethod, "m" } });
+    Traits* t = newClass("Derived",
+        { { kTraitSlot, "x", "int", 0, 0, 0, a }, { kTraitGetter, "g" },
+            { kTraitSlot, "y", "int", 0, 0, 0, a }, { kTraitSlot, "y", "int", 0, 0, 0, b } },
+        false, base);
+    auto setOf = [&](Namespace* first, Namespace* second) {
+        NamespaceSet* set = NamespaceSet::create(gc(), 2);
+        set->setMember(0, first);
+        set->setMember(1, second);
+        return set;
+    };
+    NamespaceSet* privateOnly = NamespaceSet::createSingle(gc(), a);
+    String* y = core()->internStringLatin1("y");
+    String* x = core()->internStringLatin1("x");
+    struct Case {
+        const char* what;
+        const Traits* traits;
+        Multiname name;
+        BindingKind kind;
+        int32_t raises; // the error id, or 0
+    };
+    const Case cases[] = {
+        { "public x on the base", base, Multiname(pub, x), kBindVar, 0 },
+        { "public x inherited", t, Multiname(pub, x), kBindVar, 0 },
+        { "private x", t, Multiname(a, x), kBindVar, 0 },
+        { "private x on the base: none", base, Multiname(a, x), kBindNone, 0 },
+        { "a method inherited", t, Multiname(pub, core()->internStringLatin1("m")), kBindMethod, 0 },
+        { "a getter", t, Multiname(pub, core()->internStringLatin1("g")), kBindGet, 0 },
+        { "an absent name", t, Multiname(pub, core()->internStringLatin1("nothing")), kBindNone, 0 },
+        { "a set of one", t, Multiname(privateOnly, x), kBindVar, 0 },
+        { "a set: the nearer level's x", t, Multiname(setOf(a, pub), x), kBindVar, 0 },
+        { "a set finding y twice in one level", t, Multiname(setOf(a, b), y), kBindNone, 1008 },
+    };
+    std::vector<Binding> first;
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(std::string(c.what) + ", round " + std::to_string(round));
+            if (c.raises) {
+                EXPECT_EQ(raised([&] { top->getBinding(c.traits, &c.name); }).id, c.raises);
+                continue;
+            }
+            const Binding b = top->getBinding(c.traits, &c.name);
+            EXPECT_EQ(bindingKind(b), c.kind);
+            if (round == 0)
+                first.push_back(b);
+            else
+                EXPECT_EQ(b, first[i]);
+        }
+    }
+    EXPECT_NE(first[1], first[2]) << "the public and the private x are two slots";
+    EXPECT_EQ(first[7], first[2]);
+    EXPECT_EQ(first[8], first[2]);
+
+    // One Multiname, its parts changed between look-ups, as a temporary
+    // made again at the same address would be.
+    Multiname reused(pub, x);
+    EXPECT_EQ(top->getBinding(t, &reused), first[1]);
+    reused.setNamespace(a);
+    EXPECT_EQ(top->getBinding(t, &reused), first[2]);
+    reused.setName(core()->internStringLatin1("m"));
+    EXPECT_EQ(top->getBinding(t, &reused), kBindingNone);
+    reused.setNamespace(pub);
+    EXPECT_EQ(bindingKind(top->getBinding(t, &reused)), kBindMethod);
+
+    Traits* declarer = nullptr;
+    const Multiname publicX(pub, x);
+    EXPECT_EQ(top->getBindingAndDeclarer(t, &publicX, &declarer), first[1]);
+    EXPECT_EQ(declarer, base);
 }
 
 TEST_F(ToplevelTest, BaseHostOperations)
