@@ -407,7 +407,7 @@ bool GCHeap::keepRegion(const HeapRegion& region, char* start, size_t blocks)
     if (size > m_settings.hardLimit || (m_settings.softLimit != 0 && size > m_settings.softLimit))
         return false;
     m_keptRegions.keep(
-        { region.baseAddr, region.reserveTop, start }, blocks, budget, [this](const KeptRegion& old) {
+        { region.baseAddr, region.reserveTop, start }, blocks, budget, [](const KeptRegion& old) {
             releasePages(old.reservation, size_t(old.reserveTop - old.reservation));
         });
     return true;
@@ -432,7 +432,7 @@ char* GCHeap::takeKeptRegion(size_t count, size_t alignment, HeapRegion& region)
 void GCHeap::releaseKeptRegions()
 {
     m_keptRegions.releaseAll(
-        [this](const KeptRegion& k) { releasePages(k.reservation, size_t(k.reserveTop - k.reservation)); });
+        [](const KeptRegion& k) { releasePages(k.reservation, size_t(k.reserveTop - k.reservation)); });
 }
 
 void GCHeap::releaseRegionMemory(HeapRegion* region)
