@@ -12,6 +12,7 @@
 #include "game/core/ScriptGuards.h"
 #include "game/core/ScriptValues.h"
 #include "game/core/StreetBackdrop.h"
+#include "game/orders/LobbyAhead.h"
 #include "game/save/SaveCells.h"
 #include "gen/game/FinishDayScreen.h"
 #include "gen/game/GameMembers.h"
@@ -568,30 +569,17 @@ void game::resultsahead::drawAhead(Toplevel* t, ScriptObject* closingScene)
     using namespace endofday;
     gamelib::FinishDayScreenSlotsAccess<> scene(closingScene);
     MovieClipObject* module = scene.gameObj();
-    if (!module || scene.aheadResultsBackdrop())
+    if (!module || scene.aheadBackdrop())
         return;
     const LobbyScale s
         = lobbyScaleFor(t, module->toAtom(), kResultsDrawMaxUpscale, kResultsLargestBitmapWidth);
     const Atom bitmap = paintLobby(t, module->toAtom(), s);
-    scene.setAheadResultsBackdrop(static_cast<BitmapObject*>(game::objectOf(bitmap)));
-    scene.setAheadResultsBackdropFrom(game::text(t, lobbyFrom(t, module->toAtom(), s)));
+    game::lobbyahead::keepBackdrop(t, scene, bitmap, lobbyFrom(t, module->toAtom(), s));
 }
 
 Atom game::resultsahead::take(Toplevel* t, ScriptObject* closingScene, const std::string& from)
 {
-    gamelib::FinishDayScreenSlotsAccess<> scene(closingScene);
-    BitmapObject* ahead = scene.aheadResultsBackdrop();
-    String* was = scene.aheadResultsBackdropFrom();
-    scene.setAheadResultsBackdrop(nullptr);
-    scene.setAheadResultsBackdropFrom(nullptr);
-    if (!ahead)
-        return kNullAtom;
-    if (was && std::string(StringUtf8Copy(was).c_str()) == from)
-        return ahead->toAtom();
-    const Atom pixels = get(t, ahead->toAtom(), "bitmapData");
-    if (!atomIsNullOrUndefined(pixels))
-        call(t, pixels, "dispose");
-    return kNullAtom;
+    return game::lobbyahead::takeBackdrop(t, gamelib::FinishDayScreenSlotsAccess<>(closingScene), from);
 }
 
 // The lobby at the smaller of the two upscales; the one the closing scene

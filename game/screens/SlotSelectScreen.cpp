@@ -8,6 +8,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/save/SaveCells.h"
 #include "game/screens/ScreenGuards.h"
+#include "game/workers/SampleLooks.h"
 #include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -147,55 +148,6 @@ bool isTrue(Toplevel* t, Atom object, std::string_view name)
 // The avatar fields, in the order they are built.
 constexpr const char* kAvatars[] = { gamelib::members::any::workerMale, gamelib::members::any::workerFemale,
     gamelib::members::any::workerCustom1, gamelib::members::any::workerCustom2 };
-
-// A custom sample's look: field and value, applied after its defaults.
-struct LookValue {
-    const char* field;
-    double number;
-    const char* text; // null: a number
-};
-constexpr LookValue kCustomMale[] = { { gamelib::members::WorkerData::skinTone, 0xCE9255, nullptr },
-    { gamelib::members::any::hairColor, 0x57422D, nullptr },
-    { gamelib::members::WorkerData::hair, 0, "hair_messyfront2" },
-    { gamelib::members::WorkerData::facialhair, 0, "goatee2" },
-    { gamelib::members::WorkerData::accd, 0, "tint_glasses03:DG" },
-    { gamelib::members::WorkerData::eyeStyle, 2, nullptr },
-    { gamelib::members::WorkerData::eyeDefaultExpression, 1, nullptr },
-    { gamelib::members::WorkerData::mouthDefaultExpression, 12, nullptr },
-    { gamelib::members::WorkerData::eyeHeight, 2, nullptr },
-    { gamelib::members::WorkerData::eyeSpacing, 0, nullptr },
-    { gamelib::members::WorkerData::mouthHeight, -2, nullptr },
-    { gamelib::members::WorkerData::headHeight, -3, nullptr },
-    { gamelib::members::WorkerData::headForward, 6, nullptr } };
-constexpr LookValue kCustomFemale[] = { { gamelib::members::WorkerData::skinTone, 0xECB17D, nullptr },
-    { gamelib::members::any::hairColor, 0xF7CC45, nullptr },
-    { gamelib::members::WorkerData::hair, 0, "hair_waveM" },
-    { gamelib::members::WorkerData::bangs, 0, "hairparts_b_clip" },
-    { gamelib::members::WorkerData::eyeStyle, 10, nullptr },
-    { gamelib::members::WorkerData::eyeDefaultExpression, 15, nullptr },
-    { gamelib::members::WorkerData::mouthDefaultExpression, 1, nullptr },
-    { gamelib::members::WorkerData::eyeHeight, 4, nullptr },
-    { gamelib::members::WorkerData::mouthHeight, 3, nullptr } };
-
-template <size_t N> Atom customSample(BodyScope& s, const char* gender, const LookValue (&look)[N])
-{
-    Toplevel* t = s.toplevel();
-    const Atom record = construct(t, "verodIred.data.WorkerData");
-    call(t, record, gamelib::members::WorkerData::setupDefaults);
-    call(t, record, gamelib::members::WorkerData::setGender,
-        { get(t, definition(t, "verodIred.data.WorkerData"), gender) });
-    for (const LookValue& value : look)
-        set(t, record, value.field, value.text ? textAtom(t, value.text) : number(t, value.number));
-    return record;
-}
-
-Atom premade(BodyScope& s, const char* setup)
-{
-    Toplevel* t = s.toplevel();
-    const Atom record = construct(t, "verodIred.data.WorkerData");
-    call(t, record, setup);
-    return record;
-}
 
 // A premade worker chosen: its slot is written and the screen closes.
 void choosePremade(ScriptObject* self, const char* character, const char* nameConstant)
@@ -503,12 +455,14 @@ void SlotSelectScreen_showCharacter(ScriptObject* self, MethodEnv* env)
         double x;
         bool mirrored;
     } avatars[] = {
-        { 1, slotscreen::premade(s, gamelib::members::WorkerData::setupPremadeMale), 115, true },
-        { 2, slotscreen::premade(s, gamelib::members::WorkerData::setupPremadeFemale), 33, false },
-        { 3, slotscreen::customSample(s, gamelib::members::any::GENDER_MALE, slotscreen::kCustomMale), 79,
-            true },
-        { 3, slotscreen::customSample(s, gamelib::members::any::GENDER_FEMALE, slotscreen::kCustomFemale), 68,
-            false },
+        { 1, game::samplelooks::premade(t, gamelib::members::WorkerData::setupPremadeMale), 115, true },
+        { 2, game::samplelooks::premade(t, gamelib::members::WorkerData::setupPremadeFemale), 33, false },
+        { 3, game::samplelooks::custom(t, gamelib::members::any::GENDER_MALE, game::samplelooks::kCustomMale),
+            79, true },
+        { 3,
+            game::samplelooks::custom(
+                t, gamelib::members::any::GENDER_FEMALE, game::samplelooks::kCustomFemale),
+            68, false },
     };
     for (size_t k = 0; k < std::size(avatars); ++k) {
         const auto& avatar = avatars[k];

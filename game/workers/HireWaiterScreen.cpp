@@ -5,6 +5,7 @@
 // waiter's look and hands over to the custom editor once the fader is full.
 #include "gen/game/HireWaiterScreen.h"
 #include "game/core/ScriptCalls.h"
+#include "game/workers/SampleLooks.h"
 #include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -85,53 +86,6 @@ Atom layoutX(Toplevel* t, double narrow, double middle, double wide)
 {
     return call(t, definition(t, "quillane.api.utils.CoordUtility"), gamelib::members::CoordUtility::getX,
         { number(t, narrow), number(t, middle), number(t, wide) });
-}
-
-// A custom example's look: field and value, applied after its defaults.
-struct LookValue {
-    const char* field;
-    double number;
-    const char* text; // null: a number
-};
-constexpr LookValue kCustomMale[] = { { gamelib::members::WorkerData::skinTone, 0xCE9255, nullptr },
-    { gamelib::members::any::hairColor, 0x57422D, nullptr },
-    { gamelib::members::WorkerData::hair, 0, "hair_messyfront2" },
-    { gamelib::members::WorkerData::facialhair, 0, "goatee2" },
-    { gamelib::members::WorkerData::accd, 0, "tint_glasses03:DG" },
-    { gamelib::members::WorkerData::eyeStyle, 2, nullptr },
-    { gamelib::members::WorkerData::eyeDefaultExpression, 1, nullptr },
-    { gamelib::members::WorkerData::mouthDefaultExpression, 12, nullptr },
-    { gamelib::members::WorkerData::eyeHeight, 2, nullptr },
-    { gamelib::members::WorkerData::eyeSpacing, 0, nullptr },
-    { gamelib::members::WorkerData::mouthHeight, -2, nullptr },
-    { gamelib::members::WorkerData::headHeight, -3, nullptr },
-    { gamelib::members::WorkerData::headForward, 6, nullptr } };
-constexpr LookValue kCustomFemale[] = { { gamelib::members::WorkerData::skinTone, 0xECB17D, nullptr },
-    { gamelib::members::any::hairColor, 0xF7CC45, nullptr },
-    { gamelib::members::WorkerData::hair, 0, "hair_waveM" },
-    { gamelib::members::WorkerData::bangs, 0, "hairparts_b_clip" },
-    { gamelib::members::WorkerData::eyeStyle, 10, nullptr },
-    { gamelib::members::WorkerData::eyeDefaultExpression, 15, nullptr },
-    { gamelib::members::WorkerData::mouthDefaultExpression, 1, nullptr },
-    { gamelib::members::WorkerData::eyeHeight, 4, nullptr },
-    { gamelib::members::WorkerData::mouthHeight, 3, nullptr } };
-
-template <size_t N> Atom customLook(Toplevel* t, const char* gender, const LookValue (&look)[N])
-{
-    const Atom record = game::construct(t, "verodIred.data.WorkerData");
-    call(t, record, gamelib::members::WorkerData::setupDefaults);
-    call(t, record, gamelib::members::WorkerData::setGender,
-        { get(t, definition(t, "verodIred.data.WorkerData"), gender) });
-    for (const LookValue& value : look)
-        set(t, record, value.field, value.text ? textAtom(t, value.text) : number(t, value.number));
-    return record;
-}
-
-Atom premadeLook(Toplevel* t, const char* setup)
-{
-    const Atom record = game::construct(t, "verodIred.data.WorkerData");
-    call(t, record, setup);
-    return record;
 }
 
 // A candidate's avatar in its panel: a still picture that lets presses
@@ -240,9 +194,13 @@ void HireWaiterScreen_setupPanelOptions(ScriptObject* self, MethodEnv*)
             set(t, custom, "visible", kTrueAtom);
             takesNoPointer(t, custom);
             candidate(self, gamelib::members::HireWaiterScreen::workerCustom1, inside,
-                customLook(t, gamelib::members::any::GENDER_MALE, kCustomMale), 79, true);
+                game::samplelooks::custom(
+                    t, gamelib::members::any::GENDER_MALE, game::samplelooks::kCustomMale),
+                79, true);
             candidate(self, gamelib::members::HireWaiterScreen::workerCustom2, inside,
-                customLook(t, gamelib::members::any::GENDER_FEMALE, kCustomFemale), 68, false);
+                game::samplelooks::custom(
+                    t, gamelib::members::any::GENDER_FEMALE, game::samplelooks::kCustomFemale),
+                68, false);
             continue;
         }
         const bool male = names[i] == "male";
@@ -255,10 +213,10 @@ void HireWaiterScreen_setupPanelOptions(ScriptObject* self, MethodEnv*)
         call(t, get(t, custom, "newstar"), "stop");
         if (male)
             candidate(self, gamelib::members::HireWaiterScreen::workerMale, inside,
-                premadeLook(t, gamelib::members::WorkerData::setupPremadeMale), 115, true);
+                game::samplelooks::premade(t, gamelib::members::WorkerData::setupPremadeMale), 115, true);
         else
             candidate(self, gamelib::members::HireWaiterScreen::workerFemale, inside,
-                premadeLook(t, gamelib::members::WorkerData::setupPremadeFemale), 33, false);
+                game::samplelooks::premade(t, gamelib::members::WorkerData::setupPremadeFemale), 33, false);
     }
 }
 

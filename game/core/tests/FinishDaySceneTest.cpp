@@ -153,8 +153,8 @@ TEST_F(FinishDaySceneTest, TheResultsBackdropIsDrawnAheadInAStillFrame)
                     return;
                 }
                 auto slots = gamelib::FinishDayScreenSlotsAccess<>(game::objectOf(scene()));
-                if (slots.aheadResultsBackdrop() && !aheadFrom) {
-                    ahead = slots.aheadResultsBackdrop()->toAtom();
+                if (slots.aheadBackdrop() && !aheadFrom) {
+                    ahead = slots.aheadBackdrop()->toAtom();
                     aheadFrom = numberOf(sceneClip(), "currentFrame");
                     if (each.repapered)
                         put(get(module(), "userData"), "lobbyWallpaper", num(3));
