@@ -790,9 +790,17 @@ TEST_F(Zmf3Test, NumericVectorsWriteTheirBytesAndReadBackBitForBit)
     }
     vectors->push(longDoubles->toAtom());
     vectors->push(longInts->toAtom());
+    // An element's bits: a double's whole word, an int's or uint's 32.
+    auto elementBits = [](BaseVectorObject* v, uint32_t i) -> uint64_t {
+        if (auto* d = dynamic_cast<DoubleVectorObject*>(v))
+            return std::bit_cast<uint64_t>(d->element(i));
+        if (auto* n = dynamic_cast<IntVectorObject*>(v))
+            return uint32_t(n->element(i));
+        return static_cast<UIntVectorObject*>(v)->element(i);
+    };
     // The bytes a vector is written as: marker, U29 count, fixed byte, then
     // each element big endian.
-    auto expectedBytes = [](BaseVectorObject* v) {
+    auto expectedBytes = [&](BaseVectorObject* v) {
         Bytes out;
         uint32_t width = 4;
         if (dynamic_cast<DoubleVectorObject*>(v)) {
@@ -804,20 +812,14 @@ TEST_F(Zmf3Test, NumericVectorsWriteTheirBytesAndReadBackBitForBit)
         appendU29(out, v->elementCount() << 1 | 1);
         out.push_back(v->isFixed() ? 1 : 0);
         for (uint32_t i = 0; i < v->elementCount(); ++i) {
-            uint64_t bits;
-            if (auto* d = dynamic_cast<DoubleVectorObject*>(v))
-                bits = std::bit_cast<uint64_t>(d->element(i));
-            else if (auto* n = dynamic_cast<IntVectorObject*>(v))
-                bits = uint32_t(n->element(i));
-            else
-                bits = static_cast<UIntVectorObject*>(v)->element(i);
+            const uint64_t bits = elementBits(v, i);
             for (uint32_t b = width; b-- > 0;)
                 out.push_back(uint8_t(bits >> (8 * b)));
         }
         return out;
     };
     // Each element's bits, with the vector's class, length and flag.
-    auto describe = [](Atom a) -> std::string {
+    auto describe = [&](Atom a) -> std::string {
         if (!atomIsObject(a))
             return "not a vector";
         auto* v = dynamic_cast<BaseVectorObject*>(atomPointer<ScriptObject>(a));
@@ -825,13 +827,7 @@ TEST_F(Zmf3Test, NumericVectorsWriteTheirBytesAndReadBackBitForBit)
             return "not a vector";
         std::string out = std::to_string(uintptr_t(v->vectorClass())) + (v->isFixed() ? " fixed" : " open");
         for (uint32_t i = 0; i < v->elementCount(); ++i) {
-            uint64_t bits;
-            if (auto* d = dynamic_cast<DoubleVectorObject*>(v))
-                bits = std::bit_cast<uint64_t>(d->element(i));
-            else if (auto* n = dynamic_cast<IntVectorObject*>(v))
-                bits = uint32_t(n->element(i));
-            else
-                bits = static_cast<UIntVectorObject*>(v)->element(i);
+            const uint64_t bits = elementBits(v, i);
             out += " " + std::to_string(bits);
         }
         return out;
