@@ -1263,8 +1263,9 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     // --- Fused steps (FusedInstructions.h) -----------------------------------------
                     // Each form's entry reads the first local and goes to its
                     // kind's step, which reads the second operand; with both
-                    // ints the step runs the three instructions, else only the
-                    // first, and the second runs next on its own.
+                    // ints an int step runs the three instructions, else only
+                    // the first, and the second runs next on its own. A
+                    // property step pushes both and runs the access's handler.
 #define TVM_FUSED_ENTRIES(kind)                                                                              \
     fused_##kind##_0 : fusedFirst = regs[0];                                                                 \
     goto fused_##kind;                                                                                       \
@@ -1278,9 +1279,8 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     goto fused_##kind;
                     TVM_FUSED_KINDS(TVM_FUSED_ENTRIES)
 #undef TVM_FUSED_ENTRIES
-// The second operand into second, p past it (at the third instruction);
-// without two ints the first instruction's push alone.
-#define TVM_FUSED_OPERANDS()                                                                                 \
+// The second operand into second, p past it (at the third instruction).
+#define TVM_FUSED_SECOND()                                                                                   \
     const uint8_t* p = pc;                                                                                   \
     Atom second;                                                                                             \
     if (*p == OP_getlocal) {                                                                                 \
@@ -1291,7 +1291,11 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         p += 2;                                                                                              \
     } else {                                                                                                 \
         second = regs[*p++ - OP_getlocal0];                                                                  \
-    }                                                                                                        \
+    }
+// The second operand as above; without two ints the first instruction's
+// push alone.
+#define TVM_FUSED_OPERANDS()                                                                                 \
+    TVM_FUSED_SECOND();                                                                                      \
     if (!bothInt(fusedFirst, second)) [[unlikely]] {                                                         \
         *++sp = fusedFirst;                                                                                  \
         TVM_NEXT();                                                                                          \
@@ -1347,6 +1351,43 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     TVM_FUSED_INT(bitand, a & b)
                     TVM_FUSED_INT(bitor, a | b)
                     TVM_FUSED_INT(bitxor, a ^ b)
+                    // Neither read can raise, call out or be a place the sampler or the
+                    // debugger stops at, so only the access is seen, as the running
+                    // instruction and with the stack as it finds it: both values are pushed
+                    // before the look-up (a slot read or a store's conversion may collect or
+                    // call out), and the cached path takes them from registers rather than
+                    // back from the stack. A miss runs the access's own full look-up, which
+                    // fills the cache, calls a getter or setter and raises its errors.
+                fused_getproperty : {
+                    TVM_FUSED_SECOND();
+                    sp[1] = fusedFirst;
+                    sp[2] = second;
+                    insn = p;
+                    pc = p + 1;
+                    const uint32_t at = uint32_t(p - codeStart);
+                    const uint32_t index = TVM_U30(pc);
+                    Atom top = second;
+                    if (readCachedSlot(ctx, at, top)) {
+                        sp[2] = top;
+                        sp += 2;
+                    } else {
+                        sp = getProperty(ctx, at, index, sp + 2);
+                    }
+                    TVM_NEXT();
+                }
+                fused_setproperty : {
+                    TVM_FUSED_SECOND();
+                    sp[1] = fusedFirst;
+                    sp[2] = second;
+                    insn = p;
+                    pc = p + 1;
+                    const uint32_t at = uint32_t(p - codeStart);
+                    const uint32_t index = TVM_U30(pc);
+                    if (!storeCachedSlot(ctx, at, fusedFirst, second))
+                        sp = setProperty(ctx, at, index, sp + 2);
+                    TVM_NEXT();
+                }
+#undef TVM_FUSED_SECOND
 #undef TVM_FUSED_OPERANDS
 #undef TVM_FUSED_BRANCH
 #undef TVM_FUSED_INT
