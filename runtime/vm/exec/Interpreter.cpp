@@ -1368,6 +1368,21 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     const uint32_t index = TVM_U30(pc);
                     Atom top = second;
                     if (readCachedSlot(ctx, at, top)) {
+                        // An int add of the value below, then a store to one
+                        // of the first four registers, run here too, as after
+                        // a fused int step.
+                        if (*pc == OP_add_i && bothInt(fusedFirst, top)) {
+                            const int32_t value = int32Add(lowInt32(fusedFirst), lowInt32(top));
+                            if (pc[1] >= OP_setlocal0 && pc[1] <= OP_setlocal3) {
+                                regs[pc[1] - OP_setlocal0] = intToAtom(value);
+                                pc += 2;
+                                TVM_NEXT();
+                            }
+                            sp[1] = intToAtom(value);
+                            ++sp;
+                            ++pc;
+                            TVM_NEXT();
+                        }
                         sp[2] = top;
                         sp += 2;
                     } else {

@@ -808,6 +808,28 @@ TEST_F(InterpreterNamesTest, FusedPropertyStepsKeepTheAccessesRules)
         EXPECT_EQ(describe(call("addXEnteredInMiddle", { p, i(10), kTrueAtom })), "int 16");
         gc()->collect();
     }
+    // A cached read that an int add of the value below (and a store) follow
+    // runs them in its step when both are ints: each site's first run
+    // fills its cache, the second takes the step's path.
+    const struct {
+        Atom receiver;
+        Atom x; // stored first
+        Atom k;
+        const char* sum;
+    } kIntSums[] = {
+        { p, i(5), i(10), "int 15" }, { p, i(INT32_MAX), i(1), "int -2147483648" }, // wraps
+        { p, i(5), i((int64_t(1) << 40) + 2), "int 7" }, // the low 32 bits
+        { p, i(5), d(2.5), "int 7" }, // the value below no int: the add alone
+        { b, s("3"), i(1), "int 4" }, // the read's value no int
+        { g, i(-200), i(1), "int -99" }, // a getter: always the full look-up
+    };
+    for (const char* name : { "addIntXStored", "addIntX" })
+        for (const auto& row : kIntSums)
+            for (int run = 0; run < 2; ++run) {
+                SCOPED_TRACE(std::string(name) + " " + row.sum + " run " + std::to_string(run));
+                call("setX", { row.receiver, row.x });
+                EXPECT_EQ(describe(call(name, { row.receiver, row.k })), row.sum);
+            }
     // getlocal3 iffalse at 0, getlocal2 increment_i jump at 5; the fused
     // read at 11 (getlocal2 getlocal1 getproperty) is the one byte changed.
     const ResolvedSignature* sig = method("addXEnteredInMiddle")->getSignature();

@@ -176,6 +176,11 @@ def fused_bodies(lib):
       build=lambda a: a.op("getlocal1").op("getlocal2").label("s").op("setproperty", "x").label("e")
       .op("pushbyte", 0).op("returnvalue").label("h").op("pop").op("pushbyte", 7).op("returnvalue"))
 
+    # k + o.x in int arithmetic, stored to a register, then without the store.
+    f("addIntXStored", [None, None], locals_=4, build=lambda a: a.op("getlocal2").op("getlocal1")
+      .op("getproperty", "x").op("add_i").op("setlocal3").op("getlocal3").op("returnvalue"))
+    f("addIntX", [None, None], build=lambda a: a.op("getlocal2").op("getlocal1").op("getproperty", "x")
+      .op("add_i").op("returnvalue"))
     # k + o.x, or with flag (k + 1) + o.x, the jump entering the fused read after its first local.
     def enters_property_step(a):
         a.op("getlocal3").op("iffalse", "plain").op("getlocal2").op("increment_i").op("jump", "mid")
