@@ -1,15 +1,19 @@
 // runtime/vm/exec/FusedInstructions.h
 //
 // The interpreter's run copy of a method's code, in which a local read, a
-// second local read or a small constant, and an integer compare-and-branch
-// or integer operation that follow each other run as one step: the copy is
+// second local read or a small constant, and an integer compare-and-branch,
+// an integer operation or a property read or write that follow each other
+// run as one step: the copy is
 // the block's code with the first byte of each such sequence replaced by a
 // fused opcode, a byte no valid instruction uses. Every other byte is the
 // block's, so the copy has the same length and offsets: a branch into the
 // middle of a sequence runs its instructions one by one, handler ranges,
 // inline-cache sites and the running instruction's offset are the same as
-// in the block, and a fused step whose values are not both ints runs only
-// its first instruction and goes on with the second.
+// in the block, and a fused int step whose values are not both ints runs
+// only its first instruction and goes on with the second. A property step
+// pushes both values and then runs the access as that instruction alone
+// does, as the running one: its inline cache, miss path, getter or setter
+// and errors are the instruction's own.
 //
 // The first instruction is getlocal0..getlocal3 or getlocal (the form), the
 // second getlocal0..getlocal3, getlocal or pushbyte, the third one of the
@@ -47,10 +51,12 @@ namespace fused {
     X(subtract_i)                                                                                            \
     X(bitand)                                                                                                \
     X(bitor)                                                                                                 \
-    X(bitxor)
+    X(bitxor)                                                                                                \
+    X(getproperty)                                                                                           \
+    X(setproperty)
 
 #define TVM_FUSED_KIND_OPCODE(name) OP_##name,
-inline constexpr std::array<uint8_t, 13> kKindOpcodes = { TVM_FUSED_KINDS(TVM_FUSED_KIND_OPCODE) };
+inline constexpr std::array<uint8_t, 15> kKindOpcodes = { TVM_FUSED_KINDS(TVM_FUSED_KIND_OPCODE) };
 #undef TVM_FUSED_KIND_OPCODE
 inline constexpr int kKindCount = int(kKindOpcodes.size());
 // Forms 0-3: getlocal0..getlocal3; form 4: getlocal with its register.
@@ -59,11 +65,11 @@ inline constexpr int kFusedCount = kKindCount * kFormCount;
 
 // The fused opcode of (form, kind) is kFusedBytes[kind * kFormCount + form];
 // none of them is a valid instruction (checked where the table is used).
-inline constexpr std::array<uint8_t, kFusedCount> kFusedBytes
-    = { 0x3F, 0x69, 0x6B, 0x7C, 0x7D, 0x7E, 0x7F, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x8F, 0x98, 0x99, 0x9A, 0x9B,
-          0x9C, 0x9D, 0x9E, 0x9F, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xC8,
-          0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xE0,
-          0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xF6, 0xF7 };
+inline constexpr std::array<uint8_t, kFusedCount> kFusedBytes = { 0x3F, 0x69, 0x6B, 0x7C, 0x7D, 0x7E, 0x7F,
+    0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x8F, 0x98, 0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F, 0xB5, 0xB6, 0xB7,
+    0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF, 0xD8,
+    0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9,
+    0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xF6, 0xF7, 0x00, 0xF5, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF };
 
 inline constexpr uint8_t fusedByte(int form, int kind)
 {

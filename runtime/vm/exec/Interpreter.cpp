@@ -409,6 +409,20 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         sp[0] = (expression);                                                                                \
     } while (0)
 
+// The second operand into second, p past it (at the third instruction).
+#define TVM_FUSED_SECOND()                                                                                   \
+    const uint8_t* p = pc;                                                                                   \
+    Atom second;                                                                                             \
+    if (*p == OP_getlocal) {                                                                                 \
+        ++p;                                                                                                 \
+        second = regs[readU30(p)];                                                                           \
+    } else if (*p == OP_pushbyte) {                                                                          \
+        second = intToAtom(int8_t(p[1]));                                                                    \
+        p += 2;                                                                                              \
+    } else {                                                                                                 \
+        second = regs[*p++ - OP_getlocal0];                                                                  \
+    }
+
     // The first local of a fused step, read by its form's entry.
     Atom fusedFirst;
 
@@ -997,6 +1011,58 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                         sp = setProperty(ctx, at, index, sp);
                     TVM_NEXT();
                 }
+                    // Two local reads and this access as one fused step (FusedInstructions.h).
+                    // Neither read can raise, call out or be a place the sampler or the debugger
+                    // stops at, so only the access is seen, as the running instruction and with
+                    // the stack as it finds it: both values are pushed before the look-up (a slot
+                    // read or a store's conversion may collect or call out), and the cached path
+                    // takes them from registers rather than back from the stack. A miss runs the
+                    // access's own full look-up, which fills the cache, calls a getter or setter
+                    // and raises its errors.
+                fused_getproperty : {
+                    TVM_FUSED_SECOND();
+                    sp[1] = fusedFirst;
+                    sp[2] = second;
+                    insn = p;
+                    pc = p + 1;
+                    const uint32_t at = uint32_t(p - codeStart);
+                    const uint32_t index = TVM_U30(pc);
+                    Atom top = second;
+                    if (readCachedSlot(ctx, at, top)) {
+                        // An int add of the value below, then a store to one
+                        // of the first four registers, run here too, as after
+                        // a fused int step.
+                        if (*pc == OP_add_i && bothInt(fusedFirst, top)) {
+                            const int32_t value = int32Add(lowInt32(fusedFirst), lowInt32(top));
+                            if (pc[1] >= OP_setlocal0 && pc[1] <= OP_setlocal3) {
+                                regs[pc[1] - OP_setlocal0] = intToAtom(value);
+                                pc += 2;
+                                TVM_NEXT();
+                            }
+                            sp[1] = intToAtom(value);
+                            ++sp;
+                            ++pc;
+                            TVM_NEXT();
+                        }
+                        sp[2] = top;
+                        sp += 2;
+                    } else {
+                        sp = getProperty(ctx, at, index, sp + 2);
+                    }
+                    TVM_NEXT();
+                }
+                fused_setproperty : {
+                    TVM_FUSED_SECOND();
+                    sp[1] = fusedFirst;
+                    sp[2] = second;
+                    insn = p;
+                    pc = p + 1;
+                    const uint32_t at = uint32_t(p - codeStart);
+                    const uint32_t index = TVM_U30(pc);
+                    if (!storeCachedSlot(ctx, at, fusedFirst, second))
+                        sp = setProperty(ctx, at, index, sp + 2);
+                    TVM_NEXT();
+                }
                 handler_initproperty:
                 case OP_initproperty:
                     sp = initProperty(ctx, site(), TVM_U30(pc), sp);
@@ -1263,8 +1329,9 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     // --- Fused steps (FusedInstructions.h) -----------------------------------------
                     // Each form's entry reads the first local and goes to its
                     // kind's step, which reads the second operand; with both
-                    // ints the step runs the three instructions, else only the
-                    // first, and the second runs next on its own.
+                    // ints an int step runs the three instructions, else only
+                    // the first, and the second runs next on its own. The
+                    // property steps are beside the accesses' handlers.
 #define TVM_FUSED_ENTRIES(kind)                                                                              \
     fused_##kind##_0 : fusedFirst = regs[0];                                                                 \
     goto fused_##kind;                                                                                       \
@@ -1278,20 +1345,10 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     goto fused_##kind;
                     TVM_FUSED_KINDS(TVM_FUSED_ENTRIES)
 #undef TVM_FUSED_ENTRIES
-// The second operand into second, p past it (at the third instruction);
-// without two ints the first instruction's push alone.
+// The second operand as above; without two ints the first instruction's
+// push alone.
 #define TVM_FUSED_OPERANDS()                                                                                 \
-    const uint8_t* p = pc;                                                                                   \
-    Atom second;                                                                                             \
-    if (*p == OP_getlocal) {                                                                                 \
-        ++p;                                                                                                 \
-        second = regs[readU30(p)];                                                                           \
-    } else if (*p == OP_pushbyte) {                                                                          \
-        second = intToAtom(int8_t(p[1]));                                                                    \
-        p += 2;                                                                                              \
-    } else {                                                                                                 \
-        second = regs[*p++ - OP_getlocal0];                                                                  \
-    }                                                                                                        \
+    TVM_FUSED_SECOND();                                                                                      \
     if (!bothInt(fusedFirst, second)) [[unlikely]] {                                                         \
         *++sp = fusedFirst;                                                                                  \
         TVM_NEXT();                                                                                          \
@@ -1347,6 +1404,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     TVM_FUSED_INT(bitand, a & b)
                     TVM_FUSED_INT(bitor, a | b)
                     TVM_FUSED_INT(bitxor, a ^ b)
+#undef TVM_FUSED_SECOND
 #undef TVM_FUSED_OPERANDS
 #undef TVM_FUSED_BRANCH
 #undef TVM_FUSED_INT

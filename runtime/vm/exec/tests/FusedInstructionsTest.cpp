@@ -48,6 +48,19 @@ TEST(FusedInstructionsTest, OnlyWholeReachedSequencesOfTheFusedShapesFuse)
         { "an operand byte like a read is no start", { OP_getlocal, OP_getlocal, OP_getlocal1, OP_add_i },
             { 0, 2, 3 }, { { 0, fusedOf(4, OP_add_i) } } },
         { "code that ends inside a sequence", { OP_getlocal0, OP_getlocal1 }, { 0, 1 }, {} },
+        // Property accesses: the u30 name index after the access is its own.
+        { "a property read of the second local",
+            { OP_getlocal3, OP_getlocal1, OP_getproperty, 0x81, 0x01, OP_add_i }, { 0, 1, 2, 5 },
+            { { 0, fusedOf(3, OP_getproperty) } } },
+        { "a property write of a long read and a constant",
+            { OP_getlocal, 9, OP_pushbyte, 0, OP_setproperty, 4 }, { 0, 2, 4 },
+            { { 0, fusedOf(4, OP_setproperty) } } },
+        { "one local before a read is not a fused shape", { OP_getlocal1, OP_getproperty, 4, OP_getlocal2 },
+            { 0, 1, 3 }, {} },
+        { "a read's result stored is not the second operand",
+            { OP_getlocal0, OP_getlocal1, OP_getproperty, 4, OP_setproperty, 5 }, { 0, 1, 2, 4 },
+            { { 0, fusedOf(0, OP_getproperty) } } },
+        { "the access not reached", { OP_getlocal0, OP_getlocal1, OP_setproperty, 4 }, { 0, 1 }, {} },
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.what);

@@ -770,6 +770,76 @@ TEST_F(InterpreterNamesTest, ACachedSlotSiteKeepsEachClassLayoutAndConversion)
     }
 }
 
+// Two local reads and a property access run as one step of the run copy:
+// each site still fills and follows its inline cache, calls getters and
+// setters, raises with the access as the running instruction (the
+// handlers' ranges start after the reads) and, entered after its first
+// read, runs one by one.
+TEST_F(InterpreterNamesTest, FusedPropertyStepsKeepTheAccessesRules)
+{
+    toplevel->setMethodCallPath(vtableMethodCallPath()); // getters and setters are called through it
+    const Atom p = newObject("Point")->toAtom(); // x:int declared
+    const Atom g = newObject("Gauge")->toAtom(); // x a getter (stored + 100) and a setter
+    const Atom b = newBag()->toAtom(); // dynamic
+    const Atom holder = newObject("Holder")->toAtom(); // x:Point
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // One fused read site and one fused write site (setX) over a slot,
+        // a getter and setter pair and a dynamic member in turn.
+        call("setX", { p, i(5) });
+        EXPECT_EQ(describe(call("addX", { p, i(10) })), "int 15");
+        call("setX", { g, i(3 + round) });
+        EXPECT_EQ(describe(call("addX", { g, i(10) })), "int " + std::to_string(113 + round));
+        call("setX", { b, s("x") });
+        EXPECT_EQ(describe(call("addX", { b, s("k") })), "string kx");
+        EXPECT_EQ(describe(call("addX", { p, i(10) })), "int 15");
+        // Raised on the miss path (no receiver), and by the cached store's
+        // conversion (Holder's entry filled first): caught, the stack
+        // afresh, and the slot as it was.
+        EXPECT_EQ(describe(call("addXCaught", { p, i(1) })), "int 6");
+        EXPECT_EQ(describe(call("addXCaught", { kNullObjectAtom, i(1) })), "int 7");
+        EXPECT_EQ(describe(call("addXCaught", { kUndefinedAtom, i(1) })), "int 7");
+        EXPECT_EQ(describe(call("setXCaught", { holder, p })), "int 0");
+        EXPECT_EQ(describe(call("setXCaught", { holder, s("no point") })), "int 7");
+        EXPECT_EQ(call("getX", { holder }), p);
+        EXPECT_EQ(describe(call("setXCaught", { kNullObjectAtom, i(1) })), "int 7");
+        // Entered after the first read, the instructions run one by one.
+        EXPECT_EQ(describe(call("addXEnteredInMiddle", { p, i(10), kFalseAtom })), "int 15");
+        EXPECT_EQ(describe(call("addXEnteredInMiddle", { p, i(10), kTrueAtom })), "int 16");
+        gc()->collect();
+    }
+    // A cached read that an int add of the value below (and a store) follow
+    // runs them in its step when both are ints: each site's first run
+    // fills its cache, the second takes the step's path.
+    const struct {
+        Atom receiver;
+        Atom x; // stored first
+        Atom k;
+        const char* sum;
+    } kIntSums[] = {
+        { p, i(5), i(10), "int 15" }, { p, i(INT32_MAX), i(1), "int -2147483648" }, // wraps
+        { p, i(5), i((int64_t(1) << 40) + 2), "int 7" }, // the low 32 bits
+        { p, i(5), d(2.5), "int 7" }, // the value below no int: the add alone
+        { b, s("3"), i(1), "int 4" }, // the read's value no int
+        { g, i(-200), i(1), "int -99" }, // a getter: always the full look-up
+    };
+    for (const char* name : { "addIntXStored", "addIntX" })
+        for (const auto& row : kIntSums)
+            for (int run = 0; run < 2; ++run) {
+                SCOPED_TRACE(std::string(name) + " " + row.sum + " run " + std::to_string(run));
+                call("setX", { row.receiver, row.x });
+                EXPECT_EQ(describe(call(name, { row.receiver, row.k })), row.sum);
+            }
+    // getlocal3 iffalse at 0, getlocal2 increment_i jump at 5; the fused
+    // read at 11 (getlocal2 getlocal1 getproperty) is the one byte changed.
+    const ResolvedSignature* sig = method("addXEnteredInMiddle")->getSignature();
+    std::vector<int32_t> changed;
+    for (int32_t k = 0; k < sig->codeLength(); ++k)
+        if (sig->codeStart()[k] != sig->blockCodeStart()[k])
+            changed.push_back(k);
+    EXPECT_EQ(changed, (std::vector<int32_t> { 11 }));
+}
+
 // One call site kept hot on each of two classes that bind step to methods
 // at different dispatch ids: every run calls the receiver's own method,
 // with its argument coerced to the declared int.

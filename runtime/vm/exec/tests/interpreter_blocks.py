@@ -164,6 +164,30 @@ def fused_bodies(lib):
     f("fusedStoredThenAdded", [None], locals_=3, max_stack=3,
       build=lambda a: a.op("getlocal1").op("pushbyte", 5).op("subtract_i").op("setlocal2").op("getlocal2")
       .op("getlocal2").op("getlocal1").op("add_i").op("add_i").op("returnvalue"))
+    # Two local reads and a property access fuse: addX(o, k) k + o.x, one site for every class.
+    f("addX", [None, None], build=lambda a: a.op("getlocal2").op("getlocal1").op("getproperty", "x").op("add")
+      .op("returnvalue"))
+    # The handlers' ranges start at the access, after the step's two reads: k + o.x, and o.x = v
+    # answering 0, each answering 7 when the access raises.
+    f("addXCaught", [None, None], handlers=[("s", "e", "h")],
+      build=lambda a: a.op("getlocal2").op("getlocal1").label("s").op("getproperty", "x").label("e").op("add")
+      .op("returnvalue").label("h").op("pop").op("pushbyte", 7).op("returnvalue"))
+    f("setXCaught", [None, None], handlers=[("s", "e", "h")],
+      build=lambda a: a.op("getlocal1").op("getlocal2").label("s").op("setproperty", "x").label("e")
+      .op("pushbyte", 0).op("returnvalue").label("h").op("pop").op("pushbyte", 7).op("returnvalue"))
+
+    # k + o.x in int arithmetic, stored to a register, then without the store.
+    f("addIntXStored", [None, None], locals_=4, build=lambda a: a.op("getlocal2").op("getlocal1")
+      .op("getproperty", "x").op("add_i").op("setlocal3").op("getlocal3").op("returnvalue"))
+    f("addIntX", [None, None], build=lambda a: a.op("getlocal2").op("getlocal1").op("getproperty", "x")
+      .op("add_i").op("returnvalue"))
+    # k + o.x, or with flag (k + 1) + o.x, the jump entering the fused read after its first local.
+    def enters_property_step(a):
+        a.op("getlocal3").op("iffalse", "plain").op("getlocal2").op("increment_i").op("jump", "mid")
+        a.label("plain").op("getlocal2").label("mid").op("getlocal1").op("getproperty", "x").op("add")
+        a.op("returnvalue")
+
+    f("addXEnteredInMiddle", [None, None, None], max_stack=2, build=enters_property_step)
 
 
 def trace_bodies(lib):
@@ -367,6 +391,16 @@ def interpreter_library():
                                                                                          local_count=2)
     lib.define_class("Stepper", itraits=[tqb.Trait.method_trait(lib.q("skip"), skip),
                                          tqb.Trait.method_trait(lib.q("step"), step2)])
+    # Gauge: get x() answers stored + 100, set x(v) stores v in the untyped slot stored.
+    get_x = lib.method([], None, "x")
+    Assembler(lib.b).op("getlocal0").op("getproperty", "stored").op("pushbyte", 100).op("add") \
+        .op("returnvalue").body(get_x, max_stack=2)
+    set_x = lib.method([None], None, "x")
+    Assembler(lib.b).op("getlocal0").op("getlocal1").op("setproperty", "stored").op("returnvoid") \
+        .body(set_x, max_stack=2, local_count=2)
+    lib.define_class("Gauge", itraits=[tqb.Trait.slot(lib.q("stored")),
+                                       tqb.Trait.method_trait(lib.q("x"), get_x, tqb.TRAIT_GETTER),
+                                       tqb.Trait.method_trait(lib.q("x"), set_x, tqb.TRAIT_SETTER)])
     name_bodies(lib)
     bench_bodies(lib)
     fused_bodies(lib)
