@@ -138,7 +138,7 @@ bool AtomHashtable::contains(Atom key) const
     return (v.keyAt(pos) & v.keyMask()) == (key & v.keyMask()) && !v.isEmptyAt(pos);
 }
 
-bool AtomHashtable::put(Atom key, Atom value)
+[[gnu::always_inline]] inline bool AtomHashtable::store(Atom key, Atom value)
 {
     // Key 0 is the empty-pair mark: storing it would lose the pair.
     if (key == 0)
@@ -175,9 +175,16 @@ bool AtomHashtable::put(Atom key, Atom value)
     return isNew;
 }
 
+bool AtomHashtable::put(Atom key, Atom value)
+{
+    return store(key, value);
+}
+
+// put's probe and stores inline: every dynamic property's store comes
+// here, and the call saved is a fair part of a store's cost.
 void AtomHashtable::add(Atom key, Atom value, Toplevel* toplevel)
 {
-    if (put(key, value) && AtomSlotView::reachesGrowthThreshold(count(), capacity()))
+    if (store(key, value) && AtomSlotView::reachesGrowthThreshold(count(), capacity()))
         grow(toplevel);
 }
 

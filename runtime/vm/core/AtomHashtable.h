@@ -121,6 +121,8 @@ public:
     AtomArray* array() const { return reinterpret_cast<AtomArray*>(m_arrayWord & ~uintptr_t(7)); }
 
 private:
+    // put's work, inline into put and add.
+    bool store(Atom key, Atom value);
     // destroy of a table that has an array.
     void destroyArray();
     Atom* atoms() const { return array()->atoms(); }

@@ -37,11 +37,6 @@ Namespace::~Namespace()
     m_apiVersion = 0;
 }
 
-bool Namespace::isUnnamedPublic() const
-{
-    return kind() == kPublic && uri() && uri()->isEmpty();
-}
-
 bool Namespace::hasInternedPrefix() const
 {
     if (!atomIsString(m_prefix))

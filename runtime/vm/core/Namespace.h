@@ -16,10 +16,10 @@
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/Atom.h"
 #include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/String.h"
 
 namespace tvmplus {
 
-class String;
 class TvmCore;
 
 class Namespace : public CountedObject {
@@ -48,7 +48,8 @@ public:
     }
 
     // Kind public with an empty URI: the namespace of plain public names.
-    bool isUnnamedPublic() const;
+    // Inline: every dynamic property's read and write by name asks it.
+    bool isUnnamedPublic() const { return kind() == kPublic && uri() && uri()->isEmpty(); }
     // The prefix is an interned, non-empty string.
     bool hasInternedPrefix() const;
     // Same URI, kind and API version. A namespace with a null prefix (a

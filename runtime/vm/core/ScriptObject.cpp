@@ -20,7 +20,11 @@ namespace tvmplus {
 
 static_assert(sizeof(ScriptObject) == 32, "a plain object's native part is four words");
 
-bool isPublicPropertyName(const Multiname* name)
+namespace {
+
+// Inline into the by-name get and set below: each dynamic access by name
+// asks it once.
+[[gnu::always_inline]] inline bool publicPropertyName(const Multiname* name)
 {
     if (name->isAttribute() || name->isRuntimeName() || !name->name())
         return false;
@@ -28,6 +32,13 @@ bool isPublicPropertyName(const Multiname* name)
         return set->containsUnnamedPublic();
     const Namespace* ns = name->singleNamespace();
     return ns && ns->isUnnamedPublic();
+}
+
+} // namespace
+
+bool isPublicPropertyName(const Multiname* name)
+{
+    return publicPropertyName(name);
 }
 
 // --- Construction and destruction ----------------------------------------------------
@@ -266,7 +277,7 @@ bool ScriptObject::mayHaveDynamicPairs() const
     return table->isInitialized() && table->count() != 0;
 }
 
-Atom ScriptObject::canonicalKey(Atom name, bool intern)
+Atom ScriptObject::canonicalKeyOfOther(Atom name, bool intern)
 {
     // Dictionary-like objects key by the object itself.
     if (atomIsObject(name) && hasSeparateTable())
@@ -416,14 +427,14 @@ void ScriptObject::throwCantCreate(Atom name)
 
 Atom ScriptObject::getMultinameProperty(const Multiname* name)
 {
-    if (isPublicPropertyName(name))
+    if (publicPropertyName(name))
         return getAtomProperty(name->name()->toAtom());
     toplevel()->throwReferenceError(name->isNamespaceSet() ? 1081 : 1069, name, traits());
 }
 
 void ScriptObject::setMultinameProperty(const Multiname* name, Atom value)
 {
-    if (isDynamic() && isPublicPropertyName(name)) {
+    if (isDynamic() && publicPropertyName(name)) {
         setAtomProperty(name->name()->toAtom(), value);
         return;
     }

@@ -203,8 +203,17 @@ public:
     // The key of a name: its int atom for a canonical index below 2^28,
     // an object itself in a separate (dictionary-like) table, else its
     // interned string. With intern false, a string that was never interned
-    // (so can be no key) answers 0.
-    Atom canonicalKey(Atom name, bool intern);
+    // (so can be no key) answers 0. Inline for an interned string, the
+    // name of nearly every access: it needs no look-up.
+    Atom canonicalKey(Atom name, bool intern)
+    {
+        if (atomIsString(name) && !atomIsNull(name)) {
+            String* s = String::fromAtom(name);
+            if (s->isInterned()) [[likely]]
+                return keyOfInternedString(s);
+        }
+        return canonicalKeyOfOther(name, intern);
+    }
     // The key of an interned string name in a table that is not separate:
     // its int atom for a canonical index below 2^28, else itself. Inline:
     // builders ask it per member, and most names already know they are no
@@ -221,6 +230,8 @@ public:
     [[noreturn]] void throwCantCreate(Atom name);
 
 protected:
+    // canonicalKey of any name but an interned string.
+    Atom canonicalKeyOfOther(Atom name, bool intern);
     // The HeapHashtable of a separate-table Traits, made when asked.
     HeapHashtable* separateTable(bool create);
 

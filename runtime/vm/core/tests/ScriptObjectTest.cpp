@@ -47,6 +47,48 @@ TEST_F(ScriptObjectTest, CanonicalIndexNamesAndIndicesAreOneKey)
     EXPECT_FALSE(o->hasAtomProperty(latin1("05")->toAtom())); // not interned: no key
 }
 
+// A name by multiname reaches the pair its text names by atom or index
+// only in the plain public namespace (alone or in a set): a public
+// namespace with a URI names other properties, which a plain dynamic
+// object does not hold.
+TEST_F(ScriptObjectTest, PublicMultinamesReachTheKeysOfTheirText)
+{
+    ScriptObject* o = dynamicObject();
+    Namespace* packageNs = core()->newNamespaceOfKind(core()->internStringLatin1("pkg"), Namespace::kPublic);
+    Namespace* privateNs
+        = core()->newNamespaceOfKind(core()->internStringLatin1("secret"), Namespace::kPrivate);
+    NamespaceSet* withPublic = NamespaceSet::create(gc(), 2);
+    withPublic->setMember(0, privateNs);
+    withPublic->setMember(1, core()->publicNamespace());
+
+    struct Case {
+        const char* text;
+        Atom key; // the same pair by atom or index
+    };
+    const Case cases[] = {
+        { "x", str("x") },
+        { "5", intToAtom(5) },
+        { "05", str("05") },
+    };
+    int32_t n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        String* text = core()->internStringLatin1(c.text);
+        const Multiname plain(core()->publicNamespace(), text);
+        const Multiname inSet(withPublic, text);
+        const Multiname package(packageNs, text);
+        o->setMultinameProperty(&plain, intToAtom(++n));
+        EXPECT_EQ(o->getAtomProperty(c.key), intToAtom(n));
+        EXPECT_EQ(o->getMultinameProperty(&inSet), intToAtom(n));
+        o->setMultinameProperty(&inSet, intToAtom(++n));
+        EXPECT_EQ(o->getMultinameProperty(&plain), intToAtom(n));
+        EXPECT_EQ(raised([&] { o->setMultinameProperty(&package, kTrueAtom); }).id, 1056);
+        EXPECT_EQ(raised([&] { o->getMultinameProperty(&package); }).id, 1069);
+        EXPECT_EQ(o->getMultinameProperty(&plain), intToAtom(n));
+    }
+    EXPECT_EQ(o->getUintProperty(5), intToAtom(4));
+}
+
 // The delegate is stored as a new object's first store: counted, and found
 // by marking through the object though marking was under way when the
 // object was made and nothing else refers to the delegate.
