@@ -109,6 +109,29 @@ protected:
     {
         return get(classOf(builtinlib::classes::Object)->prototypePtr()->toAtom(), "hasOwnProperty");
     }
+    // The same bytes read twice, in place from a byte array's store and byte
+    // by byte from another stream, with where each read stopped.
+    struct BothReads {
+        Outcome fromStore;
+        Outcome fromStream;
+        uint32_t storePosition;
+        size_t streamPosition;
+    };
+    BothReads readBothWays(const Bytes& bytes, int32_t endian = DataIOBase::kBigEndian)
+    {
+        ByteArrayObject* ba = newByteArray(bytes);
+        Zmf3Reader inPlace(toplevel(), ba->stream());
+        inPlace.setEndian(endian);
+        BothReads reads;
+        reads.fromStore = outcome([&] { return inPlace.readAtom(); });
+        VectorInput other(toplevel(), bytes);
+        Zmf3Reader byteByByte(toplevel(), other);
+        byteByByte.setEndian(endian);
+        reads.fromStream = outcome([&] { return byteByByte.readAtom(); });
+        reads.storePosition = ba->getPosition();
+        reads.streamPosition = other.position();
+        return reads;
+    }
 };
 
 // A vector of any element type goes out with the type name "*" and comes
@@ -643,14 +666,7 @@ TEST_F(Zmf3Test, StoresAndOtherStreamsReadAlike)
     for (const Bytes& bytes : kCases) {
         for (const int32_t endian : { DataIOBase::kBigEndian, DataIOBase::kLittleEndian }) {
             SCOPED_TRACE(testing::PrintToString(bytes) + (endian ? " little endian" : " big endian"));
-            ByteArrayObject* ba = newByteArray(bytes);
-            Zmf3Reader inPlace(toplevel(), ba->stream());
-            inPlace.setEndian(endian);
-            const Outcome fromStore = outcome([&] { return inPlace.readAtom(); });
-            VectorInput other(toplevel(), bytes);
-            Zmf3Reader byteByByte(toplevel(), other);
-            byteByByte.setEndian(endian);
-            const Outcome fromStream = outcome([&] { return byteByByte.readAtom(); });
+            const auto [fromStore, fromStream, storePosition, streamPosition] = readBothWays(bytes, endian);
             EXPECT_EQ(fromStore.errorId, fromStream.errorId);
             EXPECT_EQ(fromStore.errorClassName, fromStream.errorClassName);
             // An array that holds itself is told by its first element's identity.
@@ -660,7 +676,7 @@ TEST_F(Zmf3Test, StoresAndOtherStreamsReadAlike)
             } else {
                 EXPECT_EQ(text(fromStore.value), text(fromStream.value));
             }
-            EXPECT_EQ(ba->getPosition(), other.position());
+            EXPECT_EQ(storePosition, streamPosition);
         }
     }
 }
@@ -733,15 +749,10 @@ TEST_F(Zmf3Test, ValuesTakenInPlaceAreThoseReadStepByStep)
         for (size_t cut = 0; cut <= whole.size(); ++cut) {
             SCOPED_TRACE(describe(value, 0) + " cut at " + std::to_string(cut));
             const Bytes bytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
-            ByteArrayObject* ba = newByteArray(bytes);
-            Zmf3Reader inPlace(toplevel(), ba->stream());
-            const Outcome fromStore = outcome([&] { return inPlace.readAtom(); });
-            VectorInput other(toplevel(), bytes);
-            Zmf3Reader byteByByte(toplevel(), other);
-            const Outcome fromStream = outcome([&] { return byteByByte.readAtom(); });
+            const auto [fromStore, fromStream, storePosition, streamPosition] = readBothWays(bytes);
             EXPECT_EQ(fromStore.errorId, fromStream.errorId);
             EXPECT_EQ(describe(fromStore.value, 0), describe(fromStream.value, 0));
-            EXPECT_EQ(ba->getPosition(), other.position());
+            EXPECT_EQ(storePosition, streamPosition);
         }
     }
 }
@@ -841,14 +852,8 @@ TEST_F(Zmf3Test, NumericVectorsWriteTheirBytesAndReadBackBitForBit)
                 SCOPED_TRACE(describe(v->toAtom()) + (endian ? " little endian" : " big endian") + " cut at "
                     + std::to_string(cut));
                 const Bytes bytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
-                ByteArrayObject* ba = newByteArray(bytes);
-                Zmf3Reader inPlace(toplevel(), ba->stream());
-                inPlace.setEndian(endian);
-                const Outcome fromStore = outcome([&] { return inPlace.readAtom(); });
-                VectorInput other(toplevel(), bytes);
-                Zmf3Reader byteByByte(toplevel(), other);
-                byteByByte.setEndian(endian);
-                const Outcome fromStream = outcome([&] { return byteByByte.readAtom(); });
+                const auto [fromStore, fromStream, storePosition, streamPosition]
+                    = readBothWays(bytes, endian);
                 if (cut == whole.size()) {
                     EXPECT_EQ(fromStore.errorId, 0);
                     // The writer's byte order is big endian; read so, every
@@ -861,7 +866,7 @@ TEST_F(Zmf3Test, NumericVectorsWriteTheirBytesAndReadBackBitForBit)
                 }
                 EXPECT_EQ(fromStore.errorId, fromStream.errorId);
                 EXPECT_EQ(describe(fromStore.value), describe(fromStream.value));
-                EXPECT_EQ(ba->getPosition(), other.position());
+                EXPECT_EQ(storePosition, streamPosition);
             }
         }
     }
