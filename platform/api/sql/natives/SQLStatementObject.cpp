@@ -527,6 +527,7 @@ bool SQLStatementObject::appendLiveRow(
         for (uint32_t i = 0; i < layout.count; ++i) {
             String* name = player->internString(sqlnatives::utf8String(player, columns.columns[i].name));
             layout.keys[i] = ScriptObject::keyOfInternedString(name);
+            layout.texts[i] = nullptr;
         }
     }
     if (!layout.tableOffset)

@@ -69,11 +69,15 @@ public:
         bool ready = false;
         uint32_t tableOffset = 0; // 0: rows cannot be taken in place
         uint32_t count = 0;
-        Atom keys[kMostColumns] = {};
+        // The first count of keys and texts are set with the layout, on the
+        // first row: an execute that steps no row (every insert) does not
+        // clear them, and the collector's scan of the stack takes stale
+        // words for what they are.
+        Atom keys[kMostColumns];
         // Each column's text made last, taken again by a row whose cell
         // holds the same text (textCellOrValue). On the stack like the keys,
         // and held by the item made from the row before.
-        String* texts[kMostColumns] = {};
+        String* texts[kMostColumns];
     };
     // The statement's current row as a new item of the rows, when the item
     // class is the plain Object class and every value converts without a

@@ -305,6 +305,36 @@ TEST_F(SqlConnectionTest, TextRepeatedFromRowToRowReadsAsEachRowHoldsIt)
     EXPECT_EQ(atomPointer<ByteArrayObject>(field(rows, 5, "o"))->getLength(), 2u);
 }
 
+TEST_F(SqlConnectionTest, ASelectRunAgainReadsItsTextsAfresh)
+{
+    // One prepared select run after every insert: each execute's
+    // repeated-text memory starts empty, so neither an earlier run's Strings
+    // (dropped and collected in between) nor the insert run between (which
+    // steps no row) leak into the next run's rows.
+    SQLConnectionObject* db = connection();
+    callByDispatchId(toplevel, db, Connection::open);
+    run(db, "CREATE TABLE t (a INTEGER, b TEXT)");
+    SQLStatementObject* insert = statement(db, "INSERT INTO t (a, b) VALUES (:a, :b)");
+    SQLStatementObject* select = statement(db, "SELECT b FROM t ORDER BY a");
+    const Atom parameters = callByDispatchId(toplevel, insert, Statement::parameters_get);
+    const char* const texts[] = { "mint", "mint", "lime", "mint", "", "lime", "lime", "mint", "lime" };
+    for (uint32_t count = 1; count <= std::size(texts); ++count) {
+        toplevel->setPublicProperty(parameters, str(":a"), intToAtom(int32_t(count)));
+        toplevel->setPublicProperty(parameters, str(":b"), str(texts[count - 1])->toAtom());
+        callByDispatchId(toplevel, insert, Statement::execute);
+        callByDispatchId(toplevel, select, Statement::execute);
+        ArrayObject* rows = rowsOf(select);
+        ASSERT_TRUE(rows) << count;
+        ASSERT_EQ(rows->getLength(), count);
+        for (uint32_t i = 0; i < count; ++i) {
+            const Atom value = field(rows, i, "b");
+            ASSERT_TRUE(atomIsString(value)) << count << ' ' << i;
+            EXPECT_TRUE(core()->atomToString(value)->equalsLatin1(texts[i])) << count << ' ' << i;
+        }
+        core()->gc()->collect(false, true);
+    }
+}
+
 TEST_F(SqlConnectionTest, AFailedStepLeavesNoRowsToTheNextResult)
 {
     // The second row's abs() overflows: the select fails after its first
