@@ -1,7 +1,5 @@
 // runtime/vm/core/ToplevelOperators.cpp: an atom's prototype and Traits,
 // instanceof, in, the property test, and static binding lookup.
-#include <cstdint>
-
 #include "runtime/vm/core/LookupEpoch.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -207,11 +205,9 @@ static_assert(kBindingMemoEntries == 256, "the index is the mixed word's top byt
 // it: a look-up inside this one (a Traits' bindings being built) may have
 // taken the same entry meanwhile.
 [[gnu::noinline]] Binding lookUpAndRemember(Toplevel* toplevel, const Traits* traits, const Multiname* name,
-    BindingMemo* memo, uint64_t epoch, uint64_t reaps)
+    const void* ns, BindingMemo* memo, uint64_t epoch, uint64_t reaps)
 {
     const Binding b = lookUpBinding(toplevel, traits, name, nullptr);
-    const void* ns = name->isNamespaceSet() ? static_cast<const void*>(name->namespaceSet())
-                                            : static_cast<const void*>(name->singleNamespace());
     *memo = BindingMemo { traits, name->name(), ns, epoch, reaps, b };
     return b;
 }
@@ -238,7 +234,7 @@ Binding Toplevel::getBindingAndDeclarer(const Traits* traits, const Multiname* n
         return memo->binding;
     if (!memo)
         return lookUpBinding(this, traits, name, declarer);
-    return lookUpAndRemember(this, traits, name, memo, epoch, reaps);
+    return lookUpAndRemember(this, traits, name, ns, memo, epoch, reaps);
 }
 
 uint32_t Toplevel::readU30Guarded(const uint8_t*& cursor, const uint8_t* end)
