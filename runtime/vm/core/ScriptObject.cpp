@@ -444,17 +444,18 @@ void ScriptObject::setMultinameProperty(const Multiname* name, Atom value)
 void ScriptObject::setMultinamePropertyDirect(const Multiname* name, Atom value)
 {
     // setMultinameProperty then setAtomProperty, fused for the common
-    // case: a public interned name into an inline table already made, the
-    // Traits read once and the table's store the only call (a tail call,
-    // so this frame saves nothing). Anything else takes the protocol
-    // itself, which for this class is the same steps.
+    // case: a public interned name known to be no index (its own key) into
+    // an inline table already made, the Traits read once and the table's
+    // store the only call (a tail call, so this frame saves nothing).
+    // Anything else takes the protocol itself, which for this class is the
+    // same steps.
     const Traits* t = traits();
     const uint32_t offset = t ? t->hashTableOffset() : 0;
     if (offset != 0 && !t->hasFlag(Traits::kSeparateTable) && publicPropertyName(name)) [[likely]] {
         String* s = name->name();
         auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(this) + offset);
-        if (s->isInterned() && table->isInitialized()) [[likely]] {
-            table->add(keyOfInternedString(s), value, toplevel());
+        if (s->isInterned() && (s->flags() & String::kNotIntAtomFlag) && table->isInitialized()) [[likely]] {
+            table->add(s->toAtom(), value, toplevel());
             return;
         }
     }
