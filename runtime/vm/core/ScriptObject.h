@@ -165,10 +165,12 @@ public:
     // canonical); false when absent or when the object has no table.
     virtual bool getOwnDynamicProperty(Atom key, Atom& value);
 
-    // setMultinameProperty as this class's own protocol does it, with no
-    // virtual call between the steps: only for an object whose class is
-    // exactly ScriptObject (hasExactType), which overrides none of them.
-    // The by-name store of a plain or script-declared dynamic object.
+    // getMultinameProperty and setMultinameProperty as this class's own
+    // protocol does them, with no virtual call between the steps: only for
+    // an object whose class is exactly ScriptObject (hasExactType), which
+    // overrides none of them. The by-name read and store of a plain or
+    // script-declared dynamic object.
+    Atom getMultinamePropertyDirect(const Multiname* name);
     void setMultinamePropertyDirect(const Multiname* name, Atom value);
 
     // --- Indexed access by int and Number (ScriptObjectIndexed.cpp) ---------

@@ -57,10 +57,41 @@ Atom Toplevel::invokeMethod(VTable* vtable, uint32_t methodId, int32_t argc, Ato
     return m_callPath->callMethod(vtable, methodId, argc, argv);
 }
 
+namespace {
+
+// getProperty's reads once the binding is known, as storeByBinding below
+// does the stores: a dynamic object's own property and a declared slot
+// straight to their last step, the rest through getPropertyWithBinding.
+[[gnu::always_inline]] inline Atom readByBinding(
+    Toplevel* toplevel, Atom receiver, const Multiname* name, VTable* vtable, Binding b)
+{
+    if (b == kBindingNone && atomIsObject(receiver)) {
+        ScriptObject* object = atomPointer<ScriptObject>(receiver);
+        if (hasExactType<ScriptObject>(*object)) [[likely]]
+            return object->getMultinamePropertyDirect(name);
+    }
+    if (isSlotBinding(b))
+        return atomPointer<ScriptObject>(receiver)->getSlotAtom(bindingId(b));
+    return toplevel->getPropertyWithBinding(receiver, name, vtable, b);
+}
+
+[[gnu::noinline]] Atom readLookingUp(
+    Toplevel* toplevel, Atom receiver, const Multiname* name, VTable* vtable, const Traits* traits)
+{
+    return readByBinding(toplevel, receiver, name, vtable, toplevel->getBinding(traits, name));
+}
+
+} // namespace
+
 Atom Toplevel::getProperty(Atom receiver, const Multiname* name, VTable* vtable)
 {
-    return getPropertyWithBinding(
-        receiver, name, vtable, getBinding(vtable ? vtable->traits() : nullptr, name));
+    // Every read by name without a site of its own comes here: the
+    // remembered binding is read inline, the full look-up apart.
+    const Traits* traits = vtable ? vtable->traits() : nullptr;
+    Binding b;
+    if (!binding_memo::find(traits, name, b)) [[unlikely]]
+        return readLookingUp(this, receiver, name, vtable, traits);
+    return readByBinding(this, receiver, name, vtable, b);
 }
 
 Atom Toplevel::getPropertyWithBinding(Atom receiver, const Multiname* name, VTable* vtable, Binding b)
