@@ -215,6 +215,80 @@ TEST_F(ToplevelTest, StoresByNameIntoDynamicObjects)
     EXPECT_EQ(counting->getAtomProperty(str("a")), intToAtom(1));
 }
 
+// A delegate whose class answers its own dynamic reads: a read by name
+// that goes on to it must ask it.
+class AnsweringDelegate final : public ScriptObject {
+public:
+    using ScriptObject::ScriptObject;
+    bool getOwnDynamicProperty(Atom key, Atom& value) override
+    {
+        if (key != answered)
+            return ScriptObject::getOwnDynamicProperty(key, value);
+        value = intToAtom(77);
+        return true;
+    }
+    static inline Atom answered = 0;
+};
+
+// Reads by name from a dynamic object, each asked twice (the second time
+// the binding is remembered): its own pairs, a pair deleted from it read
+// from its delegate, the delegates' pairs (one a class answering its own
+// reads), undefined for a name none has, the declared slot, and the names
+// that reach no dynamic property refused every time.
+TEST_F(ToplevelTest, ReadsByNameFromDynamicObjects)
+{
+    Traits* bag = newClass("Bag", { { kTraitSlot, "v", "int" } }, true);
+    Traits* plain = newClass("Plain", {}, true);
+    const uint32_t extra = plain->totalSize() - uint32_t(sizeof(ScriptObject));
+    auto* answering
+        = new (gc(), ScriptObject::kObjectFlags, extra) AnsweringDelegate(vtableFor(plain), nullptr);
+    AnsweringDelegate::answered = str("asked");
+    answering->setAtomProperty(str("far"), intToAtom(3));
+    ScriptObject* near = newObject(plain, answering);
+    near->setAtomProperty(str("gone"), intToAtom(2));
+    near->setAtomProperty(str("near"), intToAtom(4));
+    ScriptObject* o = newObject(bag, near);
+    o->setAtomProperty(str("own"), intToAtom(1));
+    o->setAtomProperty(str("5"), intToAtom(5));
+    o->setAtomProperty(str("gone"), intToAtom(6));
+    o->deleteAtomProperty(str("gone"));
+    o->coerceAndSetSlot(bindingId(bindingOf(bag, "v")), intToAtom(9));
+    Namespace* hidden = core()->newNamespaceOfKind(core()->internStringLatin1("h"), Namespace::kPrivate);
+    Multiname attribute = publicName("v");
+    attribute.setFlags(attribute.flags() | Multiname::kAttribute);
+
+    struct Case {
+        const char* what;
+        Multiname name;
+        Atom value; // 0: ReferenceError 1069
+    };
+    const Case cases[] = {
+        { "its own", publicName("own"), intToAtom(1) },
+        { "an index name", publicName("5"), intToAtom(5) },
+        { "deleted here, kept by the delegate", publicName("gone"), intToAtom(2) },
+        { "the delegate's", publicName("near"), intToAtom(4) },
+        { "the delegate's delegate's", publicName("far"), intToAtom(3) },
+        { "answered by a delegate's class", publicName("asked"), intToAtom(77) },
+        { "nowhere", publicName("nothing"), kUndefinedAtom },
+        { "never interned", Multiname(core()->publicNamespace(), text("fresh")), kUndefinedAtom },
+        { "the declared slot", publicName("v"), intToAtom(9) },
+        { "a private name", Multiname(hidden, core()->internStringLatin1("own")), 0 },
+        { "the slot's name as an attribute", attribute, 0 },
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", round " + std::to_string(round));
+            if (!c.value) {
+                const Raised r = raised([&] { top->getProperty(o->toAtom(), &c.name, o->vtable()); });
+                EXPECT_EQ(r.classNumber, kClassReferenceError);
+                EXPECT_EQ(r.id, 1069);
+                continue;
+            }
+            EXPECT_EQ(top->getProperty(o->toAtom(), &c.name, o->vtable()), c.value);
+        }
+    }
+}
+
 TEST_F(ToplevelTest, PrimitivesReadThroughTheirPrototype)
 {
     ScriptObject* numberPrototype = newObject(newClass("NumberProto", {}, true));
