@@ -233,8 +233,9 @@ public:
 // Reads by name from a dynamic object, each asked twice (the second time
 // the binding is remembered): its own pairs, a pair deleted from it read
 // from its delegate, the delegates' pairs (one a class answering its own
-// reads), undefined for a name none has, the declared slot, and the names
-// that reach no dynamic property refused every time.
+// reads, as it does read by name itself), undefined for a name none has,
+// the declared slot, and the names that reach no dynamic property refused
+// every time.
 TEST_F(ToplevelTest, ReadsByNameFromDynamicObjects)
 {
     Traits* bag = newClass("Bag", { { kTraitSlot, "v", "int" } }, true);
@@ -286,6 +287,9 @@ TEST_F(ToplevelTest, ReadsByNameFromDynamicObjects)
             }
             EXPECT_EQ(top->getProperty(o->toAtom(), &c.name, o->vtable()), c.value);
         }
+        // The answering class read by name itself.
+        const Multiname asked = publicName("asked");
+        EXPECT_EQ(top->getProperty(answering->toAtom(), &asked, answering->vtable()), intToAtom(77));
     }
 }
 
