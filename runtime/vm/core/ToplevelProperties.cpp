@@ -160,8 +160,8 @@ namespace {
 
 // setProperty for a binding not remembered: apart, so that the remembered
 // path makes only tail calls and saves no registers.
-[[gnu::noinline]] void storeLookingUp(
-    Toplevel* toplevel, Atom receiver, const Multiname* name, Atom value, VTable* vtable, const Traits* traits)
+[[gnu::noinline]] void storeLookingUp(Toplevel* toplevel, Atom receiver, const Multiname* name, Atom value,
+    VTable* vtable, const Traits* traits)
 {
     storeByBinding(toplevel, receiver, name, value, vtable, toplevel->getBinding(traits, name));
 }

@@ -205,8 +205,7 @@ TEST_F(ToplevelTest, StoresByNameIntoDynamicObjects)
     }
 
     const uint32_t extra = bag->totalSize() - uint32_t(sizeof(ScriptObject));
-    auto* counting
-        = new (gc(), ScriptObject::kObjectFlags, extra) CountingStores(vtableFor(bag), nullptr);
+    auto* counting = new (gc(), ScriptObject::kObjectFlags, extra) CountingStores(vtableFor(bag), nullptr);
     const Multiname a = publicName("a");
     CountingStores::stores = 0;
     for (int round = 0; round < 2; ++round)
