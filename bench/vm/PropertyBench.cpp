@@ -8,6 +8,9 @@
 //                              t.x through a pre-interned key (rawget/rawset)
 //   GetDynamic / SetDynamic    a dynamic property of a dynamic object  vs
 //                              the same t.x
+//   SetDynamicString           the dynamic store of two strings in turn
+//     / SetByNameString        (a counted value over another: the full
+//                              barrier)  vs  t.x of two strings in turn
 //   GetBySlot / SetBySlot      the slot by number (getSlotAtom /
 //                              coerceAndSetSlot)  vs  t[1] (rawgeti/rawseti)
 //   CallMethod                 aotCallProperty of a method binding, the
@@ -240,6 +243,32 @@ void VmSetDynamic(benchmark::State& state)
         aotSetProperty(&w.frame, &w.y, o, intToAtom(i++ & 0xFFFF));
 }
 BENCHMARK(VmSetDynamic);
+
+void VmSetDynamicString(benchmark::State& state)
+{
+    VmWorld w;
+    const Atom o = w.object->toAtom();
+    const Atom values[2] = { w.bench.core->internStringLatin1("p")->toAtom(),
+        w.bench.core->internStringLatin1("q")->toAtom() };
+    uint32_t i = 0;
+    for (auto _ : state)
+        aotSetProperty(&w.frame, &w.y, o, values[i++ & 1]);
+}
+BENCHMARK(VmSetDynamicString);
+
+void LuaSetByNameString(benchmark::State& state)
+{
+    LuaWorld w;
+    lua_pushliteral(w.L, "p");
+    lua_pushliteral(w.L, "q");
+    uint32_t i = 0;
+    for (auto _ : state) {
+        lua_pushvalue(w.L, 2);
+        lua_pushvalue(w.L, 4 + int(i++ & 1));
+        lua_rawset(w.L, 1);
+    }
+}
+BENCHMARK(LuaSetByNameString);
 
 void VmGetBySlot(benchmark::State& state)
 {

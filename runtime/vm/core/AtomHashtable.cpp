@@ -166,12 +166,15 @@ bool AtomHashtable::contains(Atom key) const
     Atom* cell = &a[pos + 1];
     if (!isNew && *cell == value)
         return false;
-    if (TvmCore::atomHoldsNoPointer(*cell) && TvmCore::atomHoldsNoPointer(value))
+    // A value over another is the full barrier's work, inline: a release,
+    // a retain and the marking test, each a test and an add in the common
+    // case, cost less than the call to it.
+    if (TvmCore::atomHoldsNoPointer(*cell) && TvmCore::atomHoldsNoPointer(value)) {
         *cell = value;
-    else if (*cell == 0)
+    } else {
+        releaseAtom(*cell);
         TvmCore::atomWriteBarrierNoRelease(collector, container, cell, value);
-    else
-        TvmCore::atomWriteBarrier(collector, container, cell, value);
+    }
     return isNew;
 }
 

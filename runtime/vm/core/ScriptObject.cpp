@@ -432,6 +432,28 @@ Atom ScriptObject::getMultinameProperty(const Multiname* name)
     toplevel()->throwReferenceError(name->isNamespaceSet() ? 1081 : 1069, name, traits());
 }
 
+Atom ScriptObject::getMultinamePropertyDirect(const Multiname* name)
+{
+    // getMultinameProperty then getAtomProperty, fused for the common
+    // case as the store below is: the own table read in place, a miss
+    // going on to the delegates as getAtomProperty's search does.
+    const Traits* t = traits();
+    const uint32_t offset = t ? t->hashTableOffset() : 0;
+    if (offset != 0 && !t->hasFlag(Traits::kSeparateTable) && publicPropertyName(name)) [[likely]] {
+        String* s = name->name();
+        auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(this) + offset);
+        if (s->isInterned() && (s->flags() & String::kNotIntAtomFlag) && table->isInitialized()) [[likely]] {
+            const Atom key = s->toAtom();
+            const AtomSlotView v = table->view();
+            const uint32_t pos = v.find(key);
+            if (v.isLiveAt(pos) && (v.keyAt(pos) & v.keyMask()) == (key & v.keyMask()))
+                return v.valueAt(pos);
+            return searchDelegates(m_delegate, key, key);
+        }
+    }
+    return getMultinameProperty(name);
+}
+
 void ScriptObject::setMultinameProperty(const Multiname* name, Atom value)
 {
     if (isDynamic() && publicPropertyName(name)) {
@@ -439,6 +461,27 @@ void ScriptObject::setMultinameProperty(const Multiname* name, Atom value)
         return;
     }
     toplevel()->throwReferenceError(1056, name, traits());
+}
+
+void ScriptObject::setMultinamePropertyDirect(const Multiname* name, Atom value)
+{
+    // setMultinameProperty then setAtomProperty, fused for the common
+    // case: a public interned name known to be no index (its own key) into
+    // an inline table already made, the Traits read once and the table's
+    // store the only call (a tail call, so this frame saves nothing).
+    // Anything else takes the protocol itself, which for this class is the
+    // same steps.
+    const Traits* t = traits();
+    const uint32_t offset = t ? t->hashTableOffset() : 0;
+    if (offset != 0 && !t->hasFlag(Traits::kSeparateTable) && publicPropertyName(name)) [[likely]] {
+        String* s = name->name();
+        auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(this) + offset);
+        if (s->isInterned() && (s->flags() & String::kNotIntAtomFlag) && table->isInitialized()) [[likely]] {
+            table->add(s->toAtom(), value, toplevel());
+            return;
+        }
+    }
+    setMultinameProperty(name, value);
 }
 
 bool ScriptObject::deleteMultinameProperty(const Multiname* name)

@@ -165,6 +165,14 @@ public:
     // canonical); false when absent or when the object has no table.
     virtual bool getOwnDynamicProperty(Atom key, Atom& value);
 
+    // getMultinameProperty and setMultinameProperty as this class's own
+    // protocol does them, with no virtual call between the steps: only for
+    // an object whose class is exactly ScriptObject (hasExactType), which
+    // overrides none of them. The by-name read and store of a plain or
+    // script-declared dynamic object.
+    Atom getMultinamePropertyDirect(const Multiname* name);
+    void setMultinamePropertyDirect(const Multiname* name, Atom value);
+
     // --- Indexed access by int and Number (ScriptObjectIndexed.cpp) ---------
     // A non-negative int, or a Number equal to its ToUint32, is an index
     // (the uint operations); any other value names the property of its
@@ -253,6 +261,9 @@ private:
     // The constructor's table of a given capacity (dynamic objects only).
     void initTableOfNew(uint32_t capacity);
     void storeSlotReference(void* field, CountedObject* value);
+    // coerceAndSetSlotAt's work, inline into it and coerceAndSetSlot
+    // (ScriptObjectSlots.cpp only).
+    void coerceAndSetSlotInline(uint32_t offsetAndKind, Traits* type, Atom value);
     // coerceAndSetSlotAt's kinds other than an atom's and an integer's,
     // apart so that the common two stay a short leaf.
     void coerceAndSetSlotSlow(uint32_t offsetAndKind, Traits* type, Atom value);

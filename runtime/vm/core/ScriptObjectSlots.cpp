@@ -101,13 +101,10 @@ void ScriptObject::storeSlotReference(void* field, CountedObject* value)
     storeCountedField(gc(), this, reinterpret_cast<CountedObject**>(field), value);
 }
 
-void ScriptObject::coerceAndSetSlot(uint32_t index, Atom value)
-{
-    const SlotRef slot = slotRef(traits(), index);
-    coerceAndSetSlotAt(slot.offsetAndKind, slot.type, value);
-}
-
-void ScriptObject::coerceAndSetSlotAt(uint32_t offsetAndKind, Traits* type, Atom value)
+// The store of both entries below, inline into each: a store by name
+// (coerceAndSetSlot) is otherwise one call more than a cached one.
+[[gnu::always_inline]] inline void ScriptObject::coerceAndSetSlotInline(
+    uint32_t offsetAndKind, Traits* type, Atom value)
 {
     const SlotRef slot { offsetAndKind, type };
     void* at = slotAddress(slot.offsetAndKind);
@@ -136,6 +133,17 @@ void ScriptObject::coerceAndSetSlotAt(uint32_t offsetAndKind, Traits* type, Atom
         break;
     }
     coerceAndSetSlotSlow(slot.offsetAndKind, slot.type, value);
+}
+
+void ScriptObject::coerceAndSetSlot(uint32_t index, Atom value)
+{
+    const SlotRef slot = slotRef(traits(), index);
+    coerceAndSetSlotInline(slot.offsetAndKind, slot.type, value);
+}
+
+void ScriptObject::coerceAndSetSlotAt(uint32_t offsetAndKind, Traits* type, Atom value)
+{
+    coerceAndSetSlotInline(offsetAndKind, type, value);
 }
 
 void ScriptObject::coerceAndSetSlotSlow(uint32_t offsetAndKind, Traits* type, Atom value)

@@ -1,5 +1,6 @@
 // runtime/vm/core/ToplevelOperators.cpp: an atom's prototype and Traits,
 // instanceof, in, the property test, and static binding lookup.
+#include "runtime/vm/core/BindingMemo.h"
 #include "runtime/vm/core/LookupEpoch.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -150,38 +151,9 @@ bool Toplevel::hasDynamicProperty(Atom object, const Multiname* name)
     return false;
 }
 
+constinit thread_local binding_memo::Entry binding_memo::tEntries[binding_memo::kEntries] = {};
+
 namespace {
-
-// The binding look-up's recent answers, for the callers that have no
-// site to remember them (compiled code's property access by name, the
-// interpreter's inline-cache misses): a resolved Traits' bindings never
-// change, and the answer for a name depends only on the name's String and
-// its namespace or namespace set, so (Traits, String, namespace word)
-// decides it. Keyed by the name's parts, not its address: a Multiname may
-// be a temporary whose address the next one reuses. Entries hold addresses
-// without keeping them alive, each within the look-up epoch and the reap
-// count it was stored in (LookupEpoch.h: a collection advances the one and
-// a reap the other before either frees anything; names and namespaces are
-// counted objects a reap may free). One table per thread, so no entry is
-// shared between threads.
-struct BindingMemo {
-    const void* traits;
-    const void* name;
-    const void* ns;
-    uint64_t epoch;
-    uint64_t reaps;
-    Binding binding;
-};
-constexpr uint32_t kBindingMemoEntries = 256;
-constinit thread_local BindingMemo tBindingMemo[kBindingMemoEntries] = {};
-
-BindingMemo& bindingMemoFor(const void* traits, const void* name, const void* ns)
-{
-    const uint64_t mixed
-        = (uintptr_t(traits) ^ (uintptr_t(name) << 1) ^ (uintptr_t(ns) << 2)) * 0x9E3779B97F4A7C15ull;
-    return tBindingMemo[mixed >> 56];
-}
-static_assert(kBindingMemoEntries == 256, "the index is the mixed word's top byte");
 
 // The full look-up, apart, so that the remembered answer's path saves no
 // registers.
@@ -205,10 +177,10 @@ static_assert(kBindingMemoEntries == 256, "the index is the mixed word's top byt
 // it: a look-up inside this one (a Traits' bindings being built) may have
 // taken the same entry meanwhile.
 [[gnu::noinline]] Binding lookUpAndRemember(Toplevel* toplevel, const Traits* traits, const Multiname* name,
-    const void* ns, BindingMemo* memo, uint64_t epoch, uint64_t reaps)
+    const void* ns, binding_memo::Entry* memo, uint64_t epoch, uint64_t reaps)
 {
     const Binding b = lookUpBinding(toplevel, traits, name, nullptr);
-    *memo = BindingMemo { traits, name->name(), ns, epoch, reaps, b };
+    *memo = binding_memo::Entry { traits, name->name(), ns, epoch, reaps, b };
     return b;
 }
 
@@ -218,23 +190,22 @@ Binding Toplevel::getBindingAndDeclarer(const Traits* traits, const Multiname* n
 {
     if (declarer)
         *declarer = nullptr;
-    if (!traits || name->isAttribute() || name->isRuntimeName() || name->isRuntimeNamespace() || !name->name()
-        || name->isAnyNamespace())
+    if (!traits || !binding_memo::canBind(name))
         return kBindingNone;
     // The declarer is not remembered, and a Traits still being resolved
     // may not have all its bindings yet.
-    const void* ns = name->isNamespaceSet() ? static_cast<const void*>(name->namespaceSet())
-                                            : static_cast<const void*>(name->singleNamespace());
-    BindingMemo* memo
-        = !declarer && traits->isResolved() ? &bindingMemoFor(traits, name->name(), ns) : nullptr;
+    if (declarer || !traits->isResolved())
+        return lookUpBinding(this, traits, name, declarer);
+    const void* ns = binding_memo::namespaceWord(name);
+    binding_memo::Entry& memo = binding_memo::entryFor(traits, name->name(), ns);
+    // Read before the look-up: an entry stored with them is never newer
+    // than what the look-up saw.
     const uint64_t epoch = lookup_epoch::current();
     const uint64_t reaps = lookup_epoch::reaps();
-    if (memo && memo->traits == traits && memo->name == name->name() && memo->ns == ns && memo->epoch == epoch
-        && memo->reaps == reaps)
-        return memo->binding;
-    if (!memo)
-        return lookUpBinding(this, traits, name, declarer);
-    return lookUpAndRemember(this, traits, name, ns, memo, epoch, reaps);
+    if (memo.traits == traits && memo.name == name->name() && memo.ns == ns && memo.epoch == epoch
+        && memo.reaps == reaps)
+        return memo.binding;
+    return lookUpAndRemember(this, traits, name, ns, &memo, epoch, reaps);
 }
 
 uint32_t Toplevel::readU30Guarded(const uint8_t*& cursor, const uint8_t* end)

@@ -2,6 +2,8 @@
 // properties through the receiver's Traits bindings.
 #include <cstdlib>
 
+#include "runtime/vm/core/BindingMemo.h"
+#include "runtime/vm/core/ExactType.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/NamespaceSet.h"
@@ -55,10 +57,41 @@ Atom Toplevel::invokeMethod(VTable* vtable, uint32_t methodId, int32_t argc, Ato
     return m_callPath->callMethod(vtable, methodId, argc, argv);
 }
 
+namespace {
+
+// getProperty's reads once the binding is known, as storeByBinding below
+// does the stores: a dynamic object's own property and a declared slot
+// straight to their last step, the rest through getPropertyWithBinding.
+[[gnu::always_inline]] inline Atom readByBinding(
+    Toplevel* toplevel, Atom receiver, const Multiname* name, VTable* vtable, Binding b)
+{
+    if (b == kBindingNone && atomIsObject(receiver)) {
+        ScriptObject* object = atomPointer<ScriptObject>(receiver);
+        if (hasExactType<ScriptObject>(*object)) [[likely]]
+            return object->getMultinamePropertyDirect(name);
+    }
+    if (isSlotBinding(b))
+        return atomPointer<ScriptObject>(receiver)->getSlotAtom(bindingId(b));
+    return toplevel->getPropertyWithBinding(receiver, name, vtable, b);
+}
+
+[[gnu::noinline]] Atom readLookingUp(
+    Toplevel* toplevel, Atom receiver, const Multiname* name, VTable* vtable, const Traits* traits)
+{
+    return readByBinding(toplevel, receiver, name, vtable, toplevel->getBinding(traits, name));
+}
+
+} // namespace
+
 Atom Toplevel::getProperty(Atom receiver, const Multiname* name, VTable* vtable)
 {
-    return getPropertyWithBinding(
-        receiver, name, vtable, getBinding(vtable ? vtable->traits() : nullptr, name));
+    // Every read by name without a site of its own comes here: the
+    // remembered binding is read inline, the full look-up apart.
+    const Traits* traits = vtable ? vtable->traits() : nullptr;
+    Binding b;
+    if (!binding_memo::find(traits, name, b)) [[unlikely]]
+        return readLookingUp(this, receiver, name, vtable, traits);
+    return readByBinding(this, receiver, name, vtable, b);
 }
 
 Atom Toplevel::getPropertyWithBinding(Atom receiver, const Multiname* name, VTable* vtable, Binding b)
@@ -101,10 +134,51 @@ Atom Toplevel::getPropertyWithBinding(Atom receiver, const Multiname* name, VTab
     }
 }
 
+namespace {
+
+// setProperty's stores once the binding is known: the two common ones, a
+// dynamic object's own property and a declared variable, go straight to
+// their last step; the rest take setPropertyWithBinding.
+[[gnu::always_inline]] inline void storeByBinding(
+    Toplevel* toplevel, Atom receiver, const Multiname* name, Atom value, VTable* vtable, Binding b)
+{
+    if (b == kBindingNone && atomIsObject(receiver)) {
+        ScriptObject* object = atomPointer<ScriptObject>(receiver);
+        // A class that overrides none of the protocol stores as the base
+        // does, without the virtual steps.
+        if (hasExactType<ScriptObject>(*object)) [[likely]] {
+            object->setMultinamePropertyDirect(name, value);
+            return;
+        }
+    }
+    if (bindingKind(b) == kBindVar) {
+        atomPointer<ScriptObject>(receiver)->coerceAndSetSlot(bindingId(b), value);
+        return;
+    }
+    toplevel->setPropertyWithBinding(receiver, name, value, vtable, b);
+}
+
+// setProperty for a binding not remembered: apart, so that the remembered
+// path makes only tail calls and saves no registers.
+[[gnu::noinline]] void storeLookingUp(Toplevel* toplevel, Atom receiver, const Multiname* name, Atom value,
+    VTable* vtable, const Traits* traits)
+{
+    storeByBinding(toplevel, receiver, name, value, vtable, toplevel->getBinding(traits, name));
+}
+
+} // namespace
+
 void Toplevel::setProperty(Atom receiver, const Multiname* name, Atom value, VTable* vtable)
 {
-    setPropertyWithBinding(
-        receiver, name, value, vtable, getBinding(vtable ? vtable->traits() : nullptr, name));
+    // Every store by name without a site of its own comes here: the
+    // remembered binding is read inline.
+    const Traits* traits = vtable ? vtable->traits() : nullptr;
+    Binding b;
+    if (!binding_memo::find(traits, name, b)) [[unlikely]] {
+        storeLookingUp(this, receiver, name, value, vtable, traits);
+        return;
+    }
+    storeByBinding(this, receiver, name, value, vtable, b);
 }
 
 void Toplevel::setPropertyWithBinding(

@@ -125,6 +125,173 @@ TEST_F(ToplevelTest, PropertiesThroughBindings)
     EXPECT_EQ(callPath.closures[0].argv, std::vector<Atom> { self });
 }
 
+// An object whose class overrides the dynamic store: a store by name
+// must still run the override.
+class CountingStores final : public ScriptObject {
+public:
+    using ScriptObject::ScriptObject;
+    void setAtomProperty(Atom name, Atom value) override
+    {
+        ++stores;
+        ScriptObject::setAtomProperty(name, value);
+    }
+    static inline int stores = 0;
+};
+
+// Stores by name into dynamic objects, each asked twice (the second time
+// the binding is remembered): the value read back under the key the name
+// gives, pairs kept in the order first stored, the declared slot coerced,
+// refused names refused every time without touching the slot, a table
+// made on first use, a dictionary-like table, and an overriding class's
+// own store run.
+TEST_F(ToplevelTest, StoresByNameIntoDynamicObjects)
+{
+    Traits* bag = newClass("Bag", { { kTraitSlot, "v", "int" } }, true);
+    Traits* dictionary = makeClass("Dict", object, {});
+    dictionary->setFlag(Traits::kDynamic);
+    dictionary->setFlag(Traits::kSeparateTable);
+    dictionary->resolveWithBases(top);
+    Namespace* hidden = core()->newNamespaceOfKind(core()->internStringLatin1("h"), Namespace::kPrivate);
+    NamespaceSet* withPublic = NamespaceSet::create(gc(), 2);
+    withPublic->setMember(0, hidden);
+    withPublic->setMember(1, core()->publicNamespace());
+    Multiname attribute = publicName("v");
+    attribute.setFlags(attribute.flags() | Multiname::kAttribute);
+
+    struct Case {
+        const char* what;
+        Multiname name;
+        Atom key; // what the value is read back under; 0 when refused
+    };
+    const Case cases[] = {
+        { "a public name", publicName("a"), str("a") },
+        { "an index name", publicName("5"), intToAtom(5) },
+        { "a name never interned", Multiname(core()->publicNamespace(), text("fresh")), str("fresh") },
+        { "a set holding public", Multiname(withPublic, core()->internStringLatin1("b")), str("b") },
+        { "a private name", Multiname(hidden, core()->internStringLatin1("p")), 0 },
+        { "the slot's name as an attribute", attribute, 0 },
+    };
+    for (Traits* t : { bag, dictionary }) {
+        SCOPED_TRACE(t == bag ? "inline table" : "separate table");
+        ScriptObject* o = newObject(t);
+        VTable* vt = o->vtable();
+        const Multiname v = publicName("v");
+        if (t == bag)
+            top->setProperty(o->toAtom(), &v, intToAtom(9), vt);
+        for (int round = 0; round < 2; ++round) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.what) + ", round " + std::to_string(round));
+                const Atom value = intToAtom(100 * round + 1);
+                if (!c.key) {
+                    const Raised r = raised([&] { top->setProperty(o->toAtom(), &c.name, value, vt); });
+                    EXPECT_EQ(r.classNumber, kClassReferenceError);
+                    EXPECT_EQ(r.id, 1056);
+                    continue;
+                }
+                top->setProperty(o->toAtom(), &c.name, value, vt);
+                EXPECT_EQ(o->getAtomProperty(c.key), value);
+            }
+        }
+        std::vector<Atom> names;
+        for (int32_t i = o->nextNameIndex(0); i > 0; i = o->nextNameIndex(i))
+            names.push_back(o->nextName(i));
+        // Index keys enumerate first.
+        EXPECT_EQ(names, (std::vector<Atom> { intToAtom(5), str("a"), str("fresh"), str("b") }));
+        if (t == bag) {
+            EXPECT_EQ(o->getSlotAtom(bindingId(bindingOf(bag, "v"))), intToAtom(9));
+            top->setProperty(o->toAtom(), &v, str("12"), vt);
+            EXPECT_EQ(o->getSlotAtom(bindingId(bindingOf(bag, "v"))), intToAtom(12));
+        }
+    }
+
+    const uint32_t extra = bag->totalSize() - uint32_t(sizeof(ScriptObject));
+    auto* counting = new (gc(), ScriptObject::kObjectFlags, extra) CountingStores(vtableFor(bag), nullptr);
+    const Multiname a = publicName("a");
+    CountingStores::stores = 0;
+    for (int round = 0; round < 2; ++round)
+        top->setProperty(counting->toAtom(), &a, intToAtom(round), counting->vtable());
+    EXPECT_EQ(CountingStores::stores, 2);
+    EXPECT_EQ(counting->getAtomProperty(str("a")), intToAtom(1));
+}
+
+// A delegate whose class answers its own dynamic reads: a read by name
+// that goes on to it must ask it.
+class AnsweringDelegate final : public ScriptObject {
+public:
+    using ScriptObject::ScriptObject;
+    bool getOwnDynamicProperty(Atom key, Atom& value) override
+    {
+        if (key != answered)
+            return ScriptObject::getOwnDynamicProperty(key, value);
+        value = intToAtom(77);
+        return true;
+    }
+    static inline Atom answered = 0;
+};
+
+// Reads by name from a dynamic object, each asked twice (the second time
+// the binding is remembered): its own pairs, a pair deleted from it read
+// from its delegate, the delegates' pairs (one a class answering its own
+// reads, as it does read by name itself), undefined for a name none has,
+// the declared slot, and the names that reach no dynamic property refused
+// every time.
+TEST_F(ToplevelTest, ReadsByNameFromDynamicObjects)
+{
+    Traits* bag = newClass("Bag", { { kTraitSlot, "v", "int" } }, true);
+    Traits* plain = newClass("Plain", {}, true);
+    const uint32_t extra = plain->totalSize() - uint32_t(sizeof(ScriptObject));
+    auto* answering
+        = new (gc(), ScriptObject::kObjectFlags, extra) AnsweringDelegate(vtableFor(plain), nullptr);
+    AnsweringDelegate::answered = str("asked");
+    answering->setAtomProperty(str("far"), intToAtom(3));
+    ScriptObject* near = newObject(plain, answering);
+    near->setAtomProperty(str("gone"), intToAtom(2));
+    near->setAtomProperty(str("near"), intToAtom(4));
+    ScriptObject* o = newObject(bag, near);
+    o->setAtomProperty(str("own"), intToAtom(1));
+    o->setAtomProperty(str("5"), intToAtom(5));
+    o->setAtomProperty(str("gone"), intToAtom(6));
+    o->deleteAtomProperty(str("gone"));
+    o->coerceAndSetSlot(bindingId(bindingOf(bag, "v")), intToAtom(9));
+    Namespace* hidden = core()->newNamespaceOfKind(core()->internStringLatin1("h"), Namespace::kPrivate);
+    Multiname attribute = publicName("v");
+    attribute.setFlags(attribute.flags() | Multiname::kAttribute);
+
+    struct Case {
+        const char* what;
+        Multiname name;
+        Atom value; // 0: ReferenceError 1069
+    };
+    const Case cases[] = {
+        { "its own", publicName("own"), intToAtom(1) },
+        { "an index name", publicName("5"), intToAtom(5) },
+        { "deleted here, kept by the delegate", publicName("gone"), intToAtom(2) },
+        { "the delegate's", publicName("near"), intToAtom(4) },
+        { "the delegate's delegate's", publicName("far"), intToAtom(3) },
+        { "answered by a delegate's class", publicName("asked"), intToAtom(77) },
+        { "nowhere", publicName("nothing"), kUndefinedAtom },
+        { "never interned", Multiname(core()->publicNamespace(), text("fresh")), kUndefinedAtom },
+        { "the declared slot", publicName("v"), intToAtom(9) },
+        { "a private name", Multiname(hidden, core()->internStringLatin1("own")), 0 },
+        { "the slot's name as an attribute", attribute, 0 },
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", round " + std::to_string(round));
+            if (!c.value) {
+                const Raised r = raised([&] { top->getProperty(o->toAtom(), &c.name, o->vtable()); });
+                EXPECT_EQ(r.classNumber, kClassReferenceError);
+                EXPECT_EQ(r.id, 1069);
+                continue;
+            }
+            EXPECT_EQ(top->getProperty(o->toAtom(), &c.name, o->vtable()), c.value);
+        }
+        // The answering class read by name itself.
+        const Multiname asked = publicName("asked");
+        EXPECT_EQ(top->getProperty(answering->toAtom(), &asked, answering->vtable()), intToAtom(77));
+    }
+}
+
 TEST_F(ToplevelTest, PrimitivesReadThroughTheirPrototype)
 {
     ScriptObject* numberPrototype = newObject(newClass("NumberProto", {}, true));
