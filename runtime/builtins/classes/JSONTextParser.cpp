@@ -28,6 +28,12 @@ namespace {
 constexpr int32_t kInvalidJSONInput = 1132;
 // Pending values room made with the parser: a few levels of small records.
 constexpr size_t kInitialPending = 64;
+// Arrays the parser grows by doubling from this length on, and the least
+// spare room it cuts back at the end: a page of entries, below which the
+// collector's rounding of the list's size could leave the cut list no
+// smaller (see parseArray).
+constexpr uint32_t kLongArray = 64;
+constexpr uint32_t kSpareWorthCutting = 512;
 // Integers of at most this many digits are exact as doubles.
 constexpr int32_t kExactDigits = 15;
 // Digits alone, at most this many, are an int32 value.
@@ -555,17 +561,29 @@ Atom JSONTextParser::parseValue()
     }
 }
 
-// An array takes each element as it is parsed: its dense storage doubles,
-// and a stored element has a count, so the zero-count reaps never have to
-// keep a long run of waiting elements alive. A fresh array's dense part
-// ends at its length, so each element is an inline append: the same store
-// as setting index `length`.
+// An array takes each element as it is parsed: a stored element has a
+// count, so the zero-count reaps never have to keep a long run of waiting
+// elements alive. A fresh array's dense part ends at its length, so each
+// element is an inline append: the same store as setting index `length`.
+// Its length is not known until the closing bracket. Once it is long
+// (kLongArray entries), the parser grows the list itself, to twice its
+// length each time it fills, where the list's own growth would add a
+// quarter: the entries of a long array are copied about twice (once by the
+// doublings, once by the cut below) instead of about five times over. Room
+// left at the end past a quarter of the length, as the list's own growth
+// would leave at most, is cut back when it is worth a new list.
 Atom JSONTextParser::parseArray()
 {
     m_position = skipSpace(m_position + 1);
     ArrayObject* array = newArray();
+    bool grown = false;
     if (byteAt(m_position) != ']') {
         for (;;) {
+            const uint32_t length = array->denseLength();
+            if (length == array->denseCapacity() && length >= kLongArray && array->isDense()) [[unlikely]] {
+                growArray(array);
+                grown = true;
+            }
             array->push(parseValue());
             m_position = skipSpace(m_position);
             const uint8_t b = byteAt(m_position);
@@ -577,7 +595,21 @@ Atom JSONTextParser::parseArray()
         }
     }
     ++m_position; // the closing bracket
+    if (grown && array->isDense()) {
+        const uint32_t length = array->denseLength();
+        const uint32_t spare = array->denseCapacity() - length;
+        if (spare > length / 4 && spare >= kSpareWorthCutting)
+            array->setDenseCapacity(length);
+    }
     return array->toAtom();
+}
+
+void JSONTextParser::growArray(ArrayObject* array)
+{
+    // Past 2^25 entries the list's own quarter: the doubling would come
+    // near the list's length limit sooner than the text needs.
+    const uint32_t n = array->denseLength();
+    array->setDenseCapacity(n > (1u << 25) ? n + n / 4 : 2 * n);
 }
 
 // Each member's key is the one a store of its name would use (readKey), so

@@ -626,10 +626,13 @@ TEST_F(JSONParseTest, ObjectMembersTakeTheKeysOfAScriptStore)
 
 // A parsed array holds what setting its elements one index after another
 // gives: the same length, elements and count of dense elements, across the
-// sizes where the dense list fills and grows.
+// sizes where the dense list fills and grows (a long one grown by the
+// parser, its spare room cut back at the end to a quarter of its length or
+// a page of entries).
 TEST_F(JSONParseTest, ArraysHoldWhatIndexedStoresGive)
 {
-    for (const uint32_t length : { 0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 16u, 17u, 100u, 1000u }) {
+    for (const uint32_t length : { 0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 16u, 17u, 63u, 64u, 65u, 100u, 128u,
+             129u, 1000u, 4097u, 20000u }) {
         SCOPED_TRACE(length);
         std::string text = "[";
         for (uint32_t i = 0; i < length; ++i)
@@ -648,6 +651,7 @@ TEST_F(JSONParseTest, ArraysHoldWhatIndexedStoresGive)
             EXPECT_EQ(array->hasUintProperty(i), expected->hasUintProperty(i)) << i;
             EXPECT_EQ(array->getUintProperty(i), expected->getUintProperty(i)) << i;
         }
+        EXPECT_LE(array->denseCapacity() - length, std::max(length / 4, 512u));
         // Appending after the parse continues from the parsed length.
         EXPECT_EQ(array->push(intToAtom(-1)), length + 1);
         EXPECT_EQ(array->getUintProperty(length), intToAtom(-1));
