@@ -166,7 +166,7 @@ void JSONTextParser::readLiteral(const char* rest)
 String* JSONTextParser::textOf(int32_t start, int32_t end, bool ascii, int32_t unitDelta)
 {
     if (!ascii)
-        return m_core->newStringUTF8(m_bytes + start, end - start);
+        return decodedText(start, end);
     // What the source's substring gives, without its bounds and kind
     // checks: the bytes are the source's units here.
     const int32_t length = end - start;
@@ -176,6 +176,39 @@ String* JSONTextParser::textOf(int32_t start, int32_t end, bool ascii, int32_t u
     if (unitStart == 0 && length == m_source->length())
         return m_source;
     return String::cutOf(m_source, unitStart, length);
+}
+
+// The general conversion gives text whose characters are all below 0xFF an
+// 8-bit string (0xFF makes it 16-bit: its uppercase needs 16 bits), made
+// with a separate buffer for its units. The copy is valid UTF-8 of the
+// source, so such text is ASCII and two-byte forms led by 0xC2 or 0xC3
+// only: when short, it is decoded here straight into a string made in one
+// allocation; any other text goes by the general conversion.
+String* JSONTextParser::decodedText(int32_t start, int32_t end)
+{
+    const uint8_t* bytes = m_bytes + start;
+    const int32_t length = end - start;
+    if (length <= 2 * String::kMaxCompactLength) {
+        int32_t units = 0;
+        bool latin1 = true;
+        for (int32_t i = 0; i < length && latin1; ++i) {
+            const uint8_t b = bytes[i];
+            latin1 = b < 0xC4 && !(b == 0xC3 && i + 1 < length && bytes[i + 1] == 0xBF);
+            units += b < 0x80 || b >= 0xC0; // continuation bytes add no unit
+        }
+        if (latin1 && units <= String::kMaxCompactLength) {
+            if (units == 1 && bytes[0] < 0x80)
+                return m_core->charString(bytes[0]);
+            String* text = String::createUnitsToFill(m_core, units, String::kWidth8, false);
+            auto* out = static_cast<uint8_t*>(text->unitsToFill());
+            for (int32_t i = 0; i < length; ++i) {
+                const uint8_t b = bytes[i];
+                *out++ = b < 0x80 ? b : uint8_t(b << 6 | (bytes[++i] & 0x3F));
+            }
+            return text;
+        }
+    }
+    return m_core->newStringUTF8(bytes, length);
 }
 
 int32_t JSONTextParser::plainEnd(int32_t start) const

@@ -99,6 +99,9 @@ private:
     // The text of bytes [start, end) of the UTF-8 copy: cut from the source
     // (unitDelta at start) when ascii, else decoded.
     String* textOf(int32_t start, int32_t end, bool ascii, int32_t unitDelta);
+    // The text of bytes [start, end) of the UTF-8 copy, as the general
+    // conversion gives it.
+    String* decodedText(int32_t start, int32_t end);
     // The String of m_units: 16-bit when wide, else 8-bit.
     String* unitsToString(bool wide);
     // The key a store of name into a plain Object uses.

@@ -18,6 +18,7 @@
 #include "runtime/builtins/tests/PrototypeTestSupport.h"
 #include "runtime/builtins/tests/RecordingFunction.h"
 #include "runtime/vm/core/NumberParse.h"
+#include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/exec/ObjectCreators.h"
 
 namespace tvmplus::json_parse_test {
@@ -344,6 +345,44 @@ TEST_F(JSONParseTest, EscapedStringsTakeTheWidthOfTheirPieces)
             EXPECT_EQ(units(value), c.units);
             EXPECT_EQ(String::fromAtom(value)->isWide(), wideSource ? c.wideFrom16Bit : c.wideFrom8Bit);
         }
+    }
+}
+
+// Non-ASCII text of a 16-bit source, decoded from its UTF-8 copy, is the
+// text the general conversion of those bytes gives, of the same width, on
+// either side of the length an 8-bit string keeps in its own allocation:
+// as a plain value, after an escape, and as a member name.
+TEST_F(JSONParseTest, DecodedTextIsWhatTheGeneralConversionGives)
+{
+    const std::u16string kTexts[] = { u"\u00E9", u"caf\u00E9", u"\u00FF\u0080x", u"\u00C0z\u00BF", u"\u00FE",
+        std::u16string(63, u'a') + u"\u00E9", std::u16string(64, u'\u00E9'), std::u16string(65, u'\u00E9'),
+        std::u16string(63, u'\u00E9') + u"ab", u"\u00E9\u20AC", u"\u0100", u"x\u00E9\U0001F600" };
+    for (const std::u16string& body : kTexts) {
+        String* expected = String::createUTF16(core(), body.data(), int32_t(body.size()));
+        ASSERT_NE(expected, nullptr);
+        SCOPED_TRACE(textOf(expected));
+        const StringUtf8Copy bytes(expected);
+        String* general
+            = core()->newStringUTF8(reinterpret_cast<const uint8_t*>(bytes.c_str()), bytes.length());
+        // The euro sign makes every source 16-bit.
+        for (const std::u16string& prefix : { std::u16string(), std::u16string(u"\\n") }) {
+            const std::u16string text = u"[\"" + prefix + body + u"\", \"\u20AC\"]";
+            const Atom parsed
+                = parse(String::createUTF16(core(), text.data(), int32_t(text.size()))->toAtom()).value;
+            ASSERT_TRUE(atomIsObject(parsed));
+            const std::u16string want = (prefix.empty() ? u"" : u"\n") + body;
+            EXPECT_EQ(units(element(parsed, 0)), want);
+            if (prefix.empty()) {
+                EXPECT_EQ(String::fromAtom(element(parsed, 0))->isWide(), general->isWide());
+            }
+        }
+        const std::u16string text = u"{\"" + body + u"\": 1, \"\u20AC\": 2}";
+        const Atom parsed
+            = parse(String::createUTF16(core(), text.data(), int32_t(text.size()))->toAtom()).value;
+        ASSERT_TRUE(atomIsObject(parsed));
+        EXPECT_EQ(
+            atomPointer<ScriptObject>(parsed)->getAtomProperty(core()->internString(expected)->toAtom()),
+            intToAtom(1));
     }
 }
 
