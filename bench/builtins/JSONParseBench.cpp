@@ -63,8 +63,11 @@ void BM_JSONParse_longArray(benchmark::State& state)
 {
     const long count = vhbench::smokeOr(1000000, 100);
     std::string text = "[";
-    for (long i = 0; i < count; ++i)
-        text += (i ? "," : "") + std::to_string(i % 1000);
+    for (long i = 0; i < count; ++i) {
+        if (i)
+            text += ',';
+        text += std::to_string(i % 1000);
+    }
     text += "]";
     parseBesidePeer(state, text);
 }
