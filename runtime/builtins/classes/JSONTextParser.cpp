@@ -2,6 +2,7 @@
 #include "runtime/builtins/classes/JSONTextParser.h"
 
 #include "gen/errors/ErrorIds.h"
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string_view>
@@ -163,10 +164,8 @@ void JSONTextParser::readLiteral(const char* rest)
     m_position = position;
 }
 
-String* JSONTextParser::textOf(int32_t start, int32_t end, bool ascii, int32_t unitDelta)
+String* JSONTextParser::textOf(int32_t start, int32_t end, int32_t unitDelta)
 {
-    if (!ascii)
-        return decodedText(start, end);
     // What the source's substring gives, without its bounds and kind
     // checks: the bytes are the source's units here.
     const int32_t length = end - start;
@@ -178,37 +177,27 @@ String* JSONTextParser::textOf(int32_t start, int32_t end, bool ascii, int32_t u
     return String::cutOf(m_source, unitStart, length);
 }
 
-// The general conversion gives text whose characters are all below 0xFF an
-// 8-bit string (0xFF makes it 16-bit: its uppercase needs 16 bits), made
-// with a separate buffer for its units. The copy is valid UTF-8 of the
-// source, so such text is ASCII and two-byte forms led by 0xC2 or 0xC3
-// only: when short, it is decoded here straight into a string made in one
-// allocation; any other text goes by the general conversion.
-String* JSONTextParser::decodedText(int32_t start, int32_t end)
+// The general conversion of UTF-8 gives text whose units are all below
+// 0xFF an 8-bit string (0xFF makes it 16-bit: its uppercase needs 16 bits).
+// The units are the source's own: the UTF-8 copy has U+FFFD for each
+// unpaired surrogate, one unit for one, which only the positions may take
+// from it. Short 8-bit text is made in one allocation.
+String* JSONTextParser::sourceText(int32_t unitStart, int32_t unitEnd)
 {
-    const uint8_t* bytes = m_bytes + start;
-    const int32_t length = end - start;
-    if (length <= 2 * String::kMaxCompactLength) {
-        int32_t units = 0;
-        bool latin1 = true;
-        for (int32_t i = 0; i < length && latin1; ++i) {
-            const uint8_t b = bytes[i];
-            latin1 = b < 0xC4 && !(b == 0xC3 && i + 1 < length && bytes[i + 1] == 0xBF);
-            units += b < 0x80 || b >= 0xC0; // continuation bytes add no unit
-        }
-        if (latin1 && units <= String::kMaxCompactLength) {
-            if (units == 1 && bytes[0] < 0x80)
-                return m_core->charString(bytes[0]);
-            String* text = String::createUnitsToFill(m_core, units, String::kWidth8, false);
-            auto* out = static_cast<uint8_t*>(text->unitsToFill());
-            for (int32_t i = 0; i < length; ++i) {
-                const uint8_t b = bytes[i];
-                *out++ = b < 0x80 ? b : uint8_t(b << 6 | (bytes[++i] & 0x3F));
-            }
-            return text;
-        }
-    }
-    return m_core->newStringUTF8(bytes, length);
+    const char16_t* units = static_cast<const char16_t*>(m_source->chars()) + unitStart;
+    const int32_t length = unitEnd - unitStart;
+    char16_t widest = 0;
+    for (int32_t i = 0; i < length; ++i)
+        widest = std::max(widest, units[i]);
+    if (widest >= 0xFF)
+        return String::createUTF16(m_core, units, length, String::kWidth16);
+    if (length == 1 && widest < 0x80)
+        return m_core->charString(widest);
+    if (length > String::kMaxCompactLength)
+        return String::createUTF16(m_core, units, length, String::kWidth8);
+    String* text = String::createUnitsToFill(m_core, length, String::kWidth8, false);
+    std::copy_n(units, length, static_cast<uint8_t*>(text->unitsToFill()));
+    return text;
 }
 
 int32_t JSONTextParser::plainEnd(int32_t start) const
@@ -231,7 +220,7 @@ Atom JSONTextParser::readString()
     m_position = close + 1;
     if (close == start)
         return m_core->emptyString()->toAtom();
-    return textOf(start, close, true, m_unitDelta)->toAtom();
+    return textOf(start, close, m_unitDelta)->toAtom();
 }
 
 // Most names are plain bytes too: looked up from the bytes at once, and
@@ -355,11 +344,13 @@ Atom JSONTextParser::readDecodedString(bool asKey)
             m_units.insert(m_units.end(), m_bytes + start, m_bytes + end);
             return;
         }
-        const String* segment = textOf(start, end, false, segmentDelta);
-        wide = wide || segment->isWide();
-        const TextView units = segment->view();
-        for (int32_t i = 0; i < segment->length(); ++i)
-            m_units.push_back(char16_t(units.at(i)));
+        // Text with bytes of 0x80 and above in a 16-bit source's copy: its
+        // units from the source (see sourceText), 16-bit as the general
+        // conversion would make them.
+        const char16_t* units = static_cast<const char16_t*>(m_source->chars()) + (start - segmentDelta);
+        const int32_t length = (end - m_unitDelta) - (start - segmentDelta);
+        wide = wide || *std::max_element(units, units + length) >= 0xFF;
+        m_units.insert(m_units.end(), units, units + length);
     };
     int32_t segmentStart = ++m_position;
     for (;;) {
@@ -405,8 +396,9 @@ Atom JSONTextParser::readDecodedString(bool asKey)
         appendSegment(segmentStart, m_position);
         text = unitsToString(wide);
     } else {
-        // Decoded text: plain text took the way in readString.
-        text = textOf(segmentStart, m_position, segmentAscii, segmentDelta);
+        // Plain text took the way in readString.
+        text = segmentAscii ? textOf(segmentStart, m_position, segmentDelta)
+                            : sourceText(segmentStart - segmentDelta, m_position - m_unitDelta);
     }
     ++m_position; // the closing quote
     return asKey ? keyOf(text) : text->toAtom();

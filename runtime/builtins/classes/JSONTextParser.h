@@ -19,7 +19,8 @@
 // between byte positions and the source's code-unit positions (it changes
 // only inside strings, at bytes of 0x80 and above), so a string segment of
 // plain ASCII is cut from the source String instead of decoded; a segment
-// with other characters is decoded from its bytes.
+// with other characters takes the source's units too, as the positions
+// give them (the copy holds U+FFFD for an unpaired surrogate).
 #pragma once
 
 #include <cstdint>
@@ -96,12 +97,13 @@ private:
     // interned string.
     Atom internKey(int32_t start, int32_t end);
     Atom readNumber();
-    // The text of bytes [start, end) of the UTF-8 copy: cut from the source
-    // (unitDelta at start) when ascii, else decoded.
-    String* textOf(int32_t start, int32_t end, bool ascii, int32_t unitDelta);
-    // The text of bytes [start, end) of the UTF-8 copy, as the general
-    // conversion gives it.
-    String* decodedText(int32_t start, int32_t end);
+    // The text of bytes [start, end) of the source's units or of the ASCII
+    // of its UTF-8 copy, cut from the source (unitDelta at start).
+    String* textOf(int32_t start, int32_t end, int32_t unitDelta);
+    // The text of a 16-bit source's units [unitStart, unitEnd) whose UTF-8
+    // has bytes of 0x80 and above, of the width the general conversion of
+    // that UTF-8 gives.
+    String* sourceText(int32_t unitStart, int32_t unitEnd);
     // The String of m_units: 16-bit when wide, else 8-bit.
     String* unitsToString(bool wide);
     // The key a store of name into a plain Object uses.

@@ -386,6 +386,42 @@ TEST_F(JSONParseTest, DecodedTextIsWhatTheGeneralConversionGives)
     }
 }
 
+// An unpaired surrogate of a 16-bit source stays the unit it is, in a
+// plain value, beside an escape and in a member name, short or long: the
+// source's UTF-8 copy holds U+FFFD in its place, which must not reach the
+// value.
+TEST_F(JSONParseTest, UnpairedSurrogatesOfTheSourceAreKept)
+{
+    const std::u16string high(1, char16_t(0xD800));
+    const std::u16string low(1, char16_t(0xDFFF));
+    const std::u16string kTexts[] = { high, low + u"z", u"a" + high + u"\u00E9", low + high,
+        u"\u00E9" + high + std::u16string(70, u'x'), u"\U0001F600" + low };
+    for (const std::u16string& body : kTexts) {
+        String* expected = String::createUTF16(core(), body.data(), int32_t(body.size()));
+        ASSERT_NE(expected, nullptr);
+        for (const std::u16string& prefix : { std::u16string(), std::u16string(u"\\n") }) {
+            SCOPED_TRACE(testing::PrintToString(std::vector<int>(body.begin(), body.end()))
+                + (prefix.empty() ? "" : " after an escape"));
+            const std::u16string text = u"[\"" + prefix + body + u"\", \"after\"]";
+            const Atom parsed = parse(
+                String::createUTF16(core(), text.data(), int32_t(text.size()), String::kWidth16)->toAtom())
+                                    .value;
+            ASSERT_TRUE(atomIsObject(parsed));
+            EXPECT_EQ(units(element(parsed, 0)), (prefix.empty() ? u"" : u"\n") + body);
+            EXPECT_EQ(units(element(parsed, 1)), u"after");
+        }
+        const std::u16string text = u"{\"" + body + u"\": 1, \"k\": 2}";
+        const Atom parsed = parse(
+            String::createUTF16(core(), text.data(), int32_t(text.size()), String::kWidth16)->toAtom())
+                                .value;
+        ASSERT_TRUE(atomIsObject(parsed));
+        EXPECT_EQ(
+            atomPointer<ScriptObject>(parsed)->getAtomProperty(core()->internString(expected)->toAtom()),
+            intToAtom(1));
+        EXPECT_EQ(property(parsed, "k"), intToAtom(2));
+    }
+}
+
 // Plain strings are cut from the source's own characters: from its master
 // when the source is itself a cut (a cut of a cut points into the root),
 // seven-bit when the source is, and a one-unit ASCII text is the core's
