@@ -2,7 +2,6 @@
 #include "runtime/builtins/classes/JSONTextParser.h"
 
 #include "gen/errors/ErrorIds.h"
-#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string_view>
@@ -18,9 +17,11 @@
 #include "runtime/vm/core/NumberParse.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringWidthScan.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/core/Utf8Codec.h"
 
 namespace tvmplus {
 
@@ -177,27 +178,60 @@ String* JSONTextParser::textOf(int32_t start, int32_t end, int32_t unitDelta)
     return String::cutOf(m_source, unitStart, length);
 }
 
-// The general conversion of UTF-8 gives text whose units are all below
-// 0xFF an 8-bit string (0xFF makes it 16-bit: its uppercase needs 16 bits).
-// The units are the source's own: the UTF-8 copy has U+FFFD for each
-// unpaired surrogate, one unit for one, which only the positions may take
-// from it. Short 8-bit text is made in one allocation.
-String* JSONTextParser::sourceText(int32_t unitStart, int32_t unitEnd)
+namespace {
+
+// Whether UTF-8 bytes hold U+FFFD (EF BF BD).
+bool holdsReplacementCharacter(const uint8_t* bytes, int32_t length)
 {
-    const char16_t* units = static_cast<const char16_t*>(m_source->chars()) + unitStart;
-    const int32_t length = unitEnd - unitStart;
-    char16_t widest = 0;
-    for (int32_t i = 0; i < length; ++i)
-        widest = std::max(widest, units[i]);
-    if (widest >= 0xFF)
-        return String::createUTF16(m_core, units, length, String::kWidth16);
-    if (length == 1 && widest < 0x80)
-        return m_core->charString(widest);
-    if (length > String::kMaxCompactLength)
-        return String::createUTF16(m_core, units, length, String::kWidth8);
-    String* text = String::createUnitsToFill(m_core, length, String::kWidth8, false);
-    std::copy_n(units, length, static_cast<uint8_t*>(text->unitsToFill()));
-    return text;
+    for (int32_t i = 0; i + 2 < length; ++i) {
+        if (bytes[i] == 0xEF && bytes[i + 1] == 0xBF && bytes[i + 2] == 0xBD)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The general conversion gives text whose characters are all below 0xFF an
+// 8-bit string (0xFF makes it 16-bit: its uppercase needs 16 bits), made
+// with a separate buffer for its units. The copy is valid UTF-8 of the
+// source, so such text is ASCII and two-byte forms led by 0xC2 or 0xC3
+// only: when short, it is decoded here straight into a string made in one
+// allocation. Other text goes by the general conversion, unless it holds
+// U+FFFD, which the copy has for each unpaired surrogate of the source:
+// such text takes the source's own units (read only then: the scan reads
+// the copy, so the source's units are rarely in the cache).
+String* JSONTextParser::decodedText(int32_t start, int32_t end, int32_t unitStart, int32_t unitEnd)
+{
+    const uint8_t* bytes = m_bytes + start;
+    const int32_t length = end - start;
+    if (length <= 2 * String::kMaxCompactLength) {
+        int32_t units = 0;
+        bool latin1 = true;
+        for (int32_t i = 0; i < length && latin1; ++i) {
+            const uint8_t b = bytes[i];
+            latin1 = b < 0xC4 && !(b == 0xC3 && i + 1 < length && bytes[i + 1] == 0xBF);
+            units += b < 0x80 || b >= 0xC0; // continuation bytes add no unit
+        }
+        if (latin1 && units <= String::kMaxCompactLength) {
+            if (units == 1 && bytes[0] < 0x80)
+                return m_core->charString(bytes[0]);
+            String* text = String::createUnitsToFill(m_core, units, String::kWidth8, false);
+            auto* out = static_cast<uint8_t*>(text->unitsToFill());
+            for (int32_t i = 0; i < length; ++i) {
+                const uint8_t b = bytes[i];
+                *out++ = b < 0x80 ? b : uint8_t(b << 6 | (bytes[++i] & 0x3F));
+            }
+            return text;
+        }
+    }
+    if (holdsReplacementCharacter(bytes, length)) [[unlikely]] {
+        // The width the general conversion of the same characters' UTF-8
+        // gives: the text holds U+FFFD or a surrogate, so 16-bit.
+        const char16_t* source = static_cast<const char16_t*>(m_source->chars());
+        return String::createUTF16(m_core, source + unitStart, unitEnd - unitStart, String::kWidth16);
+    }
+    return m_core->newStringUTF8(bytes, length);
 }
 
 int32_t JSONTextParser::plainEnd(int32_t start) const
@@ -344,13 +378,22 @@ Atom JSONTextParser::readDecodedString(bool asKey)
             m_units.insert(m_units.end(), m_bytes + start, m_bytes + end);
             return;
         }
-        // Text with bytes of 0x80 and above in a 16-bit source's copy: its
-        // units from the source (see sourceText), 16-bit as the general
-        // conversion would make them.
-        const char16_t* units = static_cast<const char16_t*>(m_source->chars()) + (start - segmentDelta);
-        const int32_t length = (end - m_unitDelta) - (start - segmentDelta);
-        wide = wide || *std::max_element(units, units + length) >= 0xFF;
-        m_units.insert(m_units.end(), units, units + length);
+        // Text with bytes of 0x80 and above in a 16-bit source's copy,
+        // decoded from it (or from the source, see decodedText) straight
+        // into the units, as wide as the general conversion makes it.
+        const uint8_t* bytes = m_bytes + start;
+        const int32_t length = end - start;
+        if (holdsReplacementCharacter(bytes, length)) [[unlikely]] {
+            const char16_t* units = static_cast<const char16_t*>(m_source->chars()) + (start - segmentDelta);
+            m_units.insert(m_units.end(), units, units + ((end - m_unitDelta) - (start - segmentDelta)));
+            wide = true;
+            return;
+        }
+        const Utf8Census census = scanUtf8(bytes, length, false);
+        wide = wide || census.needsWide();
+        const size_t at = m_units.size();
+        m_units.resize(at + size_t(census.wideUnits()));
+        utf8ToUtf16(bytes, length, m_units.data() + at, int32_t(census.wideUnits()), false);
     };
     int32_t segmentStart = ++m_position;
     for (;;) {
@@ -397,8 +440,9 @@ Atom JSONTextParser::readDecodedString(bool asKey)
         text = unitsToString(wide);
     } else {
         // Plain text took the way in readString.
-        text = segmentAscii ? textOf(segmentStart, m_position, segmentDelta)
-                            : sourceText(segmentStart - segmentDelta, m_position - m_unitDelta);
+        text = segmentAscii
+            ? textOf(segmentStart, m_position, segmentDelta)
+            : decodedText(segmentStart, m_position, segmentStart - segmentDelta, m_position - m_unitDelta);
     }
     ++m_position; // the closing quote
     return asKey ? keyOf(text) : text->toAtom();
