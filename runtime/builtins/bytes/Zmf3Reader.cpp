@@ -126,6 +126,19 @@ Atom Zmf3Reader::objectAt(uint32_t index)
     return m_objects.get(index);
 }
 
+namespace {
+
+// Bytes below 0x80 only: their UTF-8 and Latin-1 texts are the same.
+bool isPlainAscii(const uint8_t* bytes, uint32_t n)
+{
+    uint8_t any = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        any |= bytes[i];
+    return !(any & 0x80);
+}
+
+} // namespace
+
 String* Zmf3Reader::readUTF8(uint32_t n)
 {
     if (n == 0)
@@ -133,8 +146,13 @@ String* Zmf3Reader::readUTF8(uint32_t n)
     requireBytes(n, 1);
     if (directSource()) [[likely]] {
         // Straight from the source's bytes, without a copy: making the
-        // string runs no script that could change the store.
+        // string runs no script that could change the store. Short ASCII
+        // text, most of a stream's strings, is copied into the string's own
+        // allocation, where the general conversion makes two (the string
+        // and its character buffer).
         const uint8_t* at = takeInPlace(n);
+        if (n <= uint32_t(String::kMaxCompactLength) && isPlainAscii(at, n))
+            return String::createCompactLatin1(m_core, reinterpret_cast<const char*>(at), int32_t(n), true);
         return m_core->newStringUTF8(at, int32_t(n));
     }
     std::vector<uint8_t> bytes(n);
@@ -158,19 +176,6 @@ String* Zmf3Reader::readStringFrom(uint32_t u)
     m_strings.add(text->toAtom());
     return text;
 }
-
-namespace {
-
-// Bytes below 0x80 only: their UTF-8 and Latin-1 texts are the same.
-bool isPlainAscii(const uint8_t* bytes, uint32_t n)
-{
-    uint8_t any = 0;
-    for (uint32_t i = 0; i < n; ++i)
-        any |= bytes[i];
-    return !(any & 0x80);
-}
-
-} // namespace
 
 String* Zmf3Reader::readNameSlow(uint32_t u)
 {

@@ -118,6 +118,11 @@ public:
         }
         return push(&value, 1);
     }
+    // For a builder appending a run of unknown length to a dense array
+    // (dense only): the list's room, and a new list of capacity entries
+    // (at least its length) holding the same entries.
+    uint32_t denseCapacity() const { return m_denseList.capacity(); }
+    void setDenseCapacity(uint32_t capacity) { m_denseList.setCapacity(capacity); }
     Atom pop();
     uint32_t unshift(const Atom* values, uint32_t count);
     void insertAt(int32_t index, Atom element);

@@ -17,9 +17,11 @@
 #include "runtime/vm/core/NumberParse.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringWidthScan.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/core/Utf8Codec.h"
 
 namespace tvmplus {
 
@@ -28,6 +30,12 @@ namespace {
 constexpr int32_t kInvalidJSONInput = 1132;
 // Pending values room made with the parser: a few levels of small records.
 constexpr size_t kInitialPending = 64;
+// Arrays the parser grows by doubling from this length on, and the least
+// spare room it cuts back at the end: a page of entries, below which the
+// collector's rounding of the list's size could leave the cut list no
+// smaller (see parseArray).
+constexpr uint32_t kLongArray = 64;
+constexpr uint32_t kSpareWorthCutting = 512;
 // Integers of at most this many digits are exact as doubles.
 constexpr int32_t kExactDigits = 15;
 // Digits alone, at most this many, are an int32 value.
@@ -157,10 +165,8 @@ void JSONTextParser::readLiteral(const char* rest)
     m_position = position;
 }
 
-String* JSONTextParser::textOf(int32_t start, int32_t end, bool ascii, int32_t unitDelta)
+String* JSONTextParser::textOf(int32_t start, int32_t end, int32_t unitDelta)
 {
-    if (!ascii)
-        return m_core->newStringUTF8(m_bytes + start, end - start);
     // What the source's substring gives, without its bounds and kind
     // checks: the bytes are the source's units here.
     const int32_t length = end - start;
@@ -170,6 +176,62 @@ String* JSONTextParser::textOf(int32_t start, int32_t end, bool ascii, int32_t u
     if (unitStart == 0 && length == m_source->length())
         return m_source;
     return String::cutOf(m_source, unitStart, length);
+}
+
+namespace {
+
+// Whether UTF-8 bytes hold U+FFFD (EF BF BD).
+bool holdsReplacementCharacter(const uint8_t* bytes, int32_t length)
+{
+    for (int32_t i = 0; i + 2 < length; ++i) {
+        if (bytes[i] == 0xEF && bytes[i + 1] == 0xBF && bytes[i + 2] == 0xBD)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The general conversion gives text whose characters are all below 0xFF an
+// 8-bit string (0xFF makes it 16-bit: its uppercase needs 16 bits), made
+// with a separate buffer for its units. The copy is valid UTF-8 of the
+// source, so such text is ASCII and two-byte forms led by 0xC2 or 0xC3
+// only: when short, it is decoded here straight into a string made in one
+// allocation. Other text goes by the general conversion, unless it holds
+// U+FFFD, which the copy has for each unpaired surrogate of the source:
+// such text takes the source's own units (read only then: the scan reads
+// the copy, so the source's units are rarely in the cache).
+String* JSONTextParser::decodedText(int32_t start, int32_t end, int32_t unitStart, int32_t unitEnd)
+{
+    const uint8_t* bytes = m_bytes + start;
+    const int32_t length = end - start;
+    if (length <= 2 * String::kMaxCompactLength) {
+        int32_t units = 0;
+        bool latin1 = true;
+        for (int32_t i = 0; i < length && latin1; ++i) {
+            const uint8_t b = bytes[i];
+            latin1 = b < 0xC4 && !(b == 0xC3 && i + 1 < length && bytes[i + 1] == 0xBF);
+            units += b < 0x80 || b >= 0xC0; // continuation bytes add no unit
+        }
+        if (latin1 && units <= String::kMaxCompactLength) {
+            if (units == 1 && bytes[0] < 0x80)
+                return m_core->charString(bytes[0]);
+            String* text = String::createUnitsToFill(m_core, units, String::kWidth8, false);
+            auto* out = static_cast<uint8_t*>(text->unitsToFill());
+            for (int32_t i = 0; i < length; ++i) {
+                const uint8_t b = bytes[i];
+                *out++ = b < 0x80 ? b : uint8_t(b << 6 | (bytes[++i] & 0x3F));
+            }
+            return text;
+        }
+    }
+    if (holdsReplacementCharacter(bytes, length)) [[unlikely]] {
+        // The width the general conversion of the same characters' UTF-8
+        // gives: the text holds U+FFFD or a surrogate, so 16-bit.
+        const char16_t* source = static_cast<const char16_t*>(m_source->chars());
+        return String::createUTF16(m_core, source + unitStart, unitEnd - unitStart, String::kWidth16);
+    }
+    return m_core->newStringUTF8(bytes, length);
 }
 
 int32_t JSONTextParser::plainEnd(int32_t start) const
@@ -192,7 +254,7 @@ Atom JSONTextParser::readString()
     m_position = close + 1;
     if (close == start)
         return m_core->emptyString()->toAtom();
-    return textOf(start, close, true, m_unitDelta)->toAtom();
+    return textOf(start, close, m_unitDelta)->toAtom();
 }
 
 // Most names are plain bytes too: looked up from the bytes at once, and
@@ -316,11 +378,22 @@ Atom JSONTextParser::readDecodedString(bool asKey)
             m_units.insert(m_units.end(), m_bytes + start, m_bytes + end);
             return;
         }
-        const String* segment = textOf(start, end, false, segmentDelta);
-        wide = wide || segment->isWide();
-        const TextView units = segment->view();
-        for (int32_t i = 0; i < segment->length(); ++i)
-            m_units.push_back(char16_t(units.at(i)));
+        // Text with bytes of 0x80 and above in a 16-bit source's copy,
+        // decoded from it (or from the source, see decodedText) straight
+        // into the units, as wide as the general conversion makes it.
+        const uint8_t* bytes = m_bytes + start;
+        const int32_t length = end - start;
+        if (holdsReplacementCharacter(bytes, length)) [[unlikely]] {
+            const char16_t* units = static_cast<const char16_t*>(m_source->chars()) + (start - segmentDelta);
+            m_units.insert(m_units.end(), units, units + ((end - m_unitDelta) - (start - segmentDelta)));
+            wide = true;
+            return;
+        }
+        const Utf8Census census = scanUtf8(bytes, length, false);
+        wide = wide || census.needsWide();
+        const size_t at = m_units.size();
+        m_units.resize(at + size_t(census.wideUnits()));
+        utf8ToUtf16(bytes, length, m_units.data() + at, int32_t(census.wideUnits()), false);
     };
     int32_t segmentStart = ++m_position;
     for (;;) {
@@ -366,8 +439,10 @@ Atom JSONTextParser::readDecodedString(bool asKey)
         appendSegment(segmentStart, m_position);
         text = unitsToString(wide);
     } else {
-        // Decoded text: plain text took the way in readString.
-        text = textOf(segmentStart, m_position, segmentAscii, segmentDelta);
+        // Plain text took the way in readString.
+        text = segmentAscii
+            ? textOf(segmentStart, m_position, segmentDelta)
+            : decodedText(segmentStart, m_position, segmentStart - segmentDelta, m_position - m_unitDelta);
     }
     ++m_position; // the closing quote
     return asKey ? keyOf(text) : text->toAtom();
@@ -555,17 +630,29 @@ Atom JSONTextParser::parseValue()
     }
 }
 
-// An array takes each element as it is parsed: its dense storage doubles,
-// and a stored element has a count, so the zero-count reaps never have to
-// keep a long run of waiting elements alive. A fresh array's dense part
-// ends at its length, so each element is an inline append: the same store
-// as setting index `length`.
+// An array takes each element as it is parsed: a stored element has a
+// count, so the zero-count reaps never have to keep a long run of waiting
+// elements alive. A fresh array's dense part ends at its length, so each
+// element is an inline append: the same store as setting index `length`.
+// Its length is not known until the closing bracket. Once it is long
+// (kLongArray entries), the parser grows the list itself, to twice its
+// length each time it fills, where the list's own growth would add a
+// quarter: the entries of a long array are copied about twice (once by the
+// doublings, once by the cut below) instead of about five times over. Room
+// left at the end past a quarter of the length, as the list's own growth
+// would leave at most, is cut back when it is worth a new list.
 Atom JSONTextParser::parseArray()
 {
     m_position = skipSpace(m_position + 1);
     ArrayObject* array = newArray();
+    bool grown = false;
     if (byteAt(m_position) != ']') {
         for (;;) {
+            const uint32_t length = array->denseLength();
+            if (length == array->denseCapacity() && length >= kLongArray && array->isDense()) [[unlikely]] {
+                growArray(array);
+                grown = true;
+            }
             array->push(parseValue());
             m_position = skipSpace(m_position);
             const uint8_t b = byteAt(m_position);
@@ -577,7 +664,21 @@ Atom JSONTextParser::parseArray()
         }
     }
     ++m_position; // the closing bracket
+    if (grown && array->isDense()) {
+        const uint32_t length = array->denseLength();
+        const uint32_t spare = array->denseCapacity() - length;
+        if (spare > length / 4 && spare >= kSpareWorthCutting)
+            array->setDenseCapacity(length);
+    }
     return array->toAtom();
+}
+
+void JSONTextParser::growArray(ArrayObject* array)
+{
+    // Past 2^25 entries the list's own quarter: the doubling would come
+    // near the list's length limit sooner than the text needs.
+    const uint32_t n = array->denseLength();
+    array->setDenseCapacity(n > (1u << 25) ? n + n / 4 : 2 * n);
 }
 
 // Each member's key is the one a store of its name would use (readKey), so

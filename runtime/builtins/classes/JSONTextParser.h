@@ -19,7 +19,9 @@
 // between byte positions and the source's code-unit positions (it changes
 // only inside strings, at bytes of 0x80 and above), so a string segment of
 // plain ASCII is cut from the source String instead of decoded; a segment
-// with other characters is decoded from its bytes.
+// with other characters is decoded from its bytes, or, where the copy holds
+// U+FFFD (its stand-in for an unpaired surrogate), taken from the source's
+// units as the positions give them.
 #pragma once
 
 #include <cstdint>
@@ -96,15 +98,23 @@ private:
     // interned string.
     Atom internKey(int32_t start, int32_t end);
     Atom readNumber();
-    // The text of bytes [start, end) of the UTF-8 copy: cut from the source
-    // (unitDelta at start) when ascii, else decoded.
-    String* textOf(int32_t start, int32_t end, bool ascii, int32_t unitDelta);
+    // The text of bytes [start, end) of the source's units or of the ASCII
+    // of its UTF-8 copy, cut from the source (unitDelta at start).
+    String* textOf(int32_t start, int32_t end, int32_t unitDelta);
+    // The text of bytes [start, end) of a 16-bit source's UTF-8 copy, some
+    // of 0x80 and above, which are the source's units [unitStart, unitEnd):
+    // what the general conversion gives, but the source's own units where
+    // the copy stands in U+FFFD for an unpaired surrogate.
+    String* decodedText(int32_t start, int32_t end, int32_t unitStart, int32_t unitEnd);
     // The String of m_units: 16-bit when wide, else 8-bit.
     String* unitsToString(bool wide);
     // The key a store of name into a plain Object uses.
     Atom keyOf(String* name);
     ScriptObject* newObject();
     ArrayObject* newArray();
+    // Replaces the full dense list of an array being parsed by one of twice
+    // its length.
+    void growArray(ArrayObject* array);
     // Appends to m_pending, keeping the root over its storage.
     void pushPending(Atom value)
     {

@@ -18,6 +18,7 @@
 #include "runtime/builtins/tests/PrototypeTestSupport.h"
 #include "runtime/builtins/tests/RecordingFunction.h"
 #include "runtime/vm/core/NumberParse.h"
+#include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/exec/ObjectCreators.h"
 
 namespace tvmplus::json_parse_test {
@@ -347,6 +348,80 @@ TEST_F(JSONParseTest, EscapedStringsTakeTheWidthOfTheirPieces)
     }
 }
 
+// Non-ASCII text of a 16-bit source, decoded from its UTF-8 copy, is the
+// text the general conversion of those bytes gives, of the same width, on
+// either side of the length an 8-bit string keeps in its own allocation:
+// as a plain value, after an escape, and as a member name.
+TEST_F(JSONParseTest, DecodedTextIsWhatTheGeneralConversionGives)
+{
+    const std::u16string kTexts[] = { u"\u00E9", u"caf\u00E9", u"\u00FF\u0080x", u"\u00C0z\u00BF", u"\u00FE",
+        std::u16string(63, u'a') + u"\u00E9", std::u16string(64, u'\u00E9'), std::u16string(65, u'\u00E9'),
+        std::u16string(63, u'\u00E9') + u"ab", u"\u00E9\u20AC", u"\u0100", u"x\u00E9\U0001F600" };
+    for (const std::u16string& body : kTexts) {
+        String* expected = String::createUTF16(core(), body.data(), int32_t(body.size()));
+        ASSERT_NE(expected, nullptr);
+        SCOPED_TRACE(textOf(expected));
+        const StringUtf8Copy bytes(expected);
+        String* general
+            = core()->newStringUTF8(reinterpret_cast<const uint8_t*>(bytes.c_str()), bytes.length());
+        // The euro sign makes every source 16-bit.
+        for (const std::u16string& prefix : { std::u16string(), std::u16string(u"\\n") }) {
+            const std::u16string text = u"[\"" + prefix + body + u"\", \"\u20AC\"]";
+            const Atom parsed
+                = parse(String::createUTF16(core(), text.data(), int32_t(text.size()))->toAtom()).value;
+            ASSERT_TRUE(atomIsObject(parsed));
+            const std::u16string want = (prefix.empty() ? u"" : u"\n") + body;
+            EXPECT_EQ(units(element(parsed, 0)), want);
+            if (prefix.empty()) {
+                EXPECT_EQ(String::fromAtom(element(parsed, 0))->isWide(), general->isWide());
+            }
+        }
+        const std::u16string text = u"{\"" + body + u"\": 1, \"\u20AC\": 2}";
+        const Atom parsed
+            = parse(String::createUTF16(core(), text.data(), int32_t(text.size()))->toAtom()).value;
+        ASSERT_TRUE(atomIsObject(parsed));
+        EXPECT_EQ(
+            atomPointer<ScriptObject>(parsed)->getAtomProperty(core()->internString(expected)->toAtom()),
+            intToAtom(1));
+    }
+}
+
+// An unpaired surrogate of a 16-bit source stays the unit it is, in a
+// plain value, beside an escape and in a member name, short or long: the
+// source's UTF-8 copy holds U+FFFD in its place, which must not reach the
+// value.
+TEST_F(JSONParseTest, UnpairedSurrogatesOfTheSourceAreKept)
+{
+    const std::u16string high(1, char16_t(0xD800));
+    const std::u16string low(1, char16_t(0xDFFF));
+    const std::u16string kTexts[] = { high, low + u"z", u"a" + high + u"\u00E9", low + high,
+        u"\u00E9" + high + std::u16string(70, u'x'), u"\U0001F600" + low };
+    for (const std::u16string& body : kTexts) {
+        String* expected = String::createUTF16(core(), body.data(), int32_t(body.size()));
+        ASSERT_NE(expected, nullptr);
+        for (const std::u16string& prefix : { std::u16string(), std::u16string(u"\\n") }) {
+            SCOPED_TRACE(testing::PrintToString(std::vector<int>(body.begin(), body.end()))
+                + (prefix.empty() ? "" : " after an escape"));
+            const std::u16string text = u"[\"" + prefix + body + u"\", \"after\"]";
+            const Atom parsed = parse(
+                String::createUTF16(core(), text.data(), int32_t(text.size()), String::kWidth16)->toAtom())
+                                    .value;
+            ASSERT_TRUE(atomIsObject(parsed));
+            EXPECT_EQ(units(element(parsed, 0)), (prefix.empty() ? u"" : u"\n") + body);
+            EXPECT_EQ(units(element(parsed, 1)), u"after");
+        }
+        const std::u16string text = u"{\"" + body + u"\": 1, \"k\": 2}";
+        const Atom parsed = parse(
+            String::createUTF16(core(), text.data(), int32_t(text.size()), String::kWidth16)->toAtom())
+                                .value;
+        ASSERT_TRUE(atomIsObject(parsed));
+        EXPECT_EQ(
+            atomPointer<ScriptObject>(parsed)->getAtomProperty(core()->internString(expected)->toAtom()),
+            intToAtom(1));
+        EXPECT_EQ(property(parsed, "k"), intToAtom(2));
+    }
+}
+
 // Plain strings are cut from the source's own characters: from its master
 // when the source is itself a cut (a cut of a cut points into the root),
 // seven-bit when the source is, and a one-unit ASCII text is the core's
@@ -626,10 +701,13 @@ TEST_F(JSONParseTest, ObjectMembersTakeTheKeysOfAScriptStore)
 
 // A parsed array holds what setting its elements one index after another
 // gives: the same length, elements and count of dense elements, across the
-// sizes where the dense list fills and grows.
+// sizes where the dense list fills and grows (a long one grown by the
+// parser, its spare room cut back at the end to a quarter of its length or
+// a page of entries).
 TEST_F(JSONParseTest, ArraysHoldWhatIndexedStoresGive)
 {
-    for (const uint32_t length : { 0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 16u, 17u, 100u, 1000u }) {
+    for (const uint32_t length : { 0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 16u, 17u, 63u, 64u, 65u, 100u, 128u,
+             129u, 1000u, 4097u, 20000u }) {
         SCOPED_TRACE(length);
         std::string text = "[";
         for (uint32_t i = 0; i < length; ++i)
@@ -648,6 +726,7 @@ TEST_F(JSONParseTest, ArraysHoldWhatIndexedStoresGive)
             EXPECT_EQ(array->hasUintProperty(i), expected->hasUintProperty(i)) << i;
             EXPECT_EQ(array->getUintProperty(i), expected->getUintProperty(i)) << i;
         }
+        EXPECT_LE(array->denseCapacity() - length, std::max(length / 4, 512u));
         // Appending after the parse continues from the parsed length.
         EXPECT_EQ(array->push(intToAtom(-1)), length + 1);
         EXPECT_EQ(array->getUintProperty(length), intToAtom(-1));

@@ -662,8 +662,23 @@ TEST_F(Zmf3Test, StoresAndOtherStreamsReadAlike)
         { 0x09, 0x05, 0x01, 0x06, 0x03, 'k', 0x0A, 0x0B, 0x01, 0x00, 0x06, 0x00, 0x01 },
         { 0x09, 0x05, 0x01, 0x06, 0x03, 'k', 0x0A, 0x0B, 0x01, 0x00 },
         { 0x09, 0x05, 0x01, 0x06, 0x03, 'k', 0x0A, 0x0B, 0x01, 0x02 },
+        // ASCII with a NUL and a DEL in it.
+        { 0x06, 0x07, 'a', 0x00, 0x7F },
     };
-    for (const Bytes& bytes : kCases) {
+    std::vector<Bytes> cases(std::begin(kCases), std::end(kCases));
+    // ASCII text around the length that still fits a string's own
+    // allocation, one-byte and two-byte lengths, whole and cut short.
+    for (const uint32_t length : { 63u, 64u, 65u }) {
+        const uint32_t u = length << 1 | 1;
+        Bytes body = u < 0x80 ? Bytes { 0x06, uint8_t(u) }
+                              : Bytes { 0x06, uint8_t(0x80 | u >> 7), uint8_t(u & 0x7F) };
+        for (uint32_t i = 0; i < length; ++i)
+            body.push_back(uint8_t('!' + i % 90));
+        cases.push_back(body);
+        body.pop_back();
+        cases.push_back(body);
+    }
+    for (const Bytes& bytes : cases) {
         for (const int32_t endian : { DataIOBase::kBigEndian, DataIOBase::kLittleEndian }) {
             SCOPED_TRACE(testing::PrintToString(bytes) + (endian ? " little endian" : " big endian"));
             const auto [fromStore, fromStream, storePosition, streamPosition] = readBothWays(bytes, endian);
