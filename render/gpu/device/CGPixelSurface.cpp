@@ -6,12 +6,98 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace {
 
 // What one surface may ask of memory; sizes come from content (bitmap
 // dimensions), so they are checked in 64 bits first.
 constexpr uint64_t kMaxSurfaceBytes = 0x7FFFFFFF;
+
+// The pixels of a big surface are memory the C library maps for it alone
+// and unmaps when it is freed: a scene's teardown that disposes of three
+// screen-sized bitmaps spent over a millisecond giving their pages back,
+// and the next scene, which makes three of the same size, as long again
+// faulting fresh ones in. Freed big allocations are kept here instead, a
+// few at most, and given to the next surface that needs about as much,
+// cleared first.
+class KeptPixelMemory {
+public:
+    static constexpr size_t kSmallest = size_t(1) << 20;
+    static constexpr int kMaxKept = 4;
+    static constexpr size_t kMaxBytes = size_t(16) << 20;
+
+    // Memory of at least size bytes (and not much more), zeroed; null when
+    // none is kept. capacity is what the memory holds.
+    uint8_t* take(size_t size, size_t& capacity)
+    {
+        if (size < kSmallest)
+            return nullptr;
+        uint8_t* memory = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            for (int i = 0; i < m_count; ++i) {
+                if (m_kept[i].size < size || m_kept[i].size - size > size / 8)
+                    continue;
+                memory = m_kept[i].memory;
+                capacity = m_kept[i].size;
+                m_bytes -= capacity;
+                for (int j = i + 1; j < m_count; ++j)
+                    m_kept[j - 1] = m_kept[j];
+                --m_count;
+                break;
+            }
+        }
+        if (memory)
+            std::memset(memory, 0, size);
+        return memory;
+    }
+
+    // Keeps memory, or frees it when it is small; the oldest kept memory is
+    // freed to make room.
+    void give(uint8_t* memory, size_t size)
+    {
+        if (!memory)
+            return;
+        if (size < kSmallest || size > kMaxBytes) {
+            std::free(memory);
+            return;
+        }
+        uint8_t* dropped[kMaxKept] = {};
+        int droppedCount = 0;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            while (m_count > 0 && (m_count == kMaxKept || m_bytes + size > kMaxBytes)) {
+                dropped[droppedCount++] = m_kept[0].memory;
+                m_bytes -= m_kept[0].size;
+                for (int j = 1; j < m_count; ++j)
+                    m_kept[j - 1] = m_kept[j];
+                --m_count;
+            }
+            m_kept[m_count++] = { memory, size };
+            m_bytes += size;
+        }
+        for (int i = 0; i < droppedCount; ++i)
+            std::free(dropped[i]);
+    }
+
+private:
+    struct Kept {
+        uint8_t* memory;
+        size_t size;
+    };
+    std::mutex m_lock;
+    Kept m_kept[kMaxKept] = {};
+    int m_count = 0;
+    size_t m_bytes = 0;
+};
+
+// Never destroyed: a surface may be freed while statics are torn down.
+KeptPixelMemory& keptPixelMemory()
+{
+    static KeptPixelMemory* kept = new KeptPixelMemory;
+    return *kept;
+}
 
 } // namespace
 
@@ -100,16 +186,21 @@ CGMemoryPixelSurface::CGMemoryPixelSurface(const void* owner, int32_t width, int
 
 CGMemoryPixelSurface::~CGMemoryPixelSurface()
 {
-    std::free(m_allocation);
+    keptPixelMemory().give(m_allocation, m_allocationSize);
     releaseBitmapContext();
 }
 
 uint8_t* CGMemoryPixelSurface::allocatePixels(int32_t, int32_t height, int32_t, int32_t stride)
 {
     // Zeroed, so a surface never shows what its memory held before.
-    m_allocation = static_cast<uint8_t*>(std::calloc(size_t(stride) * size_t(height) + 15, 1));
+    const size_t size = size_t(stride) * size_t(height) + 15;
+    size_t capacity = size;
+    m_allocation = keptPixelMemory().take(size, capacity);
+    if (!m_allocation)
+        m_allocation = static_cast<uint8_t*>(std::calloc(size, 1));
     if (!m_allocation)
         return nullptr;
+    m_allocationSize = capacity;
     return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(m_allocation) + 15) & ~uintptr_t(15));
 }
 

@@ -99,7 +99,8 @@ public:
         CGSurfaceOwner* screenOwner);
     ~CGMemoryPixelSurface() override;
 
-    // Its own pixels come zeroed from calloc.
+    // Its own pixels come zeroed (from calloc, or cleared when taken from
+    // the memory a freed surface left).
     bool madeZeroed() const override { return m_allocation != nullptr; }
 
 protected:
@@ -108,6 +109,7 @@ protected:
 
 private:
     uint8_t* m_allocation = nullptr;
+    size_t m_allocationSize = 0;
     CGSurfaceOwner* m_screenOwner;
     // A locked rectangle narrower than the surface, its rows packed for
     // the upload.

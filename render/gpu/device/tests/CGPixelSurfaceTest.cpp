@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -148,6 +151,49 @@ TEST(CGPixelSurfaceTest, OnlyACommittingSurfaceUploadsItsLockedBandOnUnlock)
 TEST(CGPixelSurfaceTest, OnlyACommittingSurfaceUploadsItsLockedRectangleOnUnlock)
 {
     expectUploadsOfLockedArea(SurfaceRect { 2, 7, 3, 9 }, "the locked columns only");
+}
+
+// A big surface's memory goes to the next surface of about its size once it
+// is freed: that surface still starts with every byte zero and may use all
+// of its own rows, whether it is as large, a little larger or smaller, and
+// however many were freed before it.
+TEST(CGPixelSurfaceTest, ASurfaceMadeAfterBigOnesWereFreedStartsZeroedOverAllItsRows)
+{
+    const int32_t height = 512;
+    // Widths of the surfaces freed, then of those made after them.
+    const struct {
+        std::vector<int32_t> freed;
+        std::vector<int32_t> made;
+    } cases[] = {
+        { { 640 }, { 640 } },
+        { { 640 }, { 648 } },
+        { { 648 }, { 600 } },
+        { { 640, 640, 640, 648, 700, 640 }, { 640, 648, 640, 700, 640, 640, 1200 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.made.size());
+        std::vector<std::unique_ptr<CGMemoryPixelSurface>> freed;
+        for (int32_t width : c.freed) {
+            freed.push_back(std::make_unique<CGMemoryPixelSurface>(
+                nullptr, width, height, kSurface32Premultiplied, kCpu, nullptr));
+            ASSERT_TRUE(freed.back()->createBitmapContext());
+            uint8_t* pixels = freed.back()->bitmapContext()->data();
+            std::memset(pixels, 0xAB, size_t(freed.back()->getRowBytes()) * height);
+        }
+        freed.clear();
+        std::vector<std::unique_ptr<CGMemoryPixelSurface>> made;
+        for (int32_t width : c.made) {
+            made.push_back(std::make_unique<CGMemoryPixelSurface>(
+                nullptr, width, height, kSurface32Premultiplied, kCpu, nullptr));
+            CGMemoryPixelSurface& surface = *made.back();
+            ASSERT_TRUE(surface.createBitmapContext());
+            EXPECT_TRUE(surface.madeZeroed());
+            uint8_t* pixels = surface.bitmapContext()->data();
+            const size_t bytes = size_t(surface.getRowBytes()) * height;
+            EXPECT_EQ(std::count(pixels, pixels + bytes, uint8_t(0)), ptrdiff_t(bytes)) << width;
+            std::memset(pixels, 0xCD, bytes); // every row is the surface's own
+        }
+    }
 }
 
 } // namespace
