@@ -537,6 +537,11 @@ public:
     // the host sets on a module of the debug information reaches the VM's
     // source file, whichever of the two met the session first.
     int32_t vmModuleNumber(ScriptPlayer* movie, const std::string& name, bool& described);
+    // Gives the VM the breakpoints the host set on module of movie's debug
+    // information before the VM had found that source file in the code
+    // (the host may set them while the movie is still loading): the file
+    // takes them when it is found.
+    void giveBreakpointsToVm(ScriptPlayer* movie, int32_t module);
 
     // --- Player controls and options -----------------------------------------------
 

@@ -528,6 +528,16 @@ int32_t PlayerDebugger::vmModuleNumber(ScriptPlayer* movie, const std::string& n
     return at->second;
 }
 
+void PlayerDebugger::giveBreakpointsToVm(ScriptPlayer* movie, int32_t module)
+{
+    const DebugMovie* record = movie ? debugMovie(movie) : nullptr;
+    if (!record)
+        return;
+    for (uint32_t word : record->breakpoints)
+        if (int32_t(word & 0xFFFF) == module)
+            movie->setBreakpoint(int32_t(word));
+}
+
 // --- Breakpoints ----------------------------------------------------------------------
 
 bool PlayerDebugger::setBreakpoint(uint32_t module, uint32_t line)

@@ -274,8 +274,12 @@ void PlayerVmDebugger::processPool(PoolObject* pool, size_t length, String* name
         const int32_t number = session->vmModuleNumber(movie, utf8Of(file->name()), described);
         m_moduleNumbers.emplace(file, number);
         m_modules.emplace(number, file);
-        if (described)
-            continue; // announced by the registry, with its source
+        if (described) {
+            // Announced by the registry, with its source; the host may have
+            // set breakpoints on it already.
+            session->giveBreakpointsToVm(movie, number);
+            continue;
+        }
         DebuggerMessage module(PlayerDebugger::kMessageModule);
         module.appendUInt32(uint32_t(number));
         module.appendUInt32(0);

@@ -584,6 +584,62 @@ TEST_F(PlayerVmDebuggerTest, TheDebugInformationsModuleIsTheVmsSourceFileOfItsNa
     EXPECT_EQ(halts, 0);
 }
 
+// The host may set a breakpoint on a module of the debug information while
+// the movie is still loading, before the VM has found that source file in
+// the movie's code: the file takes the breakpoint when its block arrives, so
+// the line stops there as it would had the host set it later.
+TEST_F(PlayerCoreFixture, ABreakpointSetBeforeTheCodeArrivedStopsInIt)
+{
+    PlayerToplevel* toplevel = newToplevel();
+    ScriptPlayer movie(player());
+    movie.setTX3(true);
+    core()->setMovieToplevel(&movie, toplevel);
+    PlayerDebugger& session = player()->debugger();
+    session.setSessionActive(true);
+    std::vector<uint8_t> info = { 'V', 'M', 'D', 6 };
+    const auto word = [&](uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            info.push_back(uint8_t(value >> (8 * i)));
+    };
+    word(0); // a module record: identifier 40, flags 0, name, source
+    word(40);
+    word(0);
+    for (const char* text : { "Dbg.as", "its source" })
+        info.insert(info.end(), text, text + std::strlen(text) + 1);
+    word(1); // a line record: module 40, line 8, offset 0
+    word(40);
+    word(8);
+    word(0);
+    ASSERT_TRUE(session.loadDebugInfo(info.data(), info.size(), &movie));
+    const int32_t module = session.debugMovie(&movie)->modules[0].number;
+    session.clearSentMessages();
+    Command(PlayerDebugger::kCommandSetBreakpoint).u32(uint32_t(module) | 8u << 16).queueOn(session);
+    session.drainEvents();
+    ASSERT_FALSE(session.sentMessages().empty());
+    EXPECT_EQ(session.sentMessages().back().type, uint32_t(PlayerDebugger::kMessageBreakpoints));
+
+    core()->executeBytecodeBlock(
+        playerblocks::kDebuggerBlock, sizeof playerblocks::kDebuggerBlock, &movie, true);
+    core()->runDeferredInitialisers();
+    int halts = 0;
+    session.setCommandSource([&](PlayerDebugger& s) {
+        ++halts;
+        Command(PlayerDebugger::kCommandContinue).queueOn(s);
+    });
+    session.clearSentMessages();
+    {
+        CodeContextFrameGuard frame(core(), toplevel->codeContext());
+        Atom arguments[] = { kUndefinedAtom, str("x")->toAtom() };
+        atomPointer<ScriptObject>(toplevel->getDefinitionByName(nullptr, str("framed")))->call(1, arguments);
+    }
+    session.setCommandSource(nullptr);
+    ASSERT_EQ(halts, 1);
+    const auto& halted = session.sentMessages().at(0).payload;
+    ASSERT_GE(halted.size(), 4u);
+    EXPECT_EQ(halted[0] | halted[1] << 8, module);
+    EXPECT_EQ(halted[2] | halted[3] << 8, 8);
+}
+
 TEST_F(PlayerVmDebuggerTest, AnUncaughtExceptionIsSentWithItsTraceAndValue)
 {
     EXPECT_THROW(call("fail", {}), ScriptException);
