@@ -483,8 +483,11 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 case OP_returnvalue:
                     result = sp[0];
                     // Coerced here, so that the method's handlers see a
-                    // failure as an error of this instruction.
-                    result = coerceArgument(core, result, s->returnTraits());
+                    // failure as an error of this instruction; a value
+                    // the signature's word alone shows to be of the type
+                    // passes without a look at the type.
+                    if (!s->returnsPlainly(result))
+                        result = coerceArgument(core, result, s->returnTraits());
                     goto exit;
 
                 // --- Branches ---------------------------------------------------------------
