@@ -212,24 +212,24 @@ namespace {
 // is a constant of its own code (no register holds it), and the traced one,
 // which the plain one hands a call to when the "interp" verbose word selects
 // its method, and whose table sends every opcode through the trace first.
+// core is env's (the pool's), which a caller holds already.
 template <bool kTracing>
-Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* const s)
+Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* const s, TvmCore* const core)
 {
     // 1. What the call runs in.
     MethodInfo* const method = env->method();
     PoolObject* const pool = method->pool();
-    TvmCore* const core = pool->core();
     constexpr bool tracing = kTracing;
     if constexpr (tracing) {
         traceInterpreterMethod(core, "interp ", method);
     } else {
         if (core->isVerbose(kVerboseInterp, method)) [[unlikely]]
-            return runCall<true>(env, argc, argv, s);
+            return runCall<true>(env, argc, argv, s, core);
     }
 
     // 2. The frame: the record here (its method frame checks the stack
     // first), the registers beside it or in scratch.
-    InterpreterFrame frame(env);
+    InterpreterFrame frame(env, core);
     const int32_t frameSize = s->frameSize();
     void* nativeBlock = InterpreterFrame::registersOnNativeStack(frameSize)
         ? __builtin_alloca(size_t(frameSize) * sizeof(Atom))
@@ -483,8 +483,11 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 case OP_returnvalue:
                     result = sp[0];
                     // Coerced here, so that the method's handlers see a
-                    // failure as an error of this instruction.
-                    result = coerceArgument(core, result, s->returnTraits());
+                    // failure as an error of this instruction; a value
+                    // the signature's word alone shows to be of the type
+                    // passes without a look at the type.
+                    if (!s->returnsPlainly(result))
+                        result = coerceArgument(core, result, s->returnTraits());
                     goto exit;
 
                 // --- Branches ---------------------------------------------------------------
@@ -1467,7 +1470,13 @@ exit:
 
 Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* const s)
 {
-    return runCall<false>(env, argc, argv, s);
+    return runCall<false>(env, argc, argv, s, env->method()->pool()->core());
+}
+
+Atom Interpreter::run(
+    MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* const s, TvmCore* const core)
+{
+    return runCall<false>(env, argc, argv, s, core);
 }
 
 } // namespace tvmplus

@@ -37,6 +37,7 @@
 namespace tvmplus {
 
 class ResolvedSignature;
+class TvmCore;
 
 class Interpreter final : public BytecodeEngine {
 public:
@@ -48,6 +49,9 @@ public:
     // The same with the method's resolved signature s at hand (the atom
     // entry's, which has just read it).
     static Atom run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* s);
+    // The same for a caller that holds env's core already (an interpreted
+    // call's own): the entry then reads nothing more before its first test.
+    static Atom run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* s, TvmCore* core);
 
     static Interpreter* instance();
 };

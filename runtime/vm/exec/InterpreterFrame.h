@@ -47,9 +47,10 @@ public:
         return frameBytes(frameSize) <= kNativeStackBytes;
     }
 
-    // Links the method frame of env as the core's current one.
-    explicit InterpreterFrame(MethodEnv* env)
-        : methodFrame(env)
+    // Links the method frame of env as the core's current one (core, env's
+    // core, which the caller holds).
+    InterpreterFrame(MethodEnv* env, TvmCore* core)
+        : methodFrame(env, core)
     {
     }
     ~InterpreterFrame()

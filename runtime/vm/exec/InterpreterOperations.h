@@ -319,13 +319,14 @@ inline MethodEnv* plainStaticCallee(
 // callPlainWithSignature inline, for the dispatch loop: a callee that does
 // not initialise its object, entered with its signature s; when the
 // standard interpreter runs it, its run is called from here (inline even
-// into the dispatch loop, whose call layer it saves).
+// into the dispatch loop, whose call layer it saves). core is target's,
+// as it is every caller's: a core's methods and objects meet no other's.
 [[gnu::always_inline]] inline Atom callPlain(
     MethodEnv* target, TvmCore* core, int32_t argc, Atom* argv, const ResolvedSignature* s)
 {
     if (entersStandardInterpreter(target->method()->atomEntry())) [[likely]] {
         checkAndCoerceArguments(target, core, argc, argv, s);
-        return Interpreter::run(target, argc, argv, s);
+        return Interpreter::run(target, argc, argv, s, core);
     }
     return callAtomsWithSignature(target, argc, argv, s);
 }

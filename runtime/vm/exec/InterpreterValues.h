@@ -13,6 +13,7 @@
 // branches (ifnlt ... ifnge) take their branch then.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "runtime/vm/core/Atom.h"
@@ -125,7 +126,7 @@ inline bool argumentCountFits(const ResolvedSignature* s, int32_t argc)
 // The entry steps of an interpreted method for its arguments (argv[0] the
 // receiver, argc after it): the count checked against s (ArgumentError
 // through env), then each declared argument given coerced to its type.
-inline void checkAndCoerceArguments(
+inline void checkAndCoerceEachArgument(
     MethodEnv* env, TvmCore* core, int32_t argc, Atom* argv, const ResolvedSignature* s)
 {
     if (!argumentCountFits(s, argc)) [[unlikely]]
@@ -133,6 +134,22 @@ inline void checkAndCoerceArguments(
     const int32_t declared = argc < s->paramCount() ? argc : s->paramCount();
     for (int32_t i = 1; i <= declared; ++i)
         argv[i] = coerceArgument(core, argv[i], s->paramTraits(i));
+}
+// The same, the common shape first: there only an int parameter given
+// anything but an int atom in range has a step to take. Inline in every
+// caller: the shape's test is the whole of most calls' argument steps.
+[[gnu::always_inline]] inline void checkAndCoerceArguments(
+    MethodEnv* env, TvmCore* core, int32_t argc, Atom* argv, const ResolvedSignature* s)
+{
+    if (s->takesArgumentsPlainly(argc)) [[likely]] {
+        for (uint32_t ints = s->intParams(); ints; ints &= ints - 1) {
+            const int32_t i = std::countr_zero(ints);
+            if (!atomIsInt(argv[i]) || atomIntValue(argv[i]) != lowInt32(argv[i])) [[unlikely]]
+                argv[i] = coerceAtomToType(core, argv[i], s->paramTraits(i));
+        }
+        return;
+    }
+    checkAndCoerceEachArgument(env, core, argc, argv, s);
 }
 
 // --- Arithmetic ----------------------------------------------------------------------

@@ -84,7 +84,12 @@ inline Namespace* MethodFrame::dxns() const
 class MethodFrameGuard {
 public:
     explicit MethodFrameGuard(MethodEnv* env)
-        : m_core(env->method()->pool()->core())
+        : MethodFrameGuard(env, env->method()->pool()->core())
+    {
+    }
+    // The same for a caller that holds env's core already.
+    MethodFrameGuard(MethodEnv* env, TvmCore* core)
+        : m_core(core)
     {
         // Before the link: an overflow raised here leaves no frame behind.
         m_core->stackCheck(env);

@@ -96,6 +96,20 @@ ResolvedSignature* ResolvedSignature::build(MethodInfo* method, Toplevel* toplev
     for (uint32_t k = 0; k < paramCount; ++k)
         s->m_types[k + 1] = types[k];
     s->m_argumentAreaSize = int32_t(8 + 8 * uint64_t(paramCount));
+    s->m_returnKind = !returnTraits                  ? kReturnsAny
+        : returnTraits->builtinType() == kBuiltinInt ? kReturnsInt
+                                                     : kReturnsOther;
+    bool plain = optionalCount == 0 && paramCount < 32;
+    for (uint32_t k = 0; plain && k < paramCount; ++k) {
+        if (types[k] && types[k]->builtinType() == kBuiltinInt)
+            s->m_intParams |= 1u << (k + 1);
+        else if (types[k])
+            plain = false;
+    }
+    if (plain)
+        s->m_plainArgumentCount = int32_t(paramCount);
+    else
+        s->m_intParams = 0;
 
     // 6. The optional parameters' default values.
     Atom* defaults = s->defaults();

@@ -57,6 +57,21 @@ public:
 
     // Parameter i's type; 0 is the receiver. Null for untyped.
     Traits* paramTraits(int32_t i) const { return m_types[i]; }
+    // Whether argc arguments need no step but a test of each int
+    // parameter's value (intParams): argc is the parameter count, none is
+    // optional, and each is untyped or int (at most 31 of them). An
+    // interpreted call's common shape, kept here so that a call tests one
+    // word rather than each parameter's type.
+    bool takesArgumentsPlainly(int32_t argc) const { return m_plainArgumentCount == argc; }
+    // Bit k set for each int parameter k (1-based), up to parameter 31.
+    uint32_t intParams() const { return m_intParams; }
+    // Whether a returned value already has the return type without a
+    // look at the type: no return type, or int and an int atom in range.
+    bool returnsPlainly(Atom a) const
+    {
+        return m_returnKind == kReturnsAny
+            || (m_returnKind == kReturnsInt && atomIsInt(a) && atomIntValue(a) == int32_t(atomIntValue(a)));
+    }
     // The default of optional parameter i (0-based among the optional ones).
     Atom defaultValue(int32_t i) const { return defaults()[i]; }
 
@@ -75,6 +90,11 @@ private:
     Atom* defaults() { return reinterpret_cast<Atom*>(&m_types[m_paramCount + 1]); }
     const Atom* defaults() const { return reinterpret_cast<const Atom*>(&m_types[m_paramCount + 1]); }
 
+    // What returnsPlainly tests.
+    static constexpr uint8_t kReturnsAny = 0;
+    static constexpr uint8_t kReturnsInt = 1;
+    static constexpr uint8_t kReturnsOther = 2;
+
     Traits* m_returnTraits = nullptr;
     const uint8_t* m_codeStart = nullptr;
     const uint8_t* m_blockCodeStart = nullptr;
@@ -89,6 +109,9 @@ private:
     int32_t m_frameSize = 0;
     uint8_t m_isNative = 0;
     uint8_t m_acceptsExtraArguments = 0;
+    uint8_t m_returnKind = kReturnsAny;
+    int32_t m_plainArgumentCount = -1;
+    uint32_t m_intParams = 0;
     Traits* m_types[1];
 };
 

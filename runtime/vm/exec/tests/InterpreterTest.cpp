@@ -358,6 +358,42 @@ TEST_F(InterpreterTest, ArgumentsDefaultsAndResultCoercion)
     EXPECT_EQ(e.classNumber, builtinClassNumberOf(ScriptErrorClass::TypeError));
 }
 
+// Untyped parameters take any value as given; an int parameter an int in
+// range as given and anything else converted; a result declared int the
+// same. A call of another count than declared is an error.
+TEST_F(InterpreterTest, IntAndUntypedParametersAndResults)
+{
+    const struct {
+        const char* name;
+        std::vector<Atom> args;
+        const char* expected;
+    } cases[] = {
+        { "echoesInt", { i(-7) }, "int -7" },
+        { "echoesInt", { i(2147483647) }, "int 2147483647" },
+        { "echoesInt", { i(2147483648) }, "int -2147483648" },
+        { "echoesInt", { i(int64_t(1) << 40) }, "int 0" },
+        { "echoesInt", { d(2.75) }, "int 2" },
+        { "echoesInt", { s("12") }, "int 12" },
+        { "echoesInt", { kUndefinedAtom }, "int 0" },
+        { "echoesUntypedBesideInt", { d(2.75), i(1) }, "double 2.75" },
+        { "echoesUntypedBesideInt", { i(int64_t(1) << 40), i(1) }, "int 1099511627776" },
+        { "echoesUntypedBesideInt", { s("x"), d(1.5) }, "string x" },
+        { "echoesIntAfterUntyped", { s("x"), d(-1.5) }, "int -1" },
+        { "echoesIntAfterUntyped", { s("x"), i(5) }, "int 5" },
+        { "echoesIntBesideString", { d(9.5), s("y") }, "int 9" },
+        { "returnsInt", { i(2147483648) }, "int -2147483648" },
+        { "returnsInt", { d(-3.5) }, "int -3" },
+        { "returnsInt", { kNullObjectAtom }, "int 0" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(describe(call(c.name, c.args)), c.expected);
+    }
+    EXPECT_EQ(errorOf("echoesInt").id, 1063);
+    EXPECT_EQ(errorOf("echoesInt", { i(1), i(2) }).id, 1063);
+    EXPECT_EQ(errorOf("echoesUntypedBesideInt", { i(1) }).id, 1063);
+}
+
 TEST_F(InterpreterTest, ScopeOpcodes)
 {
     // getglobalscope before any push: the outermost captured scope.
@@ -664,6 +700,15 @@ TEST_F(InterpreterNamesTest, RecursionThroughStaticCallsAndNames)
 {
     EXPECT_EQ(describe(call("fib", { i(15) })), "int 610");
     EXPECT_EQ(describe(call("callsFibByName", { i(10) })), "int 55");
+    // The callee converts what is not an int in range, whichever way it is
+    // called; a site that saw ints first still does.
+    for (const char* caller : { "callsEchoesIntStatically", "callsEchoesIntByName" }) {
+        SCOPED_TRACE(caller);
+        EXPECT_EQ(describe(call(caller, { i(20) })), "int 20");
+        EXPECT_EQ(describe(call(caller, { d(20.9) })), "int 20");
+        EXPECT_EQ(describe(call(caller, { s("-4") })), "int -4");
+        EXPECT_EQ(describe(call(caller, { i(2147483649) })), "int -2147483647");
+    }
 }
 
 // Each function below has one site, whose inline cache sees the changes

@@ -269,6 +269,20 @@ def name_bodies(lib):
     # The same through a name: the script's own function found on the scope.
     f("callsFibByName", [None], max_scope=1, max_stack=3, build=lambda a: a.op("getlocal0").op("pushscope")
       .op("findpropstrict", "fib").op("getlocal1").op("callproperty", "fib", 1).op("returnvalue"))
+    # One parameter of each kind answered as it arrived: int, untyped beside int, int after
+    # untyped, int beside a String (a parameter that is neither).
+    echo = len(lib.b.methods)
+    assert f("echoesInt", ["int"], build=lambda a: a.op("getlocal1").op("returnvalue")) == echo
+    f("echoesUntypedBesideInt", [None, "int"], build=lambda a: a.op("getlocal1").op("returnvalue"))
+    f("echoesIntAfterUntyped", [None, "int"], build=lambda a: a.op("getlocal2").op("returnvalue"))
+    f("echoesIntBesideString", ["int", "String"], build=lambda a: a.op("getlocal1").op("returnvalue"))
+    # echoesInt given its argument by another interpreted method: through callstatic and through
+    # its name.
+    f("callsEchoesIntStatically", [None], max_stack=2, build=lambda a: a.op("getlocal0").op("getlocal1")
+      .op("callstatic", echo, 1).op("returnvalue"))
+    f("callsEchoesIntByName", [None], max_scope=1, max_stack=3, build=lambda a: a.op("getlocal0")
+      .op("pushscope").op("findpropstrict", "echoesInt").op("getlocal1").op("callproperty", "echoesInt", 1)
+      .op("returnvalue"))
 
 
 def bench_bodies(lib):
