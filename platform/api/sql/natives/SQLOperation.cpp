@@ -257,26 +257,47 @@ private:
 
 class ExecuteOperation final : public SQLOperation {
 public:
+    // Queued on the connection's runner: the operation owns its request
+    // and shares the statement's engine state.
     ExecuteOperation(SQLConnectionObject* connection, SQLStatementObject* statement,
-        sqlengine::StatementExecution::Request request, ScriptObject* responder, bool inPlace = false)
-        : SQLOperation(connection, statement, "EXECUTE", responder, inPlace)
+        sqlengine::StatementExecution::Request request, ScriptObject* responder)
+        : SQLOperation(connection, statement, "EXECUTE", responder)
         , m_db(connection->database())
-        , m_execution(statement->execution())
-        , m_request(std::move(request))
+        , m_hold(statement->execution())
+        , m_execution(m_hold.get())
+        , m_own(std::move(request))
+        , m_request(m_own)
         , m_watchUpdates(m_db && connection->wantsUpdates())
     {
         m_request.rows = [this](const sqlengine::ColumnSet& columns, std::vector<sqlengine::SQLRow>&& rows) {
-            if (!m_columns)
-                m_columns = columns;
-            for (sqlengine::SQLRow& row : rows)
-                m_rows.push_back(std::move(row));
+            takeRows(columns, std::move(rows));
         };
-        // Run where the items are made: rows that can become items at once
-        // do, without a copy.
-        if (inPlace)
-            m_request.liveRow = [this](const sqlengine::ColumnSet& columns, sqlite3_stmt* prepared) {
-                return this->statement()->appendLiveRow(m_live, columns, prepared);
-            };
+    }
+    // Run at once on the caller's stack, where the statement, its engine
+    // state and request live for the whole call. Rows that can become
+    // items where they are read do, without a copy.
+    struct InPlace { };
+    ExecuteOperation(SQLConnectionObject* connection, SQLStatementObject* statement,
+        sqlengine::StatementExecution::Request& request, ScriptObject* responder, InPlace)
+        : SQLOperation(connection, statement, "EXECUTE", responder, true)
+        , m_db(connection->database())
+        , m_execution(statement->execution().get())
+        , m_request(request)
+        , m_watchUpdates(m_db && connection->wantsUpdates())
+    {
+        m_request.rows = [this](const sqlengine::ColumnSet& columns, std::vector<sqlengine::SQLRow>&& rows) {
+            takeRows(columns, std::move(rows));
+        };
+        m_request.liveRow = [this](const sqlengine::ColumnSet& columns, sqlite3_stmt* prepared) {
+            return this->statement()->appendLiveRow(m_live, columns, prepared);
+        };
+    }
+    ~ExecuteOperation() override
+    {
+        // A request used in place outlives this operation: its callbacks,
+        // which name it, go with it.
+        m_request.rows = nullptr;
+        m_request.liveRow = nullptr;
     }
     void perform() override
     {
@@ -288,13 +309,12 @@ public:
         if (m_watchUpdates)
             sqlite3_update_hook(m_db->handle(), nullptr, nullptr);
         m_code = outcome.code;
-        m_failure = std::move(outcome.failure);
+        if (m_code != SQLITE_OK && m_code != SQLITE_ROW && m_code != SQLITE_DONE)
+            m_failure = std::move(outcome.failure);
         m_collectDetails = outcome.collectDetails;
         m_rowsAffected = outcome.rowsAffected;
         m_rowID = outcome.lastInsertRowID;
     }
-    // The parameter records, emptied by binding, back to their owner.
-    std::vector<sqlengine::SQLParameter> takeParameters() { return std::move(m_request.parameters); }
 
     void dispatch() override
     {
@@ -325,15 +345,24 @@ private:
         static_cast<ExecuteOperation*>(self)->m_changes.push_back(
             Change { code, table ? table : "", double(rowID) });
     }
+    void takeRows(const sqlengine::ColumnSet& columns, std::vector<sqlengine::SQLRow>&& rows)
+    {
+        if (!m_columns)
+            m_columns = columns;
+        for (sqlengine::SQLRow& row : rows)
+            m_rows.push_back(std::move(row));
+    }
 
     SqlDatabase* m_db;
-    std::shared_ptr<sqlengine::StatementExecution> m_execution;
-    sqlengine::StatementExecution::Request m_request;
+    std::shared_ptr<sqlengine::StatementExecution> m_hold; // queued only
+    sqlengine::StatementExecution* m_execution;
+    sqlengine::StatementExecution::Request m_own; // queued only
+    sqlengine::StatementExecution::Request& m_request;
     bool m_watchUpdates;
     std::vector<Change> m_changes;
     std::optional<sqlengine::ColumnSet> m_columns;
     std::vector<sqlengine::SQLRow> m_rows;
-    SQLStatementObject::LiveRows m_live; // on the stack with this operation
+    SQLStatementObject::LiveRows m_live; // on the stack with an operation run in place
     double m_rowsAffected = 0;
     double m_rowID = 0;
 };
@@ -465,14 +494,8 @@ Operation execute(SQLConnectionObject* connection, SQLStatementObject* statement
 void executeInPlace(SQLConnectionObject* connection, SQLStatementObject* statement,
     sqlengine::StatementExecution::Request& request, ScriptObject* responder)
 {
-    ExecuteOperation operation(connection, statement, std::move(request), responder, true);
+    ExecuteOperation operation(connection, statement, request, responder, ExecuteOperation::InPlace {});
     operation.setSynchronous();
-    // A thrown failure leaves through here too: the records go back first.
-    struct GiveBack {
-        ExecuteOperation& operation;
-        sqlengine::StatementExecution::Request& request;
-        ~GiveBack() { request.parameters = operation.takeParameters(); }
-    } giveBack { operation, request };
     operation.perform();
     operation.complete();
 }

@@ -101,8 +101,8 @@ Operation execute(SQLConnectionObject* connection, SQLStatementObject* statement
     sqlengine::StatementExecution::Request request, ScriptObject* responder);
 // The execution of a synchronous connection's statement, performed and
 // delivered before it returns (failures thrown as from submit), with no
-// operation object on the heap. request's parameter records come back
-// emptied, their storage kept for the next execute.
+// operation object on the heap. request is used in place; its parameter
+// records come back emptied, their storage kept for the next execute.
 void executeInPlace(SQLConnectionObject* connection, SQLStatementObject* statement,
     sqlengine::StatementExecution::Request& request, ScriptObject* responder);
 Operation schema(SQLConnectionObject* connection, sqlengine::SchemaQuery query, std::string database,

@@ -99,24 +99,47 @@ private:
     Atom textCellOrValue(const sqlengine::SQLCell& value, sqlengine::Affinity affinity, String*& last);
     Atom newResult(Atom rows, double rowsAffected, bool complete, double rowID);
 
-    // A kept result's numbers; its rows (or null) stand at the same place
-    // in m_results. The SQLResult is made when getResult asks for it: most
-    // executes' results are never read.
+    // A kept result's numbers; the rows of one that has rows are the last
+    // of m_results not taken by a later kept result. The SQLResult is made
+    // when getResult asks for it: most executes' results are never read,
+    // and most (every insert's) have no rows to hold.
     struct KeptResult {
         double rowsAffected;
         double rowID;
         bool complete;
+        bool hasRows;
     };
 
     SQLConnectionObject* m_connection = nullptr; // counted
     ClassClosure* m_itemClass = nullptr; // counted
-    ArrayObject* m_results = nullptr; // counted: each kept result's rows
+    ArrayObject* m_results = nullptr; // counted: the kept results' rows
     std::vector<KeptResult> m_keptResults;
     ArrayObject* m_rows = nullptr; // counted
     std::shared_ptr<sqlengine::StatementExecution> m_execution;
-    // The parameter records of the last execute on a synchronous
-    // connection, kept for their storage.
-    std::vector<sqlengine::SQLParameter> m_parameterStorage;
+    // The request of the last execute on a synchronous connection, kept for
+    // its storage (parameter records, text) and taken while in use: an
+    // execute that script code makes meanwhile has its own.
+    std::unique_ptr<sqlengine::StatementExecution::Request> m_spareRequest;
+    // What the last capture of a plain parameters object met at each of
+    // its places, in order: the key (held, so that the same word is the same
+    // key) at its table position with its name as UTF-8, and the place's
+    // last String value with its text (held likewise). A capture that finds
+    // the same keys at the same positions of a table of the same size, and
+    // no other key, takes them from here instead of walking the table and
+    // converting each name again; a String value met again takes its text.
+    struct CapturedPlace {
+        Atom key = 0; // counted
+        uint32_t position = 0;
+        std::string name; // a named key's; a positional key has none
+        String* text = nullptr; // counted
+        std::u16string units;
+    };
+    std::vector<CapturedPlace> m_captured;
+    uint32_t m_capturedCapacity = 0; // of the table they were found in; 0: none
+    static constexpr size_t kRememberedPlaces = 16;
+    void rememberAtom(Atom* slot, Atom value);
+    // The places from place on forgotten (their held words let go).
+    void forgetCapturedFrom(size_t place);
     bool m_executing = false;
 };
 
