@@ -65,6 +65,20 @@ void SQLOperation::releaseReferences()
     releaseCounted(connection);
 }
 
+void SQLOperation::rebindInPlace(
+    SQLConnectionObject* connection, SQLStatementObject* statement, ScriptObject* responder)
+{
+    m_connection = connection;
+    m_statement = statement;
+    m_responder = responder;
+    m_held[0] = connection;
+    m_held[1] = statement;
+    m_held[2] = responder;
+    m_code = 0;
+    m_failure = {};
+    m_collectDetails = true;
+}
+
 void SQLOperation::complete()
 {
     if (!m_connection)
@@ -255,50 +269,59 @@ private:
     std::optional<std::vector<uint8_t>> m_key;
 };
 
+} // namespace
+
+// Outside the file's unnamed namespace: InPlaceExecution, named in the
+// header, holds one.
 class ExecuteOperation final : public SQLOperation {
 public:
-    // Queued on the connection's runner: the operation owns its request
-    // and shares the statement's engine state.
+    // Queued on the connection's runner: the operation shares the
+    // statement's engine state.
     ExecuteOperation(SQLConnectionObject* connection, SQLStatementObject* statement,
         sqlengine::StatementExecution::Request request, ScriptObject* responder)
         : SQLOperation(connection, statement, "EXECUTE", responder)
         , m_db(connection->database())
         , m_hold(statement->execution())
         , m_execution(m_hold.get())
-        , m_own(std::move(request))
-        , m_request(m_own)
+        , m_request(std::move(request))
         , m_watchUpdates(m_db && connection->wantsUpdates())
     {
-        m_request.rows = [this](const sqlengine::ColumnSet& columns, std::vector<sqlengine::SQLRow>&& rows) {
-            takeRows(columns, std::move(rows));
-        };
+        setRowsTaken();
     }
-    // Run at once on the caller's stack, where the statement, its engine
-    // state and request live for the whole call. Rows that can become
-    // items where they are read do, without a copy.
+    // Run in place, on the stack of each execute of statement in turn
+    // (start), where the statement and its engine state live for the whole
+    // call. Rows that can become items where they are read do, without a
+    // copy.
     struct InPlace { };
-    ExecuteOperation(SQLConnectionObject* connection, SQLStatementObject* statement,
-        sqlengine::StatementExecution::Request& request, ScriptObject* responder, InPlace)
-        : SQLOperation(connection, statement, "EXECUTE", responder, true)
-        , m_db(connection->database())
+    ExecuteOperation(SQLStatementObject* statement, InPlace)
+        : SQLOperation(nullptr, statement, "EXECUTE", nullptr, true)
+        , m_db(nullptr)
         , m_execution(statement->execution().get())
-        , m_request(request)
-        , m_watchUpdates(m_db && connection->wantsUpdates())
+        , m_watchUpdates(false)
     {
-        m_request.rows = [this](const sqlengine::ColumnSet& columns, std::vector<sqlengine::SQLRow>&& rows) {
-            takeRows(columns, std::move(rows));
-        };
+        setRowsTaken();
         m_request.liveRow = [this](const sqlengine::ColumnSet& columns, sqlite3_stmt* prepared) {
-            return this->statement()->appendLiveRow(m_live, columns, prepared);
+            return this->statement()->appendLiveRow(*m_live, columns, prepared);
         };
     }
-    ~ExecuteOperation() override
+    // The in-place operation taken up for one execute. live: the layout of
+    // the rows made in place, on the caller's stack.
+    void start(SQLConnectionObject* connection, SQLStatementObject* statement, ScriptObject* responder,
+        SQLStatementObject::LiveRows* live)
     {
-        // A request used in place outlives this operation: its callbacks,
-        // which name it, go with it.
-        m_request.rows = nullptr;
-        m_request.liveRow = nullptr;
+        rebindInPlace(connection, statement, responder);
+        setSynchronous();
+        m_db = connection->database();
+        m_watchUpdates = m_db && connection->wantsUpdates();
+        m_changes.clear();
+        m_columns.reset();
+        m_rows.clear();
+        m_live = live;
+        m_rowsAffected = 0;
+        m_rowID = 0;
     }
+    sqlengine::StatementExecution::Request& request() { return m_request; }
+
     void perform() override
     {
         // The engine's row changes while this statement steps; their
@@ -345,27 +368,45 @@ private:
         static_cast<ExecuteOperation*>(self)->m_changes.push_back(
             Change { code, table ? table : "", double(rowID) });
     }
-    void takeRows(const sqlengine::ColumnSet& columns, std::vector<sqlengine::SQLRow>&& rows)
+    void setRowsTaken()
     {
-        if (!m_columns)
-            m_columns = columns;
-        for (sqlengine::SQLRow& row : rows)
-            m_rows.push_back(std::move(row));
+        m_request.rows = [this](const sqlengine::ColumnSet& columns, std::vector<sqlengine::SQLRow>&& rows) {
+            if (!m_columns)
+                m_columns = columns;
+            for (sqlengine::SQLRow& row : rows)
+                m_rows.push_back(std::move(row));
+        };
     }
 
     SqlDatabase* m_db;
     std::shared_ptr<sqlengine::StatementExecution> m_hold; // queued only
     sqlengine::StatementExecution* m_execution;
-    sqlengine::StatementExecution::Request m_own; // queued only
-    sqlengine::StatementExecution::Request& m_request;
+    sqlengine::StatementExecution::Request m_request;
     bool m_watchUpdates;
     std::vector<Change> m_changes;
     std::optional<sqlengine::ColumnSet> m_columns;
     std::vector<sqlengine::SQLRow> m_rows;
-    SQLStatementObject::LiveRows m_live; // on the stack with an operation run in place
+    SQLStatementObject::LiveRows* m_live = nullptr; // in place, while an execute runs
     double m_rowsAffected = 0;
     double m_rowID = 0;
 };
+
+class InPlaceExecution {
+public:
+    explicit InPlaceExecution(SQLStatementObject* statement)
+        : m_statement(statement)
+        , m_operation(statement, ExecuteOperation::InPlace {})
+    {
+    }
+    SQLStatementObject* statement() const { return m_statement; }
+    ExecuteOperation& operation() { return m_operation; }
+
+private:
+    SQLStatementObject* m_statement;
+    ExecuteOperation m_operation;
+};
+
+namespace {
 
 class SchemaOperation final : public SQLOperation {
 public:
@@ -491,11 +532,28 @@ Operation execute(SQLConnectionObject* connection, SQLStatementObject* statement
     return std::make_shared<ExecuteOperation>(connection, statement, std::move(request), responder);
 }
 
-void executeInPlace(SQLConnectionObject* connection, SQLStatementObject* statement,
-    sqlengine::StatementExecution::Request& request, ScriptObject* responder)
+void InPlaceExecutionDeleter::operator()(InPlaceExecution* execution) const
 {
-    ExecuteOperation operation(connection, statement, request, responder, ExecuteOperation::InPlace {});
-    operation.setSynchronous();
+    delete execution;
+}
+
+InPlaceExecutionPtr inPlaceExecution(SQLStatementObject* statement)
+{
+    return InPlaceExecutionPtr(new InPlaceExecution(statement));
+}
+
+sqlengine::StatementExecution::Request& requestOf(InPlaceExecution& execution)
+{
+    return execution.operation().request();
+}
+
+void executeInPlace(InPlaceExecution& execution, SQLConnectionObject* connection, ScriptObject* responder)
+{
+    // On this stack, where the collector sees the interned names and texts
+    // the layout holds while the items are made.
+    SQLStatementObject::LiveRows live;
+    ExecuteOperation& operation = execution.operation();
+    operation.start(connection, execution.statement(), responder, &live);
     operation.perform();
     operation.complete();
 }

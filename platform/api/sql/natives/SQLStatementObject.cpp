@@ -381,27 +381,27 @@ void SQLStatementObject::internalExecute(
         return;
     if (m_connection->synchronous()) {
         // Performed before this returns: nothing touches the engine state
-        // in between, so the text is copied only when it is to be prepared,
-        // and the request is kept from one execute to the next.
-        std::unique_ptr<sqlengine::StatementExecution::Request> request = std::move(m_spareRequest);
-        if (!request)
-            request = std::make_unique<sqlengine::StatementExecution::Request>();
-        captureParameters(parameters, request->parameters);
-        if (!request->text)
-            request->text.emplace();
+        // in between, so the text is copied only when it is to be prepared.
+        sqloperations::InPlaceExecutionPtr execution = std::move(m_spareExecution);
+        if (!execution)
+            execution = sqloperations::inPlaceExecution(this);
+        sqlengine::StatementExecution::Request& request = sqloperations::requestOf(*execution);
+        captureParameters(parameters, request.parameters);
+        if (!request.text)
+            request.text.emplace();
         if (finalize || !m_execution->prepared())
-            sqlnatives::assignUtf16(*request->text, text);
+            sqlnatives::assignUtf16(*request.text, text);
         else
-            request->text->clear();
-        request->finalize = finalize;
-        request->prefetch = prefetch;
+            request.text->clear();
+        request.finalize = finalize;
+        request.prefetch = prefetch;
         // Given back also when a failure is thrown.
         struct GiveBack {
             SQLStatementObject* statement;
-            std::unique_ptr<sqlengine::StatementExecution::Request>& request;
-            ~GiveBack() { statement->m_spareRequest = std::move(request); }
-        } giveBack { this, request };
-        sqloperations::executeInPlace(m_connection, this, *request, responder);
+            sqloperations::InPlaceExecutionPtr& execution;
+            ~GiveBack() { statement->m_spareExecution = std::move(execution); }
+        } giveBack { this, execution };
+        sqloperations::executeInPlace(*execution, m_connection, responder);
         return;
     }
     sqlengine::StatementExecution::Request request;

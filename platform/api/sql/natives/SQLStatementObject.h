@@ -12,6 +12,7 @@
 #include "gen/platform/SQLStatement.h"
 #include "platform/api/sql/ColumnSet.h"
 #include "platform/api/sql/StatementExecution.h"
+#include "platform/api/sql/natives/SQLOperation.h"
 #include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
@@ -116,10 +117,10 @@ private:
     std::vector<KeptResult> m_keptResults;
     ArrayObject* m_rows = nullptr; // counted
     std::shared_ptr<sqlengine::StatementExecution> m_execution;
-    // The request of the last execute on a synchronous connection, kept for
-    // its storage (parameter records, text) and taken while in use: an
-    // execute that script code makes meanwhile has its own.
-    std::unique_ptr<sqlengine::StatementExecution::Request> m_spareRequest;
+    // What the executes on a synchronous connection run in, kept from one
+    // to the next and taken while in use: an execute that script code makes
+    // meanwhile has its own.
+    sqloperations::InPlaceExecutionPtr m_spareExecution;
     // What the last capture of a plain parameters object met at each of
     // its places, in order: the key (held, so that the same word is the same
     // key) at its table position with its name as UTF-8, and the place's
