@@ -75,7 +75,10 @@ void SQLOperation::rebindInPlace(
     m_held[1] = statement;
     m_held[2] = responder;
     m_code = 0;
-    m_failure = {};
+    m_failure.code = 0;
+    m_failure.message.clear();
+    m_failure.detail.id = -1;
+    m_failure.detail.arguments.clear();
     m_collectDetails = true;
 }
 
@@ -400,6 +403,7 @@ public:
     }
     SQLStatementObject* statement() const { return m_statement; }
     ExecuteOperation& operation() { return m_operation; }
+    uint64_t captureMark = 0;
 
 private:
     SQLStatementObject* m_statement;
@@ -545,6 +549,11 @@ InPlaceExecutionPtr inPlaceExecution(SQLStatementObject* statement)
 sqlengine::StatementExecution::Request& requestOf(InPlaceExecution& execution)
 {
     return execution.operation().request();
+}
+
+uint64_t& captureMarkOf(InPlaceExecution& execution)
+{
+    return execution.captureMark;
 }
 
 void executeInPlace(InPlaceExecution& execution, SQLConnectionObject* connection, ScriptObject* responder)

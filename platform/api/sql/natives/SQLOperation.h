@@ -117,6 +117,9 @@ using InPlaceExecutionPtr = std::unique_ptr<InPlaceExecution, InPlaceExecutionDe
 InPlaceExecutionPtr inPlaceExecution(SQLStatementObject* statement);
 // What the next executeInPlace performs: the caller fills it first.
 sqlengine::StatementExecution::Request& requestOf(InPlaceExecution& execution);
+// Where the filler keeps the mark of what filled the request's parameter
+// records last.
+uint64_t& captureMarkOf(InPlaceExecution& execution);
 void executeInPlace(InPlaceExecution& execution, SQLConnectionObject* connection, ScriptObject* responder);
 Operation schema(SQLConnectionObject* connection, sqlengine::SchemaQuery query, std::string database,
     bool includeColumns, ScriptObject* responder);

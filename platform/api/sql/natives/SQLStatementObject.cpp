@@ -191,7 +191,8 @@ bool SQLStatementObject::isSQLComplete(String* text)
     return sqlite3_complete16(units.c_str()) != 0;
 }
 
-void SQLStatementObject::captureParameters(Atom object, std::vector<SQLParameter>& records)
+void SQLStatementObject::captureParameters(
+    Atom object, std::vector<SQLParameter>& records, uint64_t* filledBy)
 {
     // Records already there are written over (their text keeps its room).
     size_t used = 0;
@@ -200,30 +201,47 @@ void SQLStatementObject::captureParameters(Atom object, std::vector<SQLParameter
         size_t& used;
         ~Trim() { records.resize(used); }
     } trim { records, used };
+    // The records were filled by the last capture, whose places are those
+    // remembered (a failed match empties them).
+    const bool filledLast = filledBy && *filledBy == m_captures && records.size() == m_captured.size();
+    ++m_captures;
+    if (filledBy)
+        *filledBy = m_captures;
+    // Only a walk that finds the places remembered keeps them valid.
+    const uint32_t rememberedCapacity = m_capturedCapacity;
+    m_capturedCapacity = 0;
     if (!atomIsObject(object))
         return;
     Toplevel* toplevel = this->toplevel();
     TvmCore* core = this->core();
     auto* parameters = atomPointer<ScriptObject>(object);
     // knownName: the key's name as the last capture made it, when the key
-    // is the one it met at this place.
-    auto capture = [&](const Atom key, const Atom value, const std::string* knownName) {
+    // is the one it met at this place. carried: the record was filled by
+    // the last capture from the same key (its name is right already).
+    auto capture = [&](const Atom key, const Atom value, const std::string* knownName, bool carried) {
         if (used == records.size())
             records.emplace_back();
         SQLParameter& record = records[used];
+        // The String value the record's text was made from last time again.
+        const bool sameText = carried && record.kind == SQLParameter::Kind::kString && atomIsString(value)
+            && m_captured[used].text == String::fromAtom(value);
         record.index = -1;
         record.integer = 0;
         record.number = 0;
-        record.text.clear();
+        if (!sameText)
+            record.text.clear();
         record.blob.clear();
         // 1. A String key names a parameter; any other is a position.
         if (atomIsString(key)) {
             if (!record.name)
                 record.name.emplace();
-            if (knownName)
+            if (carried) {
+                // The name this key made last time is there.
+            } else if (knownName) {
                 *record.name = *knownName;
-            else
+            } else {
                 sqlnatives::assignUtf8(*record.name, core->atomToString(key));
+            }
         } else {
             record.name.reset();
             record.index = doubleToInt32(core->atomToNumber(key));
@@ -272,7 +290,9 @@ void SQLStatementObject::captureParameters(Atom object, std::vector<SQLParameter
             // The String this place held last time is the same text (a
             // String does not change, and the one remembered is held).
             String* text = core->atomToString(value);
-            if (used < m_captured.size() && m_captured[used].text == text) {
+            if (sameText) {
+                // Its text is there.
+            } else if (used < m_captured.size() && m_captured[used].text == text) {
                 record.text = m_captured[used].units;
             } else {
                 sqlnatives::assignUtf16(record.text, text);
@@ -291,16 +311,18 @@ void SQLStatementObject::captureParameters(Atom object, std::vector<SQLParameter
     // value's conversion that adds members is seen alike), without its
     // per-member look-ups.
     const Traits* plain = toplevel->builtinClass(builtinlib::classes::Object)->ivtable()->traits();
-    if (parameters->traits() == plain && ScriptObject::inlineTableOffset(plain)) {
+    const uint32_t tableOffset = parameters->traits() == plain ? ScriptObject::inlineTableOffset(plain) : 0;
+    if (tableOffset) {
         if (!parameters->mayHaveDynamicPairs())
             return;
-        AtomHashtable* table = parameters->getTable();
+        // Made already: the object has pairs.
+        AtomHashtable* table = parameters->inlineTableAt(tableOffset, 0);
         // The keys of the last capture at the same positions of a table of
         // the same size that holds nothing else (no deleted pair, the same
         // count) are walked in the same order. Only while no value is an
         // object: converting one may run script code that changes the
         // table under the walk.
-        if (m_capturedCapacity && m_capturedCapacity == table->capacity() && !table->hasDeleted()
+        if (rememberedCapacity && rememberedCapacity == table->capacity() && !table->hasDeleted()
             && table->count() == m_captured.size()) {
             bool same = true;
             for (const CapturedPlace& place : m_captured) {
@@ -315,14 +337,14 @@ void SQLStatementObject::captureParameters(Atom object, std::vector<SQLParameter
                 for (size_t i = 0; i < m_captured.size(); ++i) {
                     const CapturedPlace& place = m_captured[i];
                     capture(place.key, table->atomsAt(place.position + 1),
-                        atomIsString(place.key) ? &place.name : nullptr);
+                        atomIsString(place.key) ? &place.name : nullptr, filledLast);
                 }
+                m_capturedCapacity = rememberedCapacity;
                 return;
             }
         }
         // Each place met is remembered for the next capture, as long as
         // every key made a record of its own.
-        m_capturedCapacity = 0;
         bool remembered = true;
         uint32_t position = 0;
         for (uint32_t i = table->nextIndex(0, position); i > 0; i = table->nextIndex(i, position)) {
@@ -330,16 +352,24 @@ void SQLStatementObject::captureParameters(Atom object, std::vector<SQLParameter
             const Atom key = table->isMarkable() ? table->atomsAt(at) & ~Atom(1) : table->atomsAt(at);
             const size_t place = used;
             if (atomIsNull(key) || key == kUndefinedAtom) {
-                capture(kNullStringAtom, kNullStringAtom, nullptr);
+                capture(kNullStringAtom, kNullStringAtom, nullptr, false);
                 remembered = false;
                 continue;
             }
-            capture(key, table->atomsAt(at + 1), nullptr);
+            const Atom value = table->atomsAt(at + 1);
+            capture(key, value, nullptr, false);
             remembered = remembered && used == place + 1 && place < kRememberedPlaces;
             if (!remembered)
                 continue;
-            if (m_captured.size() == place)
+            if (m_captured.size() == place) {
                 m_captured.emplace_back();
+                // A String value's text, as capture keeps it for the places
+                // it knows already.
+                if (records[place].kind == SQLParameter::Kind::kString && atomIsString(value)) {
+                    storeCountedField(gc(), this, &m_captured[place].text, String::fromAtom(value));
+                    m_captured[place].units = records[place].text;
+                }
+            }
             CapturedPlace& memo = m_captured[place];
             rememberAtom(&memo.key, key);
             memo.position = at;
@@ -353,7 +383,7 @@ void SQLStatementObject::captureParameters(Atom object, std::vector<SQLParameter
         return;
     }
     for (int32_t i = parameters->nextNameIndex(0); i > 0; i = parameters->nextNameIndex(i))
-        capture(parameters->nextName(i), parameters->nextValue(i), nullptr);
+        capture(parameters->nextName(i), parameters->nextValue(i), nullptr, false);
 }
 
 void SQLStatementObject::rememberAtom(Atom* slot, Atom value)
@@ -386,7 +416,7 @@ void SQLStatementObject::internalExecute(
         if (!execution)
             execution = sqloperations::inPlaceExecution(this);
         sqlengine::StatementExecution::Request& request = sqloperations::requestOf(*execution);
-        captureParameters(parameters, request.parameters);
+        captureParameters(parameters, request.parameters, &sqloperations::captureMarkOf(*execution));
         if (!request.text)
             request.text.emplace();
         if (finalize || !m_execution->prepared())
@@ -509,6 +539,12 @@ Atom SQLStatementObject::textCellOrValue(const SQLCell& value, Affinity affinity
     // (no numeric or boolean reading) is taken again.
     const bool plainText = value.storage == SQLRow::kText && affinity != Affinity::kNumeric
         && affinity != Affinity::kBoolean && cannotFail(value.storage, affinity);
+    // A number read as one (columnValue's last case, the most common).
+    if ((value.storage == SQLRow::kInteger || value.storage == SQLRow::kFloat) && affinity != Affinity::kText
+        && affinity != Affinity::kDate && affinity != Affinity::kBoolean) {
+        last = nullptr;
+        return core()->doubleToAtom(value.number);
+    }
     if (!plainText) {
         last = nullptr;
         return columnValue(value, affinity);

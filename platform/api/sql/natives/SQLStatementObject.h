@@ -92,8 +92,12 @@ public:
 
 private:
     // The parameters object's values as records (what records held is
-    // replaced).
-    void captureParameters(Atom parameters, std::vector<sqlengine::SQLParameter>& records);
+    // replaced). filledBy: where the records' owner keeps the mark of the
+    // capture that filled them last (kept records that this statement's
+    // last capture filled from the same keys and Strings are left as they
+    // are), or null.
+    void captureParameters(
+        Atom parameters, std::vector<sqlengine::SQLParameter>& records, uint64_t* filledBy = nullptr);
     Atom columnValue(const sqlengine::SQLCell& value, sqlengine::Affinity affinity);
     // columnValue of a cell that cannot fail, where a text cell whose
     // column's last text (kept in last) is the same is that String again.
@@ -137,6 +141,7 @@ private:
     };
     std::vector<CapturedPlace> m_captured;
     uint32_t m_capturedCapacity = 0; // of the table they were found in; 0: none
+    uint64_t m_captures = 0; // captures made: the mark of the last
     static constexpr size_t kRememberedPlaces = 16;
     void rememberAtom(Atom* slot, Atom value);
     // The places from place on forgotten (their held words let go).

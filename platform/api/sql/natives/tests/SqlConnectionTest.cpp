@@ -200,8 +200,9 @@ TEST_F(SqlConnectionTest, AParametersObjectChangedBetweenExecutesBindsWhatItHold
     // script can: its values (the same String again, another String of
     // the same text, a number, an object), a key deleted and set again, a
     // key added and removed, a key hidden from enumeration and shown again,
-    // and a collection after the last String bound lost its last script
-    // reference.
+    // a collection after the last String bound lost its last script
+    // reference, and a text with a parameter fewer (whose failure drops
+    // what was captured) and back.
     SQLConnectionObject* db = connection();
     callByDispatchId(toplevel, db, Connection::open);
     run(db, "CREATE TABLE t (a TEXT, b TEXT)");
@@ -218,6 +219,9 @@ TEST_F(SqlConnectionTest, AParametersObjectChangedBetweenExecutesBindsWhatItHold
         const char* a; // null: the execute fails with 3115
         const char* b;
     };
+    auto setText = [&](const char* sql) {
+        callByDispatchId(toplevel, insert, Statement::text_set, str(sql)->toAtom());
+    };
     const Step steps[] = {
         { "first", [&] { set(":a", mint), set(":b", intToAtom(1)); }, "mint", "1" },
         { "the same String again", [&] { set(":b", intToAtom(2)); }, "mint", "2" },
@@ -225,18 +229,19 @@ TEST_F(SqlConnectionTest, AParametersObjectChangedBetweenExecutesBindsWhatItHold
         { "another String of the same text", [&] { set(":a", fresh("lime")), set(":b", mint); }, "lime",
             "mint" },
         { "a number where a String was", [&] { set(":a", intToAtom(5)); }, "5", "mint" },
-        { "an object", [&] { set(":b", bytes(2)->toAtom()); }, "5", "object" },
-        { "a key deleted and set again",
-            [&] {
-                params->deleteAtomProperty(str(":a")->toAtom()), set(":a", fresh("sage")), set(":b", mint);
-            },
-            "sage", "mint" },
-        { "a key added", [&] { set(":c", intToAtom(7)); }, nullptr, nullptr },
-        { "the added key removed", [&] { params->deleteAtomProperty(str(":c")->toAtom()); }, "sage", "mint" },
+        { "a text with a parameter fewer", [&] { set(":a", mint), setText("INSERT INTO t (a) VALUES (:a)"); },
+            nullptr, nullptr },
+        { "the text back", [&] { setText("INSERT INTO t (a, b) VALUES (:a, :b)"); }, "mint", "mint" },
+        { "the same values again", [] {}, "mint", "mint" },
+        { "an object", [&] { set(":b", bytes(2)->toAtom()); }, "mint", "object" },
         { "a key hidden", [&] { params->setPropertyIsEnumerable(str(":b")->toAtom(), false); }, nullptr,
             nullptr },
-        { "shown again", [&] { params->setPropertyIsEnumerable(str(":b")->toAtom(), true); }, "sage",
-            "mint" },
+        { "shown again",
+            [&] {
+                params->setPropertyIsEnumerable(str(":b")->toAtom(), true), set(":a", fresh("sage")),
+                    set(":b", mint);
+            },
+            "sage", "mint" },
         { "a collection after the last String bound was dropped",
             [&] {
                 set(":a", intToAtom(0));
@@ -244,6 +249,12 @@ TEST_F(SqlConnectionTest, AParametersObjectChangedBetweenExecutesBindsWhatItHold
                 set(":a", fresh("dill"));
             },
             "dill", "mint" },
+        { "a key deleted and set again",
+            [&] { params->deleteAtomProperty(str(":a")->toAtom()), set(":a", fresh("thyme")); }, "thyme",
+            "mint" },
+        { "a key added", [&] { set(":c", intToAtom(7)); }, nullptr, nullptr },
+        { "the added key removed", [&] { params->deleteAtomProperty(str(":c")->toAtom()); }, "thyme",
+            "mint" },
     };
     std::vector<const Step*> inserted;
     for (const Step& step : steps) {
