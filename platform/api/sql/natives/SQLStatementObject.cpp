@@ -289,7 +289,7 @@ void SQLStatementObject::captureParameters(
             record.kind = SQLParameter::Kind::kString;
             // The String this place held last time is the same text (a
             // String does not change, and the one remembered is held).
-            String* text = core->atomToString(value);
+            String* text = String::fromAtom(value);
             if (sameText) {
                 // Its text is there.
             } else if (used < m_captured.size() && m_captured[used].text == text) {
@@ -644,14 +644,16 @@ void SQLStatementObject::appendRows(const sqlengine::ColumnSet& columns, std::ve
 bool SQLStatementObject::appendLiveRow(
     LiveRows& layout, const sqlengine::ColumnSet& columns, sqlite3_stmt* statement)
 {
-    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
-    auto* player = static_cast<PlayerTvmCore*>(core());
     if (!layout.ready) {
         layout.ready = true;
+        auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+        auto* player = static_cast<PlayerTvmCore*>(core());
         ClassClosure* type = getItemClass();
         if (type != toplevel->builtinClass(builtinlib::classes::Object)
             || columns.columns.size() > LiveRows::kMostColumns)
             return false;
+        layout.toplevel = toplevel;
+        layout.plain = static_cast<ObjectClass*>(type);
         layout.tableOffset = ScriptObject::inlineTableOffset(type->ivtable()->traits());
         layout.count = uint32_t(columns.columns.size());
         for (uint32_t i = 0; i < layout.count; ++i) {
@@ -679,10 +681,9 @@ bool SQLStatementObject::appendLiveRow(
         }
     }
     if (!m_rows)
-        storeCountedField(gc(), this, &m_rows, arrayClassOf(toplevel)->newArray());
-    auto* plain = static_cast<ObjectClass*>(toplevel->builtinClass(builtinlib::classes::Object));
-    ScriptObject* item = plain->newObject(layout.count);
-    item->inlineTableAt(layout.tableOffset, layout.count)->addPairs(pairs, layout.count, toplevel);
+        storeCountedField(gc(), this, &m_rows, arrayClassOf(layout.toplevel)->newArray());
+    ScriptObject* item = layout.plain->newObject(layout.count);
+    item->inlineTableAt(layout.tableOffset, layout.count)->addPairs(pairs, layout.count, layout.toplevel);
     m_rows->push(item->toAtom());
     return true;
 }

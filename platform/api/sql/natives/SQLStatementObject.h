@@ -22,6 +22,8 @@
 namespace tvmplus {
 
 class ArrayObject;
+class ObjectClass;
+class PlayerToplevel;
 class SQLConnectionObject;
 
 class SQLStatementObject : public EventDispatcherObject {
@@ -69,6 +71,8 @@ public:
         static constexpr size_t kMostColumns = 16;
         bool ready = false;
         uint32_t tableOffset = 0; // 0: rows cannot be taken in place
+        PlayerToplevel* toplevel = nullptr;
+        ObjectClass* plain = nullptr; // the item class
         uint32_t count = 0;
         // The first count of keys and texts are set with the layout, on the
         // first row: an execute that steps no row (every insert) does not
