@@ -558,11 +558,18 @@ uint64_t& captureMarkOf(InPlaceExecution& execution)
 
 void executeInPlace(InPlaceExecution& execution, SQLConnectionObject* connection, ScriptObject* responder)
 {
-    // On this stack, where the collector sees the interned names and texts
-    // the layout holds while the items are made.
-    SQLStatementObject::LiveRows live;
+    // On this stack, which the collector scans (the operation it names them
+    // from is not): the connection and the responder, and the layout of the
+    // rows made in place with the names and texts it holds while the items
+    // are made.
+    struct {
+        ScriptObject* held[2];
+        SQLStatementObject::LiveRows live; // its keys and texts are set on the first row
+    } onStack;
+    onStack.held[0] = connection;
+    onStack.held[1] = responder;
     ExecuteOperation& operation = execution.operation();
-    operation.start(connection, execution.statement(), responder, &live);
+    operation.start(connection, execution.statement(), responder, &onStack.live);
     operation.perform();
     operation.complete();
 }
