@@ -65,6 +65,23 @@ void SQLOperation::releaseReferences()
     releaseCounted(connection);
 }
 
+void SQLOperation::rebindInPlace(
+    SQLConnectionObject* connection, SQLStatementObject* statement, ScriptObject* responder)
+{
+    m_connection = connection;
+    m_statement = statement;
+    m_responder = responder;
+    m_held[0] = connection;
+    m_held[1] = statement;
+    m_held[2] = responder;
+    m_code = 0;
+    m_failure.code = 0;
+    m_failure.message.clear();
+    m_failure.detail.id = -1;
+    m_failure.detail.arguments.clear();
+    m_collectDetails = true;
+}
+
 void SQLOperation::complete()
 {
     if (!m_connection)
@@ -255,29 +272,59 @@ private:
     std::optional<std::vector<uint8_t>> m_key;
 };
 
+} // namespace
+
+// Outside the file's unnamed namespace: InPlaceExecution, named in the
+// header, holds one.
 class ExecuteOperation final : public SQLOperation {
 public:
+    // Queued on the connection's runner: the operation shares the
+    // statement's engine state.
     ExecuteOperation(SQLConnectionObject* connection, SQLStatementObject* statement,
-        sqlengine::StatementExecution::Request request, ScriptObject* responder, bool inPlace = false)
-        : SQLOperation(connection, statement, "EXECUTE", responder, inPlace)
+        sqlengine::StatementExecution::Request request, ScriptObject* responder)
+        : SQLOperation(connection, statement, "EXECUTE", responder)
         , m_db(connection->database())
-        , m_execution(statement->execution())
+        , m_hold(statement->execution())
+        , m_execution(m_hold.get())
         , m_request(std::move(request))
         , m_watchUpdates(m_db && connection->wantsUpdates())
     {
-        m_request.rows = [this](const sqlengine::ColumnSet& columns, std::vector<sqlengine::SQLRow>&& rows) {
-            if (!m_columns)
-                m_columns = columns;
-            for (sqlengine::SQLRow& row : rows)
-                m_rows.push_back(std::move(row));
-        };
-        // Run where the items are made: rows that can become items at once
-        // do, without a copy.
-        if (inPlace)
-            m_request.liveRow = [this](const sqlengine::ColumnSet& columns, sqlite3_stmt* prepared) {
-                return this->statement()->appendLiveRow(m_live, columns, prepared);
-            };
+        setRowsTaken();
     }
+    // Run in place, on the stack of each execute of statement in turn
+    // (start), where the statement and its engine state live for the whole
+    // call. Rows that can become items where they are read do, without a
+    // copy.
+    struct InPlace { };
+    ExecuteOperation(SQLStatementObject* statement, InPlace)
+        : SQLOperation(nullptr, statement, "EXECUTE", nullptr, true)
+        , m_db(nullptr)
+        , m_execution(statement->execution().get())
+        , m_watchUpdates(false)
+    {
+        setRowsTaken();
+        m_request.liveRow = [this](const sqlengine::ColumnSet& columns, sqlite3_stmt* prepared) {
+            return this->statement()->appendLiveRow(*m_live, columns, prepared);
+        };
+    }
+    // The in-place operation taken up for one execute. live: the layout of
+    // the rows made in place, on the caller's stack.
+    void start(SQLConnectionObject* connection, SQLStatementObject* statement, ScriptObject* responder,
+        SQLStatementObject::LiveRows* live)
+    {
+        rebindInPlace(connection, statement, responder);
+        setSynchronous();
+        m_db = connection->database();
+        m_watchUpdates = m_db && connection->wantsUpdates();
+        m_changes.clear();
+        m_columns.reset();
+        m_rows.clear();
+        m_live = live;
+        m_rowsAffected = 0;
+        m_rowID = 0;
+    }
+    sqlengine::StatementExecution::Request& request() { return m_request; }
+
     void perform() override
     {
         // The engine's row changes while this statement steps; their
@@ -288,13 +335,12 @@ public:
         if (m_watchUpdates)
             sqlite3_update_hook(m_db->handle(), nullptr, nullptr);
         m_code = outcome.code;
-        m_failure = std::move(outcome.failure);
+        if (m_code != SQLITE_OK && m_code != SQLITE_ROW && m_code != SQLITE_DONE)
+            m_failure = std::move(outcome.failure);
         m_collectDetails = outcome.collectDetails;
         m_rowsAffected = outcome.rowsAffected;
         m_rowID = outcome.lastInsertRowID;
     }
-    // The parameter records, emptied by binding, back to their owner.
-    std::vector<sqlengine::SQLParameter> takeParameters() { return std::move(m_request.parameters); }
 
     void dispatch() override
     {
@@ -325,18 +371,46 @@ private:
         static_cast<ExecuteOperation*>(self)->m_changes.push_back(
             Change { code, table ? table : "", double(rowID) });
     }
+    void setRowsTaken()
+    {
+        m_request.rows = [this](const sqlengine::ColumnSet& columns, std::vector<sqlengine::SQLRow>&& rows) {
+            if (!m_columns)
+                m_columns = columns;
+            for (sqlengine::SQLRow& row : rows)
+                m_rows.push_back(std::move(row));
+        };
+    }
 
     SqlDatabase* m_db;
-    std::shared_ptr<sqlengine::StatementExecution> m_execution;
+    std::shared_ptr<sqlengine::StatementExecution> m_hold; // queued only
+    sqlengine::StatementExecution* m_execution;
     sqlengine::StatementExecution::Request m_request;
     bool m_watchUpdates;
     std::vector<Change> m_changes;
     std::optional<sqlengine::ColumnSet> m_columns;
     std::vector<sqlengine::SQLRow> m_rows;
-    SQLStatementObject::LiveRows m_live; // on the stack with this operation
+    SQLStatementObject::LiveRows* m_live = nullptr; // in place, while an execute runs
     double m_rowsAffected = 0;
     double m_rowID = 0;
 };
+
+class InPlaceExecution {
+public:
+    explicit InPlaceExecution(SQLStatementObject* statement)
+        : m_statement(statement)
+        , m_operation(statement, ExecuteOperation::InPlace {})
+    {
+    }
+    SQLStatementObject* statement() const { return m_statement; }
+    ExecuteOperation& operation() { return m_operation; }
+    uint64_t captureMark = 0;
+
+private:
+    SQLStatementObject* m_statement;
+    ExecuteOperation m_operation;
+};
+
+namespace {
 
 class SchemaOperation final : public SQLOperation {
 public:
@@ -462,17 +536,40 @@ Operation execute(SQLConnectionObject* connection, SQLStatementObject* statement
     return std::make_shared<ExecuteOperation>(connection, statement, std::move(request), responder);
 }
 
-void executeInPlace(SQLConnectionObject* connection, SQLStatementObject* statement,
-    sqlengine::StatementExecution::Request& request, ScriptObject* responder)
+void InPlaceExecutionDeleter::operator()(InPlaceExecution* execution) const
 {
-    ExecuteOperation operation(connection, statement, std::move(request), responder, true);
-    operation.setSynchronous();
-    // A thrown failure leaves through here too: the records go back first.
-    struct GiveBack {
-        ExecuteOperation& operation;
-        sqlengine::StatementExecution::Request& request;
-        ~GiveBack() { request.parameters = operation.takeParameters(); }
-    } giveBack { operation, request };
+    delete execution;
+}
+
+InPlaceExecutionPtr inPlaceExecution(SQLStatementObject* statement)
+{
+    return InPlaceExecutionPtr(new InPlaceExecution(statement));
+}
+
+sqlengine::StatementExecution::Request& requestOf(InPlaceExecution& execution)
+{
+    return execution.operation().request();
+}
+
+uint64_t& captureMarkOf(InPlaceExecution& execution)
+{
+    return execution.captureMark;
+}
+
+void executeInPlace(InPlaceExecution& execution, SQLConnectionObject* connection, ScriptObject* responder)
+{
+    // On this stack, which the collector scans (the operation it names them
+    // from is not): the connection and the responder, and the layout of the
+    // rows made in place with the names and texts it holds while the items
+    // are made.
+    struct {
+        ScriptObject* held[2];
+        SQLStatementObject::LiveRows live; // its keys and texts are set on the first row
+    } onStack;
+    onStack.held[0] = connection;
+    onStack.held[1] = responder;
+    ExecuteOperation& operation = execution.operation();
+    operation.start(connection, execution.statement(), responder, &onStack.live);
     operation.perform();
     operation.complete();
 }

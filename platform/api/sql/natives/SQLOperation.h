@@ -57,6 +57,10 @@ public:
     void setRunner(SQLTaskRunner* runner) { m_runner = runner; }
 
 protected:
+    // An operation made in place taken up again for another call: its
+    // connection and responder are these, and its outcome starts afresh.
+    void rebindInPlace(
+        SQLConnectionObject* connection, SQLStatementObject* statement, ScriptObject* responder);
     // On the player's thread: the outcome delivered.
     virtual void dispatch();
     void dispatchResult();
@@ -99,12 +103,24 @@ Operation attach(SQLConnectionObject* connection, std::string path, std::string 
     std::optional<std::vector<uint8_t>> key, ScriptObject* responder);
 Operation execute(SQLConnectionObject* connection, SQLStatementObject* statement,
     sqlengine::StatementExecution::Request request, ScriptObject* responder);
-// The execution of a synchronous connection's statement, performed and
-// delivered before it returns (failures thrown as from submit), with no
-// operation object on the heap. request's parameter records come back
-// emptied, their storage kept for the next execute.
-void executeInPlace(SQLConnectionObject* connection, SQLStatementObject* statement,
-    sqlengine::StatementExecution::Request& request, ScriptObject* responder);
+// The executions of a synchronous connection's statement, each performed
+// and delivered before it returns (failures thrown as from submit). One is
+// made for a statement and used for each of its executes in turn (its
+// request keeps its storage, parameter records and text, from one to the
+// next); an execute that script code makes while one is under way has its
+// own.
+class InPlaceExecution;
+struct InPlaceExecutionDeleter {
+    void operator()(InPlaceExecution* execution) const;
+};
+using InPlaceExecutionPtr = std::unique_ptr<InPlaceExecution, InPlaceExecutionDeleter>;
+InPlaceExecutionPtr inPlaceExecution(SQLStatementObject* statement);
+// What the next executeInPlace performs: the caller fills it first.
+sqlengine::StatementExecution::Request& requestOf(InPlaceExecution& execution);
+// Where the filler keeps the mark of what filled the request's parameter
+// records last.
+uint64_t& captureMarkOf(InPlaceExecution& execution);
+void executeInPlace(InPlaceExecution& execution, SQLConnectionObject* connection, ScriptObject* responder);
 Operation schema(SQLConnectionObject* connection, sqlengine::SchemaQuery query, std::string database,
     bool includeColumns, ScriptObject* responder);
 Operation reencrypt(SQLConnectionObject* connection, std::vector<uint8_t> key, ScriptObject* responder);

@@ -108,6 +108,10 @@ SQLStatementObject::~SQLStatementObject()
     releaseFieldOfDying(this, &m_rows);
     releaseFieldOfDying(this, &sql);
     releaseFieldOfDying(this, &parameters);
+    for (CapturedPlace& place : m_captured) {
+        releaseAtomOfDying(this, &place.key);
+        releaseFieldOfDying(this, &place.text);
+    }
 }
 
 bool SQLStatementObject::gcTrace(VHgc::GC* gc, size_t cursor)
@@ -119,6 +123,10 @@ bool SQLStatementObject::gcTrace(VHgc::GC* gc, size_t cursor)
     gc->traceObjectPointer(m_rows);
     gc->traceObjectPointer(sql);
     gc->traceObjectPointer(parameters);
+    for (const CapturedPlace& place : m_captured) {
+        gc->traceAtom(place.key);
+        gc->traceObjectPointer(place.text);
+    }
     return false;
 }
 
@@ -158,11 +166,11 @@ void SQLStatementObject::setItemClass(ClassClosure* type)
 
 ScriptObject* SQLStatementObject::getResult()
 {
-    if (!m_results || m_keptResults.empty())
+    if (m_keptResults.empty())
         return nullptr;
     const KeptResult kept = m_keptResults.back();
     m_keptResults.pop_back();
-    const Atom rows = m_results->pop();
+    const Atom rows = kept.hasRows ? m_results->pop() : kNullObjectAtom;
     const Atom result = newResult(rows, kept.rowsAffected, kept.complete, kept.rowID);
     return atomIsObject(result) ? atomPointer<ScriptObject>(result) : nullptr;
 }
@@ -183,7 +191,8 @@ bool SQLStatementObject::isSQLComplete(String* text)
     return sqlite3_complete16(units.c_str()) != 0;
 }
 
-void SQLStatementObject::captureParameters(Atom object, std::vector<SQLParameter>& records)
+void SQLStatementObject::captureParameters(
+    Atom object, std::vector<SQLParameter>& records, uint64_t* filledBy)
 {
     // Records already there are written over (their text keeps its room).
     size_t used = 0;
@@ -192,25 +201,47 @@ void SQLStatementObject::captureParameters(Atom object, std::vector<SQLParameter
         size_t& used;
         ~Trim() { records.resize(used); }
     } trim { records, used };
+    // The records were filled by the last capture, whose places are those
+    // remembered (a failed match empties them).
+    const bool filledLast = filledBy && *filledBy == m_captures && records.size() == m_captured.size();
+    ++m_captures;
+    if (filledBy)
+        *filledBy = m_captures;
+    // Only a walk that finds the places remembered keeps them valid.
+    const uint32_t rememberedCapacity = m_capturedCapacity;
+    m_capturedCapacity = 0;
     if (!atomIsObject(object))
         return;
     Toplevel* toplevel = this->toplevel();
     TvmCore* core = this->core();
     auto* parameters = atomPointer<ScriptObject>(object);
-    auto capture = [&](const Atom key, const Atom value) {
+    // knownName: the key's name as the last capture made it, when the key
+    // is the one it met at this place. carried: the record was filled by
+    // the last capture from the same key (its name is right already).
+    auto capture = [&](const Atom key, const Atom value, const std::string* knownName, bool carried) {
         if (used == records.size())
             records.emplace_back();
         SQLParameter& record = records[used];
+        // The String value the record's text was made from last time again.
+        const bool sameText = carried && record.kind == SQLParameter::Kind::kString && atomIsString(value)
+            && m_captured[used].text == String::fromAtom(value);
         record.index = -1;
         record.integer = 0;
         record.number = 0;
-        record.text.clear();
+        if (!sameText)
+            record.text.clear();
         record.blob.clear();
         // 1. A String key names a parameter; any other is a position.
         if (atomIsString(key)) {
             if (!record.name)
                 record.name.emplace();
-            sqlnatives::assignUtf8(*record.name, core->atomToString(key));
+            if (carried) {
+                // The name this key made last time is there.
+            } else if (knownName) {
+                *record.name = *knownName;
+            } else {
+                sqlnatives::assignUtf8(*record.name, core->atomToString(key));
+            }
         } else {
             record.name.reset();
             record.index = doubleToInt32(core->atomToNumber(key));
@@ -256,7 +287,20 @@ void SQLStatementObject::captureParameters(Atom object, std::vector<SQLParameter
             record.blob = sqlnatives::bytesOf(bytes);
         } else if (atomIsString(value)) {
             record.kind = SQLParameter::Kind::kString;
-            sqlnatives::assignUtf16(record.text, core->atomToString(value));
+            // The String this place held last time is the same text (a
+            // String does not change, and the one remembered is held).
+            String* text = String::fromAtom(value);
+            if (sameText) {
+                // Its text is there.
+            } else if (used < m_captured.size() && m_captured[used].text == text) {
+                record.text = m_captured[used].units;
+            } else {
+                sqlnatives::assignUtf16(record.text, text);
+                if (used < m_captured.size()) {
+                    storeCountedField(gc(), this, &m_captured[used].text, text);
+                    m_captured[used].units = record.text;
+                }
+            }
         } else {
             return;
         }
@@ -267,23 +311,96 @@ void SQLStatementObject::captureParameters(Atom object, std::vector<SQLParameter
     // value's conversion that adds members is seen alike), without its
     // per-member look-ups.
     const Traits* plain = toplevel->builtinClass(builtinlib::classes::Object)->ivtable()->traits();
-    if (parameters->traits() == plain && ScriptObject::inlineTableOffset(plain)) {
+    const uint32_t tableOffset = parameters->traits() == plain ? ScriptObject::inlineTableOffset(plain) : 0;
+    if (tableOffset) {
         if (!parameters->mayHaveDynamicPairs())
             return;
-        AtomHashtable* table = parameters->getTable();
+        // Made already: the object has pairs.
+        AtomHashtable* table = parameters->inlineTableAt(tableOffset, 0);
+        // The keys of the last capture at the same positions of a table of
+        // the same size that holds nothing else (no deleted pair, the same
+        // count) are walked in the same order. Only while no value is an
+        // object: converting one may run script code that changes the
+        // table under the walk.
+        if (rememberedCapacity && rememberedCapacity == table->capacity() && !table->hasDeleted()
+            && table->count() == m_captured.size()) {
+            bool same = true;
+            for (const CapturedPlace& place : m_captured) {
+                const Atom value = table->atomsAt(place.position + 1);
+                same = table->atomsAt(place.position) == place.key
+                    && (atomIsString(value) || atomIsNumber(value) || atomIsBoolean(value)
+                        || atomIsNullOrUndefined(value));
+                if (!same)
+                    break;
+            }
+            if (same) {
+                for (size_t i = 0; i < m_captured.size(); ++i) {
+                    const CapturedPlace& place = m_captured[i];
+                    capture(place.key, table->atomsAt(place.position + 1),
+                        atomIsString(place.key) ? &place.name : nullptr, filledLast);
+                }
+                m_capturedCapacity = rememberedCapacity;
+                return;
+            }
+        }
+        // Each place met is remembered for the next capture, as long as
+        // every key made a record of its own.
+        bool remembered = true;
         uint32_t position = 0;
         for (uint32_t i = table->nextIndex(0, position); i > 0; i = table->nextIndex(i, position)) {
             const uint32_t at = position & ~AtomSlotView::kIntegerPass;
             const Atom key = table->isMarkable() ? table->atomsAt(at) & ~Atom(1) : table->atomsAt(at);
-            if (atomIsNull(key) || key == kUndefinedAtom)
-                capture(kNullStringAtom, kNullStringAtom);
-            else
-                capture(key, table->atomsAt(at + 1));
+            const size_t place = used;
+            if (atomIsNull(key) || key == kUndefinedAtom) {
+                capture(kNullStringAtom, kNullStringAtom, nullptr, false);
+                remembered = false;
+                continue;
+            }
+            const Atom value = table->atomsAt(at + 1);
+            capture(key, value, nullptr, false);
+            remembered = remembered && used == place + 1 && place < kRememberedPlaces;
+            if (!remembered)
+                continue;
+            if (m_captured.size() == place) {
+                m_captured.emplace_back();
+                // A String value's text, as capture keeps it for the places
+                // it knows already.
+                if (records[place].kind == SQLParameter::Kind::kString && atomIsString(value)) {
+                    storeCountedField(gc(), this, &m_captured[place].text, String::fromAtom(value));
+                    m_captured[place].units = records[place].text;
+                }
+            }
+            CapturedPlace& memo = m_captured[place];
+            rememberAtom(&memo.key, key);
+            memo.position = at;
+            if (atomIsString(key))
+                memo.name = *records[place].name;
+        }
+        if (remembered) {
+            forgetCapturedFrom(used);
+            m_capturedCapacity = table->capacity();
         }
         return;
     }
     for (int32_t i = parameters->nextNameIndex(0); i > 0; i = parameters->nextNameIndex(i))
-        capture(parameters->nextName(i), parameters->nextValue(i));
+        capture(parameters->nextName(i), parameters->nextValue(i), nullptr, false);
+}
+
+void SQLStatementObject::rememberAtom(Atom* slot, Atom value)
+{
+    retainAtom(value);
+    releaseAtom(*slot);
+    storeField(gc(), this, slot, value);
+}
+
+void SQLStatementObject::forgetCapturedFrom(size_t place)
+{
+    for (size_t i = place; i < m_captured.size(); ++i) {
+        rememberAtom(&m_captured[i].key, 0);
+        storeCountedField<String>(gc(), this, &m_captured[i].text, nullptr);
+    }
+    if (place < m_captured.size())
+        m_captured.resize(place);
 }
 
 void SQLStatementObject::internalExecute(
@@ -294,20 +411,27 @@ void SQLStatementObject::internalExecute(
         return;
     if (m_connection->synchronous()) {
         // Performed before this returns: nothing touches the engine state
-        // in between, so the text is copied only when it is to be prepared,
-        // and the parameter records' storage is kept from one execute to
-        // the next (taken while in use: an execute that script code makes
-        // meanwhile has its own).
-        sqlengine::StatementExecution::Request request;
-        request.parameters = std::move(m_parameterStorage);
-        captureParameters(parameters, request.parameters);
-        request.text.emplace();
+        // in between, so the text is copied only when it is to be prepared.
+        sqloperations::InPlaceExecutionPtr execution = std::move(m_spareExecution);
+        if (!execution)
+            execution = sqloperations::inPlaceExecution(this);
+        sqlengine::StatementExecution::Request& request = sqloperations::requestOf(*execution);
+        captureParameters(parameters, request.parameters, &sqloperations::captureMarkOf(*execution));
+        if (!request.text)
+            request.text.emplace();
         if (finalize || !m_execution->prepared())
             sqlnatives::assignUtf16(*request.text, text);
+        else
+            request.text->clear();
         request.finalize = finalize;
         request.prefetch = prefetch;
-        sqloperations::executeInPlace(m_connection, this, request, responder);
-        m_parameterStorage = std::move(request.parameters);
+        // Given back also when a failure is thrown.
+        struct GiveBack {
+            SQLStatementObject* statement;
+            sqloperations::InPlaceExecutionPtr& execution;
+            ~GiveBack() { statement->m_spareExecution = std::move(execution); }
+        } giveBack { this, execution };
+        sqloperations::executeInPlace(*execution, m_connection, responder);
         return;
     }
     sqlengine::StatementExecution::Request request;
@@ -415,6 +539,12 @@ Atom SQLStatementObject::textCellOrValue(const SQLCell& value, Affinity affinity
     // (no numeric or boolean reading) is taken again.
     const bool plainText = value.storage == SQLRow::kText && affinity != Affinity::kNumeric
         && affinity != Affinity::kBoolean && cannotFail(value.storage, affinity);
+    // A number read as one (columnValue's last case, the most common).
+    if ((value.storage == SQLRow::kInteger || value.storage == SQLRow::kFloat) && affinity != Affinity::kText
+        && affinity != Affinity::kDate && affinity != Affinity::kBoolean) {
+        last = nullptr;
+        return core()->doubleToAtom(value.number);
+    }
     if (!plainText) {
         last = nullptr;
         return columnValue(value, affinity);
@@ -514,14 +644,16 @@ void SQLStatementObject::appendRows(const sqlengine::ColumnSet& columns, std::ve
 bool SQLStatementObject::appendLiveRow(
     LiveRows& layout, const sqlengine::ColumnSet& columns, sqlite3_stmt* statement)
 {
-    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
-    auto* player = static_cast<PlayerTvmCore*>(core());
     if (!layout.ready) {
         layout.ready = true;
+        auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+        auto* player = static_cast<PlayerTvmCore*>(core());
         ClassClosure* type = getItemClass();
         if (type != toplevel->builtinClass(builtinlib::classes::Object)
             || columns.columns.size() > LiveRows::kMostColumns)
             return false;
+        layout.toplevel = toplevel;
+        layout.plain = static_cast<ObjectClass*>(type);
         layout.tableOffset = ScriptObject::inlineTableOffset(type->ivtable()->traits());
         layout.count = uint32_t(columns.columns.size());
         for (uint32_t i = 0; i < layout.count; ++i) {
@@ -549,10 +681,9 @@ bool SQLStatementObject::appendLiveRow(
         }
     }
     if (!m_rows)
-        storeCountedField(gc(), this, &m_rows, arrayClassOf(toplevel)->newArray());
-    auto* plain = static_cast<ObjectClass*>(toplevel->builtinClass(builtinlib::classes::Object));
-    ScriptObject* item = plain->newObject(layout.count);
-    item->inlineTableAt(layout.tableOffset, layout.count)->addPairs(pairs, layout.count, toplevel);
+        storeCountedField(gc(), this, &m_rows, arrayClassOf(layout.toplevel)->newArray());
+    ScriptObject* item = layout.plain->newObject(layout.count);
+    item->inlineTableAt(layout.tableOffset, layout.count)->addPairs(pairs, layout.count, layout.toplevel);
     m_rows->push(item->toAtom());
     return true;
 }
@@ -570,29 +701,35 @@ void SQLStatementObject::deliverResult(int code, ScriptObject* responder, double
     if (rows)
         retainCounted(rows);
     storeCountedField<ArrayObject>(gc(), this, &m_rows, nullptr);
-    runReportingErrors(player, toplevel, this, [&] {
-        const bool complete = code == SQLITE_DONE || code == SQLITE_OK;
-        const Atom rowsAtom = rows ? rows->toAtom() : kNullObjectAtom;
-        if (responder) {
+    const bool complete = code == SQLITE_DONE || code == SQLITE_OK;
+    const Atom rowsAtom = rows ? rows->toAtom() : kNullObjectAtom;
+    if (responder) {
+        runReportingErrors(player, toplevel, this, [&] {
             sqlnatives::callResponder(responder, true, newResult(rowsAtom, rowsAffected, complete, rowID));
-            return;
+        });
+    } else {
+        // Kept for getResult. Nothing here runs script code or can fail
+        // as a script error: the frame is the event's alone.
+        if (rows) {
+            if (!m_results)
+                storeCountedField(gc(), this, &m_results, arrayClassOf(toplevel)->newArray());
+            m_results->push(rowsAtom);
         }
-        if (!m_results)
-            storeCountedField(gc(), this, &m_results, arrayClassOf(toplevel)->newArray());
-        m_results->push(rowsAtom);
-        m_keptResults.push_back({ rowsAffected, rowID, complete });
+        m_keptResults.push_back({ rowsAffected, rowID, complete, rows != nullptr });
         // The event reaches only this statement's own listeners (it does
         // not bubble, and a statement has no parent): none, no event. The
         // type is SQLEvent.RESULT's text.
-        if (!hasListenerTable() || !hasListeners(player->internStringLatin1("result"), true))
-            return;
-        ClassClosure* eventClass = platformlib::SQLEvent_class(toplevel);
-        const Atom type
-            = toplevel->getPublicProperty(eventClass->toAtom(), player->internStringLatin1("RESULT"));
-        Atom eventArgv[4] = { kNullObjectAtom, type, kFalseAtom, kFalseAtom };
-        dispatchEventFunction(static_cast<EventObject*>(
-            atomPointer<ScriptObject>(platformlib::SQLEvent_new(toplevel, 3, eventArgv))));
-    });
+        if (hasListenerTable() && hasListeners(player->internStringLatin1("result"), true)) {
+            runReportingErrors(player, toplevel, this, [&] {
+                ClassClosure* eventClass = platformlib::SQLEvent_class(toplevel);
+                const Atom type
+                    = toplevel->getPublicProperty(eventClass->toAtom(), player->internStringLatin1("RESULT"));
+                Atom eventArgv[4] = { kNullObjectAtom, type, kFalseAtom, kFalseAtom };
+                dispatchEventFunction(static_cast<EventObject*>(
+                    atomPointer<ScriptObject>(platformlib::SQLEvent_new(toplevel, 3, eventArgv))));
+            });
+        }
+    }
     if (rows)
         releaseCounted(rows);
 }

@@ -12,6 +12,7 @@
 #include "gen/platform/SQLStatement.h"
 #include "platform/api/sql/ColumnSet.h"
 #include "platform/api/sql/StatementExecution.h"
+#include "platform/api/sql/natives/SQLOperation.h"
 #include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
@@ -21,6 +22,8 @@
 namespace tvmplus {
 
 class ArrayObject;
+class ObjectClass;
+class PlayerToplevel;
 class SQLConnectionObject;
 
 class SQLStatementObject : public EventDispatcherObject {
@@ -68,6 +71,8 @@ public:
         static constexpr size_t kMostColumns = 16;
         bool ready = false;
         uint32_t tableOffset = 0; // 0: rows cannot be taken in place
+        PlayerToplevel* toplevel = nullptr;
+        ObjectClass* plain = nullptr; // the item class
         uint32_t count = 0;
         // The first count of keys and texts are set with the layout, on the
         // first row: an execute that steps no row (every insert) does not
@@ -91,32 +96,60 @@ public:
 
 private:
     // The parameters object's values as records (what records held is
-    // replaced).
-    void captureParameters(Atom parameters, std::vector<sqlengine::SQLParameter>& records);
+    // replaced). filledBy: where the records' owner keeps the mark of the
+    // capture that filled them last (kept records that this statement's
+    // last capture filled from the same keys and Strings are left as they
+    // are), or null.
+    void captureParameters(
+        Atom parameters, std::vector<sqlengine::SQLParameter>& records, uint64_t* filledBy = nullptr);
     Atom columnValue(const sqlengine::SQLCell& value, sqlengine::Affinity affinity);
     // columnValue of a cell that cannot fail, where a text cell whose
     // column's last text (kept in last) is the same is that String again.
     Atom textCellOrValue(const sqlengine::SQLCell& value, sqlengine::Affinity affinity, String*& last);
     Atom newResult(Atom rows, double rowsAffected, bool complete, double rowID);
 
-    // A kept result's numbers; its rows (or null) stand at the same place
-    // in m_results. The SQLResult is made when getResult asks for it: most
-    // executes' results are never read.
+    // A kept result's numbers; the rows of one that has rows are the last
+    // of m_results not taken by a later kept result. The SQLResult is made
+    // when getResult asks for it: most executes' results are never read,
+    // and most (every insert's) have no rows to hold.
     struct KeptResult {
         double rowsAffected;
         double rowID;
         bool complete;
+        bool hasRows;
     };
 
     SQLConnectionObject* m_connection = nullptr; // counted
     ClassClosure* m_itemClass = nullptr; // counted
-    ArrayObject* m_results = nullptr; // counted: each kept result's rows
+    ArrayObject* m_results = nullptr; // counted: the kept results' rows
     std::vector<KeptResult> m_keptResults;
     ArrayObject* m_rows = nullptr; // counted
     std::shared_ptr<sqlengine::StatementExecution> m_execution;
-    // The parameter records of the last execute on a synchronous
-    // connection, kept for their storage.
-    std::vector<sqlengine::SQLParameter> m_parameterStorage;
+    // What the executes on a synchronous connection run in, kept from one
+    // to the next and taken while in use: an execute that script code makes
+    // meanwhile has its own.
+    sqloperations::InPlaceExecutionPtr m_spareExecution;
+    // What the last capture of a plain parameters object met at each of
+    // its places, in order: the key (held, so that the same word is the same
+    // key) at its table position with its name as UTF-8, and the place's
+    // last String value with its text (held likewise). A capture that finds
+    // the same keys at the same positions of a table of the same size, and
+    // no other key, takes them from here instead of walking the table and
+    // converting each name again; a String value met again takes its text.
+    struct CapturedPlace {
+        Atom key = 0; // counted
+        uint32_t position = 0;
+        std::string name; // a named key's; a positional key has none
+        String* text = nullptr; // counted
+        std::u16string units;
+    };
+    std::vector<CapturedPlace> m_captured;
+    uint32_t m_capturedCapacity = 0; // of the table they were found in; 0: none
+    uint64_t m_captures = 0; // captures made: the mark of the last
+    static constexpr size_t kRememberedPlaces = 16;
+    void rememberAtom(Atom* slot, Atom value);
+    // The places from place on forgotten (their held words let go).
+    void forgetCapturedFrom(size_t place);
     bool m_executing = false;
 };
 

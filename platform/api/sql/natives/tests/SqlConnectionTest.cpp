@@ -194,6 +194,87 @@ TEST_F(SqlConnectionTest, AStatementRunAgainBindsItsCurrentParametersAndText)
     }
 }
 
+TEST_F(SqlConnectionTest, AParametersObjectChangedBetweenExecutesBindsWhatItHoldsThen)
+{
+    // The same parameters object changed between executes in each way a
+    // script can: its values (the same String again, another String of
+    // the same text, a number, an object), a key deleted and set again, a
+    // key added and removed, a key hidden from enumeration and shown again,
+    // a collection after the last String bound lost its last script
+    // reference, and a text with a parameter fewer (whose failure drops
+    // what was captured) and back.
+    SQLConnectionObject* db = connection();
+    callByDispatchId(toplevel, db, Connection::open);
+    run(db, "CREATE TABLE t (a TEXT, b TEXT)");
+    SQLStatementObject* insert = statement(db, "INSERT INTO t (a, b) VALUES (:a, :b)");
+    auto* params = atomPointer<ScriptObject>(callByDispatchId(toplevel, insert, Statement::parameters_get));
+    auto set = [&](const char* name, Atom value) {
+        toplevel->setPublicProperty(params->toAtom(), str(name), value);
+    };
+    auto fresh = [&](const char* value) { return core()->newStringLatin1(value)->toAtom(); };
+    const Atom mint = str("mint")->toAtom();
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* a; // null: the execute fails with 3115
+        const char* b;
+    };
+    auto setText = [&](const char* sql) {
+        callByDispatchId(toplevel, insert, Statement::text_set, str(sql)->toAtom());
+    };
+    const Step steps[] = {
+        { "first", [&] { set(":a", mint), set(":b", intToAtom(1)); }, "mint", "1" },
+        { "the same String again", [&] { set(":b", intToAtom(2)); }, "mint", "2" },
+        { "another String", [&] { set(":a", fresh("lime")); }, "lime", "2" },
+        { "another String of the same text", [&] { set(":a", fresh("lime")), set(":b", mint); }, "lime",
+            "mint" },
+        { "a number where a String was", [&] { set(":a", intToAtom(5)); }, "5", "mint" },
+        { "a text with a parameter fewer", [&] { set(":a", mint), setText("INSERT INTO t (a) VALUES (:a)"); },
+            nullptr, nullptr },
+        { "the text back", [&] { setText("INSERT INTO t (a, b) VALUES (:a, :b)"); }, "mint", "mint" },
+        { "the same values again", [] {}, "mint", "mint" },
+        { "an object", [&] { set(":b", bytes(2)->toAtom()); }, "mint", "object" },
+        { "a key hidden", [&] { params->setPropertyIsEnumerable(str(":b")->toAtom(), false); }, nullptr,
+            nullptr },
+        { "shown again",
+            [&] {
+                params->setPropertyIsEnumerable(str(":b")->toAtom(), true), set(":a", fresh("sage")),
+                    set(":b", mint);
+            },
+            "sage", "mint" },
+        { "a collection after the last String bound was dropped",
+            [&] {
+                set(":a", intToAtom(0));
+                core()->gc()->collect(false, true);
+                set(":a", fresh("dill"));
+            },
+            "dill", "mint" },
+        { "a key deleted and set again",
+            [&] { params->deleteAtomProperty(str(":a")->toAtom()), set(":a", fresh("thyme")); }, "thyme",
+            "mint" },
+        { "a key added", [&] { set(":c", intToAtom(7)); }, nullptr, nullptr },
+        { "the added key removed", [&] { params->deleteAtomProperty(str(":c")->toAtom()); }, "thyme",
+            "mint" },
+    };
+    std::vector<const Step*> inserted;
+    for (const Step& step : steps) {
+        step.change();
+        const int error = raised([&] { callByDispatchId(toplevel, insert, Statement::execute); });
+        EXPECT_EQ(error, step.a ? 0 : 3115) << step.what;
+        if (step.a && !error)
+            inserted.push_back(&step);
+    }
+    ArrayObject* rows = run(db,
+        "SELECT CASE typeof(a) WHEN 'blob' THEN 'object' ELSE a END AS a, "
+        "CASE typeof(b) WHEN 'blob' THEN 'object' ELSE b END AS b FROM t ORDER BY rowid");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->getLength(), inserted.size());
+    for (uint32_t i = 0; i < inserted.size(); ++i) {
+        EXPECT_EQ(text(field(rows, i, "a")), inserted[i]->a) << inserted[i]->what;
+        EXPECT_EQ(text(field(rows, i, "b")), inserted[i]->b) << inserted[i]->what;
+    }
+}
+
 // A number parameter is bound as an integer exactly when it is a 32-bit
 // integer, whether the script holds it as an int or as a double.
 TEST_F(SqlConnectionTest, NumberParametersBindAsIntegersOnlyInThe32BitRange)
@@ -333,6 +414,76 @@ TEST_F(SqlConnectionTest, ASelectRunAgainReadsItsTextsAfresh)
         }
         core()->gc()->collect(false, true);
     }
+}
+
+TEST_F(SqlConnectionTest, ResultsWaitForGetResultNewestFirst)
+{
+    // Results with and without rows, kept in turn by one statement, come
+    // back newest first, each with its own rows and numbers.
+    SQLConnectionObject* db = connection();
+    callByDispatchId(toplevel, db, Connection::open);
+    run(db, "CREATE TABLE t (a INTEGER)");
+    SQLStatementObject* s = statement(db, "INSERT INTO t VALUES (1)");
+    auto execute = [&](const char* sql) {
+        callByDispatchId(toplevel, s, Statement::text_set, str(sql)->toAtom());
+        callByDispatchId(toplevel, s, Statement::execute);
+    };
+    execute("INSERT INTO t VALUES (1)");
+    execute("SELECT a FROM t");
+    execute("INSERT INTO t VALUES (2)");
+    execute("INSERT INTO t VALUES (3)");
+    execute("SELECT a FROM t WHERE a > 1 ORDER BY a");
+    execute("SELECT a FROM t WHERE a > 9");
+    const struct {
+        int rows; // -1: no rows at all
+        const char* last; // the last row's a
+        const char* rowID;
+    } expected[] = { { -1, nullptr, "0" }, { 2, "3", "0" }, { -1, nullptr, "3" }, { -1, nullptr, "2" },
+        { 1, "1", "0" }, { -1, nullptr, "1" } };
+    for (const auto& e : expected) {
+        const Atom result = callByDispatchId(toplevel, s, Statement::getResult);
+        ASSERT_TRUE(atomIsObject(result));
+        const Atom data = read(atomPointer<ScriptObject>(result), "data");
+        EXPECT_EQ(text(read(atomPointer<ScriptObject>(result), "lastInsertRowID")), e.rowID);
+        if (e.rows < 0) {
+            EXPECT_EQ(data, kNullObjectAtom) << e.rowID;
+            continue;
+        }
+        auto* rows = static_cast<ArrayObject*>(atomPointer<ScriptObject>(data));
+        ASSERT_EQ(int(rows->getLength()), e.rows);
+        EXPECT_EQ(text(field(rows, rows->getLength() - 1, "a")), e.last);
+    }
+    EXPECT_EQ(callByDispatchId(toplevel, s, Statement::getResult), kNullObjectAtom);
+}
+
+TEST_F(SqlConnectionTest, AStatementExecutedAgainFromItsResultListenerRunsBoth)
+{
+    // The listener of an insert's result executes it once more with other
+    // parameters while the first execute is still delivering: each binds
+    // its own values, and the first's afterwards are the next execute's.
+    SQLConnectionObject* db = connection();
+    callByDispatchId(toplevel, db, Connection::open);
+    run(db, "CREATE TABLE t (a TEXT)");
+    SQLStatementObject* insert = statement(db, "INSERT INTO t VALUES (:a)");
+    const Atom params = callByDispatchId(toplevel, insert, Statement::parameters_get);
+    int again = 1;
+    TestListener* onResult = hold(listener([&](EventObject*) {
+        if (again-- <= 0)
+            return;
+        toplevel->setPublicProperty(params, str(":a"), str("inner")->toAtom());
+        callByDispatchId(toplevel, insert, Statement::execute);
+    }));
+    callByDispatchId(toplevel, insert, platformlib::EventDispatcherDispatch::addEventListener,
+        str("result")->toAtom(), onResult->toAtom());
+    toplevel->setPublicProperty(params, str(":a"), str("outer")->toAtom());
+    callByDispatchId(toplevel, insert, Statement::execute);
+    callByDispatchId(toplevel, insert, Statement::execute);
+    ArrayObject* rows = run(db, "SELECT a FROM t ORDER BY rowid");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->getLength(), 3u);
+    const char* expected[] = { "outer", "inner", "inner" };
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(text(field(rows, i, "a")), expected[i]) << i;
 }
 
 TEST_F(SqlConnectionTest, AFailedStepLeavesNoRowsToTheNextResult)
