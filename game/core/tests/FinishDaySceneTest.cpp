@@ -219,7 +219,11 @@ TEST_F(FinishDaySceneTest, TheLastServeDrawsTheClosingStreetAhead)
             slotsOfModule.setGiveOrderScreen(
                 game::objectOf(recorder("giveOrderScreen", { "deactivateScreen" })));
             put(hud, "currentStation", text(each.stationShown ? "giveOrder" : "ending"));
-            // 40 % of the collector's allowance used, as the day leaves it.
+            // 40 % of the collector's allowance used, as the day leaves it:
+            // counted from a fresh allowance, so that what the set-up above
+            // allocated (which moves with the collector's conservative view
+            // of the stack) is no part of it.
+            gc->collect();
             size_t added = 0;
             while (gc->policy().usedFraction() < 0.4 && added < (size_t(1) << 30)) {
                 gc->addExternalAllocation(64 * 1024, 0);
