@@ -10,7 +10,7 @@
 #include "media/stream/netstream/NetStreamComponents.h"
 #include "media/stream/netstream/NetStreamProgressive.h"
 #include "media/stream/netstream/StreamController.h"
-#include "net/mediaserver/ScriptBridgedZmf0Writer.h"
+#include "net/mediaserver/ZmfWriterHandle.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnection.h"
@@ -445,11 +445,10 @@ bool NetStream::encodeValues(
     if (!m_player)
         return false;
     NetStreamOwner* owner = ownerObject();
-    std::unique_ptr<tvmplus::Zmf0Writer> writer;
-    if (tvmplus::ScriptObject* context = owner ? owner->scriptContext() : nullptr)
-        writer = std::make_unique<tvmplus::ScriptBridgedZmf0Writer>(context, m_player, false);
-    else
-        writer = std::make_unique<tvmplus::Zmf0Writer>(m_player, false);
+    // The writer's reference tables are collected memory: it lives where the
+    // collector scans, not on the C++ heap, or a collection set off while a
+    // value is written would free them under it.
+    tvmplus::ZmfWriterHandle writer(owner ? owner->scriptContext() : nullptr, m_player, false);
     const bool switched = owner && owner->ownerObjectEncoding() >= 3;
     if (switched)
         writer->buffer().writeU8(0);
