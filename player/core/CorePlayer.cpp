@@ -25,6 +25,7 @@
 #include "player/core/GradRampHashTable.h"
 #include "player/core/IntervalMgr.h"
 #include "player/core/PendingCall.h"
+#include "player/core/PlayerFonts.h"
 #include "player/core/PlayerNetworkServices.h"
 #include "player/core/ShaderJobService.h"
 #include "player/core/SoundCompletion.h"
@@ -194,6 +195,7 @@ CorePlayer::CorePlayer(GC* gc)
     for (ActionList*& list : m_actionLists)
         list = ActionList::create(gc);
     m_settings = std::make_unique<PlayerSettings>(this);
+    m_fonts = std::make_unique<PlayerFonts>(*this);
     m_intStrings.assign(64, ScriptAtom::undefined());
     m_intStringsRoot
         = std::make_unique<VHgc::GCRoot>(gc, m_intStrings.data(), m_intStrings.size() * sizeof(ScriptAtom));

@@ -59,7 +59,6 @@ class TvmCore;
 } // namespace tvmplus
 
 namespace fontengine {
-struct FontFileAccessor;
 struct FontInstance;
 } // namespace fontengine
 
@@ -145,6 +144,7 @@ class GradRampHashTable;
 struct MouseState;
 class DoActionsManager;
 class PlayerDebugger;
+class PlayerFonts;
 class ScriptThreadList;
 class ShaderJobService;
 class TessicStack;
@@ -210,12 +210,8 @@ public:
     SignedLibraryCache* signedLibraryCache() const { return m_signedLibraryCache.get(); }
     // Replaces the cache (a test gives one in a directory of its own).
     void setSignedLibraryCache(std::unique_ptr<SignedLibraryCache> cache);
-    // The font of id (CorePlayerFonts.cpp): the platform's, else the font
-    // engine's built-in fallback (one glyph, a .notdef box), opened on first
-    // need and kept until the player goes; null only when the engine cannot
-    // open it. The fonts are the platform's and the player's: never closed
-    // by the caller.
-    fontengine::FontInstance* getFontForId(int32_t id);
+    // The player's fonts by id (player/core/PlayerFonts.h).
+    PlayerFonts& fonts() { return *m_fonts; }
     // The platform's font object for id; null (the default) when it has
     // none.
     virtual fontengine::FontInstance* platformFontForId(int32_t /*id*/) { return nullptr; }
@@ -2309,16 +2305,9 @@ private:
     int32_t m_textVariableUpdates = 0;
     std::string m_boundFieldText;
 
-    // The fallback font of getFontForId: the instance goes before the
-    // file it reads.
-    struct FontFileCloser {
-        void operator()(fontengine::FontFileAccessor* accessor) const;
-    };
-    struct FontCloser {
-        void operator()(fontengine::FontInstance* font) const;
-    };
-    std::unique_ptr<fontengine::FontFileAccessor, FontFileCloser> m_fallbackFontFile;
-    std::unique_ptr<fontengine::FontInstance, FontCloser> m_fallbackFont;
+    // The fonts by id: where the fallback font's own members stood, so that
+    // the font goes at the same point of the player's teardown.
+    std::unique_ptr<PlayerFonts> m_fonts;
 
     // Small operations.
     uint32_t m_redrawRegionColor = 0xFFFF0000u;
