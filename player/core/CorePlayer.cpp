@@ -62,6 +62,7 @@
 #include "runtime/gc/platform/MonotonicClock.h"
 #include "tools/debug/DoActionsManager.h"
 #include "tools/debug/PlayerDebugger.h"
+#include "tools/debug/PlayerTelemetryPart.h"
 #include "tools/telemetry/PlayerTelemetry.h"
 #include "tools/telemetry/Telemetry.h"
 
@@ -196,6 +197,7 @@ CorePlayer::CorePlayer(GC* gc)
         list = ActionList::create(gc);
     m_settings = std::make_unique<PlayerSettings>(this);
     m_fonts = std::make_unique<PlayerFonts>(*this);
+    m_telemetryPart = std::make_unique<PlayerTelemetryPart>(*this);
     m_intStrings.assign(64, ScriptAtom::undefined());
     m_intStringsRoot
         = std::make_unique<VHgc::GCRoot>(gc, m_intStrings.data(), m_intStrings.size() * sizeof(ScriptAtom));
@@ -231,7 +233,7 @@ CorePlayer::CorePlayer(CTGlobals* globals, GC* gc)
     globals->registry()->registerPlayer(this);
     globals->registry()->reportPlayerActivity();
     m_timersOn60HzGrid = globals->config().limitFramerate;
-    setupTelemetry();
+    m_telemetryPart->setupTelemetry();
 }
 
 DisplayList* CorePlayer::mainDisplayList() const

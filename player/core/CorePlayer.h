@@ -64,8 +64,6 @@ struct FontInstance;
 
 namespace telemetry {
 class MemoryTelemetrySampler;
-class PlayerTelemetry;
-class PlayerTelemetryHost;
 class TelemetrySampler;
 } // namespace telemetry
 
@@ -145,6 +143,7 @@ struct MouseState;
 class DoActionsManager;
 class PlayerDebugger;
 class PlayerFonts;
+class PlayerTelemetryPart;
 class ScriptThreadList;
 class ShaderJobService;
 class TessicStack;
@@ -176,8 +175,6 @@ struct RebuildRecord {
     SObject* holder; // the old children, kept reachable while aside
 };
 
-class SocketTransport;
-class Telemetry;
 class CorePlayer : public URLStreamHooks, public NetworkChangeListener {
 public:
     // The player of gc; its constructor needs the collector entered.
@@ -1075,19 +1072,11 @@ public:
     CTFileManager* getFileSystem() const { return m_fileManager.get(); }
     CTFileManager* applicationFileManager() const { return m_applicationFileManager.get(); }
 
-    // --- Telemetry (tools/debug/CorePlayerTelemetry.cpp) ---------------------------------
-    // Where telemetry is sent, read at construction from the telemetry
-    // configuration; an empty address means telemetry is off.
-    const std::string& telemetryAddress() const { return m_telemetryAddress; }
-    int32_t telemetryPort() const { return m_telemetryPort; }
+    // --- Telemetry (tools/debug/PlayerTelemetryPart.h) ---------------------------------
+    // The stream, the metrics and the tag sink; the address is read at
+    // construction from the telemetry configuration.
+    PlayerTelemetryPart& telemetry() { return *m_telemetryPart; }
     using TelemetrySink = ::TelemetrySink; // player/core/TelemetrySink.h
-    TelemetrySink* telemetrySink() const { return m_telemetrySink; }
-    void setTelemetrySink(TelemetrySink* sink) { m_telemetrySink = sink; }
-    // The stream to the configured host, null without an address (or once
-    // the player has shut it down).
-    Telemetry* telemetryStream() const { return m_telemetry.get(); }
-    // The player's metrics on that stream (null without one).
-    telemetry::PlayerTelemetry* playerTelemetry() const { return m_playerTelemetry.get(); }
     // Which kind of movie the debugger serves: 2 until the first
     // EnableDebugger2 tag decides, then 1 for TX3 content and 0 for legacy.
     int32_t debuggerMode() const { return m_debuggerMode; }
@@ -2042,12 +2031,6 @@ private:
     void compactThreadsAfterWalk();
     void discardMessages();
     void discardSoundCompletions();
-    void setupTelemetry();
-    // Pumps the stream's socket and lets the stream read the host's
-    // commands and flush (the frame driver's ".tlm.doplay").
-    void tickTelemetry();
-    // The stream goes before the transport it writes to (cleanup step 6).
-    void teardownTelemetry();
     // The start-up metrics of a recording telemetry session.
     void reportStartMetrics();
     void compactThreads();
@@ -2215,17 +2198,9 @@ private:
     std::unique_ptr<CTFileManager> m_fileManager;
     std::unique_ptr<CTFileManager> m_applicationFileManager;
 
-    // Telemetry and memory.
-    std::string m_telemetryAddress;
-    int32_t m_telemetryPort = 0;
-    TelemetrySink* m_telemetrySink = nullptr;
-    // Declared in this order so that the stream, which writes to the
-    // transport and is the collector's session, goes first.
-    std::unique_ptr<SocketTransport> m_telemetryTransport;
-    std::unique_ptr<Telemetry> m_telemetry;
-    std::unique_ptr<TelemetrySink> m_streamSink;
-    std::unique_ptr<telemetry::PlayerTelemetryHost> m_telemetryHost;
-    std::unique_ptr<telemetry::PlayerTelemetry> m_playerTelemetry;
+    // Telemetry and memory. The telemetry stands where its members stood:
+    // after the file managers, whose configuration it reads.
+    std::unique_ptr<PlayerTelemetryPart> m_telemetryPart;
     int32_t m_debuggerMode = 2;
     std::unique_ptr<PlayerMemoryObserver> m_memoryObserver;
 

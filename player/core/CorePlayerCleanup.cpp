@@ -21,6 +21,7 @@
 #include "runtime/gc/GCEnterScope.h"
 #include "tools/debug/DoActionsManager.h"
 #include "tools/debug/PlayerDebugger.h"
+#include "tools/debug/PlayerTelemetryPart.h"
 
 #include <optional>
 
@@ -91,7 +92,7 @@ void CorePlayer::cleanupStep(int step)
     case 6:
         // Telemetry: the stream closes (its last records flushed) before
         // its transport goes.
-        teardownTelemetry();
+        m_telemetryPart->teardownTelemetry();
         break;
     case 7:
         // The player's asynchronous objects close; messages for objects of

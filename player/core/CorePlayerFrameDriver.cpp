@@ -28,6 +28,7 @@
 #include "runtime/gc/GC.h"
 #include "runtime/gc/TelemetrySpan.h"
 #include "tools/debug/PlayerDebugger.h"
+#include "tools/debug/PlayerTelemetryPart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +71,7 @@ void CorePlayer::doPlay(bool pacedByClock)
             // Where the telemetry stream reads the host's commands and
             // flushes.
             VHgc::TelemetrySpan tick(telemetry, ".tlm.doplay");
-            tickTelemetry();
+            m_telemetryPart->tickTelemetry();
         }
         // A tick that no other recorded work encloses.
         if (VHgc::isRecording(telemetry) && telemetry->nesting == 0)
