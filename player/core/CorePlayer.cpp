@@ -43,6 +43,7 @@
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/ChunkAllocator.h"
 #include "player/core/platform/PlayerMemoryObserver.h"
+#include "player/core/platform/PlayerRasterCaches.h"
 #include "player/core/platform/PlayerRegistry.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "player/core/platform/SignedLibraryCache.h"
@@ -198,6 +199,7 @@ CorePlayer::CorePlayer(GC* gc)
     m_settings = std::make_unique<PlayerSettings>(this);
     m_fonts = std::make_unique<PlayerFonts>(*this);
     m_telemetryPart = std::make_unique<PlayerTelemetryPart>(*this);
+    m_rasterCaches = std::make_unique<PlayerRasterCaches>();
     m_intStrings.assign(64, ScriptAtom::undefined());
     m_intStringsRoot
         = std::make_unique<VHgc::GCRoot>(gc, m_intStrings.data(), m_intStrings.size() * sizeof(ScriptAtom));
@@ -289,7 +291,7 @@ CorePlayer::~CorePlayer()
     discardSoundCompletions();
     m_signedLibraryCache.reset();
     m_settings.reset();
-    freeRasterAllocators();
+    m_rasterCaches->freeRasterAllocators();
     if (m_globals) {
         m_globals->registry()->unregisterPlayer(this);
         m_globals->release();

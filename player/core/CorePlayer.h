@@ -135,14 +135,13 @@ struct SPOINT;
 struct SRECT;
 class BitmapCache;
 class BitmapCacheItem;
-class ChunkAllocator;
 class DisplayListManager;
 class GameInput;
-class GradRampHashTable;
 struct MouseState;
 class DoActionsManager;
 class PlayerDebugger;
 class PlayerFonts;
+class PlayerRasterCaches;
 class PlayerTelemetryPart;
 class ScriptThreadList;
 class ShaderJobService;
@@ -164,7 +163,6 @@ class SocketRecordList;
 struct SystemDisplay;
 class TelemetrySink;
 struct GestureEventData;
-struct GradientRampKey;
 struct SoundXform;
 struct TouchEventData;
 struct VexaKey;
@@ -1912,19 +1910,9 @@ public:
     // The security context of the root movie's main object.
     SecurityContext* getRootSecurityContext();
     bool redrawRegionsShown() const { return m_redrawRegionsShown; }
-    // The rasteriser's allocators of render band 0 to 15, each made on first
-    // request; the run allocator is made again when the band's item count
-    // changes. A band out of range answers nulls.
-    static constexpr int32_t kRenderBands = 16;
-    void getRasterAllocators(int32_t band, ChunkAllocator** run, ChunkAllocator** temporary,
-        ChunkAllocator** activeEdges, int32_t itemCount);
-    // Deletes the three allocators of every band and clears its item
-    // count; the destructor calls it once no raster paints any more.
-    void freeRasterAllocators();
-    // The gradient-ramp cache: the shared, counted ramp of key (never
-    // null), and one user less of a ramp it handed out.
-    const uint32_t* acquireGradientRamp(const GradientRampKey& key);
-    void releaseGradientRamp(const uint32_t* ramp);
+    // The rasteriser's allocators by render band and the gradient-ramp
+    // cache (player/core/platform/PlayerRasterCaches.h).
+    PlayerRasterCaches& rasterCaches() { return *m_rasterCaches; }
 
     // The same atom, or (unless strict) two atoms holding one string object.
     static bool atomsIdentical(ScriptAtom a, ScriptAtom b, bool strict);
@@ -2287,14 +2275,9 @@ private:
     // Small operations.
     uint32_t m_redrawRegionColor = 0xFFFF0000u;
     bool m_redrawRegionsShown = false;
-    struct RasterBand {
-        int32_t itemCount = 0;
-        std::unique_ptr<ChunkAllocator> run;
-        std::unique_ptr<ChunkAllocator> temporary;
-        std::unique_ptr<ChunkAllocator> activeEdges;
-    };
-    std::array<RasterBand, kRenderBands> m_rasterBands;
-    std::unique_ptr<GradRampHashTable> m_gradientRamps;
+    // Where the bands and the ramps stood: the destructor frees the bands
+    // early, the ramps go at this point of the teardown.
+    std::unique_ptr<PlayerRasterCaches> m_rasterCaches;
 
     // Services.
     int32_t m_scriptTimeLimit = 0;
