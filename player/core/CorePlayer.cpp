@@ -37,6 +37,7 @@
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/base/VexaString.h"
+#include "player/core/legacy/PlayerObjectReaders.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/net/NetMonitor.h"
 #include "player/core/net/PlayerSecurityHost.h"
@@ -198,6 +199,7 @@ CorePlayer::CorePlayer(GC* gc)
         list = ActionList::create(gc);
     m_settings = std::make_unique<PlayerSettings>(this);
     m_fonts = std::make_unique<PlayerFonts>(*this);
+    m_objectReaders = std::make_unique<PlayerObjectReaders>(*this);
     m_telemetryPart = std::make_unique<PlayerTelemetryPart>(*this);
     m_rasterCaches = std::make_unique<PlayerRasterCaches>();
     m_intStrings.assign(64, ScriptAtom::undefined());

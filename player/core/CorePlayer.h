@@ -141,6 +141,7 @@ struct MouseState;
 class DoActionsManager;
 class PlayerDebugger;
 class PlayerFonts;
+class PlayerObjectReaders;
 class PlayerRasterCaches;
 class PlayerTelemetryPart;
 class ScriptThreadList;
@@ -818,34 +819,8 @@ public:
     // clip becomes a clip reference), mode 1 stores value; both answer it.
     ScriptAtom actionContextValueAccessor(int mode, ScriptAtom value);
 
-    // --- Geometry, array and filter-list readers (legacy/CorePlayerObjectReaders.cpp) -----
-    // "x", "y", "width", "height": the integer parts of x and y, and of
-    // width + x and height + y summed as numbers; false for a non-object or
-    // a missing property.
-    bool rectFromObject(ScriptAtom value, SRECT* out);
-    bool pointFromObject(ScriptAtom value, int32_t* x, int32_t* y);
-    // a, b, c, d (as 16.16) and tx, ty (pixels, as twips) over the
-    // identity; a missing property fails, leaving what was set.
-    bool matrixFromObject(ScriptAtom value, MATRIX* out);
-    // The native matrix of a legacy Matrix object (native kind 37).
-    bool matrixFromLegacyMatrix(ScriptAtom value, MATRIX* out);
-    // A new array of the first count elements (-1: "length") of an
-    // array-like object, objects replaced by their numbers; answers the
-    // count, or -1 (the value then undefined) when the source dies meanwhile
-    // or either object is missing.
-    int32_t copyArrayAsNumbers(ScriptAtom& value, int32_t count);
-    // The same with count 0 meaning "length".
-    void copyArrayAsNumbersOrLength(ScriptAtom& value, int32_t count);
-    // A new object with each listed property the source has, as a number.
-    void copyNamedNumbers(ScriptAtom& value, const char* const* names, int32_t count);
-    void copyRectNumbers(ScriptAtom& value);
-    void copyPointNumbers(ScriptAtom& value);
-    void copyMatrixNumbers(ScriptAtom& value);
-    // The file-type list for browsing: elements that are objects become new
-    // objects with "description" and "extension" (both or neither) and
-    // "macType", as texts of converter.
-    void copyFileTypeFilter(CorePlayer* converter, ScriptAtom& value);
-    static constexpr uint8_t kKindLegacyMatrix = 37;
+    // --- Geometry, array and filter-list readers (legacy/PlayerObjectReaders.h) -----------
+    PlayerObjectReaders& objectReaders() { return *m_objectReaders; }
 
     // --- Levels and the display list ------------------------------------------------------
     // The top node of the main display list; level roots sit below it at a
@@ -2271,6 +2246,8 @@ private:
     // The fonts by id: where the fallback font's own members stood, so that
     // the font goes at the same point of the player's teardown.
     std::unique_ptr<PlayerFonts> m_fonts;
+    // Holds nothing but the player: anywhere is right.
+    std::unique_ptr<PlayerObjectReaders> m_objectReaders;
 
     // Small operations.
     uint32_t m_redrawRegionColor = 0xFFFF0000u;
