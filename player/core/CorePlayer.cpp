@@ -43,6 +43,7 @@
 #include "player/core/net/PlayerSecurityHost.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/ChunkAllocator.h"
+#include "player/core/platform/PlayerCapabilities.h"
 #include "player/core/platform/PlayerMemoryObserver.h"
 #include "player/core/platform/PlayerRasterCaches.h"
 #include "player/core/platform/PlayerRegistry.h"
@@ -171,6 +172,13 @@ CorePlayer::CorePlayer(GC* gc)
     , m_displayLists(std::make_unique<DisplayListManager>())
     , m_debugger(std::make_unique<PlayerDebugger>())
 {
+    // The parts first, so that every later step may reach them: their
+    // constructors only keep the player.
+    m_fonts = std::make_unique<PlayerFonts>(*this);
+    m_capabilities = std::make_unique<PlayerCapabilities>(*this);
+    m_objectReaders = std::make_unique<PlayerObjectReaders>(*this);
+    m_telemetryPart = std::make_unique<PlayerTelemetryPart>(*this);
+    m_rasterCaches = std::make_unique<PlayerRasterCaches>();
     m_debugger->attachPlayer(this);
     m_doActions = std::make_unique<DoActionsManager>(this);
     m_memoryObserver = std::make_unique<PlayerMemoryObserver>(this);
@@ -198,10 +206,6 @@ CorePlayer::CorePlayer(GC* gc)
     for (ActionList*& list : m_actionLists)
         list = ActionList::create(gc);
     m_settings = std::make_unique<PlayerSettings>(this);
-    m_fonts = std::make_unique<PlayerFonts>(*this);
-    m_objectReaders = std::make_unique<PlayerObjectReaders>(*this);
-    m_telemetryPart = std::make_unique<PlayerTelemetryPart>(*this);
-    m_rasterCaches = std::make_unique<PlayerRasterCaches>();
     m_intStrings.assign(64, ScriptAtom::undefined());
     m_intStringsRoot
         = std::make_unique<VHgc::GCRoot>(gc, m_intStrings.data(), m_intStrings.size() * sizeof(ScriptAtom));

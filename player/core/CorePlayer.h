@@ -140,6 +140,7 @@ class GameInput;
 struct MouseState;
 class DoActionsManager;
 class PlayerDebugger;
+class PlayerCapabilities;
 class PlayerFonts;
 class PlayerObjectReaders;
 class PlayerRasterCaches;
@@ -1596,19 +1597,10 @@ public:
     void removeEventListener(EventListener* listener);
     void notifyEventListeners();
 
-    // --- Capabilities (platform/CorePlayerCapabilities.cpp) ---------------------------
-    // Replaces the server string with one made of the capability record and
-    // the platform's values. The global object's set-up builds it; nothing
-    // rebuilds it when the screen or the configuration changes later.
-    void buildServerString();
-    // Null until the first build.
-    const VexaString* serverString() const { return m_serverString.get(); }
-    // The root movie's QMV version, for the platform's capability values;
-    // 43 while there is no root movie.
-    int capabilityQMVVersion() const;
-    // A new screen resolution (player event 9), for the legacy
-    // _global.System.capabilities of a root movie with a URL.
-    void updateScreenResolution(int32_t width, int32_t height);
+    // --- Capabilities (platform/PlayerCapabilities.h) ---------------------------------
+    // The server string and the capability values' version.
+    PlayerCapabilities& capabilities() { return *m_capabilities; }
+    const PlayerCapabilities& capabilities() const { return *m_capabilities; }
 
     // --- Services (platform/CorePlayerServices.cpp) -----------------------------------
     // Calls listener's "broadcastMessage" with the method name and the
@@ -2008,7 +2000,8 @@ private:
     UncompiledCodeNotice m_uncompiledCodeNotice = nullptr;
     int32_t m_nestedImports = 0;
     std::unique_ptr<ScriptPlayer> m_rootMovie;
-    std::unique_ptr<VexaString> m_serverString;
+    // Where the server string stood.
+    std::unique_ptr<PlayerCapabilities> m_capabilities;
     std::unique_ptr<IntervalMgr> m_intervals;
     std::unique_ptr<NetMonitor> m_netMonitor;
     // A manager whose pass was running when cleanup let go of it: its

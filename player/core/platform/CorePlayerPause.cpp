@@ -16,6 +16,7 @@
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/core/platform/PlayerCapabilities.h"
 #include "player/core/platform/PlayerRegistry.h"
 #include "player/core/platform/ThreadList.h"
 #include "player/core/platform/TraceOutput.h"
@@ -285,7 +286,7 @@ void CorePlayer::handlePlayerEvent(int number, const int32_t* data)
         return;
     case 9:
         if (data)
-            updateScreenResolution(data[0], data[1]);
+            m_capabilities->updateScreenResolution(data[0], data[1]);
         return;
     case 13:
         if (!data) {

@@ -11,6 +11,7 @@
 #include "net/access/UrlResolution.h"
 #include "net/access/security/SecurityContextTable.h"
 #include "player/core/SecurityContextScope.h"
+#include "player/core/platform/PlayerCapabilities.h"
 #include "runtime/gc/tests/SpanNames.h"
 #include "tools/debug/PlayerDebugger.h"
 
@@ -135,8 +136,8 @@ TEST_F(LegacyGlobalObjectTest, CapabilitiesAreQueriedOnceAndTheQueryIsGone)
     ASSERT_NE(capabilities, nullptr);
     EXPECT_EQ(capabilities->findMember(name("Query")), nullptr);
     // The query's values replaced the defaults, the server string included.
-    ASSERT_NE(player()->serverString(), nullptr);
-    EXPECT_EQ(text(get(capabilities, "serverString")), player()->serverString()->c_str());
+    ASSERT_NE(player()->capabilities().serverString(), nullptr);
+    EXPECT_EQ(text(get(capabilities, "serverString")), player()->capabilities().serverString()->c_str());
     EXPECT_NE(text(get(capabilities, "manufacturer")), "");
     EXPECT_NE(player()->valueToNumber(get(capabilities, "screenResolutionX"), false), 800);
     EXPECT_NE(system->findMember(name("privateBytes")), nullptr);
