@@ -37,6 +37,7 @@
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/base/VexaString.h"
+#include "player/core/legacy/PlayerMovieFactories.h"
 #include "player/core/legacy/PlayerObjectReaders.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/net/NetMonitor.h"
@@ -178,6 +179,7 @@ CorePlayer::CorePlayer(GC* gc)
     m_capabilities = std::make_unique<PlayerCapabilities>(*this);
     m_objectReaders = std::make_unique<PlayerObjectReaders>(*this);
     m_telemetryPart = std::make_unique<PlayerTelemetryPart>(*this);
+    m_movieFactories = std::make_unique<PlayerMovieFactories>(*this);
     m_rasterCaches = std::make_unique<PlayerRasterCaches>();
     m_debugger->attachPlayer(this);
     m_doActions = std::make_unique<DoActionsManager>(this);
@@ -280,10 +282,10 @@ CorePlayer::~CorePlayer()
     if (!m_cleanedUp)
         cleanup();
     // Threads leave the registry as they go, so they go before it.
-    m_loadingMovies.clear();
-    m_soundLoads.clear();
-    m_closedSoundLoads.clear();
-    m_pendingLevels.clear();
+    m_movieFactories->m_loadingMovies.clear();
+    m_movieFactories->m_soundLoads.clear();
+    m_movieFactories->m_closedSoundLoads.clear();
+    m_movieFactories->m_pendingLevels.clear();
     m_preloadedMovies.clear();
     m_rootMovie.reset();
     // A timeline's teardown may start a collection whose sweep ends more

@@ -142,6 +142,7 @@ class DoActionsManager;
 class PlayerDebugger;
 class PlayerCapabilities;
 class PlayerFonts;
+class PlayerMovieFactories;
 class PlayerObjectReaders;
 class PlayerRasterCaches;
 class PlayerTelemetryPart;
@@ -1914,49 +1915,14 @@ public:
     bool runMemoryTransport(URLStream* stream, const uint8_t* bytes, size_t length, size_t chunk,
         const std::string& responseHeaders = std::string());
 
-    // --- Movie factories (legacy/CorePlayerMovieFactories.cpp) -------------------------
+    // --- Movie factories (legacy/PlayerMovieFactories.h) ---------------------------------
     // The movies of loads that are no level, owned by the player until their
-    // load has ended: a movie for a load into an object, a level movie
-    // still pending, the debug symbols of a movie, progressive video, a
-    // reply nobody reads (mode 0 or 1) and a policy file.
-    ScriptPlayer* newDataMovie(VHgc::RCObject* target);
-    ScriptPlayer* newLevelMovie(int32_t level);
-    DebugSymbolsLoader* newClipBoundMovie(ScriptPlayer* target);
-    // Loads a movie's debug-symbol file from url into a symbol loader whose
-    // reader is the debugger session; the session waits for the movie until
-    // the load ends. False when the load could not start.
-    bool requestDebugSymbols(ScriptPlayer* movie, const std::string& url);
-    // The receiver is the one the stream's layer gives for target.
-    ProgressiveVideoLoader* newVariableMovie(VHgc::RCObject* target = nullptr);
-    ResponseSink* newFlaggedMovie(uint8_t mode);
-    PolicyFileLoader* newSelfMovie();
-    // A plain movie that takes clip's place (player/display/CorePlayerDuplicates.cpp):
-    // the clip leaves its parent and the movie's root is placed at its
-    // depth with its placement fields; null for a clip without a parent.
-    ScriptPlayer* newMovieForClip(SObject* clip);
-    // The hidden loading timeline of a legacy Sound's URL load: no node of
-    // the display shows it (its root has no parent), it plays its sound
-    // through its own transform, and it stays after its stream until the
-    // Sound loads again or goes. flags are the request's (its sound bits
-    // become the movie's load flags).
-    ScriptPlayer* newSoundLoadMovie(LegacyScriptObject* sound, int32_t loadId, uint32_t flags);
-    // The live loading timeline of a load id, or null.
-    ScriptPlayer* soundLoadTimeline(int32_t loadId) const;
-    // The timeline stops, its sounds end, it forgets its Sound and leaves;
-    // it is deleted at the next frame's request step, so that a timeline
-    // closed from its own callback ("onLoad", "onID3") is not freed under it.
-    void closeSoundLoad(int32_t loadId);
+    // load has ended, and the loaded-movie list.
+    PlayerMovieFactories& movieFactories() { return *m_movieFactories; }
     // The legacy copy of a clip at depth below the same parent, named name;
     // null for depths above 2130706428 (every negative one too) and for the
     // root of the clip's own movie.
     SObject* duplicateClip(SObject* clip, ScriptAtom name, int32_t depth);
-    const std::vector<std::unique_ptr<ScriptPlayer>>& loadingMovies() const { return m_loadingMovies; }
-    const std::vector<std::unique_ptr<ScriptPlayer>>& pendingLevels() const { return m_pendingLevels; }
-    // The loaded-movie list: movies whose legacy loader waits for
-    // "onLoadInit". The frame step tells each listener once, with the
-    // target clip's object (or the movie's own root clip's).
-    void queueLoadedMovie(ScriptPlayer* movie);
-    void notifyLoadedMovies();
     // A movie that goes leaves the streams that fed it.
     void forgetStreamConsumer(const URLStreamConsumer* consumer);
     // A stream plays something else or closes: its progressive video
@@ -2188,12 +2154,10 @@ private:
     // {target, generated name}, newest first.
     std::vector<std::pair<std::string, std::string>> m_windowNames;
     std::vector<std::unique_ptr<URLStream>> m_urlStreams;
-    std::vector<std::unique_ptr<ScriptPlayer>> m_loadingMovies;
-    std::vector<std::unique_ptr<ScriptPlayer>> m_soundLoads;
-    std::vector<std::unique_ptr<ScriptPlayer>> m_closedSoundLoads;
+    // The loads' movies stand where their lists stood: after the streams
+    // that feed them, so that they go first.
+    std::unique_ptr<PlayerMovieFactories> m_movieFactories;
     bool m_rootURLConverted = false;
-    std::vector<std::unique_ptr<ThreadHandleRef>> m_loadedMovies;
-    std::vector<std::unique_ptr<ScriptPlayer>> m_pendingLevels;
     ScriptPlayer* targetMovieForStream(URLStream* stream);
     void dropClosedLoad(URLStream* stream);
     // A legacy load's listener hears event with the target clip (and, by
@@ -2256,6 +2220,9 @@ private:
     uint32_t m_timerJitter = 0;
 
     friend class StringRep16;
+    // The factories reach the debugger and the policy files as the
+    // player's own code does.
+    friend class PlayerMovieFactories;
     void initNames();
     // Conversions (legacy/CorePlayerConversions.cpp).
     ScriptAtom inheritedMember(LegacyScriptObject* object, ScriptAtom name);

@@ -16,6 +16,7 @@
 #include "player/core/ShaderJobService.h"
 #include "player/core/SoundMixPlayer.h"
 #include "player/core/VMBinding.h"
+#include "player/core/legacy/PlayerMovieFactories.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListManager.h"
@@ -345,11 +346,11 @@ void CorePlayer::runFrameStep(FrameStep step)
         break;
     }
     case FrameStep::URLRequests:
-        m_closedSoundLoads.clear();
+        m_movieFactories->m_closedSoundLoads.clear();
         doURLRequests(false);
         break;
     case FrameStep::LoadedMovies:
-        notifyLoadedMovies();
+        m_movieFactories->notifyLoadedMovies();
         break;
     case FrameStep::SharedObjects:
         if (m_sharedObjects) {
