@@ -21,6 +21,7 @@
 #include "net/access/UrlStreamSecurity.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/PlayerMovieFactories.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/net/URLRequest.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
@@ -396,7 +397,7 @@ void loadSound(LegacyNativeCall& call, LegacyScriptObject* self, LegacySound& re
     check->setCompletion([player, request](UrlStreamSecurity& done, int32_t verdict) {
         continueLegacySoundLoad(player, *request, done, verdict);
     });
-    player->checkRequestPolicy(std::move(check));
+    player->policyFiles().checkRequestPolicy(std::move(check));
 }
 
 } // namespace legacysound

@@ -41,6 +41,7 @@
 #include "player/core/legacy/PlayerObjectReaders.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/net/NetMonitor.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/net/PlayerSecurityHost.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/ChunkAllocator.h"
@@ -180,6 +181,7 @@ CorePlayer::CorePlayer(GC* gc)
     m_objectReaders = std::make_unique<PlayerObjectReaders>(*this);
     m_telemetryPart = std::make_unique<PlayerTelemetryPart>(*this);
     m_movieFactories = std::make_unique<PlayerMovieFactories>(*this);
+    m_policyFilesPart = std::make_unique<PlayerPolicyFiles>(*this);
     m_rasterCaches = std::make_unique<PlayerRasterCaches>();
     m_debugger->attachPlayer(this);
     m_doActions = std::make_unique<DoActionsManager>(this);

@@ -142,6 +142,7 @@ class DoActionsManager;
 class PlayerDebugger;
 class PlayerCapabilities;
 class PlayerFonts;
+class PlayerPolicyFiles;
 class PlayerMovieFactories;
 class PlayerObjectReaders;
 class PlayerRasterCaches;
@@ -1667,20 +1668,9 @@ public:
     // else refused); true either allows it or leaves it pending with the
     // requester's domain record (and the texts for the settings manager).
     bool checkCrossSchemeLoad(UrlStreamSecurity& check);
-    // The request-policy check of a Loader's or a script URLStream's load
-    // or redirect: the check is answered through its completion, at once
-    // when the sandbox and same-site rules decide, else by the policy-file
-    // manager once the file that decides it has loaded.
-    void checkRequestPolicy(std::unique_ptr<UrlStreamSecurity> check);
-    // The player's policy files (made on first use; null once cleaned up).
-    PolicyFileManager* policyFileManager();
-    // The "PolicyFileLog" setting: the policy log also goes to its file.
-    bool policyFileLogOn() const;
-    // A policy load that ended without its consumer (it never started, or
-    // failed before any response): the manager hears the failure.
-    void policyLoadEnded(URLStream* stream, const std::string& url, bool success);
-    // Cleanup: the files go and their waiting checks are refused.
-    void releasePolicyFiles();
+    // The request-policy check and the policy files
+    // (player/core/net/PlayerPolicyFiles.h).
+    PlayerPolicyFiles& policyFiles() { return *m_policyFilesPart; }
     // The network pump's sending of a started stream: a local file's bytes
     // are fed to it in blocks; nothing fetches over the network, so a
     // network request stays open with nothing arriving.
@@ -2173,9 +2163,8 @@ private:
     // post through; closed when the player goes, so later news is dropped.
     std::shared_ptr<URLMessageSink> m_networkPost;
     std::unique_ptr<NetworkDetector> m_networkDetector;
-    std::unique_ptr<PolicyFileHost> m_policyHost;
-    std::unique_ptr<PolicyFileManager> m_policyFiles;
-    bool m_policyFilesReleased = false;
+    // Where the policy files' host and manager stood.
+    std::unique_ptr<PlayerPolicyFiles> m_policyFilesPart;
     std::unique_ptr<SocketRecordList> m_socketRecords;
     std::unique_ptr<MediaSessionList> m_mediaSessions;
     std::unique_ptr<MediaComponentManager> m_mediaComponents;

@@ -15,6 +15,7 @@
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/net/NetMonitor.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/PlayerRegistry.h"
 #include "player/core/platform/PlayerSettings.h"
@@ -136,7 +137,7 @@ void CorePlayer::cleanupStep(int step)
         // unloads.
         if (m_securityTable)
             m_securityTable->releasePendingChecks();
-        releasePolicyFiles();
+        m_policyFilesPart->releasePolicyFiles();
         releaseBoundTextFields();
         releaseMovies();
         break;

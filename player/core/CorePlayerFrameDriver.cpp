@@ -17,6 +17,7 @@
 #include "player/core/SoundMixPlayer.h"
 #include "player/core/VMBinding.h"
 #include "player/core/legacy/PlayerMovieFactories.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListManager.h"
@@ -364,7 +365,7 @@ void CorePlayer::runFrameStep(FrameStep step)
     case FrameStep::PolicyFiles:
         // The policy files start their loads and put parsed socket files
         // into use. Variables script changed reach their text fields.
-        if (PolicyFileManager* files = m_policyFiles.get())
+        if (PolicyFileManager* files = m_policyFilesPart->policyFileManagerIfAny())
             files->poll();
         updateTextFieldVariables();
         break;

@@ -8,6 +8,7 @@
 #include "net/access/URLStream.h"
 #include "net/access/security/PolicyFileManager.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/net/URLRequest.h"
 #include "player/display/SObject.h"
 #include "player/movie/MovieConsumers.h"
@@ -151,8 +152,8 @@ PolicyFileLoader* PlayerMovieFactories::newSelfMovie()
         std::make_unique<PolicyFileLoader>(&m_player,
             [this](const std::string& loadUrl, const std::string& url, bool success,
                 const std::string& headers, const char* text) {
-                if (m_player.m_policyFiles)
-                    m_player.m_policyFiles->onPolicyFileLoaded(loadUrl, url, success, text, headers);
+                if (PolicyFileManager* files = m_player.policyFiles().policyFileManagerIfAny())
+                    files->onPolicyFileLoaded(loadUrl, url, success, text, headers);
             }));
 }
 

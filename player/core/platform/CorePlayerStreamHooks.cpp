@@ -8,6 +8,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/PlayerMovieFactories.h"
 #include "player/core/net/LegacyMemberCall.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/net/RemotingReply.h"
 #include "player/core/net/URLRequest.h"
 #include "player/display/SObject.h"
@@ -313,7 +314,7 @@ void CorePlayer::streamFailed(URLStream* stream, int32_t httpStatus)
         if (movie && !m_abort)
             movie->streamComplete(false, stream->version);
         else if (!movie && stream->requestKind == URLStream::kPolicyFile)
-            policyLoadEnded(stream, stream->url, false);
+            m_policyFilesPart->policyLoadEnded(stream, stream->url, false);
         endLoadListener(stream, false);
         stream->complete(-1);
         dropClosedLoad(stream);
