@@ -37,6 +37,7 @@
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/base/VexaString.h"
+#include "player/core/legacy/PlayerLegacyTimers.h"
 #include "player/core/legacy/PlayerMovieFactories.h"
 #include "player/core/legacy/PlayerObjectReaders.h"
 #include "player/core/legacy/StringRep16.h"
@@ -179,6 +180,7 @@ CorePlayer::CorePlayer(GC* gc)
     m_fonts = std::make_unique<PlayerFonts>(*this);
     m_capabilities = std::make_unique<PlayerCapabilities>(*this);
     m_objectReaders = std::make_unique<PlayerObjectReaders>(*this);
+    m_legacyTimers = std::make_unique<PlayerLegacyTimers>(*this);
     m_telemetryPart = std::make_unique<PlayerTelemetryPart>(*this);
     m_movieFactories = std::make_unique<PlayerMovieFactories>(*this);
     m_policyFilesPart = std::make_unique<PlayerPolicyFiles>(*this);

@@ -142,6 +142,7 @@ class DoActionsManager;
 class PlayerDebugger;
 class PlayerCapabilities;
 class PlayerFonts;
+class PlayerLegacyTimers;
 class PlayerPolicyFiles;
 class PlayerMovieFactories;
 class PlayerObjectReaders;
@@ -496,15 +497,8 @@ public:
     void popActionFrame();
     uint16_t contextSwitchCount() const { return m_contextSwitches; }
 
-    // --- Timers of the older generation (legacy/CorePlayerTimers.cpp) ---------------
-    // setInterval (mode 0), clearInterval (1) and setTimeout (2) on the
-    // player's interval timers: setInterval(function, interval, args...) or
-    // setInterval(object, "method", interval, args...) answer the new
-    // timer's id (nothing without enough arguments or access to the
-    // target); clearInterval(id) finishes the timer unless its content may
-    // not be reached from the caller's.
-    void legacyTimerNative(LegacyNativeCall& call, int mode);
-    enum : int { kSetInterval = 0, kClearInterval = 1, kSetTimeout = 2 };
+    // --- Timers of the older generation (legacy/PlayerLegacyTimers.h) ----------------
+    PlayerLegacyTimers& legacyTimers() { return *m_legacyTimers; }
 
     // --- Flags ----------------------------------------------------------------------
     // Raised while the player reads state that a frame must not change
@@ -2192,8 +2186,9 @@ private:
     // The fonts by id: where the fallback font's own members stood, so that
     // the font goes at the same point of the player's teardown.
     std::unique_ptr<PlayerFonts> m_fonts;
-    // Holds nothing but the player: anywhere is right.
+    // These two hold nothing but the player: anywhere is right.
     std::unique_ptr<PlayerObjectReaders> m_objectReaders;
+    std::unique_ptr<PlayerLegacyTimers> m_legacyTimers;
 
     // Small operations.
     uint32_t m_redrawRegionColor = 0xFFFF0000u;
