@@ -27,6 +27,7 @@
 #include "player/core/PendingCall.h"
 #include "player/core/PlayerFonts.h"
 #include "player/core/PlayerNetworkServices.h"
+#include "player/core/PlayerSystemDisplay.h"
 #include "player/core/ShaderJobService.h"
 #include "player/core/SoundCompletion.h"
 #include "player/core/SoundMixPlayer.h"
@@ -185,6 +186,7 @@ CorePlayer::CorePlayer(GC* gc)
     m_movieFactories = std::make_unique<PlayerMovieFactories>(*this);
     m_policyFilesPart = std::make_unique<PlayerPolicyFiles>(*this);
     m_rasterCaches = std::make_unique<PlayerRasterCaches>();
+    m_systemDisplay = std::make_unique<PlayerSystemDisplay>(*this);
     m_debugger->attachPlayer(this);
     m_doActions = std::make_unique<DoActionsManager>(this);
     m_memoryObserver = std::make_unique<PlayerMemoryObserver>(this);

@@ -142,6 +142,7 @@ class DoActionsManager;
 class PlayerDebugger;
 class PlayerCapabilities;
 class PlayerFonts;
+class PlayerSystemDisplay;
 class PlayerLegacyTimers;
 class PlayerPolicyFiles;
 class PlayerMovieFactories;
@@ -1505,12 +1506,8 @@ public:
     // Draws every view whose display surface is not blocked (View::render).
     void renderViews();
 
-    // --- The system display (CorePlayerSystemDisplay.cpp) -----------------------------
-    using SystemDisplay = ::SystemDisplay; // player/core/SystemDisplay.h
-    // The system display for rect (pixels) in format, made by the view when
-    // none fits; null while it is in use or when the view cannot make one.
-    SystemDisplay* acquireSystemDisplay(View* view, const SRECT& rect, int32_t format);
-    void releaseSystemDisplayUse() { m_systemDisplayInUse = false; }
+    // --- The system display (PlayerSystemDisplay.h) ------------------------------------
+    PlayerSystemDisplay& systemDisplay() { return *m_systemDisplay; }
     // The memory accounting of the player's bitmaps and surfaces.
     BitmapCache& bitmapCache() { return *m_bitmapCache; }
     // Memory pressure: frees the bitmap cache's purgeable items (the cached
@@ -1518,9 +1515,6 @@ public:
     // is drawn again whole on its next frame, which makes what it needs
     // anew.
     void releaseCachedGraphics();
-    // Destroys the system display (cleanup).
-    void releaseSystemDisplay();
-    bool systemDisplayInUse() const { return m_systemDisplayInUse; }
     // Clears the run statistics (a reset of the player).
     void clearRunStatistics();
 
@@ -1967,8 +1961,9 @@ private:
 
     // Render settings and abort state.
     int32_t m_renderMode = kRenderAuto;
-    SystemDisplay* m_systemDisplay = nullptr;
-    bool m_systemDisplayInUse = false;
+    // Where the lent display stood; cleanup destroys the display itself,
+    // while the bitmap cache it is an item of still exists.
+    std::unique_ptr<PlayerSystemDisplay> m_systemDisplay;
     bool m_renderModeRead = false;
     bool m_gpuCompositingDisabled = false;
     bool m_cachedSurfaces = false;

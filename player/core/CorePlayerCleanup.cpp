@@ -10,6 +10,7 @@
 #include "player/core/GameInput.h"
 #include "player/core/IntervalMgr.h"
 #include "player/core/PlayerNetworkServices.h"
+#include "player/core/PlayerSystemDisplay.h"
 #include "player/core/ShaderJobService.h"
 #include "player/core/VMBinding.h"
 #include "player/core/base/CriticalSectionLocker.h"
@@ -60,7 +61,7 @@ void CorePlayer::cleanupStep(int step)
             if (dragManagerFactory().release)
                 dragManagerFactory().release(manager);
         }
-        releaseSystemDisplay();
+        m_systemDisplay->releaseSystemDisplay();
         break;
     case 3:
         // The collector is entered (cleanup).
