@@ -27,6 +27,7 @@
 #include "player/core/PendingCall.h"
 #include "player/core/PlayerFonts.h"
 #include "player/core/PlayerNetworkServices.h"
+#include "player/core/PlayerPacing.h"
 #include "player/core/PlayerSystemDisplay.h"
 #include "player/core/ShaderJobService.h"
 #include "player/core/SoundCompletion.h"
@@ -186,6 +187,7 @@ CorePlayer::CorePlayer(GC* gc)
     m_movieFactories = std::make_unique<PlayerMovieFactories>(*this);
     m_policyFilesPart = std::make_unique<PlayerPolicyFiles>(*this);
     m_rasterCaches = std::make_unique<PlayerRasterCaches>();
+    m_pacing = std::make_unique<PlayerPacing>(*this);
     m_systemDisplay = std::make_unique<PlayerSystemDisplay>(*this);
     m_debugger->attachPlayer(this);
     m_doActions = std::make_unique<DoActionsManager>(this);

@@ -32,7 +32,6 @@
 #include "net/access/NetworkDetector.h"
 #include "net/access/URLStreamConsumer.h"
 #include "player/core/PlacedTimelines.h"
-#include "player/core/RunningAverage.h"
 #include "player/display/DisplayGeometry.h"
 
 #include <array>
@@ -142,6 +141,7 @@ class DoActionsManager;
 class PlayerDebugger;
 class PlayerCapabilities;
 class PlayerFonts;
+class PlayerPacing;
 class PlayerSystemDisplay;
 class PlayerLegacyTimers;
 class PlayerPolicyFiles;
@@ -1482,27 +1482,17 @@ public:
         Buttons,
     };
 
-    // --- Pacing, adaptation and run statistics (CorePlayerPacing.cpp) ----------------
-    void updateDisplay();
-    void adaptRenderRate();
+    // --- Pacing, adaptation and run statistics (PlayerPacing.cpp) --------------------
+    // The drawing after the frame work, the render-rate adaptation and the
+    // run statistics (player/core/PlayerPacing.h).
+    PlayerPacing& pacing() { return *m_pacing; }
     void adaptQuality();
     // A change of the stage quality: every view is evaluated again.
     void resizeViewsForQuality();
-    void updateRunStatistics();
-    void writeRunSummary();
     enum : int32_t { kQualityLow = 0, kQualityMedium = 1, kQualityHigh = 2 };
     int32_t quality() const { return m_quality; }
     void setQuality(int32_t quality) { m_quality = quality; }
     void setAutoQuality(bool flag) { m_autoQuality = flag; }
-    int32_t minRedrawInterval() const { return m_minRedrawInterval; }
-    void setMinRedrawInterval(int32_t ms) { m_minRedrawInterval = ms; }
-    int32_t minDrawInterval() const { return m_minDrawInterval; }
-    int16_t renderDivider() const { return m_renderDivider; }
-    int32_t lastDrawTime() const { return m_lastDrawTime; }
-    int32_t statsStartTime() const { return m_statsStartTime; }
-    const RunningAverage& framePeriodAverage() const { return m_framePeriodAverage; }
-    const RunningAverage& scriptTimeAverage() const { return m_scriptTimeAverage; }
-    const RunningAverage& renderTimeAverage() const { return m_renderTimeAverage; }
     // Draws every view whose display surface is not blocked (View::render).
     void renderViews();
 
@@ -1515,8 +1505,6 @@ public:
     // is drawn again whole on its next frame, which makes what it needs
     // anew.
     void releaseCachedGraphics();
-    // Clears the run statistics (a reset of the player).
-    void clearRunStatistics();
 
     // --- Pause, resume, throttling and events (platform/CorePlayerPause.cpp) ----------
     bool startTimer(int32_t intervalMs);
@@ -2058,22 +2046,8 @@ private:
     } m_messageQueue;
     SoundCompletion* m_soundCompletions = nullptr;
 
-    // Pacing and statistics.
-    int32_t m_lastDrawTime = 0;
-    int16_t m_renderDivider = 8;
-    int32_t m_minDrawInterval = 0;
-    int32_t m_nextAdaptCheck = 0;
-    int32_t m_minRedrawInterval = 0;
-    RunningAverage m_framePeriodAverage;
-    RunningAverage m_scriptTimeAverage;
-    RunningAverage m_renderTimeAverage;
-    int32_t m_displayStartTime = 0;
-    int32_t m_statsStartTime = 0;
-    int32_t m_lastHeapSample = 0;
-    int32_t m_lastStatsReport = 0;
-    uint64_t m_maxHeapBytes = 0;
-    int32_t m_renderTimeTotal = 0;
-    int32_t m_scriptTimeTotal = 0;
+    // Pacing and statistics: plain numbers, in any place.
+    std::unique_ptr<PlayerPacing> m_pacing;
     int32_t m_quality = kQualityMedium;
     int32_t m_samplesSinceQualityChange = 1000;
     bool m_autoQuality = false;
@@ -2202,6 +2176,9 @@ private:
     // The factories reach the debugger and the policy files as the
     // player's own code does.
     friend class PlayerMovieFactories;
+    // The pacing counts the frames it skips and clears the frame counts
+    // with its statistics.
+    friend class PlayerPacing;
     void initNames();
     // Conversions (legacy/CorePlayerConversions.cpp).
     ScriptAtom inheritedMember(LegacyScriptObject* object, ScriptAtom name);

@@ -13,6 +13,7 @@
 #include "player/core/IntervalMgr.h"
 #include "player/core/PlayerEntry.h"
 #include "player/core/PlayerNetworkServices.h"
+#include "player/core/PlayerPacing.h"
 #include "player/core/ShaderJobService.h"
 #include "player/core/SoundMixPlayer.h"
 #include "player/core/VMBinding.h"
@@ -98,7 +99,7 @@ void CorePlayer::doPlay(bool pacedByClock)
             if (!isLivePlayer(self))
                 return;
             if (!m_displayUpdatesOff)
-                updateDisplay();
+                m_pacing->updateDisplay();
             if (due)
                 adaptQuality();
         }
@@ -259,7 +260,7 @@ void CorePlayer::runFrameStep(FrameStep step)
             telemetry->emitValue(".qmv.frame", m_rootMovie->currentFrame());
         break;
     case FrameStep::AdaptRenderRate:
-        adaptRenderRate();
+        m_pacing->adaptRenderRate();
         break;
     case FrameStep::FrameClock:
         m_lastFrameTime = m_tickStartTime;
@@ -418,11 +419,11 @@ void CorePlayer::startMovieClock()
     m_movieClockStarted = true;
     m_tickStartTime = clock();
     m_frameClock = m_nextFrameTime = m_tickStartTime;
-    m_lastDrawTime = clock();
+    m_pacing->m_lastDrawTime = clock();
     m_lastFrameTime = roundToMs(m_frameClock);
-    m_nextAdaptCheck = int32_t(uint32_t(m_lastFrameTime) + 500u);
-    m_renderDivider = 8;
-    m_minDrawInterval = 0;
+    m_pacing->m_nextAdaptCheck = int32_t(uint32_t(m_lastFrameTime) + 500u);
+    m_pacing->m_renderDivider = 8;
+    m_pacing->m_minDrawInterval = 0;
     m_framesDue = 1;
     nextFrameTime();
     m_framesDue = 0;

@@ -9,6 +9,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/IntervalMgr.h"
 #include "player/core/PlayerNetworkServices.h"
+#include "player/core/PlayerPacing.h"
 #include "player/core/VMBinding.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/LogFiles.h"
@@ -76,7 +77,7 @@ void CorePlayer::stopMovieClock()
         stopStreamSounds();
         stopSounds();
     }
-    clearRunStatistics();
+    m_pacing->clearRunStatistics();
 }
 
 void CorePlayer::resetPlayer(bool quit)

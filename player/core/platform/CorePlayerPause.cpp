@@ -11,6 +11,7 @@
 #include "player/core/FrameTime.h"
 #include "player/core/PlayerEntry.h"
 #include "player/core/PlayerEventListener.h"
+#include "player/core/PlayerPacing.h"
 #include "player/core/PlayerVideoList.h"
 #include "player/core/VMBinding.h"
 #include "player/core/base/CriticalSectionLocker.h"
@@ -52,7 +53,7 @@ bool CorePlayer::startTimer(int32_t intervalMs)
     if (intervalMs < 2)
         intervalMs = 1;
     m_timerInterval = intervalMs;
-    m_lastDrawTime = 0;
+    m_pacing->m_lastDrawTime = 0;
     m_frameClock = 0;
     m_nextFrameTime = 0;
     bool running = m_timerCount > 0;

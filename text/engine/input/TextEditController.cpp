@@ -4,6 +4,7 @@
 #include "platform/ios/PlatformView.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
+#include "player/core/PlayerPacing.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/input/InputScriptHooks.h"
@@ -363,7 +364,7 @@ void TextEditController::endEditingSession(bool multiline)
                 adjustFieldScroll(field);
             if (SObject* node = field->node())
                 node->invalidate();
-            m_player->updateDisplay();
+            m_player->pacing().updateDisplay();
         });
     NativeTextView& editor = multiline ? textInputView() : textInputField();
     editor.hidden = true;
