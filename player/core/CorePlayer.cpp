@@ -60,6 +60,7 @@
 #include "player/display/SObject.h"
 #include "player/display/ScriptThreadList.h"
 #include "player/input/MouseState.h"
+#include "player/input/PlayerDrag.h"
 #include "player/input/TouchInput.h"
 #include "player/input/VexaKey.h"
 #include "player/movie/ScriptPlayer.h"
@@ -183,6 +184,7 @@ CorePlayer::CorePlayer(GC* gc)
     m_capabilities = std::make_unique<PlayerCapabilities>(*this);
     m_objectReaders = std::make_unique<PlayerObjectReaders>(*this);
     m_legacyTimers = std::make_unique<PlayerLegacyTimers>(*this);
+    m_drag = std::make_unique<PlayerDrag>(*this);
     m_telemetryPart = std::make_unique<PlayerTelemetryPart>(*this);
     m_movieFactories = std::make_unique<PlayerMovieFactories>(*this);
     m_policyFilesPart = std::make_unique<PlayerPolicyFiles>(*this);
@@ -257,11 +259,6 @@ CorePlayer::CorePlayer(CTGlobals* globals, GC* gc)
 DisplayList* CorePlayer::mainDisplayList() const
 {
     return m_displayLists->mainDisplayList();
-}
-
-SObject* CorePlayer::dropTarget() const
-{
-    return m_mouse->dropTarget();
 }
 
 uint32_t CorePlayer::getInputMode()

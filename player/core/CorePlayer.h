@@ -140,6 +140,7 @@ struct MouseState;
 class DoActionsManager;
 class PlayerDebugger;
 class PlayerCapabilities;
+class PlayerDrag;
 class PlayerFonts;
 class PlayerPacing;
 class PlayerSystemDisplay;
@@ -1254,7 +1255,7 @@ public:
     // bad tag data sets the abort flag.
     void runFrameActions(ScriptPlayer* movie, int32_t frame);
 
-    // --- Mouse input (player/input/CorePlayerMouse.cpp, CorePlayerDrag.cpp) ----------
+    // --- Mouse input (player/input/CorePlayerMouse.cpp, PlayerDrag.h) ---------------
     // What the view's pointer paths keep between calls.
     MouseState& mouse() { return *m_mouse; }
     // What the script side answers of interactive objects and mouse events;
@@ -1276,22 +1277,9 @@ public:
         kMouseMoveRelative = 11
     };
     bool mouseEvent(DisplayList* list, int kind, int32_t x, int32_t y, int32_t clickCount, bool* prevented);
-    // Drags node with the pointer; bounds (left, top, right, bottom) in
-    // pixels of its parent's space.
-    void startDrag(
-        SObject* node, bool lockCenter, bool hasBounds, double left, double top, double right, double bottom);
-    void stopDrag();
-    // The pointer moved to view pixel point.
-    void updateDrag(SPOINT point);
-    // updateDrag for a node that is 3D or lies below a 3D node: its
-    // translation moves in its parent's plane (at its depth) to where the
-    // eye ray through the pointer meets it. False when nothing on the
-    // chain is 3D.
-    bool dragNode3D(SObject* node, SPOINT point);
-    // The dragged node's drop target from what lies under the pointer.
-    void updateDropTarget();
-    // The node under the pointer when the dragged node was last moved.
-    SObject* dropTarget() const;
+    // Dragging a node with the pointer or a touch point
+    // (player/input/PlayerDrag.h).
+    PlayerDrag& drag() { return *m_drag; }
 
     // --- Touch, gesture and key input (player/input/CorePlayerTouch.cpp,
     // CorePlayerInputModes.cpp) -----------------------------------------------------------
@@ -1301,14 +1289,6 @@ public:
     // event built had its default prevented.
     bool touchEvent(DisplayList* list, const TouchEventData& record, bool* prevented);
     bool gestureEvent(DisplayList* list, const GestureEventData& record, bool* prevented);
-    // Drags node with touch point id (a point in contact); bounds as for
-    // startDrag.
-    void startTouchDrag(int32_t id, SObject* node, bool lockCenter, bool hasBounds, double left, double top,
-        double right, double bottom);
-    void stopTouchDrag(int32_t id);
-    // Touch point id moved to view pixel point: its dragged node follows;
-    // false when the point drags nothing.
-    bool updateTouchDrag(int32_t id, SPOINT point);
     // The platform's multitouch query: the globals' touch-state flag.
     bool multitouchQuery() const;
     // The multitouch input modes: bit 0 touchPoint, bit 1 gesture.
@@ -2155,9 +2135,10 @@ private:
     // The fonts by id: where the fallback font's own members stood, so that
     // the font goes at the same point of the player's teardown.
     std::unique_ptr<PlayerFonts> m_fonts;
-    // These two hold nothing but the player: anywhere is right.
+    // These hold nothing but the player: anywhere is right.
     std::unique_ptr<PlayerObjectReaders> m_objectReaders;
     std::unique_ptr<PlayerLegacyTimers> m_legacyTimers;
+    std::unique_ptr<PlayerDrag> m_drag;
 
     // Small operations.
     uint32_t m_redrawRegionColor = 0xFFFF0000u;

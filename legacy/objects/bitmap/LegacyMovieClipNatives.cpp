@@ -18,6 +18,7 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/VectorDrawing.h"
+#include "player/input/PlayerDrag.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -580,11 +581,11 @@ void dispatch(LegacyNativeCall& call)
         double edges[4] = {};
         for (int i = 0; bounded && i < 4; ++i)
             edges[i] = 1 + i < n ? player->valueToInteger(a[1 + i]) : 0;
-        player->startDrag(node, lockCenter, bounded, edges[0], edges[1], edges[2], edges[3]);
+        player->drag().startDrag(node, lockCenter, bounded, edges[0], edges[1], edges[2], edges[3]);
         break;
     }
     case kStopDrag:
-        player->stopDrag();
+        player->drag().stopDrag();
         break;
     case kNextHighestDepth: {
         int64_t highest = -1;

@@ -8,6 +8,7 @@
 #include "player/display/Surface3DHooks.h"
 #include "player/display/SurfaceTransform3D.h"
 #include "player/input/MouseState.h"
+#include "player/input/PlayerDrag.h"
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/software/surfaces/Surfaces3D.h"
 
@@ -398,9 +399,9 @@ TEST_F(ProjectedHitTest, ADraggedNodeStaysUnderThePointer)
         const SPOINT grab = pixel(seen(card.card, 30, 10));
         const SPOINTF held = under(card.card, SPOINTF { float(grab.x), float(grab.y) });
         player()->mouse().mousePosition = grab;
-        player()->startDrag(dragged, c.lockCenter, false, 0, 0, 0, 0);
+        player()->drag().startDrag(dragged, c.lockCenter, false, 0, 0, 0, 0);
         for (const SPOINT to : { SPOINT { 50, 30 }, SPOINT { 30, 36 } }) {
-            player()->updateDrag(to);
+            player()->drag().updateDrag(to);
             list->render();
             const SPOINTF stage { float(to.x), float(to.y) };
             if (c.lockCenter) {
@@ -417,7 +418,7 @@ TEST_F(ProjectedHitTest, ADraggedNodeStaysUnderThePointer)
             EXPECT_NEAR(now.x - dx, held.x, 0.1);
             EXPECT_NEAR(now.y - dy, held.y, 0.1);
         }
-        player()->stopDrag();
+        player()->drag().stopDrag();
         top->removeChild(card.card);
     }
 }

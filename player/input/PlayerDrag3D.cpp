@@ -1,10 +1,11 @@
-// player/input/CorePlayerDrag3D.cpp
+// player/input/PlayerDrag3D.cpp
 //
 // Dragging a node that is drawn in perspective: its translation moves in
 // its parent's space, parallel to the parent's plane, by as much as the
 // eye ray through the pointer moved across that plane at the depth of the
 // point grabbed, so that point stays under the pointer however the planes
 // are turned (with the centre locked, the node's origin is the point).
+#include "player/input/PlayerDrag.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/PerspectiveProjection.h"
@@ -101,11 +102,11 @@ int32_t twips(float v)
 
 } // namespace
 
-bool CorePlayer::dragNode3D(SObject* node, SPOINT point)
+bool PlayerDrag::dragNode3D(SObject* node, SPOINT point)
 {
-    MouseState& m = *m_mouse;
+    MouseState& m = m_player.mouse();
     MATRIX unused;
-    if (!node->is3DActive() && !(node->parent() && nearest3DSpace(node->parent(), &unused)))
+    if (!node->is3DActive() && !(node->parent() && m_player.nearest3DSpace(node->parent(), &unused)))
         return false;
     DisplayList* list = node->displayList();
     SurfaceTransform3D* record = node->is3DActive() ? node->transform3D() : nullptr;
@@ -116,7 +117,7 @@ bool CorePlayer::dragNode3D(SObject* node, SPOINT point)
     // follows the pointer in the plane at its own depth.
     DragSpace space;
     Vector4 grabbed { float(translation.x), float(translation.y), record ? record->local.m[14] : 0, 1 };
-    if (!list || !dragSpaceOf(this, node, &space)
+    if (!list || !dragSpaceOf(&m_player, node, &space)
         || (!m.dragLockCenter && !grabbedPoint(node, space, list->viewToRaster(m.dragStart), &grabbed)))
         return true; // out of sight: the node stays
     const Matrix3D plane = space.atDepth(grabbed.z);
@@ -134,7 +135,7 @@ bool CorePlayer::dragNode3D(SObject* node, SPOINT point)
             // moves again as soon as the pointer comes back.
             const RasterPoint back = projectPointToRaster(plane, now.x - float(position.x - clamped.x),
                 now.y - float(position.y - clamped.y), 0, space.projection);
-            const int32_t scale = std::max(1, DisplayList::getRasterScale(list, this));
+            const int32_t scale = std::max(1, DisplayList::getRasterScale(list, &m_player));
             next = SPOINT { back.x / scale, back.y / scale };
             position = clamped;
         }
