@@ -57,6 +57,7 @@
 #include "player/core/platform/ThreadList.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListManager.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/display/SObject.h"
 #include "player/display/ScriptThreadList.h"
 #include "player/input/MouseState.h"
@@ -180,6 +181,7 @@ CorePlayer::CorePlayer(GC* gc)
 {
     // The parts first, so that every later step may reach them: their
     // constructors only keep the player.
+    m_threadRegistry = std::make_unique<PlayerThreadRegistry>();
     m_fonts = std::make_unique<PlayerFonts>(*this);
     m_capabilities = std::make_unique<PlayerCapabilities>(*this);
     m_objectReaders = std::make_unique<PlayerObjectReaders>(*this);

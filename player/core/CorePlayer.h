@@ -142,6 +142,7 @@ class PlayerDebugger;
 class PlayerCapabilities;
 class PlayerDrag;
 class PlayerFonts;
+class PlayerThreadRegistry;
 class PlayerPacing;
 class PlayerSystemDisplay;
 class PlayerLegacyTimers;
@@ -1127,18 +1128,9 @@ public:
     void setServicingTimers(bool flag) { m_servicingTimers = flag; }
 
     // --- Timeline threads (player/display/CorePlayerThreads.cpp) ----------------------
-    // The registry of the player's timeline threads, in registration order.
-    // Slot 0 is never given to a thread: a thread's stored index 0 means
-    // not registered.
-    void registerThread(ScriptThread* thread);
-    void unregisterThread(ScriptThread* thread);
-    // The timeline threads whose stream sound plays; a thread joins when its
-    // stream starts and leaves when it stops (ScriptThread::stopStreamSound)
-    // or leaves the registry.
-    std::vector<ScriptThread*>& streamSoundThreads() { return m_streamSoundThreads; }
-    // Every thread of that list stops its stream sound.
-    void stopStreamSounds();
-    int32_t threadCount() const { return m_threadCount; }
+    // The registry of the player's timeline threads, its walks and the
+    // stream-sound threads (player/display/PlayerThreadRegistry.h).
+    PlayerThreadRegistry& threadRegistry() { return *m_threadRegistry; }
     // Fires a global mouse or key clip event on every registered clip, the
     // last registered first. With the restricted-broadcast setting on, the
     // five input events reach only clips whose object's security context is
@@ -1148,35 +1140,6 @@ public:
     bool broadcastClipEvent(uint32_t event, bool runNow);
     bool restrictedBroadcast() const { return m_restrictedBroadcast; }
     void setRestrictedBroadcast(bool flag) { m_restrictedBroadcast = flag; }
-    // One past the last slot (slot 0 included).
-    uint32_t threadSlots() const;
-    ScriptThread* threadAt(uint32_t slot) const;
-    // The frame driver's walk passes an idle thread by without reading it
-    // (ScriptThread::idleInWalk): thousands of stopped clips that left the
-    // display wait there for the collector. The thread keeps its mark
-    // current; the walk sets it again after each advance.
-    void markThreadIdle(uint32_t slot, bool idle);
-    bool threadMarkedIdle(uint32_t slot) const { return slot < m_threadIdle.size() && m_threadIdle[slot]; }
-    // Every mark cleared (a movie's content generation changed, which
-    // idleness depends on): the next walk visits every thread again.
-    void clearThreadIdleMarks();
-    // A walk of the registry: while one is registered the slots stay where
-    // they are (threads that end leave empty slots). When the last walk
-    // ends, the registry is compacted if more than two tenths of its slots
-    // are empty. start is the last slot when the walk began.
-    class ThreadWalk {
-    public:
-        explicit ThreadWalk(CorePlayer* player);
-        ~ThreadWalk();
-        ThreadWalk(const ThreadWalk&) = delete;
-        ThreadWalk& operator=(const ThreadWalk&) = delete;
-        uint32_t start() const { return m_start; }
-
-    private:
-        CorePlayer* m_player;
-        ThreadWalk* m_next;
-        uint32_t m_start;
-    };
     // In each of the four action queues, every entry of the thread loses its
     // thread and code: it keeps its place but never runs.
     void clearThreadFromQueues(ScriptThread* thread);
@@ -1894,13 +1857,10 @@ private:
     static void clearFocusToRestore(DisplayList* list);
     void verifyListenerLength() const;
     void storeListenerLength();
-    void verifyThreadLength() const;
-    void compactThreadsAfterWalk();
     void discardMessages();
     void discardSoundCompletions();
     // The start-up metrics of a recording telemetry session.
     void reportStartMetrics();
-    void compactThreads();
     // The frames of doFrame's loop; false when the player began shutting
     // down in one.
     bool runDueFrames();
@@ -1949,23 +1909,15 @@ private:
     bool m_resetting = false;
     bool m_useCodePage = false;
 
-    // Timeline threads: slot 0 stays null; the length is kept a second
-    // time, mixed with a process cookie.
-    // Declared before the registry so that it outlives it.
-    std::vector<ScriptThread*> m_streamSoundThreads;
+    // The timeline threads' registry: where its first member, the
+    // stream-sound list, stood, so that it outlives every member declared
+    // after it (the timelines those own leave the registry as they go).
+    std::unique_ptr<PlayerThreadRegistry> m_threadRegistry;
     // The pump's sound-synchronised frame decision (SoundMixPlayer.h).
     std::unique_ptr<SoundSyncState> m_soundSync;
-    std::vector<ScriptThread*> m_threads;
-    // Beside m_threads, slot by slot: 1 where the thread is idle.
-    std::vector<uint8_t> m_threadIdle;
-    uint32_t m_threadLengthCheck = 0;
-    int32_t m_threadCount = 0;
     bool m_unloadsPending = false;
     // removeChildNode's unlinking and destruction.
     bool finishChildRemoval(SObject* child);
-    // Walks of the registry in progress; it is compacted only outside them.
-    int32_t m_threadWalks = 0;
-    ThreadWalk* m_threadWalkers = nullptr;
     std::unique_ptr<ScriptThreadList> m_frameWorkThreads;
     std::unique_ptr<ScriptThreadList> m_placedThreads;
     DisplayScriptHooks* m_displayHooks = nullptr;

@@ -22,6 +22,7 @@
 #include "player/core/platform/CTGlobals.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListManager.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/input/MouseState.h"
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
@@ -287,21 +288,23 @@ void CorePlayer::runFrameStep(FrameStep step)
             // anyone's stack.
             reapRetiredTimelines();
             // Registered however the walk is left (an abort unwinds through it).
-            ThreadWalk walk(this);
+            PlayerThreadRegistry::ThreadWalk walk(this);
             VHgc::TelemetrySpan span(m_gc->telemetry(), ".qmvtags");
-            for (size_t slot = 1; slot < m_threads.size(); ++slot) {
+            std::vector<ScriptThread*>& threads = m_threadRegistry->m_threads;
+            std::vector<uint8_t>& idle = m_threadRegistry->m_threadIdle;
+            for (size_t slot = 1; slot < threads.size(); ++slot) {
                 // An idle thread's advance would do nothing: it is not read.
-                if (m_threadIdle[slot])
+                if (idle[slot])
                     continue;
-                if (ScriptThread* thread = m_threads[slot]) {
+                if (ScriptThread* thread = threads[slot]) {
                     // A live stream sound holds its timeline until the
                     // sound has reached the timeline's frame.
                     if (thread == m_soundSync->thread || thread->streamSoundAllowsAdvance())
                         thread->advanceFrame();
                     // The advance may have ended the thread or moved it
                     // out of its slot (an image's ended timeline).
-                    if (m_threads[slot] == thread)
-                        m_threadIdle[slot] = thread->idleInWalk() ? 1 : 0;
+                    if (threads[slot] == thread)
+                        idle[slot] = thread->idleInWalk() ? 1 : 0;
                 }
             }
             break;
@@ -309,8 +312,8 @@ void CorePlayer::runFrameStep(FrameStep step)
     case FrameStep::ClipEvents:
         if (m_clipEventsChanged) {
             m_clipEventsChanged = false;
-            for (size_t slot = 1; slot < m_threads.size(); ++slot)
-                if (ScriptThread* thread = m_threads[slot])
+            for (size_t slot = 1; slot < m_threadRegistry->m_threads.size(); ++slot)
+                if (ScriptThread* thread = m_threadRegistry->m_threads[slot])
                     if (LegacyScriptObject* object = clipScriptObject(thread))
                         object->updateClipEventBits();
         }

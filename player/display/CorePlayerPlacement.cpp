@@ -16,6 +16,7 @@
 #include "player/display/FilterListHooks.h"
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/PlaceInfo.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/TextFieldNodeHooks.h"
@@ -416,7 +417,7 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
         // A TX3 sprite without tags and with one frame is never advanced.
         if (movie && movie->isTX3() && character->tagDataLength <= 0 && character->frameCount == 1
             && !info.clipActions)
-            unregisterThread(thread);
+            m_threadRegistry->unregisterThread(thread);
         startOwnTimeline(node, thread);
         break;
     }
@@ -663,8 +664,8 @@ void CorePlayer::finishPendingUnloads()
     // a negative depth. Collected first, as each removal changes the
     // registry and the trees.
     std::vector<std::unique_ptr<ThreadHandleRef>> parked;
-    for (uint32_t slot = 1; slot < threadSlots(); ++slot) {
-        ScriptThread* thread = threadAt(slot);
+    for (uint32_t slot = 1; slot < m_threadRegistry->threadSlots(); ++slot) {
+        ScriptThread* thread = m_threadRegistry->threadAt(slot);
         SObject* node = thread ? thread->rootObject() : nullptr;
         if (node && thread->hasFlag(ScriptThread::kRemovingThread) && node->parent() && node->depth < 0
             && !node->isReleased())

@@ -8,6 +8,7 @@
 #include "player/core/VMBinding.h"
 #include "player/display/DisplayList.h"
 #include "player/display/PlaceInfo.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -218,7 +219,7 @@ bool ScriptThread::idleInWalk() const
 void ScriptThread::noteWalkState()
 {
     if (m_player && m_registryIndex)
-        m_player->markThreadIdle(m_registryIndex, idleInWalk());
+        m_player->threadRegistry().markThreadIdle(m_registryIndex, idleInWalk());
 }
 
 void ScriptThread::advanceFrame(int32_t step)
@@ -265,7 +266,7 @@ void ScriptThread::advanceFrame(int32_t step)
         // An image's timeline has nothing more to show: the frame driver
         // no longer visits it.
         if (m_player && playsNonMovieContent())
-            m_player->unregisterThread(this);
+            m_player->threadRegistry().unregisterThread(this);
     }
 }
 

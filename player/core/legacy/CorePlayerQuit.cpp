@@ -16,6 +16,7 @@
 #include "player/core/platform/PlayerSettings.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListManager.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/display/SObject.h"
 #include "player/input/MouseState.h"
 #include "player/input/TouchInput.h"
@@ -74,7 +75,7 @@ void CorePlayer::stopMovieClock()
         m_movieClockStarted = false;
         if (logCategoryMask() & 1u)
             reportRunStatistics(1);
-        stopStreamSounds();
+        m_threadRegistry->stopStreamSounds();
         stopSounds();
     }
     m_pacing->clearRunStatistics();
