@@ -57,6 +57,7 @@
 #include "player/core/platform/ThreadList.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListManager.h"
+#include "player/display/PlayerRebuilds.h"
 #include "player/display/PlayerThreadRegistry.h"
 #include "player/display/SObject.h"
 #include "player/display/ScriptThreadList.h"
@@ -183,6 +184,7 @@ CorePlayer::CorePlayer(GC* gc)
     // constructors only keep the player.
     m_threadRegistry = std::make_unique<PlayerThreadRegistry>();
     m_fonts = std::make_unique<PlayerFonts>(*this);
+    m_rebuilds = std::make_unique<PlayerRebuilds>(*this);
     m_capabilities = std::make_unique<PlayerCapabilities>(*this);
     m_objectReaders = std::make_unique<PlayerObjectReaders>(*this);
     m_legacyTimers = std::make_unique<PlayerLegacyTimers>(*this);

@@ -142,6 +142,7 @@ class PlayerDebugger;
 class PlayerCapabilities;
 class PlayerDrag;
 class PlayerFonts;
+class PlayerRebuilds;
 class PlayerThreadRegistry;
 class PlayerPacing;
 class PlayerSystemDisplay;
@@ -174,12 +175,6 @@ struct GestureEventData;
 struct SoundXform;
 struct TouchEventData;
 struct VexaKey;
-
-// A backward seek's replay of node's children (CorePlayer::beginRebuild).
-struct RebuildRecord {
-    SObject* node;
-    SObject* holder; // the old children, kept reachable while aside
-};
 
 class CorePlayer : public URLStreamHooks, public NetworkChangeListener {
 public:
@@ -1159,7 +1154,7 @@ public:
     // objects at once when placed.
     bool immediateConstruction = false;
 
-    // --- Placement (player/display/CorePlayerPlacement.cpp, CorePlayerRebuild.cpp) -----
+    // --- Placement (player/display/CorePlayerPlacement.cpp, PlayerRebuilds.h) ---------
     // Creates the node of a character instance under parent (null: a root);
     // null when refused (script reordered the children, or a version-6+
     // instance holds the depth).
@@ -1185,17 +1180,8 @@ public:
     // (player/display/buttons/ButtonStates.cpp). Force re-shows the state
     // the node is already in.
     void setButtonState(SObject* node, int state, bool force);
-    // Brackets the replay of a backward seek: begin takes node's children
-    // aside, end merges them with the replayed ones (surviving instances
-    // keep their state, timeline instances the frame lacks go).
-    void beginRebuild(SObject* node);
-    void endRebuild();
-    bool rebuilding() const { return !m_rebuilds.empty(); }
-    // The innermost rebuild under way, null outside one.
-    const RebuildRecord* currentRebuild() const { return m_rebuilds.empty() ? nullptr : &m_rebuilds.back(); }
-    // A field placed by the replay: when the rebuild ends, the edit texts
-    // of its subtree show their variables again.
-    void notePlacedEditTextInRebuild() { m_rebuildPlacedEditText = rebuilding(); }
+    // The replays of backward seeks (player/display/PlayerRebuilds.h).
+    PlayerRebuilds& rebuilds() { return *m_rebuilds; }
     // The timelines of placed sprites belong to the player until their
     // instance is removed or the player goes.
     ScriptThread* adoptThread(std::unique_ptr<ScriptThread> thread);
@@ -2235,13 +2221,12 @@ private:
     int32_t m_rootCounter = 0;
     // Sprites placed while a placed sprite runs its first frame.
     int32_t m_firstFrameNesting = 0;
-    using Rebuild = RebuildRecord;
-    std::vector<Rebuild> m_rebuilds;
-    // An edit text was placed since the innermost rebuild began.
-    bool m_rebuildPlacedEditText = false;
+    // The rebuilds stand where their records stood; their root, which
+    // stood after the timelines below, now goes after them too: no rebuild
+    // is under way when the player goes.
+    std::unique_ptr<PlayerRebuilds> m_rebuilds;
     PlacedTimelines m_placedTimelines;
     std::vector<std::unique_ptr<ScriptThread>> m_retiredTimelines;
-    std::unique_ptr<VHgc::GCRoot> m_rebuildRoot;
     Names m_names {};
     std::unordered_map<uint32_t, int32_t> m_nativeClassRows;
     std::array<ScriptAtom, 26> m_eventHandlerNames {};

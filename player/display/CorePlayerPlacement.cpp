@@ -16,6 +16,7 @@
 #include "player/display/FilterListHooks.h"
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/PlaceInfo.h"
+#include "player/display/PlayerRebuilds.h"
 #include "player/display/PlayerThreadRegistry.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
@@ -368,13 +369,13 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
         if (kind == CharacterDefinition::kEditText) {
             if (const auto placed = textFieldNodeHooks().placed)
                 placed(node, this);
-            notePlacedEditTextInRebuild();
+            m_rebuilds->notePlacedEditTextInRebuild();
         }
         // Content of version 6 and later gives them a timeline that never
         // runs tags; button states and text objects come with their own builders.
         if (versionOf(character) >= 6 || kind == CharacterDefinition::kVideo) {
             ownThread(ScriptThread::kNeverRuns);
-            if (!rebuilding())
+            if (!m_rebuilds->rebuilding())
                 initPlacedNode(node);
         }
         // A timeline video gets its stream's decoder and shows the frame
@@ -456,7 +457,7 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
 void CorePlayer::startOwnTimeline(SObject* node, ScriptThread* thread)
 {
     ThreadHandleRef held(thread);
-    if (!rebuilding())
+    if (!m_rebuilds->rebuilding())
         initPlacedNode(node);
     // The first frame is shown before the placing tag returns.
     if (!held.died() && !thread->hasFlag(ScriptThread::kSkipNextAdvance)
@@ -595,7 +596,7 @@ bool CorePlayer::removeChildNode(SObject* child)
     // Only a clip's own timeline can be found again to finish the removal;
     // a rebuild's leaving children sit in its holder, which lets them go:
     // neither can wait.
-    if (unloadPending && ownsTimeline && parent && !rebuilding()) {
+    if (unloadPending && ownsTimeline && parent && !m_rebuilds->rebuilding()) {
         SObject::moveToUnloadDepth(parent, child);
         m_unloadsPending = true;
         return false;

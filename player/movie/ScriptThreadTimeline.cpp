@@ -8,6 +8,7 @@
 #include "player/core/VMBinding.h"
 #include "player/display/DisplayList.h"
 #include "player/display/PlaceInfo.h"
+#include "player/display/PlayerRebuilds.h"
 #include "player/display/PlayerThreadRegistry.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
@@ -190,13 +191,13 @@ int ScriptThread::seek(int32_t frame, bool rebuild)
         m_currentFrame = -1;
         m_currentLabel = nullptr;
         setFlag(kEnded, false);
-        m_player->beginRebuild(m_rootObject);
+        m_player->rebuilds().beginRebuild(m_rootObject);
         setFlag(kSilent, true);
         setFlag(kStarted, true);
         runTagsToFrame(frame - 1);
         setFlag(kSilent, false);
         result = runTagsToFrame(frame);
-        m_player->endRebuild();
+        m_player->rebuilds().endRebuild();
         return result;
     }
     // 7. Forward or staying: a seek to the current frame runs nothing.
