@@ -45,6 +45,7 @@
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/net/NetMonitor.h"
 #include "player/core/net/PlayerPolicyFiles.h"
+#include "player/core/net/PlayerPreloads.h"
 #include "player/core/net/PlayerSecurityHost.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/ChunkAllocator.h"
@@ -184,6 +185,7 @@ CorePlayer::CorePlayer(GC* gc)
     // constructors only keep the player.
     m_threadRegistry = std::make_unique<PlayerThreadRegistry>();
     m_fonts = std::make_unique<PlayerFonts>(*this);
+    m_preloads = std::make_unique<PlayerPreloads>(*this);
     m_rebuilds = std::make_unique<PlayerRebuilds>(*this);
     m_capabilities = std::make_unique<PlayerCapabilities>(*this);
     m_objectReaders = std::make_unique<PlayerObjectReaders>(*this);
@@ -295,7 +297,7 @@ CorePlayer::~CorePlayer()
     m_movieFactories->m_soundLoads.clear();
     m_movieFactories->m_closedSoundLoads.clear();
     m_movieFactories->m_pendingLevels.clear();
-    m_preloadedMovies.clear();
+    m_preloads->m_preloadedMovies.clear();
     m_rootMovie.reset();
     // A timeline's teardown may start a collection whose sweep ends more
     // of them: the list is emptied before any goes.

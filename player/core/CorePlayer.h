@@ -142,6 +142,7 @@ class PlayerDebugger;
 class PlayerCapabilities;
 class PlayerDrag;
 class PlayerFonts;
+class PlayerPreloads;
 class PlayerRebuilds;
 class PlayerThreadRegistry;
 class PlayerPacing;
@@ -1674,24 +1675,9 @@ public:
     URLStream* loadMovie(const char* url, bool urlIsUTF8);
     // The root movie's URL was converted when its version crossed 6.
     bool rootURLConverted() const { return m_rootURLConverted; }
-    // Reads the configured preload movies, once, each only from a
-    // local-trusted path. Each is the player's root while it takes its
-    // bytes in, with the previous root's class registry.
-    void preloadMovies();
-    // Each read preload movie has taken its bytes in, on a display list
-    // of its own.
-    struct PreloadedMovie {
-        std::string url;
-        std::vector<char> data;
-        std::unique_ptr<ScriptPlayer> movie;
-    };
-    const std::vector<PreloadedMovie>& preloadedMovies() const { return m_preloadedMovies; }
-    // The native extensions' library movies, read at launch: each is
-    // loaded, once, just before the root movie starts, on a display list
-    // of its own with the root movie's context, so that its classes are
-    // defined in the root content's domain before the root's first frame.
-    void addExtensionLibrary(const std::string& id, std::vector<uint8_t> bytes);
-    void loadExtensionLibraries();
+    // The preload movies and the native extensions' library movies
+    // (player/core/net/PlayerPreloads.h).
+    PlayerPreloads& preloads() { return *m_preloads; }
     // The first level whose URL equals url resolved for context, ignoring
     // ASCII case; null when none does.
     ScriptPlayer* findLevelByURL(const char* url, SecurityContext* context);
@@ -2037,8 +2023,9 @@ private:
     // "onLoadError", and the stream lets it go.
     void notifyLoadListener(URLStream* stream, const char* event, double first = 0, double second = 0);
     void endLoadListener(URLStream* stream, bool success);
-    std::vector<PreloadedMovie> m_preloadedMovies;
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> m_extensionLibraries;
+    // Where the preloaded movies stood: the destructor empties them before
+    // the root movie goes.
+    std::unique_ptr<PlayerPreloads> m_preloads;
     std::unique_ptr<URLStreamQueue> m_streamQueue;
     // The door of the player's message queue that its network transfers
     // post through; closed when the player goes, so later news is dropped.
@@ -2055,11 +2042,6 @@ private:
     std::unique_ptr<LocalConnectionHost> m_localConnections;
     std::unique_ptr<FileReferenceManager> m_fileReferences;
     std::function<void(ResolvedURLStream&)> m_urlStreamSender;
-    bool m_preloadsDone = false;
-    bool m_preloading = false;
-    class PreloadRootScope;
-    // The registry a preload movie's context takes, while it loads.
-    RegisteredClassTable* m_preloadClassRegistry = nullptr;
     SecurityContext* m_privilegedContext = nullptr;
     std::unique_ptr<PlayerSecurityHost> m_securityHost;
     std::unique_ptr<SecurityContextTable> m_securityTable;
@@ -2098,6 +2080,9 @@ private:
     // The pacing counts the frames it skips and clears the frame counts
     // with its statistics.
     friend class PlayerPacing;
+    // A preload movie stands in as the root movie, with the root's version
+    // and URL, while it takes its bytes in.
+    friend class PlayerPreloads;
     void initNames();
     // Conversions (legacy/CorePlayerConversions.cpp).
     ScriptAtom inheritedMember(LegacyScriptObject* object, ScriptAtom name);

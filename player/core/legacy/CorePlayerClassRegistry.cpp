@@ -8,6 +8,7 @@
 #include "net/access/security/SecurityDomainRecord.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
+#include "player/core/net/PlayerPreloads.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -56,8 +57,8 @@ RegisteredClassTable* CorePlayer::classRegistryOf(SecurityContext* context, bool
 void CorePlayer::sharePreloadClassRegistry(SecurityContext* context)
 {
     SecurityDomainRecord* record = context ? context->domainRecord(0) : nullptr;
-    if (record && m_preloadClassRegistry && !record->legacyClassRegistry())
-        record->setLegacyClassRegistry(m_preloadClassRegistry);
+    if (record && m_preloads->m_preloadClassRegistry && !record->legacyClassRegistry())
+        record->setLegacyClassRegistry(m_preloads->m_preloadClassRegistry);
 }
 
 bool CorePlayer::registerClass(const char* name, LegacyScriptObject* classObject)
