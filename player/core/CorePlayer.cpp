@@ -39,6 +39,7 @@
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/base/VexaString.h"
+#include "player/core/legacy/PlayerClassRegistry.h"
 #include "player/core/legacy/PlayerLegacyTimers.h"
 #include "player/core/legacy/PlayerMovieFactories.h"
 #include "player/core/legacy/PlayerObjectReaders.h"
@@ -185,6 +186,7 @@ CorePlayer::CorePlayer(GC* gc)
     // constructors only keep the player.
     m_threadRegistry = std::make_unique<PlayerThreadRegistry>();
     m_fonts = std::make_unique<PlayerFonts>(*this);
+    m_classRegistries = std::make_unique<PlayerClassRegistry>(*this);
     m_preloads = std::make_unique<PlayerPreloads>(*this);
     m_rebuilds = std::make_unique<PlayerRebuilds>(*this);
     m_capabilities = std::make_unique<PlayerCapabilities>(*this);

@@ -141,6 +141,7 @@ class DoActionsManager;
 class PlayerDebugger;
 class PlayerCapabilities;
 class PlayerDrag;
+class PlayerClassRegistry;
 class PlayerFonts;
 class PlayerPreloads;
 class PlayerRebuilds;
@@ -602,19 +603,9 @@ public:
     // "Function" when callable, else the dotted path under the global
     // object of its "__constructor__", or "Object".
     ScriptAtom legacyClassName(LegacyScriptObject* object);
-    // Object.registerClass: classObject for symbol name, or with null the
-    // registration is dropped; false when the name cannot be kept.
-    bool registerClass(const char* name, LegacyScriptObject* classObject);
-    // The current context's registry, made when create and missing.
-    RegisteredClassTable* classRegistry(bool create);
-    // The current context's registry, or null before its first
-    // registration. Each security domain has its own: one domain's
-    // registerClass changes nothing another constructs. Code without a
-    // context (or whose context has no domain record) shares the player's.
-    RegisteredClassTable* getClassRegistry() { return classRegistry(false); }
-    // A context's registry as classRegistry finds it for code of that
-    // context (null: code without one).
-    RegisteredClassTable* classRegistryOf(SecurityContext* context, bool create);
+    // The registered classes by security domain
+    // (player/core/legacy/PlayerClassRegistry.h).
+    PlayerClassRegistry& classRegistries() { return *m_classRegistries; }
     // A preload movie's context shares the registry of the root it stood
     // in for while it loaded (nothing outside preloadMovies).
     void sharePreloadClassRegistry(SecurityContext* context);
@@ -2154,11 +2145,8 @@ private:
     std::string m_privilegedDomainSuffix;
     bool m_debuggerHalted = false;
     bool m_timeoutPaused = false;
-    std::unique_ptr<RegisteredClassTable> m_classRegistry;
-    // The domains' registries, each reached through its domain record
-    // (which does not own it); kept until the player goes, so that a record
-    // never points at a freed table.
-    std::vector<std::unique_ptr<RegisteredClassTable>> m_domainClassRegistries;
+    // The registries stand where they stood: kept until the player goes.
+    std::unique_ptr<PlayerClassRegistry> m_classRegistries;
     HeapScriptNameHashTable* m_pathTable = nullptr;
     ActionContext* m_currentContextRecord = nullptr;
     uint16_t m_contextSwitches = 0;

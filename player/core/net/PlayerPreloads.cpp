@@ -5,6 +5,7 @@
 #include "platform/ios/VexaFileString.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
+#include "player/core/legacy/PlayerClassRegistry.h"
 #include "player/core/net/URLDecoding.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/PlayerFileRoutines.h"
@@ -57,7 +58,7 @@ public:
     {
         ScriptPlayer* root = m_player.m_rootMovie.get();
         m_preloads.m_preloadClassRegistry
-            = m_player.classRegistryOf(root ? root->securityContext() : nullptr, true);
+            = m_player.classRegistries().classRegistryOf(root ? root->securityContext() : nullptr, true);
         std::swap(m_player.m_rootMovie, m_movie);
     }
     ~PreloadRootScope()

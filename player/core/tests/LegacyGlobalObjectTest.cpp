@@ -11,6 +11,7 @@
 #include "net/access/UrlResolution.h"
 #include "net/access/security/SecurityContextTable.h"
 #include "player/core/SecurityContextScope.h"
+#include "player/core/legacy/PlayerClassRegistry.h"
 #include "player/core/platform/PlayerCapabilities.h"
 #include "runtime/gc/tests/SpanNames.h"
 #include "tools/debug/PlayerDebugger.h"
@@ -249,7 +250,7 @@ TEST_F(LegacyGlobalObjectTest, ARegisteredClassConstructsEachPlacedClipOfItsSymb
     EXPECT_EQ(stack().depth(), 0u);
 
     // Null unregisters: plain MovieClip again, without a constructor call.
-    EXPECT_TRUE(player()->registerClass("Cone", nullptr));
+    EXPECT_TRUE(player()->classRegistries().registerClass("Cone", nullptr));
     EXPECT_EQ(constructor->auxiliary()->registeredName, nullptr);
     SObject* plain = placeSymbol("Cone");
     player()->constructPlacedObject(plain);
@@ -279,16 +280,16 @@ TEST_F(LegacyGlobalObjectTest, EachSecurityDomainHasItsOwnRegisteredClasses)
     ASSERT_TRUE(a && b);
     {
         SecurityContextScope in(player(), a);
-        EXPECT_EQ(player()->getClassRegistry(), nullptr) << "made at the first registration";
-        EXPECT_TRUE(player()->registerClass("Scoop", cone));
+        EXPECT_EQ(player()->classRegistries().getClassRegistry(), nullptr) << "made at the first registration";
+        EXPECT_TRUE(player()->classRegistries().registerClass("Scoop", cone));
         EXPECT_EQ(player()->findRegisteredClass("Scoop"), cone);
     }
     {
         SecurityContextScope in(player(), b);
         EXPECT_EQ(player()->findRegisteredClass("Scoop"), nullptr);
-        EXPECT_TRUE(player()->registerClass("Scoop", cup));
+        EXPECT_TRUE(player()->classRegistries().registerClass("Scoop", cup));
         EXPECT_EQ(player()->findRegisteredClass("Scoop"), cup);
-        EXPECT_TRUE(player()->registerClass("Scoop", nullptr));
+        EXPECT_TRUE(player()->classRegistries().registerClass("Scoop", nullptr));
         EXPECT_EQ(player()->findRegisteredClass("Scoop"), nullptr);
     }
     SecurityContextScope in(player(), a);

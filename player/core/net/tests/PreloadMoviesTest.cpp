@@ -8,6 +8,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
 #include "player/core/VMBinding.h"
+#include "player/core/legacy/PlayerClassRegistry.h"
 #include "player/core/net/PlayerPreloads.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/tests/HeapFixture.h"
@@ -131,9 +132,9 @@ TEST_F(PreloadMoviesTest, APreloadMovieIsTheRootWhileItLoadsAndSharesTheRootsCla
         ASSERT_NE(preloadContext, nullptr);
         EXPECT_TRUE(preloadContext->isPreloaded());
         EXPECT_NE(preloadContext->getDomainRecord(0), rootContext->getDomainRecord(0));
-        RegisteredClassTable* shared = player->classRegistryOf(rootContext, false);
+        RegisteredClassTable* shared = player->classRegistries().classRegistryOf(rootContext, false);
         ASSERT_NE(shared, nullptr);
-        EXPECT_EQ(player->classRegistryOf(preloadContext, false), shared);
+        EXPECT_EQ(player->classRegistries().classRegistryOf(preloadContext, false), shared);
     }));
     destroyPlayer(player);
 }
