@@ -186,6 +186,7 @@ CorePlayer::CorePlayer(GC* gc)
     // constructors only keep the player.
     m_threadRegistry = std::make_unique<PlayerThreadRegistry>();
     m_fonts = std::make_unique<PlayerFonts>(*this);
+    m_networkServices = std::make_unique<PlayerNetworkServices>();
     m_classRegistries = std::make_unique<PlayerClassRegistry>(*this);
     m_preloads = std::make_unique<PlayerPreloads>(*this);
     m_rebuilds = std::make_unique<PlayerRebuilds>(*this);
@@ -286,8 +287,8 @@ CorePlayer::~CorePlayer()
     // The network watch ends before anything it posts to goes.
     m_networkDetector.reset();
     // The records hold weak handles through the collector: they go first.
-    m_socketRecords.reset();
-    m_localConnections.reset();
+    m_networkServices->socketRecords().reset();
+    m_networkServices->localConnections().reset();
     // Its engines tell their objects it is gone, so their finalizers skip it.
     m_fileReferences.reset();
     m_playDepth = 0;

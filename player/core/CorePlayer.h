@@ -143,6 +143,7 @@ class PlayerCapabilities;
 class PlayerDrag;
 class PlayerClassRegistry;
 class PlayerFonts;
+class PlayerNetworkServices;
 class PlayerPreloads;
 class PlayerRebuilds;
 class PlayerThreadRegistry;
@@ -1335,20 +1336,14 @@ public:
     // The registry of the player's asynchronous objects: the globals', or
     // the process's own for a player without globals.
     ASyncManager* networkObjects();
-    using SocketRecordList = ::SocketRecordList; // player/core/PlayerNetworkServices.h
-    std::unique_ptr<SocketRecordList>& socketRecords() { return m_socketRecords; }
-    using MediaSessionList = ::MediaSessionList; // player/core/PlayerNetworkServices.h
-    std::unique_ptr<MediaSessionList>& mediaSessions() { return m_mediaSessions; }
-    using MediaComponentManager = ::MediaComponentManager; // player/core/PlayerNetworkServices.h
-    std::unique_ptr<MediaComponentManager>& mediaComponents() { return m_mediaComponents; }
-    using CaptureInstanceList = ::CaptureInstanceList; // player/core/PlayerNetworkServices.h
-    std::unique_ptr<CaptureInstanceList>& captureInstances() { return m_captureInstances; }
-    std::unique_ptr<CaptureInstanceList>& microphoneInstances() { return m_microphoneInstances; }
-    // The sessions' transports that closed and wait for their threads; the
-    // sessions' list reaps them.
-    NetConnectionIO*& retiredMediaConnections() { return m_retiredMediaConnections; }
-    using LocalConnectionHost = ::LocalConnectionHost; // player/core/PlayerNetworkServices.h
-    std::unique_ptr<LocalConnectionHost>& localConnections() { return m_localConnections; }
+    // What the network step serves each frame, each kept by its subsystem
+    // (player/core/PlayerNetworkServices.h).
+    PlayerNetworkServices& networkServices() { return *m_networkServices; }
+    using SocketRecordList = ::SocketRecordList;
+    using MediaSessionList = ::MediaSessionList;
+    using MediaComponentManager = ::MediaComponentManager;
+    using CaptureInstanceList = ::CaptureInstanceList;
+    using LocalConnectionHost = ::LocalConnectionHost;
     void dispatchSoundCompletions();
     void startMovieClock();
     bool isReadyToStart();
@@ -2024,13 +2019,9 @@ private:
     std::unique_ptr<NetworkDetector> m_networkDetector;
     // Where the policy files' host and manager stood.
     std::unique_ptr<PlayerPolicyFiles> m_policyFilesPart;
-    std::unique_ptr<SocketRecordList> m_socketRecords;
-    std::unique_ptr<MediaSessionList> m_mediaSessions;
-    std::unique_ptr<MediaComponentManager> m_mediaComponents;
-    std::unique_ptr<CaptureInstanceList> m_captureInstances;
-    std::unique_ptr<CaptureInstanceList> m_microphoneInstances;
-    NetConnectionIO* m_retiredMediaConnections = nullptr;
-    std::unique_ptr<LocalConnectionHost> m_localConnections;
+    // Where the services' slots stood; the destructor lets the socket
+    // records and the local connections go first.
+    std::unique_ptr<PlayerNetworkServices> m_networkServices;
     std::unique_ptr<FileReferenceManager> m_fileReferences;
     std::function<void(ResolvedURLStream&)> m_urlStreamSender;
     SecurityContext* m_privilegedContext = nullptr;

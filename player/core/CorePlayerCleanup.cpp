@@ -107,19 +107,19 @@ void CorePlayer::cleanupStep(int step)
         }
         // The media-server sessions close; their transports' threads
         // end before the list goes.
-        if (m_mediaSessions) {
-            m_mediaSessions->closeAll(*this);
-            m_mediaSessions.reset();
+        if (m_networkServices->mediaSessions()) {
+            m_networkServices->mediaSessions()->closeAll(*this);
+            m_networkServices->mediaSessions().reset();
         }
         // The camera instances release their devices while the collector
         // their roots belong to is still there.
-        if (m_captureInstances) {
-            m_captureInstances->clear(*this);
-            m_captureInstances.reset();
+        if (m_networkServices->captureInstances()) {
+            m_networkServices->captureInstances()->clear(*this);
+            m_networkServices->captureInstances().reset();
         }
-        if (m_microphoneInstances) {
-            m_microphoneInstances->clear(*this);
-            m_microphoneInstances.reset();
+        if (m_networkServices->microphoneInstances()) {
+            m_networkServices->microphoneInstances()->clear(*this);
+            m_networkServices->microphoneInstances().reset();
         }
         // Its watch ended as it closed.
         m_networkDetector.reset();

@@ -137,19 +137,19 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
 {
     if (quitIfAborted())
         return false;
-    if (m_socketRecords && !m_socketRecords->empty())
-        m_socketRecords->expireDue(*this);
-    if (m_mediaSessions)
-        m_mediaSessions->serviceAll(*this);
+    if (m_networkServices->socketRecords() && !m_networkServices->socketRecords()->empty())
+        m_networkServices->socketRecords()->expireDue(*this);
+    if (m_networkServices->mediaSessions())
+        m_networkServices->mediaSessions()->serviceAll(*this);
     // The streams take what their decoders left and show what is due.
-    if (m_mediaComponents)
-        m_mediaComponents->service(*this);
+    if (m_networkServices->mediaComponents())
+        m_networkServices->mediaComponents()->service(*this);
     // The cameras' newest frames reach their Videos and scripts.
-    if (m_captureInstances)
-        m_captureInstances->updateAll(*this);
+    if (m_networkServices->captureInstances())
+        m_networkServices->captureInstances()->updateAll(*this);
     // The microphones' activity, samples and closing reach their scripts.
-    if (m_microphoneInstances)
-        m_microphoneInstances->updateAll(*this);
+    if (m_networkServices->microphoneInstances())
+        m_networkServices->microphoneInstances()->updateAll(*this);
     notifyEventListeners();
     if (m_globals && m_globals->isDebuggingPlayer()) {
         // A host command kept while the debugger held the player goes out
@@ -175,8 +175,8 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
         m_mouse->lastClickTime = 0;
     }
     // Messages between movies move while no debugger holds the player.
-    if (m_localConnections)
-        m_localConnections->pump();
+    if (m_networkServices->localConnections())
+        m_networkServices->localConnections()->pump();
     m_tickStartTime = clock();
     m_framesDue = m_paused ? 0 : 1;
     PumpScope scope(this);
@@ -226,8 +226,8 @@ bool CorePlayer::doFrame()
     for (FrameStep step : kAfter)
         runFrameStep(step);
     // The frame's remoting calls go out, one packet per connection.
-    if (m_mediaSessions)
-        m_mediaSessions->sendRemotingBatches(*this);
+    if (m_networkServices->mediaSessions())
+        m_networkServices->mediaSessions()->sendRemotingBatches(*this);
     return true;
 }
 

@@ -132,13 +132,13 @@ void CorePlayer::resetPlayer(bool quit)
     if (ASyncManager* objects = networkObjects())
         objects->closeSocketsOf(this);
     // The media-server connections close with them.
-    if (m_mediaSessions)
-        m_mediaSessions->closeAll(*this);
+    if (m_networkServices->mediaSessions())
+        m_networkServices->mediaSessions()->closeAll(*this);
     // The cameras and microphones let their devices go.
-    if (m_captureInstances)
-        m_captureInstances->clear(*this);
-    if (m_microphoneInstances)
-        m_microphoneInstances->clear(*this);
+    if (m_networkServices->captureInstances())
+        m_networkServices->captureInstances()->clear(*this);
+    if (m_networkServices->microphoneInstances())
+        m_networkServices->microphoneInstances()->clear(*this);
     // 8. Put the root's rotation and scale back.
     if (live && m_rootMovie && m_rootMovie->rootObject()) {
         SObject* root = m_rootMovie->rootObject();
