@@ -40,6 +40,7 @@
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/base/VexaString.h"
 #include "player/core/legacy/PlayerClassRegistry.h"
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/core/legacy/PlayerLegacyTimers.h"
 #include "player/core/legacy/PlayerMovieFactories.h"
 #include "player/core/legacy/PlayerObjectReaders.h"
@@ -194,6 +195,7 @@ CorePlayer::CorePlayer(GC* gc)
     m_objectReaders = std::make_unique<PlayerObjectReaders>(*this);
     m_legacyTimers = std::make_unique<PlayerLegacyTimers>(*this);
     m_drag = std::make_unique<PlayerDrag>(*this);
+    m_coordinates = std::make_unique<PlayerCoordinates>(*this);
     m_telemetryPart = std::make_unique<PlayerTelemetryPart>(*this);
     m_movieFactories = std::make_unique<PlayerMovieFactories>(*this);
     m_policyFilesPart = std::make_unique<PlayerPolicyFiles>(*this);

@@ -142,6 +142,7 @@ class PlayerDebugger;
 class PlayerCapabilities;
 class PlayerDrag;
 class PlayerClassRegistry;
+class PlayerCoordinates;
 class PlayerFonts;
 class PlayerNetworkServices;
 class PlayerPreloads;
@@ -773,29 +774,9 @@ public:
     virtual const char* boundFieldText(const std::string& path);
 
     // --- Coordinates and legacy display properties (legacy/CorePlayerCoordinates.cpp) ------
-    // Stage point (twips) into node space, and back; viaStage adds the
-    // display list's stage matrix.
-    void globalToLocal(SObject* node, SPOINT& point, bool viaStage);
-    void localToGlobal(SObject* node, SPOINT& point, bool viaStage);
-    // The bounds of node and its subtree in stage twips (without the stage
-    // matrix); empty when the subtree has none (CorePlayerBounds.cpp).
-    SRECT getBoundsOnStage(SObject* node);
-    // local (twips of node's space) in stage twips, mapped as
-    // getBoundsOnStage maps the node's bounds.
-    SRECT localRectOnStage(SObject* node, const SRECT& local);
-    void localToGlobalFloat(SObject* node, float& x, float& y, bool viaStage);
-    // The nearest node at or above node drawn with a 3D transform, with
-    // *toIt the matrix from node's space into that node's; null when there
-    // is none.
-    SObject* nearest3DSpace(SObject* node, MATRIX* toIt);
-    // A rectangle of a 3D node's space (twips) as the eye sees it, in the
-    // display list's root space (twips, without the stage matrix): the
-    // bounds of its projection, cut at the near plane; zero bounds when it
-    // lies wholly behind it, empty when seen edge-on.
-    SRECT projectRectFrom3D(SObject* node3D, const SRECT& rect);
-    // A stage point (twips, as floats) into node space; unchanged when the
-    // node's matrix has no inverse.
-    void globalToLocalFloat(SObject* node, float& x, float& y, bool viaStage);
+    // Points and rectangles between node and stage space
+    // (player/core/legacy/PlayerCoordinates.h).
+    PlayerCoordinates& coordinates() { return *m_coordinates; }
     double getLegacyDisplayProperty(SObject* node, int index);
     // The pointer position on the stage, in twips.
     SPOINT& pointerPosition() { return *m_pointer; }
@@ -2041,6 +2022,7 @@ private:
     std::unique_ptr<PlayerObjectReaders> m_objectReaders;
     std::unique_ptr<PlayerLegacyTimers> m_legacyTimers;
     std::unique_ptr<PlayerDrag> m_drag;
+    std::unique_ptr<PlayerCoordinates> m_coordinates;
 
     // Small operations.
     uint32_t m_redrawRegionColor = 0xFFFF0000u;
@@ -2085,9 +2067,6 @@ private:
     // Calls function on receiver with the arguments already on the stack,
     // runs queued actions and pops the result.
     ScriptAtom callAndPop(LegacyScriptObject* receiver, LegacyScriptObject* function, int32_t count);
-    MATRIX composedMatrix(SObject* node);
-    // composed, then the display list's stage matrix when viaStage and node is on it.
-    MATRIX withStage(MATRIX composed, SObject* node, bool viaStage);
     // Calls (legacy/CorePlayerCalls.cpp).
     bool failCall(int32_t count);
     bool callScriptFunction(LegacyScriptFunction* function, LegacyScriptObject* receiver,

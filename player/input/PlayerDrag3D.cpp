@@ -7,6 +7,7 @@
 // are turned (with the centre locked, the node's origin is the point).
 #include "player/input/PlayerDrag.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/display/DisplayList.h"
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/RenderTarget.h"
@@ -46,7 +47,7 @@ bool dragSpaceOf(CorePlayer* player, SObject* node, DragSpace* out)
         out->toEye = Matrix3D::multiply(world, undo);
     } else {
         MATRIX toSpace;
-        node3D = node->parent() ? player->nearest3DSpace(node->parent(), &toSpace) : nullptr;
+        node3D = node->parent() ? player->coordinates().nearest3DSpace(node->parent(), &toSpace) : nullptr;
         if (!node3D)
             return false;
         out->projection = node3D->projectionInForce(player);
@@ -106,7 +107,7 @@ bool PlayerDrag::dragNode3D(SObject* node, SPOINT point)
 {
     MouseState& m = m_player.mouse();
     MATRIX unused;
-    if (!node->is3DActive() && !(node->parent() && m_player.nearest3DSpace(node->parent(), &unused)))
+    if (!node->is3DActive() && !(node->parent() && m_player.coordinates().nearest3DSpace(node->parent(), &unused)))
         return false;
     DisplayList* list = node->displayList();
     SurfaceTransform3D* record = node->is3DActive() ? node->transform3D() : nullptr;

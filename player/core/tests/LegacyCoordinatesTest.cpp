@@ -3,6 +3,7 @@
 // plain objects read as rectangles, matrices and number arrays.
 #include "player/core/tests/LegacyPlayerFixture.h"
 
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/core/legacy/PlayerObjectReaders.h"
 #include "player/core/legacy/SafeToRect.h"
 #include "text/classic/base/HostCodePage.h"
@@ -41,26 +42,26 @@ TEST_F(LegacyCoordinatesTest, PointsBetweenNodeAndStage)
     a->matrix.a = 2 * 65536; // twice as wide
     b->matrix.ty = 40;
     SPOINT p { 10, 10 };
-    player()->localToGlobal(b, p, false);
+    player()->coordinates().localToGlobal(b, p, false);
     EXPECT_EQ(p.x, 120);
     EXPECT_EQ(p.y, 50);
-    player()->globalToLocal(b, p, false);
+    player()->coordinates().globalToLocal(b, p, false);
     EXPECT_EQ(p.x, 10);
     EXPECT_EQ(p.y, 10);
     float fx = 10;
     float fy = 10;
-    player()->localToGlobalFloat(b, fx, fy, false);
+    player()->coordinates().localToGlobalFloat(b, fx, fy, false);
     EXPECT_FLOAT_EQ(fx, 120);
     // The stage matrix applies with viaStage.
     player()->displayTop()->stageMatrix.tx = 1000;
     SPOINT staged { 0, 0 };
-    player()->localToGlobal(a, staged, true);
+    player()->coordinates().localToGlobal(a, staged, true);
     EXPECT_EQ(staged.x, 1100);
     // A matrix that cannot be inverted leaves the point as it was.
     b->matrix.a = 0;
     b->matrix.d = 0;
     SPOINT unchanged { 33, 44 };
-    player()->globalToLocal(b, unchanged, false);
+    player()->coordinates().globalToLocal(b, unchanged, false);
     EXPECT_EQ(unchanged.x, 33);
     EXPECT_EQ(unchanged.y, 44);
 }
