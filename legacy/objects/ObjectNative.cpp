@@ -52,7 +52,8 @@ void registerClass(LegacyNativeCall& call)
         VHgc::systemFree(name);
         return;
     }
-    const bool done = call.player->classRegistries().registerClass(name, unregister ? nullptr : classValue.objectValue());
+    const bool done
+        = call.player->classRegistries().registerClass(name, unregister ? nullptr : classValue.objectValue());
     VHgc::systemFree(name);
     call.result = ScriptAtom::boolean(done);
 }

@@ -14,10 +14,18 @@
 // Each operation is defined in the file of its topic: CorePlayer.cpp (the
 // object and its fields), CorePlayerVersion.cpp, CorePlayerAccess.cpp,
 // CorePlayerObjects.cpp, CorePlayerNumbers.cpp, and in legacy/ the string
-// table, conversions, target paths, properties, variables, calls,
-// coordinates and object readers (CorePlayer<Topic>.cpp); the conversions
-// of legacy arguments in legacy/objects/LegacyValueConversions.cpp; the run
-// point of queued actions in tools/debug/CorePlayerDoActions.cpp.
+// table, conversions, target paths, properties, variables, calls and
+// display properties (CorePlayer<Topic>.cpp); the conversions of legacy
+// arguments in legacy/objects/LegacyValueConversions.cpp; the run point of
+// queued actions in tools/debug/CorePlayerDoActions.cpp.
+//
+// A subsystem with state and operations of its own is a part of its own
+// type (the fonts, the telemetry, the pacing, the thread registry, ...),
+// declared in its own header beside its implementation and reached through
+// one accessor (fonts(), telemetry(), ...): only the files that use a part
+// include its header. The constructor makes every part first; each is held
+// where its members stood, so that it goes at the same point of the
+// teardown.
 //
 // The player and everything it holds are used on the player's thread only.
 #pragma once
@@ -138,24 +146,24 @@ class DisplayListManager;
 class GameInput;
 struct MouseState;
 class DoActionsManager;
-class PlayerDebugger;
 class PlayerCapabilities;
-class PlayerDrag;
 class PlayerClassRegistry;
 class PlayerCoordinates;
+class PlayerDebugger;
+class PlayerDrag;
 class PlayerFonts;
-class PlayerNetworkServices;
-class PlayerPreloads;
-class PlayerRebuilds;
-class PlayerThreadRegistry;
-class PlayerPacing;
-class PlayerSystemDisplay;
 class PlayerLegacyTimers;
-class PlayerPolicyFiles;
 class PlayerMovieFactories;
+class PlayerNetworkServices;
 class PlayerObjectReaders;
+class PlayerPacing;
+class PlayerPolicyFiles;
+class PlayerPreloads;
 class PlayerRasterCaches;
+class PlayerRebuilds;
+class PlayerSystemDisplay;
 class PlayerTelemetryPart;
+class PlayerThreadRegistry;
 class ScriptThreadList;
 class ShaderJobService;
 class TessicStack;

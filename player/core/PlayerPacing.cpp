@@ -146,8 +146,8 @@ void PlayerPacing::writeRunSummary()
         "ver=%d,mode=%s,vm=%d,w=%d,h=%d,expfps=%f,avgfps=%f,time=%d,frames=%d,skips=%d,heap=%d,script=%d,"
         "render=%d,url=\"%s\"\r\n",
         m_player.currentQMVVersion(), mode, movie && movie->isTX3() ? 3 : 2, movie ? movie->stageWidth() : 0,
-        movie ? movie->stageHeight() : 0, m_player.frameRate(), averageRate, time, m_player.m_frameCount, m_player.m_skipCount,
-        int32_t(m_maxHeapBytes >> 10), m_scriptTimeTotal, m_renderTimeTotal,
+        movie ? movie->stageHeight() : 0, m_player.frameRate(), averageRate, time, m_player.m_frameCount,
+        m_player.m_skipCount, int32_t(m_maxHeapBytes >> 10), m_scriptTimeTotal, m_renderTimeTotal,
         movie ? movie->url().c_str() : "");
     logPrintf(kLogPlayerStats, "%s", line);
 }
@@ -203,4 +203,3 @@ void CorePlayer::reportRunStatistics(int kind)
     if (kind == 1)
         m_pacing->writeRunSummary();
 }
-

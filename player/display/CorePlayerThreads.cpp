@@ -8,7 +8,6 @@
 #include "player/display/ScriptThreadList.h"
 #include "player/movie/ScriptThread.h"
 
-
 namespace {
 
 // An entry whose thread went or no longer wants it: it keeps its place in

@@ -83,8 +83,8 @@ void PlayerRebuilds::beginRebuild(SObject* node)
     node->invalidateChildList();
     m_rebuildPlacedEditText = false;
     m_rebuilds.push_back({ node, holder });
-    m_rebuildRoot
-        = std::make_unique<VHgc::GCRoot>(m_player.gc(), m_rebuilds.data(), m_rebuilds.size() * sizeof(Rebuild));
+    m_rebuildRoot = std::make_unique<VHgc::GCRoot>(
+        m_player.gc(), m_rebuilds.data(), m_rebuilds.size() * sizeof(Rebuild));
 }
 
 void PlayerRebuilds::endRebuild()
@@ -96,13 +96,13 @@ void PlayerRebuilds::endRebuild()
     SObject* node = rebuild.node;
     SObject* holder = rebuild.holder;
     m_rebuilds.pop_back();
-    m_rebuildRoot = m_rebuilds.empty()
-        ? nullptr
-        : std::make_unique<VHgc::GCRoot>(m_player.gc(), m_rebuilds.data(), m_rebuilds.size() * sizeof(Rebuild));
+    m_rebuildRoot = m_rebuilds.empty() ? nullptr
+                                       : std::make_unique<VHgc::GCRoot>(m_player.gc(), m_rebuilds.data(),
+                                           m_rebuilds.size() * sizeof(Rebuild));
 
     // The list the timeline's buttons are tracked in, as placement finds it.
-    DisplayList* list
-        = node->thread() && node->thread()->displayList() ? node->thread()->displayList() : m_player.mainDisplayList();
+    DisplayList* list = node->thread() && node->thread()->displayList() ? node->thread()->displayList()
+                                                                        : m_player.mainDisplayList();
     const std::vector<SObject*> fresh = childrenOf(node);
     std::vector<SObject*> merged;
     std::vector<SObject*> gone;

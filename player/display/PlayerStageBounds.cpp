@@ -6,8 +6,8 @@
 // chain, each part under its own matrix, which is tighter for turned
 // content. Below a 3D node the bounds in its space are seen through its
 // projection, where the node is drawn.
-#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/display/SObject.h"
 
 namespace {

@@ -5,7 +5,6 @@
 // eye ray through the pointer moved across that plane at the depth of the
 // point grabbed, so that point stays under the pointer however the planes
 // are turned (with the centre locked, the node's origin is the point).
-#include "player/input/PlayerDrag.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/PlayerCoordinates.h"
 #include "player/display/DisplayList.h"
@@ -14,6 +13,7 @@
 #include "player/display/SObject.h"
 #include "player/display/SurfaceTransform3D.h"
 #include "player/input/MouseState.h"
+#include "player/input/PlayerDrag.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,7 +107,8 @@ bool PlayerDrag::dragNode3D(SObject* node, SPOINT point)
 {
     MouseState& m = m_player.mouse();
     MATRIX unused;
-    if (!node->is3DActive() && !(node->parent() && m_player.coordinates().nearest3DSpace(node->parent(), &unused)))
+    if (!node->is3DActive()
+        && !(node->parent() && m_player.coordinates().nearest3DSpace(node->parent(), &unused)))
         return false;
     DisplayList* list = node->displayList();
     SurfaceTransform3D* record = node->is3DActive() ? node->transform3D() : nullptr;

@@ -393,7 +393,9 @@ bool hitTest(LegacyNativeCall& call, ScriptThread* clip, SObject* node)
     if (call.argumentCount != 1)
         return false;
     SObject* other = nativeDisplayNodeOfValue(call, call.arguments[0]);
-    return other && rectsMeet(player->coordinates().getBoundsOnStage(node), player->coordinates().getBoundsOnStage(other));
+    return other
+        && rectsMeet(
+            player->coordinates().getBoundsOnStage(node), player->coordinates().getBoundsOnStage(other));
 }
 
 // The node's render record (its own target), made on demand; the player

@@ -116,7 +116,8 @@ bool callOnStatus(CorePlayer* player, LegacyScriptObject* object, ScriptAtom inf
 } // namespace
 
 NetConnection::NetConnection(CorePlayer* player)
-    : NetConnection(&playerClock, player, player ? &player->networkServices().retiredMediaConnections() : nullptr)
+    : NetConnection(
+        &playerClock, player, player ? &player->networkServices().retiredMediaConnections() : nullptr)
 {
     m_player = player;
     if (player && player->gc())

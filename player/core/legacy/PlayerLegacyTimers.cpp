@@ -78,7 +78,8 @@ void PlayerLegacyTimers::legacyTimerNative(LegacyNativeCall& call, int mode)
     // cancels the timer.
     SObject* codeRoot = m_player.getCodeRootNode(true);
     ScriptThread* thread = codeRoot ? codeRoot->thread() : nullptr;
-    const void* owner = thread && thread->movie() ? thread->movie() : static_cast<const void*>(m_player.rootMovie());
+    const void* owner
+        = thread && thread->movie() ? thread->movie() : static_cast<const void*>(m_player.rootMovie());
     SecurityContext* current = m_player.currentSecurityContext();
     SecurityContext* context
         = current && current->qmvVersion() >= kFirstVersionWithTimerContext ? current : nullptr;

@@ -45,7 +45,8 @@ ScriptPlayer* PlayerMovieFactories::newDataMovie(VHgc::RCObject* target)
     return keep(m_loadingMovies, std::move(movie));
 }
 
-ScriptPlayer* PlayerMovieFactories::newSoundLoadMovie(LegacyScriptObject* sound, int32_t loadId, uint32_t flags)
+ScriptPlayer* PlayerMovieFactories::newSoundLoadMovie(
+    LegacyScriptObject* sound, int32_t loadId, uint32_t flags)
 {
     if (!sound || loadId < 0)
         return nullptr;
@@ -213,7 +214,8 @@ void PlayerMovieFactories::notifyLoadedMovies()
         m_loadedMovies.erase(m_loadedMovies.begin() + std::ptrdiff_t(i));
         LegacyScriptObject* target = nullptr;
         if (!movie->loaderTargetPath().empty() && m_player.rootMovie())
-            target = m_player.findTarget(m_player.rootMovie()->rootObject(), movie->loaderTargetPath().c_str());
+            target
+                = m_player.findTarget(m_player.rootMovie()->rootObject(), movie->loaderTargetPath().c_str());
         if (!target)
             target = m_player.clipObject(static_cast<ScriptThread*>(movie));
         movie->setLoadNotified(true);

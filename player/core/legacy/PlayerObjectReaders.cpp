@@ -77,7 +77,8 @@ bool PlayerObjectReaders::pointFromObject(ScriptAtom value, int32_t* x, int32_t*
     LegacyScriptObject* object = objectOf(value);
     ScriptAtom mx;
     ScriptAtom my;
-    if (!object || !m_player.getPropertyByName(object, "x", &mx) || !m_player.getPropertyByName(object, "y", &my))
+    if (!object || !m_player.getPropertyByName(object, "x", &mx)
+        || !m_player.getPropertyByName(object, "y", &my))
         return false;
     *x = saturateDoubleToInt32(m_player.toNumber(mx, false));
     *y = saturateDoubleToInt32(m_player.toNumber(my, false));

@@ -14,8 +14,9 @@ FileReferenceManager* CorePlayer::getFileReferenceManager()
         UploadBody::setVariableDecoder(&decodeUploadVariable);
         CTFileReference::setUploadTransport(&sendUpload);
         m_fileReferences = createFileReferenceManager();
-        m_fileReferences->setPolicyCheck(
-            [this](std::unique_ptr<UrlStreamSecurity> check) { m_policyFilesPart->checkRequestPolicy(std::move(check)); });
+        m_fileReferences->setPolicyCheck([this](std::unique_ptr<UrlStreamSecurity> check) {
+            m_policyFilesPart->checkRequestPolicy(std::move(check));
+        });
     }
     return m_fileReferences.get();
 }

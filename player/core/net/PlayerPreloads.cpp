@@ -106,13 +106,15 @@ void PlayerPreloads::preloadMovies()
         const char* text = entry.c_str() ? entry.c_str() : "";
         const std::string path = preloadFilePath(text);
         if (globals->isLocalPathTrusted(*files, path.c_str()) != kLocalTrusted) {
-            traceOutput(*globals, m_player.currentSecurityContext(), "PreloadQmv paths must be local trusted: %s\n", text);
+            traceOutput(*globals, m_player.currentSecurityContext(),
+                "PreloadQmv paths must be local trusted: %s\n", text);
             continue;
         }
         size_t length = 0;
         char* bytes = readWholeFile(*files, VexaFileString(path.c_str()), &length);
         if (!bytes) {
-            traceOutput(*globals, m_player.currentSecurityContext(), "PreloadQmv paths did not exist: %s\n", text);
+            traceOutput(
+                *globals, m_player.currentSecurityContext(), "PreloadQmv paths did not exist: %s\n", text);
             continue;
         }
         // Each movie takes its whole file in at once, on a display list of
@@ -130,7 +132,9 @@ void PlayerPreloads::preloadMovies()
         root->setFlag(SObject::kVisible, true);
         top->appendChild(movie->setRootNode(root));
         // The list's root movie is the preload movie, not the player's.
-        m_player.displayListManager().addDisplayList(std::make_unique<DisplayList>(&m_player, top))->setRootMovie(movie.get());
+        m_player.displayListManager()
+            .addDisplayList(std::make_unique<DisplayList>(&m_player, top))
+            ->setRootMovie(movie.get());
         const auto* data = reinterpret_cast<const uint8_t*>(bytes);
         {
             // The movie stands in as the root while it takes its bytes

@@ -243,8 +243,9 @@ void CorePlayer::dropClosedLoad(URLStream* stream)
     // A movie that plays in a clip's place stays when its stream is over.
     if (!movie || !movie->closed() || (movie->rootObject() && movie->rootObject()->parent()))
         return;
-    const auto found = std::find_if(m_movieFactories->m_loadingMovies.begin(), m_movieFactories->m_loadingMovies.end(),
-        [movie](const std::unique_ptr<ScriptPlayer>& held) { return held.get() == movie; });
+    const auto found
+        = std::find_if(m_movieFactories->m_loadingMovies.begin(), m_movieFactories->m_loadingMovies.end(),
+            [movie](const std::unique_ptr<ScriptPlayer>& held) { return held.get() == movie; });
     if (found != m_movieFactories->m_loadingMovies.end())
         m_movieFactories->m_loadingMovies.erase(found);
 }

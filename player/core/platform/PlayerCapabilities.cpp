@@ -46,7 +46,8 @@ void PlayerCapabilities::updateScreenResolution(int32_t width, int32_t height)
     if (!m_player.getPropertyByName(global, "System", &system) || !system.isObject())
         return;
     ScriptAtom capabilities;
-    if (!m_player.getPropertyByName(system.objectValue(), "capabilities", &capabilities) || !capabilities.isObject())
+    if (!m_player.getPropertyByName(system.objectValue(), "capabilities", &capabilities)
+        || !capabilities.isObject())
         return;
     LegacyScriptObject* object = capabilities.objectValue();
     object->setNumberByName("screenResolutionX", width);

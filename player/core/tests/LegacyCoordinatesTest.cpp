@@ -144,7 +144,8 @@ TEST_F(LegacyCoordinatesTest, RectanglesFromPlainObjects)
     ASSERT_EQ(player()->notices.size(), 1u);
     EXPECT_EQ(
         player()->notices[0], "SafeToRect(): 'x' must be numeric. Object.valueOf() is not supported.\n");
-    EXPECT_TRUE(player()->objectReaders().rectFromObject(withObject, &r)) << "the loose reader takes the object's number";
+    EXPECT_TRUE(player()->objectReaders().rectFromObject(withObject, &r))
+        << "the loose reader takes the object's number";
     EXPECT_FALSE(player()->objectReaders().rectFromObject(object(plain({ { "x", number(1) } })), &r));
     EXPECT_FALSE(SafeToRect(player(), number(3), &r));
 }

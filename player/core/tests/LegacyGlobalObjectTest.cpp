@@ -280,7 +280,8 @@ TEST_F(LegacyGlobalObjectTest, EachSecurityDomainHasItsOwnRegisteredClasses)
     ASSERT_TRUE(a && b);
     {
         SecurityContextScope in(player(), a);
-        EXPECT_EQ(player()->classRegistries().getClassRegistry(), nullptr) << "made at the first registration";
+        EXPECT_EQ(player()->classRegistries().getClassRegistry(), nullptr)
+            << "made at the first registration";
         EXPECT_TRUE(player()->classRegistries().registerClass("Scoop", cone));
         EXPECT_EQ(player()->findRegisteredClass("Scoop"), cone);
     }

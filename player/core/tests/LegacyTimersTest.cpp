@@ -79,8 +79,8 @@ private:
 
 TEST_F(LegacyTimersTest, AnIntervalCallsItsFunctionWithTheExtraArgumentsUntilCleared)
 {
-    const int32_t id = idOf(timerCall(
-        PlayerLegacyTimers::kSetInterval, { object(function), string("0"), string("a"), ScriptAtom::integer(2) }));
+    const int32_t id = idOf(timerCall(PlayerLegacyTimers::kSetInterval,
+        { object(function), string("0"), string("a"), ScriptAtom::integer(2) }));
     ASSERT_EQ(id, 1);
     passes(3);
     ASSERT_EQ(s_seen.size(), 3u);
@@ -98,8 +98,8 @@ TEST_F(LegacyTimersTest, AnIntervalCallsItsFunctionWithTheExtraArgumentsUntilCle
 
 TEST_F(LegacyTimersTest, ATimeoutCallsAMethodByNameOnce)
 {
-    const int32_t id = idOf(
-        timerCall(PlayerLegacyTimers::kSetTimeout, { object(holder), string("tick"), number(0), string("x") }));
+    const int32_t id = idOf(timerCall(
+        PlayerLegacyTimers::kSetTimeout, { object(holder), string("tick"), number(0), string("x") }));
     ASSERT_GT(id, 0);
     passes(3);
     ASSERT_EQ(s_seen.size(), 1u);
@@ -139,7 +139,8 @@ TEST_F(LegacyTimersTest, ClearingATimerOfAnotherDomainIsRefused)
     VHgc::GCRoot contextsOld(gc(), &older, sizeof older);
 
     player()->setCurrentSecurityContext(a);
-    const int32_t guarded = idOf(timerCall(PlayerLegacyTimers::kSetInterval, { object(function), number(0) }));
+    const int32_t guarded
+        = idOf(timerCall(PlayerLegacyTimers::kSetInterval, { object(function), number(0) }));
     player()->setCurrentSecurityContext(older);
     const int32_t open = idOf(timerCall(PlayerLegacyTimers::kSetInterval, { object(function), number(0) }));
     ASSERT_GT(guarded, 0);

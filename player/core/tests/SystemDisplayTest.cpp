@@ -55,7 +55,8 @@ TEST_F(SystemDisplayTest, TheCacheCountsItAndPurgesItOnlyBetweenUses)
 {
     BitmapCache& cache = player()->bitmapCache();
     const SRECT rect { 0, 40, 0, 30 };
-    PlayerSystemDisplay::SystemDisplay* display = player()->systemDisplay().acquireSystemDisplay(view, rect, kSurface32Opaque);
+    PlayerSystemDisplay::SystemDisplay* display
+        = player()->systemDisplay().acquireSystemDisplay(view, rect, kSurface32Opaque);
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(cache.count(kDisplayKind), 1);
     EXPECT_EQ(cache.totalSize(kDisplayKind), display->surface->byteSize());
@@ -67,14 +68,16 @@ TEST_F(SystemDisplayTest, TheCacheCountsItAndPurgesItOnlyBetweenUses)
 
     // A smaller use takes the same display again, as the newest entry.
     cache.setFrame(cache.frame() + 5);
-    EXPECT_EQ(player()->systemDisplay().acquireSystemDisplay(view, SRECT { 0, 20, 0, 10 }, kSurface32Opaque), display);
+    EXPECT_EQ(player()->systemDisplay().acquireSystemDisplay(view, SRECT { 0, 20, 0, 10 }, kSurface32Opaque),
+        display);
     EXPECT_EQ(display->cacheItem->stamp(), cache.frame()) << "touched";
     player()->systemDisplay().releaseSystemDisplayUse();
 
     cache.purgeOlderThan(BitmapCache::kPurgeAll);
     EXPECT_EQ(cache.count(kDisplayKind), 0) << "between uses it may go";
     EXPECT_EQ(cache.totalSize(kDisplayKind), 0u);
-    PlayerSystemDisplay::SystemDisplay* again = player()->systemDisplay().acquireSystemDisplay(view, rect, kSurface32Opaque);
+    PlayerSystemDisplay::SystemDisplay* again
+        = player()->systemDisplay().acquireSystemDisplay(view, rect, kSurface32Opaque);
     ASSERT_NE(again, nullptr) << "made anew";
     EXPECT_EQ(cache.count(kDisplayKind), 1);
 }

@@ -63,7 +63,8 @@ ScriptAtom CapabilitiesClass::capability(const char* name)
         if (capabilities) {
             setCapabilityDefaults(capabilities);
             CapabilityRecord(*player).applyTo(*player, capabilities);
-            setPlatformCapabilityProperties(*player, capabilities, player->capabilities().capabilityQMVVersion());
+            setPlatformCapabilityProperties(
+                *player, capabilities, player->capabilities().capabilityQMVVersion());
         }
     }
     ScriptAtom value;

@@ -615,7 +615,8 @@ bool DisplayObjectObject::_hitTest(
         playerToplevel()->checkNull(other, "hitTestObject");
         if (!m_node || !other->node())
             return false;
-        return rectsMeet(player->coordinates().getBoundsOnStage(m_node), player->coordinates().getBoundsOnStage(other->node()));
+        return rectsMeet(player->coordinates().getBoundsOnStage(m_node),
+            player->coordinates().getBoundsOnStage(other->node()));
     }
     if (!m_node)
         return false;

@@ -101,7 +101,8 @@ void advanceAll(CorePlayer* player)
     player->reapRetiredTimelines();
     PlayerThreadRegistry::ThreadWalk walk(player);
     for (uint32_t slot = 1; slot < player->threadRegistry().threadSlots(); ++slot)
-        if (ScriptThread* thread = player->threadRegistry().threadAt(slot); thread && thread != player->rootMovie())
+        if (ScriptThread* thread = player->threadRegistry().threadAt(slot);
+            thread && thread != player->rootMovie())
             thread->advanceFrame();
 }
 

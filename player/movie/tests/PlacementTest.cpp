@@ -2,8 +2,8 @@
 // instances they make, on writer movies: defaults, moves, the depth rules
 // by version, sprites' first frames, removals and the rebuild of a
 // backward seek.
-#include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/core/legacy/PlayerMovieFactories.h"
+#include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/PlaceInfo.h"
 #include "player/movie/tests/TimelineSupport.h"
 #include "tools/movie/BitWriter.h"

@@ -1,6 +1,6 @@
 // tools/telemetry/script/TelemetryClass.cpp
-#include "tools/debug/PlayerTelemetryPart.h"
 #include "tools/telemetry/script/TelemetryClass.h"
+#include "tools/debug/PlayerTelemetryPart.h"
 
 #include "gen/errors/ErrorIds.h"
 #include "net/access/SecurityContext.h"

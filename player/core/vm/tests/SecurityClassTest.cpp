@@ -152,7 +152,8 @@ TEST_F(SecurityClassTest, LoadPolicyFileAsksForOneMoreFile)
     EXPECT_EQ(asMovie("http://a.example.test/m.qmv", 10,
                   [&](PlayerToplevel* top, SecurityContext*) {
                       callByDispatchId(top, security(top), SecurityDispatch::class_loadPolicyFile, text(""));
-                      EXPECT_TRUE(player()->policyFiles().policyFileManager()->files().empty()) << "empty asks for nothing";
+                      EXPECT_TRUE(player()->policyFiles().policyFileManager()->files().empty())
+                          << "empty asks for nothing";
                       callByDispatchId(top, security(top), SecurityDispatch::class_loadPolicyFile,
                           text("http://b.example.test/api/policy.xml"));
                   })

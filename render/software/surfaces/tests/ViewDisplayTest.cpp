@@ -1,7 +1,7 @@
 // The view's display surface: when contexts are made, in which mode, when
 // they are dropped and made again, and what one frame paints and presents.
-#include "player/core/SystemDisplay.h"
 #include "player/core/PlayerSystemDisplay.h"
+#include "player/core/SystemDisplay.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
@@ -311,12 +311,14 @@ TEST_F(ViewDisplayTest, TheSystemDisplayIsMadeByTheViewAndKeptWhileItFits)
     EXPECT_EQ(player()->systemDisplay().acquireSystemDisplay(&view(), SRECT { 0, 10, 0, 10 }, 1), nullptr)
         << "without a context the view makes no surface";
     view().render();
-    PlayerSystemDisplay::SystemDisplay* display = player()->systemDisplay().acquireSystemDisplay(&view(), SRECT { 0, 40, 0, 30 }, 1);
+    PlayerSystemDisplay::SystemDisplay* display
+        = player()->systemDisplay().acquireSystemDisplay(&view(), SRECT { 0, 40, 0, 30 }, 1);
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(display->surface->width(), 40);
     EXPECT_GT(display->surface->lockCount(), 0) << "locked for the CPU";
     EXPECT_TRUE(player()->systemDisplay().systemDisplayInUse());
-    EXPECT_EQ(player()->systemDisplay().acquireSystemDisplay(&view(), SRECT { 0, 4, 0, 3 }, 1), nullptr) << "in use";
+    EXPECT_EQ(player()->systemDisplay().acquireSystemDisplay(&view(), SRECT { 0, 4, 0, 3 }, 1), nullptr)
+        << "in use";
     player()->systemDisplay().releaseSystemDisplayUse();
     PixelSurface* first = display->surface.get();
     display = player()->systemDisplay().acquireSystemDisplay(&view(), SRECT { 5, 25, 0, 30 }, 1);

@@ -3,8 +3,8 @@
 // made 3D, laid out before the calc pass and drawn as its projected polygon,
 // its surface sampled in perspective; the pixels are checked against the
 // eye ray through each pixel meeting the card's plane.
-#include "player/display/BlendMode.h"
 #include "player/core/legacy/PlayerCoordinates.h"
+#include "player/display/BlendMode.h"
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/SurfaceTransform3D.h"
 #include "render/bitmap/core/tests/QuietCompositor.h"
