@@ -2046,8 +2046,8 @@ private:
     uint32_t m_timerJitter = 0;
 
     friend class StringRep16;
-    // The factories reach the debugger and the policy files as the
-    // player's own code does.
+    // A factory asks whether the player still has its debugger, which
+    // debugger() takes for granted.
     friend class PlayerMovieFactories;
     // The pacing counts the frames it skips and clears the frame counts
     // with its statistics.
