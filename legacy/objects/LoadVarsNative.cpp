@@ -14,6 +14,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
 #include "player/core/net/MultipartBodyCheck.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/net/URLRequest.h"
 #include "runtime/gc/SystemAlloc.h"
 
@@ -190,7 +191,7 @@ bool transfer(LegacyNativeCall& call, uint64_t method)
     check->setCompletion([player, held](UrlStreamSecurity& done, int32_t verdict) {
         policyCheckDone(player, *held, done, verdict);
     });
-    player->checkRequestPolicy(std::move(check));
+    player->policyFiles().checkRequestPolicy(std::move(check));
     return true;
 }
 

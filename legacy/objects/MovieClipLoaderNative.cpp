@@ -16,6 +16,7 @@
 #include "player/core/SecurityContextScope.h"
 #include "player/core/base/VexaString.h"
 #include "player/core/net/LegacyMemberCall.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -183,7 +184,7 @@ bool loadClip(LegacyNativeCall& call, LegacyScriptObject* loader)
     pending->setCompletion([player, held](UrlStreamSecurity& done, int32_t verdict) {
         continueLegacyClipLoad(player, *held, done, verdict);
     });
-    player->checkRequestPolicy(std::move(pending));
+    player->policyFiles().checkRequestPolicy(std::move(pending));
     return true;
 }
 
@@ -328,7 +329,7 @@ void policyResolverNative(LegacyNativeCall& call)
     check->setCompletion([player, wait, url](UrlStreamSecurity& done, int32_t verdict) {
         reportLegacyResolve(player, wait->handle ? wait->handle->weakObject() : nullptr, url, done, verdict);
     });
-    player->checkRequestPolicy(std::move(check));
+    player->policyFiles().checkRequestPolicy(std::move(check));
 }
 
 void reportLegacyResolve(CorePlayer* player, LegacyScriptObject* object, const std::string& url,

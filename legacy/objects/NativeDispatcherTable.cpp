@@ -7,6 +7,7 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/LegacySound.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/legacy/PlayerLegacyTimers.h"
 #include "player/core/platform/LegacyCapabilities.h"
 
 #include <array>
@@ -74,8 +75,8 @@ void inertNative(LegacyNativeCall&)
 // setInterval (0), clearInterval (1) and setTimeout (2).
 void intervalTimerNative(LegacyNativeCall& call)
 {
-    if (call.methodId <= CorePlayer::kSetTimeout)
-        call.player->legacyTimerNative(call, int(call.methodId));
+    if (call.methodId <= PlayerLegacyTimers::kSetTimeout)
+        call.player->legacyTimers().legacyTimerNative(call, int(call.methodId));
 }
 
 constexpr std::array<NativeDispatcherEntry, 68> kRows { {

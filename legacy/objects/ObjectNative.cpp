@@ -7,6 +7,7 @@
 #include "legacy/objects/NativeDispatcherTable.h"
 #include "legacy/objects/TessicStack.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/legacy/PlayerClassRegistry.h"
 #include "runtime/gc/SystemAlloc.h"
 
 namespace {
@@ -51,7 +52,8 @@ void registerClass(LegacyNativeCall& call)
         VHgc::systemFree(name);
         return;
     }
-    const bool done = call.player->registerClass(name, unregister ? nullptr : classValue.objectValue());
+    const bool done
+        = call.player->classRegistries().registerClass(name, unregister ? nullptr : classValue.objectValue());
     VHgc::systemFree(name);
     call.result = ScriptAtom::boolean(done);
 }

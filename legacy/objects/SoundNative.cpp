@@ -20,6 +20,8 @@
 #include "net/access/SecurityContext.h"
 #include "net/access/UrlStreamSecurity.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/legacy/PlayerMovieFactories.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/net/URLRequest.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
@@ -171,7 +173,7 @@ bool resolveControlled(LegacyNativeCall& call, const LegacySound& record, Contro
     out.context = player->rootMovie() ? player->rootMovie()->securityContext() : nullptr;
     // A loaded sound plays through its own timeline, whose transform is
     // the Sound's alone.
-    if (ScriptPlayer* timeline = player->soundLoadTimeline(record.loadId)) {
+    if (ScriptPlayer* timeline = player->movieFactories().soundLoadTimeline(record.loadId)) {
         out.timeline = timeline;
         out.transform = &timeline->getSoundStreamState().transform;
         out.context = nullptr;
@@ -368,7 +370,7 @@ void loadSound(LegacyNativeCall& call, LegacyScriptObject* self, LegacySound& re
     const bool streaming = call.argumentCount == 2 && player->valueToBoolean(call.arguments[1].resolved());
     const int32_t flags = streaming ? kStreamingLoadFlags : kLoadFlags;
     // The earlier load ends: its timeline goes, its data would find none.
-    player->closeSoundLoad(record.loadId);
+    player->movieFactories().closeSoundLoad(record.loadId);
     record.resetId3();
     record.loadId = nextLoadId();
     installSoundProperties(self);
@@ -395,7 +397,7 @@ void loadSound(LegacyNativeCall& call, LegacyScriptObject* self, LegacySound& re
     check->setCompletion([player, request](UrlStreamSecurity& done, int32_t verdict) {
         continueLegacySoundLoad(player, *request, done, verdict);
     });
-    player->checkRequestPolicy(std::move(check));
+    player->policyFiles().checkRequestPolicy(std::move(check));
 }
 
 } // namespace legacysound
@@ -426,7 +428,7 @@ void releaseLegacySound(LegacyScriptObject* object, void* data)
         return;
     // Its loading timeline goes first: it names the object.
     if (CorePlayer* player = object ? object->player() : nullptr)
-        player->closeSoundLoad(record->loadId);
+        player->movieFactories().closeSoundLoad(record->loadId);
     // The channels may outlive the object: they forget it before it goes.
     for (SoundChannelRef& ref : record->channels)
         if (CSoundChannel* channel = ref.get())

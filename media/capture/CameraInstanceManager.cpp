@@ -10,6 +10,7 @@
 #include "legacy/objects/ScriptAtom.h"
 #include "media/capture/PlatformCameraManager.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerNetworkServices.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/platform/PlayerSettings.h"
 
@@ -55,7 +56,7 @@ CameraInstanceManager::~CameraInstanceManager()
 
 CameraInstanceManager& CameraInstanceManager::of(CorePlayer* player)
 {
-    std::unique_ptr<CorePlayer::CaptureInstanceList>& slot = player->captureInstances();
+    std::unique_ptr<CorePlayer::CaptureInstanceList>& slot = player->networkServices().captureInstances();
     if (!slot)
         slot = std::make_unique<CameraInstanceManager>(player);
     return static_cast<CameraInstanceManager&>(*slot);

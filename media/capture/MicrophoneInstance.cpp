@@ -11,6 +11,7 @@
 #include "media/sound/StreamAudioPlayer.h"
 #include "media/stream/netstream/NetStream.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerNetworkServices.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "player/events/natives/EventDispatcherObject.h"
@@ -304,7 +305,7 @@ MicrophoneInstanceManager::~MicrophoneInstanceManager()
 
 MicrophoneInstanceManager& MicrophoneInstanceManager::of(CorePlayer* player)
 {
-    std::unique_ptr<CorePlayer::CaptureInstanceList>& slot = player->microphoneInstances();
+    std::unique_ptr<CorePlayer::CaptureInstanceList>& slot = player->networkServices().microphoneInstances();
     if (!slot)
         slot = std::make_unique<MicrophoneInstanceManager>(player);
     return static_cast<MicrophoneInstanceManager&>(*slot);

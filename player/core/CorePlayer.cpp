@@ -25,7 +25,10 @@
 #include "player/core/GradRampHashTable.h"
 #include "player/core/IntervalMgr.h"
 #include "player/core/PendingCall.h"
+#include "player/core/PlayerFonts.h"
 #include "player/core/PlayerNetworkServices.h"
+#include "player/core/PlayerPacing.h"
+#include "player/core/PlayerSystemDisplay.h"
 #include "player/core/ShaderJobService.h"
 #include "player/core/SoundCompletion.h"
 #include "player/core/SoundMixPlayer.h"
@@ -36,21 +39,33 @@
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/base/VexaString.h"
+#include "player/core/legacy/PlayerClassRegistry.h"
+#include "player/core/legacy/PlayerCoordinates.h"
+#include "player/core/legacy/PlayerLegacyTimers.h"
+#include "player/core/legacy/PlayerMovieFactories.h"
+#include "player/core/legacy/PlayerObjectReaders.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/net/NetMonitor.h"
+#include "player/core/net/PlayerPolicyFiles.h"
+#include "player/core/net/PlayerPreloads.h"
 #include "player/core/net/PlayerSecurityHost.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/ChunkAllocator.h"
+#include "player/core/platform/PlayerCapabilities.h"
 #include "player/core/platform/PlayerMemoryObserver.h"
+#include "player/core/platform/PlayerRasterCaches.h"
 #include "player/core/platform/PlayerRegistry.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "player/core/platform/SignedLibraryCache.h"
 #include "player/core/platform/ThreadList.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListManager.h"
+#include "player/display/PlayerRebuilds.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/display/SObject.h"
 #include "player/display/ScriptThreadList.h"
 #include "player/input/MouseState.h"
+#include "player/input/PlayerDrag.h"
 #include "player/input/TouchInput.h"
 #include "player/input/VexaKey.h"
 #include "player/movie/ScriptPlayer.h"
@@ -61,6 +76,7 @@
 #include "runtime/gc/platform/MonotonicClock.h"
 #include "tools/debug/DoActionsManager.h"
 #include "tools/debug/PlayerDebugger.h"
+#include "tools/debug/PlayerTelemetryPart.h"
 #include "tools/telemetry/PlayerTelemetry.h"
 #include "tools/telemetry/Telemetry.h"
 
@@ -167,6 +183,25 @@ CorePlayer::CorePlayer(GC* gc)
     , m_displayLists(std::make_unique<DisplayListManager>())
     , m_debugger(std::make_unique<PlayerDebugger>())
 {
+    // The parts first, so that every later step may reach them: their
+    // constructors only keep the player.
+    m_threadRegistry = std::make_unique<PlayerThreadRegistry>();
+    m_fonts = std::make_unique<PlayerFonts>(*this);
+    m_networkServices = std::make_unique<PlayerNetworkServices>();
+    m_classRegistries = std::make_unique<PlayerClassRegistry>(*this);
+    m_preloads = std::make_unique<PlayerPreloads>(*this);
+    m_rebuilds = std::make_unique<PlayerRebuilds>(*this);
+    m_capabilities = std::make_unique<PlayerCapabilities>(*this);
+    m_objectReaders = std::make_unique<PlayerObjectReaders>(*this);
+    m_legacyTimers = std::make_unique<PlayerLegacyTimers>(*this);
+    m_drag = std::make_unique<PlayerDrag>(*this);
+    m_coordinates = std::make_unique<PlayerCoordinates>(*this);
+    m_telemetryPart = std::make_unique<PlayerTelemetryPart>(*this);
+    m_movieFactories = std::make_unique<PlayerMovieFactories>(*this);
+    m_policyFilesPart = std::make_unique<PlayerPolicyFiles>(*this);
+    m_rasterCaches = std::make_unique<PlayerRasterCaches>();
+    m_pacing = std::make_unique<PlayerPacing>(*this);
+    m_systemDisplay = std::make_unique<PlayerSystemDisplay>(*this);
     m_debugger->attachPlayer(this);
     m_doActions = std::make_unique<DoActionsManager>(this);
     m_memoryObserver = std::make_unique<PlayerMemoryObserver>(this);
@@ -229,17 +264,12 @@ CorePlayer::CorePlayer(CTGlobals* globals, GC* gc)
     globals->registry()->registerPlayer(this);
     globals->registry()->reportPlayerActivity();
     m_timersOn60HzGrid = globals->config().limitFramerate;
-    setupTelemetry();
+    m_telemetryPart->setupTelemetry();
 }
 
 DisplayList* CorePlayer::mainDisplayList() const
 {
     return m_displayLists->mainDisplayList();
-}
-
-SObject* CorePlayer::dropTarget() const
-{
-    return m_mouse->dropTarget();
 }
 
 uint32_t CorePlayer::getInputMode()
@@ -259,8 +289,8 @@ CorePlayer::~CorePlayer()
     // The network watch ends before anything it posts to goes.
     m_networkDetector.reset();
     // The records hold weak handles through the collector: they go first.
-    m_socketRecords.reset();
-    m_localConnections.reset();
+    m_networkServices->socketRecords().reset();
+    m_networkServices->localConnections().reset();
     // Its engines tell their objects it is gone, so their finalizers skip it.
     m_fileReferences.reset();
     m_playDepth = 0;
@@ -268,11 +298,11 @@ CorePlayer::~CorePlayer()
     if (!m_cleanedUp)
         cleanup();
     // Threads leave the registry as they go, so they go before it.
-    m_loadingMovies.clear();
-    m_soundLoads.clear();
-    m_closedSoundLoads.clear();
-    m_pendingLevels.clear();
-    m_preloadedMovies.clear();
+    m_movieFactories->m_loadingMovies.clear();
+    m_movieFactories->m_soundLoads.clear();
+    m_movieFactories->m_closedSoundLoads.clear();
+    m_movieFactories->m_pendingLevels.clear();
+    m_preloads->m_preloadedMovies.clear();
     m_rootMovie.reset();
     // A timeline's teardown may start a collection whose sweep ends more
     // of them: the list is emptied before any goes.
@@ -285,7 +315,7 @@ CorePlayer::~CorePlayer()
     discardSoundCompletions();
     m_signedLibraryCache.reset();
     m_settings.reset();
-    freeRasterAllocators();
+    m_rasterCaches->freeRasterAllocators();
     if (m_globals) {
         m_globals->registry()->unregisterPlayer(this);
         m_globals->release();

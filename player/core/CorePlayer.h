@@ -14,10 +14,18 @@
 // Each operation is defined in the file of its topic: CorePlayer.cpp (the
 // object and its fields), CorePlayerVersion.cpp, CorePlayerAccess.cpp,
 // CorePlayerObjects.cpp, CorePlayerNumbers.cpp, and in legacy/ the string
-// table, conversions, target paths, properties, variables, calls,
-// coordinates and object readers (CorePlayer<Topic>.cpp); the conversions
-// of legacy arguments in legacy/objects/LegacyValueConversions.cpp; the run
-// point of queued actions in tools/debug/CorePlayerDoActions.cpp.
+// table, conversions, target paths, properties, variables, calls and
+// display properties (CorePlayer<Topic>.cpp); the conversions of legacy
+// arguments in legacy/objects/LegacyValueConversions.cpp; the run point of
+// queued actions in tools/debug/CorePlayerDoActions.cpp.
+//
+// A subsystem with state and operations of its own is a part of its own
+// type (the fonts, the telemetry, the pacing, the thread registry, ...),
+// declared in its own header beside its implementation and reached through
+// one accessor (fonts(), telemetry(), ...): only the files that use a part
+// include its header. The constructor makes every part first; each is held
+// where its members stood, so that it goes at the same point of the
+// teardown.
 //
 // The player and everything it holds are used on the player's thread only.
 #pragma once
@@ -32,7 +40,6 @@
 #include "net/access/NetworkDetector.h"
 #include "net/access/URLStreamConsumer.h"
 #include "player/core/PlacedTimelines.h"
-#include "player/core/RunningAverage.h"
 #include "player/display/DisplayGeometry.h"
 
 #include <array>
@@ -59,14 +66,11 @@ class TvmCore;
 } // namespace tvmplus
 
 namespace fontengine {
-struct FontFileAccessor;
 struct FontInstance;
 } // namespace fontengine
 
 namespace telemetry {
 class MemoryTelemetrySampler;
-class PlayerTelemetry;
-class PlayerTelemetryHost;
 class TelemetrySampler;
 } // namespace telemetry
 
@@ -138,13 +142,28 @@ struct SPOINT;
 struct SRECT;
 class BitmapCache;
 class BitmapCacheItem;
-class ChunkAllocator;
 class DisplayListManager;
 class GameInput;
-class GradRampHashTable;
 struct MouseState;
 class DoActionsManager;
+class PlayerCapabilities;
+class PlayerClassRegistry;
+class PlayerCoordinates;
 class PlayerDebugger;
+class PlayerDrag;
+class PlayerFonts;
+class PlayerLegacyTimers;
+class PlayerMovieFactories;
+class PlayerNetworkServices;
+class PlayerObjectReaders;
+class PlayerPacing;
+class PlayerPolicyFiles;
+class PlayerPreloads;
+class PlayerRasterCaches;
+class PlayerRebuilds;
+class PlayerSystemDisplay;
+class PlayerTelemetryPart;
+class PlayerThreadRegistry;
 class ScriptThreadList;
 class ShaderJobService;
 class TessicStack;
@@ -165,19 +184,10 @@ class SocketRecordList;
 struct SystemDisplay;
 class TelemetrySink;
 struct GestureEventData;
-struct GradientRampKey;
 struct SoundXform;
 struct TouchEventData;
 struct VexaKey;
 
-// A backward seek's replay of node's children (CorePlayer::beginRebuild).
-struct RebuildRecord {
-    SObject* node;
-    SObject* holder; // the old children, kept reachable while aside
-};
-
-class SocketTransport;
-class Telemetry;
 class CorePlayer : public URLStreamHooks, public NetworkChangeListener {
 public:
     // The player of gc; its constructor needs the collector entered.
@@ -210,12 +220,8 @@ public:
     SignedLibraryCache* signedLibraryCache() const { return m_signedLibraryCache.get(); }
     // Replaces the cache (a test gives one in a directory of its own).
     void setSignedLibraryCache(std::unique_ptr<SignedLibraryCache> cache);
-    // The font of id (CorePlayerFonts.cpp): the platform's, else the font
-    // engine's built-in fallback (one glyph, a .notdef box), opened on first
-    // need and kept until the player goes; null only when the engine cannot
-    // open it. The fonts are the platform's and the player's: never closed
-    // by the caller.
-    fontengine::FontInstance* getFontForId(int32_t id);
+    // The player's fonts by id (player/core/PlayerFonts.h).
+    PlayerFonts& fonts() { return *m_fonts; }
     // The platform's font object for id; null (the default) when it has
     // none.
     virtual fontengine::FontInstance* platformFontForId(int32_t /*id*/) { return nullptr; }
@@ -501,15 +507,8 @@ public:
     void popActionFrame();
     uint16_t contextSwitchCount() const { return m_contextSwitches; }
 
-    // --- Timers of the older generation (legacy/CorePlayerTimers.cpp) ---------------
-    // setInterval (mode 0), clearInterval (1) and setTimeout (2) on the
-    // player's interval timers: setInterval(function, interval, args...) or
-    // setInterval(object, "method", interval, args...) answer the new
-    // timer's id (nothing without enough arguments or access to the
-    // target); clearInterval(id) finishes the timer unless its content may
-    // not be reached from the caller's.
-    void legacyTimerNative(LegacyNativeCall& call, int mode);
-    enum : int { kSetInterval = 0, kClearInterval = 1, kSetTimeout = 2 };
+    // --- Timers of the older generation (legacy/PlayerLegacyTimers.h) ----------------
+    PlayerLegacyTimers& legacyTimers() { return *m_legacyTimers; }
 
     // --- Flags ----------------------------------------------------------------------
     // Raised while the player reads state that a frame must not change
@@ -614,19 +613,9 @@ public:
     // "Function" when callable, else the dotted path under the global
     // object of its "__constructor__", or "Object".
     ScriptAtom legacyClassName(LegacyScriptObject* object);
-    // Object.registerClass: classObject for symbol name, or with null the
-    // registration is dropped; false when the name cannot be kept.
-    bool registerClass(const char* name, LegacyScriptObject* classObject);
-    // The current context's registry, made when create and missing.
-    RegisteredClassTable* classRegistry(bool create);
-    // The current context's registry, or null before its first
-    // registration. Each security domain has its own: one domain's
-    // registerClass changes nothing another constructs. Code without a
-    // context (or whose context has no domain record) shares the player's.
-    RegisteredClassTable* getClassRegistry() { return classRegistry(false); }
-    // A context's registry as classRegistry finds it for code of that
-    // context (null: code without one).
-    RegisteredClassTable* classRegistryOf(SecurityContext* context, bool create);
+    // The registered classes by security domain
+    // (player/core/legacy/PlayerClassRegistry.h).
+    PlayerClassRegistry& classRegistries() { return *m_classRegistries; }
     // A preload movie's context shares the registry of the root it stood
     // in for while it loaded (nothing outside preloadMovies).
     void sharePreloadClassRegistry(SecurityContext* context);
@@ -793,29 +782,9 @@ public:
     virtual const char* boundFieldText(const std::string& path);
 
     // --- Coordinates and legacy display properties (legacy/CorePlayerCoordinates.cpp) ------
-    // Stage point (twips) into node space, and back; viaStage adds the
-    // display list's stage matrix.
-    void globalToLocal(SObject* node, SPOINT& point, bool viaStage);
-    void localToGlobal(SObject* node, SPOINT& point, bool viaStage);
-    // The bounds of node and its subtree in stage twips (without the stage
-    // matrix); empty when the subtree has none (CorePlayerBounds.cpp).
-    SRECT getBoundsOnStage(SObject* node);
-    // local (twips of node's space) in stage twips, mapped as
-    // getBoundsOnStage maps the node's bounds.
-    SRECT localRectOnStage(SObject* node, const SRECT& local);
-    void localToGlobalFloat(SObject* node, float& x, float& y, bool viaStage);
-    // The nearest node at or above node drawn with a 3D transform, with
-    // *toIt the matrix from node's space into that node's; null when there
-    // is none.
-    SObject* nearest3DSpace(SObject* node, MATRIX* toIt);
-    // A rectangle of a 3D node's space (twips) as the eye sees it, in the
-    // display list's root space (twips, without the stage matrix): the
-    // bounds of its projection, cut at the near plane; zero bounds when it
-    // lies wholly behind it, empty when seen edge-on.
-    SRECT projectRectFrom3D(SObject* node3D, const SRECT& rect);
-    // A stage point (twips, as floats) into node space; unchanged when the
-    // node's matrix has no inverse.
-    void globalToLocalFloat(SObject* node, float& x, float& y, bool viaStage);
+    // Points and rectangles between node and stage space
+    // (player/core/legacy/PlayerCoordinates.h).
+    PlayerCoordinates& coordinates() { return *m_coordinates; }
     double getLegacyDisplayProperty(SObject* node, int index);
     // The pointer position on the stage, in twips.
     SPOINT& pointerPosition() { return *m_pointer; }
@@ -827,34 +796,8 @@ public:
     // clip becomes a clip reference), mode 1 stores value; both answer it.
     ScriptAtom actionContextValueAccessor(int mode, ScriptAtom value);
 
-    // --- Geometry, array and filter-list readers (legacy/CorePlayerObjectReaders.cpp) -----
-    // "x", "y", "width", "height": the integer parts of x and y, and of
-    // width + x and height + y summed as numbers; false for a non-object or
-    // a missing property.
-    bool rectFromObject(ScriptAtom value, SRECT* out);
-    bool pointFromObject(ScriptAtom value, int32_t* x, int32_t* y);
-    // a, b, c, d (as 16.16) and tx, ty (pixels, as twips) over the
-    // identity; a missing property fails, leaving what was set.
-    bool matrixFromObject(ScriptAtom value, MATRIX* out);
-    // The native matrix of a legacy Matrix object (native kind 37).
-    bool matrixFromLegacyMatrix(ScriptAtom value, MATRIX* out);
-    // A new array of the first count elements (-1: "length") of an
-    // array-like object, objects replaced by their numbers; answers the
-    // count, or -1 (the value then undefined) when the source dies meanwhile
-    // or either object is missing.
-    int32_t copyArrayAsNumbers(ScriptAtom& value, int32_t count);
-    // The same with count 0 meaning "length".
-    void copyArrayAsNumbersOrLength(ScriptAtom& value, int32_t count);
-    // A new object with each listed property the source has, as a number.
-    void copyNamedNumbers(ScriptAtom& value, const char* const* names, int32_t count);
-    void copyRectNumbers(ScriptAtom& value);
-    void copyPointNumbers(ScriptAtom& value);
-    void copyMatrixNumbers(ScriptAtom& value);
-    // The file-type list for browsing: elements that are objects become new
-    // objects with "description" and "extension" (both or neither) and
-    // "macType", as texts of converter.
-    void copyFileTypeFilter(CorePlayer* converter, ScriptAtom& value);
-    static constexpr uint8_t kKindLegacyMatrix = 37;
+    // --- Geometry, array and filter-list readers (legacy/PlayerObjectReaders.h) -----------
+    PlayerObjectReaders& objectReaders() { return *m_objectReaders; }
 
     // --- Levels and the display list ------------------------------------------------------
     // The top node of the main display list; level roots sit below it at a
@@ -1079,19 +1022,11 @@ public:
     CTFileManager* getFileSystem() const { return m_fileManager.get(); }
     CTFileManager* applicationFileManager() const { return m_applicationFileManager.get(); }
 
-    // --- Telemetry (tools/debug/CorePlayerTelemetry.cpp) ---------------------------------
-    // Where telemetry is sent, read at construction from the telemetry
-    // configuration; an empty address means telemetry is off.
-    const std::string& telemetryAddress() const { return m_telemetryAddress; }
-    int32_t telemetryPort() const { return m_telemetryPort; }
+    // --- Telemetry (tools/debug/PlayerTelemetryPart.h) ---------------------------------
+    // The stream, the metrics and the tag sink; the address is read at
+    // construction from the telemetry configuration.
+    PlayerTelemetryPart& telemetry() { return *m_telemetryPart; }
     using TelemetrySink = ::TelemetrySink; // player/core/TelemetrySink.h
-    TelemetrySink* telemetrySink() const { return m_telemetrySink; }
-    void setTelemetrySink(TelemetrySink* sink) { m_telemetrySink = sink; }
-    // The stream to the configured host, null without an address (or once
-    // the player has shut it down).
-    Telemetry* telemetryStream() const { return m_telemetry.get(); }
-    // The player's metrics on that stream (null without one).
-    telemetry::PlayerTelemetry* playerTelemetry() const { return m_playerTelemetry.get(); }
     // Which kind of movie the debugger serves: 2 until the first
     // EnableDebugger2 tag decides, then 1 for TX3 content and 0 for legacy.
     int32_t debuggerMode() const { return m_debuggerMode; }
@@ -1170,18 +1105,9 @@ public:
     void setServicingTimers(bool flag) { m_servicingTimers = flag; }
 
     // --- Timeline threads (player/display/CorePlayerThreads.cpp) ----------------------
-    // The registry of the player's timeline threads, in registration order.
-    // Slot 0 is never given to a thread: a thread's stored index 0 means
-    // not registered.
-    void registerThread(ScriptThread* thread);
-    void unregisterThread(ScriptThread* thread);
-    // The timeline threads whose stream sound plays; a thread joins when its
-    // stream starts and leaves when it stops (ScriptThread::stopStreamSound)
-    // or leaves the registry.
-    std::vector<ScriptThread*>& streamSoundThreads() { return m_streamSoundThreads; }
-    // Every thread of that list stops its stream sound.
-    void stopStreamSounds();
-    int32_t threadCount() const { return m_threadCount; }
+    // The registry of the player's timeline threads, its walks and the
+    // stream-sound threads (player/display/PlayerThreadRegistry.h).
+    PlayerThreadRegistry& threadRegistry() { return *m_threadRegistry; }
     // Fires a global mouse or key clip event on every registered clip, the
     // last registered first. With the restricted-broadcast setting on, the
     // five input events reach only clips whose object's security context is
@@ -1191,35 +1117,6 @@ public:
     bool broadcastClipEvent(uint32_t event, bool runNow);
     bool restrictedBroadcast() const { return m_restrictedBroadcast; }
     void setRestrictedBroadcast(bool flag) { m_restrictedBroadcast = flag; }
-    // One past the last slot (slot 0 included).
-    uint32_t threadSlots() const;
-    ScriptThread* threadAt(uint32_t slot) const;
-    // The frame driver's walk passes an idle thread by without reading it
-    // (ScriptThread::idleInWalk): thousands of stopped clips that left the
-    // display wait there for the collector. The thread keeps its mark
-    // current; the walk sets it again after each advance.
-    void markThreadIdle(uint32_t slot, bool idle);
-    bool threadMarkedIdle(uint32_t slot) const { return slot < m_threadIdle.size() && m_threadIdle[slot]; }
-    // Every mark cleared (a movie's content generation changed, which
-    // idleness depends on): the next walk visits every thread again.
-    void clearThreadIdleMarks();
-    // A walk of the registry: while one is registered the slots stay where
-    // they are (threads that end leave empty slots). When the last walk
-    // ends, the registry is compacted if more than two tenths of its slots
-    // are empty. start is the last slot when the walk began.
-    class ThreadWalk {
-    public:
-        explicit ThreadWalk(CorePlayer* player);
-        ~ThreadWalk();
-        ThreadWalk(const ThreadWalk&) = delete;
-        ThreadWalk& operator=(const ThreadWalk&) = delete;
-        uint32_t start() const { return m_start; }
-
-    private:
-        CorePlayer* m_player;
-        ThreadWalk* m_next;
-        uint32_t m_start;
-    };
     // In each of the four action queues, every entry of the thread loses its
     // thread and code: it keeps its place but never runs.
     void clearThreadFromQueues(ScriptThread* thread);
@@ -1239,7 +1136,7 @@ public:
     // objects at once when placed.
     bool immediateConstruction = false;
 
-    // --- Placement (player/display/CorePlayerPlacement.cpp, CorePlayerRebuild.cpp) -----
+    // --- Placement (player/display/CorePlayerPlacement.cpp, PlayerRebuilds.h) ---------
     // Creates the node of a character instance under parent (null: a root);
     // null when refused (script reordered the children, or a version-6+
     // instance holds the depth).
@@ -1265,17 +1162,8 @@ public:
     // (player/display/buttons/ButtonStates.cpp). Force re-shows the state
     // the node is already in.
     void setButtonState(SObject* node, int state, bool force);
-    // Brackets the replay of a backward seek: begin takes node's children
-    // aside, end merges them with the replayed ones (surviving instances
-    // keep their state, timeline instances the frame lacks go).
-    void beginRebuild(SObject* node);
-    void endRebuild();
-    bool rebuilding() const { return !m_rebuilds.empty(); }
-    // The innermost rebuild under way, null outside one.
-    const RebuildRecord* currentRebuild() const { return m_rebuilds.empty() ? nullptr : &m_rebuilds.back(); }
-    // A field placed by the replay: when the rebuild ends, the edit texts
-    // of its subtree show their variables again.
-    void notePlacedEditTextInRebuild() { m_rebuildPlacedEditText = rebuilding(); }
+    // The replays of backward seeks (player/display/PlayerRebuilds.h).
+    PlayerRebuilds& rebuilds() { return *m_rebuilds; }
     // The timelines of placed sprites belong to the player until their
     // instance is removed or the player goes.
     ScriptThread* adoptThread(std::unique_ptr<ScriptThread> thread);
@@ -1298,7 +1186,7 @@ public:
     // bad tag data sets the abort flag.
     void runFrameActions(ScriptPlayer* movie, int32_t frame);
 
-    // --- Mouse input (player/input/CorePlayerMouse.cpp, CorePlayerDrag.cpp) ----------
+    // --- Mouse input (player/input/CorePlayerMouse.cpp, PlayerDrag.h) ---------------
     // What the view's pointer paths keep between calls.
     MouseState& mouse() { return *m_mouse; }
     // What the script side answers of interactive objects and mouse events;
@@ -1320,22 +1208,9 @@ public:
         kMouseMoveRelative = 11
     };
     bool mouseEvent(DisplayList* list, int kind, int32_t x, int32_t y, int32_t clickCount, bool* prevented);
-    // Drags node with the pointer; bounds (left, top, right, bottom) in
-    // pixels of its parent's space.
-    void startDrag(
-        SObject* node, bool lockCenter, bool hasBounds, double left, double top, double right, double bottom);
-    void stopDrag();
-    // The pointer moved to view pixel point.
-    void updateDrag(SPOINT point);
-    // updateDrag for a node that is 3D or lies below a 3D node: its
-    // translation moves in its parent's plane (at its depth) to where the
-    // eye ray through the pointer meets it. False when nothing on the
-    // chain is 3D.
-    bool dragNode3D(SObject* node, SPOINT point);
-    // The dragged node's drop target from what lies under the pointer.
-    void updateDropTarget();
-    // The node under the pointer when the dragged node was last moved.
-    SObject* dropTarget() const;
+    // Dragging a node with the pointer or a touch point
+    // (player/input/PlayerDrag.h).
+    PlayerDrag& drag() { return *m_drag; }
 
     // --- Touch, gesture and key input (player/input/CorePlayerTouch.cpp,
     // CorePlayerInputModes.cpp) -----------------------------------------------------------
@@ -1345,14 +1220,6 @@ public:
     // event built had its default prevented.
     bool touchEvent(DisplayList* list, const TouchEventData& record, bool* prevented);
     bool gestureEvent(DisplayList* list, const GestureEventData& record, bool* prevented);
-    // Drags node with touch point id (a point in contact); bounds as for
-    // startDrag.
-    void startTouchDrag(int32_t id, SObject* node, bool lockCenter, bool hasBounds, double left, double top,
-        double right, double bottom);
-    void stopTouchDrag(int32_t id);
-    // Touch point id moved to view pixel point: its dragged node follows;
-    // false when the point drags nothing.
-    bool updateTouchDrag(int32_t id, SPOINT point);
     // The platform's multitouch query: the globals' touch-state flag.
     bool multitouchQuery() const;
     // The multitouch input modes: bit 0 touchPoint, bit 1 gesture.
@@ -1458,20 +1325,14 @@ public:
     // The registry of the player's asynchronous objects: the globals', or
     // the process's own for a player without globals.
     ASyncManager* networkObjects();
-    using SocketRecordList = ::SocketRecordList; // player/core/PlayerNetworkServices.h
-    std::unique_ptr<SocketRecordList>& socketRecords() { return m_socketRecords; }
-    using MediaSessionList = ::MediaSessionList; // player/core/PlayerNetworkServices.h
-    std::unique_ptr<MediaSessionList>& mediaSessions() { return m_mediaSessions; }
-    using MediaComponentManager = ::MediaComponentManager; // player/core/PlayerNetworkServices.h
-    std::unique_ptr<MediaComponentManager>& mediaComponents() { return m_mediaComponents; }
-    using CaptureInstanceList = ::CaptureInstanceList; // player/core/PlayerNetworkServices.h
-    std::unique_ptr<CaptureInstanceList>& captureInstances() { return m_captureInstances; }
-    std::unique_ptr<CaptureInstanceList>& microphoneInstances() { return m_microphoneInstances; }
-    // The sessions' transports that closed and wait for their threads; the
-    // sessions' list reaps them.
-    NetConnectionIO*& retiredMediaConnections() { return m_retiredMediaConnections; }
-    using LocalConnectionHost = ::LocalConnectionHost; // player/core/PlayerNetworkServices.h
-    std::unique_ptr<LocalConnectionHost>& localConnections() { return m_localConnections; }
+    // What the network step serves each frame, each kept by its subsystem
+    // (player/core/PlayerNetworkServices.h).
+    PlayerNetworkServices& networkServices() { return *m_networkServices; }
+    using SocketRecordList = ::SocketRecordList;
+    using MediaSessionList = ::MediaSessionList;
+    using MediaComponentManager = ::MediaComponentManager;
+    using CaptureInstanceList = ::CaptureInstanceList;
+    using LocalConnectionHost = ::LocalConnectionHost;
     void dispatchSoundCompletions();
     void startMovieClock();
     bool isReadyToStart();
@@ -1526,36 +1387,22 @@ public:
         Buttons,
     };
 
-    // --- Pacing, adaptation and run statistics (CorePlayerPacing.cpp) ----------------
-    void updateDisplay();
-    void adaptRenderRate();
+    // --- Pacing, adaptation and run statistics (PlayerPacing.cpp) --------------------
+    // The drawing after the frame work, the render-rate adaptation and the
+    // run statistics (player/core/PlayerPacing.h).
+    PlayerPacing& pacing() { return *m_pacing; }
     void adaptQuality();
     // A change of the stage quality: every view is evaluated again.
     void resizeViewsForQuality();
-    void updateRunStatistics();
-    void writeRunSummary();
     enum : int32_t { kQualityLow = 0, kQualityMedium = 1, kQualityHigh = 2 };
     int32_t quality() const { return m_quality; }
     void setQuality(int32_t quality) { m_quality = quality; }
     void setAutoQuality(bool flag) { m_autoQuality = flag; }
-    int32_t minRedrawInterval() const { return m_minRedrawInterval; }
-    void setMinRedrawInterval(int32_t ms) { m_minRedrawInterval = ms; }
-    int32_t minDrawInterval() const { return m_minDrawInterval; }
-    int16_t renderDivider() const { return m_renderDivider; }
-    int32_t lastDrawTime() const { return m_lastDrawTime; }
-    int32_t statsStartTime() const { return m_statsStartTime; }
-    const RunningAverage& framePeriodAverage() const { return m_framePeriodAverage; }
-    const RunningAverage& scriptTimeAverage() const { return m_scriptTimeAverage; }
-    const RunningAverage& renderTimeAverage() const { return m_renderTimeAverage; }
     // Draws every view whose display surface is not blocked (View::render).
     void renderViews();
 
-    // --- The system display (CorePlayerSystemDisplay.cpp) -----------------------------
-    using SystemDisplay = ::SystemDisplay; // player/core/SystemDisplay.h
-    // The system display for rect (pixels) in format, made by the view when
-    // none fits; null while it is in use or when the view cannot make one.
-    SystemDisplay* acquireSystemDisplay(View* view, const SRECT& rect, int32_t format);
-    void releaseSystemDisplayUse() { m_systemDisplayInUse = false; }
+    // --- The system display (PlayerSystemDisplay.h) ------------------------------------
+    PlayerSystemDisplay& systemDisplay() { return *m_systemDisplay; }
     // The memory accounting of the player's bitmaps and surfaces.
     BitmapCache& bitmapCache() { return *m_bitmapCache; }
     // Memory pressure: frees the bitmap cache's purgeable items (the cached
@@ -1563,11 +1410,6 @@ public:
     // is drawn again whole on its next frame, which makes what it needs
     // anew.
     void releaseCachedGraphics();
-    // Destroys the system display (cleanup).
-    void releaseSystemDisplay();
-    bool systemDisplayInUse() const { return m_systemDisplayInUse; }
-    // Clears the run statistics (a reset of the player).
-    void clearRunStatistics();
 
     // --- Pause, resume, throttling and events (platform/CorePlayerPause.cpp) ----------
     bool startTimer(int32_t intervalMs);
@@ -1638,19 +1480,10 @@ public:
     void removeEventListener(EventListener* listener);
     void notifyEventListeners();
 
-    // --- Capabilities (platform/CorePlayerCapabilities.cpp) ---------------------------
-    // Replaces the server string with one made of the capability record and
-    // the platform's values. The global object's set-up builds it; nothing
-    // rebuilds it when the screen or the configuration changes later.
-    void buildServerString();
-    // Null until the first build.
-    const VexaString* serverString() const { return m_serverString.get(); }
-    // The root movie's QMV version, for the platform's capability values;
-    // 43 while there is no root movie.
-    int capabilityQMVVersion() const;
-    // A new screen resolution (player event 9), for the legacy
-    // _global.System.capabilities of a root movie with a URL.
-    void updateScreenResolution(int32_t width, int32_t height);
+    // --- Capabilities (platform/PlayerCapabilities.h) ---------------------------------
+    // The server string and the capability values' version.
+    PlayerCapabilities& capabilities() { return *m_capabilities; }
+    const PlayerCapabilities& capabilities() const { return *m_capabilities; }
 
     // --- Services (platform/CorePlayerServices.cpp) -----------------------------------
     // Calls listener's "broadcastMessage" with the method name and the
@@ -1716,20 +1549,9 @@ public:
     // else refused); true either allows it or leaves it pending with the
     // requester's domain record (and the texts for the settings manager).
     bool checkCrossSchemeLoad(UrlStreamSecurity& check);
-    // The request-policy check of a Loader's or a script URLStream's load
-    // or redirect: the check is answered through its completion, at once
-    // when the sandbox and same-site rules decide, else by the policy-file
-    // manager once the file that decides it has loaded.
-    void checkRequestPolicy(std::unique_ptr<UrlStreamSecurity> check);
-    // The player's policy files (made on first use; null once cleaned up).
-    PolicyFileManager* policyFileManager();
-    // The "PolicyFileLog" setting: the policy log also goes to its file.
-    bool policyFileLogOn() const;
-    // A policy load that ended without its consumer (it never started, or
-    // failed before any response): the manager hears the failure.
-    void policyLoadEnded(URLStream* stream, const std::string& url, bool success);
-    // Cleanup: the files go and their waiting checks are refused.
-    void releasePolicyFiles();
+    // The request-policy check and the policy files
+    // (player/core/net/PlayerPolicyFiles.h).
+    PlayerPolicyFiles& policyFiles() { return *m_policyFilesPart; }
     // The network pump's sending of a started stream: a local file's bytes
     // are fed to it in blocks; nothing fetches over the network, so a
     // network request stays open with nothing arriving.
@@ -1828,24 +1650,9 @@ public:
     URLStream* loadMovie(const char* url, bool urlIsUTF8);
     // The root movie's URL was converted when its version crossed 6.
     bool rootURLConverted() const { return m_rootURLConverted; }
-    // Reads the configured preload movies, once, each only from a
-    // local-trusted path. Each is the player's root while it takes its
-    // bytes in, with the previous root's class registry.
-    void preloadMovies();
-    // Each read preload movie has taken its bytes in, on a display list
-    // of its own.
-    struct PreloadedMovie {
-        std::string url;
-        std::vector<char> data;
-        std::unique_ptr<ScriptPlayer> movie;
-    };
-    const std::vector<PreloadedMovie>& preloadedMovies() const { return m_preloadedMovies; }
-    // The native extensions' library movies, read at launch: each is
-    // loaded, once, just before the root movie starts, on a display list
-    // of its own with the root movie's context, so that its classes are
-    // defined in the root content's domain before the root's first frame.
-    void addExtensionLibrary(const std::string& id, std::vector<uint8_t> bytes);
-    void loadExtensionLibraries();
+    // The preload movies and the native extensions' library movies
+    // (player/core/net/PlayerPreloads.h).
+    PlayerPreloads& preloads() { return *m_preloads; }
     // The first level whose URL equals url resolved for context, ignoring
     // ASCII case; null when none does.
     ScriptPlayer* findLevelByURL(const char* url, SecurityContext* context);
@@ -1927,19 +1734,9 @@ public:
     // The security context of the root movie's main object.
     SecurityContext* getRootSecurityContext();
     bool redrawRegionsShown() const { return m_redrawRegionsShown; }
-    // The rasteriser's allocators of render band 0 to 15, each made on first
-    // request; the run allocator is made again when the band's item count
-    // changes. A band out of range answers nulls.
-    static constexpr int32_t kRenderBands = 16;
-    void getRasterAllocators(int32_t band, ChunkAllocator** run, ChunkAllocator** temporary,
-        ChunkAllocator** activeEdges, int32_t itemCount);
-    // Deletes the three allocators of every band and clears its item
-    // count; the destructor calls it once no raster paints any more.
-    void freeRasterAllocators();
-    // The gradient-ramp cache: the shared, counted ramp of key (never
-    // null), and one user less of a ramp it handed out.
-    const uint32_t* acquireGradientRamp(const GradientRampKey& key);
-    void releaseGradientRamp(const uint32_t* ramp);
+    // The rasteriser's allocators by render band and the gradient-ramp
+    // cache (player/core/platform/PlayerRasterCaches.h).
+    PlayerRasterCaches& rasterCaches() { return *m_rasterCaches; }
 
     // The same atom, or (unless strict) two atoms holding one string object.
     static bool atomsIdentical(ScriptAtom a, ScriptAtom b, bool strict);
@@ -1974,49 +1771,14 @@ public:
     bool runMemoryTransport(URLStream* stream, const uint8_t* bytes, size_t length, size_t chunk,
         const std::string& responseHeaders = std::string());
 
-    // --- Movie factories (legacy/CorePlayerMovieFactories.cpp) -------------------------
+    // --- Movie factories (legacy/PlayerMovieFactories.h) ---------------------------------
     // The movies of loads that are no level, owned by the player until their
-    // load has ended: a movie for a load into an object, a level movie
-    // still pending, the debug symbols of a movie, progressive video, a
-    // reply nobody reads (mode 0 or 1) and a policy file.
-    ScriptPlayer* newDataMovie(VHgc::RCObject* target);
-    ScriptPlayer* newLevelMovie(int32_t level);
-    DebugSymbolsLoader* newClipBoundMovie(ScriptPlayer* target);
-    // Loads a movie's debug-symbol file from url into a symbol loader whose
-    // reader is the debugger session; the session waits for the movie until
-    // the load ends. False when the load could not start.
-    bool requestDebugSymbols(ScriptPlayer* movie, const std::string& url);
-    // The receiver is the one the stream's layer gives for target.
-    ProgressiveVideoLoader* newVariableMovie(VHgc::RCObject* target = nullptr);
-    ResponseSink* newFlaggedMovie(uint8_t mode);
-    PolicyFileLoader* newSelfMovie();
-    // A plain movie that takes clip's place (player/display/CorePlayerDuplicates.cpp):
-    // the clip leaves its parent and the movie's root is placed at its
-    // depth with its placement fields; null for a clip without a parent.
-    ScriptPlayer* newMovieForClip(SObject* clip);
-    // The hidden loading timeline of a legacy Sound's URL load: no node of
-    // the display shows it (its root has no parent), it plays its sound
-    // through its own transform, and it stays after its stream until the
-    // Sound loads again or goes. flags are the request's (its sound bits
-    // become the movie's load flags).
-    ScriptPlayer* newSoundLoadMovie(LegacyScriptObject* sound, int32_t loadId, uint32_t flags);
-    // The live loading timeline of a load id, or null.
-    ScriptPlayer* soundLoadTimeline(int32_t loadId) const;
-    // The timeline stops, its sounds end, it forgets its Sound and leaves;
-    // it is deleted at the next frame's request step, so that a timeline
-    // closed from its own callback ("onLoad", "onID3") is not freed under it.
-    void closeSoundLoad(int32_t loadId);
+    // load has ended, and the loaded-movie list.
+    PlayerMovieFactories& movieFactories() { return *m_movieFactories; }
     // The legacy copy of a clip at depth below the same parent, named name;
     // null for depths above 2130706428 (every negative one too) and for the
     // root of the clip's own movie.
     SObject* duplicateClip(SObject* clip, ScriptAtom name, int32_t depth);
-    const std::vector<std::unique_ptr<ScriptPlayer>>& loadingMovies() const { return m_loadingMovies; }
-    const std::vector<std::unique_ptr<ScriptPlayer>>& pendingLevels() const { return m_pendingLevels; }
-    // The loaded-movie list: movies whose legacy loader waits for
-    // "onLoadInit". The frame step tells each listener once, with the
-    // target clip's object (or the movie's own root clip's).
-    void queueLoadedMovie(ScriptPlayer* movie);
-    void notifyLoadedMovies();
     // A movie that goes leaves the streams that fed it.
     void forgetStreamConsumer(const URLStreamConsumer* consumer);
     // A stream plays something else or closes: its progressive video
@@ -2042,19 +1804,10 @@ private:
     static void clearFocusToRestore(DisplayList* list);
     void verifyListenerLength() const;
     void storeListenerLength();
-    void verifyThreadLength() const;
-    void compactThreadsAfterWalk();
     void discardMessages();
     void discardSoundCompletions();
-    void setupTelemetry();
-    // Pumps the stream's socket and lets the stream read the host's
-    // commands and flush (the frame driver's ".tlm.doplay").
-    void tickTelemetry();
-    // The stream goes before the transport it writes to (cleanup step 6).
-    void teardownTelemetry();
     // The start-up metrics of a recording telemetry session.
     void reportStartMetrics();
-    void compactThreads();
     // The frames of doFrame's loop; false when the player began shutting
     // down in one.
     bool runDueFrames();
@@ -2066,7 +1819,8 @@ private:
     UncompiledCodeNotice m_uncompiledCodeNotice = nullptr;
     int32_t m_nestedImports = 0;
     std::unique_ptr<ScriptPlayer> m_rootMovie;
-    std::unique_ptr<VexaString> m_serverString;
+    // Where the server string stood.
+    std::unique_ptr<PlayerCapabilities> m_capabilities;
     std::unique_ptr<IntervalMgr> m_intervals;
     std::unique_ptr<NetMonitor> m_netMonitor;
     // A manager whose pass was running when cleanup let go of it: its
@@ -2082,8 +1836,9 @@ private:
 
     // Render settings and abort state.
     int32_t m_renderMode = kRenderAuto;
-    SystemDisplay* m_systemDisplay = nullptr;
-    bool m_systemDisplayInUse = false;
+    // Where the lent display stood; cleanup destroys the display itself,
+    // while the bitmap cache it is an item of still exists.
+    std::unique_ptr<PlayerSystemDisplay> m_systemDisplay;
     bool m_renderModeRead = false;
     bool m_gpuCompositingDisabled = false;
     bool m_cachedSurfaces = false;
@@ -2101,23 +1856,15 @@ private:
     bool m_resetting = false;
     bool m_useCodePage = false;
 
-    // Timeline threads: slot 0 stays null; the length is kept a second
-    // time, mixed with a process cookie.
-    // Declared before the registry so that it outlives it.
-    std::vector<ScriptThread*> m_streamSoundThreads;
+    // The timeline threads' registry: where its first member, the
+    // stream-sound list, stood, so that it outlives every member declared
+    // after it (the timelines those own leave the registry as they go).
+    std::unique_ptr<PlayerThreadRegistry> m_threadRegistry;
     // The pump's sound-synchronised frame decision (SoundMixPlayer.h).
     std::unique_ptr<SoundSyncState> m_soundSync;
-    std::vector<ScriptThread*> m_threads;
-    // Beside m_threads, slot by slot: 1 where the thread is idle.
-    std::vector<uint8_t> m_threadIdle;
-    uint32_t m_threadLengthCheck = 0;
-    int32_t m_threadCount = 0;
     bool m_unloadsPending = false;
     // removeChildNode's unlinking and destruction.
     bool finishChildRemoval(SObject* child);
-    // Walks of the registry in progress; it is compacted only outside them.
-    int32_t m_threadWalks = 0;
-    ThreadWalk* m_threadWalkers = nullptr;
     std::unique_ptr<ScriptThreadList> m_frameWorkThreads;
     std::unique_ptr<ScriptThreadList> m_placedThreads;
     DisplayScriptHooks* m_displayHooks = nullptr;
@@ -2178,22 +1925,8 @@ private:
     } m_messageQueue;
     SoundCompletion* m_soundCompletions = nullptr;
 
-    // Pacing and statistics.
-    int32_t m_lastDrawTime = 0;
-    int16_t m_renderDivider = 8;
-    int32_t m_minDrawInterval = 0;
-    int32_t m_nextAdaptCheck = 0;
-    int32_t m_minRedrawInterval = 0;
-    RunningAverage m_framePeriodAverage;
-    RunningAverage m_scriptTimeAverage;
-    RunningAverage m_renderTimeAverage;
-    int32_t m_displayStartTime = 0;
-    int32_t m_statsStartTime = 0;
-    int32_t m_lastHeapSample = 0;
-    int32_t m_lastStatsReport = 0;
-    uint64_t m_maxHeapBytes = 0;
-    int32_t m_renderTimeTotal = 0;
-    int32_t m_scriptTimeTotal = 0;
+    // Pacing and statistics: plain numbers, in any place.
+    std::unique_ptr<PlayerPacing> m_pacing;
     int32_t m_quality = kQualityMedium;
     int32_t m_samplesSinceQualityChange = 1000;
     bool m_autoQuality = false;
@@ -2219,17 +1952,9 @@ private:
     std::unique_ptr<CTFileManager> m_fileManager;
     std::unique_ptr<CTFileManager> m_applicationFileManager;
 
-    // Telemetry and memory.
-    std::string m_telemetryAddress;
-    int32_t m_telemetryPort = 0;
-    TelemetrySink* m_telemetrySink = nullptr;
-    // Declared in this order so that the stream, which writes to the
-    // transport and is the collector's session, goes first.
-    std::unique_ptr<SocketTransport> m_telemetryTransport;
-    std::unique_ptr<Telemetry> m_telemetry;
-    std::unique_ptr<TelemetrySink> m_streamSink;
-    std::unique_ptr<telemetry::PlayerTelemetryHost> m_telemetryHost;
-    std::unique_ptr<telemetry::PlayerTelemetry> m_playerTelemetry;
+    // Telemetry and memory. The telemetry stands where its members stood:
+    // after the file managers, whose configuration it reads.
+    std::unique_ptr<PlayerTelemetryPart> m_telemetryPart;
     int32_t m_debuggerMode = 2;
     std::unique_ptr<PlayerMemoryObserver> m_memoryObserver;
 
@@ -2261,12 +1986,10 @@ private:
     // {target, generated name}, newest first.
     std::vector<std::pair<std::string, std::string>> m_windowNames;
     std::vector<std::unique_ptr<URLStream>> m_urlStreams;
-    std::vector<std::unique_ptr<ScriptPlayer>> m_loadingMovies;
-    std::vector<std::unique_ptr<ScriptPlayer>> m_soundLoads;
-    std::vector<std::unique_ptr<ScriptPlayer>> m_closedSoundLoads;
+    // The loads' movies stand where their lists stood: after the streams
+    // that feed them, so that they go first.
+    std::unique_ptr<PlayerMovieFactories> m_movieFactories;
     bool m_rootURLConverted = false;
-    std::vector<std::unique_ptr<ThreadHandleRef>> m_loadedMovies;
-    std::vector<std::unique_ptr<ScriptPlayer>> m_pendingLevels;
     ScriptPlayer* targetMovieForStream(URLStream* stream);
     void dropClosedLoad(URLStream* stream);
     // A legacy load's listener hears event with the target clip (and, by
@@ -2275,30 +1998,21 @@ private:
     // "onLoadError", and the stream lets it go.
     void notifyLoadListener(URLStream* stream, const char* event, double first = 0, double second = 0);
     void endLoadListener(URLStream* stream, bool success);
-    std::vector<PreloadedMovie> m_preloadedMovies;
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> m_extensionLibraries;
+    // Where the preloaded movies stood: the destructor empties them before
+    // the root movie goes.
+    std::unique_ptr<PlayerPreloads> m_preloads;
     std::unique_ptr<URLStreamQueue> m_streamQueue;
     // The door of the player's message queue that its network transfers
     // post through; closed when the player goes, so later news is dropped.
     std::shared_ptr<URLMessageSink> m_networkPost;
     std::unique_ptr<NetworkDetector> m_networkDetector;
-    std::unique_ptr<PolicyFileHost> m_policyHost;
-    std::unique_ptr<PolicyFileManager> m_policyFiles;
-    bool m_policyFilesReleased = false;
-    std::unique_ptr<SocketRecordList> m_socketRecords;
-    std::unique_ptr<MediaSessionList> m_mediaSessions;
-    std::unique_ptr<MediaComponentManager> m_mediaComponents;
-    std::unique_ptr<CaptureInstanceList> m_captureInstances;
-    std::unique_ptr<CaptureInstanceList> m_microphoneInstances;
-    NetConnectionIO* m_retiredMediaConnections = nullptr;
-    std::unique_ptr<LocalConnectionHost> m_localConnections;
+    // Where the policy files' host and manager stood.
+    std::unique_ptr<PlayerPolicyFiles> m_policyFilesPart;
+    // Where the services' slots stood; the destructor lets the socket
+    // records and the local connections go first.
+    std::unique_ptr<PlayerNetworkServices> m_networkServices;
     std::unique_ptr<FileReferenceManager> m_fileReferences;
     std::function<void(ResolvedURLStream&)> m_urlStreamSender;
-    bool m_preloadsDone = false;
-    bool m_preloading = false;
-    class PreloadRootScope;
-    // The registry a preload movie's context takes, while it loads.
-    RegisteredClassTable* m_preloadClassRegistry = nullptr;
     SecurityContext* m_privilegedContext = nullptr;
     std::unique_ptr<PlayerSecurityHost> m_securityHost;
     std::unique_ptr<SecurityContextTable> m_securityTable;
@@ -2309,28 +2023,21 @@ private:
     int32_t m_textVariableUpdates = 0;
     std::string m_boundFieldText;
 
-    // The fallback font of getFontForId: the instance goes before the
-    // file it reads.
-    struct FontFileCloser {
-        void operator()(fontengine::FontFileAccessor* accessor) const;
-    };
-    struct FontCloser {
-        void operator()(fontengine::FontInstance* font) const;
-    };
-    std::unique_ptr<fontengine::FontFileAccessor, FontFileCloser> m_fallbackFontFile;
-    std::unique_ptr<fontengine::FontInstance, FontCloser> m_fallbackFont;
+    // The fonts by id: where the fallback font's own members stood, so that
+    // the font goes at the same point of the player's teardown.
+    std::unique_ptr<PlayerFonts> m_fonts;
+    // These hold nothing but the player: anywhere is right.
+    std::unique_ptr<PlayerObjectReaders> m_objectReaders;
+    std::unique_ptr<PlayerLegacyTimers> m_legacyTimers;
+    std::unique_ptr<PlayerDrag> m_drag;
+    std::unique_ptr<PlayerCoordinates> m_coordinates;
 
     // Small operations.
     uint32_t m_redrawRegionColor = 0xFFFF0000u;
     bool m_redrawRegionsShown = false;
-    struct RasterBand {
-        int32_t itemCount = 0;
-        std::unique_ptr<ChunkAllocator> run;
-        std::unique_ptr<ChunkAllocator> temporary;
-        std::unique_ptr<ChunkAllocator> activeEdges;
-    };
-    std::array<RasterBand, kRenderBands> m_rasterBands;
-    std::unique_ptr<GradRampHashTable> m_gradientRamps;
+    // Where the bands and the ramps stood: the destructor frees the bands
+    // early, the ramps go at this point of the teardown.
+    std::unique_ptr<PlayerRasterCaches> m_rasterCaches;
 
     // Services.
     int32_t m_scriptTimeLimit = 0;
@@ -2339,6 +2046,15 @@ private:
     uint32_t m_timerJitter = 0;
 
     friend class StringRep16;
+    // A factory asks whether the player still has its debugger, which
+    // debugger() takes for granted.
+    friend class PlayerMovieFactories;
+    // The pacing counts the frames it skips and clears the frame counts
+    // with its statistics.
+    friend class PlayerPacing;
+    // A preload movie stands in as the root movie, with the root's version
+    // and URL, while it takes its bytes in.
+    friend class PlayerPreloads;
     void initNames();
     // Conversions (legacy/CorePlayerConversions.cpp).
     ScriptAtom inheritedMember(LegacyScriptObject* object, ScriptAtom name);
@@ -2359,9 +2075,6 @@ private:
     // Calls function on receiver with the arguments already on the stack,
     // runs queued actions and pops the result.
     ScriptAtom callAndPop(LegacyScriptObject* receiver, LegacyScriptObject* function, int32_t count);
-    MATRIX composedMatrix(SObject* node);
-    // composed, then the display list's stage matrix when viaStage and node is on it.
-    MATRIX withStage(MATRIX composed, SObject* node, bool viaStage);
     // Calls (legacy/CorePlayerCalls.cpp).
     bool failCall(int32_t count);
     bool callScriptFunction(LegacyScriptFunction* function, LegacyScriptObject* receiver,
@@ -2410,11 +2123,8 @@ private:
     std::string m_privilegedDomainSuffix;
     bool m_debuggerHalted = false;
     bool m_timeoutPaused = false;
-    std::unique_ptr<RegisteredClassTable> m_classRegistry;
-    // The domains' registries, each reached through its domain record
-    // (which does not own it); kept until the player goes, so that a record
-    // never points at a freed table.
-    std::vector<std::unique_ptr<RegisteredClassTable>> m_domainClassRegistries;
+    // The registries stand where they stood: kept until the player goes.
+    std::unique_ptr<PlayerClassRegistry> m_classRegistries;
     HeapScriptNameHashTable* m_pathTable = nullptr;
     ActionContext* m_currentContextRecord = nullptr;
     uint16_t m_contextSwitches = 0;
@@ -2462,13 +2172,12 @@ private:
     int32_t m_rootCounter = 0;
     // Sprites placed while a placed sprite runs its first frame.
     int32_t m_firstFrameNesting = 0;
-    using Rebuild = RebuildRecord;
-    std::vector<Rebuild> m_rebuilds;
-    // An edit text was placed since the innermost rebuild began.
-    bool m_rebuildPlacedEditText = false;
+    // The rebuilds stand where their records stood; their root, which
+    // stood after the timelines below, now goes after them too: no rebuild
+    // is under way when the player goes.
+    std::unique_ptr<PlayerRebuilds> m_rebuilds;
     PlacedTimelines m_placedTimelines;
     std::vector<std::unique_ptr<ScriptThread>> m_retiredTimelines;
-    std::unique_ptr<VHgc::GCRoot> m_rebuildRoot;
     Names m_names {};
     std::unordered_map<uint32_t, int32_t> m_nativeClassRows;
     std::array<ScriptAtom, 26> m_eventHandlerNames {};

@@ -10,17 +10,20 @@
 #include "player/core/GameInput.h"
 #include "player/core/IntervalMgr.h"
 #include "player/core/PlayerNetworkServices.h"
+#include "player/core/PlayerSystemDisplay.h"
 #include "player/core/ShaderJobService.h"
 #include "player/core/VMBinding.h"
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/net/NetMonitor.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/PlayerRegistry.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "runtime/gc/GCEnterScope.h"
 #include "tools/debug/DoActionsManager.h"
 #include "tools/debug/PlayerDebugger.h"
+#include "tools/debug/PlayerTelemetryPart.h"
 
 #include <optional>
 
@@ -58,7 +61,7 @@ void CorePlayer::cleanupStep(int step)
             if (dragManagerFactory().release)
                 dragManagerFactory().release(manager);
         }
-        releaseSystemDisplay();
+        m_systemDisplay->releaseSystemDisplay();
         break;
     case 3:
         // The collector is entered (cleanup).
@@ -91,7 +94,7 @@ void CorePlayer::cleanupStep(int step)
     case 6:
         // Telemetry: the stream closes (its last records flushed) before
         // its transport goes.
-        teardownTelemetry();
+        m_telemetryPart->teardownTelemetry();
         break;
     case 7:
         // The player's asynchronous objects close; messages for objects of
@@ -104,19 +107,19 @@ void CorePlayer::cleanupStep(int step)
         }
         // The media-server sessions close; their transports' threads
         // end before the list goes.
-        if (m_mediaSessions) {
-            m_mediaSessions->closeAll(*this);
-            m_mediaSessions.reset();
+        if (m_networkServices->mediaSessions()) {
+            m_networkServices->mediaSessions()->closeAll(*this);
+            m_networkServices->mediaSessions().reset();
         }
         // The camera instances release their devices while the collector
         // their roots belong to is still there.
-        if (m_captureInstances) {
-            m_captureInstances->clear(*this);
-            m_captureInstances.reset();
+        if (m_networkServices->captureInstances()) {
+            m_networkServices->captureInstances()->clear(*this);
+            m_networkServices->captureInstances().reset();
         }
-        if (m_microphoneInstances) {
-            m_microphoneInstances->clear(*this);
-            m_microphoneInstances.reset();
+        if (m_networkServices->microphoneInstances()) {
+            m_networkServices->microphoneInstances()->clear(*this);
+            m_networkServices->microphoneInstances().reset();
         }
         // Its watch ended as it closed.
         m_networkDetector.reset();
@@ -135,7 +138,7 @@ void CorePlayer::cleanupStep(int step)
         // unloads.
         if (m_securityTable)
             m_securityTable->releasePendingChecks();
-        releasePolicyFiles();
+        m_policyFilesPart->releasePolicyFiles();
         releaseBoundTextFields();
         releaseMovies();
         break;

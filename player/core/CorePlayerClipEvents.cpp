@@ -3,6 +3,7 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/movie/ScriptThread.h"
 
 namespace {
@@ -18,9 +19,9 @@ bool CorePlayer::broadcastClipEvent(uint32_t event, bool runNow)
     bool answered = false;
     {
         // The walk keeps the slots in place: a handler's unload may empty one.
-        ThreadWalk walk(this);
-        for (uint32_t slot = threadSlots(); slot-- > 1;) {
-            ScriptThread* thread = threadAt(slot);
+        PlayerThreadRegistry::ThreadWalk walk(this);
+        for (uint32_t slot = m_threadRegistry->threadSlots(); slot-- > 1;) {
+            ScriptThread* thread = m_threadRegistry->threadAt(slot);
             if (!thread)
                 continue;
             if (m_restrictedBroadcast && (event & kInputClipEvents) && (event & ~kInputClipEvents) == 0) {

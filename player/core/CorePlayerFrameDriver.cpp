@@ -13,12 +13,16 @@
 #include "player/core/IntervalMgr.h"
 #include "player/core/PlayerEntry.h"
 #include "player/core/PlayerNetworkServices.h"
+#include "player/core/PlayerPacing.h"
 #include "player/core/ShaderJobService.h"
 #include "player/core/SoundMixPlayer.h"
 #include "player/core/VMBinding.h"
+#include "player/core/legacy/PlayerMovieFactories.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListManager.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/input/MouseState.h"
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
@@ -28,6 +32,7 @@
 #include "runtime/gc/GC.h"
 #include "runtime/gc/TelemetrySpan.h"
 #include "tools/debug/PlayerDebugger.h"
+#include "tools/debug/PlayerTelemetryPart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +75,7 @@ void CorePlayer::doPlay(bool pacedByClock)
             // Where the telemetry stream reads the host's commands and
             // flushes.
             VHgc::TelemetrySpan tick(telemetry, ".tlm.doplay");
-            tickTelemetry();
+            m_telemetryPart->tickTelemetry();
         }
         // A tick that no other recorded work encloses.
         if (VHgc::isRecording(telemetry) && telemetry->nesting == 0)
@@ -95,7 +100,7 @@ void CorePlayer::doPlay(bool pacedByClock)
             if (!isLivePlayer(self))
                 return;
             if (!m_displayUpdatesOff)
-                updateDisplay();
+                m_pacing->updateDisplay();
             if (due)
                 adaptQuality();
         }
@@ -132,19 +137,19 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
 {
     if (quitIfAborted())
         return false;
-    if (m_socketRecords && !m_socketRecords->empty())
-        m_socketRecords->expireDue(*this);
-    if (m_mediaSessions)
-        m_mediaSessions->serviceAll(*this);
+    if (m_networkServices->socketRecords() && !m_networkServices->socketRecords()->empty())
+        m_networkServices->socketRecords()->expireDue(*this);
+    if (m_networkServices->mediaSessions())
+        m_networkServices->mediaSessions()->serviceAll(*this);
     // The streams take what their decoders left and show what is due.
-    if (m_mediaComponents)
-        m_mediaComponents->service(*this);
+    if (m_networkServices->mediaComponents())
+        m_networkServices->mediaComponents()->service(*this);
     // The cameras' newest frames reach their Videos and scripts.
-    if (m_captureInstances)
-        m_captureInstances->updateAll(*this);
+    if (m_networkServices->captureInstances())
+        m_networkServices->captureInstances()->updateAll(*this);
     // The microphones' activity, samples and closing reach their scripts.
-    if (m_microphoneInstances)
-        m_microphoneInstances->updateAll(*this);
+    if (m_networkServices->microphoneInstances())
+        m_networkServices->microphoneInstances()->updateAll(*this);
     notifyEventListeners();
     if (m_globals && m_globals->isDebuggingPlayer()) {
         // A host command kept while the debugger held the player goes out
@@ -170,8 +175,8 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
         m_mouse->lastClickTime = 0;
     }
     // Messages between movies move while no debugger holds the player.
-    if (m_localConnections)
-        m_localConnections->pump();
+    if (m_networkServices->localConnections())
+        m_networkServices->localConnections()->pump();
     m_tickStartTime = clock();
     m_framesDue = m_paused ? 0 : 1;
     PumpScope scope(this);
@@ -221,8 +226,8 @@ bool CorePlayer::doFrame()
     for (FrameStep step : kAfter)
         runFrameStep(step);
     // The frame's remoting calls go out, one packet per connection.
-    if (m_mediaSessions)
-        m_mediaSessions->sendRemotingBatches(*this);
+    if (m_networkServices->mediaSessions())
+        m_networkServices->mediaSessions()->sendRemotingBatches(*this);
     return true;
 }
 
@@ -256,7 +261,7 @@ void CorePlayer::runFrameStep(FrameStep step)
             telemetry->emitValue(".qmv.frame", m_rootMovie->currentFrame());
         break;
     case FrameStep::AdaptRenderRate:
-        adaptRenderRate();
+        m_pacing->adaptRenderRate();
         break;
     case FrameStep::FrameClock:
         m_lastFrameTime = m_tickStartTime;
@@ -283,21 +288,23 @@ void CorePlayer::runFrameStep(FrameStep step)
             // anyone's stack.
             reapRetiredTimelines();
             // Registered however the walk is left (an abort unwinds through it).
-            ThreadWalk walk(this);
+            PlayerThreadRegistry::ThreadWalk walk(this);
             VHgc::TelemetrySpan span(m_gc->telemetry(), ".qmvtags");
-            for (size_t slot = 1; slot < m_threads.size(); ++slot) {
+            std::vector<ScriptThread*>& threads = m_threadRegistry->m_threads;
+            std::vector<uint8_t>& idle = m_threadRegistry->m_threadIdle;
+            for (size_t slot = 1; slot < threads.size(); ++slot) {
                 // An idle thread's advance would do nothing: it is not read.
-                if (m_threadIdle[slot])
+                if (idle[slot])
                     continue;
-                if (ScriptThread* thread = m_threads[slot]) {
+                if (ScriptThread* thread = threads[slot]) {
                     // A live stream sound holds its timeline until the
                     // sound has reached the timeline's frame.
                     if (thread == m_soundSync->thread || thread->streamSoundAllowsAdvance())
                         thread->advanceFrame();
                     // The advance may have ended the thread or moved it
                     // out of its slot (an image's ended timeline).
-                    if (m_threads[slot] == thread)
-                        m_threadIdle[slot] = thread->idleInWalk() ? 1 : 0;
+                    if (threads[slot] == thread)
+                        idle[slot] = thread->idleInWalk() ? 1 : 0;
                 }
             }
             break;
@@ -305,8 +312,8 @@ void CorePlayer::runFrameStep(FrameStep step)
     case FrameStep::ClipEvents:
         if (m_clipEventsChanged) {
             m_clipEventsChanged = false;
-            for (size_t slot = 1; slot < m_threads.size(); ++slot)
-                if (ScriptThread* thread = m_threads[slot])
+            for (size_t slot = 1; slot < m_threadRegistry->m_threads.size(); ++slot)
+                if (ScriptThread* thread = m_threadRegistry->m_threads[slot])
                     if (LegacyScriptObject* object = clipScriptObject(thread))
                         object->updateClipEventBits();
         }
@@ -344,11 +351,11 @@ void CorePlayer::runFrameStep(FrameStep step)
         break;
     }
     case FrameStep::URLRequests:
-        m_closedSoundLoads.clear();
+        m_movieFactories->m_closedSoundLoads.clear();
         doURLRequests(false);
         break;
     case FrameStep::LoadedMovies:
-        notifyLoadedMovies();
+        m_movieFactories->notifyLoadedMovies();
         break;
     case FrameStep::SharedObjects:
         if (m_sharedObjects) {
@@ -362,7 +369,7 @@ void CorePlayer::runFrameStep(FrameStep step)
     case FrameStep::PolicyFiles:
         // The policy files start their loads and put parsed socket files
         // into use. Variables script changed reach their text fields.
-        if (PolicyFileManager* files = m_policyFiles.get())
+        if (PolicyFileManager* files = m_policyFilesPart->policyFileManagerIfAny())
             files->poll();
         updateTextFieldVariables();
         break;
@@ -415,11 +422,11 @@ void CorePlayer::startMovieClock()
     m_movieClockStarted = true;
     m_tickStartTime = clock();
     m_frameClock = m_nextFrameTime = m_tickStartTime;
-    m_lastDrawTime = clock();
+    m_pacing->m_lastDrawTime = clock();
     m_lastFrameTime = roundToMs(m_frameClock);
-    m_nextAdaptCheck = int32_t(uint32_t(m_lastFrameTime) + 500u);
-    m_renderDivider = 8;
-    m_minDrawInterval = 0;
+    m_pacing->m_nextAdaptCheck = int32_t(uint32_t(m_lastFrameTime) + 500u);
+    m_pacing->m_renderDivider = 8;
+    m_pacing->m_minDrawInterval = 0;
     m_framesDue = 1;
     nextFrameTime();
     m_framesDue = 0;

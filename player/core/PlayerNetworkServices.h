@@ -3,11 +3,14 @@
 // What the player's network step serves each frame, each kept by the
 // subsystem that makes it on first use (sockets, media-server sessions,
 // media streams, capture devices, local connections); the player holds
-// them through CorePlayer::socketRecords() and the like and deletes them
-// when it goes.
+// them in its PlayerNetworkServices (CorePlayer::networkServices()) and
+// deletes them when it goes.
 #pragma once
 
+#include <memory>
+
 class CorePlayer;
+class NetConnectionIO;
 class ScriptPlayer;
 
 // The older-generation sockets' connect records with their deadlines,
@@ -62,4 +65,32 @@ class LocalConnectionHost {
 public:
     virtual ~LocalConnectionHost() = default;
     virtual void pump() = 0;
+};
+
+// The player's slots of those services, each empty until its subsystem
+// fills it.
+class PlayerNetworkServices {
+public:
+    PlayerNetworkServices() = default;
+    PlayerNetworkServices(const PlayerNetworkServices&) = delete;
+    PlayerNetworkServices& operator=(const PlayerNetworkServices&) = delete;
+
+    std::unique_ptr<SocketRecordList>& socketRecords() { return m_socketRecords; }
+    std::unique_ptr<MediaSessionList>& mediaSessions() { return m_mediaSessions; }
+    std::unique_ptr<MediaComponentManager>& mediaComponents() { return m_mediaComponents; }
+    std::unique_ptr<CaptureInstanceList>& captureInstances() { return m_captureInstances; }
+    std::unique_ptr<CaptureInstanceList>& microphoneInstances() { return m_microphoneInstances; }
+    // The sessions' transports that closed and wait for their threads; the
+    // sessions' list reaps them.
+    NetConnectionIO*& retiredMediaConnections() { return m_retiredMediaConnections; }
+    std::unique_ptr<LocalConnectionHost>& localConnections() { return m_localConnections; }
+
+private:
+    std::unique_ptr<SocketRecordList> m_socketRecords;
+    std::unique_ptr<MediaSessionList> m_mediaSessions;
+    std::unique_ptr<MediaComponentManager> m_mediaComponents;
+    std::unique_ptr<CaptureInstanceList> m_captureInstances;
+    std::unique_ptr<CaptureInstanceList> m_microphoneInstances;
+    NetConnectionIO* m_retiredMediaConnections = nullptr;
+    std::unique_ptr<LocalConnectionHost> m_localConnections;
 };

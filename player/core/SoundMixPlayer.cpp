@@ -12,6 +12,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/SoundCompletion.h"
 #include "player/core/base/CriticalSectionLocker.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -239,7 +240,7 @@ bool decideSoundSyncedFrame(CorePlayer& player, SoundSyncState& state, int32_t t
     if (player.paused())
         return false;
     ScriptThread* synced = nullptr;
-    for (ScriptThread* thread : player.streamSoundThreads()) {
+    for (ScriptThread* thread : player.threadRegistry().streamSoundThreads()) {
         const StreamSoundState* stream = thread->soundStreamState();
         if (stream && stream->channel && stream->channel->mixer && !stream->ended && !stream->loadedAsMovie
             && stream->definition.samplesPerFrame != 0) {

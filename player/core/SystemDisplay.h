@@ -1,6 +1,6 @@
 // player/core/SystemDisplay.h
 //
-// The pixel surface a view lends the player (CorePlayer::acquireSystemDisplay).
+// The pixel surface a view lends the player (PlayerSystemDisplay::acquireSystemDisplay).
 #pragma once
 
 #include "player/display/DisplayGeometry.h"

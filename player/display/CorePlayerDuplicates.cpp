@@ -2,6 +2,7 @@
 // place a copy of a clip, or a new movie in its place, through the
 // player's placement.
 #include "player/core/CorePlayer.h"
+#include "player/core/legacy/PlayerMovieFactories.h"
 #include "player/display/PlaceInfo.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
@@ -38,23 +39,23 @@ PlaceInfo placementOf(const SObject* clip)
 
 } // namespace
 
-ScriptPlayer* CorePlayer::newMovieForClip(SObject* clip)
+ScriptPlayer* PlayerMovieFactories::newMovieForClip(SObject* clip)
 {
     SObject* parent = clip ? clip->parent() : nullptr;
     if (!parent)
         return nullptr;
     PlaceInfo info = placementOf(clip);
     info.name = clip->name();
-    auto movie = std::make_unique<ScriptPlayer>(this);
-    movie->setDisplayList(clip->thread() ? clip->thread()->displayList() : mainDisplayList());
+    auto movie = std::make_unique<ScriptPlayer>(&m_player);
+    movie->setDisplayList(clip->thread() ? clip->thread()->displayList() : m_player.mainDisplayList());
     movie->setDepth(clip->depth);
     CharacterDefinition* root = movie->createCharacter(CharacterDefinition::kMovieRootId);
     root->kind = CharacterDefinition::kMovieRoot;
     info.character = root;
     // The clip leaves first: its depth is the new movie's.
-    if (!removeObjectAtDepth(parent, clip->depth, nullptr) && clip->parent() == parent)
-        removeChild(clip, false);
-    SObject* node = placeObject(parent, info);
+    if (!m_player.removeObjectAtDepth(parent, clip->depth, nullptr) && clip->parent() == parent)
+        m_player.removeChild(clip, false);
+    SObject* node = m_player.placeObject(parent, info);
     if (!node)
         return nullptr;
     movie->setRootObject(node);

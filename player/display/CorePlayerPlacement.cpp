@@ -16,6 +16,8 @@
 #include "player/display/FilterListHooks.h"
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/PlaceInfo.h"
+#include "player/display/PlayerRebuilds.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/TextFieldNodeHooks.h"
@@ -367,13 +369,13 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
         if (kind == CharacterDefinition::kEditText) {
             if (const auto placed = textFieldNodeHooks().placed)
                 placed(node, this);
-            notePlacedEditTextInRebuild();
+            m_rebuilds->notePlacedEditTextInRebuild();
         }
         // Content of version 6 and later gives them a timeline that never
         // runs tags; button states and text objects come with their own builders.
         if (versionOf(character) >= 6 || kind == CharacterDefinition::kVideo) {
             ownThread(ScriptThread::kNeverRuns);
-            if (!rebuilding())
+            if (!m_rebuilds->rebuilding())
                 initPlacedNode(node);
         }
         // A timeline video gets its stream's decoder and shows the frame
@@ -416,7 +418,7 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
         // A TX3 sprite without tags and with one frame is never advanced.
         if (movie && movie->isTX3() && character->tagDataLength <= 0 && character->frameCount == 1
             && !info.clipActions)
-            unregisterThread(thread);
+            m_threadRegistry->unregisterThread(thread);
         startOwnTimeline(node, thread);
         break;
     }
@@ -455,7 +457,7 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
 void CorePlayer::startOwnTimeline(SObject* node, ScriptThread* thread)
 {
     ThreadHandleRef held(thread);
-    if (!rebuilding())
+    if (!m_rebuilds->rebuilding())
         initPlacedNode(node);
     // The first frame is shown before the placing tag returns.
     if (!held.died() && !thread->hasFlag(ScriptThread::kSkipNextAdvance)
@@ -594,7 +596,7 @@ bool CorePlayer::removeChildNode(SObject* child)
     // Only a clip's own timeline can be found again to finish the removal;
     // a rebuild's leaving children sit in its holder, which lets them go:
     // neither can wait.
-    if (unloadPending && ownsTimeline && parent && !rebuilding()) {
+    if (unloadPending && ownsTimeline && parent && !m_rebuilds->rebuilding()) {
         SObject::moveToUnloadDepth(parent, child);
         m_unloadsPending = true;
         return false;
@@ -663,8 +665,8 @@ void CorePlayer::finishPendingUnloads()
     // a negative depth. Collected first, as each removal changes the
     // registry and the trees.
     std::vector<std::unique_ptr<ThreadHandleRef>> parked;
-    for (uint32_t slot = 1; slot < threadSlots(); ++slot) {
-        ScriptThread* thread = threadAt(slot);
+    for (uint32_t slot = 1; slot < m_threadRegistry->threadSlots(); ++slot) {
+        ScriptThread* thread = m_threadRegistry->threadAt(slot);
         SObject* node = thread ? thread->rootObject() : nullptr;
         if (node && thread->hasFlag(ScriptThread::kRemovingThread) && node->parent() && node->depth < 0
             && !node->isReleased())

@@ -16,8 +16,8 @@ void CorePlayer::forgetUnloadedContent(ScriptPlayer* movie)
     if (m_intervals)
         m_intervals->cancelOwner(movie);
     // So do its media-server connections.
-    if (m_mediaSessions)
-        m_mediaSessions->closeForMovie(*this, movie);
+    if (m_networkServices->mediaSessions())
+        m_networkServices->mediaSessions()->closeForMovie(*this, movie);
     // Only the script side knows whose a listener is; without it no
     // listener was ever registered.
     if (!m_displayHooks)

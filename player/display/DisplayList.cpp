@@ -5,6 +5,7 @@
 #include "platform/ios/PlatformView.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/GPUListener.h"
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayListEvents.h"
 #include "player/display/RenderTarget.h"
@@ -234,10 +235,10 @@ SRECT DisplayList::surfaceBounds(SObject* node) const
     // shows: its bounds go through the projection, and the rectangle is
     // their box on the stage.
     MATRIX toSpace;
-    if (m_player && m_player->nearest3DSpace(node, &toSpace)) {
+    if (m_player && m_player->coordinates().nearest3DSpace(node, &toSpace)) {
         MATRIX identity;
         identity.setIdentity(m_player);
-        return m_player->localRectOnStage(node, pointerBoundsUnder(node, identity));
+        return m_player->coordinates().localRectOnStage(node, pointerBoundsUnder(node, identity));
     }
     MATRIX composed = node->matrix;
     for (SObject* parent = node->parent(); parent; parent = parent->parent()) {

@@ -3,6 +3,7 @@
 // that owns it, and the backward-seek rebuild in force for it.
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/display/PlayerRebuilds.h"
 #include "player/display/SObject.h"
 #include "player/display/SObjectScriptQueries.h"
 #include "player/movie/ScriptThread.h"
@@ -51,5 +52,5 @@ tvmplus::PlayerToplevel* SObject::getToplevelForNode(const SObject* node)
 const RebuildRecord* SObject::currentRebuild(const SObject* node)
 {
     CorePlayer* player = node ? playerOf(node) : nullptr;
-    return player ? player->currentRebuild() : nullptr;
+    return player ? player->rebuilds().currentRebuild() : nullptr;
 }

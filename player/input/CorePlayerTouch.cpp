@@ -11,6 +11,7 @@
 #include "player/display/SObject.h"
 #include "player/display/TextFieldNodeHooks.h"
 #include "player/input/InputScriptHooks.h"
+#include "player/input/PlayerDrag.h"
 #include "player/input/RollChains.h"
 #include "player/input/TouchInput.h"
 #include "player/input/TrackAsMenu.h"
@@ -200,7 +201,7 @@ bool CorePlayer::touchEvent(DisplayList* list, const TouchEventData& record, boo
                 events.send(target, "touchTap", true);
             endTouchOver(events, hit, *state, false);
             if (state->dragNode)
-                stopTouchDrag(record.id);
+                m_drag->stopTouchDrag(record.id);
             touch.remove(record.id);
         }
     }

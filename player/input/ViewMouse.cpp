@@ -12,6 +12,7 @@
 #include "player/display/TextFieldNodeHooks.h"
 #include "player/input/InputSpan.h"
 #include "player/input/MouseState.h"
+#include "player/input/PlayerDrag.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
 #include "player/movie/CharacterDefinition.h"
@@ -141,7 +142,7 @@ bool View::onMouseMove(int32_t x, int32_t y, bool force, bool relative)
     m_list->notifyTextFieldsOfPointer(point);
     // 7. A drag inside the view follows the pointer.
     if (inside && m.dragging)
-        m_player->updateDrag(point);
+        m_player->drag().updateDrag(point);
     // 8. Whether the move came as a position or as deltas.
     const int kind = relative ? CorePlayer::kMouseMoveRelative : CorePlayer::kMouseMove;
     // 9. A press or selection in progress in the focused field takes the
@@ -260,7 +261,7 @@ bool View::onMouseUp(int32_t x, int32_t y, int32_t clickCount)
                     || handled;
                 m_list->notifyTextFieldsOfPointer(point);
                 if (m.dragging)
-                    player->updateDrag(point);
+                    player->drag().updateDrag(point);
                 // 5. The focused field takes the release of its own press.
                 const bool fieldTook
                     = fieldEvent(*m_list, m_list->textFocus(), point, TextFieldNodeHooks::kRelease, 0);
@@ -302,7 +303,7 @@ bool View::onDoubleClick(int32_t x, int32_t y, int32_t clickCount)
             const SPOINT point { x, y };
             m_list->notifyTextFieldsOfPointer(point);
             if (m.dragging)
-                player->updateDrag(point);
+                player->drag().updateDrag(point);
             // The focused field selects the word (or paragraph) when the
             // double click lands on a text field.
             const TextFieldNodeHooks& text = textFieldNodeHooks();

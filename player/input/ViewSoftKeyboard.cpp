@@ -9,6 +9,7 @@
 // so that what the user typed into shows above it.
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/input/InputScriptHooks.h"
@@ -126,13 +127,13 @@ void View::scrollFocusIntoView(SObject* field)
 {
     if (!field || field->readOnlyText || !m_client->softKeyboardShown())
         return;
-    const SRECT bounds = m_player->getBoundsOnStage(field);
+    const SRECT bounds = m_player->coordinates().getBoundsOnStage(field);
     // The caret is what must show; a field without one shows its top edge.
     SRECT caret { bounds.xmin, bounds.xmax, bounds.ymin, bounds.ymin };
     SRECT local;
     if (const TextFieldInputHooks& text = textFieldInputHooks();
         text.caretRect && text.caretRect(field, &local))
-        caret = m_player->localRectOnStage(field, local);
+        caret = m_player->coordinates().localRectOnStage(field, local);
     if (m_player->currentQMVVersion() >= kPanInPixelsVersion)
         m_player->softKeyboardPan(pixelsOf(bounds), pixelsOf(caret));
     else
@@ -162,9 +163,9 @@ void View::softKeyboardAfterTap(SPOINT point)
         } else if (isWithin(tapped, focus)) {
             // The object stays in sight, its area of interest when it has one.
             if (m_client->softKeyboardShown()) {
-                const SRECT bounds = player->getBoundsOnStage(focus);
+                const SRECT bounds = player->coordinates().getBoundsOnStage(focus);
                 const SRECT interest = settings.hasAreaOfInterest
-                    ? player->localRectOnStage(focus, twipsOf(settings.areaOfInterest))
+                    ? player->coordinates().localRectOnStage(focus, twipsOf(settings.areaOfInterest))
                     : bounds;
                 player->softKeyboardPan(pixelsOf(bounds), pixelsOf(interest));
             }

@@ -9,6 +9,7 @@
 #include "player/display/DisplayList.h"
 #include "player/input/InputSpan.h"
 #include "player/input/MouseState.h"
+#include "player/input/PlayerDrag.h"
 #include "player/input/TouchInput.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
@@ -32,12 +33,12 @@ bool View::onTouch(const TouchEventData& record)
         // 3. A touch drag follows the point: to its end, or while it moves in the view.
         if (phases & TouchEventData::kEnd) {
             if (player->mouse().dragNode)
-                player->updateTouchDrag(record.id, point);
+                player->drag().updateTouchDrag(record.id, point);
         } else if (record.stage == TouchEventData::kMove) {
             const SRECT client = m_client->getClientRect();
             if (point.x >= client.xmin && point.x <= client.xmax && point.y >= client.ymin
                 && point.y <= client.ymax)
-                handled = player->updateTouchDrag(record.id, point);
+                handled = player->drag().updateTouchDrag(record.id, point);
         }
         // 4. Dispatch the touch event.
         handled = player->touchEvent(m_list, record, nullptr) || handled;

@@ -1,5 +1,6 @@
 // player/movie/ScriptPlayer.cpp
 #include "player/movie/ScriptPlayer.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/movie/MovieDebugTables.h"
 #include "player/movie/Mp3StreamConverter.h"
 
@@ -346,7 +347,7 @@ void ScriptPlayer::setTX3(bool flag)
         return;
     m_tx3 = flag;
     if (CorePlayer* owner = player())
-        owner->clearThreadIdleMarks();
+        owner->threadRegistry().clearThreadIdleMarks();
 }
 
 void ScriptPlayer::reset()

@@ -340,7 +340,7 @@ public:
     // The hidden timeline that loads a URL sound for a legacy Sound object:
     // the object hears the data as it arrives (for its ID3 tags) and
     // "onLoad" at the end. The object is held without a count: its release
-    // closes the timeline first (CorePlayer::closeSoundLoad), so the pointer
+    // closes the timeline first (PlayerMovieFactories::closeSoundLoad), so the pointer
     // never outlives it, and no cycle keeps either alive.
     void setLegacySoundTarget(LegacyScriptObject* sound, int32_t loadId);
     LegacyScriptObject* legacySoundTarget() const { return m_legacySoundTarget; }

@@ -4,6 +4,7 @@
 // movie's breakpoints go to the VM's debugger, the movie keeping their keys.
 #include "player/core/CorePlayer.h"
 #include "player/core/VMBinding.h"
+#include "player/core/legacy/PlayerMovieFactories.h"
 #include "player/movie/BitReader.h"
 #include "player/movie/MovieDebugTables.h"
 #include "player/movie/ScriptPlayer.h"
@@ -275,5 +276,5 @@ void ScriptPlayer::scanDebuggerTags()
         return;
     const std::string symbols = symbolURLFor(m_url);
     if (!symbols.empty())
-        owner->requestDebugSymbols(this, symbols);
+        owner->movieFactories().requestDebugSymbols(this, symbols);
 }

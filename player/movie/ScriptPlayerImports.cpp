@@ -18,6 +18,7 @@
 #include "net/access/SecurityContext.h"
 #include "net/access/UrlStreamSecurity.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -106,7 +107,7 @@ void ScriptPlayer::checkImportSource(ScriptPlayer* source)
             movie->resolveImports(exporting->movie(), verdict == kURLAllowed);
         });
     m_import.checking = true;
-    owner->checkRequestPolicy(std::move(check));
+    owner->policyFiles().checkRequestPolicy(std::move(check));
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/VexaString.h"
 #include "player/core/net/VariableReceiver.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/StreamSoundState.h"
@@ -386,7 +387,7 @@ void ScriptPlayer::rebaseSoundData(const uint8_t* from, int32_t length, const ui
         if (record->kind == CharacterDefinition::kSound)
             rebase(record->soundDefinition);
     if (CorePlayer* owner = player())
-        for (ScriptThread* thread : owner->streamSoundThreads())
+        for (ScriptThread* thread : owner->threadRegistry().streamSoundThreads())
             if (StreamSoundState* state = thread->soundStreamState(); state && thread->movie() == this)
                 rebase(state->definition);
 }

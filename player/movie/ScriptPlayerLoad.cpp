@@ -7,6 +7,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/VMBinding.h"
 #include "player/core/net/LegacyMemberCall.h"
+#include "player/core/net/PlayerPreloads.h"
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
 #include "player/movie/ContentSniffing.h"
@@ -60,7 +61,7 @@ std::string receivedText(const std::vector<uint8_t>& bytes, bool codePage)
 void ScriptPlayer::streamReceived(const uint8_t* bytes, int32_t count, bool preload)
 {
     if (preload && player())
-        player()->preloadMovies();
+        player()->preloads().preloadMovies();
     if (!bytes || count <= 0)
         return;
     m_bytesReceived += count;
@@ -267,7 +268,7 @@ void ScriptPlayer::startWhenReady(bool counted)
     if (m_headerParsed && status() == 0 && currentFrame() < 0 && (!m_decompressor || counted)) {
         // The extensions' classes are there before the root's first frame.
         if (owner->rootMovie() == this)
-            owner->loadExtensionLibraries();
+            owner->preloads().loadExtensionLibraries();
         CorePlayer::VMBinding* binding = owner->vmBinding();
         tvmplus::TvmCore* core = binding ? binding->vmCore() : nullptr;
         std::optional<tvmplus::VMSafepointScope> safepoint;

@@ -5,6 +5,7 @@
 #include "media/sound/SilentSoundMix.h"
 #include "media/sound/StreamAudioPlayer.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/display/SObject.h"
 #include "player/movie/StreamSoundState.h"
 #include "runtime/gc/GCRoot.h"
@@ -17,7 +18,7 @@ ScriptThread::ScriptThread(CorePlayer* player)
 {
     reset();
     if (m_player)
-        m_player->registerThread(this);
+        m_player->threadRegistry().registerThread(this);
 }
 
 ScriptThread::~ScriptThread()
@@ -39,7 +40,7 @@ ScriptThread::~ScriptThread()
     // Only the registry: the player's other lists may already be gone when
     // the player's own members end (destroy leaves them all).
     if (m_player)
-        m_player->unregisterThread(this);
+        m_player->threadRegistry().unregisterThread(this);
 }
 
 void ScriptThread::reset()

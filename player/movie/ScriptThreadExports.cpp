@@ -12,6 +12,7 @@
 #include "player/movie/ScriptThread.h"
 #include "player/movie/ScriptThreadTags.h"
 #include "tools/debug/PlayerDebugger.h"
+#include "tools/debug/PlayerTelemetryPart.h"
 
 #include <cstring>
 
@@ -142,7 +143,7 @@ void ThreadTagHandlers::enableDebugger(ScriptThread& thread, uint16_t)
     BitReader& r = thread.reader();
     if (remaining(r) >= 2)
         r.skip(2);
-    if (CorePlayer::TelemetrySink* telemetry = player->telemetrySink())
+    if (CorePlayer::TelemetrySink* telemetry = player->telemetry().telemetrySink())
         telemetry->metric(".qmv.debug", nullptr);
     // The password hash: a movie that carries one asks the debugger
     // session to connect (when the platform debugs remotely).
@@ -172,7 +173,7 @@ void ThreadTagHandlers::scriptLimits(ScriptThread& thread, uint16_t)
 void ThreadTagHandlers::enableTelemetry(ScriptThread& thread, uint16_t)
 {
     CorePlayer* player = thread.player();
-    CorePlayer::TelemetrySink* telemetry = player ? player->telemetrySink() : nullptr;
+    CorePlayer::TelemetrySink* telemetry = player ? player->telemetry().telemetrySink() : nullptr;
     if (!isRootMovie(thread)) {
         if (telemetry)
             telemetry->metric(".tlm.detailedMetrics.error", "EnableTelemetry tag on child QMV was ignored");

@@ -8,6 +8,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/VMBinding.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/EventSound.h"
 #include "player/movie/ScriptPlayer.h"
@@ -177,10 +178,10 @@ void ThreadTagHandlers::soundStreamBlock(ScriptThread& thread, uint16_t)
     state.pendingSkip = 0;
     state.ownThread = movie == &thread;
     state.channel = SoundChannelRef(channel);
-    player->streamSoundThreads().push_back(&thread);
+    player->threadRegistry().streamSoundThreads().push_back(&thread);
     if (!processSoundMix().addChannel(channel, movie->version())) {
         state.channel.reset();
-        std::erase(player->streamSoundThreads(), &thread);
+        std::erase(player->threadRegistry().streamSoundThreads(), &thread);
     }
 }
 
@@ -270,7 +271,7 @@ void ScriptThread::stopStreamSound()
         m_streamSound->channel->stop();
         m_streamSound->channel.reset();
         if (m_player)
-            std::erase(m_player->streamSoundThreads(), this);
+            std::erase(m_player->threadRegistry().streamSoundThreads(), this);
     }
     m_streamSound->ownThread = movie() == this;
 }

@@ -8,6 +8,8 @@
 #include "player/core/VMBinding.h"
 #include "player/display/DisplayList.h"
 #include "player/display/PlaceInfo.h"
+#include "player/display/PlayerRebuilds.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -189,13 +191,13 @@ int ScriptThread::seek(int32_t frame, bool rebuild)
         m_currentFrame = -1;
         m_currentLabel = nullptr;
         setFlag(kEnded, false);
-        m_player->beginRebuild(m_rootObject);
+        m_player->rebuilds().beginRebuild(m_rootObject);
         setFlag(kSilent, true);
         setFlag(kStarted, true);
         runTagsToFrame(frame - 1);
         setFlag(kSilent, false);
         result = runTagsToFrame(frame);
-        m_player->endRebuild();
+        m_player->rebuilds().endRebuild();
         return result;
     }
     // 7. Forward or staying: a seek to the current frame runs nothing.
@@ -218,7 +220,7 @@ bool ScriptThread::idleInWalk() const
 void ScriptThread::noteWalkState()
 {
     if (m_player && m_registryIndex)
-        m_player->markThreadIdle(m_registryIndex, idleInWalk());
+        m_player->threadRegistry().markThreadIdle(m_registryIndex, idleInWalk());
 }
 
 void ScriptThread::advanceFrame(int32_t step)
@@ -265,7 +267,7 @@ void ScriptThread::advanceFrame(int32_t step)
         // An image's timeline has nothing more to show: the frame driver
         // no longer visits it.
         if (m_player && playsNonMovieContent())
-            m_player->unregisterThread(this);
+            m_player->threadRegistry().unregisterThread(this);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "net/access/DotDotTraversal.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 
 #include <cstdio>
 
@@ -69,7 +70,7 @@ void ScriptURLStream::handToPolicyCheck(std::unique_ptr<UrlStreamSecurity> check
     if (m_policyCheck)
         m_policyCheck(std::move(check), redirect);
     else if (m_player)
-        m_player->checkRequestPolicy(std::move(check));
+        m_player->policyFiles().checkRequestPolicy(std::move(check));
 }
 
 bool ScriptURLStream::startLoad()

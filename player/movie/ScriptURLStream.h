@@ -62,7 +62,7 @@ public:
 
     // The player's request-policy check of a load or a redirect; the stream
     // keeps no pointer to a check once handed on.
-    // By default the player's (CorePlayer::checkRequestPolicy).
+    // By default the player's (PlayerPolicyFiles::checkRequestPolicy).
     using PolicyCheck = std::function<void(std::unique_ptr<UrlStreamSecurity> check, bool redirect)>;
 
     ScriptURLStream(CorePlayer* player, Owner* owner);

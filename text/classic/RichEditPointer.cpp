@@ -8,6 +8,7 @@
 #include <string>
 
 #include "player/core/CorePlayer.h"
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/core/net/URLRequest.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -463,7 +464,7 @@ void RichEdit::reportEditBounds()
     }
     if (!m_player)
         return;
-    const SRECT stage = m_player->getBoundsOnStage(m_node);
+    const SRECT stage = m_player->coordinates().getBoundsOnStage(m_node);
     if (stage == reportedEditBounds)
         return;
     reportedEditBounds = stage;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "player/core/CorePlayer.h"
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "text/classic/RichEdit.h"
@@ -97,7 +98,7 @@ void RichEdit::reportCaret(bool noScroll)
     caret.xmax = within(caret.xmax - left, textBounds.xmin, textBounds.xmax);
     caret.ymin = within(caret.ymin - above, textBounds.ymin, textBounds.ymax);
     caret.ymax = within(caret.ymax - above, textBounds.ymin, textBounds.ymax);
-    controller->caretRectChanged(m_player->localRectOnStage(m_node, caret));
+    controller->caretRectChanged(m_player->coordinates().localRectOnStage(m_node, caret));
 }
 
 void RichEdit::moveRight(bool byWord, bool extend)

@@ -14,10 +14,12 @@
 #include "legacy/objects/ScriptObjectHandle.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/display/PlaceInfo.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/VectorDrawing.h"
+#include "player/input/PlayerDrag.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -301,8 +303,8 @@ bool clipBounds(LegacyNativeCall& call, int strokeFlag)
             SPOINT { local.xmin, local.ymax }, SPOINT { local.xmax, local.ymax } };
         out.setEmpty();
         for (SPOINT& p : corners) {
-            player->localToGlobal(node, p, false);
-            player->globalToLocal(space, p, false);
+            player->coordinates().localToGlobal(node, p, false);
+            player->coordinates().globalToLocal(space, p, false);
             rectExtendToPoint(&out, p);
         }
     }
@@ -330,9 +332,9 @@ bool convertPoint(LegacyNativeCall& call, bool toLocal)
     SPOINT p { truncateToInt32Saturated(player->toNumber(x, false) * 20),
         truncateToInt32Saturated(player->toNumber(y, false) * 20) };
     if (toLocal)
-        player->globalToLocal(node, p, false);
+        player->coordinates().globalToLocal(node, p, false);
     else
-        player->localToGlobal(node, p, false);
+        player->coordinates().localToGlobal(node, p, false);
     point->setNumberByName("x", p.x / 20.0);
     point->setNumberByName("y", p.y / 20.0);
     return true;
@@ -383,15 +385,17 @@ bool hitTest(LegacyNativeCall& call, ScriptThread* clip, SObject* node)
             // From the coordinates of the clip's movie root.
             ScriptPlayer* movie = clip->movie();
             if (SObject* root = movie ? movie->rootObject() : nullptr)
-                player->localToGlobal(root, p, false);
+                player->coordinates().localToGlobal(root, p, false);
             return node->hitTestStagePoint(p, nullptr) != nullptr;
         }
-        return rectHoldsPoint(player->getBoundsOnStage(node), p);
+        return rectHoldsPoint(player->coordinates().getBoundsOnStage(node), p);
     }
     if (call.argumentCount != 1)
         return false;
     SObject* other = nativeDisplayNodeOfValue(call, call.arguments[0]);
-    return other && rectsMeet(player->getBoundsOnStage(node), player->getBoundsOnStage(other));
+    return other
+        && rectsMeet(
+            player->coordinates().getBoundsOnStage(node), player->coordinates().getBoundsOnStage(other));
 }
 
 // The node's render record (its own target), made on demand; the player
@@ -580,11 +584,11 @@ void dispatch(LegacyNativeCall& call)
         double edges[4] = {};
         for (int i = 0; bounded && i < 4; ++i)
             edges[i] = 1 + i < n ? player->valueToInteger(a[1 + i]) : 0;
-        player->startDrag(node, lockCenter, bounded, edges[0], edges[1], edges[2], edges[3]);
+        player->drag().startDrag(node, lockCenter, bounded, edges[0], edges[1], edges[2], edges[3]);
         break;
     }
     case kStopDrag:
-        player->stopDrag();
+        player->drag().stopDrag();
         break;
     case kNextHighestDepth: {
         int64_t highest = -1;

@@ -12,6 +12,7 @@
 #include "net/access/SecurityContext.h"
 #include "net/access/URLStream.h"
 #include "player/core/SecurityContextScope.h"
+#include "player/core/legacy/PlayerMovieFactories.h"
 #include "player/core/net/URLRequest.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -328,7 +329,7 @@ protected:
     }
     ScriptPlayer* timelineOf(LegacyScriptObject* s)
     {
-        return player()->soundLoadTimeline(legacySoundLoadId(s));
+        return player()->movieFactories().soundLoadTimeline(legacySoundLoadId(s));
     }
     SecurityContext* m_context = nullptr;
 };
@@ -429,7 +430,7 @@ TEST_F(LegacySoundLoadTest, WhatIsNoLoadedSoundGivesOnLoadFalse)
             const std::vector<uint8_t> file = mp3File(10, {}, {});
             EXPECT_FALSE(player()->runMemoryTransport(stream, file.data(), file.size(), 0));
             EXPECT_TRUE(g_loaded.empty());
-            EXPECT_EQ(player()->soundLoadTimeline(first), nullptr);
+            EXPECT_EQ(player()->movieFactories().soundLoadTimeline(first), nullptr);
             EXPECT_TRUE(player()->runMemoryTransport(second, file.data(), file.size(), 0));
             EXPECT_EQ(g_loaded, std::vector<bool> { true });
         }

@@ -17,6 +17,7 @@
 #include "net/access/bridge/LegacyValueConversion.h"
 #include "platform/ios/sensors/PermissionManager.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerNetworkServices.h"
 #include "player/core/vm/BitmapDataHooks.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerCodeContext.h"
@@ -96,7 +97,7 @@ void installCaptureNatives()
 CameraInstance* CameraObject::findInstance() const
 {
     CorePlayer* player = playerOf(const_cast<CameraObject*>(this));
-    if (!m_instance || !player || !player->captureInstances())
+    if (!m_instance || !player || !player->networkServices().captureInstances())
         return nullptr;
     return CameraInstanceManager::of(player).owns(m_instance) ? m_instance : nullptr;
 }

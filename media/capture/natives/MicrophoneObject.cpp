@@ -10,6 +10,7 @@
 #include "net/access/SecurityContext.h"
 #include "platform/ios/sensors/PermissionManager.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerNetworkServices.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "player/core/vm/PlayerCodeContext.h"
@@ -275,7 +276,7 @@ void MicrophoneObject::setUseEchoSuppression(bool on)
 MicrophoneInstance* MicrophoneObject::instance() const
 {
     CorePlayer* player = playerOfObject(const_cast<MicrophoneObject*>(this));
-    if (!m_instance || !player || !player->microphoneInstances())
+    if (!m_instance || !player || !player->networkServices().microphoneInstances())
         return nullptr;
     for (const auto& owned : MicrophoneInstanceManager::of(player).instances())
         if (owned.get() == m_instance)

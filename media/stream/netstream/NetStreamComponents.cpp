@@ -36,8 +36,8 @@ void NetStreamComponents::add(NetStream* stream)
         std::lock_guard<std::mutex> hold(listLock());
         liveStreams().push_back(stream);
     }
-    if (CorePlayer* player = stream->player(); player && !player->mediaComponents())
-        player->mediaComponents() = std::make_unique<Manager>();
+    if (CorePlayer* player = stream->player(); player && !player->networkServices().mediaComponents())
+        player->networkServices().mediaComponents() = std::make_unique<Manager>();
 }
 
 void NetStreamComponents::remove(NetStream* stream)

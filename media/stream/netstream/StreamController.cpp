@@ -19,6 +19,7 @@
 #include "platform/ios/CTFileManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/net/URLRequest.h"
 #include "runtime/gc/SystemAlloc.h"
 
@@ -810,7 +811,7 @@ void ProgressiveStreamController::requestDownload(
             if (*held)
                 onPolicyChecked(player, held->release());
         });
-        player->checkRequestPolicy(std::move(check));
+        player->policyFiles().checkRequestPolicy(std::move(check));
         return;
     }
     if (m_nativePlayback)

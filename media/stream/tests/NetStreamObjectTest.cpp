@@ -14,6 +14,7 @@
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
 #include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
+#include "player/core/PlayerNetworkServices.h"
 #include "player/core/platform/CTGlobals.h"
 
 #include <atomic>
@@ -42,7 +43,7 @@ protected:
     ~NetStreamObjectTest() override
     {
         ns::install();
-        if (auto& sessions = player()->mediaSessions())
+        if (auto& sessions = player()->networkServices().mediaSessions())
             sessions->closeAll(*player());
     }
 
@@ -131,7 +132,7 @@ protected:
         m_sessions.clear();
         // The sessions' transports wait in the player's list of retired
         // connections, which its network step would reap.
-        NetConnectionIO::reapRetiredConnections(&player()->retiredMediaConnections(), true);
+        NetConnectionIO::reapRetiredConnections(&player()->networkServices().retiredMediaConnections(), true);
     }
 
     std::string m_message;
@@ -444,7 +445,7 @@ TEST_F(NetStreamObjectTest, ARefusedCreateStreamIsTheStreamsStatusNotItsNetStatu
     connection->connect(
         str(("rtmp://127.0.0.1:" + std::to_string(server.port()) + "/app").c_str()), nullptr, 0);
     auto tick = [&] {
-        if (auto& sessions = player()->mediaSessions())
+        if (auto& sessions = player()->networkServices().mediaSessions())
             sessions->serviceAll(*player());
     };
     ASSERT_TRUE(mediaserver_peer::waitFor([&] {

@@ -15,6 +15,7 @@
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
 #include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
+#include "player/core/PlayerNetworkServices.h"
 #include "player/core/platform/CTGlobals.h"
 
 #include <string>
@@ -40,14 +41,14 @@ protected:
     ~StreamFixture() override
     {
         netstreamnatives::install();
-        if (auto& sessions = player()->mediaSessions())
+        if (auto& sessions = player()->networkServices().mediaSessions())
             sessions->closeAll(*player());
-        NetConnectionIO::reapRetiredConnections(&player()->retiredMediaConnections(), true);
+        NetConnectionIO::reapRetiredConnections(&player()->networkServices().retiredMediaConnections(), true);
     }
 
     void tick()
     {
-        if (auto& sessions = player()->mediaSessions())
+        if (auto& sessions = player()->networkServices().mediaSessions())
             sessions->serviceAll(*player());
     }
 

@@ -465,7 +465,7 @@ bool checkLocalConnectionSender(CorePlayer& player, LegacyScriptObject* receiver
 
 LocalConnectionManager* managerOf(CorePlayer& player, bool perUser, bool make)
 {
-    std::unique_ptr<CorePlayer::LocalConnectionHost>& slot = player.localConnections();
+    std::unique_ptr<CorePlayer::LocalConnectionHost>& slot = player.networkServices().localConnections();
     if (!slot) {
         if (!make)
             return nullptr;

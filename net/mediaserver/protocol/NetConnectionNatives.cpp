@@ -134,7 +134,7 @@ public:
 
     bool serviceAll(CorePlayer& player) override
     {
-        NetConnectionIO::reapRetiredConnections(&player.retiredMediaConnections(), false);
+        NetConnectionIO::reapRetiredConnections(&player.networkServices().retiredMediaConnections(), false);
         std::vector<NetConnection*> sessions;
         for (NetConnection* s = head; s; s = s->nextSession())
             sessions.push_back(s);
@@ -214,7 +214,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(kClosePollMs));
         }
         destroyAll();
-        NetConnectionIO::reapRetiredConnections(&player.retiredMediaConnections(), true);
+        NetConnectionIO::reapRetiredConnections(&player.networkServices().retiredMediaConnections(), true);
     }
 
     void closeForMovie(CorePlayer&, ScriptPlayer* movie) override
@@ -251,7 +251,7 @@ public:
 
 SessionList* listOf(CorePlayer& player, bool make)
 {
-    std::unique_ptr<CorePlayer::MediaSessionList>& slot = player.mediaSessions();
+    std::unique_ptr<CorePlayer::MediaSessionList>& slot = player.networkServices().mediaSessions();
     if (!slot && make)
         slot = std::make_unique<SessionList>();
     return static_cast<SessionList*>(slot.get());

@@ -16,6 +16,7 @@
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerNetworkServices.h"
 #include "player/core/legacy/StringRep16.h"
 #include "runtime/builtins/sharedobjects/Zmf0Writer.h"
 #include "runtime/gc/GC.h"
@@ -115,7 +116,8 @@ bool callOnStatus(CorePlayer* player, LegacyScriptObject* object, ScriptAtom inf
 } // namespace
 
 NetConnection::NetConnection(CorePlayer* player)
-    : NetConnection(&playerClock, player, player ? &player->retiredMediaConnections() : nullptr)
+    : NetConnection(
+        &playerClock, player, player ? &player->networkServices().retiredMediaConnections() : nullptr)
 {
     m_player = player;
     if (player && player->gc())

@@ -16,6 +16,7 @@
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/ios/player/CTViewClient.h"
 #include "player/core/PlayerEntry.h"
+#include "player/core/PlayerPacing.h"
 #include "player/core/VMBinding.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/display/DisplayList.h"
@@ -413,7 +414,7 @@ void CTAppController::applicationWillResignActive()
         stopRedrawTimer();
         restartDisplayUnderSwitch(player, 1);
         player->setActive(false);
-        player->updateDisplay();
+        player->pacing().updateDisplay();
         // Off screen: the lifecycle listeners' off-screen step.
         player->handlePlayerEvent(7, nullptr);
         player->setAppInForeground(false);

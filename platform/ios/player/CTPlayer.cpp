@@ -8,6 +8,7 @@
 #include "platform/ios/player/CTLocalizedTexts.h"
 #include "platform/ios/player/IOSNetworkDetector.h"
 
+#include "player/core/PlayerPacing.h"
 #include "player/core/net/URLRequest.h"
 #include "render/gpu/device/CTPlayerConfiguration.h"
 
@@ -174,7 +175,7 @@ bool CTPlayer::allowsBackgroundExecution()
 void CTPlayer::reportRunStatistics(int kind)
 {
     if (kind == 1 || kind == 2)
-        writeRunSummary();
+        pacing().writeRunSummary();
 }
 
 const char* CTPlayer::localizedText(int id)

@@ -1,5 +1,6 @@
-// player/core/legacy/CorePlayerClassRegistry.cpp: classes registered for
-// library symbols, and the constructor a placed display object runs.
+// player/core/legacy/CorePlayerClassRegistry.cpp: the class registered for
+// a library symbol (the registries are PlayerClassRegistry's), and the
+// constructor a placed display object runs.
 #include "legacy/objects/ActionList.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/RegisteredClassTable.h"
@@ -8,6 +9,8 @@
 #include "net/access/security/SecurityDomainRecord.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
+#include "player/core/legacy/PlayerClassRegistry.h"
+#include "player/core/net/PlayerPreloads.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -33,46 +36,16 @@ const char* builtInClassName(int32_t kind)
 
 } // namespace
 
-RegisteredClassTable* CorePlayer::classRegistry(bool create)
-{
-    return classRegistryOf(m_currentContext, create);
-}
-
-RegisteredClassTable* CorePlayer::classRegistryOf(SecurityContext* context, bool create)
-{
-    SecurityDomainRecord* record = context ? context->domainRecord(0) : nullptr;
-    if (!record) {
-        if (!m_classRegistry && create)
-            m_classRegistry = std::make_unique<RegisteredClassTable>(m_gc);
-        return m_classRegistry.get();
-    }
-    if (!record->legacyClassRegistry() && create) {
-        m_domainClassRegistries.push_back(std::make_unique<RegisteredClassTable>(m_gc));
-        record->setLegacyClassRegistry(m_domainClassRegistries.back().get());
-    }
-    return static_cast<RegisteredClassTable*>(record->legacyClassRegistry());
-}
-
 void CorePlayer::sharePreloadClassRegistry(SecurityContext* context)
 {
     SecurityDomainRecord* record = context ? context->domainRecord(0) : nullptr;
-    if (record && m_preloadClassRegistry && !record->legacyClassRegistry())
-        record->setLegacyClassRegistry(m_preloadClassRegistry);
-}
-
-bool CorePlayer::registerClass(const char* name, LegacyScriptObject* classObject)
-{
-    if (!name)
-        return false;
-    RegisteredClassTable* registry = classRegistry(classObject != nullptr);
-    if (!registry)
-        return true;
-    return registry->set(internString(name), name, classObject, isCaseSensitive());
+    if (record && m_preloads->m_preloadClassRegistry && !record->legacyClassRegistry())
+        record->setLegacyClassRegistry(m_preloads->m_preloadClassRegistry);
 }
 
 LegacyScriptObject* CorePlayer::findRegisteredClass(const char* alias)
 {
-    RegisteredClassTable* registry = classRegistry(false);
+    RegisteredClassTable* registry = m_classRegistries->classRegistry(false);
     if (!registry || !alias || !*alias)
         return nullptr;
     return registry->find(internString(alias), isCaseSensitive());

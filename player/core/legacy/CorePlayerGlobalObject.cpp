@@ -15,6 +15,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
 #include "player/core/platform/LegacyCapabilities.h"
+#include "player/core/platform/PlayerCapabilities.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/GC.h"
@@ -126,7 +127,7 @@ bool CorePlayer::setUpGlobalObject()
     setProtoFromGlobalClassName(objectClass.objectValue(), "Function", true);
     setProtoFromGlobalClassName(functionClass.objectValue(), "Function", true);
     // 6. Before System.capabilities is filled, so that its query copies it.
-    buildServerString();
+    m_capabilities->buildServerString();
     // 7. The NaN and Infinity constants.
     global->setNumberByName("NaN", std::numeric_limits<double>::quiet_NaN());
     global->setNumberByName("Infinity", std::numeric_limits<double>::infinity());

@@ -9,12 +9,14 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/IntervalMgr.h"
 #include "player/core/PlayerNetworkServices.h"
+#include "player/core/PlayerPacing.h"
 #include "player/core/VMBinding.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/LogFiles.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListManager.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/display/SObject.h"
 #include "player/input/MouseState.h"
 #include "player/input/TouchInput.h"
@@ -73,10 +75,10 @@ void CorePlayer::stopMovieClock()
         m_movieClockStarted = false;
         if (logCategoryMask() & 1u)
             reportRunStatistics(1);
-        stopStreamSounds();
+        m_threadRegistry->stopStreamSounds();
         stopSounds();
     }
-    clearRunStatistics();
+    m_pacing->clearRunStatistics();
 }
 
 void CorePlayer::resetPlayer(bool quit)
@@ -130,13 +132,13 @@ void CorePlayer::resetPlayer(bool quit)
     if (ASyncManager* objects = networkObjects())
         objects->closeSocketsOf(this);
     // The media-server connections close with them.
-    if (m_mediaSessions)
-        m_mediaSessions->closeAll(*this);
+    if (m_networkServices->mediaSessions())
+        m_networkServices->mediaSessions()->closeAll(*this);
     // The cameras and microphones let their devices go.
-    if (m_captureInstances)
-        m_captureInstances->clear(*this);
-    if (m_microphoneInstances)
-        m_microphoneInstances->clear(*this);
+    if (m_networkServices->captureInstances())
+        m_networkServices->captureInstances()->clear(*this);
+    if (m_networkServices->microphoneInstances())
+        m_networkServices->microphoneInstances()->clear(*this);
     // 8. Put the root's rotation and scale back.
     if (live && m_rootMovie && m_rootMovie->rootObject()) {
         SObject* root = m_rootMovie->rootObject();

@@ -5,6 +5,7 @@
 #include "net/access/url/FileReferenceManager.h"
 #include "net/access/url/UploadBody.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/net/URLDecoding.h"
 
 FileReferenceManager* CorePlayer::getFileReferenceManager()
@@ -13,8 +14,9 @@ FileReferenceManager* CorePlayer::getFileReferenceManager()
         UploadBody::setVariableDecoder(&decodeUploadVariable);
         CTFileReference::setUploadTransport(&sendUpload);
         m_fileReferences = createFileReferenceManager();
-        m_fileReferences->setPolicyCheck(
-            [this](std::unique_ptr<UrlStreamSecurity> check) { checkRequestPolicy(std::move(check)); });
+        m_fileReferences->setPolicyCheck([this](std::unique_ptr<UrlStreamSecurity> check) {
+            m_policyFilesPart->checkRequestPolicy(std::move(check));
+        });
     }
     return m_fileReferences.get();
 }

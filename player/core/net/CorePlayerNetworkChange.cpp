@@ -21,8 +21,8 @@ bool CorePlayer::startNetworkMonitor()
 
 void CorePlayer::networkChanged()
 {
-    if (m_mediaSessions)
-        m_mediaSessions->onNetworkChange(*this);
+    if (m_networkServices->mediaSessions())
+        m_networkServices->mediaSessions()->onNetworkChange(*this);
     if (const ApplicationHooks* hooks = applicationHooks(); hooks && hooks->networkChanged)
         hooks->networkChanged(this);
 }

@@ -11,6 +11,7 @@
 #include "player/core/VMBinding.h"
 #include "player/core/base/TRandomFast.h"
 #include "player/core/base/VexaString.h"
+#include "player/core/net/PlayerPreloads.h"
 #include "player/core/net/URLDecoding.h"
 #include "player/core/net/URLRequest.h"
 #include "player/core/net/UrlClassification.h"
@@ -357,7 +358,7 @@ URLStream* CorePlayer::loadMovie(const char* url, bool urlIsUTF8)
     m_stageSizeOverride = SRECT();
     if (!m_closing && !m_abort)
         View::resize(*mainDisplayList(), View::kScheduleRedraw);
-    preloadMovies();
+    m_preloads->preloadMovies();
     URLRequest request(this);
     request.setUrl(text.c_str());
     TargetValue target;

@@ -6,6 +6,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/core/platform/PlayerCapabilities.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void CapabilityRecord::refresh(const CorePlayer& player)
         avHardwareDisable = globals->config().isAVHardwareDisabledFor(caller);
         localFileReadDisable = globals->config().isLocalFileReadDisabledFor(caller);
     }
-    screenDPI = PlatformCapabilities(player.capabilityQMVVersion()).screenDPI();
+    screenDPI = PlatformCapabilities(player.capabilities().capabilityQMVVersion()).screenDPI();
 }
 
 void CapabilityRecord::formatServerString(const CorePlayer& player, VexaString& out)
@@ -47,7 +48,7 @@ void CapabilityRecord::formatServerString(const CorePlayer& player, VexaString& 
     VexaString escapedVersion("");
     appendEscapedVersion(escapedVersion, version);
     VexaString platformPart("");
-    PlatformCapabilities(player.capabilityQMVVersion()).appendServerStringPart(platformPart);
+    PlatformCapabilities(player.capabilities().capabilityQMVVersion()).appendServerStringPart(platformPart);
     out.format("A=%b&SA=%b&SV=%b&EV=%b&MP3=%b&AE=%b&VE=%b&ACC=%b&PR=%b&SP=%b&SB=%b&DEB=%b&V=%s%s&PT=%s&AVD=%b"
                "&LFD=%b&WD=%b&TLS=%b&ML=%s&DP=%d",
         hasAudio, hasStreamingAudio, hasStreamingVideo, hasEmbeddedVideo, hasMP3, hasAudioEncoder,
@@ -59,7 +60,7 @@ void CapabilityRecord::formatServerString(const CorePlayer& player, VexaString& 
 void CapabilityRecord::applyTo(CorePlayer& player, LegacyScriptObject* object)
 {
     refresh(player);
-    const VexaString* server = player.serverString();
+    const VexaString* server = player.capabilities().serverString();
     object->setStringByName("serverString", server ? server->c_str() : "");
     object->setStringByName("version", version);
     const struct {

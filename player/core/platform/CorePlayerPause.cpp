@@ -11,11 +11,13 @@
 #include "player/core/FrameTime.h"
 #include "player/core/PlayerEntry.h"
 #include "player/core/PlayerEventListener.h"
+#include "player/core/PlayerPacing.h"
 #include "player/core/PlayerVideoList.h"
 #include "player/core/VMBinding.h"
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/core/platform/PlayerCapabilities.h"
 #include "player/core/platform/PlayerRegistry.h"
 #include "player/core/platform/ThreadList.h"
 #include "player/core/platform/TraceOutput.h"
@@ -51,7 +53,7 @@ bool CorePlayer::startTimer(int32_t intervalMs)
     if (intervalMs < 2)
         intervalMs = 1;
     m_timerInterval = intervalMs;
-    m_lastDrawTime = 0;
+    m_pacing->m_lastDrawTime = 0;
     m_frameClock = 0;
     m_nextFrameTime = 0;
     bool running = m_timerCount > 0;
@@ -285,7 +287,7 @@ void CorePlayer::handlePlayerEvent(int number, const int32_t* data)
         return;
     case 9:
         if (data)
-            updateScreenResolution(data[0], data[1]);
+            m_capabilities->updateScreenResolution(data[0], data[1]);
         return;
     case 13:
         if (!data) {

@@ -6,7 +6,9 @@
 #include "net/access/URLStream.h"
 #include "net/access/URLStreamTransport.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/legacy/PlayerMovieFactories.h"
 #include "player/core/net/LegacyMemberCall.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/net/RemotingReply.h"
 #include "player/core/net/URLRequest.h"
 #include "player/display/SObject.h"
@@ -66,19 +68,19 @@ ScriptPlayer* CorePlayer::targetMovieForStream(URLStream* stream)
     case URLStream::kPolicyFile: {
         // The manager names the file by the URL it asked for, and reads
         // the one the response came from.
-        PolicyFileLoader* loader = newSelfMovie();
+        PolicyFileLoader* loader = m_movieFactories->newSelfMovie();
         loader->loadUrl = stream->url;
         loader->setURL(stream->responseUrl.empty() ? stream->url : stream->responseUrl);
         return loader;
     }
     case URLStream::kDebugSymbols:
-        return newClipBoundMovie(nullptr);
+        return m_movieFactories->newClipBoundMovie(nullptr);
     case URLStream::kResponseSink:
-        return newFlaggedMovie(0);
+        return m_movieFactories->newFlaggedMovie(0);
     case URLStream::kResponseSinkQuiet:
-        return newFlaggedMovie(1);
+        return m_movieFactories->newFlaggedMovie(1);
     case URLStream::kProgressiveVideo:
-        return newVariableMovie(stream->targetObject());
+        return m_movieFactories->newVariableMovie(stream->targetObject());
     default:
         break;
     }
@@ -92,15 +94,15 @@ ScriptPlayer* CorePlayer::targetMovieForStream(URLStream* stream)
             auto* sound = static_cast<LegacyScriptObject*>(stream->targetObject());
             if (stream->loadId < 0 || legacySoundLoadId(sound) != stream->loadId)
                 return nullptr;
-            return newSoundLoadMovie(sound, stream->loadId, stream->flags);
+            return m_movieFactories->newSoundLoadMovie(sound, stream->loadId, stream->flags);
         }
-        return newDataMovie(stream->targetObject());
+        return m_movieFactories->newDataMovie(stream->targetObject());
     case URLStream::TargetKind::Path: {
         // The loaded movie takes the clip's place, at its depth and with its
         // placement.
         LegacyScriptObject* found = findTarget(nullptr, stream->targetPath.c_str());
         ScriptThread* clip = found ? found->getScriptThread() : nullptr;
-        return clip ? newMovieForClip(clip->rootObject()) : nullptr;
+        return clip ? m_movieFactories->newMovieForClip(clip->rootObject()) : nullptr;
     }
     default:
         return nullptr;
@@ -150,7 +152,7 @@ void CorePlayer::endLoadListener(URLStream* stream, bool success)
         // The movie keeps the loader's record: its frame step tells the
         // loader "onLoadInit" once the movie's first frame is in.
         movie->setLoaderRecord(listener->loadTargetPath(), listener->listenerObject());
-        queueLoadedMovie(movie);
+        m_movieFactories->queueLoadedMovie(movie);
         notifyLoadListener(stream, "onLoadComplete", double(stream->httpStatus));
         listener->completed = true;
     } else if (!listener->completed) {
@@ -241,10 +243,11 @@ void CorePlayer::dropClosedLoad(URLStream* stream)
     // A movie that plays in a clip's place stays when its stream is over.
     if (!movie || !movie->closed() || (movie->rootObject() && movie->rootObject()->parent()))
         return;
-    const auto found = std::find_if(m_loadingMovies.begin(), m_loadingMovies.end(),
-        [movie](const std::unique_ptr<ScriptPlayer>& held) { return held.get() == movie; });
-    if (found != m_loadingMovies.end())
-        m_loadingMovies.erase(found);
+    const auto found
+        = std::find_if(m_movieFactories->m_loadingMovies.begin(), m_movieFactories->m_loadingMovies.end(),
+            [movie](const std::unique_ptr<ScriptPlayer>& held) { return held.get() == movie; });
+    if (found != m_movieFactories->m_loadingMovies.end())
+        m_movieFactories->m_loadingMovies.erase(found);
 }
 
 void CorePlayer::forgetStreamConsumer(const URLStreamConsumer* consumer)
@@ -312,7 +315,7 @@ void CorePlayer::streamFailed(URLStream* stream, int32_t httpStatus)
         if (movie && !m_abort)
             movie->streamComplete(false, stream->version);
         else if (!movie && stream->requestKind == URLStream::kPolicyFile)
-            policyLoadEnded(stream, stream->url, false);
+            m_policyFilesPart->policyLoadEnded(stream, stream->url, false);
         endLoadListener(stream, false);
         stream->complete(-1);
         dropClosedLoad(stream);

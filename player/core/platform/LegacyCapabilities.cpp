@@ -7,6 +7,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/CapabilityRecord.h"
+#include "player/core/platform/PlayerCapabilities.h"
 #include "runtime/gc/os/OSMemory.h"
 
 #include <string>
@@ -41,7 +42,7 @@ void capabilitiesNative(LegacyNativeCall& call)
         LegacyScriptObject* object = call.thisValue.objectValue();
         CapabilityRecord record(*player);
         record.applyTo(*player, object);
-        setPlatformCapabilityProperties(*player, object, player->capabilityQMVVersion());
+        setPlatformCapabilityProperties(*player, object, player->capabilities().capabilityQMVVersion());
         return;
     }
     case kCapabilitiesValue: {

@@ -2,6 +2,7 @@
 // the switch it sets on every display list.
 #include "player/core/tests/LegacyPlayerFixture.h"
 
+#include "player/core/PlayerFonts.h"
 #include "player/display/DisplayList.h"
 #include "text/fonts/FontEngine.h"
 #include "text/fonts/FontFile.h"
@@ -52,11 +53,11 @@ TEST_F(FontsAndListFlagTest, AnIdThePlatformDoesNotKnowGivesTheFallbackFont)
     platform->platformFont = openPlatformFont();
     ASSERT_NE(platform->platformFont, nullptr);
 
-    EXPECT_EQ(player()->getFontForId(3), platform->platformFont);
-    FontInstance* fallback = player()->getFontForId(4);
+    EXPECT_EQ(player()->fonts().getFontForId(3), platform->platformFont);
+    FontInstance* fallback = player()->fonts().getFontForId(4);
     ASSERT_NE(fallback, nullptr);
     EXPECT_NE(fallback, platform->platformFont);
-    EXPECT_EQ(player()->getFontForId(-1), fallback) << "one fallback, kept";
+    EXPECT_EQ(player()->fonts().getFontForId(-1), fallback) << "one fallback, kept";
     FontStatus status = 0;
     EXPECT_EQ(fontGlyphForChar(&status, fallback, 'A'), 0u) << "the .notdef box maps no character";
     EXPECT_FALSE(fontFailed(&status));

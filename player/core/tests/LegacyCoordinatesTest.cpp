@@ -3,6 +3,8 @@
 // plain objects read as rectangles, matrices and number arrays.
 #include "player/core/tests/LegacyPlayerFixture.h"
 
+#include "player/core/legacy/PlayerCoordinates.h"
+#include "player/core/legacy/PlayerObjectReaders.h"
 #include "player/core/legacy/SafeToRect.h"
 #include "text/classic/base/HostCodePage.h"
 
@@ -40,26 +42,26 @@ TEST_F(LegacyCoordinatesTest, PointsBetweenNodeAndStage)
     a->matrix.a = 2 * 65536; // twice as wide
     b->matrix.ty = 40;
     SPOINT p { 10, 10 };
-    player()->localToGlobal(b, p, false);
+    player()->coordinates().localToGlobal(b, p, false);
     EXPECT_EQ(p.x, 120);
     EXPECT_EQ(p.y, 50);
-    player()->globalToLocal(b, p, false);
+    player()->coordinates().globalToLocal(b, p, false);
     EXPECT_EQ(p.x, 10);
     EXPECT_EQ(p.y, 10);
     float fx = 10;
     float fy = 10;
-    player()->localToGlobalFloat(b, fx, fy, false);
+    player()->coordinates().localToGlobalFloat(b, fx, fy, false);
     EXPECT_FLOAT_EQ(fx, 120);
     // The stage matrix applies with viaStage.
     player()->displayTop()->stageMatrix.tx = 1000;
     SPOINT staged { 0, 0 };
-    player()->localToGlobal(a, staged, true);
+    player()->coordinates().localToGlobal(a, staged, true);
     EXPECT_EQ(staged.x, 1100);
     // A matrix that cannot be inverted leaves the point as it was.
     b->matrix.a = 0;
     b->matrix.d = 0;
     SPOINT unchanged { 33, 44 };
-    player()->globalToLocal(b, unchanged, false);
+    player()->coordinates().globalToLocal(b, unchanged, false);
     EXPECT_EQ(unchanged.x, 33);
     EXPECT_EQ(unchanged.y, 44);
 }
@@ -127,7 +129,7 @@ TEST_F(LegacyCoordinatesTest, RectanglesFromPlainObjects)
         const ScriptAtom value = object(plain({ { "x", number(c.x) }, { "y", number(c.y) },
             { "width", number(c.width) }, { "height", number(c.height) } }));
         SRECT loose;
-        ASSERT_TRUE(player()->rectFromObject(value, &loose));
+        ASSERT_TRUE(player()->objectReaders().rectFromObject(value, &loose));
         EXPECT_EQ(std::tie(loose.xmin, loose.xmax, loose.ymin, loose.ymax),
             std::tie(c.loose.xmin, c.loose.xmax, c.loose.ymin, c.loose.ymax));
         SRECT strict;
@@ -142,8 +144,9 @@ TEST_F(LegacyCoordinatesTest, RectanglesFromPlainObjects)
     ASSERT_EQ(player()->notices.size(), 1u);
     EXPECT_EQ(
         player()->notices[0], "SafeToRect(): 'x' must be numeric. Object.valueOf() is not supported.\n");
-    EXPECT_TRUE(player()->rectFromObject(withObject, &r)) << "the loose reader takes the object's number";
-    EXPECT_FALSE(player()->rectFromObject(object(plain({ { "x", number(1) } })), &r));
+    EXPECT_TRUE(player()->objectReaders().rectFromObject(withObject, &r))
+        << "the loose reader takes the object's number";
+    EXPECT_FALSE(player()->objectReaders().rectFromObject(object(plain({ { "x", number(1) } })), &r));
     EXPECT_FALSE(SafeToRect(player(), number(3), &r));
 }
 
@@ -152,21 +155,21 @@ TEST_F(LegacyCoordinatesTest, MatricesAndCopies)
     MATRIX m;
     const ScriptAtom value = object(plain({ { "a", number(2) }, { "b", number(0) }, { "c", number(0) },
         { "d", number(0.5) }, { "tx", number(1.5) }, { "ty", number(-2) } }));
-    ASSERT_TRUE(player()->matrixFromObject(value, &m));
+    ASSERT_TRUE(player()->objectReaders().matrixFromObject(value, &m));
     EXPECT_EQ(m.a, 131072);
     EXPECT_EQ(m.d, 32768);
     EXPECT_EQ(m.tx, 30);
     EXPECT_EQ(m.ty, -40);
-    EXPECT_FALSE(player()->matrixFromObject(object(plain({ { "a", number(3) } })), &m));
+    EXPECT_FALSE(player()->objectReaders().matrixFromObject(object(plain({ { "a", number(3) } })), &m));
     EXPECT_EQ(m.a, 3 * 65536) << "fields read before the missing one stay";
-    EXPECT_FALSE(player()->matrixFromLegacyMatrix(value, &m));
+    EXPECT_FALSE(player()->objectReaders().matrixFromLegacyMatrix(value, &m));
 
     LegacyScriptObject* source = player()->newArray(3);
     source->push(number(1), 0);
     source->push(object(plain({ { "valueOf", ScriptAtom::undefined() } })), 0);
     source->push(string("x"), 0);
     ScriptAtom copy = object(source);
-    EXPECT_EQ(player()->copyArrayAsNumbers(copy, -1), 3);
+    EXPECT_EQ(player()->objectReaders().copyArrayAsNumbers(copy, -1), 3);
     ASSERT_TRUE(copy.isObject());
     EXPECT_NE(copy.objectValue(), source);
     ScriptAtom second;
@@ -176,10 +179,10 @@ TEST_F(LegacyCoordinatesTest, MatricesAndCopies)
     copy.objectValue()->getElementAt(2, &third);
     EXPECT_EQ(text(third), "x") << "other values stay";
     ScriptAtom none = ScriptAtom::undefined();
-    EXPECT_EQ(player()->copyArrayAsNumbers(none, -1), -1);
+    EXPECT_EQ(player()->objectReaders().copyArrayAsNumbers(none, -1), -1);
 
     ScriptAtom point = object(plain({ { "x", string("4") }, { "z", number(1) } }));
-    player()->copyPointNumbers(point);
+    player()->objectReaders().copyPointNumbers(point);
     EXPECT_EQ(get(point.objectValue(), "x"), ScriptAtom::integer(4));
     EXPECT_EQ(point.objectValue()->findMemberByName("y"), nullptr);
 }
@@ -192,7 +195,7 @@ TEST_F(LegacyCoordinatesTest, FileTypeFilters)
         object(plain({ { "description", string("Only") }, { "macType", ScriptAtom::integer(7) } })), 0);
     list->push(ScriptAtom::integer(5), 0);
     ScriptAtom value = object(list);
-    player()->copyFileTypeFilter(player(), value);
+    player()->objectReaders().copyFileTypeFilter(player(), value);
     ASSERT_TRUE(value.isObject());
     ScriptAtom first;
     value.objectValue()->getElementAt(0, &first);
@@ -205,7 +208,7 @@ TEST_F(LegacyCoordinatesTest, FileTypeFilters)
     value.objectValue()->getElementAt(2, &third);
     EXPECT_EQ(third, ScriptAtom::integer(5));
     ScriptAtom notAList = number(1);
-    player()->copyFileTypeFilter(player(), notAList);
+    player()->objectReaders().copyFileTypeFilter(player(), notAList);
     ASSERT_TRUE(notAList.isObject());
     EXPECT_EQ(notAList.objectValue()->getLength(), 0);
 }

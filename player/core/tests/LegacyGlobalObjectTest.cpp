@@ -11,6 +11,8 @@
 #include "net/access/UrlResolution.h"
 #include "net/access/security/SecurityContextTable.h"
 #include "player/core/SecurityContextScope.h"
+#include "player/core/legacy/PlayerClassRegistry.h"
+#include "player/core/platform/PlayerCapabilities.h"
 #include "runtime/gc/tests/SpanNames.h"
 #include "tools/debug/PlayerDebugger.h"
 
@@ -135,8 +137,8 @@ TEST_F(LegacyGlobalObjectTest, CapabilitiesAreQueriedOnceAndTheQueryIsGone)
     ASSERT_NE(capabilities, nullptr);
     EXPECT_EQ(capabilities->findMember(name("Query")), nullptr);
     // The query's values replaced the defaults, the server string included.
-    ASSERT_NE(player()->serverString(), nullptr);
-    EXPECT_EQ(text(get(capabilities, "serverString")), player()->serverString()->c_str());
+    ASSERT_NE(player()->capabilities().serverString(), nullptr);
+    EXPECT_EQ(text(get(capabilities, "serverString")), player()->capabilities().serverString()->c_str());
     EXPECT_NE(text(get(capabilities, "manufacturer")), "");
     EXPECT_NE(player()->valueToNumber(get(capabilities, "screenResolutionX"), false), 800);
     EXPECT_NE(system->findMember(name("privateBytes")), nullptr);
@@ -248,7 +250,7 @@ TEST_F(LegacyGlobalObjectTest, ARegisteredClassConstructsEachPlacedClipOfItsSymb
     EXPECT_EQ(stack().depth(), 0u);
 
     // Null unregisters: plain MovieClip again, without a constructor call.
-    EXPECT_TRUE(player()->registerClass("Cone", nullptr));
+    EXPECT_TRUE(player()->classRegistries().registerClass("Cone", nullptr));
     EXPECT_EQ(constructor->auxiliary()->registeredName, nullptr);
     SObject* plain = placeSymbol("Cone");
     player()->constructPlacedObject(plain);
@@ -278,16 +280,17 @@ TEST_F(LegacyGlobalObjectTest, EachSecurityDomainHasItsOwnRegisteredClasses)
     ASSERT_TRUE(a && b);
     {
         SecurityContextScope in(player(), a);
-        EXPECT_EQ(player()->getClassRegistry(), nullptr) << "made at the first registration";
-        EXPECT_TRUE(player()->registerClass("Scoop", cone));
+        EXPECT_EQ(player()->classRegistries().getClassRegistry(), nullptr)
+            << "made at the first registration";
+        EXPECT_TRUE(player()->classRegistries().registerClass("Scoop", cone));
         EXPECT_EQ(player()->findRegisteredClass("Scoop"), cone);
     }
     {
         SecurityContextScope in(player(), b);
         EXPECT_EQ(player()->findRegisteredClass("Scoop"), nullptr);
-        EXPECT_TRUE(player()->registerClass("Scoop", cup));
+        EXPECT_TRUE(player()->classRegistries().registerClass("Scoop", cup));
         EXPECT_EQ(player()->findRegisteredClass("Scoop"), cup);
-        EXPECT_TRUE(player()->registerClass("Scoop", nullptr));
+        EXPECT_TRUE(player()->classRegistries().registerClass("Scoop", nullptr));
         EXPECT_EQ(player()->findRegisteredClass("Scoop"), nullptr);
     }
     SecurityContextScope in(player(), a);

@@ -9,6 +9,7 @@
 #include "net/access/SecurityContext.h"
 #include "player/core/IntervalMgr.h"
 #include "player/core/LegacyIntervalTimer.h"
+#include "player/core/legacy/PlayerLegacyTimers.h"
 #include "runtime/gc/GCRoot.h"
 #include "tools/debug/PlayerDebugger.h"
 
@@ -56,7 +57,7 @@ protected:
         call.player = player();
         call.argumentCount = int32_t(arguments.size());
         call.arguments = arguments.data();
-        player()->legacyTimerNative(call, mode);
+        player()->legacyTimers().legacyTimerNative(call, mode);
         return call.result;
     }
     int32_t idOf(ScriptAtom result) { return result.isNumeric() ? player()->valueToInteger(result) : 0; }
@@ -78,8 +79,8 @@ private:
 
 TEST_F(LegacyTimersTest, AnIntervalCallsItsFunctionWithTheExtraArgumentsUntilCleared)
 {
-    const int32_t id = idOf(timerCall(
-        CorePlayer::kSetInterval, { object(function), string("0"), string("a"), ScriptAtom::integer(2) }));
+    const int32_t id = idOf(timerCall(PlayerLegacyTimers::kSetInterval,
+        { object(function), string("0"), string("a"), ScriptAtom::integer(2) }));
     ASSERT_EQ(id, 1);
     passes(3);
     ASSERT_EQ(s_seen.size(), 3u);
@@ -89,7 +90,7 @@ TEST_F(LegacyTimersTest, AnIntervalCallsItsFunctionWithTheExtraArgumentsUntilCle
     EXPECT_EQ(s_seen[0].arguments[1], ScriptAtom::integer(2));
     EXPECT_EQ(stack().depth(), 0u) << "each call's result is dropped";
 
-    timerCall(CorePlayer::kClearInterval, { ScriptAtom::integer(id) });
+    timerCall(PlayerLegacyTimers::kClearInterval, { ScriptAtom::integer(id) });
     passes(2);
     EXPECT_EQ(s_seen.size(), 3u);
     EXPECT_EQ(timers()->timerCount(), 0);
@@ -97,8 +98,8 @@ TEST_F(LegacyTimersTest, AnIntervalCallsItsFunctionWithTheExtraArgumentsUntilCle
 
 TEST_F(LegacyTimersTest, ATimeoutCallsAMethodByNameOnce)
 {
-    const int32_t id = idOf(
-        timerCall(CorePlayer::kSetTimeout, { object(holder), string("tick"), number(0), string("x") }));
+    const int32_t id = idOf(timerCall(
+        PlayerLegacyTimers::kSetTimeout, { object(holder), string("tick"), number(0), string("x") }));
     ASSERT_GT(id, 0);
     passes(3);
     ASSERT_EQ(s_seen.size(), 1u);
@@ -121,7 +122,7 @@ TEST_F(LegacyTimersTest, FormsThatSetNoTimer)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_TRUE(timerCall(CorePlayer::kSetInterval, c.arguments).isUndefined());
+        EXPECT_TRUE(timerCall(PlayerLegacyTimers::kSetInterval, c.arguments).isUndefined());
     }
     EXPECT_EQ(timers()->timerCount(), 0);
 }
@@ -138,17 +139,18 @@ TEST_F(LegacyTimersTest, ClearingATimerOfAnotherDomainIsRefused)
     VHgc::GCRoot contextsOld(gc(), &older, sizeof older);
 
     player()->setCurrentSecurityContext(a);
-    const int32_t guarded = idOf(timerCall(CorePlayer::kSetInterval, { object(function), number(0) }));
+    const int32_t guarded
+        = idOf(timerCall(PlayerLegacyTimers::kSetInterval, { object(function), number(0) }));
     player()->setCurrentSecurityContext(older);
-    const int32_t open = idOf(timerCall(CorePlayer::kSetInterval, { object(function), number(0) }));
+    const int32_t open = idOf(timerCall(PlayerLegacyTimers::kSetInterval, { object(function), number(0) }));
     ASSERT_GT(guarded, 0);
     ASSERT_GT(open, 0);
     EXPECT_EQ(timers()->timer(guarded)->securityContext(), a);
     EXPECT_EQ(timers()->timer(open)->securityContext(), nullptr) << "content below version 8 keeps none";
 
     player()->setCurrentSecurityContext(b);
-    timerCall(CorePlayer::kClearInterval, { number(guarded) });
-    timerCall(CorePlayer::kClearInterval, { number(open) });
+    timerCall(PlayerLegacyTimers::kClearInterval, { number(guarded) });
+    timerCall(PlayerLegacyTimers::kClearInterval, { number(open) });
     EXPECT_FALSE(timers()->timer(guarded)->finished());
     EXPECT_TRUE(timers()->timer(open)->finished());
     player()->setCurrentSecurityContext(nullptr);
@@ -157,7 +159,7 @@ TEST_F(LegacyTimersTest, ClearingATimerOfAnotherDomainIsRefused)
 TEST_F(LegacyTimersTest, AFunctionTargetOutlivesACollection)
 {
     LegacyScriptObject* only = nativeFunction(recordingFunction);
-    const int32_t id = idOf(timerCall(CorePlayer::kSetInterval, { object(only), number(0) }));
+    const int32_t id = idOf(timerCall(PlayerLegacyTimers::kSetInterval, { object(only), number(0) }));
     only = nullptr;
     gc()->collect();
     passes(1);
@@ -167,7 +169,7 @@ TEST_F(LegacyTimersTest, AFunctionTargetOutlivesACollection)
 
 TEST_F(LegacyTimersTest, CompletionsRecordedWhileTheDebuggerHoldsThePlayer)
 {
-    const int32_t id = idOf(timerCall(CorePlayer::kSetInterval, { object(function), number(0) }));
+    const int32_t id = idOf(timerCall(PlayerLegacyTimers::kSetInterval, { object(function), number(0) }));
     player()->debugger().setHoldsPlayer(true);
     passes(1);
     // The call and its completion are recorded; the call's result waits.
@@ -186,7 +188,7 @@ TEST_F(LegacyTimersTest, CompletionsRecordedWhileTheDebuggerHoldsThePlayer)
     // reaches the deleted timer.
     player()->debugger().setHoldsPlayer(true);
     passes(1);
-    timerCall(CorePlayer::kClearInterval, { number(id) });
+    timerCall(PlayerLegacyTimers::kClearInterval, { number(id) });
     player()->debugger().setHoldsPlayer(false);
     passes(1);
     EXPECT_EQ(timers()->timerCount(), 0);

@@ -2,6 +2,7 @@
 // shared-object flush, run statistics and global object, the stage size of
 // a view and its override, and the script timeout across debugger halts.
 #include "player/core/DebuggerSettings.h"
+#include "player/core/PlayerPacing.h"
 #include "player/core/VMBinding.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 
@@ -174,12 +175,12 @@ TEST_F(QuitAndResetTest, AResetFlushesSharedObjectsAndReportsAFlushError)
 TEST_F(QuitAndResetTest, AResetWithoutAStartedClockZeroesTheStatisticsOnly)
 {
     player()->setMovieReady(true);
-    player()->updateRunStatistics();
-    ASSERT_NE(player()->statsStartTime(), 0);
+    player()->pacing().updateRunStatistics();
+    ASSERT_NE(player()->pacing().statsStartTime(), 0);
     ASSERT_FALSE(player()->movieClockStarted());
     const int32_t timers = player()->timerCount();
     player()->resetPlayer(false);
-    EXPECT_EQ(player()->statsStartTime(), 0);
+    EXPECT_EQ(player()->pacing().statsStartTime(), 0);
     EXPECT_EQ(player()->frameCount(), 0);
     EXPECT_EQ(player()->skipCount(), 0);
     EXPECT_EQ(player()->timerCount(), timers);

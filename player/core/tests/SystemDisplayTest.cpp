@@ -3,6 +3,7 @@
 // and thrown away by a purge only while nobody uses it.
 #include "player/core/SystemDisplay.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerSystemDisplay.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
@@ -39,7 +40,7 @@ protected:
     }
     void TearDown() override
     {
-        player()->releaseSystemDisplay();
+        player()->systemDisplay().releaseSystemDisplay();
         view->installDisplayContext(nullptr);
         DisplayContextEntry::install(m_savedEntry);
         LegacyPlayerFixture::TearDown();
@@ -54,7 +55,8 @@ TEST_F(SystemDisplayTest, TheCacheCountsItAndPurgesItOnlyBetweenUses)
 {
     BitmapCache& cache = player()->bitmapCache();
     const SRECT rect { 0, 40, 0, 30 };
-    CorePlayer::SystemDisplay* display = player()->acquireSystemDisplay(view, rect, kSurface32Opaque);
+    PlayerSystemDisplay::SystemDisplay* display
+        = player()->systemDisplay().acquireSystemDisplay(view, rect, kSurface32Opaque);
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(cache.count(kDisplayKind), 1);
     EXPECT_EQ(cache.totalSize(kDisplayKind), display->surface->byteSize());
@@ -62,18 +64,20 @@ TEST_F(SystemDisplayTest, TheCacheCountsItAndPurgesItOnlyBetweenUses)
 
     cache.purgeOlderThan(BitmapCache::kPurgeAll);
     EXPECT_EQ(cache.count(kDisplayKind), 1) << "in use: kept";
-    player()->releaseSystemDisplayUse();
+    player()->systemDisplay().releaseSystemDisplayUse();
 
     // A smaller use takes the same display again, as the newest entry.
     cache.setFrame(cache.frame() + 5);
-    EXPECT_EQ(player()->acquireSystemDisplay(view, SRECT { 0, 20, 0, 10 }, kSurface32Opaque), display);
+    EXPECT_EQ(player()->systemDisplay().acquireSystemDisplay(view, SRECT { 0, 20, 0, 10 }, kSurface32Opaque),
+        display);
     EXPECT_EQ(display->cacheItem->stamp(), cache.frame()) << "touched";
-    player()->releaseSystemDisplayUse();
+    player()->systemDisplay().releaseSystemDisplayUse();
 
     cache.purgeOlderThan(BitmapCache::kPurgeAll);
     EXPECT_EQ(cache.count(kDisplayKind), 0) << "between uses it may go";
     EXPECT_EQ(cache.totalSize(kDisplayKind), 0u);
-    CorePlayer::SystemDisplay* again = player()->acquireSystemDisplay(view, rect, kSurface32Opaque);
+    PlayerSystemDisplay::SystemDisplay* again
+        = player()->systemDisplay().acquireSystemDisplay(view, rect, kSurface32Opaque);
     ASSERT_NE(again, nullptr) << "made anew";
     EXPECT_EQ(cache.count(kDisplayKind), 1);
 }

@@ -9,6 +9,7 @@
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/platform/CapabilityRecord.h"
 #include "player/core/platform/LegacyCapabilities.h"
+#include "player/core/platform/PlayerCapabilities.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/builtins/classes/ArrayClass.h"
@@ -62,7 +63,8 @@ ScriptAtom CapabilitiesClass::capability(const char* name)
         if (capabilities) {
             setCapabilityDefaults(capabilities);
             CapabilityRecord(*player).applyTo(*player, capabilities);
-            setPlatformCapabilityProperties(*player, capabilities, player->capabilityQMVVersion());
+            setPlatformCapabilityProperties(
+                *player, capabilities, player->capabilities().capabilityQMVVersion());
         }
     }
     ScriptAtom value;
@@ -113,13 +115,13 @@ ArrayObject* CapabilitiesClass::getLanguages()
 bool CapabilitiesClass::getHasPrinting()
 {
     CorePlayer* player = PlayerTvmCore::of(core())->player();
-    return PlatformCapabilities(player ? player->capabilityQMVVersion() : 0).hasPrinting();
+    return PlatformCapabilities(player ? player->capabilities().capabilityQMVVersion() : 0).hasPrinting();
 }
 
 String* CapabilitiesClass::getTouchscreenType()
 {
     CorePlayer* player = PlayerTvmCore::of(core())->player();
-    const PlatformCapabilities platform(player ? player->capabilityQMVVersion() : 0);
+    const PlatformCapabilities platform(player ? player->capabilities().capabilityQMVVersion() : 0);
     return core()->newStringUTF8OrEmpty(platform.touchscreenType().c_str());
 }
 

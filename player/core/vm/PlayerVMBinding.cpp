@@ -21,6 +21,7 @@
 #include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/workers/Aggregate.h"
 #include "runtime/workers/WorkerIsolate.h"
+#include "tools/debug/PlayerTelemetryPart.h"
 #include "tools/telemetry/MemoryTelemetrySampler.h"
 #include "tools/telemetry/PlayerTelemetry.h"
 
@@ -315,7 +316,7 @@ private:
 void PlayerVMBinding::createTelemetrySamplers()
 {
     CorePlayer* player = m_core ? m_core->player() : nullptr;
-    telemetry::PlayerTelemetry* metrics = player ? player->playerTelemetry() : nullptr;
+    telemetry::PlayerTelemetry* metrics = player ? player->telemetry().playerTelemetry() : nullptr;
     if (!metrics)
         return;
     // The binding that replaces the core's first one (PlayerTvmCore::create)

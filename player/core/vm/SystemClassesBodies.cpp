@@ -14,6 +14,7 @@
 #include "net/access/security/SecurityDomainRecord.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/SystemClass.h"
@@ -146,7 +147,7 @@ void Security_loadPolicyFile(ClassClosure*, String* p_url, MethodEnv* env)
     if (text.empty())
         return;
     hostToHttpURL(text);
-    if (PolicyFileManager* files = player ? player->policyFileManager() : nullptr)
+    if (PolicyFileManager* files = player ? player->policyFiles().policyFileManager() : nullptr)
         files->loadPolicyFile(text, caller);
 }
 

@@ -9,6 +9,7 @@
 
 #include "gen/platform/Point.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/display/DisplayList.h"
 #include "player/display/PerspectiveProjection.h"
@@ -207,7 +208,7 @@ ScriptObject* DisplayObjectObject::globalToLocal3D(ScriptObject* point)
     platformlib::PointSlotsAccess<> p(point);
     SPOINT twips { truncateSaturated(p.x() * 20), truncateSaturated(p.y() * 20) };
     if (CorePlayer* player = corePlayer())
-        player->globalToLocal(m_node, twips, true);
+        player->coordinates().globalToLocal(m_node, twips, true);
     return newVector3D(toplevel(), { twips.x / 20.0, twips.y / 20.0, 0, 1 });
 }
 

@@ -9,6 +9,7 @@
 #include "legacy/objects/ScriptAtom.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerCodeContext.h"
@@ -490,7 +491,7 @@ double DisplayObjectObject::pointerCoordinate(bool yAxis)
     if (!m_node || !player)
         return 0;
     SPOINT p = player->pointerPosition();
-    player->globalToLocal(m_node, p, false);
+    player->coordinates().globalToLocal(m_node, p, false);
     return (yAxis ? p.y : p.x) / 20.0;
 }
 
@@ -544,9 +545,9 @@ ScriptObject* DisplayObjectObject::convertPoint(ScriptObject* point, bool toGlob
     SPOINT p { toTwips(fields.x()), toTwips(fields.y()) };
     if (CorePlayer* player = corePlayer(); player && m_node) {
         if (toGlobal)
-            player->localToGlobal(m_node, p, false);
+            player->coordinates().localToGlobal(m_node, p, false);
         else
-            player->globalToLocal(m_node, p, false);
+            player->coordinates().globalToLocal(m_node, p, false);
     }
     return atomPointer<ScriptObject>(toplevel->newPoint(p.x / 20.0, p.y / 20.0));
 }
@@ -578,8 +579,8 @@ SRECT DisplayObjectObject::boundsIn(DisplayObjectObject* target, bool strokes)
         = { { r.xmin, r.ymin }, { r.xmax, r.ymin }, { r.xmin, r.ymax }, { r.xmax, r.ymax } };
     SRECT out;
     for (SPOINT p : corners) {
-        player->localToGlobal(m_node, p, false);
-        player->globalToLocal(space, p, false);
+        player->coordinates().localToGlobal(m_node, p, false);
+        player->coordinates().globalToLocal(space, p, false);
         rectExtendToPoint(&out, p);
     }
     return out;
@@ -614,7 +615,8 @@ bool DisplayObjectObject::_hitTest(
         playerToplevel()->checkNull(other, "hitTestObject");
         if (!m_node || !other->node())
             return false;
-        return rectsMeet(player->getBoundsOnStage(m_node), player->getBoundsOnStage(other->node()));
+        return rectsMeet(player->coordinates().getBoundsOnStage(m_node),
+            player->coordinates().getBoundsOnStage(other->node()));
     }
     if (!m_node)
         return false;
@@ -624,7 +626,7 @@ bool DisplayObjectObject::_hitTest(
         const PlayerTvmCore* binding = playerCore();
         return binding && binding->stage() && m_node->hitTestStagePoint(stage, nullptr) != nullptr;
     }
-    return rectHoldsPoint(player->getBoundsOnStage(m_node), stage);
+    return rectHoldsPoint(player->coordinates().getBoundsOnStage(m_node), stage);
 }
 
 bool DisplayObject_hitTestPoint(

@@ -2,7 +2,7 @@
 //
 // What Sprite's drag natives hand the player: the dragged node, the lock
 // flag and the bounds in whole pixels. Mouse and touch drags go to the
-// node's player (CorePlayer::startDrag, stopDrag, startTouchDrag,
+// node's player (PlayerDrag::startDrag, stopDrag, startTouchDrag,
 // stopTouchDrag) unless a SpriteDragDriver is installed, which then takes
 // them all (tests record them).
 #pragma once

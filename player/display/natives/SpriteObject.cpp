@@ -19,6 +19,7 @@
 #include "player/display/natives/LegacyDisplayProperties.h"
 #include "player/display/natives/SpriteDrag.h"
 #include "player/input/MouseState.h"
+#include "player/input/PlayerDrag.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/StreamSoundState.h"
 #include "runtime/gc/GC.h"
@@ -122,7 +123,7 @@ void SpriteObject::startDrag(bool lockCenter, ScriptObject* bounds)
     if (SpriteDragDriver* driver = spriteDragDriver())
         driver->startDrag(dragged, lockCenter, b);
     else
-        corePlayer()->startDrag(dragged, lockCenter, b.constrained, b.left, b.top, b.right, b.bottom);
+        corePlayer()->drag().startDrag(dragged, lockCenter, b.constrained, b.left, b.top, b.right, b.bottom);
 }
 
 void SpriteObject::stopDrag()
@@ -130,7 +131,7 @@ void SpriteObject::stopDrag()
     if (SpriteDragDriver* driver = spriteDragDriver())
         driver->stopDrag();
     else
-        corePlayer()->stopDrag();
+        corePlayer()->drag().stopDrag();
 }
 
 void SpriteObject::startTouchDrag(int32_t touchPointID, bool lockCenter, ScriptObject* bounds)
@@ -142,7 +143,7 @@ void SpriteObject::startTouchDrag(int32_t touchPointID, bool lockCenter, ScriptO
     if (SpriteDragDriver* driver = spriteDragDriver())
         driver->startTouchDrag(touchPointID, dragged, lockCenter, b);
     else
-        corePlayer()->startTouchDrag(
+        corePlayer()->drag().startTouchDrag(
             touchPointID, dragged, lockCenter, b.constrained, b.left, b.top, b.right, b.bottom);
 }
 
@@ -151,14 +152,14 @@ void SpriteObject::stopTouchDrag(int32_t touchPointID)
     if (SpriteDragDriver* driver = spriteDragDriver())
         driver->stopTouchDrag(touchPointID);
     else
-        corePlayer()->stopTouchDrag(touchPointID);
+        corePlayer()->drag().stopTouchDrag(touchPointID);
 }
 
 DisplayObjectObject* SpriteObject::getDropTarget()
 {
     // The player keeps one drop target, that of the sprite it drags or
     // dragged last.
-    SObject* const target = node() ? corePlayer()->dropTarget() : nullptr;
+    SObject* const target = node() ? corePlayer()->drag().dropTarget() : nullptr;
     return target ? DisplayObjectObject::of(target->scriptObject()) : nullptr;
 }
 

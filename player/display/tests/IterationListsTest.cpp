@@ -9,6 +9,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListManager.h"
 #include "player/display/DisplayScriptHooks.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/display/ScriptThreadList.h"
 #include "runtime/gc/GCRoot.h"
 
@@ -115,26 +116,26 @@ TEST_F(IterationListsTest, TheRegistryIsCompactedWhenTheLastWalkEndsIfEnoughSlot
         m_extra.clear();
         {
             // A walk that ends on a registry this empty compacts it.
-            CorePlayer::ThreadWalk settle(player());
+            PlayerThreadRegistry::ThreadWalk settle(player());
         }
         std::vector<ScriptThread*> made;
         {
-            auto walk = std::make_unique<CorePlayer::ThreadWalk>(player());
-            CorePlayer::ThreadWalk inner(player());
-            while (player()->threadSlots() < 10)
+            auto walk = std::make_unique<PlayerThreadRegistry::ThreadWalk>(player());
+            PlayerThreadRegistry::ThreadWalk inner(player());
+            while (player()->threadRegistry().threadSlots() < 10)
                 made.push_back(newThread());
-            ASSERT_EQ(player()->threadSlots(), 10u);
+            ASSERT_EQ(player()->threadRegistry().threadSlots(), 10u);
             for (ScriptThread* thread : made)
-                if (player()->threadCount() > live)
-                    player()->unregisterThread(thread);
-            ASSERT_EQ(player()->threadCount(), live);
+                if (player()->threadRegistry().threadCount() > live)
+                    player()->threadRegistry().unregisterThread(thread);
+            ASSERT_EQ(player()->threadRegistry().threadCount(), live);
             walk.reset();
-            EXPECT_EQ(player()->threadSlots(), 10u) << "a walk still runs";
+            EXPECT_EQ(player()->threadRegistry().threadSlots(), 10u) << "a walk still runs";
         }
-        EXPECT_EQ(player()->threadSlots(), live == 7 ? 8u : 10u) << live << " live";
-        EXPECT_EQ(player()->threadAt(0), nullptr);
-        for (uint32_t slot = 1; slot < player()->threadSlots(); ++slot)
-            if (ScriptThread* thread = player()->threadAt(slot)) {
+        EXPECT_EQ(player()->threadRegistry().threadSlots(), live == 7 ? 8u : 10u) << live << " live";
+        EXPECT_EQ(player()->threadRegistry().threadAt(0), nullptr);
+        for (uint32_t slot = 1; slot < player()->threadRegistry().threadSlots(); ++slot)
+            if (ScriptThread* thread = player()->threadRegistry().threadAt(slot)) {
                 EXPECT_EQ(thread->registryIndex(), slot);
             }
     }
@@ -144,13 +145,13 @@ TEST_F(IterationListsTest, UnregisteringAThreadNotInItsSlotChangesNothing)
 {
     ScriptThread* kept = newThread();
     const uint32_t slot = kept->registryIndex();
-    const int32_t count = player()->threadCount();
+    const int32_t count = player()->threadRegistry().threadCount();
     ScriptThread stray(nullptr);
     for (const uint32_t index : { 0u, slot, 9999u }) {
         stray.setRegistryIndex(index);
-        player()->unregisterThread(&stray);
-        EXPECT_EQ(player()->threadAt(slot), kept);
-        EXPECT_EQ(player()->threadCount(), count);
+        player()->threadRegistry().unregisterThread(&stray);
+        EXPECT_EQ(player()->threadRegistry().threadAt(slot), kept);
+        EXPECT_EQ(player()->threadRegistry().threadCount(), count);
     }
 }
 

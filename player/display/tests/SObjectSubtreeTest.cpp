@@ -6,6 +6,7 @@
 #include "net/access/SecurityContext.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListManager.h"
+#include "player/display/PlayerRebuilds.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObjectScriptQueries.h"
 
@@ -408,16 +409,16 @@ TEST_F(SObjectSubtreeTest, ANodeAnswersForItsChainItsMoviesToplevelAndTheRebuild
 
     // Rebuilds nest; the innermost is in force for every node of the player,
     // and none outside a tree.
-    player()->beginRebuild(clipA);
-    player()->beginRebuild(clipC);
+    player()->rebuilds().beginRebuild(clipA);
+    player()->rebuilds().beginRebuild(clipC);
     ASSERT_NE(SObject::currentRebuild(clipC), nullptr);
     EXPECT_EQ(SObject::currentRebuild(clipC)->node, clipC);
     EXPECT_EQ(SObject::currentRebuild(clipA)->node, clipC);
     EXPECT_EQ(SObject::currentRebuild(loose), nullptr);
-    player()->endRebuild();
+    player()->rebuilds().endRebuild();
     ASSERT_NE(SObject::currentRebuild(clipC), nullptr);
     EXPECT_EQ(SObject::currentRebuild(clipC)->node, clipA);
-    player()->endRebuild();
+    player()->rebuilds().endRebuild();
     EXPECT_EQ(SObject::currentRebuild(clipC), nullptr);
 
     // Without the natives' answers no node has a toplevel.

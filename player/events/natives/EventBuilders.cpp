@@ -9,6 +9,7 @@
 #include "gen/platform/StageVideoAvailabilityEvent.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/ScriptErrorReport.h"
@@ -105,7 +106,7 @@ void localPoint(EventDispatcherObject* self, double x, double y, double* localX,
     float fx = float(x);
     float fy = float(y);
     if (node)
-        PlayerTvmCore::of(self->core())->player()->globalToLocalFloat(node, fx, fy, true);
+        PlayerTvmCore::of(self->core())->player()->coordinates().globalToLocalFloat(node, fx, fy, true);
     *localX = double(fx) / 20;
     *localY = double(fy) / 20;
 }

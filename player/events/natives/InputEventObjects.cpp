@@ -4,6 +4,7 @@
 #include "player/events/natives/InputEventObjects.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
@@ -49,7 +50,7 @@ StagePoint stagePointOf(EventObject* event, double localX, double localY)
         return {};
     // Both coordinates go through the transform, whichever is asked for.
     SPOINT point { twipsOf(localX), twipsOf(localY) };
-    PlayerTvmCore::of(event->core())->player()->localToGlobal(node, point, false);
+    PlayerTvmCore::of(event->core())->player()->coordinates().localToGlobal(node, point, false);
     return { point.x / 20.0, point.y / 20.0 };
 }
 
@@ -120,7 +121,7 @@ uint32_t TouchEventObject::getSamples(ByteArrayObject* bytes, bool append)
             for (uint32_t i = 0; i + 1 < m_sampleCount; i += 3) {
                 float x = m_samples[i];
                 float y = m_samples[i + 1];
-                player->globalToLocalFloat(list->top(), x, y, true);
+                player->coordinates().globalToLocalFloat(list->top(), x, y, true);
                 m_samples[i] = x / 20.0f;
                 m_samples[i + 1] = y / 20.0f;
             }

@@ -1,6 +1,7 @@
 // player/input/tests/ButtonTrackingTest.cpp: the pointer's button tracking,
 // the cursor it shows, dragging within bounds and mouse lock.
 #include "player/input/MouseState.h"
+#include "player/input/PlayerDrag.h"
 #include "player/input/tests/PointerFixture.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -171,7 +172,7 @@ TEST_F(ButtonTrackingTest, ADragStaysWithinItsBoundsInTwips)
     // A window larger than the stage: the pointer may leave the stage.
     view().setClient(std::make_unique<ViewClient>(400, 300));
     press(5, 5);
-    clocked()->startDrag(s, false, true, 10, 20, 10 + 100, 20 + 50);
+    clocked()->drag().startDrag(s, false, true, 10, 20, 10 + 100, 20 + 50);
     EXPECT_EQ(mouse().dragBounds, (SRECT { 200, 2200, 400, 1400 }));
     struct Move {
         int32_t x, y;
@@ -186,7 +187,7 @@ TEST_F(ButtonTrackingTest, ADragStaysWithinItsBoundsInTwips)
         EXPECT_EQ(s->matrix.tx, move.tx) << move.x << "," << move.y;
         EXPECT_EQ(s->matrix.ty, move.ty) << move.x << "," << move.y;
     }
-    clocked()->stopDrag();
+    clocked()->drag().stopDrag();
     EXPECT_FALSE(mouse().dragging);
 }
 
@@ -205,9 +206,9 @@ TEST_F(ButtonTrackingTest, ADropOverALegacyClipNamesItsTargetPath)
     for (bool tx3 : { false, true }) {
         player()->rootMovie()->setTX3(tx3);
         press(5, 5);
-        clocked()->startDrag(dragged, true, false, 0, 0, 0, 0);
+        clocked()->drag().startDrag(dragged, true, false, 0, 0, 0, 0);
         view().onMouseMove(35, 35, false, false);
-        clocked()->stopDrag();
+        clocked()->drag().stopDrag();
         EXPECT_EQ(mouse().dropTarget(), target->firstChild()) << tx3;
         EXPECT_EQ(mouse().legacyDropTarget, tx3 ? "" : "/cone") << tx3;
         view().onMouseUp(35, 35, 1);
@@ -219,9 +220,9 @@ TEST_F(ButtonTrackingTest, OutOfRangeDragBoundsSaturate)
 {
     SObject* s = sprite("s", 0, 0, 10);
     const double inf = std::numeric_limits<double>::infinity();
-    clocked()->startDrag(s, true, true, -inf, std::numeric_limits<double>::quiet_NaN(), 1e300, -1e10);
+    clocked()->drag().startDrag(s, true, true, -inf, std::numeric_limits<double>::quiet_NaN(), 1e300, -1e10);
     EXPECT_EQ(mouse().dragBounds, (SRECT { INT32_MIN, INT32_MAX, INT32_MIN, 0 }));
-    clocked()->stopDrag();
+    clocked()->drag().stopDrag();
 }
 
 TEST_F(ButtonTrackingTest, UnderMouseLockPressesReportTheOriginAndHitNothing)

@@ -2,6 +2,7 @@
 // points send to script objects: moves, presses, releases and clicks with
 // their timing, and the roll bookkeeping between objects.
 #include "net/access/SecurityContext.h"
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/input/MouseState.h"
 #include "player/input/tests/PointerFixture.h"
 
@@ -171,7 +172,7 @@ TEST_F(MouseDispatchTest, ThePointerFollowsTheMouseInStageUnits)
     // What the object reads, in its pixels.
     const auto local = [&] {
         SPOINT p = clocked()->pointerPosition();
-        clocked()->globalToLocal(a, p, false);
+        clocked()->coordinates().globalToLocal(a, p, false);
         return std::pair<double, double>(p.x / 20.0, p.y / 20.0);
     };
     using Point = std::pair<double, double>;

@@ -4,6 +4,7 @@
 // target a gesture keeps.
 #include "player/input/TouchInput.h"
 #include "player/input/MouseState.h"
+#include "player/input/PlayerDrag.h"
 #include "player/input/tests/PointerFixture.h"
 
 #include <gtest/gtest.h>
@@ -152,10 +153,10 @@ TEST_F(TouchInputTest, AFingerDragsASpriteAndLeavesTheMouseDragAlone)
     draw();
     // The mouse drags m; its drag state must come through untouched.
     view().onMouseMove(65, 65, true, false);
-    clocked()->startDrag(m, false, false, 0, 0, 0, 0);
+    clocked()->drag().startDrag(m, false, false, 0, 0, 0, 0);
     const SPOINT mouseStart = mouse().dragStart;
     touch(1, kBeginMove, 5, 5);
-    clocked()->startTouchDrag(1, s, false, false, 0, 0, 0, 0);
+    clocked()->drag().startTouchDrag(1, s, false, false, 0, 0, 0, 0);
     touch(1, TouchEventData::kMove, 15, 25);
     EXPECT_EQ(s->matrix.tx, 10 * 20 * kScale / kScale);
     EXPECT_EQ(s->matrix.ty, 20 * 20 * kScale / kScale);
@@ -165,13 +166,13 @@ TEST_F(TouchInputTest, AFingerDragsASpriteAndLeavesTheMouseDragAlone)
     EXPECT_EQ(mouse().dragStart.y, mouseStart.y);
     EXPECT_EQ(mouse().mousePosition.x, 65);
     EXPECT_EQ(m->matrix.tx, 0) << "the mouse's sprite stays";
-    clocked()->stopTouchDrag(1);
+    clocked()->drag().stopTouchDrag(1);
     EXPECT_EQ(clocked()->touch().find(1)->dragNode, nullptr);
     EXPECT_TRUE(m->hasFlag(SObject::Flag(0x4))) << "the mouse drag keeps its flag";
     EXPECT_FALSE(s->hasFlag(SObject::Flag(0x4)));
     touch(1, TouchEventData::kMove, 30, 30);
     EXPECT_EQ(s->matrix.tx, 200) << "a stopped drag moves nothing";
-    clocked()->stopDrag();
+    clocked()->drag().stopDrag();
 }
 
 TEST_F(TouchInputTest, AGestureUpdateGoesToItsBeginsTarget)

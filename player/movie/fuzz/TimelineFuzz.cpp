@@ -20,6 +20,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/VMBinding.h"
 #include "player/display/DisplayList.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/display/SObject.h"
 #include "player/display/StaticTextGlyphs.h"
 #include "player/display/TextSnapshot.h"
@@ -98,9 +99,10 @@ struct Host {
 void advanceAll(CorePlayer* player)
 {
     player->reapRetiredTimelines();
-    CorePlayer::ThreadWalk walk(player);
-    for (uint32_t slot = 1; slot < player->threadSlots(); ++slot)
-        if (ScriptThread* thread = player->threadAt(slot); thread && thread != player->rootMovie())
+    PlayerThreadRegistry::ThreadWalk walk(player);
+    for (uint32_t slot = 1; slot < player->threadRegistry().threadSlots(); ++slot)
+        if (ScriptThread* thread = player->threadRegistry().threadAt(slot);
+            thread && thread != player->rootMovie())
             thread->advanceFrame();
 }
 

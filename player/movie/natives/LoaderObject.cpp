@@ -18,6 +18,7 @@
 #include "net/access/UrlResolution.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/net/MultipartBodyCheck.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/vm/MovieHandle.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerCodeContext.h"
@@ -836,7 +837,7 @@ void LoaderObject::_load(ScriptObject* request, bool checkPolicyFile,
         (*live)->queueForPump();
     });
     if (PlayerTvmCore* vm = playerCore(); vm && vm->player())
-        vm->player()->checkRequestPolicy(std::move(check));
+        vm->player()->policyFiles().checkRequestPolicy(std::move(check));
 }
 
 void LoaderObject::prepareBytesLoad(bool checkPolicyFile, ApplicationDomainObject* applicationDomain,

@@ -3,6 +3,7 @@
 
 #include "net/access/DotDotTraversal.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/net/UrlClassification.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/natives/LoaderObject.h"
@@ -84,7 +85,7 @@ void LoaderStream::askPolicy(const std::string& url, bool redirect)
     if (m_policyCheck)
         m_policyCheck(std::move(check));
     else if (m_player)
-        m_player->checkRequestPolicy(std::move(check));
+        m_player->policyFiles().checkRequestPolicy(std::move(check));
 }
 
 bool LoaderStream::redirect(const std::string& newUrl)

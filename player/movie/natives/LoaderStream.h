@@ -70,7 +70,7 @@ public:
     // (load mode 4) or 2170 (custom headers).
     void securityAnswer(UrlStreamSecurity* check, int32_t verdict) override;
     bool needsPolicyCheck() const;
-    // By default the player's (CorePlayer::checkRequestPolicy).
+    // By default the player's (PlayerPolicyFiles::checkRequestPolicy).
     using PolicyCheck = std::function<void(std::unique_ptr<UrlStreamSecurity> check)>;
     void setPolicyCheck(PolicyCheck check) { m_policyCheck = std::move(check); }
     // Copies status and URLs into the Loader (through detachStream) and

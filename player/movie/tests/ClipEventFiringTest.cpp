@@ -5,6 +5,7 @@
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
 #include "player/display/PlaceInfo.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/movie/tests/TimelineSupport.h"
 
 #include "legacy/objects/ActionList.h"
@@ -586,8 +587,8 @@ TEST_F(ClipEventFiringTest, ALevelsPlacedTimelinesEndWithIt)
     player()->unloadLevel(3);
     EXPECT_TRUE(timeline.died());
     EXPECT_TRUE(node->isReleased());
-    for (uint32_t slot = 1; slot < player()->threadSlots(); ++slot)
-        if (ScriptThread* thread = player()->threadAt(slot))
+    for (uint32_t slot = 1; slot < player()->threadRegistry().threadSlots(); ++slot)
+        if (ScriptThread* thread = player()->threadRegistry().threadAt(slot))
             thread->advanceFrame();
     EXPECT_FALSE(player()->abortFlag());
 }

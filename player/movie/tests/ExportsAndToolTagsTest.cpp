@@ -4,6 +4,7 @@
 #include "player/core/TelemetrySink.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/movie/tests/TimelineSupport.h"
+#include "tools/debug/PlayerTelemetryPart.h"
 
 #include <string>
 
@@ -30,11 +31,11 @@ protected:
     void SetUp() override
     {
         LegacyPlayerFixture::SetUp();
-        player()->setTelemetrySink(&telemetry);
+        player()->telemetry().setTelemetrySink(&telemetry);
     }
     void TearDown() override
     {
-        player()->setTelemetrySink(nullptr);
+        player()->telemetry().setTelemetrySink(nullptr);
         LegacyPlayerFixture::TearDown();
     }
     RecordingTelemetry telemetry;

@@ -2,6 +2,7 @@
 // by the timelines whose advance would do nothing, and every change that
 // gives one something to do again brings it back into the walk.
 #include "player/core/tests/LegacyPlayerFixture.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/movie/tests/TimelineSupport.h"
 
 #include <functional>
@@ -26,7 +27,7 @@ protected:
     void walk() { static_cast<WalkingPlayer*>(player())->walkTimelines(); }
     bool markedIdle(const ScriptThread* thread)
     {
-        return player()->threadMarkedIdle(thread->registryIndex());
+        return player()->threadRegistry().threadMarkedIdle(thread->registryIndex());
     }
 
     // A newer-content movie whose one clip (depth 1) has five frames, placed

@@ -4,6 +4,7 @@
 // import sources.
 #include "legacy/objects/ActionList.h"
 #include "net/access/security/PolicyFileManager.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/movie/tests/TimelineSupport.h"
 
@@ -211,7 +212,7 @@ TEST_F(ImportsTest, ThePermissionToImportFollowsTheRequestPolicy)
 {
     // The other site publishes no policy files (a master file's "none"), so
     // its check is decided at once rather than after a fetch of its file.
-    PolicyHostRecord* other = player()->policyFileManager()->hostRecord("other.example");
+    PolicyHostRecord* other = player()->policyFiles().policyFileManager()->hostRecord("other.example");
     other->httpMeta = kMetaNone;
     other->httpSource = kMetaSourceSiteControl;
     constexpr int32_t kRemote = 0;

@@ -7,6 +7,7 @@
 #include "net/access/URLStreamTransport.h"
 #include "net/access/UrlResolution.h"
 #include "platform/ios/ConvertToUtf8.h"
+#include "player/core/legacy/PlayerMovieFactories.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/movie/MovieConsumers.h"
 #include "player/movie/tests/MovieTestSupport.h"
@@ -145,14 +146,14 @@ TEST_F(MovieLoadingTest, EachLoadKindGetsItsConsumerAndLetsItGo)
     for (const Case& c : cases) {
         URLStream* stream = openStream(URLStream::TargetKind::None, -1, c.requestKind);
         ASSERT_TRUE(player()->streamHeadersReceived(stream));
-        ASSERT_EQ(player()->loadingMovies().size(), 1u);
-        ScriptPlayer* consumer = player()->loadingMovies()[0].get();
+        ASSERT_EQ(player()->movieFactories().loadingMovies().size(), 1u);
+        ScriptPlayer* consumer = player()->movieFactories().loadingMovies()[0].get();
         EXPECT_TRUE(c.isKind(consumer)) << c.requestKind;
         player()->streamPrepareTarget(stream);
         EXPECT_EQ(consumer->loadFlags(), c.requestKind);
         player()->streamDataArrived(stream, bytes, int32_t(reply.size()));
         player()->streamCompleted(stream, true);
-        EXPECT_TRUE(player()->loadingMovies().empty()) << c.requestKind;
+        EXPECT_TRUE(player()->movieFactories().loadingMovies().empty()) << c.requestKind;
         EXPECT_EQ(stream->consumer, nullptr) << "the stream no longer points at it";
     }
     // A load into an object keeps its text for the object.
@@ -165,7 +166,7 @@ TEST_F(MovieLoadingTest, EachLoadKindGetsItsConsumerAndLetsItGo)
     player()->streamDataArrived(variables, bytes, int32_t(reply.size()));
     EXPECT_EQ(movie->declaredLength(), -1) << "a variables load is no movie";
     player()->streamCompleted(variables, true);
-    EXPECT_TRUE(player()->loadingMovies().empty());
+    EXPECT_TRUE(player()->movieFactories().loadingMovies().empty());
     // Without a target there is no load.
     URLStream* nowhere = openStream(URLStream::TargetKind::None, -1);
     EXPECT_FALSE(player()->streamHeadersReceived(nowhere));
@@ -174,21 +175,21 @@ TEST_F(MovieLoadingTest, EachLoadKindGetsItsConsumerAndLetsItGo)
 
 TEST_F(MovieLoadingTest, FactoriesMakeTheirKindsAndReleaseMoviesUnloadsEveryLevel)
 {
-    ScriptPlayer* pending = player()->newLevelMovie(9);
+    ScriptPlayer* pending = player()->movieFactories().newLevelMovie(9);
     EXPECT_TRUE(pending->isLevelMovie());
     EXPECT_EQ(pending->levelNumber(), 9);
     EXPECT_EQ(pending->rootObject()->parent(), player()->displayTop());
-    EXPECT_EQ(player()->pendingLevels().size(), 1u);
+    EXPECT_EQ(player()->movieFactories().pendingLevels().size(), 1u);
     LegacyScriptObject* target = newObject();
-    EXPECT_EQ(player()->newDataMovie(target)->loadTargetObject(), target);
+    EXPECT_EQ(player()->movieFactories().newDataMovie(target)->loadTargetObject(), target);
     auto movieOwner = std::make_unique<ScriptPlayer>(player());
-    EXPECT_EQ(player()->newClipBoundMovie(movieOwner.get())->target(), movieOwner.get());
-    EXPECT_EQ(player()->newFlaggedMovie(1)->mode(), 1);
-    EXPECT_NE(player()->newVariableMovie(), nullptr);
-    PolicyFileLoader* self = player()->newSelfMovie();
+    EXPECT_EQ(player()->movieFactories().newClipBoundMovie(movieOwner.get())->target(), movieOwner.get());
+    EXPECT_EQ(player()->movieFactories().newFlaggedMovie(1)->mode(), 1);
+    EXPECT_NE(player()->movieFactories().newVariableMovie(), nullptr);
+    PolicyFileLoader* self = player()->movieFactories().newSelfMovie();
     EXPECT_EQ(self->movie(), self) << "attached to its own thread";
-    EXPECT_EQ(player()->loadingMovies().back().get(), self);
-    EXPECT_EQ(player()->loadingMovies().size(), 5u);
+    EXPECT_EQ(player()->movieFactories().loadingMovies().back().get(), self);
+    EXPECT_EQ(player()->movieFactories().loadingMovies().size(), 5u);
 
     // Levels with content, and the root movie with content.
     const std::vector<uint8_t> bytes = makeMovie({});
@@ -206,8 +207,8 @@ TEST_F(MovieLoadingTest, FactoriesMakeTheirKindsAndReleaseMoviesUnloadsEveryLeve
     EXPECT_EQ(player()->rootMovie()->nextLevel(), nullptr);
     EXPECT_EQ(player()->rootMovie()->rootObject()->parent(), player()->displayTop());
     EXPECT_FALSE(player()->rootMovie()->hasContent());
-    EXPECT_TRUE(player()->pendingLevels().empty());
-    EXPECT_TRUE(player()->loadingMovies().empty());
+    EXPECT_TRUE(player()->movieFactories().pendingLevels().empty());
+    EXPECT_TRUE(player()->movieFactories().loadingMovies().empty());
     // The stream whose level went feeds nobody.
     EXPECT_EQ(unfinished->consumer, nullptr);
     player()->streamDataArrived(unfinished, bytes.data(), int32_t(bytes.size()));
@@ -251,7 +252,7 @@ TEST_F(MovieLoadingTest, AVariablesLoadHandsItsTextToOnData)
         EXPECT_TRUE(player()->runMemoryTransport(stream, c.bytes.data(), c.bytes.size(), 2));
         ASSERT_EQ(g_received.size(), size_t(&c - cases.data() + 1));
         EXPECT_EQ(g_received.back(), c.expected) << c.version;
-        EXPECT_TRUE(player()->loadingMovies().empty());
+        EXPECT_TRUE(player()->movieFactories().loadingMovies().empty());
         // The object counted the bytes as they came, against their total.
         for (const char* name : { "_bytesLoaded", "_bytesTotal" }) {
             LegacyMemberRecord* member = target->findMemberByName(name);
@@ -286,17 +287,17 @@ TEST_F(MovieLoadingTest, LoadedMoviesTellTheirListenerOnLoadInitOnce)
     fallback->setLoaderRecord("", listener);
     auto gone = std::make_unique<ScriptPlayer>(player());
     gone->setLoaderRecord("holder", listener);
-    player()->queueLoadedMovie(loaded.get());
-    player()->queueLoadedMovie(fallback.get());
-    player()->queueLoadedMovie(gone.get());
+    player()->movieFactories().queueLoadedMovie(loaded.get());
+    player()->movieFactories().queueLoadedMovie(fallback.get());
+    player()->movieFactories().queueLoadedMovie(gone.get());
     gone.reset();
     loaded->setLoadStateWaiting(true);
-    player()->notifyLoadedMovies();
+    player()->movieFactories().notifyLoadedMovies();
     EXPECT_EQ(g_loadInits, std::vector<std::string> { "onLoadInit fallbackRoot" })
         << "the waiting movie waits";
     loaded->setLoadStateWaiting(false);
-    player()->notifyLoadedMovies();
-    player()->notifyLoadedMovies();
+    player()->movieFactories().notifyLoadedMovies();
+    player()->movieFactories().notifyLoadedMovies();
     EXPECT_EQ(g_loadInits, (std::vector<std::string> { "onLoadInit fallbackRoot", "onLoadInit holder" }));
     EXPECT_TRUE(loaded->loadNotified());
     (void)holder;

@@ -2,6 +2,7 @@
 // instances they make, on writer movies: defaults, moves, the depth rules
 // by version, sprites' first frames, removals and the rebuild of a
 // backward seek.
+#include "player/core/legacy/PlayerMovieFactories.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/PlaceInfo.h"
 #include "player/movie/tests/TimelineSupport.h"
@@ -285,7 +286,7 @@ TEST_F(PlacementTest, DuplicatesAndMoviesInAClipsPlace)
     EXPECT_EQ(childDepths(copy), std::vector<int32_t>({ 1 })) << "its timeline shows its first frame";
     EXPECT_EQ(childDepths(root), std::vector<int32_t>({ 3, 7 }));
 
-    ScriptPlayer* loaded = player()->newMovieForClip(clip);
+    ScriptPlayer* loaded = player()->movieFactories().newMovieForClip(clip);
     ASSERT_NE(loaded, nullptr);
     SObject* stand = childAtDepth(root, 3);
     ASSERT_NE(stand, nullptr);

@@ -5,6 +5,7 @@
 #include "media/sound/SilentSoundMix.h"
 #include "media/sound/StreamAudioPlayer.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/movie/StreamSoundState.h"
 #include "player/movie/tests/TimelineSupport.h"
 #include "tools/movie/MediaTags.h"
@@ -226,8 +227,8 @@ TEST_F(SoundVideoTagsTest, AStreamStartingAtFrameTenStartsAtItsSample)
     EXPECT_EQ(state->definition.format, kUncompressed22kStereo);
     EXPECT_EQ(state->framesFed, 10);
     EXPECT_EQ(state->channel->mixer, &processSoundMix());
-    ASSERT_EQ(player()->streamSoundThreads().size(), 1u);
-    EXPECT_EQ(player()->streamSoundThreads()[0], movie.get());
+    ASSERT_EQ(player()->threadRegistry().streamSoundThreads().size(), 1u);
+    EXPECT_EQ(player()->threadRegistry().streamSoundThreads()[0], movie.get());
 }
 
 // The feeder hands one frame's blocks at a time, reading from the block's
@@ -292,7 +293,7 @@ TEST_F(SoundVideoTagsTest, ALateStreamHoldsItsTimelineBack)
     movie->stop();
     EXPECT_FALSE(movie->soundStreamState()->channel);
     EXPECT_EQ(size_t(testMix().streamChannelCount()), 0u);
-    EXPECT_TRUE(player()->streamSoundThreads().empty());
+    EXPECT_TRUE(player()->threadRegistry().streamSoundThreads().empty());
     EXPECT_TRUE(movie->streamSoundAllowsAdvance());
 }
 
@@ -385,7 +386,7 @@ TEST_F(SoundVideoTagsTest, StoppingTheMovieClockStopsStreams)
     ASSERT_TRUE(player()->movieClockStarted());
     player()->stopMovieClock();
     EXPECT_EQ(size_t(testMix().streamChannelCount()), 0u);
-    EXPECT_TRUE(player()->streamSoundThreads().empty());
+    EXPECT_TRUE(player()->threadRegistry().streamSoundThreads().empty());
 }
 
 TEST_F(SoundVideoTagsTest, VideoFramesFillTheirEntryModuloTheFrameCount)

@@ -2,6 +2,7 @@
 #include "render/software/raster/GradientFill.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/core/platform/PlayerRasterCaches.h"
 #include "render/software/raster/Compositing.h"
 #include "render/software/raster/FillChunks.h"
 #include "render/software/raster/RColor.h"
@@ -776,7 +777,7 @@ void buildGradientCache(RColor* fill, ScanlineRasterizer* raster)
     g->player = raster->player();
     if (!g->ramp) {
         if (g->player) {
-            g->ramp = g->player->acquireGradientRamp(g->stops);
+            g->ramp = g->player->rasterCaches().acquireGradientRamp(g->stops);
         } else {
             g->ownRamp = std::make_unique<uint32_t[]>(kEntries);
             buildGradientRamp(g->stops, g->ownRamp.get());
@@ -799,7 +800,7 @@ void freeGradientCache(RColor* fill)
     if (!g)
         return;
     if (g->ramp && !g->ownRamp && g->player)
-        g->player->releaseGradientRamp(g->ramp);
+        g->player->rasterCaches().releaseGradientRamp(g->ramp);
     g->ramp = nullptr;
     g->ownRamp.reset();
     g->floatRamp.reset();

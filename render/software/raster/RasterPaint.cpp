@@ -9,6 +9,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/ChunkAllocator.h"
+#include "player/core/platform/PlayerRasterCaches.h"
 #include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/RasterPools.h"
@@ -92,7 +93,7 @@ void ScanlineRasterizer::takePools(int32_t threadIndex)
     ChunkAllocator* temp = nullptr;
     ChunkAllocator* edges = nullptr;
     if (m_player) {
-        m_player->getRasterAllocators(threadIndex, &run, &temp, &edges, items);
+        m_player->rasterCaches().getRasterAllocators(threadIndex, &run, &temp, &edges, items);
     } else {
         // Without a player the main raster keeps the sets; a band asks it.
         if (!m_ownedPools)

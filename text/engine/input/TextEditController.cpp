@@ -4,6 +4,8 @@
 #include "platform/ios/PlatformView.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
+#include "player/core/PlayerPacing.h"
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/input/InputScriptHooks.h"
@@ -206,7 +208,7 @@ NativeRect TextEditController::twipsToFrame(const SRECT& twips) const
 NativeRect TextEditController::editFieldBounds(RichEdit* field) const
 {
     SObject* node = field->node();
-    return twipsToFrame(node && m_player ? m_player->getBoundsOnStage(node) : SRECT {});
+    return twipsToFrame(node && m_player ? m_player->coordinates().getBoundsOnStage(node) : SRECT {});
 }
 
 namespace texteditcontroller {
@@ -363,7 +365,7 @@ void TextEditController::endEditingSession(bool multiline)
                 adjustFieldScroll(field);
             if (SObject* node = field->node())
                 node->invalidate();
-            m_player->updateDisplay();
+            m_player->pacing().updateDisplay();
         });
     NativeTextView& editor = multiline ? textInputView() : textInputField();
     editor.hidden = true;

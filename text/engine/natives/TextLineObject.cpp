@@ -5,6 +5,7 @@
 #include "gen/platform/MouseEvent.h"
 #include "gen/platform/Rectangle.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListManager.h"
 #include "player/display/RenderTarget.h"
@@ -329,7 +330,7 @@ int32_t TextLineObject::getAtomIndexAtPoint(double stageX, double stageY)
 {
     SPOINT p { stageTwips(stageX), stageTwips(stageY) };
     if (CorePlayer* player = corePlayer(); player && node())
-        player->globalToLocal(node(), p, false);
+        player->coordinates().globalToLocal(node(), p, false);
     // Twips to 1/2048 pixel, in 64 bits: the boxes' edges are 32-bit.
     const int64_t x = int64_t(p.x) * 2048 / 20;
     const int64_t y = int64_t(p.y) * 2048 / 20;
@@ -814,8 +815,8 @@ void TextLineObject::mirrorEvent(EventObject* event)
         SObject* fromNode = from ? from->displayNode() : nullptr;
         if (player && fromNode && node()) {
             SPOINT p { stageTwips(x), stageTwips(y) };
-            player->localToGlobal(fromNode, p, false);
-            player->globalToLocal(node(), p, false);
+            player->coordinates().localToGlobal(fromNode, p, false);
+            player->coordinates().globalToLocal(node(), p, false);
             x = p.x / 20.0;
             y = p.y / 20.0;
         }

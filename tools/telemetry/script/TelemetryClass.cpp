@@ -1,5 +1,6 @@
 // tools/telemetry/script/TelemetryClass.cpp
 #include "tools/telemetry/script/TelemetryClass.h"
+#include "tools/debug/PlayerTelemetryPart.h"
 
 #include "gen/errors/ErrorIds.h"
 #include "net/access/SecurityContext.h"
@@ -166,13 +167,13 @@ bool ScriptTelemetryCommands::runScriptCommand(TlmCommand& command)
 telemetry::PlayerTelemetry* metricsOf(ClassClosure* self)
 {
     CorePlayer* player = PlayerTvmCore::of(self->core())->player();
-    return player ? player->playerTelemetry() : nullptr;
+    return player ? player->telemetry().playerTelemetry() : nullptr;
 }
 
 ScriptTelemetryCommands* commandsOf(ClassClosure* self, bool create)
 {
     CorePlayer* player = PlayerTvmCore::of(self->core())->player();
-    telemetry::PlayerTelemetry* metrics = player ? player->playerTelemetry() : nullptr;
+    telemetry::PlayerTelemetry* metrics = player ? player->telemetry().playerTelemetry() : nullptr;
     auto* binding = player ? dynamic_cast<PlayerVMBinding*>(player->vmBinding()) : nullptr;
     if (!metrics || !binding)
         return nullptr;
@@ -204,14 +205,14 @@ bool isReservedName(String* name)
 double TelemetryClass::getSpanMarker()
 {
     CorePlayer* player = PlayerTvmCore::of(core())->player();
-    ::Telemetry* stream = player ? player->telemetryStream() : nullptr;
+    ::Telemetry* stream = player ? player->telemetry().telemetryStream() : nullptr;
     return stream && stream->isEnabled() ? double(stream->now()) : 0;
 }
 
 bool TelemetryClass::getConnected()
 {
     CorePlayer* player = PlayerTvmCore::of(core())->player();
-    ::Telemetry* stream = player ? player->telemetryStream() : nullptr;
+    ::Telemetry* stream = player ? player->telemetry().telemetryStream() : nullptr;
     return stream && stream->transport().isConnected();
 }
 

@@ -18,6 +18,7 @@
 #include "net/access/bridge/LegacyValueConversion.h"
 #include "platform/ios/sensors/MediaAuthorization.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerNetworkServices.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "player/core/vm/PlayerCodeContext.h"
@@ -147,7 +148,7 @@ protected:
     }
     ~CameraObjectTest() override
     {
-        if (auto& instances = player()->captureInstances())
+        if (auto& instances = player()->networkServices().captureInstances())
             instances->clear(*player());
         // The nodes' video cores go with them.
         for (VideoObject* made : m_videos)
@@ -158,7 +159,7 @@ protected:
     }
     void useCameras(std::vector<std::string> names)
     {
-        if (auto& instances = player()->captureInstances())
+        if (auto& instances = player()->networkServices().captureInstances())
             instances->clear(*player());
         PlatformCameraManager::instance().setBackend(std::make_unique<TestBackend>(std::move(names)));
     }

@@ -9,6 +9,7 @@
 #include "media/capture/MicrophoneDeviceList.h"
 #include "media/capture/natives/MicrophoneObject.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerNetworkServices.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/natives/tests/DisplayObjectsFixture.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -96,8 +97,8 @@ protected:
     }
     ~MicrophoneInstanceTest() override
     {
-        if (player()->microphoneInstances())
-            player()->microphoneInstances()->clear(*player());
+        if (player()->networkServices().microphoneInstances())
+            player()->networkServices().microphoneInstances()->clear(*player());
         MicrophoneDeviceList::instance().setBackend(nullptr);
         registerMicrophoneDeviceManager(nullptr);
     }

@@ -13,6 +13,7 @@
 #include "net/access/bridge/LegacyValueConversion.h"
 #include "platform/ios/sensors/MediaAuthorization.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerNetworkServices.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/natives/tests/DisplayObjectsFixture.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -56,8 +57,8 @@ protected:
     ~MicrophoneObjectTest() override
     {
         // The player's instances let their devices go before the list does.
-        if (player()->microphoneInstances())
-            player()->microphoneInstances()->clear(*player());
+        if (player()->networkServices().microphoneInstances())
+            player()->networkServices().microphoneInstances()->clear(*player());
         MicrophoneDeviceList::instance().setBackend(nullptr);
         registerMicrophoneDeviceManager(nullptr);
         mediaauthorization::resetDevice();

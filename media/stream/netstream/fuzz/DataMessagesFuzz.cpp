@@ -21,6 +21,7 @@
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerNetworkServices.h"
 #include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCEnterScope.h"
@@ -106,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VHgc::GCEnterScope enter(host.gc);
     run(host, data, size);
     // The session's transport was retired as it closed.
-    NetConnectionIO::reapRetiredConnections(&host.player->retiredMediaConnections(), true);
+    NetConnectionIO::reapRetiredConnections(&host.player->networkServices().retiredMediaConnections(), true);
     // What the values made is collected now, so nothing of this input is
     // left for the leak checker.
     host.gc->collect(false, true);

@@ -80,7 +80,7 @@ public:
 
 TimeoutList* timeoutsOf(CorePlayer& player, bool make)
 {
-    std::unique_ptr<CorePlayer::SocketRecordList>& slot = player.socketRecords();
+    std::unique_ptr<CorePlayer::SocketRecordList>& slot = player.networkServices().socketRecords();
     if (!slot && make)
         slot = std::make_unique<TimeoutList>(player.gc());
     return static_cast<TimeoutList*>(slot.get());

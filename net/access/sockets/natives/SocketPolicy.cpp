@@ -6,6 +6,7 @@
 #include "net/access/security/PolicyFileManager.h"
 #include "net/access/security/SecurityDomainRecord.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 
 namespace tvmplus {
 
@@ -18,10 +19,10 @@ void requestSocketPolicy(CorePlayer& player, std::unique_ptr<UrlStreamSecurity> 
     // only by its host's socket policy file, which the manager fetches.
     SecurityContext* requester = check->requester();
     if (!requester || requester->sandboxType() != int32_t(kSandboxRemote)) {
-        player.checkRequestPolicy(std::move(check));
+        player.policyFiles().checkRequestPolicy(std::move(check));
         return;
     }
-    if (PolicyFileManager* files = player.policyFileManager())
+    if (PolicyFileManager* files = player.policyFiles().policyFileManager())
         files->checkRequest(std::move(check));
     else
         check->complete(UrlStreamSecurity::kRefused);

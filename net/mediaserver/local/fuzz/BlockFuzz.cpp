@@ -17,6 +17,7 @@
 
 #include "net/mediaserver/local/tests/LocalConnectionHarness.h"
 #include "net/mediaserver/local/tests/MemoryBlockManager.h"
+#include "player/core/PlayerNetworkServices.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     h.call(listener, localconnection::kMethodClose, {});
     // The managers go before the block they point at.
-    h.player()->localConnections().reset();
+    h.player()->networkServices().localConnections().reset();
     g_block = nullptr;
     return 0;
 }

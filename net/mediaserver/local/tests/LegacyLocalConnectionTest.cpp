@@ -6,6 +6,7 @@
 // "status".
 #include "net/mediaserver/local/tests/LocalConnectionHarness.h"
 #include "net/mediaserver/local/tests/MemoryBlockManager.h"
+#include "player/core/PlayerNetworkServices.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ protected:
     }
     void TearDown() override
     {
-        h.player()->localConnections().reset();
+        h.player()->networkServices().localConnections().reset();
         setManagerFactory(nullptr);
         g_shared = nullptr;
     }

@@ -105,8 +105,8 @@ public:
     }
     void pump()
     {
-        if (m_player->localConnections())
-            m_player->localConnections()->pump();
+        if (m_player->networkServices().localConnections())
+            m_player->networkServices().localConnections()->pump();
     }
 
     std::string log;

@@ -16,6 +16,7 @@
 #include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
 #include "net/mediaserver/tests/WireText.h"
 #include "net/mediaserver/transport/VxpadDiscovery.h"
+#include "player/core/PlayerNetworkServices.h"
 #include "runtime/gc/SystemAlloc.h"
 
 #include <cstring>
@@ -59,7 +60,7 @@ protected:
     NetConnectionSessionTest() { ScriptAwareSession::install(); }
     ~NetConnectionSessionTest() override
     {
-        if (auto& sessions = player()->mediaSessions())
+        if (auto& sessions = player()->networkServices().mediaSessions())
             sessions->closeAll(*player());
     }
 
@@ -77,7 +78,7 @@ protected:
 
     void tick()
     {
-        if (auto& sessions = player()->mediaSessions())
+        if (auto& sessions = player()->networkServices().mediaSessions())
             sessions->serviceAll(*player());
     }
 

@@ -12,6 +12,7 @@
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
 #include "net/mediaserver/tests/WireText.h"
+#include "player/core/PlayerNetworkServices.h"
 #include "player/core/net/URLRequest.h"
 
 #include <string>
@@ -90,7 +91,7 @@ protected:
         g_heard.clear();
         owned.reset();
         // The session's transport was retired as it closed.
-        NetConnectionIO::reapRetiredConnections(&player()->retiredMediaConnections(), true);
+        NetConnectionIO::reapRetiredConnections(&player()->networkServices().retiredMediaConnections(), true);
     }
 
     LegacyScriptObject* native(LegacyNativeDispatcher dispatcher)

@@ -18,6 +18,7 @@
 #include "net/mediaserver/protocol/NetConnectionIO.h"
 #include "net/mediaserver/transport/RemotingBatch.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerNetworkServices.h"
 #include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCEnterScope.h"
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VHgc::GCEnterScope enter(host.gc);
     run(host, data, size);
     // The session's transport was retired as it closed.
-    NetConnectionIO::reapRetiredConnections(&host.player->retiredMediaConnections(), true);
+    NetConnectionIO::reapRetiredConnections(&host.player->networkServices().retiredMediaConnections(), true);
     // A date or other object the values made keeps system memory until it
     // is collected, and the collector's heap is nothing the leak checker
     // reads: collect now, so that nothing of this input is left.

@@ -3,6 +3,7 @@
 
 #include "platform/api/extensions/host/NativeExtension.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/net/PlayerPreloads.h"
 #include "player/movie/ContentSniffing.h"
 
 #include <climits>
@@ -57,7 +58,7 @@ NativeExtension* loadExtension(CorePlayer* player, const ExtensionPackage& packa
     if (!library || !content::isQMVSignature(library->data(), int32_t(library->size())))
         return nullptr;
     // Loaded as the root movie starts, into the root content's domain.
-    player->addExtensionLibrary(package.id, std::move(*library));
+    player->preloads().addExtensionLibrary(package.id, std::move(*library));
     return registerExtension(package.id, package.appDeployed ? package.directoryUrl : package.directory,
         package.appDeployed, package.nativeLibrary, package.initializerName,
         package.finalizerName.value_or(""));

@@ -8,6 +8,7 @@
 #include "net/access/URLStreamQueue.h"
 #include "platform/ios/player/tests/PlayerFixture.h"
 #include "player/core/PlayerEntry.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/movie/ScriptPlayer.h"
 #include "tools/debug/PlayerDebugger.h"
 
@@ -249,23 +250,23 @@ TEST_F(FrameDriverTest, ThreadSlotZeroStaysEmptySoEveryThreadCanLeave)
     startMovie(24);
     auto first = std::make_unique<CountingThread>(player);
     auto* second = new CountingThread(player);
-    EXPECT_EQ(player->threadAt(0), nullptr);
+    EXPECT_EQ(player->threadRegistry().threadAt(0), nullptr);
     EXPECT_NE(first->registryIndex(), 0u);
     // A frame ends the second thread before the walk reaches it.
     first->victim = second;
-    const int32_t count = player->threadCount();
+    const int32_t count = player->threadRegistry().threadCount();
     player->doPlay(false);
     EXPECT_EQ(first->frames, 1);
-    EXPECT_EQ(player->threadCount(), count - 1);
+    EXPECT_EQ(player->threadRegistry().threadCount(), count - 1);
     player->doPlay(false);
     EXPECT_EQ(first->frames, 2);
     first.reset();
-    EXPECT_EQ(player->threadCount(), count - 2);
+    EXPECT_EQ(player->threadRegistry().threadCount(), count - 2);
     // Unregistering a thread that is not in its slot changes nothing.
     CountingThread stray(nullptr);
     stray.setRegistryIndex(1);
-    player->unregisterThread(&stray);
-    EXPECT_EQ(player->threadAt(1), player->rootMovie());
+    player->threadRegistry().unregisterThread(&stray);
+    EXPECT_EQ(player->threadRegistry().threadAt(1), player->rootMovie());
 }
 
 TEST_F(FrameDriverTest, ManyThreadsComeAndGoWithoutGrowingTheRegistry)
@@ -276,10 +277,10 @@ TEST_F(FrameDriverTest, ManyThreadsComeAndGoWithoutGrowingTheRegistry)
         if (round % 10 == 0)
             keep.push_back(std::move(passing));
     }
-    EXPECT_LT(player->threadSlots(), 40u);
-    EXPECT_EQ(player->threadAt(0), nullptr);
+    EXPECT_LT(player->threadRegistry().threadSlots(), 40u);
+    EXPECT_EQ(player->threadRegistry().threadAt(0), nullptr);
     for (const auto& thread : keep)
-        EXPECT_EQ(player->threadAt(thread->registryIndex()), thread.get());
+        EXPECT_EQ(player->threadRegistry().threadAt(thread->registryIndex()), thread.get());
 }
 
 TEST_F(FrameDriverTest, TheNextFrameCallsLegacyFunctionsAgain)

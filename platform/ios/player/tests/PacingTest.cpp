@@ -1,6 +1,7 @@
 // platform/ios/player/tests/PacingTest.cpp: the redraw rule, automatic
 // quality and the run summary.
 #include "platform/ios/player/tests/PlayerFixture.h"
+#include "player/core/PlayerPacing.h"
 #include "player/core/RunningAverage.h"
 #include "player/core/platform/LogFiles.h"
 #include "player/display/DisplayList.h"
@@ -38,16 +39,16 @@ TEST(RunningAverage, FirstSampleFillsEverySlotAndTheCapDropsNegatives)
 TEST_F(PacingTest, ADrawInsideTheMinimumRedrawIntervalRecordsNothing)
 {
     startMovie(24);
-    player->setMinRedrawInterval(100);
+    player->pacing().setMinRedrawInterval(100);
     clock.advance(50);
-    player->updateDisplay();
-    EXPECT_TRUE(player->scriptTimeAverage().isEmpty());
-    EXPECT_TRUE(player->renderTimeAverage().isEmpty());
+    player->pacing().updateDisplay();
+    EXPECT_TRUE(player->pacing().scriptTimeAverage().isEmpty());
+    EXPECT_TRUE(player->pacing().renderTimeAverage().isEmpty());
     EXPECT_EQ(player->skipCount(), 0);
     clock.advance(50);
-    player->updateDisplay();
-    EXPECT_FALSE(player->scriptTimeAverage().isEmpty());
-    EXPECT_EQ(player->lastDrawTime(), clock.now());
+    player->pacing().updateDisplay();
+    EXPECT_FALSE(player->pacing().scriptTimeAverage().isEmpty());
+    EXPECT_EQ(player->pacing().lastDrawTime(), clock.now());
 }
 
 TEST_F(PacingTest, WithoutAdaptationEveryTickDraws)
@@ -56,9 +57,9 @@ TEST_F(PacingTest, WithoutAdaptationEveryTickDraws)
     for (int i = 0; i < 3; ++i) {
         clock.advance(42);
         player->doPlay(true);
-        EXPECT_EQ(player->lastDrawTime(), clock.now());
+        EXPECT_EQ(player->pacing().lastDrawTime(), clock.now());
     }
-    EXPECT_EQ(player->minDrawInterval(), 0);
+    EXPECT_EQ(player->pacing().minDrawInterval(), 0);
     EXPECT_EQ(player->skipCount(), 0);
 }
 
@@ -130,19 +131,19 @@ TEST_F(PacingTest, SlowFramesAndDrawingLowerTheRenderRate)
         player->doPlay(false);
     };
     tick(); // before the first check: the averages fill
-    EXPECT_EQ(player->renderDivider(), 8);
+    EXPECT_EQ(player->pacing().renderDivider(), 8);
     tick();
     // Script 300 and drawing 100 on average: drawing every sixth part of
     // the time fits the 500 ms minimum, but the frame periods seen so far
     // (2400 in eight) do not yet leave room for it.
-    EXPECT_EQ(player->renderDivider(), 6);
-    EXPECT_EQ(player->minDrawInterval(), 0);
+    EXPECT_EQ(player->pacing().renderDivider(), 6);
+    EXPECT_EQ(player->pacing().minDrawInterval(), 0);
     for (int i = 0; i < 5; ++i)
         tick();
     // Periods of 650 ms have replaced six of the first 250: 4400 in eight,
     // more than twice the average over the 3000 ms the divider keeps.
-    EXPECT_EQ(player->minDrawInterval(), 500);
-    EXPECT_EQ(player->renderDivider(), 6);
+    EXPECT_EQ(player->pacing().minDrawInterval(), 500);
+    EXPECT_EQ(player->pacing().renderDivider(), 6);
     player->mainDisplayList()->view().setClient(nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include "player/core/PlayerEntry.h"
 #include "player/core/net/URLRequest.h"
 #include "player/core/platform/PlayerRegistry.h"
+#include "player/display/PlayerThreadRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ TEST_F(PlayerObjectTest, FactoryBuildsThePlatformPlayerInsideAnEntry)
     EXPECT_TRUE(player->timersOn60HzGrid());
     EXPECT_EQ(player->quality(), CorePlayer::kQualityMedium);
     // The root movie is the first timeline thread, in slot 1.
-    EXPECT_EQ(player->threadAt(1), player->rootMovie());
+    EXPECT_EQ(player->threadRegistry().threadAt(1), player->rootMovie());
 }
 
 TEST_F(PlayerObjectTest, CleanupRunsItsStepsInOrderOnce)

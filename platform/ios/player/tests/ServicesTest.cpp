@@ -11,6 +11,7 @@
 #include "platform/ios/player/tests/PlayerFixture.h"
 #include "player/core/PlayerEntry.h"
 #include "player/core/SoundCompletion.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/platform/CTGlobals.h"
 #include "runtime/gc/GCEnterScope.h"
 
@@ -91,7 +92,7 @@ TEST_F(ServicesTest, ThePolicyLogWritesEachLevelsPrefixAndTheMessagesIdentifier)
     player->setLocalizedText(58, "Warning: ");
     player->setLocalizedText(59, "Error: ");
     player->globals()->config().policyFileLog = true;
-    PolicyFileManager* files = player->policyFileManager();
+    PolicyFileManager* files = player->policyFiles().policyFileManager();
     ASSERT_NE(files, nullptr);
     files->log(0, 60, { "http://a.example/crossdomain.xml" });
     files->log(2, 64, { "http://a.example/crossdomain.xml", "http://a.example/b/crossdomain.xml" });

@@ -1,6 +1,7 @@
 // platform/ios/player/tests/TelemetrySetupTest.cpp: where a player's
 // telemetry configuration comes from, and how its values read.
 #include "platform/ios/player/tests/PlayerFixture.h"
+#include "tools/debug/PlayerTelemetryPart.h"
 #include "tools/debug/TelemetryConfig.h"
 #include "tools/telemetry/Telemetry.h"
 
@@ -72,18 +73,18 @@ TEST_F(TelemetrySetupTest, TheBundleFileWinsOverTheEnvironment)
     root.write("Bundle/telemetry.cfg", "# profiling\n  TelemetryAddress = second.example:8000  \n");
     root.write("Bundle/.telemetry.cfg", "telemetryaddress=first.example:9000\r\nSamplerEnabled=on\n");
     CorePlayer* fromFile = createPlayer(&globals, m_gc.get(), nullptr);
-    EXPECT_EQ(fromFile->telemetryAddress(), "first.example");
-    EXPECT_EQ(fromFile->telemetryPort(), 9000);
+    EXPECT_EQ(fromFile->telemetry().telemetryAddress(), "first.example");
+    EXPECT_EQ(fromFile->telemetry().telemetryPort(), 9000);
     destroyPlayer(fromFile);
 }
 
 TEST_F(TelemetrySetupTest, WithoutAFileTheEnvironmentDecides)
 {
-    EXPECT_EQ(player->telemetryAddress(), "");
+    EXPECT_EQ(player->telemetry().telemetryAddress(), "");
     ScopedEnvironment address("TelemetryAddress", "environment.example:7000");
     CorePlayer* fromEnvironment = createPlayer(&globals, m_gc.get(), nullptr);
-    EXPECT_EQ(fromEnvironment->telemetryAddress(), "environment.example");
-    EXPECT_EQ(fromEnvironment->telemetryPort(), 7000);
+    EXPECT_EQ(fromEnvironment->telemetry().telemetryAddress(), "environment.example");
+    EXPECT_EQ(fromEnvironment->telemetry().telemetryPort(), 7000);
     destroyPlayer(fromEnvironment);
 }
 
@@ -94,8 +95,8 @@ TEST_F(TelemetrySetupTest, Stage3DCaptureStartsThe3DCategory)
         root.write("Bundle/.telemetry.cfg",
             std::string("TelemetryAddress=127.0.0.1:1\nStage3DCapture=") + (capture ? "yes" : "no") + "\n");
         CorePlayer* p = createPlayer(&globals, m_gc.get(), nullptr);
-        ASSERT_NE(p->telemetryStream(), nullptr);
-        EXPECT_EQ(p->telemetryStream()->isCategoryStarted("3D"), capture);
+        ASSERT_NE(p->telemetry().telemetryStream(), nullptr);
+        EXPECT_EQ(p->telemetry().telemetryStream()->isCategoryStarted("3D"), capture);
         destroyPlayer(p);
     }
 }

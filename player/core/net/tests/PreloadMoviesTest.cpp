@@ -8,6 +8,8 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
 #include "player/core/VMBinding.h"
+#include "player/core/legacy/PlayerClassRegistry.h"
+#include "player/core/net/PlayerPreloads.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/tests/HeapFixture.h"
 #include "player/display/DisplayList.h"
@@ -78,16 +80,16 @@ TEST_F(PreloadMoviesTest, OnlyTrustedExistingPathsAreReadAndOnlyOnce)
     globals.systemTrustedPaths().pushFront(trusted.c_str());
     EXPECT_TRUE(enterPlayer(player, [&] {
         player->setMovieReady(true);
-        player->preloadMovies();
+        player->preloads().preloadMovies();
         std::vector<std::string> read;
-        for (const CorePlayer::PreloadedMovie& movie : player->preloadedMovies())
+        for (const PlayerPreloads::PreloadedMovie& movie : player->preloads().preloadedMovies())
             read.push_back(movie.url + " " + std::string(movie.data.begin(), movie.data.end()));
         EXPECT_EQ(read,
             (std::vector<std::string> {
                 trusted + "/a.qmv QMV-a", "file://" + trusted + "/b%20c.qmv?x=1 QMV-bc" }));
         EXPECT_FALSE(player->movieReady());
-        player->preloadMovies();
-        EXPECT_EQ(player->preloadedMovies().size(), 2u);
+        player->preloads().preloadMovies();
+        EXPECT_EQ(player->preloads().preloadedMovies().size(), 2u);
     }));
     destroyPlayer(player);
 }
@@ -113,9 +115,9 @@ TEST_F(PreloadMoviesTest, APreloadMovieIsTheRootWhileItLoadsAndSharesTheRootsCla
         player->setRootMovieVersion(5);
         player->setRootURL("http://a.example/root.qmv");
 
-        player->preloadMovies();
-        ASSERT_EQ(player->preloadedMovies().size(), 1u);
-        ScriptPlayer* preload = player->preloadedMovies()[0].movie.get();
+        player->preloads().preloadMovies();
+        ASSERT_EQ(player->preloads().preloadedMovies().size(), 1u);
+        ScriptPlayer* preload = player->preloads().preloadedMovies()[0].movie.get();
         ASSERT_FALSE(roots->roots.empty());
         for (ScriptPlayer* seen : roots->roots)
             EXPECT_EQ(seen, preload) << "the root while its frame ran";
@@ -130,9 +132,9 @@ TEST_F(PreloadMoviesTest, APreloadMovieIsTheRootWhileItLoadsAndSharesTheRootsCla
         ASSERT_NE(preloadContext, nullptr);
         EXPECT_TRUE(preloadContext->isPreloaded());
         EXPECT_NE(preloadContext->getDomainRecord(0), rootContext->getDomainRecord(0));
-        RegisteredClassTable* shared = player->classRegistryOf(rootContext, false);
+        RegisteredClassTable* shared = player->classRegistries().classRegistryOf(rootContext, false);
         ASSERT_NE(shared, nullptr);
-        EXPECT_EQ(player->classRegistryOf(preloadContext, false), shared);
+        EXPECT_EQ(player->classRegistries().classRegistryOf(preloadContext, false), shared);
     }));
     destroyPlayer(player);
 }

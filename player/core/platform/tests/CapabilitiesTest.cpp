@@ -8,6 +8,7 @@
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/CapabilityRecord.h"
 #include "player/core/platform/LegacyCapabilities.h"
+#include "player/core/platform/PlayerCapabilities.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "runtime/gc/GCRoot.h"
 
@@ -48,10 +49,10 @@ constexpr const char* kDefaultServerString
 
 TEST_F(CapabilitiesTest, ServerStringOfTheRecordAndTheDevice)
 {
-    EXPECT_EQ(player()->serverString(), nullptr);
-    player()->buildServerString();
-    ASSERT_NE(player()->serverString(), nullptr);
-    EXPECT_STREQ(player()->serverString()->c_str(), kDefaultServerString);
+    EXPECT_EQ(player()->capabilities().serverString(), nullptr);
+    player()->capabilities().buildServerString();
+    ASSERT_NE(player()->capabilities().serverString(), nullptr);
+    EXPECT_STREQ(player()->capabilities().serverString()->c_str(), kDefaultServerString);
 
     // The debugger flag, and a root movie before version 9.
     player()->rootMovie()->setVersion(8);
@@ -66,7 +67,7 @@ TEST_F(CapabilitiesTest, ServerStringOfTheRecordAndTheDevice)
 
 TEST_F(CapabilitiesTest, QueryCopiesTheRecordAndThePlatformValues)
 {
-    player()->buildServerString();
+    player()->capabilities().buildServerString();
     LegacyScriptObject* capabilities = installCapabilities();
     EXPECT_EQ(get(capabilities, "screenDPI").numberValue(), 72);
     EXPECT_EQ(get(capabilities, "hasTLS").word, kAtomFalse);
@@ -115,7 +116,7 @@ TEST_F(CapabilitiesTest, LanguagesAreOneStringPerPreferredLanguage)
 
 TEST_F(CapabilitiesTest, AResolutionEventUpdatesTheObjectNotTheServerString)
 {
-    player()->buildServerString();
+    player()->capabilities().buildServerString();
     LegacyScriptObject* capabilities = installCapabilities();
     callCapabilities(kCapabilitiesQuery, object(capabilities));
     const int32_t resolution[2] = { 1024, 768 };
@@ -128,7 +129,7 @@ TEST_F(CapabilitiesTest, AResolutionEventUpdatesTheObjectNotTheServerString)
     player()->handlePlayerEvent(9, resolution);
     EXPECT_EQ(get(capabilities, "screenResolutionX").numberValue(), 1024);
     EXPECT_EQ(get(capabilities, "screenResolutionY").numberValue(), 768);
-    EXPECT_STREQ(player()->serverString()->c_str(), kDefaultServerString);
+    EXPECT_STREQ(player()->capabilities().serverString()->c_str(), kDefaultServerString);
     EXPECT_EQ(member(capabilities, "serverString"), kDefaultServerString);
 
     // A capabilities member that is no object is left alone.

@@ -4,6 +4,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/ChunkAllocator.h"
 #include "player/core/platform/GrowablePointerVector.h"
+#include "player/core/platform/PlayerRasterCaches.h"
 #include "player/core/platform/tests/HeapFixture.h"
 #include "player/movie/ScriptValueTable.h"
 #include "runtime/gc/EnterFrame.h"
@@ -104,7 +105,7 @@ TEST_F(ChunkAllocatorTest, ABandsRunAllocatorIsRemadeOnlyWhenItsItemCountChanges
         ChunkAllocator* run = nullptr;
         ChunkAllocator* temporary = nullptr;
         ChunkAllocator* edges = nullptr;
-        player.getRasterAllocators(3, &run, &temporary, &edges, 10);
+        player.rasterCaches().getRasterAllocators(3, &run, &temporary, &edges, 10);
         ASSERT_NE(run, nullptr);
         ASSERT_NE(edges, nullptr);
         EXPECT_EQ(run->value(), 282u);
@@ -112,21 +113,21 @@ TEST_F(ChunkAllocatorTest, ABandsRunAllocatorIsRemadeOnlyWhenItsItemCountChanges
         ChunkAllocator* sameRun = nullptr;
         ChunkAllocator* sameTemporary = nullptr;
         ChunkAllocator* sameEdges = nullptr;
-        player.getRasterAllocators(3, &sameRun, &sameTemporary, &sameEdges, 10);
+        player.rasterCaches().getRasterAllocators(3, &sameRun, &sameTemporary, &sameEdges, 10);
         EXPECT_EQ(sameRun, run);
         EXPECT_EQ(sameRun->chunkCount(), 1u); // kept with what it handed out
         const uint32_t elementSize = run->elementSize();
-        player.getRasterAllocators(3, &sameRun, &sameTemporary, &sameEdges, 11);
+        player.rasterCaches().getRasterAllocators(3, &sameRun, &sameTemporary, &sameEdges, 11);
         EXPECT_EQ(sameRun->chunkCount(), 0u);
         EXPECT_GT(sameRun->elementSize(), elementSize);
         EXPECT_EQ(sameTemporary, temporary);
         EXPECT_EQ(sameEdges, edges);
-        player.getRasterAllocators(16, &sameRun, &sameTemporary, &sameEdges, 1);
+        player.rasterCaches().getRasterAllocators(16, &sameRun, &sameTemporary, &sameEdges, 1);
         EXPECT_EQ(sameRun, nullptr);
         // Freed allocators are made afresh, empty, on the next request.
         temporary->allocate();
-        player.freeRasterAllocators();
-        player.getRasterAllocators(3, &sameRun, &sameTemporary, &sameEdges, 11);
+        player.rasterCaches().freeRasterAllocators();
+        player.rasterCaches().getRasterAllocators(3, &sameRun, &sameTemporary, &sameEdges, 11);
         ASSERT_NE(sameTemporary, nullptr);
         EXPECT_EQ(sameTemporary->chunkCount(), 0u);
         EXPECT_EQ(sameRun->chunkCount(), 0u);

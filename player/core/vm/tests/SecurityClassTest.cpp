@@ -8,6 +8,7 @@
 #include "net/access/security/PolicyFileManager.h"
 #include "net/access/security/SecurityContextTable.h"
 #include "net/access/security/SecurityDomainRecord.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
 #include "runtime/builtins/classes/DispatchCall.h"
@@ -151,13 +152,14 @@ TEST_F(SecurityClassTest, LoadPolicyFileAsksForOneMoreFile)
     EXPECT_EQ(asMovie("http://a.example.test/m.qmv", 10,
                   [&](PlayerToplevel* top, SecurityContext*) {
                       callByDispatchId(top, security(top), SecurityDispatch::class_loadPolicyFile, text(""));
-                      EXPECT_TRUE(player()->policyFileManager()->files().empty()) << "empty asks for nothing";
+                      EXPECT_TRUE(player()->policyFiles().policyFileManager()->files().empty())
+                          << "empty asks for nothing";
                       callByDispatchId(top, security(top), SecurityDispatch::class_loadPolicyFile,
                           text("http://b.example.test/api/policy.xml"));
                   })
                   .id,
         0);
-    const auto& files = player()->policyFileManager()->files();
+    const auto& files = player()->policyFiles().policyFileManager()->files();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0]->requestedURL, "http://b.example.test/api/policy.xml");
     EXPECT_TRUE(files[0]->logErrors);

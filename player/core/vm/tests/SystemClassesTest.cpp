@@ -15,6 +15,7 @@
 #include "player/core/base/VexaString.h"
 #include "player/core/net/URLRequest.h"
 #include "player/core/platform/LegacyCapabilities.h"
+#include "player/core/platform/PlayerCapabilities.h"
 #include "player/core/vm/CapabilitiesClass.h"
 #include "player/core/vm/CustomActionsClass.h"
 #include "player/core/vm/PlatformNativeClasses.h"
@@ -53,7 +54,7 @@ protected:
     // set-up does.
     LegacyScriptObject* installLegacyCapabilities()
     {
-        player()->buildServerString();
+        player()->capabilities().buildServerString();
         LegacyScriptObject* global = player()->getGlobalObject(true);
         LegacyScriptObject* legacySystem = player()->newLegacyObject(0);
         global->setMemberByName("System", ScriptAtom::object(legacySystem), 0);
@@ -101,7 +102,7 @@ TEST_F(SystemClassesTest, CapabilitiesReadTheLegacyObjectWhenAsked)
     EXPECT_FALSE(c->getHasPrinting());
     EXPECT_EQ(textOrNull(c->getPlayerType()), "Desktop");
     EXPECT_EQ(textOrNull(c->getOs()), "iPhone OS 9.3 iPad4,1");
-    EXPECT_EQ(textOrNull(c->getServerString()), player()->serverString()->c_str());
+    EXPECT_EQ(textOrNull(c->getServerString()), player()->capabilities().serverString()->c_str());
     EXPECT_EQ(textOrNull(c->getTouchscreenType()), "finger");
     EXPECT_EQ(c->getScreenDPI(), 264);
     EXPECT_EQ(c->getCpuAddressSize(), 64);

@@ -10,6 +10,7 @@
 #include "gen/platform/Point.h"
 #include "gen/platform/Rectangle.h"
 #include "net/access/SecurityContext.h"
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/natives/ContainerObject.h"
@@ -207,12 +208,12 @@ TEST_F(DisplayNativesTest, StageBoundsFollowTheAncestors)
     ContainerObject* parent = sprite();
     ContainerObject* child = sprite();
     parent->addChild(child);
-    EXPECT_TRUE(player()->getBoundsOnStage(parent->node()).isEmpty());
+    EXPECT_TRUE(player()->coordinates().getBoundsOnStage(parent->node()).isEmpty());
     child->node()->bounds = SRECT { 0, 200, 0, 100 };
     child->setX(10);
     parent->setY(2);
-    EXPECT_EQ(player()->getBoundsOnStage(child->node()), (SRECT { 200, 400, 40, 140 }));
-    EXPECT_EQ(player()->getBoundsOnStage(parent->node()), (SRECT { 200, 400, 40, 140 }));
+    EXPECT_EQ(player()->coordinates().getBoundsOnStage(child->node()), (SRECT { 200, 400, 40, 140 }));
+    EXPECT_EQ(player()->coordinates().getBoundsOnStage(parent->node()), (SRECT { 200, 400, 40, 140 }));
 }
 
 TEST_F(DisplayNativesTest, ContentBelowVersion8MeasuresItsShapeBounds)

@@ -11,6 +11,7 @@
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/BitmapNodeHooks.h"
 #include "player/display/DisplayList.h"
+#include "player/display/PlayerThreadRegistry.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/LegacyDisplayProperties.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -605,8 +606,8 @@ TEST_F(SpriteShapeBitmapTest, DroppedClipsTimelinesGoWithThem)
         // The frame driver's registry holds no timeline of a placeholder
         // sprite, which never advances; it must not grow either.
         if (round == 0)
-            threadsKept = player()->threadCount();
-        EXPECT_EQ(player()->threadCount(), threadsKept) << "round " << round;
+            threadsKept = player()->threadRegistry().threadCount();
+        EXPECT_EQ(player()->threadRegistry().threadCount(), threadsKept) << "round " << round;
         EXPECT_EQ(player()->placedTimelineCount(), timelinesBefore + 2) << "round " << round;
     }
     for (size_t i = 0; i < std::size(cases); ++i) {

@@ -21,6 +21,7 @@
 #include "net/access/security/PolicyFileManager.h"
 #include "net/access/security/SecurityContextTable.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/natives/tests/RaisedError.h"
 #include "runtime/builtins/classes/ArrayClass.h"
@@ -50,7 +51,7 @@ protected:
     // that site's policy file.
     void hostPublishesNoPolicy(const char* host)
     {
-        PolicyHostRecord* record = player()->policyFileManager()->hostRecord(host);
+        PolicyHostRecord* record = player()->policyFiles().policyFileManager()->hostRecord(host);
         record->httpMeta = kMetaNone;
         record->httpSource = kMetaSourceSiteControl;
     }

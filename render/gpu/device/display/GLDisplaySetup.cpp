@@ -19,6 +19,7 @@
 #include "render/gpu/renderer/GLScreenTargetResources.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/software/surfaces/DisplayGPULock.h"
+#include "tools/debug/PlayerTelemetryPart.h"
 
 #include <algorithm>
 
@@ -286,7 +287,7 @@ bool GLDisplayContext::initialize()
 void GLDisplayContext::writeGPUMetrics()
 {
     CorePlayer* p = player();
-    CorePlayer::TelemetrySink* sink = p ? p->telemetrySink() : nullptr;
+    CorePlayer::TelemetrySink* sink = p ? p->telemetry().telemetrySink() : nullptr;
     if (!sink)
         return;
     sink->metric(".platform.gpu.kind", "opengles2");

@@ -6,6 +6,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/ChunkAllocator.h"
+#include "player/core/platform/PlayerRasterCaches.h"
 #include "player/core/platform/tests/TemporaryHostRoot.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
@@ -224,7 +225,7 @@ TEST_F(Bands, TheMainDisplayListsRasterPaintsOnThePlayersJobThreads)
         };
         auto bandOneBlocks = [&] {
             ChunkAllocator *run = nullptr, *temporary = nullptr, *edges = nullptr;
-            player.getRasterAllocators(1, &run, &temporary, &edges, 0);
+            player.rasterCaches().getRasterAllocators(1, &run, &temporary, &edges, 0);
             return temporary ? temporary->chunkCount() : 0u;
         };
         threads->setSingleCore(true);

@@ -2,6 +2,7 @@
 #include "render/software/surfaces/cached/SurfaceInvalidation.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
@@ -26,7 +27,7 @@ SRECT throughThreeD(SObject* node, const SRECT& rect)
         { rect.xmin, rect.ymax } };
     int32_t x0 = INT32_MAX, x1 = INT32_MIN, y0 = INT32_MAX, y1 = INT32_MIN;
     for (SPOINT p : corners) {
-        player->globalToLocal(node, p, true);
+        player->coordinates().globalToLocal(node, p, true);
         x0 = std::min(x0, p.x);
         x1 = std::max(x1, p.x);
         y0 = std::min(y0, p.y);

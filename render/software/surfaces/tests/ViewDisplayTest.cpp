@@ -1,5 +1,6 @@
 // The view's display surface: when contexts are made, in which mode, when
 // they are dropped and made again, and what one frame paints and presents.
+#include "player/core/PlayerSystemDisplay.h"
 #include "player/core/SystemDisplay.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
@@ -307,29 +308,31 @@ TEST_F(ViewDisplayTest, ABlockedSurfaceIsSkippedAndStopsFramesWhileInactive)
 TEST_F(ViewDisplayTest, TheSystemDisplayIsMadeByTheViewAndKeptWhileItFits)
 {
     useWindow(320, 240);
-    EXPECT_EQ(player()->acquireSystemDisplay(&view(), SRECT { 0, 10, 0, 10 }, 1), nullptr)
+    EXPECT_EQ(player()->systemDisplay().acquireSystemDisplay(&view(), SRECT { 0, 10, 0, 10 }, 1), nullptr)
         << "without a context the view makes no surface";
     view().render();
-    CorePlayer::SystemDisplay* display = player()->acquireSystemDisplay(&view(), SRECT { 0, 40, 0, 30 }, 1);
+    PlayerSystemDisplay::SystemDisplay* display
+        = player()->systemDisplay().acquireSystemDisplay(&view(), SRECT { 0, 40, 0, 30 }, 1);
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(display->surface->width(), 40);
     EXPECT_GT(display->surface->lockCount(), 0) << "locked for the CPU";
-    EXPECT_TRUE(player()->systemDisplayInUse());
-    EXPECT_EQ(player()->acquireSystemDisplay(&view(), SRECT { 0, 4, 0, 3 }, 1), nullptr) << "in use";
-    player()->releaseSystemDisplayUse();
+    EXPECT_TRUE(player()->systemDisplay().systemDisplayInUse());
+    EXPECT_EQ(player()->systemDisplay().acquireSystemDisplay(&view(), SRECT { 0, 4, 0, 3 }, 1), nullptr)
+        << "in use";
+    player()->systemDisplay().releaseSystemDisplayUse();
     PixelSurface* first = display->surface.get();
-    display = player()->acquireSystemDisplay(&view(), SRECT { 5, 25, 0, 30 }, 1);
+    display = player()->systemDisplay().acquireSystemDisplay(&view(), SRECT { 5, 25, 0, 30 }, 1);
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(display->surface.get(), first) << "a smaller rectangle reuses it";
     EXPECT_EQ(display->clip, (SRECT { 0, 20, 0, 30 }));
-    player()->releaseSystemDisplayUse();
-    display = player()->acquireSystemDisplay(&view(), SRECT { 0, 80, 0, 30 }, 1);
+    player()->systemDisplay().releaseSystemDisplayUse();
+    display = player()->systemDisplay().acquireSystemDisplay(&view(), SRECT { 0, 80, 0, 30 }, 1);
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(display->surface->width(), 80) << "a larger one replaces it";
-    player()->releaseSystemDisplayUse();
-    EXPECT_EQ(player()->acquireSystemDisplay(&view(), SRECT { 0, 80, 0, 30 }, 2)->format, 2);
-    player()->releaseSystemDisplay();
-    EXPECT_FALSE(player()->systemDisplayInUse());
+    player()->systemDisplay().releaseSystemDisplayUse();
+    EXPECT_EQ(player()->systemDisplay().acquireSystemDisplay(&view(), SRECT { 0, 80, 0, 30 }, 2)->format, 2);
+    player()->systemDisplay().releaseSystemDisplay();
+    EXPECT_FALSE(player()->systemDisplay().systemDisplayInUse());
 }
 
 } // namespace

@@ -218,7 +218,8 @@ TEST_F(LegacyXMLSocketNativesTest, ConnectNeedsTwoArgumentsAndAPortBelow65536)
         call(object, legacyxmlsocket::kMethodConnect, { text("127.0.0.1"), ScriptAtom::integer(65536) }).word,
         refused.word);
     EXPECT_EQ(object->kind(), kKindPlainObject);
-    EXPECT_TRUE(player()->socketRecords() == nullptr || player()->socketRecords()->empty());
+    EXPECT_TRUE(player()->networkServices().socketRecords() == nullptr
+        || player()->networkServices().socketRecords()->empty());
 }
 
 } // namespace

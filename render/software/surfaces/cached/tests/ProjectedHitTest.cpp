@@ -4,10 +4,12 @@
 // older content.
 #include "render/software/surfaces/cached/tests/CachedFixture.h"
 
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/Surface3DHooks.h"
 #include "player/display/SurfaceTransform3D.h"
 #include "player/input/MouseState.h"
+#include "player/input/PlayerDrag.h"
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/software/surfaces/Surfaces3D.h"
 
@@ -274,7 +276,7 @@ TEST_F(ProjectedHitTest, StageBoundsAreTheProjectedBounds)
             x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
         }
         for (SObject* node : { c.box, c.button }) {
-            const SRECT b = player()->getBoundsOnStage(node);
+            const SRECT b = player()->coordinates().getBoundsOnStage(node);
             EXPECT_NEAR(b.xmin, x0 * 20, 20);
             EXPECT_NEAR(b.xmax, x1 * 20, 20);
             EXPECT_NEAR(b.ymin, y0 * 20, 20);
@@ -322,7 +324,7 @@ TEST_F(ProjectedHitTest, AZoomedStageIsMappedThroughOnce)
             const SPOINTF p = seen(c.holder, corner.x, corner.y);
             x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
         }
-        const SRECT b = player()->getBoundsOnStage(c.box);
+        const SRECT b = player()->coordinates().getBoundsOnStage(c.box);
         EXPECT_NEAR(b.xmin, x0 * 10, 10);
         EXPECT_NEAR(b.xmax, x1 * 10, 10);
         EXPECT_NEAR(b.ymin, y0 * 10, 10);
@@ -342,11 +344,11 @@ TEST_F(ProjectedHitTest, OlderContentMeasuresStageBoundsThroughTheChain)
     SObject* leaf = box(node, 0, 20, 0, 10, kRed);
     leaf->matrix = matrixOf(std::cos(r), -std::sin(r), std::sin(r), std::cos(r));
     list->render();
-    const SRECT mapped = player()->getBoundsOnStage(node);
+    const SRECT mapped = player()->coordinates().getBoundsOnStage(node);
     EXPECT_LE(mapped.xmin, 800 - 80);
     EXPECT_GT(mapped.ymax, 600 + 100);
     player()->lowerApiLevel(7);
-    const SRECT walked = player()->getBoundsOnStage(node);
+    const SRECT walked = player()->coordinates().getBoundsOnStage(node);
     EXPECT_NEAR(walked.xmin, 800, 2);
     EXPECT_NEAR(walked.xmax, 1200, 2);
     EXPECT_NEAR(walked.ymin, 400, 2);
@@ -398,9 +400,9 @@ TEST_F(ProjectedHitTest, ADraggedNodeStaysUnderThePointer)
         const SPOINT grab = pixel(seen(card.card, 30, 10));
         const SPOINTF held = under(card.card, SPOINTF { float(grab.x), float(grab.y) });
         player()->mouse().mousePosition = grab;
-        player()->startDrag(dragged, c.lockCenter, false, 0, 0, 0, 0);
+        player()->drag().startDrag(dragged, c.lockCenter, false, 0, 0, 0, 0);
         for (const SPOINT to : { SPOINT { 50, 30 }, SPOINT { 30, 36 } }) {
-            player()->updateDrag(to);
+            player()->drag().updateDrag(to);
             list->render();
             const SPOINTF stage { float(to.x), float(to.y) };
             if (c.lockCenter) {
@@ -417,7 +419,7 @@ TEST_F(ProjectedHitTest, ADraggedNodeStaysUnderThePointer)
             EXPECT_NEAR(now.x - dx, held.x, 0.1);
             EXPECT_NEAR(now.y - dy, held.y, 0.1);
         }
-        player()->stopDrag();
+        player()->drag().stopDrag();
         top->removeChild(card.card);
     }
 }

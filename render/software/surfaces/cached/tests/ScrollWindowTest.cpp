@@ -4,6 +4,7 @@
 // invalidated inside cached surfaces lands in the innermost one and is
 // painted there.
 #include "player/display/ScrollWindow.h"
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/display/ActiveMasks.h"
 #include "render/software/surfaces/cached/tests/CachedFixture.h"
 
@@ -77,12 +78,12 @@ TEST_F(ScrollWindowTest, StagePointsPassTheScrollPosition)
         EXPECT_EQ(pixel(c.stageX + 5, 12), kRed);
         EXPECT_NE(pixel(c.stageX + 6, 12), kRed);
         SPOINT p { 0, 0 };
-        player()->localToGlobal(child, p, false);
+        player()->coordinates().localToGlobal(child, p, false);
         EXPECT_EQ(p.x, c.stageX * 20);
         EXPECT_EQ(p.y, 10 * 20);
-        player()->globalToLocal(child, p, false);
+        player()->coordinates().globalToLocal(child, p, false);
         EXPECT_EQ(p.x, 0);
-        const SRECT onStage = player()->getBoundsOnStage(child);
+        const SRECT onStage = player()->coordinates().getBoundsOnStage(child);
         EXPECT_EQ(onStage.xmin, c.stageX * 20);
         EXPECT_EQ(onStage.xmax, (c.stageX + 6) * 20);
         if (c.suspended)

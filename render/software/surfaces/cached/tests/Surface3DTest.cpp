@@ -3,6 +3,7 @@
 // made 3D, laid out before the calc pass and drawn as its projected polygon,
 // its surface sampled in perspective; the pixels are checked against the
 // eye ray through each pixel meeting the card's plane.
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/display/BlendMode.h"
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/SurfaceTransform3D.h"
@@ -543,7 +544,7 @@ protected:
     // more than a pixel past them: the shadow is no part of them.
     void checkStageBounds()
     {
-        const SRECT b = player()->getBoundsOnStage(child);
+        const SRECT b = player()->coordinates().getBoundsOnStage(child);
         SRECT painted;
         for (int32_t y = 0; y < kHeight; ++y)
             for (int32_t x = 0; x < kWidth; ++x)

@@ -1,4 +1,4 @@
-// player/input/CorePlayerDrag3D.cpp
+// player/input/PlayerDrag3D.cpp
 //
 // Dragging a node that is drawn in perspective: its translation moves in
 // its parent's space, parallel to the parent's plane, by as much as the
@@ -6,12 +6,14 @@
 // point grabbed, so that point stays under the pointer however the planes
 // are turned (with the centre locked, the node's origin is the point).
 #include "player/core/CorePlayer.h"
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/display/DisplayList.h"
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/SurfaceTransform3D.h"
 #include "player/input/MouseState.h"
+#include "player/input/PlayerDrag.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +47,7 @@ bool dragSpaceOf(CorePlayer* player, SObject* node, DragSpace* out)
         out->toEye = Matrix3D::multiply(world, undo);
     } else {
         MATRIX toSpace;
-        node3D = node->parent() ? player->nearest3DSpace(node->parent(), &toSpace) : nullptr;
+        node3D = node->parent() ? player->coordinates().nearest3DSpace(node->parent(), &toSpace) : nullptr;
         if (!node3D)
             return false;
         out->projection = node3D->projectionInForce(player);
@@ -101,11 +103,12 @@ int32_t twips(float v)
 
 } // namespace
 
-bool CorePlayer::dragNode3D(SObject* node, SPOINT point)
+bool PlayerDrag::dragNode3D(SObject* node, SPOINT point)
 {
-    MouseState& m = *m_mouse;
+    MouseState& m = m_player.mouse();
     MATRIX unused;
-    if (!node->is3DActive() && !(node->parent() && nearest3DSpace(node->parent(), &unused)))
+    if (!node->is3DActive()
+        && !(node->parent() && m_player.coordinates().nearest3DSpace(node->parent(), &unused)))
         return false;
     DisplayList* list = node->displayList();
     SurfaceTransform3D* record = node->is3DActive() ? node->transform3D() : nullptr;
@@ -116,7 +119,7 @@ bool CorePlayer::dragNode3D(SObject* node, SPOINT point)
     // follows the pointer in the plane at its own depth.
     DragSpace space;
     Vector4 grabbed { float(translation.x), float(translation.y), record ? record->local.m[14] : 0, 1 };
-    if (!list || !dragSpaceOf(this, node, &space)
+    if (!list || !dragSpaceOf(&m_player, node, &space)
         || (!m.dragLockCenter && !grabbedPoint(node, space, list->viewToRaster(m.dragStart), &grabbed)))
         return true; // out of sight: the node stays
     const Matrix3D plane = space.atDepth(grabbed.z);
@@ -134,7 +137,7 @@ bool CorePlayer::dragNode3D(SObject* node, SPOINT point)
             // moves again as soon as the pointer comes back.
             const RasterPoint back = projectPointToRaster(plane, now.x - float(position.x - clamped.x),
                 now.y - float(position.y - clamped.y), 0, space.projection);
-            const int32_t scale = std::max(1, DisplayList::getRasterScale(list, this));
+            const int32_t scale = std::max(1, DisplayList::getRasterScale(list, &m_player));
             next = SPOINT { back.x / scale, back.y / scale };
             position = clamped;
         }

@@ -1,4 +1,5 @@
-// player/core/CorePlayerFonts.cpp: the player's fonts by id.
+// player/core/PlayerFonts.cpp: the player's fonts by id.
+#include "player/core/PlayerFonts.h"
 #include "player/core/CorePlayer.h"
 
 #include "text/fonts/FontEngine.h"
@@ -7,9 +8,9 @@
 
 using namespace fontengine;
 
-FontInstance* CorePlayer::getFontForId(int32_t id)
+FontInstance* PlayerFonts::getFontForId(int32_t id)
 {
-    if (FontInstance* font = platformFontForId(id))
+    if (FontInstance* font = m_player.platformFontForId(id))
         return font;
     if (m_fallbackFont)
         return m_fallbackFont.get();
@@ -29,12 +30,12 @@ FontInstance* CorePlayer::getFontForId(int32_t id)
     return font;
 }
 
-void CorePlayer::FontFileCloser::operator()(FontFileAccessor* accessor) const
+void PlayerFonts::FontFileCloser::operator()(FontFileAccessor* accessor) const
 {
     fontFileDestroy(accessor);
 }
 
-void CorePlayer::FontCloser::operator()(FontInstance* font) const
+void PlayerFonts::FontCloser::operator()(FontInstance* font) const
 {
     fontClose(font);
 }

@@ -1,9 +1,11 @@
-// player/core/net/CorePlayerPreload.cpp: the movies the configuration
+// player/core/net/PlayerPreloads.cpp: the movies the configuration
 // names for reading before the root movie ("PreloadQmv").
+#include "player/core/net/PlayerPreloads.h"
 #include "net/access/UrlResolution.h"
 #include "platform/ios/VexaFileString.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
+#include "player/core/legacy/PlayerClassRegistry.h"
 #include "player/core/net/URLDecoding.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/PlayerFileRoutines.h"
@@ -44,24 +46,25 @@ std::string preloadFilePath(const char* entry)
 // its version as the root's; the real root's version and its URL's
 // conversion come back with it, so the root movie still converts its URL by
 // its own version when its header arrives.
-class CorePlayer::PreloadRootScope {
+class PlayerPreloads::PreloadRootScope {
 public:
-    PreloadRootScope(CorePlayer& player, std::unique_ptr<ScriptPlayer>& movie)
-        : m_player(player)
+    PreloadRootScope(PlayerPreloads& preloads, std::unique_ptr<ScriptPlayer>& movie)
+        : m_preloads(preloads)
+        , m_player(preloads.m_player)
         , m_movie(movie)
-        , m_version(player.m_rootMovieVersion)
-        , m_urlConverted(player.m_rootURLConverted)
-        , m_url(player.m_rootURL->text())
+        , m_version(m_player.m_rootMovieVersion)
+        , m_urlConverted(m_player.m_rootURLConverted)
+        , m_url(m_player.m_rootURL->text())
     {
-        ScriptPlayer* root = player.m_rootMovie.get();
-        player.m_preloadClassRegistry
-            = player.classRegistryOf(root ? root->securityContext() : nullptr, true);
-        std::swap(player.m_rootMovie, m_movie);
+        ScriptPlayer* root = m_player.m_rootMovie.get();
+        m_preloads.m_preloadClassRegistry
+            = m_player.classRegistries().classRegistryOf(root ? root->securityContext() : nullptr, true);
+        std::swap(m_player.m_rootMovie, m_movie);
     }
     ~PreloadRootScope()
     {
         std::swap(m_player.m_rootMovie, m_movie);
-        m_player.m_preloadClassRegistry = nullptr;
+        m_preloads.m_preloadClassRegistry = nullptr;
         m_player.m_rootMovieVersion = m_version;
         if (m_player.m_rootURLConverted != m_urlConverted) {
             m_player.m_rootURL->set(m_url.c_str());
@@ -72,6 +75,7 @@ public:
     PreloadRootScope& operator=(const PreloadRootScope&) = delete;
 
 private:
+    PlayerPreloads& m_preloads;
     CorePlayer& m_player;
     std::unique_ptr<ScriptPlayer>& m_movie;
     int m_version;
@@ -79,27 +83,38 @@ private:
     std::string m_url;
 };
 
-void CorePlayer::preloadMovies()
+PlayerPreloads::PlayerPreloads(CorePlayer& player)
+    : m_player(player)
+{
+}
+
+PlayerPreloads::~PlayerPreloads() = default;
+
+void PlayerPreloads::preloadMovies()
 {
     // The list is read once for the player's life.
     if (m_preloadsDone)
         return;
     m_preloadsDone = true;
-    if (!m_globals || !m_fileManager)
+    CTGlobals* globals = m_player.globals();
+    CTFileManager* files = m_player.getFileManager();
+    if (!globals || !files)
         return;
     const bool wasPreloading = m_preloading;
     m_preloading = true;
-    for (const VexaString& entry : m_globals->config().preloadMovies) {
+    for (const VexaString& entry : globals->config().preloadMovies) {
         const char* text = entry.c_str() ? entry.c_str() : "";
         const std::string path = preloadFilePath(text);
-        if (m_globals->isLocalPathTrusted(*m_fileManager, path.c_str()) != kLocalTrusted) {
-            traceOutput(*m_globals, m_currentContext, "PreloadQmv paths must be local trusted: %s\n", text);
+        if (globals->isLocalPathTrusted(*files, path.c_str()) != kLocalTrusted) {
+            traceOutput(*globals, m_player.currentSecurityContext(),
+                "PreloadQmv paths must be local trusted: %s\n", text);
             continue;
         }
         size_t length = 0;
-        char* bytes = readWholeFile(*m_fileManager, VexaFileString(path.c_str()), &length);
+        char* bytes = readWholeFile(*files, VexaFileString(path.c_str()), &length);
         if (!bytes) {
-            traceOutput(*m_globals, m_currentContext, "PreloadQmv paths did not exist: %s\n", text);
+            traceOutput(
+                *globals, m_player.currentSecurityContext(), "PreloadQmv paths did not exist: %s\n", text);
             continue;
         }
         // Each movie takes its whole file in at once, on a display list of
@@ -108,16 +123,18 @@ void CorePlayer::preloadMovies()
             VHgc::systemFree(bytes);
             continue;
         }
-        auto movie = std::make_unique<ScriptPlayer>(this);
+        auto movie = std::make_unique<ScriptPlayer>(&m_player);
         movie->setLoadFlags(ScriptPlayer::kLoadPreloadMovie);
         movie->setURL(text);
-        SObject* top = SObject::create(m_gc, nullptr);
+        SObject* top = SObject::create(m_player.gc(), nullptr);
         top->setFlag(SObject::kVisible, true);
-        SObject* root = SObject::create(m_gc, nullptr);
+        SObject* root = SObject::create(m_player.gc(), nullptr);
         root->setFlag(SObject::kVisible, true);
         top->appendChild(movie->setRootNode(root));
         // The list's root movie is the preload movie, not the player's.
-        m_displayLists->addDisplayList(std::make_unique<DisplayList>(this, top))->setRootMovie(movie.get());
+        m_player.displayListManager()
+            .addDisplayList(std::make_unique<DisplayList>(&m_player, top))
+            ->setRootMovie(movie.get());
         const auto* data = reinterpret_cast<const uint8_t*>(bytes);
         {
             // The movie stands in as the root while it takes its bytes
@@ -126,46 +143,46 @@ void CorePlayer::preloadMovies()
             PreloadRootScope asRoot(*this, movie);
             loading->streamReceived(data, int32_t(length), false);
             loading->streamSecurityReady();
-            loading->streamComplete(true, currentQMVVersion());
+            loading->streamComplete(true, m_player.currentQMVVersion());
         }
         m_preloadedMovies.push_back({ text, std::vector<char>(bytes, bytes + length), std::move(movie) });
         VHgc::systemFree(bytes);
-        m_movieReady = false;
+        m_player.setMovieReady(false);
     }
     m_preloading = wasPreloading;
 }
 
-void CorePlayer::addExtensionLibrary(const std::string& id, std::vector<uint8_t> bytes)
+void PlayerPreloads::addExtensionLibrary(const std::string& id, std::vector<uint8_t> bytes)
 {
     m_extensionLibraries.emplace_back(id, std::move(bytes));
 }
 
-void CorePlayer::loadExtensionLibraries()
+void PlayerPreloads::loadExtensionLibraries()
 {
     if (m_extensionLibraries.empty())
         return;
-    ScriptPlayer* root = m_rootMovie.get();
+    ScriptPlayer* root = m_player.rootMovie();
     SecurityContext* context = root ? root->securityContext() : nullptr;
     const auto libraries = std::move(m_extensionLibraries);
     m_extensionLibraries.clear();
     if (!context)
         return;
     for (const auto& [id, bytes] : libraries) {
-        SObject* top = SObject::create(m_gc, nullptr);
+        SObject* top = SObject::create(m_player.gc(), nullptr);
         top->setFlag(SObject::kVisible, true);
-        DisplayList* list = addDisplayList(top);
+        DisplayList* list = m_player.addDisplayList(top);
         list->createRootPlayer();
         ScriptPlayer* movie = list->rootMovie();
         if (!movie)
             continue;
-        const bool wasReady = m_movieReady;
+        const bool wasReady = m_player.movieReady();
         movie->setLoadFlags(ScriptPlayer::kLoadExtensionLibrary);
         movie->setURL("app:/" + id);
         movie->setSecurityContext(context);
         movie->streamReceived(bytes.data(), int32_t(bytes.size()), false);
         movie->streamSecurityReady();
-        movie->streamComplete(true, currentQMVVersion());
+        movie->streamComplete(true, m_player.currentQMVVersion());
         // The library's start is no start of the root's.
-        m_movieReady = wasReady;
+        m_player.setMovieReady(wasReady);
     }
 }

@@ -1,9 +1,10 @@
-// player/core/CorePlayerPacing.cpp: drawing after the frame work, the
+// player/core/PlayerPacing.cpp: drawing after the frame work, the
 // render-rate and quality adaptation, and the run statistics.
 //
 // Times are integer milliseconds of the player's clock; differences are
 // taken in unsigned 32-bit arithmetic, so a negative one is a huge sample
 // that the running averages' cap ignores.
+#include "player/core/PlayerPacing.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/FrameTime.h"
 #include "player/core/platform/CTGlobals.h"
@@ -36,62 +37,63 @@ int32_t plus(int32_t a, uint32_t b)
 
 } // namespace
 
-void CorePlayer::updateDisplay()
+void PlayerPacing::updateDisplay()
 {
-    const int32_t t = clock();
+    const int32_t t = m_player.clock();
     m_displayStartTime = t;
     if (int32_t(since(t, m_lastDrawTime)) < m_minRedrawInterval)
         return;
     if (int32_t(since(t, m_lastDrawTime)) < m_minDrawInterval) {
-        m_skipCount = plus(m_skipCount, 1);
+        m_player.m_skipCount = plus(m_player.m_skipCount, 1);
     } else {
         m_lastDrawTime = t;
-        renderViews();
-        m_renderTimeAverage.add(since(clock(), m_displayStartTime), kSampleCap);
+        m_player.renderViews();
+        m_renderTimeAverage.add(since(m_player.clock(), m_displayStartTime), kSampleCap);
     }
-    m_scriptTimeAverage.add(since(m_displayStartTime, m_tickStartTime), kSampleCap);
+    m_scriptTimeAverage.add(since(m_displayStartTime, m_player.tickStartTime()), kSampleCap);
     if (logCategoryMask() & 1u)
         updateRunStatistics();
 }
 
-void CorePlayer::updateRunStatistics()
+void PlayerPacing::updateRunStatistics()
 {
     if (m_statsStartTime == 0)
-        m_statsStartTime = clock();
-    m_renderTimeTotal = plus(m_renderTimeTotal, since(clock(), m_displayStartTime));
-    m_scriptTimeTotal = plus(m_scriptTimeTotal, since(m_displayStartTime, m_tickStartTime));
-    if (int32_t(since(m_tickStartTime, m_lastHeapSample)) > 1000) {
+        m_statsStartTime = m_player.clock();
+    m_renderTimeTotal = plus(m_renderTimeTotal, since(m_player.clock(), m_displayStartTime));
+    m_scriptTimeTotal = plus(m_scriptTimeTotal, since(m_displayStartTime, m_player.tickStartTime()));
+    if (int32_t(since(m_player.tickStartTime(), m_lastHeapSample)) > 1000) {
         if (VHgc::GCHeap* heap = VHgc::GCHeap::instance())
             m_maxHeapBytes = std::max<uint64_t>(m_maxHeapBytes, uint64_t(heap->committedBlocks()) * 4096u);
-        m_lastHeapSample = m_tickStartTime;
+        m_lastHeapSample = m_player.tickStartTime();
     }
-    if (int32_t(since(m_tickStartTime, m_lastStatsReport)) >= 10001) {
-        reportRunStatistics(2);
-        m_lastStatsReport = m_tickStartTime;
+    if (int32_t(since(m_player.tickStartTime(), m_lastStatsReport)) >= 10001) {
+        m_player.reportRunStatistics(2);
+        m_lastStatsReport = m_player.tickStartTime();
     }
 }
 
-void CorePlayer::adaptRenderRate()
+void PlayerPacing::adaptRenderRate()
 {
-    const PlayerConfiguration* config = m_globals ? &m_globals->config() : nullptr;
+    const CTGlobals* globals = m_player.globals();
+    const PlayerConfiguration* config = globals ? &globals->config() : nullptr;
     if (!config || !config->adaptRateEnable) {
         m_minDrawInterval = 0;
         return;
     }
-    m_framePeriodAverage.add(since(m_tickStartTime, m_lastFrameTime), kSampleCap);
-    if (m_framesDue >= 2) {
+    m_framePeriodAverage.add(since(m_player.tickStartTime(), m_player.lastFrameTime()), kSampleCap);
+    if (m_player.framesDue() >= 2) {
         m_minDrawInterval = 0;
         m_renderDivider = 8;
         return;
     }
-    if (m_tickStartTime <= m_nextAdaptCheck)
+    if (m_player.tickStartTime() <= m_nextAdaptCheck)
         return;
-    m_nextAdaptCheck = plus(m_tickStartTime, 500);
+    m_nextAdaptCheck = plus(m_player.tickStartTime(), 500);
     // Sums of eight samples, so /8 is an average; kept signed below as
     // the adaptation compares them with signed settings.
     const int64_t periodSum = m_framePeriodAverage.sum();
     const int64_t averagePeriod = periodSum >> 3;
-    const int64_t target = std::max<int64_t>(config->adaptRateMax, roundToMs(frameInterval()));
+    const int64_t target = std::max<int64_t>(config->adaptRateMax, roundToMs(m_player.frameInterval()));
     if (m_minDrawInterval == 0 && averagePeriod <= config->adaptRateTrigger)
         return;
     const int64_t scriptSum = m_scriptTimeAverage.sum();
@@ -127,6 +129,40 @@ void CorePlayer::adaptRenderRate()
     }
     if (divider != m_renderDivider)
         m_renderDivider = int16_t(divider);
+}
+
+void PlayerPacing::writeRunSummary()
+{
+    const ScriptPlayer* movie = m_player.rootMovie();
+    const int32_t time = int32_t(since(m_player.tickStartTime(), m_statsStartTime));
+    // Two decimals, rounded half up from the third.
+    const double averageRate = time != 0
+        ? std::floor((double(m_player.m_frameCount) * 1000.0 / double(time) + 0.005) * 100.0) / 100.0
+        : 0.0;
+    const DisplayList* main = m_player.mainDisplayList();
+    const char* mode = main && main->getGPUCompositing() ? "gpu" : "cpu";
+    char line[2048];
+    std::snprintf(line, sizeof line,
+        "ver=%d,mode=%s,vm=%d,w=%d,h=%d,expfps=%f,avgfps=%f,time=%d,frames=%d,skips=%d,heap=%d,script=%d,"
+        "render=%d,url=\"%s\"\r\n",
+        m_player.currentQMVVersion(), mode, movie && movie->isTX3() ? 3 : 2, movie ? movie->stageWidth() : 0,
+        movie ? movie->stageHeight() : 0, m_player.frameRate(), averageRate, time, m_player.m_frameCount,
+        m_player.m_skipCount, int32_t(m_maxHeapBytes >> 10), m_scriptTimeTotal, m_renderTimeTotal,
+        movie ? movie->url().c_str() : "");
+    logPrintf(kLogPlayerStats, "%s", line);
+}
+
+void PlayerPacing::clearRunStatistics()
+{
+    m_statsStartTime = 0;
+    m_displayStartTime = 0;
+    m_player.m_frameCount = 0;
+    m_player.m_skipCount = 0;
+    m_lastHeapSample = 0;
+    m_lastStatsReport = 0;
+    m_renderTimeTotal = 0;
+    m_scriptTimeTotal = 0;
+    m_maxHeapBytes = 0;
 }
 
 void CorePlayer::adaptQuality()
@@ -165,39 +201,5 @@ void CorePlayer::resizeViewsForQuality()
 void CorePlayer::reportRunStatistics(int kind)
 {
     if (kind == 1)
-        writeRunSummary();
-}
-
-void CorePlayer::writeRunSummary()
-{
-    const ScriptPlayer* movie = m_rootMovie.get();
-    const int32_t time = int32_t(since(m_tickStartTime, m_statsStartTime));
-    // Two decimals, rounded half up from the third.
-    const double averageRate = time != 0
-        ? std::floor((double(m_frameCount) * 1000.0 / double(time) + 0.005) * 100.0) / 100.0
-        : 0.0;
-    const DisplayList* main = mainDisplayList();
-    const char* mode = main && main->getGPUCompositing() ? "gpu" : "cpu";
-    char line[2048];
-    std::snprintf(line, sizeof line,
-        "ver=%d,mode=%s,vm=%d,w=%d,h=%d,expfps=%f,avgfps=%f,time=%d,frames=%d,skips=%d,heap=%d,script=%d,"
-        "render=%d,url=\"%s\"\r\n",
-        currentQMVVersion(), mode, movie && movie->isTX3() ? 3 : 2, movie ? movie->stageWidth() : 0,
-        movie ? movie->stageHeight() : 0, frameRate(), averageRate, time, m_frameCount, m_skipCount,
-        int32_t(m_maxHeapBytes >> 10), m_scriptTimeTotal, m_renderTimeTotal,
-        movie ? movie->url().c_str() : "");
-    logPrintf(kLogPlayerStats, "%s", line);
-}
-
-void CorePlayer::clearRunStatistics()
-{
-    m_statsStartTime = 0;
-    m_displayStartTime = 0;
-    m_frameCount = 0;
-    m_skipCount = 0;
-    m_lastHeapSample = 0;
-    m_lastStatsReport = 0;
-    m_renderTimeTotal = 0;
-    m_scriptTimeTotal = 0;
-    m_maxHeapBytes = 0;
+        m_pacing->writeRunSummary();
 }

@@ -1,5 +1,6 @@
-// tools/debug/CorePlayerTelemetry.cpp: the player's telemetry set-up, its
+// tools/debug/PlayerTelemetryPart.cpp: the player's telemetry set-up, its
 // per-tick step and its teardown, and what the player's metrics read of it.
+#include "tools/debug/PlayerTelemetryPart.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/ElapsedMillis.h"
 #include "platform/ios/PlatformCapabilities.h"
@@ -13,13 +14,14 @@
 #include "runtime/gc/GC.h"
 #include "tools/debug/TelemetryConfig.h"
 #include "tools/telemetry/PlayerTelemetry.h"
+#include "tools/telemetry/SocketTransport.h"
 #include "tools/telemetry/Telemetry.h"
 
 namespace {
 
 // What movies' tags report goes to the stream; the root movie's request
 // for detailed metrics goes to the player's metrics.
-class StreamTagSink final : public CorePlayer::TelemetrySink {
+class StreamTagSink final : public TelemetrySink {
 public:
     StreamTagSink(Telemetry& stream, telemetry::PlayerTelemetry& metrics)
         : m_stream(stream)
@@ -57,9 +59,9 @@ public:
     int64_t rootInstance() override
     {
         CorePlayer* root = m_player.primordialPlayer();
-        if (!root || root == &m_player || !root->playerTelemetry())
+        if (!root || root == &m_player || !root->telemetry().playerTelemetry())
             return -1;
-        return root->playerTelemetry()->instance();
+        return root->telemetry().playerTelemetry()->instance();
     }
     bool rootMovie(int32_t& version, std::string& capabilities) override
     {
@@ -128,12 +130,20 @@ telemetry::PlayerTelemetryConfig metricsConfig(const TelemetryConfig& config)
 
 } // namespace
 
-void CorePlayer::setupTelemetry()
+PlayerTelemetryPart::PlayerTelemetryPart(CorePlayer& player)
+    : m_player(player)
 {
-    if (!m_fileManager)
+}
+
+PlayerTelemetryPart::~PlayerTelemetryPart() = default;
+
+void PlayerTelemetryPart::setupTelemetry()
+{
+    CTFileManager* files = m_player.getFileManager();
+    if (!files)
         return;
     TelemetryConfig config;
-    readTelemetryConfig(config, *m_fileManager);
+    readTelemetryConfig(config, *files);
     m_telemetryAddress = config.hasAddress() ? config.address.c_str() : "";
     m_telemetryPort = config.port;
     if (m_telemetryAddress.empty())
@@ -144,9 +154,10 @@ void CorePlayer::setupTelemetry()
     // The collector's spans (and the frame driver's, through it) are the
     // stream's; a collector another player already reports to keeps its
     // session.
-    if (m_gc && !m_gc->telemetry())
-        m_gc->setTelemetry(m_telemetry.get());
-    m_telemetryHost = std::make_unique<PlayerMetricsSource>(*this);
+    VHgc::GC* gc = m_player.gc();
+    if (gc && !gc->telemetry())
+        gc->setTelemetry(m_telemetry.get());
+    m_telemetryHost = std::make_unique<PlayerMetricsSource>(m_player);
     m_playerTelemetry
         = std::make_unique<telemetry::PlayerTelemetry>(*m_telemetryHost, *m_telemetry, metricsConfig(config));
     // 3D calls are recorded only with "Stage3DCapture" on.
@@ -158,7 +169,7 @@ void CorePlayer::setupTelemetry()
     }
 }
 
-void CorePlayer::tickTelemetry()
+void PlayerTelemetryPart::tickTelemetry()
 {
     if (!m_telemetry)
         return;
@@ -174,7 +185,7 @@ void CorePlayer::tickTelemetry()
     }
 }
 
-void CorePlayer::teardownTelemetry()
+void PlayerTelemetryPart::teardownTelemetry()
 {
     if (!m_telemetry)
         return;
@@ -185,8 +196,9 @@ void CorePlayer::teardownTelemetry()
         m_playerTelemetry->stopCapture();
     m_playerTelemetry.reset();
     m_telemetryHost.reset();
-    if (m_gc && m_gc->telemetry() == m_telemetry.get())
-        m_gc->setTelemetry(nullptr);
+    VHgc::GC* gc = m_player.gc();
+    if (gc && gc->telemetry() == m_telemetry.get())
+        gc->setTelemetry(nullptr);
     m_telemetry.reset();
     m_telemetryTransport.reset();
 }

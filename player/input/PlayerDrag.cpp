@@ -1,9 +1,10 @@
-// player/input/CorePlayerDrag.cpp
+// player/input/PlayerDrag.cpp
 //
 // Dragging a sprite with the pointer: the node follows the pointer in its
 // parent's space (keeping its offset from the pointer unless the drag locks
 // its centre to it), held within the drag bounds, and the node under the
 // pointer becomes the drop target.
+#include "player/input/PlayerDrag.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/NodeState.h"
@@ -100,12 +101,12 @@ template <typename Step> void withTouchDrag(MouseState& m, TouchPointState& stat
 
 } // namespace
 
-void CorePlayer::startDrag(
+void PlayerDrag::startDrag(
     SObject* node, bool lockCenter, bool hasBounds, double left, double top, double right, double bottom)
 {
     if (!node)
         return;
-    MouseState& m = *m_mouse;
+    MouseState& m = m_player.mouse();
     if (m.dragNode && m.dragNode != node)
         m.dragNode->clearFlags(kBeingDragged);
     m.dragNode = node;
@@ -116,10 +117,10 @@ void CorePlayer::startDrag(
     m.dragBounds = dragBoundsTwips(hasBounds, left, top, right, bottom);
 }
 
-void CorePlayer::startTouchDrag(int32_t id, SObject* node, bool lockCenter, bool hasBounds, double left,
+void PlayerDrag::startTouchDrag(int32_t id, SObject* node, bool lockCenter, bool hasBounds, double left,
     double top, double right, double bottom)
 {
-    TouchPointState* state = m_touch->find(id);
+    TouchPointState* state = m_player.touch().find(id);
     if (!state || !node)
         return;
     if (state->dragNode && state->dragNode != node)
@@ -132,31 +133,31 @@ void CorePlayer::startTouchDrag(int32_t id, SObject* node, bool lockCenter, bool
     node->addFlags(kBeingDragged);
 }
 
-bool CorePlayer::updateTouchDrag(int32_t id, SPOINT point)
+bool PlayerDrag::updateTouchDrag(int32_t id, SPOINT point)
 {
-    TouchPointState* state = m_touch->find(id);
+    TouchPointState* state = m_player.touch().find(id);
     if (!state || !state->dragNode)
         return false;
-    withTouchDrag(*m_mouse, *state, [&] { updateDrag(point); });
+    withTouchDrag(m_player.mouse(), *state, [&] { updateDrag(point); });
     return true;
 }
 
-void CorePlayer::stopTouchDrag(int32_t id)
+void PlayerDrag::stopTouchDrag(int32_t id)
 {
-    TouchPointState* state = m_touch->find(id);
+    TouchPointState* state = m_player.touch().find(id);
     if (!state || !state->dragNode)
         return;
-    withTouchDrag(*m_mouse, *state, [&] { updateDropTarget(); });
+    withTouchDrag(m_player.mouse(), *state, [&] { updateDropTarget(); });
     // The mouse's own drag of the same node keeps its flag.
-    if (state->dragNode && state->dragNode != m_mouse->dragNode)
+    if (state->dragNode && state->dragNode != m_player.mouse().dragNode)
         state->dragNode->clearFlags(kBeingDragged);
     state->dragNode = nullptr;
     state->dragging = false;
 }
 
-void CorePlayer::stopDrag()
+void PlayerDrag::stopDrag()
 {
-    MouseState& m = *m_mouse;
+    MouseState& m = m_player.mouse();
     if (!m.dragging)
         return;
     updateDropTarget();
@@ -166,10 +167,10 @@ void CorePlayer::stopDrag()
     m.dragging = false;
 }
 
-void CorePlayer::updateDrag(SPOINT point)
+void PlayerDrag::updateDrag(SPOINT point)
 {
-    MouseState& m = *m_mouse;
-    if (m_paused || !m.dragging || !m.dragNode)
+    MouseState& m = m_player.mouse();
+    if (m_player.paused() || !m.dragging || !m.dragNode)
         return;
     SObject* node = m.dragNode;
     DisplayList* list = node->displayList();
@@ -185,7 +186,7 @@ void CorePlayer::updateDrag(SPOINT point)
         return;
     const MATRIX toRaster = parentToRaster(node);
     MATRIX inverse;
-    if (!toRaster.invert(&inverse, this))
+    if (!toRaster.invert(&inverse, &m_player))
         return;
     const SPOINT raster = list->viewToRaster(point);
     const SPOINT startRaster = list->viewToRaster(m.dragStart);
@@ -218,7 +219,7 @@ void CorePlayer::updateDrag(SPOINT point)
                 back = SPOINT { saturateInt32(int64_t(startRaster.x) - change.x),
                     saturateInt32(int64_t(startRaster.y) - change.y) };
             }
-            const int32_t scale = std::max(1, DisplayList::getRasterScale(list, this));
+            const int32_t scale = std::max(1, DisplayList::getRasterScale(list, &m_player));
             next = SPOINT { back.x / scale, back.y / scale };
             position = clamped;
         }
@@ -233,9 +234,14 @@ void CorePlayer::updateDrag(SPOINT point)
     updateDropTarget();
 }
 
-void CorePlayer::updateDropTarget()
+SObject* PlayerDrag::dropTarget() const
 {
-    MouseState& m = *m_mouse;
+    return m_player.mouse().dropTarget();
+}
+
+void PlayerDrag::updateDropTarget()
+{
+    MouseState& m = m_player.mouse();
     SObject* node = m.dragNode;
     DisplayList* list = node ? node->displayList() : nullptr;
     m.legacyDropTarget.clear();
@@ -255,7 +261,7 @@ void CorePlayer::updateDropTarget()
     for (SObject* at = found; at; at = at->parent())
         if (ScriptThread* thread = at->thread(); thread && thread->rootObject() == at) {
             if (thread->movie() && !thread->movie()->isTX3())
-                m.legacyDropTarget = getTargetPath(thread, '/');
+                m.legacyDropTarget = m_player.getTargetPath(thread, '/');
             break;
         }
 }

@@ -1,6 +1,7 @@
-// player/core/legacy/CorePlayerTimers.cpp: setInterval, setTimeout and
+// player/core/legacy/PlayerLegacyTimers.cpp: setInterval, setTimeout and
 // clearInterval of the older script generation, on the player's interval
 // timers (LegacyIntervalTimer).
+#include "player/core/legacy/PlayerLegacyTimers.h"
 #include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/ScriptObjectHandle.h"
@@ -31,18 +32,18 @@ LegacyScriptObject* objectOfArgument(ScriptAtom value)
 
 } // namespace
 
-void CorePlayer::legacyTimerNative(LegacyNativeCall& call, int mode)
+void PlayerLegacyTimers::legacyTimerNative(LegacyNativeCall& call, int mode)
 {
     ScriptAtom* arguments = call.arguments;
     const int32_t count = call.argumentCount;
-    IntervalMgr* timers = intervals();
+    IntervalMgr* timers = m_player.intervals();
 
     if (mode == kClearInterval) {
         if (count < 1 || arguments[0].isUndefined())
             return;
-        arguments[0] = newNumberAtom(valueToNumber(arguments[0], false));
-        const int32_t id = valueToInteger(arguments[0]);
-        if (timers && !timers->isAccessDenied(m_currentContext, id))
+        arguments[0] = m_player.newNumberAtom(m_player.valueToNumber(arguments[0], false));
+        const int32_t id = m_player.valueToInteger(arguments[0]);
+        if (timers && !timers->isAccessDenied(m_player.currentSecurityContext(), id))
             timers->finishTimer(id);
         return;
     }
@@ -52,10 +53,10 @@ void CorePlayer::legacyTimerNative(LegacyNativeCall& call, int mode)
     LegacyScriptObject* target = count >= 2 ? objectOfArgument(arguments[0]) : nullptr;
     if (target && !target->isFunction()) {
         if (count >= 3)
-            arguments[2] = newNumberAtom(valueToNumber(arguments[2], false));
-        arguments[1] = ScriptAtom::string(valueToString16(arguments[1]));
+            arguments[2] = m_player.newNumberAtom(m_player.valueToNumber(arguments[2], false));
+        arguments[1] = ScriptAtom::string(m_player.valueToString16(arguments[1]));
     } else if (target) {
-        arguments[1] = newNumberAtom(valueToNumber(arguments[1], false));
+        arguments[1] = m_player.newNumberAtom(m_player.valueToNumber(arguments[1], false));
     }
 
     if (count < 2 || arguments[1].isUndefined() || !target || !timers)
@@ -65,26 +66,26 @@ void CorePlayer::legacyTimerNative(LegacyNativeCall& call, int mode)
     if (!target->isFunction()) {
         if (count < 3 || arguments[2].isUndefined())
             return;
-        methodName = internStringRep(arguments[1].stringValue());
+        methodName = m_player.internStringRep(arguments[1].stringValue());
         intervalIndex = 2;
     }
     const int32_t firstExtra = intervalIndex + 1;
-    const int32_t interval = valueToInteger(arguments[intervalIndex]);
-    if (!canAccessObject(target, false))
+    const int32_t interval = m_player.valueToInteger(arguments[intervalIndex]);
+    if (!m_player.canAccessObject(target, false))
         return;
 
     // The owner is the movie whose code sets the timer: its unloading
     // cancels the timer.
-    SObject* codeRoot = getCodeRootNode(true);
+    SObject* codeRoot = m_player.getCodeRootNode(true);
     ScriptThread* thread = codeRoot ? codeRoot->thread() : nullptr;
-    const void* owner = thread && thread->movie() ? thread->movie() : static_cast<const void*>(rootMovie());
+    const void* owner
+        = thread && thread->movie() ? thread->movie() : static_cast<const void*>(m_player.rootMovie());
+    SecurityContext* current = m_player.currentSecurityContext();
     SecurityContext* context
-        = m_currentContext && m_currentContext->qmvVersion() >= kFirstVersionWithTimerContext
-        ? m_currentContext
-        : nullptr;
-    auto* timer = new LegacyIntervalTimer(mode == kSetInterval, this, owner, context, double(interval),
+        = current && current->qmvVersion() >= kFirstVersionWithTimerContext ? current : nullptr;
+    auto* timer = new LegacyIntervalTimer(mode == kSetInterval, &m_player, owner, context, double(interval),
         target, methodName, arguments + firstExtra, count - firstExtra);
     int32_t id = 0;
     if (timers->addTimer(timer, id))
-        call.result = newNumberAtom(double(id));
+        call.result = m_player.newNumberAtom(double(id));
 }

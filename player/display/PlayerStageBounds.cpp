@@ -1,4 +1,4 @@
-// player/display/CorePlayerBounds.cpp: the player's stage bounds of a node,
+// player/display/PlayerStageBounds.cpp: the player's stage bounds of a node,
 // which the display objects' hit tests compare.
 //
 // Content of API level 8 and later maps the subtree's bounds through the
@@ -7,6 +7,7 @@
 // content. Below a 3D node the bounds in its space are seen through its
 // projection, where the node is drawn.
 #include "player/core/CorePlayer.h"
+#include "player/core/legacy/PlayerCoordinates.h"
 #include "player/display/SObject.h"
 
 namespace {
@@ -15,12 +16,12 @@ constexpr int32_t kFirstMappedBoundsApiLevel = 8;
 
 } // namespace
 
-SRECT CorePlayer::getBoundsOnStage(SObject* node)
+SRECT PlayerCoordinates::getBoundsOnStage(SObject* node)
 {
     SRECT out;
     if (!node)
         return out;
-    const bool legacyWalk = m_apiLevel < kFirstMappedBoundsApiLevel;
+    const bool legacyWalk = m_player.apiLevel() < kFirstMappedBoundsApiLevel;
     MATRIX toSpace;
     if (SObject* node3D = nearest3DSpace(node, &toSpace)) {
         SRECT inSpace;
@@ -28,7 +29,7 @@ SRECT CorePlayer::getBoundsOnStage(SObject* node)
             inSpace = node->getTreeBounds(toSpace, true);
         } else {
             MATRIX identity;
-            identity.setIdentity(this);
+            identity.setIdentity(&m_player);
             toSpace.transformRect(node->getTreeBounds(identity, true), &inSpace);
         }
         return projectRectFrom3D(node3D, inSpace);
@@ -36,7 +37,7 @@ SRECT CorePlayer::getBoundsOnStage(SObject* node)
     if (legacyWalk)
         return node->getTreeBounds(composedMatrix(node), true);
     MATRIX identity;
-    identity.setIdentity(this);
+    identity.setIdentity(&m_player);
     const SRECT local = node->getTreeBounds(identity, true);
     if (local.isEmpty())
         return local;
@@ -44,7 +45,7 @@ SRECT CorePlayer::getBoundsOnStage(SObject* node)
     return out;
 }
 
-SRECT CorePlayer::localRectOnStage(SObject* node, const SRECT& local)
+SRECT PlayerCoordinates::localRectOnStage(SObject* node, const SRECT& local)
 {
     SRECT out;
     if (!node || local.isEmpty())

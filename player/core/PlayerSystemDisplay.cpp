@@ -1,5 +1,6 @@
-// player/core/CorePlayerSystemDisplay.cpp: the one pixel surface of a view
+// player/core/PlayerSystemDisplay.cpp: the one pixel surface of a view
 // the player lends out, kept between uses.
+#include "player/core/PlayerSystemDisplay.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SystemDisplay.h"
 #include "player/input/View.h"
@@ -32,10 +33,10 @@ public:
     {
     }
     uint64_t byteSize() const override { return m_surface->byteSize(); }
-    bool canPurge() const override { return !m_player->systemDisplayInUse(); }
+    bool canPurge() const override { return !m_player->systemDisplay().systemDisplayInUse(); }
     // Destroys the display and this item with it: nothing of it is touched
     // after.
-    void purge() override { m_player->releaseSystemDisplay(); }
+    void purge() override { m_player->systemDisplay().releaseSystemDisplay(); }
 
 private:
     CorePlayer* m_player;
@@ -50,7 +51,7 @@ SystemDisplay::~SystemDisplay()
         surface->unlock();
 }
 
-CorePlayer::SystemDisplay* CorePlayer::acquireSystemDisplay(View* view, const SRECT& rect, int32_t format)
+SystemDisplay* PlayerSystemDisplay::acquireSystemDisplay(View* view, const SRECT& rect, int32_t format)
 {
     if (m_systemDisplayInUse || !view || rect.isEmpty())
         return nullptr;
@@ -81,7 +82,7 @@ CorePlayer::SystemDisplay* CorePlayer::acquireSystemDisplay(View* view, const SR
         made->widthCheck = ~made->width;
         made->heightCheck = ~made->height;
         made->format = format;
-        made->cacheItem = std::make_unique<SystemDisplayCacheItem>(this, surface);
+        made->cacheItem = std::make_unique<SystemDisplayCacheItem>(&m_player, surface);
         made->cacheItem->addToCache();
         m_systemDisplay = made.release();
     }
@@ -90,7 +91,7 @@ CorePlayer::SystemDisplay* CorePlayer::acquireSystemDisplay(View* view, const SR
     return m_systemDisplay;
 }
 
-void CorePlayer::releaseSystemDisplay()
+void PlayerSystemDisplay::releaseSystemDisplay()
 {
     delete m_systemDisplay;
     m_systemDisplay = nullptr;

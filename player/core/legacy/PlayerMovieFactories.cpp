@@ -1,5 +1,6 @@
-// player/core/legacy/CorePlayerMovieFactories.cpp: the movies that URL
-// streams receive their content in, and the unloading of every level.
+// player/core/legacy/PlayerMovieFactories.cpp: the movies that URL streams
+// receive their content in, and the unloading of every level.
+#include "player/core/legacy/PlayerMovieFactories.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "media/sound/SilentSoundMix.h"
 #include "media/sound/SoundMix.h"
@@ -7,6 +8,7 @@
 #include "net/access/URLStream.h"
 #include "net/access/security/PolicyFileManager.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/net/URLRequest.h"
 #include "player/display/SObject.h"
 #include "player/movie/MovieConsumers.h"
@@ -29,19 +31,27 @@ Movie* keep(std::vector<std::unique_ptr<ScriptPlayer>>& list, std::unique_ptr<Mo
 
 } // namespace
 
-ScriptPlayer* CorePlayer::newDataMovie(VHgc::RCObject* target)
+PlayerMovieFactories::PlayerMovieFactories(CorePlayer& player)
+    : m_player(player)
 {
-    auto movie = std::make_unique<ScriptPlayer>(this);
+}
+
+PlayerMovieFactories::~PlayerMovieFactories() = default;
+
+ScriptPlayer* PlayerMovieFactories::newDataMovie(VHgc::RCObject* target)
+{
+    auto movie = std::make_unique<ScriptPlayer>(&m_player);
     movie->setLoadTargetObject(target);
     return keep(m_loadingMovies, std::move(movie));
 }
 
-ScriptPlayer* CorePlayer::newSoundLoadMovie(LegacyScriptObject* sound, int32_t loadId, uint32_t flags)
+ScriptPlayer* PlayerMovieFactories::newSoundLoadMovie(
+    LegacyScriptObject* sound, int32_t loadId, uint32_t flags)
 {
     if (!sound || loadId < 0)
         return nullptr;
     closeSoundLoad(loadId);
-    auto movie = std::make_unique<ScriptPlayer>(this);
+    auto movie = std::make_unique<ScriptPlayer>(&m_player);
     uint32_t loadFlags
         = (flags & URLRequest::kSound) ? ScriptPlayer::kLoadSound & ~ScriptPlayer::kLoadStreamedSound : 0;
     if (flags & URLRequest::kStreamedSound)
@@ -55,12 +65,12 @@ ScriptPlayer* CorePlayer::newSoundLoadMovie(LegacyScriptObject* sound, int32_t l
             movie->setVersion(requester->qmvVersion());
     }
     movie->setLegacySoundTarget(sound, loadId);
-    SObject* root = SObject::create(m_gc, nullptr);
+    SObject* root = SObject::create(m_player.gc(), nullptr);
     movie->setRootNode(root);
     return keep(m_soundLoads, std::move(movie));
 }
 
-ScriptPlayer* CorePlayer::soundLoadTimeline(int32_t loadId) const
+ScriptPlayer* PlayerMovieFactories::soundLoadTimeline(int32_t loadId) const
 {
     if (loadId < 0)
         return nullptr;
@@ -70,7 +80,7 @@ ScriptPlayer* CorePlayer::soundLoadTimeline(int32_t loadId) const
     return nullptr;
 }
 
-void CorePlayer::closeSoundLoad(int32_t loadId)
+void PlayerMovieFactories::closeSoundLoad(int32_t loadId)
 {
     const auto found = std::find_if(m_soundLoads.begin(), m_soundLoads.end(),
         [loadId](const std::unique_ptr<ScriptPlayer>& movie) { return movie->soundLoadId() == loadId; });
@@ -83,68 +93,68 @@ void CorePlayer::closeSoundLoad(int32_t loadId)
     processSoundMix().stopMovie(movie.get());
     movie->setLegacySoundTarget(nullptr, -1);
     // Its stream, if still running, hears no more of it.
-    forgetStreamConsumer(movie.get());
+    m_player.forgetStreamConsumer(movie.get());
     m_closedSoundLoads.push_back(std::move(movie));
 }
 
-ScriptPlayer* CorePlayer::newLevelMovie(int32_t level)
+ScriptPlayer* PlayerMovieFactories::newLevelMovie(int32_t level)
 {
-    auto movie = std::make_unique<ScriptPlayer>(this);
+    auto movie = std::make_unique<ScriptPlayer>(&m_player);
     movie->setLevelNumber(level);
     movie->setLevelMovie(true);
-    SObject* root = SObject::create(m_gc, nullptr);
+    SObject* root = SObject::create(m_player.gc(), nullptr);
     root->setFlag(SObject::kVisible, true);
     root->depth = level;
-    m_displayTop->appendChild(movie->setRootNode(root));
+    m_player.displayTop()->appendChild(movie->setRootNode(root));
     return keep(m_pendingLevels, std::move(movie));
 }
 
-DebugSymbolsLoader* CorePlayer::newClipBoundMovie(ScriptPlayer* target)
+DebugSymbolsLoader* PlayerMovieFactories::newClipBoundMovie(ScriptPlayer* target)
 {
     // The session reads the symbols of the movie the loader serves.
-    DebugSymbolsLoader::Debugger* reader = target && m_debugger ? &debugger() : nullptr;
-    return keep(m_loadingMovies, std::make_unique<DebugSymbolsLoader>(this, target, reader));
+    DebugSymbolsLoader::Debugger* reader = target && m_player.m_debugger ? &m_player.debugger() : nullptr;
+    return keep(m_loadingMovies, std::make_unique<DebugSymbolsLoader>(&m_player, target, reader));
 }
 
-bool CorePlayer::requestDebugSymbols(ScriptPlayer* movie, const std::string& url)
+bool PlayerMovieFactories::requestDebugSymbols(ScriptPlayer* movie, const std::string& url)
 {
-    if (!movie || url.empty() || !m_debugger)
+    if (!movie || url.empty() || !m_player.m_debugger)
         return false;
     auto stream = std::make_unique<URLStream>();
     stream->url = url;
     stream->requestKind = URLStream::kDebugSymbols;
-    stream->version = currentQMVVersion();
+    stream->version = m_player.currentQMVVersion();
     stream->consumer = newClipBoundMovie(movie);
     // The session waits for the movie until its symbols are in (or their
     // load failed): the loader ends the wait at its completion.
-    debugger().addWaitingMovie(movie);
-    URLStream* opened = openURLStream(std::move(stream));
-    if (opened && startOwnURLStream(opened, false))
+    m_player.debugger().addWaitingMovie(movie);
+    URLStream* opened = m_player.openURLStream(std::move(stream));
+    if (opened && m_player.startOwnURLStream(opened, false))
         return true;
-    debugger().removeWaitingMovie(movie);
+    m_player.debugger().removeWaitingMovie(movie);
     return false;
 }
 
-ProgressiveVideoLoader* CorePlayer::newVariableMovie(VHgc::RCObject* target)
+ProgressiveVideoLoader* PlayerMovieFactories::newVariableMovie(VHgc::RCObject* target)
 {
     const ProgressiveVideoLoader::SinkFactory factory = ProgressiveVideoLoader::sinkFactory();
     std::unique_ptr<ProgressiveVideoLoader::Sink> sink = factory && target ? factory(target) : nullptr;
-    return keep(m_loadingMovies, std::make_unique<ProgressiveVideoLoader>(this, std::move(sink)));
+    return keep(m_loadingMovies, std::make_unique<ProgressiveVideoLoader>(&m_player, std::move(sink)));
 }
 
-ResponseSink* CorePlayer::newFlaggedMovie(uint8_t mode)
+ResponseSink* PlayerMovieFactories::newFlaggedMovie(uint8_t mode)
 {
-    return keep(m_loadingMovies, std::make_unique<ResponseSink>(this, mode));
+    return keep(m_loadingMovies, std::make_unique<ResponseSink>(&m_player, mode));
 }
 
-PolicyFileLoader* CorePlayer::newSelfMovie()
+PolicyFileLoader* PlayerMovieFactories::newSelfMovie()
 {
     return keep(m_loadingMovies,
-        std::make_unique<PolicyFileLoader>(this,
+        std::make_unique<PolicyFileLoader>(&m_player,
             [this](const std::string& loadUrl, const std::string& url, bool success,
                 const std::string& headers, const char* text) {
-                if (m_policyFiles)
-                    m_policyFiles->onPolicyFileLoaded(loadUrl, url, success, text, headers);
+                if (PolicyFileManager* files = m_player.policyFiles().policyFileManagerIfAny())
+                    files->onPolicyFileLoaded(loadUrl, url, success, text, headers);
             }));
 }
 
@@ -171,20 +181,20 @@ void CorePlayer::releaseMovies()
             m_displayTop->appendChild(m_rootMovie->setRootNode(levelRoot));
         }
     }
-    for (const std::unique_ptr<ScriptPlayer>& pending : m_pendingLevels)
+    for (const std::unique_ptr<ScriptPlayer>& pending : m_movieFactories->m_pendingLevels)
         if (pending->hasContent())
             pending->reset();
-    m_pendingLevels.clear();
-    m_loadingMovies.clear();
+    m_movieFactories->m_pendingLevels.clear();
+    m_movieFactories->m_loadingMovies.clear();
 }
 
-void CorePlayer::queueLoadedMovie(ScriptPlayer* movie)
+void PlayerMovieFactories::queueLoadedMovie(ScriptPlayer* movie)
 {
     if (movie)
         m_loadedMovies.push_back(std::make_unique<ThreadHandleRef>(movie));
 }
 
-void CorePlayer::notifyLoadedMovies()
+void PlayerMovieFactories::notifyLoadedMovies()
 {
     // A listener may queue more or unload movies: the list is walked by
     // index and each entry's handle tells whether its movie still exists.
@@ -199,18 +209,19 @@ void CorePlayer::notifyLoadedMovies()
             ++i;
             continue;
         }
-        VHgc::TelemetrySpan span(m_gc->telemetry(), ".player.load");
+        VHgc::TelemetrySpan span(m_player.gc()->telemetry(), ".player.load");
         const std::unique_ptr<ThreadHandleRef> held = std::move(m_loadedMovies[i]);
         m_loadedMovies.erase(m_loadedMovies.begin() + std::ptrdiff_t(i));
         LegacyScriptObject* target = nullptr;
-        if (!movie->loaderTargetPath().empty() && m_rootMovie)
-            target = findTarget(m_rootMovie->rootObject(), movie->loaderTargetPath().c_str());
+        if (!movie->loaderTargetPath().empty() && m_player.rootMovie())
+            target
+                = m_player.findTarget(m_player.rootMovie()->rootObject(), movie->loaderTargetPath().c_str());
         if (!target)
-            target = clipObject(static_cast<ScriptThread*>(movie));
+            target = m_player.clipObject(static_cast<ScriptThread*>(movie));
         movie->setLoadNotified(true);
         if (auto* listener = static_cast<LegacyScriptObject*>(movie->loaderListener())) {
             const ScriptAtom argument = target ? ScriptAtom::object(target) : ScriptAtom::undefined();
-            callMethodByName(listener, "onLoadInit", &argument, 1, false);
+            m_player.callMethodByName(listener, "onLoadInit", &argument, 1, false);
         }
     }
 }

@@ -1,9 +1,10 @@
-// player/display/CorePlayerRebuild.cpp: the replay of a backward seek. The
+// player/display/PlayerRebuilds.cpp: the replay of a backward seek. The
 // timeline's root node gives its children to a holder node, the timeline
 // replays from its first tag into an empty child list, and the two lists
 // are merged: instances that survive the rewind keep their state (script
 // object, own timeline position), timeline instances the rewound frame
 // does not have go, and children script inserted stay.
+#include "player/display/PlayerRebuilds.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -63,11 +64,18 @@ void refreshEditTexts(SObject* node, void (*refresh)(SObject*))
 
 } // namespace
 
-void CorePlayer::beginRebuild(SObject* node)
+PlayerRebuilds::PlayerRebuilds(CorePlayer& player)
+    : m_player(player)
+{
+}
+
+PlayerRebuilds::~PlayerRebuilds() = default;
+
+void PlayerRebuilds::beginRebuild(SObject* node)
 {
     if (!node)
         return;
-    SObject* holder = SObject::create(m_gc, nullptr);
+    SObject* holder = SObject::create(m_player.gc(), nullptr);
     for (SObject* child : childrenOf(node)) {
         node->removeChild(child);
         holder->appendChild(child);
@@ -75,11 +83,11 @@ void CorePlayer::beginRebuild(SObject* node)
     node->invalidateChildList();
     m_rebuildPlacedEditText = false;
     m_rebuilds.push_back({ node, holder });
-    m_rebuildRoot
-        = std::make_unique<VHgc::GCRoot>(m_gc, m_rebuilds.data(), m_rebuilds.size() * sizeof(Rebuild));
+    m_rebuildRoot = std::make_unique<VHgc::GCRoot>(
+        m_player.gc(), m_rebuilds.data(), m_rebuilds.size() * sizeof(Rebuild));
 }
 
-void CorePlayer::endRebuild()
+void PlayerRebuilds::endRebuild()
 {
     if (m_rebuilds.empty())
         return;
@@ -88,13 +96,13 @@ void CorePlayer::endRebuild()
     SObject* node = rebuild.node;
     SObject* holder = rebuild.holder;
     m_rebuilds.pop_back();
-    m_rebuildRoot = m_rebuilds.empty()
-        ? nullptr
-        : std::make_unique<VHgc::GCRoot>(m_gc, m_rebuilds.data(), m_rebuilds.size() * sizeof(Rebuild));
+    m_rebuildRoot = m_rebuilds.empty() ? nullptr
+                                       : std::make_unique<VHgc::GCRoot>(m_player.gc(), m_rebuilds.data(),
+                                           m_rebuilds.size() * sizeof(Rebuild));
 
     // The list the timeline's buttons are tracked in, as placement finds it.
-    DisplayList* list
-        = node->thread() && node->thread()->displayList() ? node->thread()->displayList() : mainDisplayList();
+    DisplayList* list = node->thread() && node->thread()->displayList() ? node->thread()->displayList()
+                                                                        : m_player.mainDisplayList();
     const std::vector<SObject*> fresh = childrenOf(node);
     std::vector<SObject*> merged;
     std::vector<SObject*> gone;
@@ -132,7 +140,7 @@ void CorePlayer::endRebuild()
         }
         if (!equalPlacement && !old->hasFlag(SObject::kScriptTransform)) {
             old->setMatrixAndProperties(counterpart->matrix);
-            old->updateCachedTransform(this);
+            old->updateCachedTransform(&m_player);
             old->setColorTransform(counterpart->colorTransform());
             old->setBlendMode(counterpart->blendMode());
             old->invalidate(SObject::kContentChanged);
@@ -147,7 +155,7 @@ void CorePlayer::endRebuild()
     while (next < fresh.size())
         merged.push_back(fresh[next++]);
     for (SObject* leaving : gone)
-        removeChildNode(leaving);
+        m_player.removeChildNode(leaving);
     for (SObject* child : merged) {
         if (SObject* parent = child->parent())
             parent->removeChild(child);

@@ -1,7 +1,8 @@
-// player/core/net/CorePlayerPolicyFiles.cpp: the player's side of its
+// player/core/net/PlayerPolicyFiles.cpp: the player's side of its
 // policy files: the request-policy check that hands cross-domain checks to
 // the policy-file manager, and the services the manager asks of the player
 // (clock, log, HTTP loads of the policy-file kind, scheme checks).
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "net/access/SecurityContext.h"
 #include "net/access/URLStream.h"
 #include "net/access/UrlDomain.h"
@@ -31,7 +32,7 @@ public:
     {
         const auto arg = [&](size_t i) { return i < args.size() ? args[i].c_str() : nullptr; };
         m_player->logPolicyFileMessage(
-            level, number, m_player->policyFileLogOn(), arg(0), arg(1), arg(2), arg(3));
+            level, number, m_player->policyFiles().policyFileLogOn(), arg(0), arg(1), arg(2), arg(3));
     }
     void startPolicyLoad(const std::string& url, bool /*viaMediaLoader*/) override
     {
@@ -45,7 +46,7 @@ public:
         stream->version = m_player->currentQMVVersion();
         URLStream* opened = m_player->openURLStream(std::move(stream));
         if (!opened || !m_player->startOwnURLStream(opened, false))
-            m_player->policyLoadEnded(opened, url, false);
+            m_player->policyFiles().policyLoadEnded(opened, url, false);
     }
     bool policyURLAllowed(const std::string& url, SecurityContext* context) override
     {
@@ -69,27 +70,35 @@ bool isFileURL(const UrlResolution& url)
 
 } // namespace
 
-PolicyFileManager* CorePlayer::policyFileManager()
+PlayerPolicyFiles::PlayerPolicyFiles(CorePlayer& player)
+    : m_player(player)
+{
+}
+
+PlayerPolicyFiles::~PlayerPolicyFiles() = default;
+
+PolicyFileManager* PlayerPolicyFiles::policyFileManager()
 {
     if (!m_policyFiles && !m_policyFilesReleased) {
-        m_policyHost = std::make_unique<PlayerPolicyHost>(this);
+        m_policyHost = std::make_unique<PlayerPolicyHost>(&m_player);
         m_policyFiles = std::make_unique<PolicyFileManager>(m_policyHost.get());
     }
     return m_policyFiles.get();
 }
 
-bool CorePlayer::policyFileLogOn() const
+bool PlayerPolicyFiles::policyFileLogOn() const
 {
-    return m_globals && m_globals->config().policyFileLog;
+    const CTGlobals* globals = m_player.globals();
+    return globals && globals->config().policyFileLog;
 }
 
-void CorePlayer::policyLoadEnded(URLStream* /*stream*/, const std::string& url, bool success)
+void PlayerPolicyFiles::policyLoadEnded(URLStream* /*stream*/, const std::string& url, bool success)
 {
     if (m_policyFiles)
         m_policyFiles->onPolicyFileLoaded(url, url, success, "", std::string());
 }
 
-void CorePlayer::releasePolicyFiles()
+void PlayerPolicyFiles::releasePolicyFiles()
 {
     // Checks still waiting are answered refused as their files go.
     m_policyFilesReleased = true;
@@ -97,7 +106,7 @@ void CorePlayer::releasePolicyFiles()
     files.reset();
 }
 
-void CorePlayer::checkRequestPolicy(std::unique_ptr<UrlStreamSecurity> check)
+void PlayerPolicyFiles::checkRequestPolicy(std::unique_ptr<UrlStreamSecurity> check)
 {
     if (!check)
         return;
@@ -111,7 +120,7 @@ void CorePlayer::checkRequestPolicy(std::unique_ptr<UrlStreamSecurity> check)
         return;
     }
     if (const SecurityPolicy* policy = requester->getPolicyObject()) {
-        const int32_t answer = policy->checkUrlRequest(check->targetUrl().c_str(), requester, this, 1);
+        const int32_t answer = policy->checkUrlRequest(check->targetUrl().c_str(), requester, &m_player, 1);
         if (answer != 0) {
             check->complete(answer == 1 ? kAllowed : kRefusedVerdict);
             return;
@@ -122,7 +131,7 @@ void CorePlayer::checkRequestPolicy(std::unique_ptr<UrlStreamSecurity> check)
         check->complete(kAllowed);
         return;
     }
-    const UrlResolution url = resolveURLForContext(check->targetUrl().c_str(), requester);
+    const UrlResolution url = m_player.resolveURLForContext(check->targetUrl().c_str(), requester);
     if (!url.isValid()) {
         check->complete(kAllowed);
         return;
@@ -166,7 +175,7 @@ void CorePlayer::checkRequestPolicy(std::unique_ptr<UrlStreamSecurity> check)
         queue();
         return;
     }
-    if (isSameHost(source, target.c_str(), strict))
+    if (m_player.isSameHost(source, target.c_str(), strict))
         check->complete(kAllowed);
     else
         queue();

@@ -1,6 +1,7 @@
-// player/core/legacy/CorePlayerObjectReaders.cpp: plain legacy objects read
+// player/core/legacy/PlayerObjectReaders.cpp: plain legacy objects read
 // as rectangles, points, matrices and number arrays, the copies the legacy
 // native objects return, and the file-type list of file browsing.
+#include "player/core/legacy/PlayerObjectReaders.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
@@ -26,7 +27,7 @@ LegacyScriptObject* objectOf(ScriptAtom value)
 
 } // namespace
 
-bool CorePlayer::rectFromObject(ScriptAtom value, SRECT* out)
+bool PlayerObjectReaders::rectFromObject(ScriptAtom value, SRECT* out)
 {
     LegacyScriptObject* object = objectOf(value);
     if (!object)
@@ -34,9 +35,9 @@ bool CorePlayer::rectFromObject(ScriptAtom value, SRECT* out)
     double numbers[4];
     for (int i = 0; i < 4; ++i) {
         ScriptAtom member;
-        if (!getPropertyByName(object, kRectNames[i], &member))
+        if (!m_player.getPropertyByName(object, kRectNames[i], &member))
             return false;
-        numbers[i] = toNumber(member, false);
+        numbers[i] = m_player.toNumber(member, false);
     }
     out->xmin = saturateDoubleToInt32(numbers[0]);
     out->ymin = saturateDoubleToInt32(numbers[1]);
@@ -71,19 +72,20 @@ bool SafeToRect(CorePlayer* player, ScriptAtom value, SRECT* out)
     return true;
 }
 
-bool CorePlayer::pointFromObject(ScriptAtom value, int32_t* x, int32_t* y)
+bool PlayerObjectReaders::pointFromObject(ScriptAtom value, int32_t* x, int32_t* y)
 {
     LegacyScriptObject* object = objectOf(value);
     ScriptAtom mx;
     ScriptAtom my;
-    if (!object || !getPropertyByName(object, "x", &mx) || !getPropertyByName(object, "y", &my))
+    if (!object || !m_player.getPropertyByName(object, "x", &mx)
+        || !m_player.getPropertyByName(object, "y", &my))
         return false;
-    *x = saturateDoubleToInt32(toNumber(mx, false));
-    *y = saturateDoubleToInt32(toNumber(my, false));
+    *x = saturateDoubleToInt32(m_player.toNumber(mx, false));
+    *y = saturateDoubleToInt32(m_player.toNumber(my, false));
     return true;
 }
 
-bool CorePlayer::matrixFromObject(ScriptAtom value, MATRIX* out)
+bool PlayerObjectReaders::matrixFromObject(ScriptAtom value, MATRIX* out)
 {
     LegacyScriptObject* object = objectOf(value);
     if (!object)
@@ -92,16 +94,16 @@ bool CorePlayer::matrixFromObject(ScriptAtom value, MATRIX* out)
     int32_t* fields[] = { &out->a, &out->b, &out->c, &out->d, &out->tx, &out->ty };
     for (int i = 0; i < 6; ++i) {
         ScriptAtom member;
-        if (!getPropertyByName(object, kMatrixNames[i], &member))
+        if (!m_player.getPropertyByName(object, kMatrixNames[i], &member))
             return false;
-        const double number = toNumber(member, false);
+        const double number = m_player.toNumber(member, false);
         // Scale and skew in 16.16, translation from pixels to twips.
         *fields[i] = saturateDoubleToInt32(number * (i < 4 ? 65536.0 : 20.0));
     }
     return true;
 }
 
-bool CorePlayer::matrixFromLegacyMatrix(ScriptAtom value, MATRIX* out)
+bool PlayerObjectReaders::matrixFromLegacyMatrix(ScriptAtom value, MATRIX* out)
 {
     LegacyScriptObject* object = objectOf(value);
     if (!object || object->kind() != kKindLegacyMatrix || !object->nativeData())
@@ -110,7 +112,7 @@ bool CorePlayer::matrixFromLegacyMatrix(ScriptAtom value, MATRIX* out)
     return true;
 }
 
-int32_t CorePlayer::copyArrayAsNumbers(ScriptAtom& value, int32_t count)
+int32_t PlayerObjectReaders::copyArrayAsNumbers(ScriptAtom& value, int32_t count)
 {
     LegacyScriptObject* source = objectOf(value);
     if (!source)
@@ -118,12 +120,12 @@ int32_t CorePlayer::copyArrayAsNumbers(ScriptAtom& value, int32_t count)
     VHgc::GCWeakRef* alive = VHgc::GC::getWeakRef(source);
     if (count == -1) {
         ScriptAtom length;
-        getPropertyByName(source, "length", &length);
-        count = valueToInteger(length);
+        m_player.getPropertyByName(source, "length", &length);
+        count = m_player.valueToInteger(length);
     }
     if (count < 0)
         count = 0;
-    LegacyScriptObject* copy = newArray(uint32_t(count));
+    LegacyScriptObject* copy = m_player.newArray(uint32_t(count));
     for (int32_t i = 0; i < count; ++i) {
         ScriptAtom element;
         source->getElementAt(i, &element);
@@ -132,7 +134,7 @@ int32_t CorePlayer::copyArrayAsNumbers(ScriptAtom& value, int32_t count)
             return -1;
         }
         if (element.typeCode() == kAtomTypeObject)
-            element = numberAtom(toNumber(element, false));
+            element = m_player.numberAtom(m_player.toNumber(element, false));
         copy->push(element, 0);
     }
     if (!alive->get()) {
@@ -143,53 +145,53 @@ int32_t CorePlayer::copyArrayAsNumbers(ScriptAtom& value, int32_t count)
     return count;
 }
 
-void CorePlayer::copyArrayAsNumbersOrLength(ScriptAtom& value, int32_t count)
+void PlayerObjectReaders::copyArrayAsNumbersOrLength(ScriptAtom& value, int32_t count)
 {
     copyArrayAsNumbers(value, count == 0 ? -1 : count);
 }
 
-void CorePlayer::copyNamedNumbers(ScriptAtom& value, const char* const* names, int32_t count)
+void PlayerObjectReaders::copyNamedNumbers(ScriptAtom& value, const char* const* names, int32_t count)
 {
     LegacyScriptObject* source = objectOf(value);
     if (!source)
         return;
     VHgc::GCWeakRef* alive = VHgc::GC::getWeakRef(source);
-    LegacyScriptObject* copy = newLegacyObject(uint32_t(count));
+    LegacyScriptObject* copy = m_player.newLegacyObject(uint32_t(count));
     for (int32_t i = 0; i < count; ++i) {
         ScriptAtom member;
-        if (!getPropertyByName(source, names[i], &member))
+        if (!m_player.getPropertyByName(source, names[i], &member))
             continue;
         if (!alive->get())
             break;
-        copy->setMemberByName(names[i], numberAtom(toNumber(member, false)), 0);
+        copy->setMemberByName(names[i], m_player.numberAtom(m_player.toNumber(member, false)), 0);
     }
     value = alive->get() ? ScriptAtom::object(copy) : ScriptAtom::undefined();
 }
 
-void CorePlayer::copyRectNumbers(ScriptAtom& value)
+void PlayerObjectReaders::copyRectNumbers(ScriptAtom& value)
 {
     copyNamedNumbers(value, kRectNames, 4);
 }
 
-void CorePlayer::copyPointNumbers(ScriptAtom& value)
+void PlayerObjectReaders::copyPointNumbers(ScriptAtom& value)
 {
     copyNamedNumbers(value, kPointNames, 2);
 }
 
-void CorePlayer::copyMatrixNumbers(ScriptAtom& value)
+void PlayerObjectReaders::copyMatrixNumbers(ScriptAtom& value)
 {
     copyNamedNumbers(value, kMatrixNames, 6);
 }
 
-void CorePlayer::copyFileTypeFilter(CorePlayer* converter, ScriptAtom& value)
+void PlayerObjectReaders::copyFileTypeFilter(CorePlayer* converter, ScriptAtom& value)
 {
     LegacyScriptObject* source = objectOf(value);
-    LegacyScriptObject* list = newLegacyObject(0);
+    LegacyScriptObject* list = m_player.newLegacyObject(0);
     const int32_t count = source ? source->getLength() : 0;
     auto textOf = [&](ScriptAtom member) {
         char* text = converter->valueToNewCString(member);
         ScriptAtom result;
-        result.setString(this, text ? text : "", currentQMVVersion());
+        result.setString(&m_player, text ? text : "", m_player.currentQMVVersion());
         VHgc::systemFree(text);
         return result;
     };
@@ -201,16 +203,16 @@ void CorePlayer::copyFileTypeFilter(CorePlayer* converter, ScriptAtom& value)
             list->push(element, 0);
             continue;
         }
-        LegacyScriptObject* filter = newLegacyObject(0);
+        LegacyScriptObject* filter = m_player.newLegacyObject(0);
         ScriptAtom description;
         ScriptAtom extension;
         ScriptAtom macType;
-        if (getPropertyByName(entry, "description", &description)
-            && getPropertyByName(entry, "extension", &extension)) {
+        if (m_player.getPropertyByName(entry, "description", &description)
+            && m_player.getPropertyByName(entry, "extension", &extension)) {
             filter->setMemberByName("description", textOf(description), 0);
             filter->setMemberByName("extension", textOf(extension), 0);
         }
-        if (getPropertyByName(entry, "macType", &macType))
+        if (m_player.getPropertyByName(entry, "macType", &macType))
             filter->setMemberByName("macType", textOf(macType), 0);
         list->push(ScriptAtom::object(filter), 0);
     }
