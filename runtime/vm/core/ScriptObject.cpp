@@ -34,6 +34,22 @@ namespace {
     return ns && ns->isUnnamedPublic();
 }
 
+// The inline table the direct by-name get and set below use: an object's
+// own, already made, for a public interned name known to be no index (its
+// own key); null when the property protocol must decide.
+[[gnu::always_inline]] inline AtomHashtable* directTable(ScriptObject* object, const Multiname* name)
+{
+    const Traits* t = object->traits();
+    const uint32_t offset = t ? t->hashTableOffset() : 0;
+    if (offset == 0 || t->hasFlag(Traits::kSeparateTable) || !publicPropertyName(name)) [[unlikely]]
+        return nullptr;
+    const String* s = name->name();
+    auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(object) + offset);
+    if (!s->isInterned() || !(s->flags() & String::kNotIntAtomFlag) || !table->isInitialized()) [[unlikely]]
+        return nullptr;
+    return table;
+}
+
 } // namespace
 
 bool isPublicPropertyName(const Multiname* name)
@@ -437,19 +453,13 @@ Atom ScriptObject::getMultinamePropertyDirect(const Multiname* name)
     // getMultinameProperty then getAtomProperty, fused for the common
     // case as the store below is: the own table read in place, a miss
     // going on to the delegates as getAtomProperty's search does.
-    const Traits* t = traits();
-    const uint32_t offset = t ? t->hashTableOffset() : 0;
-    if (offset != 0 && !t->hasFlag(Traits::kSeparateTable) && publicPropertyName(name)) [[likely]] {
-        String* s = name->name();
-        auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(this) + offset);
-        if (s->isInterned() && (s->flags() & String::kNotIntAtomFlag) && table->isInitialized()) [[likely]] {
-            const Atom key = s->toAtom();
-            const AtomSlotView v = table->view();
-            const uint32_t pos = v.find(key);
-            if (v.isLiveAt(pos) && (v.keyAt(pos) & v.keyMask()) == (key & v.keyMask()))
-                return v.valueAt(pos);
-            return searchDelegates(m_delegate, key, key);
-        }
+    if (AtomHashtable* table = directTable(this, name)) [[likely]] {
+        const Atom key = name->name()->toAtom();
+        const AtomSlotView v = table->view();
+        const uint32_t pos = v.find(key);
+        if (v.isLiveAt(pos) && (v.keyAt(pos) & v.keyMask()) == (key & v.keyMask()))
+            return v.valueAt(pos);
+        return searchDelegates(m_delegate, key, key);
     }
     return getMultinameProperty(name);
 }
@@ -471,15 +481,9 @@ void ScriptObject::setMultinamePropertyDirect(const Multiname* name, Atom value)
     // store the only call (a tail call, so this frame saves nothing).
     // Anything else takes the protocol itself, which for this class is the
     // same steps.
-    const Traits* t = traits();
-    const uint32_t offset = t ? t->hashTableOffset() : 0;
-    if (offset != 0 && !t->hasFlag(Traits::kSeparateTable) && publicPropertyName(name)) [[likely]] {
-        String* s = name->name();
-        auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(this) + offset);
-        if (s->isInterned() && (s->flags() & String::kNotIntAtomFlag) && table->isInitialized()) [[likely]] {
-            table->add(s->toAtom(), value, toplevel());
-            return;
-        }
+    if (AtomHashtable* table = directTable(this, name)) [[likely]] {
+        table->add(name->name()->toAtom(), value, toplevel());
+        return;
     }
     setMultinameProperty(name, value);
 }

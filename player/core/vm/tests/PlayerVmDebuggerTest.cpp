@@ -82,6 +82,30 @@ const Record* named(const std::vector<Record>& records, const std::string& name)
 }
 
 // A command as the host sends it: its code, then its fields.
+// Debug information naming module 40 "Dbg.as" (the VM's source file of
+// that name in the debugger block), with a line record at offset 0 for each
+// of lines.
+std::vector<uint8_t> dbgModuleInfo(std::initializer_list<uint32_t> lines)
+{
+    std::vector<uint8_t> info = { 'V', 'M', 'D', 6 };
+    const auto word = [&](uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            info.push_back(uint8_t(value >> (8 * i)));
+    };
+    word(0); // a module record: identifier 40, flags 0, name, source
+    word(40);
+    word(0);
+    for (const char* text : { "Dbg.as", "its source" })
+        info.insert(info.end(), text, text + std::strlen(text) + 1);
+    for (uint32_t line : lines) {
+        word(1); // a line record: module 40, the line, offset 0
+        word(40);
+        word(line);
+        word(0);
+    }
+    return info;
+}
+
 class Command {
 public:
     explicit Command(uint32_t code)
@@ -549,16 +573,7 @@ TEST_F(PlayerVmDebuggerTest, ATX3MoviesBreakpointsStopInTheVmDebugger)
 // every breakpoint (command 19) lets the line run through again.
 TEST_F(PlayerVmDebuggerTest, TheDebugInformationsModuleIsTheVmsSourceFileOfItsName)
 {
-    std::vector<uint8_t> info = { 'V', 'M', 'D', 6 };
-    const auto word = [&](uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            info.push_back(uint8_t(value >> (8 * i)));
-    };
-    word(0); // a module record: identifier 40, flags 0, name, source
-    word(40);
-    word(0);
-    for (const char* text : { "Dbg.as", "its source" })
-        info.insert(info.end(), text, text + std::strlen(text) + 1);
+    const std::vector<uint8_t> info = dbgModuleInfo({});
     movie.setTX3(true);
     ASSERT_TRUE(session().loadDebugInfo(info.data(), info.size(), &movie));
     ASSERT_EQ(session().debugMovie(&movie)->modules.size(), 1u);
@@ -596,20 +611,7 @@ TEST_F(PlayerCoreFixture, ABreakpointSetBeforeTheCodeArrivedStopsInIt)
     core()->setMovieToplevel(&movie, toplevel);
     PlayerDebugger& session = player()->debugger();
     session.setSessionActive(true);
-    std::vector<uint8_t> info = { 'V', 'M', 'D', 6 };
-    const auto word = [&](uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            info.push_back(uint8_t(value >> (8 * i)));
-    };
-    word(0); // a module record: identifier 40, flags 0, name, source
-    word(40);
-    word(0);
-    for (const char* text : { "Dbg.as", "its source" })
-        info.insert(info.end(), text, text + std::strlen(text) + 1);
-    word(1); // a line record: module 40, line 8, offset 0
-    word(40);
-    word(8);
-    word(0);
+    const std::vector<uint8_t> info = dbgModuleInfo({ 8 });
     ASSERT_TRUE(session.loadDebugInfo(info.data(), info.size(), &movie));
     const int32_t module = session.debugMovie(&movie)->modules[0].number;
     session.clearSentMessages();
