@@ -230,7 +230,8 @@ constexpr uintptr_t kScopeTagMask = 7;
 // most one local entry they decide every step before the definitions.
 // Forced inline: left out of line, the dispatch loop's findpropstrict
 // called it and passed its scope stack through memory on every lookup.
-[[gnu::always_inline]] inline Atom cachedScopeAnswer(const CallContext& c, uint32_t site, const ScopeStack& scopes)
+[[gnu::always_inline]] inline Atom cachedScopeAnswer(
+    const CallContext& c, uint32_t site, const ScopeStack& scopes)
 {
     const Traits* bottom;
     if (!globalSearchKey(scopes, bottom))
