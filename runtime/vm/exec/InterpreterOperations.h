@@ -228,7 +228,10 @@ constexpr uintptr_t kScopeTagMask = 7;
 // on a miss). The entry's key is the method's scope chain, key2 the bottom
 // local scope's Traits, hint the scope depth: with no with-scope and at
 // most one local entry they decide every step before the definitions.
-inline Atom cachedScopeAnswer(const CallContext& c, uint32_t site, const ScopeStack& scopes)
+// Forced inline: left out of line, the dispatch loop's findpropstrict
+// called it and passed its scope stack through memory on every lookup.
+[[gnu::always_inline]] inline Atom cachedScopeAnswer(
+    const CallContext& c, uint32_t site, const ScopeStack& scopes)
 {
     const Traits* bottom;
     if (!globalSearchKey(scopes, bottom))
