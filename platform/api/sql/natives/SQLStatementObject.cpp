@@ -564,11 +564,14 @@ void SQLStatementObject::appendRows(const sqlengine::ColumnSet& columns, std::ve
     auto* player = static_cast<PlayerTvmCore*>(core());
     if (!m_rows) {
         storeCountedField(gc(), this, &m_rows, arrayClassOf(toplevel)->newArray(uint32_t(rows.size())));
-    } else if (m_rows->denseCapacity() < uint64_t(m_rows->getLength()) + rows.size()
-        && uint64_t(m_rows->getLength()) + rows.size() <= kListLengthLimit) {
-        // A later batch: room for all of its rows at once (no script sees
-        // the rows before their result is delivered).
-        m_rows->setDenseCapacity(uint32_t(m_rows->getLength() + rows.size()));
+    } else if (const uint64_t wanted = uint64_t(m_rows->getLength()) + rows.size();
+               m_rows->denseCapacity() < wanted && wanted <= kListLengthLimit) {
+        // A later batch: room for all of its rows at once, and at least
+        // twice the room there was, so that many batches still copy the
+        // rows only a few times (no script sees them before their result
+        // is delivered).
+        m_rows->setDenseCapacity(uint32_t(std::min<uint64_t>(
+            std::max<uint64_t>(wanted, 2 * uint64_t(m_rows->denseCapacity())), kListLengthLimit)));
     }
     ClassClosure* type = getItemClass();
     // Every row has the same columns: each name's binding on the item class
