@@ -236,6 +236,41 @@ void AtomHashtable::addPairs(const Atom* pairs, uint32_t count, Toplevel* toplev
         add(pairs[2 * i], pairs[2 * i + 1], toplevel);
 }
 
+void AtomHashtable::positionsOf(const Atom* pairs, uint32_t count, uint32_t* positions) const
+{
+    const AtomSlotView v = view();
+    for (uint32_t i = 0; i < count; ++i)
+        positions[i] = v.find(pairs[2 * i]);
+}
+
+void AtomHashtable::addPairsAt(
+    const Atom* pairs, const uint32_t* positions, uint32_t count, uint32_t capacity, Toplevel* toplevel)
+{
+    uint32_t i = 0;
+    // Nothing below allocates, so no marking starts meanwhile (see
+    // addPairs). Within the threshold no key grows the table, and the
+    // table the positions came from took every key of the batch the same
+    // way.
+    if (isInitialized() && m_count == 0 && !hasDeleted() && this->capacity() == capacity
+        && count <= mostPairsBelowThreshold(capacity) && !gc()->isMarking()) {
+        Atom* a = atoms();
+        for (; i < count; ++i) {
+            const Atom key = pairs[2 * i];
+            const uint32_t pos = positions[i];
+            if (key == 0 || pos >= capacity || (pos & 1) || a[pos] != 0 || a[pos + 1] != 0)
+                break;
+            const Atom value = pairs[2 * i + 1];
+            retainAtom(key);
+            retainAtom(value);
+            a[pos] = key;
+            a[pos + 1] = value;
+        }
+        m_count = int32_t(i);
+    }
+    if (i < count)
+        addPairs(pairs + 2 * i, count - i, toplevel);
+}
+
 void AtomHashtable::grow(Toplevel* toplevel)
 {
     rebuildGrown(AtomSlotView::grownCapacity(capacity(), hasDeleted()), toplevel);

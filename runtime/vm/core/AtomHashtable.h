@@ -88,6 +88,19 @@ public:
     // table too small for them is first rebuilt once at the size made for
     // count keys (what init with that hint gives), not grown key by key.
     void addPairs(const Atom* pairs, uint32_t count, Toplevel* toplevel);
+    // Where addPairs put the keys of count pairs in this table, which held
+    // no pair before them (find of each key): for addPairsAt on the next
+    // tables of the same capacity given the same keys in the same order.
+    void positionsOf(const Atom* pairs, uint32_t count, uint32_t* positions) const;
+    // addPairs of the same keys in the same order as those whose positions
+    // positionsOf gave in a table of capacity atoms. A table of that
+    // capacity that never held a pair, with no marking under way, probes
+    // the same words as that one did, so each new key goes to its
+    // remembered position without a probe, with the counts and plain
+    // stores addPairs makes there. A key met again in the batch (its
+    // position no longer empty), and any other table, take addPairs.
+    void addPairsAt(
+        const Atom* pairs, const uint32_t* positions, uint32_t count, uint32_t capacity, Toplevel* toplevel);
     // The old value (undefined when absent); the pair becomes deleted.
     Atom remove(Atom key);
     void removeAt(uint32_t position);

@@ -23,6 +23,7 @@
 #include "runtime/vm/core/AtomSlotView.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/IntegerConversion.h"
+#include "runtime/vm/core/ListImpl.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/StringCopies.h"
 
@@ -561,8 +562,17 @@ void SQLStatementObject::appendRows(const sqlengine::ColumnSet& columns, std::ve
 {
     auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
     auto* player = static_cast<PlayerTvmCore*>(core());
-    if (!m_rows)
+    if (!m_rows) {
         storeCountedField(gc(), this, &m_rows, arrayClassOf(toplevel)->newArray(uint32_t(rows.size())));
+    } else if (const uint64_t wanted = uint64_t(m_rows->getLength()) + rows.size();
+               m_rows->denseCapacity() < wanted && wanted <= kListLengthLimit) {
+        // A later batch: room for all of its rows at once, and at least
+        // twice the room there was, so that many batches still copy the
+        // rows only a few times (no script sees them before their result
+        // is delivered).
+        m_rows->setDenseCapacity(uint32_t(std::min<uint64_t>(
+            std::max<uint64_t>(wanted, 2 * uint64_t(m_rows->denseCapacity())), kListLengthLimit)));
+    }
     ClassClosure* type = getItemClass();
     // Every row has the same columns: each name's binding on the item class
     // is found once for the batch.
@@ -592,6 +602,13 @@ void SQLStatementObject::appendRows(const sqlengine::ColumnSet& columns, std::ve
     auto* plain = tableOffset ? static_cast<ObjectClass*>(type) : nullptr;
     // On this stack while the items are made, each held by the item before.
     String* texts[kMostPairs] = {};
+    // Where the first whole row's keys went in its item's table (of
+    // positionsCapacity atoms; 0 until then): the next rows' tables, made
+    // alike, take them there (the first keys of a row as short or shorter
+    // went where they go alone).
+    uint32_t positions[kMostPairs];
+    uint32_t positionsCapacity = 0;
+    size_t positionsCount = 0;
     for (SQLRow& row : rows) {
         const size_t count = std::min(row.values.size(), layout.size());
         if (plain) {
@@ -607,7 +624,15 @@ void SQLStatementObject::appendRows(const sqlengine::ColumnSet& columns, std::ve
             }
             if (whole) {
                 ScriptObject* item = plain->newObject(uint32_t(count));
-                item->inlineTableAt(tableOffset, uint32_t(count))->addPairs(pairs, uint32_t(count), toplevel);
+                AtomHashtable* table = item->inlineTableAt(tableOffset, uint32_t(count));
+                if (positionsCapacity && count <= positionsCount) {
+                    table->addPairsAt(pairs, positions, uint32_t(count), positionsCapacity, toplevel);
+                } else {
+                    table->addPairs(pairs, uint32_t(count), toplevel);
+                    table->positionsOf(pairs, uint32_t(count), positions);
+                    positionsCapacity = table->capacity();
+                    positionsCount = count;
+                }
                 m_rows->push(item->toAtom());
                 continue;
             }
@@ -683,7 +708,20 @@ bool SQLStatementObject::appendLiveRow(
     if (!m_rows)
         storeCountedField(gc(), this, &m_rows, arrayClassOf(layout.toplevel)->newArray());
     ScriptObject* item = layout.plain->newObject(layout.count);
-    item->inlineTableAt(layout.tableOffset, layout.count)->addPairs(pairs, layout.count, layout.toplevel);
+    AtomHashtable* table = item->inlineTableAt(layout.tableOffset, layout.count);
+    if (layout.positionsCapacity) {
+        table->addPairsAt(pairs, layout.positions, layout.count, layout.positionsCapacity, layout.toplevel);
+    } else {
+        table->addPairs(pairs, layout.count, layout.toplevel);
+        table->positionsOf(pairs, layout.count, layout.positions);
+        layout.positionsCapacity = table->capacity();
+    }
+    // No script sees the rows before their result is delivered: they grow
+    // by doubling, where the Array's own growth by a quarter copied a long
+    // result's entries some thirty times over.
+    const uint32_t room = m_rows->denseCapacity();
+    if (m_rows->getLength() == room)
+        m_rows->setDenseCapacity(uint32_t(std::min<uint64_t>(2 * uint64_t(room), kListLengthLimit)));
     m_rows->push(item->toAtom());
     return true;
 }

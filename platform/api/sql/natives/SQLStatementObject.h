@@ -83,6 +83,11 @@ public:
         // holds the same text (textCellOrValue). On the stack like the keys,
         // and held by the item made from the row before.
         String* texts[kMostColumns];
+        // Where the first row's keys went in its item's table, of
+        // positionsCapacity atoms (0: not yet known): the next rows' items,
+        // whose tables are made alike, take their keys there.
+        uint32_t positions[kMostColumns];
+        uint32_t positionsCapacity = 0;
     };
     // The statement's current row as a new item of the rows, when the item
     // class is the plain Object class and every value converts without a

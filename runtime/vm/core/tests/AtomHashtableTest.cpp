@@ -452,6 +452,108 @@ TEST_F(AtomHashtableTest, AddPairsIsAddOfEachPair)
     }
 }
 
+// A builder making many objects of one shape gives each table its keys at
+// the positions the first one's took. Whatever the table given them, it
+// ends as addPairs leaves it: a fresh table of that capacity (the keys
+// taken where they went, integer and string keys alike), a batch repeating
+// a key, a table of another capacity, one holding a pair or a deleted one,
+// marking under way, no pairs, a batch past the threshold. The same words
+// at the same positions (so the same enumeration order), count, capacity
+// and reference counts.
+TEST_F(AtomHashtableTest, AddPairsAtIsAddPairs)
+{
+    String* held[3] = { latin1("v0"), latin1("v1"), latin1("v2") };
+    VHgc::GCStackMemoryRoot heldRoot(gc(), held, sizeof held);
+    // Keys chosen so that some collide at capacity 16: their positions are
+    // not their first probes.
+    const Atom keys[] = { str("flavour"), intToAtom(7), str("tag"), intToAtom(0), intToAtom(8), intToAtom(16),
+        str("cone"), intToAtom(24) };
+    const Atom values[] = { held[0]->toAtom(), intToAtom(5), held[1]->toAtom(), kTrueAtom, held[2]->toAtom(),
+        kNullObjectAtom };
+    struct Case {
+        const char* what;
+        std::vector<int> batch; // key i takes value i % 6
+        uint32_t firstHint; // the table the positions were found in
+        uint32_t hint; // the table given the batch
+        int before; // a key added first, or -1
+        bool removeIt; // and removed again
+        bool marking;
+    };
+    const auto made = uint32_t(AtomSlotView::capacityHintForMembers(5));
+    const Case kCases[] = {
+        { "a fresh table of the same capacity", { 0, 1, 2, 3, 4 }, made, made, -1, false, false },
+        { "keys colliding", { 3, 4, 5, 7, 0 }, made, made, -1, false, false },
+        { "a repeated key", { 0, 1, 0, 2 }, made, made, -1, false, false },
+        { "a table of another capacity", { 0, 1, 2, 3, 4 }, made, 2 * made, -1, false, false },
+        { "a table holding a pair", { 0, 1, 2 }, made, made, 6, false, false },
+        { "a table holding a deleted pair", { 0, 1, 2 }, made, made, 6, true, false },
+        { "while marking", { 0, 1, 2, 3 }, made, made, -1, false, true },
+        { "no pairs", {}, made, made, -1, false, false },
+        { "past the threshold", { 0, 1, 2, 3, 4, 5, 6, 7 }, 2, 2, -1, false, false },
+    };
+    struct Outcome {
+        std::vector<Atom> words;
+        uint32_t count = 0, capacity = 0;
+        bool hasDeleted = false;
+        std::vector<uint32_t> counts; // of the held strings, over the starting ones
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Atom> pairs;
+        for (int k : c.batch) {
+            pairs.push_back(keys[k]);
+            pairs.push_back(values[k % 6]);
+        }
+        const auto n = uint32_t(c.batch.size());
+        std::vector<uint32_t> positions(n + 1);
+        uint32_t positionsCapacity = 0;
+        {
+            TableScope first;
+            VHgc::GCRoot root(gc(), &first.table, sizeof(first.table));
+            first.table.init(gc(), c.firstHint, true);
+            first.table.addPairs(pairs.data(), n, nullptr);
+            first.table.positionsOf(pairs.data(), n, positions.data());
+            positionsCapacity = first.table.capacity();
+        }
+        auto run = [&](bool atPositions) {
+            Outcome out;
+            TableScope s;
+            VHgc::GCRoot root(gc(), &s.table, sizeof(s.table));
+            s.table.init(gc(), c.hint, true);
+            if (c.before >= 0)
+                s.table.add(keys[c.before], intToAtom(1), nullptr);
+            if (c.removeIt)
+                s.table.remove(keys[c.before]);
+            std::vector<uint32_t> start;
+            for (String* h : held)
+                start.push_back(h->refCount());
+            if (c.marking)
+                gc()->startIncrementalMark();
+            if (atPositions)
+                s.table.addPairsAt(pairs.data(), positions.data(), n, positionsCapacity, nullptr);
+            else
+                s.table.addPairs(pairs.data(), n, nullptr);
+            if (c.marking)
+                gc()->abandonMarking();
+            for (uint32_t i = 0; i < s.table.capacity(); ++i)
+                out.words.push_back(s.table.atomsAt(i));
+            out.count = s.table.count();
+            out.capacity = s.table.capacity();
+            out.hasDeleted = s.table.hasDeleted();
+            for (size_t i = 0; i < std::size(held); ++i)
+                out.counts.push_back(held[i]->refCount() - start[i]);
+            return out;
+        };
+        const Outcome each = run(false);
+        const Outcome at = run(true);
+        EXPECT_EQ(at.words, each.words);
+        EXPECT_EQ(at.count, each.count);
+        EXPECT_EQ(at.capacity, each.capacity);
+        EXPECT_EQ(at.hasDeleted, each.hasDeleted);
+        EXPECT_EQ(at.counts, each.counts);
+    }
+}
+
 // A decoder sizes a table from the last object of the same shape; a larger
 // one arriving in one batch gets its final array at once (one resize), not
 // one per doubling (16 -> 256 atoms would be four, the last a large object).

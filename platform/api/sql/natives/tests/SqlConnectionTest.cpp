@@ -386,6 +386,66 @@ TEST_F(SqlConnectionTest, TextRepeatedFromRowToRowReadsAsEachRowHoldsIt)
     EXPECT_EQ(atomPointer<ByteArrayObject>(field(rows, 5, "o"))->getLength(), 2u);
 }
 
+TEST_F(SqlConnectionTest, RowItemsHoldWhatTheirColumnsStoredOneByOneGive)
+{
+    // Each item of a plain select is what storing its columns in order on a
+    // new Object gives: the same names in the same enumeration order (names
+    // that are indexes first), the same values, a repeated name keeping its
+    // later column; so is every row after the first, and after a
+    // collection. Rows made where they are read (a synchronous connection)
+    // and rows that come in batches (an asynchronous one, several batches
+    // here), enough that the rows Array grows many times.
+    constexpr int32_t kRows = 3000;
+    const char* fill = "INSERT INTO t (a, b) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
+                       "WHERE i < 2999) SELECT i, CASE WHEN i % 3 THEN 'mint' ELSE 'lime' END FROM n";
+    const char* select = "SELECT a AS \"7\", b AS name, a * 10 AS k, b AS \"0\", a AS k FROM t ORDER BY a";
+    const char* names[] = { "7", "name", "k", "0", "k" };
+    auto members = [&](ScriptObject* object) {
+        std::vector<std::string> found;
+        for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i))
+            found.push_back(text(object->nextName(i)) + "=" + text(object->nextValue(i)));
+        return found;
+    };
+    for (bool async : { false, true }) {
+        SCOPED_TRACE(async ? "asynchronous" : "synchronous");
+        SQLConnectionObject* db = connection();
+        auto execute = [&](const char* sql) {
+            SQLStatementObject* s = statement(db, sql);
+            callByDispatchId(toplevel, s, Statement::execute);
+            if (async)
+                settle(db);
+            return rowsOf(s);
+        };
+        callByDispatchId(toplevel, db, async ? Connection::openAsync : Connection::open);
+        if (async)
+            settle(db);
+        execute("CREATE TABLE t (a INTEGER, b TEXT)");
+        execute(fill);
+        ArrayObject* rows = hold(execute(select));
+        ASSERT_TRUE(rows);
+        ASSERT_EQ(rows->getLength(), uint32_t(kRows));
+        for (bool collected : { false, true }) {
+            if (collected)
+                core()->gc()->collect(false, true);
+            for (int32_t i = 0; i < kRows; ++i) {
+                ClassClosure* type = toplevel->builtinClass(builtinlib::classes::Object);
+                Atom argv[1] = { type->toAtom() };
+                ScriptObject* expected = atomPointer<ScriptObject>(type->construct(0, argv));
+                const Atom b = str(i % 3 ? "mint" : "lime")->toAtom();
+                const Atom values[] = { intToAtom(i), b, intToAtom(i * 10), b, intToAtom(i) };
+                for (size_t c = 0; c < std::size(names); ++c)
+                    toplevel->setPublicProperty(expected->toAtom(), str(names[c]), values[c]);
+                ASSERT_EQ(
+                    members(atomPointer<ScriptObject>(rows->getUintProperty(uint32_t(i)))), members(expected))
+                    << i << (collected ? " after a collection" : "");
+            }
+        }
+        callByDispatchId(toplevel, db, Connection::close);
+        if (async)
+            settle(db);
+    }
+}
+
 TEST_F(SqlConnectionTest, ASelectRunAgainReadsItsTextsAfresh)
 {
     // One prepared select run after every insert: each execute's
