@@ -7,6 +7,19 @@
 
 #include <cstring>
 
+namespace {
+
+// The code of the last X error while a read was under way (0: none).
+int g_readError = 0;
+
+int noteReadError(Display*, XErrorEvent* error)
+{
+    g_readError = error->error_code;
+    return 0;
+}
+
+} // namespace
+
 std::vector<uint32_t> readWindowPixels(
     void* x11Display, unsigned long window, int32_t* width, int32_t* height)
 {
@@ -14,11 +27,21 @@ std::vector<uint32_t> readWindowPixels(
     std::vector<uint32_t> pixels;
     XSync(display, False);
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes))
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
         return pixels;
+    // Another program's window may be unmapped or resized between the two
+    // requests: the read then gives nothing (the callers wait and read
+    // again) instead of the default handler ending the process.
+    g_readError = 0;
+    const XErrorHandler previous = XSetErrorHandler(noteReadError);
     XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-    if (!image)
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (!image || g_readError) {
+        if (image)
+            XDestroyImage(image);
         return pixels;
+    }
     *width = attributes.width;
     *height = attributes.height;
     for (int y = 0; y < attributes.height; ++y)
