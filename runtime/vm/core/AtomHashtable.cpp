@@ -47,6 +47,16 @@ static_assert(!AtomSlotView::reachesGrowthThreshold(mostPairsBelowThreshold(1024
         object->decrementRef();
 }
 
+// A new pair into an empty slot of a batch store (no marking runs, so the
+// words take plain stores): both atoms counted, the key first.
+[[gnu::always_inline]] inline void placePair(Atom* slot, Atom key, Atom value)
+{
+    retainAtom(key);
+    retainAtom(value);
+    slot[0] = key;
+    slot[1] = value;
+}
+
 } // namespace
 
 // --- Storage -----------------------------------------------------------------------
@@ -223,11 +233,7 @@ void AtomHashtable::addPairs(const Atom* pairs, uint32_t count, Toplevel* toplev
             const uint32_t pos = v.find(key);
             if (a[pos] != 0 || a[pos + 1] != 0)
                 break;
-            const Atom value = pairs[2 * i + 1];
-            retainAtom(key);
-            retainAtom(value);
-            a[pos] = key;
-            a[pos + 1] = value;
+            placePair(a + pos, key, pairs[2 * i + 1]);
             ++used;
         }
         m_count = int32_t(used);
@@ -259,11 +265,7 @@ void AtomHashtable::addPairsAt(
             const uint32_t pos = positions[i];
             if (key == 0 || pos >= capacity || (pos & 1) || a[pos] != 0 || a[pos + 1] != 0)
                 break;
-            const Atom value = pairs[2 * i + 1];
-            retainAtom(key);
-            retainAtom(value);
-            a[pos] = key;
-            a[pos + 1] = value;
+            placePair(a + pos, key, pairs[2 * i + 1]);
         }
         m_count = int32_t(i);
     }

@@ -349,6 +349,31 @@ TEST_F(AtomHashtableTest, CollectionKeepsWhatTheTableHolds)
 // pairs, marking under way. The same table given each pair by add (an empty
 // one too small made for the batch instead) holds the same words at the
 // same positions, with the same count, capacity and reference counts.
+// What a table holds after a batch, and how far the counts of the held
+// strings moved from start: two ways of storing one batch must agree on all.
+struct TableOutcome {
+    std::vector<Atom> words;
+    uint32_t count = 0, capacity = 0;
+    bool hasDeleted = false;
+    std::vector<uint32_t> counts; // of the held strings, over the starting ones
+    bool operator==(const TableOutcome&) const = default;
+};
+
+template <size_t N>
+TableOutcome outcomeOf(
+    const AtomHashtable& table, String* const (&held)[N], const std::vector<uint32_t>& start)
+{
+    TableOutcome out;
+    for (uint32_t i = 0; i < table.capacity(); ++i)
+        out.words.push_back(table.atomsAt(i));
+    out.count = table.count();
+    out.capacity = table.capacity();
+    out.hasDeleted = table.hasDeleted();
+    for (size_t i = 0; i < N; ++i)
+        out.counts.push_back(held[i]->refCount() - start[i]);
+    return out;
+}
+
 TEST_F(AtomHashtableTest, AddPairsIsAddOfEachPair)
 {
     String* held[4] = { latin1("v0"), latin1("v1"), latin1("v2"), latin1("v3") };
@@ -395,15 +420,7 @@ TEST_F(AtomHashtableTest, AddPairsIsAddOfEachPair)
         { "no pairs", made, { 2 }, -1, {}, false },
         { "while marking", made, {}, -1, { { 0, 0 }, { 1, 3 }, { 2, 5 }, { 5, 7 } }, true },
     };
-    struct Outcome {
-        std::vector<Atom> words;
-        uint32_t count = 0, capacity = 0;
-        bool hasDeleted = false;
-        std::vector<uint32_t> counts; // of the held strings, over the starting ones
-        bool operator==(const Outcome&) const = default;
-    };
     auto run = [&](const Case& c, bool asBatch) {
-        Outcome out;
         TableScope s;
         VHgc::GCRoot root(gc(), &s.table, sizeof(s.table));
         s.table.init(gc(), asBatch || c.eachHint == 0 ? c.hint : c.eachHint);
@@ -431,19 +448,12 @@ TEST_F(AtomHashtableTest, AddPairsIsAddOfEachPair)
         }
         if (c.marking)
             gc()->abandonMarking();
-        for (uint32_t i = 0; i < s.table.capacity(); ++i)
-            out.words.push_back(s.table.atomsAt(i));
-        out.count = s.table.count();
-        out.capacity = s.table.capacity();
-        out.hasDeleted = s.table.hasDeleted();
-        for (size_t i = 0; i < std::size(held); ++i)
-            out.counts.push_back(held[i]->refCount() - start[i]);
-        return out;
+        return outcomeOf(s.table, held, start);
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        const Outcome each = run(c, false);
-        const Outcome batch = run(c, true);
+        const TableOutcome each = run(c, false);
+        const TableOutcome batch = run(c, true);
         EXPECT_EQ(batch.words, each.words);
         EXPECT_EQ(batch.count, each.count);
         EXPECT_EQ(batch.capacity, each.capacity);
@@ -491,12 +501,6 @@ TEST_F(AtomHashtableTest, AddPairsAtIsAddPairs)
         { "no pairs", {}, made, made, -1, false, false },
         { "past the threshold", { 0, 1, 2, 3, 4, 5, 6, 7 }, 2, 2, -1, false, false },
     };
-    struct Outcome {
-        std::vector<Atom> words;
-        uint32_t count = 0, capacity = 0;
-        bool hasDeleted = false;
-        std::vector<uint32_t> counts; // of the held strings, over the starting ones
-    };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         std::vector<Atom> pairs;
@@ -516,7 +520,6 @@ TEST_F(AtomHashtableTest, AddPairsAtIsAddPairs)
             positionsCapacity = first.table.capacity();
         }
         auto run = [&](bool atPositions) {
-            Outcome out;
             TableScope s;
             VHgc::GCRoot root(gc(), &s.table, sizeof(s.table));
             s.table.init(gc(), c.hint, true);
@@ -535,17 +538,10 @@ TEST_F(AtomHashtableTest, AddPairsAtIsAddPairs)
                 s.table.addPairs(pairs.data(), n, nullptr);
             if (c.marking)
                 gc()->abandonMarking();
-            for (uint32_t i = 0; i < s.table.capacity(); ++i)
-                out.words.push_back(s.table.atomsAt(i));
-            out.count = s.table.count();
-            out.capacity = s.table.capacity();
-            out.hasDeleted = s.table.hasDeleted();
-            for (size_t i = 0; i < std::size(held); ++i)
-                out.counts.push_back(held[i]->refCount() - start[i]);
-            return out;
+            return outcomeOf(s.table, held, start);
         };
-        const Outcome each = run(false);
-        const Outcome at = run(true);
+        const TableOutcome each = run(false);
+        const TableOutcome at = run(true);
         EXPECT_EQ(at.words, each.words);
         EXPECT_EQ(at.count, each.count);
         EXPECT_EQ(at.capacity, each.capacity);
