@@ -2,6 +2,7 @@
 #include "render/gpu/device/CGPixelSurface.h"
 
 #include "platform/ios/gl/EAGLContext.h"
+#include "runtime/gc/KeptFreeList.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -18,13 +19,12 @@ constexpr uint64_t kMaxSurfaceBytes = 0x7FFFFFFF;
 // and unmaps when it is freed: a scene's teardown that disposes of three
 // screen-sized bitmaps spent over a millisecond giving their pages back,
 // and the next scene, which makes three of the same size, as long again
-// faulting fresh ones in. Freed big allocations are kept here instead, a
-// few at most, and given to the next surface that needs about as much,
-// cleared first.
+// faulting fresh ones in. Freed big allocations are kept here instead (the
+// collector's keep policy: a few at most, the oldest dropped first) and
+// given to the next surface that needs about as much, cleared first.
 class KeptPixelMemory {
 public:
     static constexpr size_t kSmallest = size_t(1) << 20;
-    static constexpr int kMaxKept = 4;
     static constexpr size_t kMaxBytes = size_t(16) << 20;
 
     // Memory of at least size bytes (and not much more), zeroed; null when
@@ -36,15 +36,12 @@ public:
         uint8_t* memory = nullptr;
         {
             std::lock_guard<std::mutex> hold(m_lock);
-            for (int i = 0; i < m_count; ++i) {
-                if (m_kept[i].size < size || m_kept[i].size - size > size / 8)
+            for (size_t i = 0; i < m_kept.count(); ++i) {
+                const size_t held = m_kept.unitsAt(i);
+                if (held < size || held - size > size / 8)
                     continue;
-                memory = m_kept[i].memory;
-                capacity = m_kept[i].size;
-                m_bytes -= capacity;
-                for (int j = i + 1; j < m_count; ++j)
-                    m_kept[j - 1] = m_kept[j];
-                --m_count;
+                capacity = held;
+                memory = m_kept.take(i);
                 break;
             }
         }
@@ -53,8 +50,8 @@ public:
         return memory;
     }
 
-    // Keeps memory, or frees it when it is small; the oldest kept memory is
-    // freed to make room.
+    // Keeps memory, or frees it when it is small or too big to keep; the
+    // oldest kept memory is freed to make room (outside the lock).
     void give(uint8_t* memory, size_t size)
     {
         if (!memory)
@@ -63,33 +60,20 @@ public:
             std::free(memory);
             return;
         }
-        uint8_t* dropped[kMaxKept] = {};
-        int droppedCount = 0;
+        uint8_t* dropped[kSlots] = {};
+        size_t droppedCount = 0;
         {
             std::lock_guard<std::mutex> hold(m_lock);
-            while (m_count > 0 && (m_count == kMaxKept || m_bytes + size > kMaxBytes)) {
-                dropped[droppedCount++] = m_kept[0].memory;
-                m_bytes -= m_kept[0].size;
-                for (int j = 1; j < m_count; ++j)
-                    m_kept[j - 1] = m_kept[j];
-                --m_count;
-            }
-            m_kept[m_count++] = { memory, size };
-            m_bytes += size;
+            m_kept.keep(memory, size, kMaxBytes, [&](uint8_t* old) { dropped[droppedCount++] = old; });
         }
-        for (int i = 0; i < droppedCount; ++i)
+        for (size_t i = 0; i < droppedCount; ++i)
             std::free(dropped[i]);
     }
 
 private:
-    struct Kept {
-        uint8_t* memory;
-        size_t size;
-    };
+    static constexpr size_t kSlots = 4;
     std::mutex m_lock;
-    Kept m_kept[kMaxKept] = {};
-    int m_count = 0;
-    size_t m_bytes = 0;
+    VHgc::KeptFreeList<uint8_t*, kSlots> m_kept; // in bytes
 };
 
 // Never destroyed: a surface may be freed while statics are torn down.
