@@ -219,17 +219,24 @@ Node fromMsgpack(const msgpack_object& o)
     return n;
 }
 
-// The tree of the first value of msgpack bytes.
-Node unpackedTree(const char* data, size_t size)
+// The first value of msgpack bytes unpacked once and handed to look (null
+// when the bytes do not unpack); the peer's result is freed after.
+template <typename Look> auto withUnpacked(const char* data, size_t size, Look&& look)
 {
     msgpack_unpacked result;
     msgpack_unpacked_init(&result);
     size_t offset = 0;
-    Node n;
-    if (msgpack_unpack_next(&result, data, size, &offset) == MSGPACK_UNPACK_SUCCESS)
-        n = fromMsgpack(result.data);
+    const bool unpacked = msgpack_unpack_next(&result, data, size, &offset) == MSGPACK_UNPACK_SUCCESS;
+    auto answer = look(unpacked ? &result.data : nullptr);
     msgpack_unpacked_destroy(&result);
-    return n;
+    return answer;
+}
+
+// The tree of the first value of msgpack bytes.
+Node unpackedTree(const char* data, size_t size)
+{
+    return withUnpacked(
+        data, size, [](const msgpack_object* top) { return top ? fromMsgpack(*top) : Node {}; });
 }
 
 // state.range(0): 0 write, 1 read.
@@ -265,12 +272,8 @@ void BM_Zmf3SaveGraph(benchmark::State& state)
         },
         [&] {
             if (reading) {
-                msgpack_unpacked result;
-                msgpack_unpacked_init(&result);
-                size_t offset = 0;
-                msgpack_unpack_next(&result, packed.data, packed.size, &offset);
-                benchmark::DoNotOptimize(result.data.type);
-                msgpack_unpacked_destroy(&result);
+                benchmark::DoNotOptimize(withUnpacked(packed.data, packed.size,
+                    [](const msgpack_object* top) { return top ? top->type : MSGPACK_OBJECT_NIL; }));
             } else {
                 msgpack_sbuffer_clear(&scratch);
                 msgpack_packer out;
@@ -297,16 +300,13 @@ BENCHMARK(BM_Zmf3SaveGraph)->ArgName("read")->Arg(0)->Arg(1)->Unit(benchmark::kM
 // Whether bytes of msgpack-c hold an array of exactly values, bit for bit.
 bool unpacksTo(const char* data, size_t size, const std::vector<double>& values)
 {
-    msgpack_unpacked result;
-    msgpack_unpacked_init(&result);
-    size_t offset = 0;
-    bool same = msgpack_unpack_next(&result, data, size, &offset) == MSGPACK_UNPACK_SUCCESS
-        && result.data.type == MSGPACK_OBJECT_ARRAY && result.data.via.array.size == values.size();
-    for (size_t i = 0; same && i < values.size(); ++i)
-        same = std::bit_cast<uint64_t>(result.data.via.array.ptr[i].via.f64)
-            == std::bit_cast<uint64_t>(values[i]);
-    msgpack_unpacked_destroy(&result);
-    return same;
+    return withUnpacked(data, size, [&](const msgpack_object* top) {
+        bool same = top && top->type == MSGPACK_OBJECT_ARRAY && top->via.array.size == values.size();
+        for (size_t i = 0; same && i < values.size(); ++i)
+            same = std::bit_cast<uint64_t>(top->via.array.ptr[i].via.f64)
+                == std::bit_cast<uint64_t>(values[i]);
+        return same;
+    });
 }
 
 // Whether a value read is a Vector.<Number> of exactly values, bit for bit.
@@ -369,13 +369,10 @@ void BM_Zmf3NumberVector(benchmark::State& state)
         },
         [&] {
             if (reading) {
-                msgpack_unpacked result;
-                msgpack_unpacked_init(&result);
-                size_t offset = 0;
-                msgpack_unpack_next(&result, packed.data, packed.size, &offset);
-                benchmark::DoNotOptimize(result.data.type);
-                theirsRead = result.data.type == MSGPACK_OBJECT_ARRAY && result.data.via.array.size == n;
-                msgpack_unpacked_destroy(&result);
+                theirsRead = withUnpacked(packed.data, packed.size, [&](const msgpack_object* top) {
+                    return top && top->type == MSGPACK_OBJECT_ARRAY && top->via.array.size == n;
+                });
+                benchmark::DoNotOptimize(theirsRead);
             } else {
                 msgpack_sbuffer_clear(&scratch);
                 pack(&scratch);
