@@ -24,6 +24,7 @@
 //     after a delete, pop, shift or removeAt empties it).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "runtime/vm/core/AtomList.h"
@@ -123,6 +124,19 @@ public:
     // (at least its length) holding the same entries.
     uint32_t denseCapacity() const { return m_denseList.capacity(); }
     void setDenseCapacity(uint32_t capacity) { m_denseList.setCapacity(capacity); }
+    // For a builder whose array no script sees until it is done: room for
+    // at least wanted entries and at least twice what the list held (a
+    // quarter more near the length limit, which caps it), where the list's
+    // own growth by a quarter copies a long array's entries many times.
+    // Nothing when the room is there already.
+    void reserveDenseByDoubling(uint32_t wanted)
+    {
+        const uint64_t room = denseCapacity();
+        if (room >= wanted)
+            return;
+        const uint64_t grown = room > (uint64_t(1) << 25) ? room + room / 4 : 2 * room;
+        setDenseCapacity(uint32_t(std::min<uint64_t>(std::max<uint64_t>(wanted, grown), kListLengthLimit)));
+    }
     Atom pop();
     uint32_t unshift(const Atom* values, uint32_t count);
     void insertAt(int32_t index, Atom element);

@@ -650,7 +650,7 @@ Atom JSONTextParser::parseArray()
         for (;;) {
             const uint32_t length = array->denseLength();
             if (length == array->denseCapacity() && length >= kLongArray && array->isDense()) [[unlikely]] {
-                growArray(array);
+                array->reserveDenseByDoubling(length + 1);
                 grown = true;
             }
             array->push(parseValue());
@@ -671,14 +671,6 @@ Atom JSONTextParser::parseArray()
             array->setDenseCapacity(length);
     }
     return array->toAtom();
-}
-
-void JSONTextParser::growArray(ArrayObject* array)
-{
-    // Past 2^25 entries the list's own quarter: the doubling would come
-    // near the list's length limit sooner than the text needs.
-    const uint32_t n = array->denseLength();
-    array->setDenseCapacity(n > (1u << 25) ? n + n / 4 : 2 * n);
 }
 
 // Each member's key is the one a store of its name would use (readKey), so

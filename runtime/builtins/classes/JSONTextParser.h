@@ -112,9 +112,6 @@ private:
     Atom keyOf(String* name);
     ScriptObject* newObject();
     ArrayObject* newArray();
-    // Replaces the full dense list of an array being parsed by one of twice
-    // its length.
-    void growArray(ArrayObject* array);
     // Appends to m_pending, keeping the root over its storage.
     void pushPending(Atom value)
     {

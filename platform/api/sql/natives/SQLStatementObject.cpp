@@ -565,13 +565,10 @@ void SQLStatementObject::appendRows(const sqlengine::ColumnSet& columns, std::ve
     if (!m_rows) {
         storeCountedField(gc(), this, &m_rows, arrayClassOf(toplevel)->newArray(uint32_t(rows.size())));
     } else if (const uint64_t wanted = uint64_t(m_rows->getLength()) + rows.size();
-               m_rows->denseCapacity() < wanted && wanted <= kListLengthLimit) {
-        // A later batch: room for all of its rows at once, and at least
-        // twice the room there was, so that many batches still copy the
-        // rows only a few times (no script sees them before their result
-        // is delivered).
-        m_rows->setDenseCapacity(uint32_t(std::min<uint64_t>(
-            std::max<uint64_t>(wanted, 2 * uint64_t(m_rows->denseCapacity())), kListLengthLimit)));
+               wanted <= kListLengthLimit) {
+        // A later batch: room for all of its rows at once, so that many
+        // batches still copy the rows only a few times.
+        m_rows->reserveDenseByDoubling(uint32_t(wanted));
     }
     ClassClosure* type = getItemClass();
     // Every row has the same columns: each name's binding on the item class
@@ -717,11 +714,8 @@ bool SQLStatementObject::appendLiveRow(
         layout.positionsCapacity = table->capacity();
     }
     // No script sees the rows before their result is delivered: they grow
-    // by doubling, where the Array's own growth by a quarter copied a long
-    // result's entries some thirty times over.
-    const uint32_t room = m_rows->denseCapacity();
-    if (m_rows->getLength() == room)
-        m_rows->setDenseCapacity(uint32_t(std::min<uint64_t>(2 * uint64_t(room), kListLengthLimit)));
+    // by doubling (a long result's entries were copied some thirty times).
+    m_rows->reserveDenseByDoubling(m_rows->getLength() + 1);
     m_rows->push(item->toAtom());
     return true;
 }
