@@ -194,7 +194,6 @@ struct InLoopFrame {
     // The caller's state.
     Atom* regs;
     const uint8_t* pc; // past the call's operands
-    const uint8_t* insn; // the call: where an exception leaving the callee is the caller's
     Atom* argv; // the receiver's slot, which the result takes
     Atom globalScope;
     int32_t scopeDepth;
@@ -503,7 +502,6 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         entered->caller = inLoop;                                                                            \
         entered->regs = regs;                                                                                \
         entered->pc = pc;                                                                                    \
-        entered->insn = insn;                                                                                \
         entered->argv = argv;                                                                                \
         entered->globalScope = globalScope;                                                                  \
         entered->scopeDepth = scopeDepth;                                                                    \
@@ -536,22 +534,6 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         if (core->interruptReason() != kNoInterrupt && interruptible) [[unlikely]]                           \
             serveInterrupt(core, env);                                                                       \
         TVM_NEXT();                                                                                          \
-    } while (0)
-// The caller of in-loop frame f resumed as it was at the call.
-#define TVM_RESUME_CALLER(f)                                                                                 \
-    do {                                                                                                     \
-        mf = (f)->methodFrame.previous;                                                                      \
-        core->setCurrentMethodFrame(mf);                                                                     \
-        ctx.frame = mf;                                                                                      \
-        inLoopTop = (f)->top;                                                                                \
-        regs = (f)->regs;                                                                                    \
-        scopes = regs + localCount;                                                                          \
-        stackBase = scopes + maxScope;                                                                       \
-        pc = (f)->pc;                                                                                        \
-        insn = (f)->insn;                                                                                    \
-        globalScope = (f)->globalScope;                                                                      \
-        scopeDepth = (f)->scopeDepth;                                                                        \
-        withBase = (f)->withBase;                                                                            \
     } while (0)
 
     // The first local of a fused step, read by its form's entry.
@@ -629,7 +611,17 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     // goes on after the call.
                     InLoopFrame* const left = inLoop;
                     inLoop = left->caller;
-                    TVM_RESUME_CALLER(left);
+                    inLoopTop = left->top;
+                    mf = left->methodFrame.previous;
+                    core->setCurrentMethodFrame(mf);
+                    ctx.frame = mf;
+                    regs = left->regs;
+                    scopes = regs + localCount;
+                    stackBase = scopes + maxScope;
+                    pc = left->pc;
+                    globalScope = left->globalScope;
+                    scopeDepth = left->scopeDepth;
+                    withBase = left->withBase;
                     if (left->keepsResult) {
                         sp = left->argv;
                         *sp = result;
@@ -1583,14 +1575,9 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 }
             }
         } catch (const ScriptException&) {
-            // An exception leaving calls this loop entered (they have no
-            // handlers) is the outermost one's, in this call's frame.
-            if (InLoopFrame* outermost = inLoop) {
-                while (outermost->caller)
-                    outermost = outermost->caller;
-                inLoop = nullptr;
-                TVM_RESUME_CALLER(outermost);
-            }
+            // Only a method without handlers enters calls of itself in this
+            // loop, so an exception leaves those calls and this one alike:
+            // the frame record's guard relinks the core's method frame.
             if (!handlers)
                 throw;
             Atom caught = kUndefinedAtom;
@@ -1619,7 +1606,6 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 #undef TVM_INT_BINARY
 #undef TVM_LOAD
 #undef TVM_ENTER_IN_LOOP
-#undef TVM_RESUME_CALLER
 
 exit:
     if (CallStackEntry* entry = frame.callStackEntry())
