@@ -205,9 +205,10 @@ struct InLoopFrame {
 };
 
 // The block's size, and what one call takes of it beside its registers:
-// the C++ entry's own frame in an optimised build.
+// the C++ entry's own frame in an optimised x86-64 build (592 bytes: its
+// saved registers, return address and locals).
 constexpr size_t kInLoopBlockBytes = 16384;
-constexpr size_t kInLoopCallBytes = 528;
+constexpr size_t kInLoopCallBytes = 592;
 static_assert(sizeof(InLoopFrame) <= kInLoopCallBytes);
 
 // The methods whose calls of themselves may enter the loop: no handlers,
@@ -362,7 +363,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     char* inLoopLow = nullptr;
     char* inLoopTop = nullptr;
 
-        // Each byte's handler: the invalid opcode's, or the label of its case.
+    // Each byte's handler: the invalid opcode's, or the label of its case.
 #define TVM_HANDLER_ADDRESS(byte, name, operands, canThrow, stack) &&handler_##name,
     static void* const kHandlers[] = { &&handler_invalid, TVM_VALID_OPCODES(TVM_HANDLER_ADDRESS) };
 #undef TVM_HANDLER_ADDRESS
@@ -606,30 +607,27 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     if (inLoop)
                         goto return_in_loop;
                     goto exit;
-                return_in_loop: {
+                return_in_loop:
                     // The return of a call this loop entered: its caller
                     // goes on after the call.
-                    InLoopFrame* const left = inLoop;
-                    inLoop = left->caller;
-                    inLoopTop = left->top;
-                    mf = left->methodFrame.previous;
+                    inLoopTop = inLoop->top;
+                    mf = inLoop->methodFrame.previous;
                     core->setCurrentMethodFrame(mf);
                     ctx.frame = mf;
-                    regs = left->regs;
+                    regs = inLoop->regs;
                     scopes = regs + localCount;
                     stackBase = scopes + maxScope;
-                    pc = left->pc;
-                    globalScope = left->globalScope;
-                    scopeDepth = left->scopeDepth;
-                    withBase = left->withBase;
-                    if (left->keepsResult) {
-                        sp = left->argv;
+                    pc = inLoop->pc;
+                    globalScope = inLoop->globalScope;
+                    scopeDepth = inLoop->scopeDepth;
+                    withBase = inLoop->withBase;
+                    sp = inLoop->argv;
+                    if (inLoop->keepsResult)
                         *sp = result;
-                    } else {
-                        sp = left->argv - 1;
-                    }
+                    else
+                        --sp;
+                    inLoop = inLoop->caller;
                     TVM_NEXT();
-                }
 
                 // --- Branches ---------------------------------------------------------------
                 handler_jump:
