@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstring>
 
+#include "runtime/gc/platform/StackPosition.h"
+
 #include "runtime/vm/core/Debugger.h"
 #include "runtime/vm/core/DomainEnv.h"
 #include "runtime/vm/core/Namespace.h"
@@ -175,6 +177,47 @@ Atom defaultOf(const ResolvedSignature* s, int32_t p)
         regs[p] = hasOptional && p > s->requiredParamCount() ? defaultOf(s, p) : kUndefinedAtom;
 }
 
+// A call of the running method by itself that the dispatch loop enters
+// without a C++ call: the callee's frame record, its registers right after
+// it, and what of the caller's state its return resumes. A method calling
+// itself runs in the same environment, signature and code, so only the
+// registers, the scope and operand stacks and the method frame change.
+// Each call takes a stretch of a block the loop's own call keeps on the
+// native stack (kInLoopBlockBytes), as long as the C++ entry's frame and
+// registers would be, so that deep recursion reaches the stack's limit at
+// the depth it does through C++ calls: the block is made only where the
+// stack has room for it, and a call that finds no room left in it takes
+// the C++ entry, whose frame checks the stack as ever. The collector scans
+// the native stack, so the registers are roots as a C++ frame's are.
+struct InLoopFrame {
+    InLoopFrame* caller; // the next one out, or null: the loop's own call's
+    // The caller's state.
+    Atom* regs;
+    const uint8_t* pc; // past the call's operands
+    Atom* argv; // the receiver's slot, which the result takes
+    Atom globalScope;
+    int32_t scopeDepth;
+    int32_t withBase;
+    bool keepsResult; // false for a call that drops it
+    char* top; // the block's free top before this call
+    // The callee's method frame, linked from the core while it runs.
+    MethodFrameWithDxns methodFrame;
+};
+
+// The block's size, and what one call takes of it beside its registers:
+// the C++ entry's own frame in an optimised x86-64 build (592 bytes: its
+// saved registers, return address and locals).
+constexpr size_t kInLoopBlockBytes = 16384;
+constexpr size_t kInLoopCallBytes = 592;
+static_assert(sizeof(InLoopFrame) <= kInLoopCallBytes);
+
+// The methods whose calls of themselves may enter the loop: no handlers,
+// no arguments or rest array, no optional parameters, no activation and no
+// default namespace of their own, so that the frame is registers, scopes
+// and operand stack alone.
+constexpr uint32_t kInLoopExcludedFlags = MethodInfo::kNeedArguments | MethodInfo::kNeedActivation
+    | MethodInfo::kNeedRest | MethodInfo::kHasOptional | MethodInfo::kSetsDxns | MethodInfo::kNative;
+
 } // namespace
 
 Interpreter* Interpreter::instance()
@@ -243,14 +286,14 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     // variable's as ever, and the dispatch's asm operands are the use the
     // compiler keeps it for.
 #if defined(__x86_64__) && !defined(__clang__)
-    register Atom* const regs asm("r14") = frame.placeRegisters(nativeBlock, frameSize);
+    register Atom* regs asm("r14") = frame.placeRegisters(nativeBlock, frameSize);
 #else
-    Atom* const regs = frame.placeRegisters(nativeBlock, frameSize);
+    Atom* regs = frame.placeRegisters(nativeBlock, frameSize);
 #endif
     const int32_t localCount = s->localCount();
     const int32_t maxScope = s->maxScopeDepth();
-    Atom* const scopes = regs + localCount;
-    Atom* const stackBase = scopes + maxScope;
+    Atom* scopes = regs + localCount;
+    Atom* stackBase = scopes + maxScope;
 
     // 3. Arguments: the receiver and the declared ones given, defaults for
     // missing optional ones; extra arguments are not copied.
@@ -297,10 +340,10 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     if (core->interruptReason() != kNoInterrupt && interruptible) [[unlikely]]
         serveInterrupt(core, env);
     Atom result = kUndefinedAtom;
-    MethodFrame* const mf = frame.methodFrame.frame();
+    MethodFrame* mf = frame.methodFrame.frame();
     Toplevel* const toplevel = env->toplevel();
     InlineCaches* const caches = s->inlineCaches();
-    const CallContext ctx { env, mf, pool, toplevel,
+    CallContext ctx { env, mf, pool, toplevel,
         caches ? caches : inlineCachesOf(const_cast<ResolvedSignature*>(s)), env->poolEnv() };
     // The running instruction's offset: its inline cache's site.
     const auto site = [&insn, codeStart] { return uint32_t(insn - codeStart); };
@@ -313,7 +356,14 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     if (handlers)
         frame.exceptionFrame.beginTry(core);
 
-        // Each byte's handler: the invalid opcode's, or the label of its case.
+    // Calls of this method by itself entered inside this loop (InLoopFrame):
+    // the innermost, null while this call's own frame runs, and the block on
+    // the native stack they take, made at the first.
+    InLoopFrame* inLoop = nullptr;
+    char* inLoopLow = nullptr;
+    char* inLoopTop = nullptr;
+
+    // Each byte's handler: the invalid opcode's, or the label of its case.
 #define TVM_HANDLER_ADDRESS(byte, name, operands, canThrow, stack) &&handler_##name,
     static void* const kHandlers[] = { &&handler_invalid, TVM_VALID_OPCODES(TVM_HANDLER_ADDRESS) };
 #undef TVM_HANDLER_ADDRESS
@@ -423,6 +473,70 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         second = regs[*p++ - OP_getlocal0];                                                                  \
     }
 
+// A call of target (signature callee) with argc arguments at argv: when
+// it is this method calling itself plainly, its frame pushed here and its
+// code run by this loop (InLoopFrame); else nothing happens and the
+// handler goes on to its C++ call. keeps: the result replaces the receiver.
+#define TVM_ENTER_IN_LOOP(target, callee, argc, argv, keeps)                                                 \
+    do {                                                                                                     \
+        if ((target) != env || (callee) != s || !s->takesArgumentsPlainly(int32_t(argc))                     \
+            || !entersStandardInterpreter(method->atomEntry()) || core->keepsCallStack()                     \
+            || core->isVerbose(kVerboseInterp, method))                                                      \
+            break;                                                                                           \
+        const size_t bytes = (kInLoopCallBytes + size_t(s->frameSize()) * sizeof(Atom) + 15) & ~size_t(15);  \
+        if (!inLoopLow) [[unlikely]] {                                                                       \
+            /* The block, at the first call, for a method whose frame is */                                  \
+            /* plain, where the stack has room for it and no call-stack */                                   \
+            /* entry watches this call's instruction. */                                                     \
+            if (handlers || (method->flags() & kInLoopExcludedFlags) || frame.callStackEntry()               \
+                || currentStackPosition() < core->stackLimit() + kInLoopBlockBytes + 64)                     \
+                break;                                                                                       \
+            inLoopLow = static_cast<char*>(__builtin_alloca(kInLoopBlockBytes));                             \
+            inLoopTop = inLoopLow + kInLoopBlockBytes;                                                       \
+        }                                                                                                    \
+        if (size_t(inLoopTop - inLoopLow) < bytes)                                                           \
+            break;                                                                                           \
+        /* The arguments' tests come first: a failure is the call's own. */                                  \
+        checkAndCoerceArguments(env, core, int32_t(argc), argv, s);                                          \
+        char* const low = inLoopTop - bytes;                                                                 \
+        auto* const entered = reinterpret_cast<InLoopFrame*>(low);                                           \
+        entered->caller = inLoop;                                                                            \
+        entered->regs = regs;                                                                                \
+        entered->pc = pc;                                                                                    \
+        entered->argv = argv;                                                                                \
+        entered->globalScope = globalScope;                                                                  \
+        entered->scopeDepth = scopeDepth;                                                                    \
+        entered->withBase = withBase;                                                                        \
+        entered->keepsResult = (keeps);                                                                      \
+        entered->top = inLoopTop;                                                                            \
+        entered->methodFrame.previous = mf;                                                                  \
+        entered->methodFrame.envWord = reinterpret_cast<uintptr_t>(env);                                     \
+        entered->methodFrame.dxnsWord = nullptr;                                                             \
+        mf = &entered->methodFrame;                                                                          \
+        core->setCurrentMethodFrame(mf);                                                                     \
+        ctx.frame = mf;                                                                                      \
+        inLoop = entered;                                                                                    \
+        inLoopTop = low;                                                                                     \
+        regs = reinterpret_cast<Atom*>(entered + 1);                                                         \
+        scopes = regs + localCount;                                                                          \
+        stackBase = scopes + maxScope;                                                                       \
+        for (int32_t i = 0; i <= int32_t(argc); ++i)                                                         \
+            regs[i] = (argv)[i];                                                                             \
+        for (int32_t i = int32_t(argc) + 1; i < localCount; ++i)                                             \
+            regs[i] = kUndefinedAtom;                                                                        \
+        for (int32_t i = 0; i < maxScope; ++i)                                                               \
+            scopes[i] = kNullObjectAtom;                                                                     \
+        pc = codeStart;                                                                                      \
+        sp = stackBase - 1;                                                                                  \
+        scopeDepth = 0;                                                                                      \
+        withBase = -1;                                                                                       \
+        globalScope = outerGlobal;                                                                           \
+        /* Polled as the C++ entry polls, once the frame is whole. */                                        \
+        if (core->interruptReason() != kNoInterrupt && interruptible) [[unlikely]]                           \
+            serveInterrupt(core, env);                                                                       \
+        TVM_NEXT();                                                                                          \
+    } while (0)
+
     // The first local of a fused step, read by its form's entry.
     Atom fusedFirst;
 
@@ -478,6 +592,8 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 handler_returnvoid:
                 case OP_returnvoid:
                     result = kUndefinedAtom;
+                    if (inLoop)
+                        goto return_in_loop;
                     goto exit;
                 handler_returnvalue:
                 case OP_returnvalue:
@@ -488,7 +604,30 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     // passes without a look at the type.
                     if (!s->returnsPlainly(result))
                         result = coerceArgument(core, result, s->returnTraits());
+                    if (inLoop)
+                        goto return_in_loop;
                     goto exit;
+                return_in_loop:
+                    // The return of a call this loop entered: its caller
+                    // goes on after the call.
+                    inLoopTop = inLoop->top;
+                    mf = inLoop->methodFrame.previous;
+                    core->setCurrentMethodFrame(mf);
+                    ctx.frame = mf;
+                    regs = inLoop->regs;
+                    scopes = regs + localCount;
+                    stackBase = scopes + maxScope;
+                    pc = inLoop->pc;
+                    globalScope = inLoop->globalScope;
+                    scopeDepth = inLoop->scopeDepth;
+                    withBase = inLoop->withBase;
+                    sp = inLoop->argv;
+                    if (inLoop->keepsResult)
+                        *sp = result;
+                    else
+                        --sp;
+                    inLoop = inLoop->caller;
+                    TVM_NEXT();
 
                 // --- Branches ---------------------------------------------------------------
                 handler_jump:
@@ -1146,6 +1285,10 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     const ResolvedSignature* callee;
                     bool plain;
                     if (MethodEnv* target = cachedMethodCallee(ctx, at, argv[0], callee, plain)) {
+                        if constexpr (!tracing) {
+                            if (plain)
+                                TVM_ENTER_IN_LOOP(target, callee, argc, argv, *insn == OP_callproperty);
+                        }
                         const Atom out = plain ? callPlain(target, core, int32_t(argc), argv, callee)
                                                : callAtomsWithSignature(target, int32_t(argc), argv, callee);
                         if (*insn == OP_callproperty) {
@@ -1196,6 +1339,8 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                         // An interpreted callee's run is called from here,
                         // as callStatic's path would end.
                         argv[0] = coerceArgument(core, argv[0], callee->paramTraits(0));
+                        if constexpr (!tracing)
+                            TVM_ENTER_IN_LOOP(target, callee, argc, argv, true);
                         argv[0] = callPlain(target, core, int32_t(argc), argv, callee);
                         sp = argv;
                     } else {
@@ -1428,6 +1573,9 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 }
             }
         } catch (const ScriptException&) {
+            // Only a method without handlers enters calls of itself in this
+            // loop, so an exception leaves those calls and this one alike:
+            // the frame record's guard relinks the core's method frame.
             if (!handlers)
                 throw;
             Atom caught = kUndefinedAtom;
@@ -1455,6 +1603,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 #undef TVM_BINARY
 #undef TVM_INT_BINARY
 #undef TVM_LOAD
+#undef TVM_ENTER_IN_LOOP
 
 exit:
     if (CallStackEntry* entry = frame.callStackEntry())

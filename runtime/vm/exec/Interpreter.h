@@ -20,6 +20,12 @@
 // slot null) and the thrown value alone on the operand stack; otherwise the
 // exception goes on, and so does an uncatchable one.
 //
+// Self calls: a method without handlers calling itself plainly (callstatic
+// or callproperty of its own environment and signature) is entered inside
+// the running loop, on a block of the native stack the outermost call
+// reserves (InLoopFrame, Interpreter.cpp), while nothing keeps the call
+// stack; every other call is a C++ call of the callee's run.
+//
 // Interrupts: at every backward branch (a branch to its own offset or
 // before; for lookupswitch a case offset of 0 or less, which is relative to
 // the lookupswitch itself) a pending interrupt of the core is served, unless

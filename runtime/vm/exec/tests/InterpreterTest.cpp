@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <numeric>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -19,6 +21,7 @@
 #include "runtime/vm/core/Sampler.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/StackCapture.h"
 #include "runtime/vm/core/StackTrace.h"
 #include "runtime/vm/core/VerboseOptions.h"
 #include "runtime/vm/exec/ExecutionPolicy.h"
@@ -932,6 +935,129 @@ TEST_F(InterpreterNamesTest, UnboundedRecursionEndsInError1023)
     core()->onStackOverflow = nullptr;
     core()->setStackLimit(0);
     EXPECT_EQ(core()->currentMethodFrame(), nullptr);
+}
+
+// The fixture's core has a debugger attached, which keeps the call stack
+// and so sends every call through the C++ entry; detached while this lives.
+class DetachedDebugger {
+public:
+    explicit DetachedDebugger(TvmCore* core)
+        : m_core(core)
+        , m_debugger(core->debugger())
+    {
+        core->setDebugger(nullptr);
+    }
+    ~DetachedDebugger() { m_core->setDebugger(m_debugger); }
+
+private:
+    TvmCore* m_core;
+    Debugger* m_debugger;
+};
+
+// A method calling itself deeper than one block of the frames the dispatch
+// loop enters itself, through callstatic and by name, its result kept or
+// dropped, answers as through C++ calls (the debugger attached); a
+// recursion past the stack's limit ends in 1023 all the same, and the same
+// calls answer after it.
+TEST_F(InterpreterNamesTest, SelfRecursionAnswersAcrossFrameBlocksAndPastAnOverflow)
+{
+    const struct {
+        const char* name;
+        int64_t n;
+        const char* result;
+    } kRows[] = {
+        { "sumsDown", 0, "int 0" },
+        { "sumsDown", 1, "int 1" },
+        { "sumsDown", 40, "int 820" },
+        { "sumsDown", 150, "int 11325" },
+        { "halvesDown", 1000, "int 1994" }, // 1000 + 500 + 250 + 125 + 62 + 31 + 15 + 7 + 3 + 1
+        { "sumsDownByName", 1, "int 1" },
+        { "sumsDownByName", 100, "int 5050" },
+        { "sumsDownAfterADroppedCall", 0, "int 0" },
+        { "sumsDownAfterADroppedCall", 1, "int 1" },
+        { "sumsDownAfterADroppedCall", 12, "int 78" },
+        { "holdsAcross", 3, "string v3v2v1v0" },
+        { "fib", 18, "int 2584" },
+    };
+    for (const bool attached : { true, false }) {
+        SCOPED_TRACE(attached ? "debugger attached" : "no debugger");
+        std::optional<DetachedDebugger> detached;
+        if (!attached)
+            detached.emplace(core());
+        ASSERT_EQ(core()->keepsCallStack(), attached);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            for (const auto& row : kRows) {
+                SCOPED_TRACE(std::string(row.name) + " " + std::to_string(row.n));
+                EXPECT_EQ(describe(call(row.name, { i(row.n) })), row.result);
+            }
+            if (round == 1)
+                break;
+            core()->setStackLimit(uintptr_t(__builtin_frame_address(0)) - 256 * 1024);
+            core()->onStackOverflow
+                = [this](MethodEnv*) { raiseScriptError(toplevel, ScriptErrorClass::Error, 1023); };
+            for (const char* name : { "sumsDown", "sumsDownByName", "holdsAcross" }) {
+                SCOPED_TRACE(name);
+                EXPECT_EQ(errorOf(name, { i(10000000) }).id, 1023);
+                EXPECT_EQ(core()->currentMethodFrame(), nullptr);
+            }
+            core()->onStackOverflow = nullptr;
+            core()->setStackLimit(0);
+        }
+    }
+}
+
+// An exception thrown below calls the dispatch loop entered itself leaves
+// them all, to the handler of the method that made the outermost call, or
+// out of that call when no handler is there.
+TEST_F(InterpreterNamesTest, AnExceptionLeavesSelfCallsForTheHandlerOutside)
+{
+    const DetachedDebugger detached(core());
+    void* const scratch = gc()->scratchTop();
+    for (const int64_t n : { 0, 3, 100 }) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(describe(call("catchesFromBelow", { i(n) })), "string below");
+        EXPECT_EQ(describe(thrownBy("throwsBelow", { i(n) })), "string below");
+        EXPECT_EQ(core()->currentMethodFrame(), nullptr);
+        EXPECT_EQ(gc()->scratchTop(), scratch);
+        EXPECT_EQ(describe(call("sumsDown", { i(n) })), "int " + std::to_string(n * (n + 1) / 2));
+    }
+}
+
+// Each call the dispatch loop enters itself is a script frame of its own
+// from its entry, where it serves interrupts, as the sampler reads the
+// frames; and what its registers hold outlives collections made in the
+// calls below it.
+TEST_F(InterpreterNamesTest, SelfCallsShowTheirFramesAndKeepTheirRegistersThroughCollections)
+{
+    const DetachedDebugger detached(core());
+    makeInterruptible("holdsAcross");
+    MethodInfo* const holds = method("holdsAcross");
+    std::vector<int32_t> depths;
+    int32_t others = 0;
+    core()->onInterrupt = [&](MethodEnv*, int32_t) {
+        MethodInfo* methods[100];
+        const int32_t count = captureFrames(core(), methods, 100);
+        depths.push_back(count);
+        for (int32_t k = 0; k < std::min(count, 100); ++k)
+            others += methods[k] != holds ? 1 : 0;
+        // Not at every entry: a collection empties the call sites' caches,
+        // and a call that finds its site empty takes the C++ entry.
+        if (count % 10 == 0)
+            gc()->collect();
+        core()->raiseInterrupt(kScriptTimeout);
+    };
+    core()->raiseInterrupt(kScriptTimeout);
+    std::string made;
+    for (int n = 60; n >= 0; --n)
+        made += "v" + std::to_string(n);
+    EXPECT_EQ(describe(call("holdsAcross", { i(60) })), "string " + made);
+    core()->onInterrupt = nullptr;
+    core()->clearInterrupt();
+    std::vector<int32_t> expected(61);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(depths, expected);
+    EXPECT_EQ(others, 0);
 }
 
 // --- Tracing and the debugger ------------------------------------------------------------

@@ -190,6 +190,70 @@ def fused_bodies(lib):
     f("addXEnteredInMiddle", [None, None, None], max_stack=2, build=enters_property_step)
 
 
+
+def recursion_bodies(lib):
+    """Methods calling themselves, deeper than one block of frames entered inside the dispatch loop."""
+    f = lib.function
+    # sumsDown(n:int):int n + sumsDown(n - 1), 0 at n <= 0, through callstatic.
+    sums = len(lib.b.methods)
+
+    def sums_down(a):
+        a.op("getlocal1").op("pushbyte", 0).op("ifgt", "rec").op("pushbyte", 0).op("returnvalue")
+        a.label("rec").op("getlocal1").op("getlocal0").op("getlocal1").op("decrement_i")
+        a.op("callstatic", sums, 1).op("add_i").op("returnvalue")
+
+    assert f("sumsDown", ["int"], "int", max_stack=4, build=sums_down) == sums
+
+    # halvesDown(n:int) n + halvesDown(n / 2), 0 at n <= 0: each argument a Number, converted.
+    halves = len(lib.b.methods)
+
+    def halves_down(a):
+        a.op("getlocal1").op("pushbyte", 0).op("ifgt", "rec").op("pushbyte", 0).op("returnvalue")
+        a.label("rec").op("getlocal1").op("getlocal0").op("getlocal1").op("pushbyte", 2).op("divide")
+        a.op("callstatic", halves, 1).op("add").op("returnvalue")
+
+    assert f("halvesDown", ["int"], max_stack=4, build=halves_down) == halves
+    # The same by name (callproperty); and once more with a call of n - 1 whose result is dropped
+    # (callpropvoid) before the one whose result is added.
+    def by_name(name, dropping):
+        def build(a):
+            a.op("getlocal0").op("pushscope")
+            a.op("getlocal1").op("pushbyte", 0).op("ifgt", "rec").op("pushbyte", 0).op("returnvalue")
+            a.label("rec").op("getlocal1")
+            if dropping:
+                a.op("findpropstrict", name).op("getlocal1").op("decrement_i").op("callpropvoid", name, 1)
+            a.op("findpropstrict", name).op("getlocal1").op("decrement_i").op("callproperty", name, 1)
+            a.op("add").op("returnvalue")
+        f(name, ["int"], max_scope=1, max_stack=4, build=build)
+
+    by_name("sumsDownByName", False)
+    by_name("sumsDownAfterADroppedCall", True)
+    # throwsBelow(n:int) throws "below" at n <= 0, else answers throwsBelow(n - 1); catchesFromBelow(n)
+    # answers what throwsBelow(n) threw.
+    below = len(lib.b.methods)
+
+    def throws_below(a):
+        a.op("getlocal1").op("pushbyte", 0).op("ifgt", "rec").op("pushstring", "below").op("throw")
+        a.label("rec").op("getlocal0").op("getlocal1").op("decrement_i").op("callstatic", below, 1)
+        a.op("returnvalue")
+
+    assert f("throwsBelow", ["int"], max_stack=3, build=throws_below) == below
+    f("catchesFromBelow", [None], max_stack=3, handlers=[("s", "e", "h")],
+      build=lambda a: a.label("s").op("getlocal0").op("getlocal1").op("callstatic", below, 1).label("e")
+      .op("returnvalue").label("h").op("returnvalue"))
+    # holdsAcross(n:int) makes the string "v" + n, calls holdsAcross(n - 1) unless n <= 0, then answers
+    # the string followed by that: "v2v1v0" for 2, each made string held by its frame's register alone.
+    holds = len(lib.b.methods)
+
+    def holds_across(a):
+        a.op("pushstring", "v").op("getlocal1").op("add").op("setlocal2")
+        a.op("getlocal1").op("pushbyte", 0).op("ifgt", "rec").op("pushstring", "").op("jump", "join")
+        a.label("rec").op("getlocal0").op("getlocal1").op("decrement_i").op("callstatic", holds, 1)
+        a.label("join").op("getlocal2").op("swap").op("add").op("returnvalue")
+
+    assert f("holdsAcross", ["int"], locals_=3, max_stack=4, build=holds_across) == holds
+
+
 def trace_bodies(lib):
     f = lib.function
 
@@ -418,6 +482,7 @@ def interpreter_library():
     name_bodies(lib)
     bench_bodies(lib)
     fused_bodies(lib)
+    recursion_bodies(lib)
     return lib.finish()
 
 
