@@ -64,7 +64,8 @@ struct SQLCell {
 
 // The statement's database lock, held while one row's cells are read and
 // used: each value is then read without taking the lock again (the
-// engine's column calls take it once each).
+// engine's column calls take it once each). A handle opened without the
+// engine's mutex (its owner serialises every use) has none to take.
 class RowLock {
 public:
     explicit RowLock(sqlite3_stmt* statement);

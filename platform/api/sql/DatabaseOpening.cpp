@@ -80,7 +80,8 @@ OpenOutcome openDatabase(const OpenRequest& request)
     const uint8_t* key = request.key ? request.key->data() : nullptr;
     const int32_t keyLength = request.key ? int32_t(request.key->size()) : 0;
     SqlDatabase::Failure failure;
-    std::unique_ptr<SqlDatabase> db = SqlDatabase::open(request.path, request.flags, key, keyLength, failure);
+    std::unique_ptr<SqlDatabase> db = SqlDatabase::open(request.path,
+        request.flags | (request.serialisedByOwner ? SQLITE_OPEN_NOMUTEX : 0), key, keyLength, failure);
     if (!db) {
         if (failure.code == SQLITE_CANTOPEN)
             outcome.failure = failureOf(SQLITE_CANTOPEN, 1001, "Connection closed.");

@@ -23,6 +23,11 @@ struct OpenRequest {
     std::optional<std::vector<uint8_t>> key;
     bool autoCompact = false;
     int32_t pageSize = 1024;
+    // Every use of the handle is serialised by its owner (a synchronous
+    // connection's, made in place on the thread that waits for it): the
+    // handle is opened without the engine's own per-connection mutex,
+    // which every bind, step and column read would otherwise take.
+    bool serialisedByOwner = false;
 };
 
 struct OpenOutcome {

@@ -246,6 +246,11 @@ void SQLConnectionObject::internalOpen(Atom reference, String* mode, bool autoCo
     request.key = keyBytes(key);
     request.autoCompact = autoCompact;
     request.pageSize = pageSize;
+    // A synchronous connection's operations all run in place (submit), on
+    // the thread whose script call waits for them; its statements' engine
+    // state never reaches a worker while it holds this handle's statements
+    // (SQLStatementObject::setSqlConnection, internalExecute).
+    request.serialisedByOwner = synchronous;
     submit(sqloperations::open(this, std::move(request), responder));
 }
 
@@ -426,11 +431,16 @@ void SQLConnectionObject::dispatchUpdateEvent(int code, const std::string& table
 
 void SQLConnectionObject::listStatement(const std::shared_ptr<sqlengine::StatementExecution>& execution)
 {
+    unlistStatement(execution);
+    m_statements.push_back(execution);
+}
+
+void SQLConnectionObject::unlistStatement(const std::shared_ptr<sqlengine::StatementExecution>& execution)
+{
     m_statements.erase(
         std::remove_if(m_statements.begin(), m_statements.end(),
             [&](const auto& listed) { return listed.expired() || listed.lock() == execution; }),
         m_statements.end());
-    m_statements.push_back(execution);
 }
 
 std::vector<std::shared_ptr<sqlengine::StatementExecution>> SQLConnectionObject::statements()

@@ -91,6 +91,7 @@ public:
     // to the responder's result function, or is dispatched here.
     void dispatchSQLEvent(const char* name, ScriptObject* responder = nullptr, Atom value = kUndefinedAtom);
     void listStatement(const std::shared_ptr<sqlengine::StatementExecution>& execution);
+    void unlistStatement(const std::shared_ptr<sqlengine::StatementExecution>& execution);
     // The engine state of the statements still listed.
     std::vector<std::shared_ptr<sqlengine::StatementExecution>> statements();
     // The handle an open made (player's thread), and a close's end.

@@ -314,6 +314,7 @@ public:
     {
         rebindInPlace(connection, statement, responder);
         setSynchronous();
+        m_execution = statement->execution().get();
         m_db = connection->database();
         m_watchUpdates = m_db && connection->wantsUpdates();
         m_changes.clear();

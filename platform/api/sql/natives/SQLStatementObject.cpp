@@ -147,9 +147,16 @@ void SQLStatementObject::setSqlConnection(SQLConnectionObject* connection)
 {
     if (connection == m_connection)
         return;
-    // What was prepared belongs to the other database.
-    if (!getExecuting())
+    // What was prepared belongs to the other database. A synchronous
+    // connection's is finalized here even with rows pending: its handle
+    // has no lock of its own, and the next connection may be one whose
+    // worker would step it.
+    if (!getExecuting() || (m_connection && m_connection->synchronous()))
         m_execution->finalize();
+    // The old connection's close or cancel no longer reaches this
+    // statement's engine state.
+    if (m_connection)
+        m_connection->unlistStatement(m_execution);
     storeCountedField(gc(), this, &m_connection, connection);
     if (connection)
         connection->listStatement(m_execution);
@@ -413,6 +420,16 @@ void SQLStatementObject::internalExecute(
     if (m_connection->synchronous()) {
         // Performed before this returns: nothing touches the engine state
         // in between, so the text is copied only when it is to be prepared.
+        if (m_execution.use_count() > 1) {
+            // Held also by work of a connection this statement was on
+            // before (an operation or a close or cancel not yet done on its
+            // worker): what this connection prepares goes into engine state
+            // of its own, which no worker reaches. The other is left to
+            // that work.
+            m_connection->unlistStatement(m_execution);
+            m_execution = std::make_shared<sqlengine::StatementExecution>();
+            m_connection->listStatement(m_execution);
+        }
         sqloperations::InPlaceExecutionPtr execution = std::move(m_spareExecution);
         if (!execution)
             execution = sqloperations::inPlaceExecution(this);

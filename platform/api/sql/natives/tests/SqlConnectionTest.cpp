@@ -599,6 +599,73 @@ TEST_F(SqlConnectionTest, PrefetchLeavesRowsForNext)
     EXPECT_EQ(callByDispatchId(toplevel, select, Statement::executing_get), kFalseAtom);
 }
 
+TEST_F(SqlConnectionTest, OnlyASynchronousConnectionsHandleGoesWithoutTheEnginesLock)
+{
+    // A synchronous connection serialises every use of its handle itself;
+    // an asynchronous one's is used by its worker and by the player's
+    // getters at once, and keeps the engine's lock.
+    const struct {
+        uint32_t open;
+        bool locked;
+    } cases[] = { { Connection::open, false }, { Connection::openAsync, true } };
+    for (const auto& c : cases) {
+        SQLConnectionObject* db = connection();
+        callByDispatchId(toplevel, db, c.open);
+        if (c.locked)
+            settle(db);
+        ASSERT_TRUE(db->database());
+        EXPECT_EQ(sqlite3_db_mutex(db->database()->handle()) != nullptr, c.locked) << c.open;
+    }
+}
+
+TEST_F(SqlConnectionTest, AStatementMovedBetweenConnectionsStepsOnlyItsOwnConnectionsRows)
+{
+    SQLConnectionObject* inPlace = connection();
+    callByDispatchId(toplevel, inPlace, Connection::open);
+    run(inPlace, "CREATE TABLE t (a INTEGER)");
+    run(inPlace, "INSERT INTO t VALUES (1), (2), (3), (4), (5)");
+    SQLConnectionObject* queued = connection();
+    callByDispatchId(toplevel, queued, Connection::openAsync);
+    settle(queued);
+
+    // 1. Rows left pending on the synchronous connection are dropped with
+    // the move: the other connection's worker never steps them.
+    SQLStatementObject* moved = statement(inPlace, "SELECT a FROM t");
+    callByDispatchId(toplevel, moved, Statement::execute, intToAtom(2));
+    EXPECT_EQ(rowsOf(moved)->getLength(), 2u);
+    callByDispatchId(toplevel, moved, Statement::sqlConnection_set, queued->toAtom());
+    EXPECT_EQ(callByDispatchId(toplevel, moved, Statement::executing_get), kFalseAtom);
+    EXPECT_EQ(raised([&] { callByDispatchId(toplevel, moved, Statement::next); }), 3107);
+
+    // 2. The connection a statement left no longer finalizes it: neither
+    // its close queued before the move (still behind slow work on its
+    // worker when the statement runs here) nor one queued after.
+    for (const bool closedBeforeTheMove : { true, false }) {
+        SQLConnectionObject* left = connection();
+        callByDispatchId(toplevel, left, Connection::openAsync);
+        settle(left);
+        SQLStatementObject* slow = statement(left,
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000000) "
+            "SELECT count(*) FROM c");
+        SQLStatementObject* travelling = statement(left, "SELECT a FROM t ORDER BY a");
+        callByDispatchId(toplevel, slow, Statement::execute);
+        if (closedBeforeTheMove)
+            callByDispatchId(toplevel, left, Connection::close);
+        callByDispatchId(toplevel, travelling, Statement::sqlConnection_set, inPlace->toAtom());
+        callByDispatchId(toplevel, travelling, Statement::execute, intToAtom(2));
+        EXPECT_EQ(rowsOf(travelling)->getLength(), 2u) << closedBeforeTheMove;
+        if (!closedBeforeTheMove)
+            callByDispatchId(toplevel, left, Connection::close);
+        settle(left);
+        ASSERT_EQ(callByDispatchId(toplevel, travelling, Statement::executing_get), kTrueAtom)
+            << closedBeforeTheMove;
+        callByDispatchId(toplevel, travelling, Statement::next, intToAtom(-1));
+        ArrayObject* rest = rowsOf(travelling);
+        ASSERT_EQ(rest->getLength(), 3u) << closedBeforeTheMove;
+        EXPECT_EQ(text(field(rest, 0, "a")), "3") << closedBeforeTheMove;
+    }
+}
+
 TEST_F(SqlConnectionTest, MisuseIsThrownBeforeAnythingRuns)
 {
     SQLConnectionObject* db = connection();
