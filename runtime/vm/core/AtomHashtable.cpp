@@ -116,13 +116,18 @@ void AtomHashtable::destroyArray()
     const Atom keyMask = isMarkable() ? ~Atom(1) : ~Atom(0);
     // The pairs of the tables that die next.
     VHgc::ZeroCountTable::prefetchItemsMadeBefore(old, VHgc::GC::size(old), 2);
-    for (uint32_t i = 0; i < n; i += 2) {
+    // Every pair in use has a key (a deleted one too), and the count names
+    // them all: past the last of them the rest of the array is empty, so the
+    // walk stops there instead of reading lines that hold nothing to release.
+    uint32_t left = count();
+    for (uint32_t i = 0; i < n && left != 0; i += 2) {
         const Atom key = a[i];
         const Atom value = a[i + 1];
         // A pair never used holds two zero words and nothing to release
         // (about half the pairs of a table sized for its members).
         if ((key | value) == 0)
             continue;
+        --left;
         releaseKeyOfDyingTable(key & keyMask);
         releaseAtom(value);
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "runtime/gc/GCRoot.h"
@@ -242,6 +243,85 @@ TEST_F(AtomHashtableTest, DestroyReleasesEachCountedKeyAndValueOnce)
         EXPECT_EQ(hidden->refCount(), hiddenBase);
         EXPECT_EQ(value->refCount(), valueBase);
         EXPECT_TRUE(sticky->isSticky());
+    }
+}
+
+// Destruction releases the value of every pair in use however the table
+// was filled: one key at a time through growth, in a batch, with pairs
+// deleted before it and after, and rebuilt in place. Enough keys that the
+// last pairs of the array are in use.
+TEST_F(AtomHashtableTest, DestroyReleasesTheValuesOfEveryWayOfFilling)
+{
+    constexpr int kKeys = 40;
+    std::vector<String*> values;
+    for (int i = 0; i < kKeys; ++i)
+        values.push_back(latin1("value"));
+    VHgc::GCStackMemoryRoot valuesRoot(gc(), values.data(), values.size() * sizeof(String*));
+    std::vector<Atom> keys;
+    for (int i = 0; i < kKeys; ++i)
+        keys.push_back(str(("key" + std::to_string(i)).c_str()));
+    enum class Fill { OneByOne, Batch, BatchAfterDeleted, DeletedAtTheEnd, RebuiltInPlace };
+    struct Case {
+        const char* what;
+        Fill fill;
+        uint32_t hint;
+    };
+    const auto made = uint32_t(AtomSlotView::capacityHintForMembers(kKeys));
+    const Case kCases[] = {
+        { "one by one, grown from the smallest", Fill::OneByOne, 2 },
+        { "a batch into a table made for it", Fill::Batch, made },
+        { "a batch after deleted pairs", Fill::BatchAfterDeleted, made },
+        { "pairs deleted after the batch", Fill::DeletedAtTheEnd, made },
+        { "rebuilt in place over deleted pairs", Fill::RebuiltInPlace, 16 },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> base;
+        for (String* v : values)
+            base.push_back(v->refCount());
+        std::vector<Atom> pairs;
+        for (int i = 0; i < kKeys; ++i) {
+            pairs.push_back(keys[size_t(i)]);
+            pairs.push_back(values[size_t(i)]->toAtom());
+        }
+        {
+            TableScope s;
+            VHgc::GCRoot root(gc(), &s.table, sizeof(s.table));
+            s.table.init(gc(), c.hint, true);
+            switch (c.fill) {
+            case Fill::OneByOne:
+                for (size_t i = 0; i < pairs.size(); i += 2)
+                    s.table.add(pairs[i], pairs[i + 1], nullptr);
+                break;
+            case Fill::Batch:
+                s.table.addPairs(pairs.data(), kKeys, nullptr);
+                break;
+            case Fill::BatchAfterDeleted:
+                s.table.add(str("gone"), values[0]->toAtom(), nullptr);
+                s.table.remove(str("gone"));
+                s.table.addPairs(pairs.data(), kKeys, nullptr);
+                break;
+            case Fill::DeletedAtTheEnd:
+                s.table.addPairs(pairs.data(), kKeys, nullptr);
+                for (int i = 0; i < kKeys; i += 3)
+                    s.table.remove(keys[size_t(i)]);
+                // The removed values are released now, the rest at the end.
+                for (int i = 0; i < kKeys; i += 3)
+                    EXPECT_EQ(values[size_t(i)]->refCount(), base[size_t(i)]) << i;
+                break;
+            case Fill::RebuiltInPlace:
+                // Removals at the threshold make each growth a rehash at
+                // the same size until the live keys need more.
+                for (int i = 0; i < kKeys; ++i) {
+                    s.table.add(keys[size_t(i)], values[size_t(i)]->toAtom(), nullptr);
+                    if (i % 2)
+                        s.table.remove(keys[size_t(i - 1)]);
+                }
+                break;
+            }
+        }
+        for (int i = 0; i < kKeys; ++i)
+            EXPECT_EQ(values[size_t(i)]->refCount(), base[size_t(i)]) << i;
     }
 }
 
