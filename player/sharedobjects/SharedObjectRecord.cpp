@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/ios/CTFileManager.h"
+#include "player/core/CorePlayer.h"
 #include "player/sharedobjects/BigEndianWriter.h"
 #include "player/sharedobjects/MediaServerConnection.h"
 #include "player/sharedobjects/SharedObjectFile.h"

@@ -22,10 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerSharedObjectList.h"
 #include "player/sharedobjects/SharedObjectStore.h"
 
 class CTFileManager;
+class CorePlayer;
 class LegacyScriptObject;
 class SecurityContext;
 struct LegacyNativeCall;
@@ -225,7 +226,7 @@ private:
     bool m_changesToSend = false;
 };
 
-class SharedObjectList final : public CorePlayer::SharedObjectList {
+class SharedObjectList final : public PlayerSharedObjectList {
 public:
     // With a file manager of its own, or the caller's (which outlives it).
     explicit SharedObjectList(CorePlayer* player);

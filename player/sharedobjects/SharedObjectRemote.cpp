@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "player/core/CorePlayer.h"
 #include "player/sharedobjects/BigEndianWriter.h"
 #include "player/sharedobjects/MediaServerConnection.h"
 #include "player/sharedobjects/SharedObjectFile.h"
