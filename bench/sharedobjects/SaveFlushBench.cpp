@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/ios/CTFileManager.h"
-#include "runtime/builtins/sharedobjects/BigEndianWriter.h"
-#include "runtime/builtins/sharedobjects/SharedObjectRecord.h"
+#include "player/sharedobjects/BigEndianWriter.h"
+#include "player/sharedobjects/SharedObjectRecord.h"
 
 namespace {
 

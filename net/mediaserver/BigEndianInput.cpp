@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "gen/errors/ErrorIds.h"
-#include "runtime/builtins/sharedobjects/BigEndianWriter.h"
+#include "player/sharedobjects/BigEndianWriter.h"
 
 namespace tvmplus {
 

@@ -1,7 +1,7 @@
 // net/mediaserver/BigEndianOutput.cpp
 #include "net/mediaserver/BigEndianOutput.h"
 
-#include "runtime/builtins/sharedobjects/BigEndianWriter.h"
+#include "player/sharedobjects/BigEndianWriter.h"
 
 namespace tvmplus {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "runtime/builtins/sharedobjects/SharedObjectRecord.h"
+#include "player/sharedobjects/SharedObjectRecord.h"
 
 namespace tvmplus {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/builtins/sharedobjects/MediaServerConnection.h"
+#include "player/sharedobjects/MediaServerConnection.h"
 
 namespace tvmplus {
 

@@ -18,7 +18,7 @@
 #include "net/mediaserver/BigEndianInput.h"
 #include "net/mediaserver/PlayerZmf3Codec.h"
 #include "net/mediaserver/Zmf0ScriptReader.h"
-#include "runtime/builtins/sharedobjects/Zmf0Writer.h"
+#include "player/sharedobjects/Zmf0Writer.h"
 
 namespace tvmplus {
 

@@ -21,7 +21,7 @@
 #include "net/mediaserver/BigEndianOutput.h"
 #include "net/mediaserver/PlayerZmf3Codec.h"
 #include "net/mediaserver/Zmf0ScriptWriter.h"
-#include "runtime/builtins/sharedobjects/Zmf0Writer.h"
+#include "player/sharedobjects/Zmf0Writer.h"
 
 namespace tvmplus {
 

@@ -5,12 +5,12 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "net/mediaserver/ZmfPlayerHooks.h"
+#include "player/sharedobjects/BigEndianWriter.h"
 #include "runtime/builtins/bytes/ObjectEncodingClass.h"
 #include "runtime/builtins/bytes/SerialisedMembers.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/DateObject.h"
 #include "runtime/builtins/classes/FunctionObject.h"
-#include "runtime/builtins/sharedobjects/BigEndianWriter.h"
 #include "runtime/vm/core/HeapHashtable.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"

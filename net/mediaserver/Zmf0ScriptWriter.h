@@ -17,8 +17,8 @@
 #include <cstdint>
 
 #include "net/mediaserver/ZmfPlayerHooks.h"
+#include "player/sharedobjects/Zmf0Marker.h"
 #include "runtime/builtins/bytes/ObjectStreamHandles.h"
-#include "runtime/builtins/sharedobjects/Zmf0Marker.h"
 #include "runtime/vm/core/AtomList.h"
 
 namespace tvmplus {

@@ -11,7 +11,7 @@
 #include <new>
 #include <utility>
 
-#include "runtime/builtins/sharedobjects/Zmf0Writer.h"
+#include "player/sharedobjects/Zmf0Writer.h"
 
 namespace VHgc {
 class GC;

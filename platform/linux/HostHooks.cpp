@@ -53,6 +53,7 @@
 #include "player/display/natives/DisplayObjectObject.h"
 #include "player/input/StageVideoHooks.h"
 #include "player/platformlib/ScriptSupport.h"
+#include "player/sharedobjects/natives/SharedObjectClass.h"
 #include "render/3d/core/S3tcCompressor.h"
 #include "render/3d/gl/Context3DForView.h"
 #include "render/3d/kgal/KGALTranslator.h"
@@ -71,7 +72,6 @@
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/surfaces/DisplayContexts.h"
 #include "render/software/surfaces/cached/CachedSurfaceEntry.h"
-#include "runtime/builtins/sharedobjects/natives/SharedObjectClass.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
 #include "runtime/workers/player/WorkerPlayerRun.h"
 #include "text/classic/FieldDrawing.h"
@@ -362,7 +362,7 @@ const HostHook kHooks[] = {
     { "PlayerLifecycleListener::install", "platform/ios/app", &PlayerLifecycleListener::install },
     // The SQL API's databases read and write their pages through the codec.
     { "CodecVfs::install", "platform/api/sql", &installSqlCodec },
-    { "registerBackupExclusionQuery", "runtime/builtins/sharedobjects/natives", &installBackupExclusion },
+    { "registerBackupExclusionQuery", "player/sharedobjects/natives", &installBackupExclusion },
     { "setStaticExtensionSymbols", "platform/api/extensions/host", &installExtensionSymbols },
     // Socket policy files are fetched over the player's TCP client.
     { "PolicySocketConnector::install", "net/access/security/sockets", &PolicySocketConnector::install },

@@ -40,6 +40,7 @@
 #include "net/access/NetworkDetector.h"
 #include "net/access/URLStreamConsumer.h"
 #include "player/core/PlacedTimelines.h"
+#include "player/core/PlayerSharedObjectList.h"
 #include "player/display/DisplayGeometry.h"
 
 #include <array>
@@ -1045,17 +1046,8 @@ public:
     // Stops the movie clock (resume work, frame timer, run summary, sounds)
     // when it runs, and always clears the run statistics.
     void stopMovieClock();
-    // The shared-object records of the player, kept by the shared-object
-    // subsystem: the reset flushes them and then destroys them.
-    class SharedObjectList {
-    public:
-        virtual ~SharedObjectList() = default;
-        // May throw a script error (ScriptException).
-        virtual void flushAll() = 0;
-        virtual void destroyAll() = 0;
-        // The per-frame pass (flags 2); may throw a script error.
-        virtual void service(uint32_t /*flags*/) { }
-    };
+    // The shared-object records of the player (player/core/PlayerSharedObjectList.h).
+    using SharedObjectList = PlayerSharedObjectList;
     void setSharedObjectList(SharedObjectList* list) { m_sharedObjects = list; }
     SharedObjectList* sharedObjectList() const { return m_sharedObjects; }
     // The shared-object subsystem's own list, which the player deletes when

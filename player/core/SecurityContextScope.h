@@ -11,18 +11,16 @@
 #pragma once
 
 #include "net/access/SecurityContext.h"
-#include "player/core/CorePlayer.h"
 
+class CorePlayer;
+
+// player/core/SecurityContextScope.cpp: out of line, so that the scope's
+// many users need not read the player's class (the setter it calls is out
+// of line already).
 class SecurityContextScope {
 public:
-    SecurityContextScope(CorePlayer* player, SecurityContext* context)
-        : m_player(player)
-        , m_saved(player->currentSecurityContext())
-    {
-        if (context && !(context->isProvisional() && m_saved))
-            player->setCurrentSecurityContext(context);
-    }
-    ~SecurityContextScope() { m_player->setCurrentSecurityContext(m_saved); }
+    SecurityContextScope(CorePlayer* player, SecurityContext* context);
+    ~SecurityContextScope();
     SecurityContextScope(const SecurityContextScope&) = delete;
     SecurityContextScope& operator=(const SecurityContextScope&) = delete;
 
@@ -31,15 +29,11 @@ private:
     SecurityContext* m_saved;
 };
 
+// player/core/SecurityContextScope.cpp
 class NullSecurityContextScope {
 public:
-    explicit NullSecurityContextScope(CorePlayer* player)
-        : m_player(player)
-        , m_saved(player->currentSecurityContext())
-    {
-        player->setCurrentSecurityContext(nullptr);
-    }
-    ~NullSecurityContextScope() { m_player->setCurrentSecurityContext(m_saved); }
+    explicit NullSecurityContextScope(CorePlayer* player);
+    ~NullSecurityContextScope();
     NullSecurityContextScope(const NullSecurityContextScope&) = delete;
     NullSecurityContextScope& operator=(const NullSecurityContextScope&) = delete;
 

@@ -4,10 +4,11 @@
 // transform under its parent's, and the player of its render target.
 #pragma once
 
-#include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+
+class CorePlayer;
 
 // The node's state under the one its parent hands it.
 inline TransformState nodeStateUnder(const SObject* node, const TransformState& parent)
@@ -28,13 +29,6 @@ inline CorePlayer* nodePlayer(const SObject* node)
 {
     RenderTarget* target = node->renderTarget();
     return target ? target->player() : nullptr;
-}
-
-// Whether the node's player stopped (a render pass ends there).
-inline bool aborted(const SObject* node)
-{
-    CorePlayer* player = nodePlayer(node);
-    return player && player->abortFlag();
 }
 
 // m carried up through the matrices of node's ancestors and then its

@@ -15,6 +15,7 @@
 #include "player/display/FilterListHooks.h"
 #include "player/display/GPUNodeHooks.h"
 #include "player/display/NodeState.h"
+#include "player/display/RenderPassStop.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/Scale9Mapping.h"

@@ -7,24 +7,19 @@
 // Without a recording session it costs a null test.
 #pragma once
 
-#include "player/core/CorePlayer.h"
 #include "runtime/gc/TelemetrySpan.h"
 
 #include <cstdint>
-#include <string>
 
+class CorePlayer;
+
+// player/input/InputSpan.cpp: out of line (once an input entry point), so
+// that the views' input files need not read the player's class.
 class InputSpan {
 public:
     // text: the span's value (the gesture's type), or none.
-    InputSpan(const CorePlayer* player, const char* name, const char* text = nullptr)
-        : m_span(CorePlayer::telemetryOf(player), name, text)
-    {
-    }
-    InputSpan(const CorePlayer* player, const char* name, uint32_t value)
-        : m_span(CorePlayer::telemetryOf(player), name,
-            VHgc::isRecording(CorePlayer::telemetryOf(player)) ? std::to_string(value).c_str() : nullptr)
-    {
-    }
+    InputSpan(const CorePlayer* player, const char* name, const char* text = nullptr);
+    InputSpan(const CorePlayer* player, const char* name, uint32_t value);
 
 private:
     VHgc::TelemetryTextSpan m_span;

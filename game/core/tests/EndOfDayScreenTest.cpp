@@ -7,7 +7,7 @@
 // killed at each of its write steps.
 #include "game/core/tests/DayEndFixture.h"
 #include "platform/ios/ProcessorCount.h"
-#include "runtime/builtins/sharedobjects/SharedObjectFile.h"
+#include "player/sharedobjects/SharedObjectFile.h"
 
 #include <csignal>
 #include <filesystem>

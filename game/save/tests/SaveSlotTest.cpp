@@ -5,7 +5,7 @@
 #include "game/save/FlushOutcome.h"
 #include "game/save/SlotKeys.h"
 #include "game/save/tests/SaveFixture.h"
-#include "runtime/builtins/sharedobjects/SharedObjectFile.h"
+#include "player/sharedobjects/SharedObjectFile.h"
 
 #include <algorithm>
 #include <span>

@@ -18,7 +18,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
 #include "player/core/base/VexaString.h"
-#include "runtime/builtins/sharedobjects/Zmf0Writer.h"
+#include "player/sharedobjects/Zmf0Writer.h"
 #include "runtime/gc/SystemAlloc.h"
 
 #include <algorithm>

@@ -26,7 +26,7 @@
 #include "player/core/SecurityContextScope.h"
 #include "player/core/base/VexaString.h"
 #include "player/core/platform/LogFiles.h"
-#include "runtime/builtins/sharedobjects/Zmf0Writer.h"
+#include "player/sharedobjects/Zmf0Writer.h"
 #include "runtime/gc/SystemAlloc.h"
 
 #include <atomic>

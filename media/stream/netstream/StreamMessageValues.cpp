@@ -4,7 +4,7 @@
 #include "media/stream/netstream/NetStream.h"
 #include "net/mediaserver/ZmfReaderHandle.h"
 #include "player/core/CorePlayer.h"
-#include "runtime/builtins/sharedobjects/Zmf0Writer.h"
+#include "player/sharedobjects/Zmf0Writer.h"
 #include "runtime/gc/SystemAlloc.h"
 
 #include <memory>

@@ -13,7 +13,7 @@
 
 #include "net/mediaserver/Zmf0ScriptReader.h"
 #include "net/mediaserver/Zmf0ScriptWriter.h"
-#include "runtime/builtins/sharedobjects/BigEndianWriter.h"
+#include "player/sharedobjects/BigEndianWriter.h"
 #include "runtime/builtins/tests/LibraryHost.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "player/core/PlayerNetworkServices.h"
 #include "player/core/SecurityContextScope.h"
 #include "player/core/legacy/StringRep16.h"
-#include "runtime/builtins/sharedobjects/Zmf0Writer.h"
+#include "player/sharedobjects/Zmf0Writer.h"
 #include "runtime/gc/SystemAlloc.h"
 
 #include <atomic>

@@ -18,7 +18,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerNetworkServices.h"
 #include "player/core/legacy/StringRep16.h"
-#include "runtime/builtins/sharedobjects/Zmf0Writer.h"
+#include "player/sharedobjects/Zmf0Writer.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/SystemAlloc.h"
 

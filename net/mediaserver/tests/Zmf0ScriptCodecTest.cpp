@@ -8,10 +8,10 @@
 
 #include "net/mediaserver/Zmf0ScriptReader.h"
 #include "net/mediaserver/Zmf0ScriptWriter.h"
+#include "player/sharedobjects/BigEndianWriter.h"
 #include "runtime/builtins/bytes/tests/SerialisationTestSupport.h"
 #include "runtime/builtins/classes/DateClass.h"
 #include "runtime/builtins/classes/DateObject.h"
-#include "runtime/builtins/sharedobjects/BigEndianWriter.h"
 #include "runtime/builtins/tests/ScopedTimeZone.h"
 
 namespace tvmplus::serialisation_test {

@@ -9,8 +9,8 @@
 #include "player/core/SecurityContextScope.h"
 #include "player/core/base/VexaString.h"
 #include "player/core/net/URLRequest.h"
-#include "runtime/builtins/sharedobjects/BigEndianWriter.h"
-#include "runtime/builtins/sharedobjects/Zmf0Writer.h"
+#include "player/sharedobjects/BigEndianWriter.h"
+#include "player/sharedobjects/Zmf0Writer.h"
 #include "runtime/gc/SystemAlloc.h"
 
 #include <cctype>

@@ -5,7 +5,6 @@
 #include "platform/api/files/FileObject.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/IOSDirectoryEnumerator.h"
-#include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/events/natives/ListenerErrors.h"
 #include "runtime/builtins/classes/ArrayClass.h"

@@ -3,6 +3,7 @@
 #include "legacy/objects/ActionContext.h"
 #include "net/access/SecurityContext.h"
 #include "net/access/security/SecurityContextTable.h"
+#include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
 
 #include <algorithm>

@@ -21,8 +21,8 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/sharedobjects/BigEndianWriter.h"
 #include "runtime/builtins/bytes/ByteArrayStream.h"
-#include "runtime/builtins/sharedobjects/BigEndianWriter.h"
 
 namespace tvmplus {
 

@@ -13,6 +13,7 @@
 #include "player/events/natives/EventClassNumbers.h"
 #include "player/events/natives/EventDispatcherObject.h"
 #include "player/events/natives/ListenerErrors.h"
+#include "player/events/natives/ScriptRunStart.h"
 #include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/gc/TelemetrySpan.h"
 #include "runtime/vm/core/AtomList.h"

@@ -8,7 +8,6 @@
 // frame.
 #pragma once
 
-#include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/exec/ExceptionFrame.h"
@@ -28,15 +27,6 @@ template <class Work> void reportingListenerErrors(PlayerTvmCore* core, ScriptOb
             throw;
         core->reportUncaughtError(e.exception(), origin);
     }
-}
-
-// A listener is about to run: outside legacy actions, the player's script
-// time starts over from it.
-inline void noteScriptRunStart(PlayerTvmCore* core)
-{
-    CorePlayer* player = core ? core->player() : nullptr;
-    if (player && player->actionFrameNesting() == 0)
-        player->setScriptRunStartTime(core->elapsedMillis());
 }
 
 } // namespace tvmplus

@@ -23,8 +23,8 @@
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/events/tests/EventsFixture.h"
+#include "player/sharedobjects/SharedObjectRecord.h"
 #include "runtime/builtins/classes/ArrayObject.h"
-#include "runtime/builtins/sharedobjects/SharedObjectRecord.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/ObjectCreators.h"
 

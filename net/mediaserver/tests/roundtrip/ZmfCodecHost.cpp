@@ -26,10 +26,10 @@
 #include "net/mediaserver/Zmf0ScriptReader.h"
 #include "net/mediaserver/Zmf0ScriptWriter.h"
 #include "player/core/CorePlayer.h"
+#include "player/sharedobjects/BigEndianWriter.h"
+#include "player/sharedobjects/Zmf0Writer.h"
 #include "runtime/builtins/bytes/Zmf3Reader.h"
 #include "runtime/builtins/bytes/Zmf3Writer.h"
-#include "runtime/builtins/sharedobjects/BigEndianWriter.h"
-#include "runtime/builtins/sharedobjects/Zmf0Writer.h"
 #include "runtime/builtins/tests/LibraryHost.h"
 #include "runtime/gc/GCEnterScope.h"
 

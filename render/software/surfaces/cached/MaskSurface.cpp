@@ -1,7 +1,6 @@
 // render/software/surfaces/cached/MaskSurface.cpp
 #include "render/software/surfaces/cached/MaskSurface.h"
 
-#include "player/core/CorePlayer.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/NodeState.h"
 #include "player/display/RenderTarget.h"

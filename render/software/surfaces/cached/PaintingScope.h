@@ -6,7 +6,6 @@
 // and the content version the painting rules depend on.
 #pragma once
 
-#include "player/core/CorePlayer.h"
 #include "player/display/DisplayGeometry.h"
 #include "player/display/RenderTarget.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
@@ -37,11 +36,9 @@ inline void touch(RenderTargetCacheItem* item)
 }
 
 // The content version in force for the target (the newest without a
-// player).
-inline int contentVersionOf(const RenderTarget* target)
-{
-    return target->player() ? target->player()->currentQMVVersion() : 43;
-}
+// player). In SurfacePainting.cpp: the player's answer is out of line
+// already, and those who paint need not read the player's class.
+int contentVersionOf(const RenderTarget* target);
 
 // Where the content sits inside a surface pixel under the node's matrix m
 // (raster units, 0 to scale - 1 on each axis): the translation onto the

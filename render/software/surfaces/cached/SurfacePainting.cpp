@@ -32,6 +32,11 @@
 #include <algorithm>
 #include <memory>
 
+int contentVersionOf(const RenderTarget* target)
+{
+    return target->player() ? target->player()->currentQMVVersion() : 43;
+}
+
 namespace {
 
 VHgc::TelemetrySession* telemetryOf(RenderTarget* target)
