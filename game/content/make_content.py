@@ -23,7 +23,7 @@ holders (its children cell may name the frames some of them are shown on)
 and its labels come from a file; its jumps are checked against those
 labels. A row whose
 stops cell is written:<frames> declares its constructor and a frameN method a
-frame named, whose bodies game/art writes. Each file is
+frame named, whose bodies game/symbols writes. Each file is
 rewritten only when its content changes. On a fault in a table it prints
 "FILE:LINE: message" and exits 1.
 """
@@ -219,7 +219,7 @@ def parse_row(fields, folder="."):
     stop_frames = []
     written = []
     if stops.startswith("written:"):
-        # Frame scripts written by hand in game/art: the class declares its
+        # Frame scripts written by hand in game/symbols: the class declares its
         # constructor and a frameN method for each frame named.
         for item in stops[len("written:"):].split(","):
             if not item.isdigit() or not 1 <= int(item) <= frames:
@@ -932,8 +932,8 @@ def bodies(rows, bitmaps):
         "// Written by game/content/make_content.py from symbols.tsv; edit the table, not this file.",
         "// The constructors of the art classes whose timelines stop (a stop on each such frame) and of",
         "// the bitmaps.",
-        '#include "game/art/BitmapSymbols.h"',
-        '#include "game/art/TimelineStops.h"',
+        '#include "game/symbols/BitmapSymbols.h"',
+        '#include "game/symbols/TimelineStops.h"',
     ]
     rows = [row for row in rows if "sound" not in row]
     for row in rows:

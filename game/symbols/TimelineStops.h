@@ -1,4 +1,4 @@
-// game/art/TimelineStops.h: what the generated constructors of the art
+// game/symbols/TimelineStops.h: what the generated constructors of the art
 // classes call (gen/content/ParlourartBodies.cpp, from symbols.tsv).
 #pragma once
 

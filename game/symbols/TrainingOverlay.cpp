@@ -1,4 +1,4 @@
-// game/art/TrainingOverlay.cpp: the tutorial overlay's frame scripts. Frame
+// game/symbols/TrainingOverlay.cpp: the tutorial overlay's frame scripts. Frame
 // 1 stops the timeline; frames 16, 18, 23 and 33 set the two points of the
 // drag their step asks for (the cookie into the oven, the cookie onto a
 // plate, the darid onto the cookies, the ticket to serving) on the drag

@@ -1,5 +1,5 @@
-// game/art/BitmapSymbols.cpp: the base constructor of a bitmap class.
-#include "game/art/BitmapSymbols.h"
+// game/symbols/BitmapSymbols.cpp: the base constructor of a bitmap class.
+#include "game/symbols/BitmapSymbols.h"
 
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "runtime/vm/core/Atom.h"

@@ -1,6 +1,6 @@
-// game/art/TimelineStops.cpp: stops on an art class's frames, as frame
+// game/symbols/TimelineStops.cpp: stops on an art class's frames, as frame
 // scripts: the clip's own bound `stop` is the script of each frame.
-#include "game/art/TimelineStops.h"
+#include "game/symbols/TimelineStops.h"
 
 #include "gen/platform/MovieClip.h"
 #include "player/display/natives/MovieClipObject.h"

@@ -1,4 +1,4 @@
-// game/art/BitmapSymbols.h: what the generated constructors of the art
+// game/symbols/BitmapSymbols.h: what the generated constructors of the art
 // library's bitmap classes call (gen/content/ParlourartBodies.cpp).
 #pragma once
 
