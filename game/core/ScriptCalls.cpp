@@ -3,11 +3,17 @@
 
 #include "gen/errors/ErrorIds.h"
 #include "player/core/vm/PackageFunctions.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerToplevel.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/gc/GCCallback.h"
 #include "runtime/vm/core/Binding.h"
+#include "runtime/vm/core/CodeContext.h"
 #include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/DomainEnv.h"
+#include "runtime/vm/core/HeapHashtable.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -60,20 +66,22 @@ String* internedName(TvmCore* core, std::string_view value)
 //  2. the core asking is the one it was interned into: the cache holds a
 //     counted reference to that core's empty string (the stamp), so no later
 //     core can have the same one, and
-//  3. that core's collector has not swept since: the intern table is weak,
-//     and a name the marking did not reach leaves it then and may be freed,
-//     so the cache forgets everything, the stamp too, before each sweep; the
-//     next use makes a new one. Reaps need nothing: the table's own counted
-//     reference keeps its names out of them.
+//  3. its name lives: the intern table is weak, and a name the marking did
+//     not reach leaves it at the sweep and may be freed, so before each
+//     sweep the cache forgets every entry whose name the marking did not
+//     reach (the names it reached stay interned). Reaps need nothing: the
+//     table's own counted reference keeps its names out of them.
 // A collector destroyed under the cache detaches its callback, which the next
 // use sees. One cache a thread, since a core is used by one thread.
 //
 // The same cache keeps the bindings those names found on a class: a resolved
 // class's bindings never change (dropped under memory pressure, they are
-// rebuilt the same), so the binding of a name on it is found once. Classes
-// and names both live until a sweep, which empties these entries as well, so
-// a class or a name made later at a freed one's address never meets an old
-// entry. Ambiguous names are not kept: each lookup raises as the VM does.
+// rebuilt the same), so the binding of a name on it is found once. An entry
+// of a class or a name the marking did not reach is forgotten before the
+// sweep, as above, so a class or a name made later at a freed one's address
+// never meets an old entry; the others answer on, so what a screen change
+// asks for once a day is not looked up afresh after every collection.
+// Ambiguous names are not kept: each lookup raises as the VM does.
 class NameCache : public VHgc::GCCallback {
 public:
     static NameCache& of(TvmCore* core)
@@ -84,6 +92,14 @@ public:
         return *cache;
     }
     static String* name(TvmCore* core, std::string_view value) { return of(core).find(core, value); }
+
+    static constexpr size_t kDefinitionBits = 8;
+    struct DefinitionEntry {
+        const PlayerToplevel* toplevel = nullptr;
+        const String* name = nullptr;
+        uint32_t scripts = 0;
+        Atom value = kUndefinedAtom;
+    };
 
     explicit NameCache(TvmCore* core)
         : VHgc::GCCallback(core->gc())
@@ -98,13 +114,28 @@ public:
             releaseCounted(m_stamp);
     }
 
+    // The marking is over: what it reached lives through this sweep, and
+    // an entry whose objects all live answers as before; every other entry
+    // is forgotten before anything it names can be freed. (What is not in
+    // this collector's heap is no sweep's to free.)
     void presweep() override
     {
-        m_entries.fill({});
-        m_bindings.fill({});
-        if (m_stamp)
-            releaseCounted(m_stamp);
-        m_stamp = nullptr;
+        VHgc::GC* collector = gc();
+        const auto lives = [collector](const void* object) {
+            const void* start = object ? collector->findObjectBeginning(object) : nullptr;
+            return !start || (start == object && VHgc::GC::isMarked(object));
+        };
+        for (Entry& entry : m_entries)
+            if (entry.name && !lives(entry.name))
+                entry = {};
+        for (BindingEntry& entry : m_bindings)
+            if (entry.traits && !(lives(entry.traits) && lives(entry.name) && lives(entry.ns)))
+                entry = {};
+        for (DefinitionEntry& entry : m_definitions)
+            if (entry.toplevel
+                && !(lives(entry.toplevel) && lives(entry.name)
+                    && lives(atomPointer<ScriptObject>(entry.value))))
+                entry = {};
     }
 
     // The binding of the public name on traits, as toplevel's getBinding
@@ -121,13 +152,57 @@ public:
         if (entry.traits == traits && entry.name == key && entry.ns == ns)
             return entry.binding;
         const Binding b = toplevel->getBinding(traits, &multiname);
-        // A lookup that collected has emptied the cache: nothing is kept.
         if (m_stamp && b != kBindingAmbiguous)
             entry = BindingEntry { traits, key, ns, b };
         return b;
     }
 
+    // The class an interned qualified name finds for toplevel, as
+    // getDefinitionByName finds it; a name that finds no class (a function,
+    // a variable, nothing) is looked up each time. A class is a constant of
+    // the script that defines it, and that script stays the one the name
+    // finds while no other script joins the toplevel's domain: the entry
+    // keeps the domain's script count and answers only while it is the same
+    // (and, as every entry, while what it names lives). A first lookup runs
+    // the defining script's initialiser; once it has run, asking again does
+    // nothing but find the class, which is what the entry skips. That script
+    // may do anything a script does, even end the collector under this
+    // cache, so the entry is found again afterwards in the cache then
+    // current.
+    static Atom definition(TvmCore* core, PlayerToplevel* toplevel, String* name)
+    {
+        const uint32_t scripts = scriptCount(toplevel);
+        if (const DefinitionEntry& entry = of(core).definitionEntry(toplevel, name);
+            entry.toplevel == toplevel && entry.name == name && entry.scripts == scripts)
+            return entry.value;
+        const Atom found = PackageFunctions::getDefinitionByName(toplevel, name);
+        NameCache& cache = of(core);
+        if (cache.m_stamp && isClass(found) && scriptCount(toplevel) == scripts)
+            cache.definitionEntry(toplevel, name) = DefinitionEntry { toplevel, name, scripts, found };
+        return found;
+    }
+
 private:
+    DefinitionEntry& definitionEntry(const PlayerToplevel* toplevel, const String* name)
+    {
+        const uintptr_t mix
+            = reinterpret_cast<uintptr_t>(toplevel) ^ (reinterpret_cast<uintptr_t>(name) << 7);
+        return m_definitions[(mix * 0x9E3779B97F4A7C15ull) >> (64 - kDefinitionBits)];
+    }
+
+    static uint32_t scriptCount(PlayerToplevel* toplevel)
+    {
+        const CodeContext* context = toplevel->codeContext();
+        const DomainEnv* env = context ? context->domainEnv() : nullptr;
+        return env && env->scriptEnvs() ? env->scriptEnvs()->table().count() : 0;
+    }
+
+    static bool isClass(Atom value)
+    {
+        return atomIsObject(value) && !atomIsNull(value)
+            && dynamic_cast<ClassClosure*>(atomPointer<ScriptObject>(value)) != nullptr;
+    }
+
     // The entry keeps a copy of the text, which it compares on the line it
     // already loaded rather than reading the name's object; longer names are
     // not kept.
@@ -153,7 +228,6 @@ private:
             && std::memcmp(entry.copy, value.data(), value.size()) == 0)
             return entry.name;
         String* name = internedName(core, value);
-        // Interning may have collected: after a sweep nothing is kept.
         if (m_stamp && value.data() && value.size() <= kKeptLength) {
             entry.text = value.data();
             entry.name = name;
@@ -174,6 +248,7 @@ private:
     String* m_stamp;
     std::array<Entry, size_t(1) << kEntryBits> m_entries {};
     std::array<BindingEntry, size_t(1) << kBindingBits> m_bindings {};
+    std::array<DefinitionEntry, size_t(1) << kDefinitionBits> m_definitions {};
 };
 
 String* name(TvmCore* core, std::string_view value)
@@ -318,12 +393,19 @@ Atom call(Toplevel* toplevel, Atom object, std::string_view member, std::initial
 
 Atom definition(Toplevel* toplevel, std::string_view qualifiedName)
 {
-    return PackageFunctions::getDefinitionByName(toplevel, name(toplevel->core(), qualifiedName));
+    TvmCore* core = toplevel->core();
+    return NameCache::definition(core, static_cast<PlayerToplevel*>(toplevel), name(core, qualifiedName));
 }
 
+// A name made at run time is interned first, so that the same text finds
+// the same entry; a null name is the lookup's own error.
 Atom definition(Toplevel* toplevel, String* qualifiedName)
 {
-    return PackageFunctions::getDefinitionByName(toplevel, qualifiedName);
+    if (!qualifiedName)
+        return PackageFunctions::getDefinitionByName(toplevel, qualifiedName);
+    TvmCore* core = toplevel->core();
+    return NameCache::definition(
+        core, static_cast<PlayerToplevel*>(toplevel), core->internString(qualifiedName));
 }
 
 Atom construct(Atom cls, std::initializer_list<Atom> args)

@@ -5,12 +5,14 @@
 #include "game/core/ScriptCalls.h"
 #include "game/progress/BadgeParts.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/Challenge.h"
 #include "gen/game/ChallengeManager.h"
 #include "gen/game/GameMembers.h"
 #include "player/events/natives/EventObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -101,16 +103,34 @@ ArrayObject* ChallengeManager_getStickersForPage(ScriptObject* self, double p_pa
     return out;
 }
 
+// The between-days panel asks this for every sticker of every customer: a
+// badge of the Challenge class itself has its SKU read from its slot, where
+// two texts are loosely equal when they are the same text and a missing SKU
+// equals only a missing one; any other object is read and compared as
+// script would.
 double ChallengeManager_getChallengeIndexForSticker(ScriptObject* self, String* p_sku, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     ArrayObject* badges = progress_stickers::listField(self, gamelib::members::ChallengeManager::badges);
+    if (!badges)
+        return -1;
     const Atom wanted = p_sku ? p_sku->toAtom() : kNullAtom;
-    for (uint32_t i = 0; badges && i < badges->getLength(); ++i)
-        if (t->core()->equals(
-                game::get(t, badges->getUintProperty(i), gamelib::members::Challenge::stickerSKU), wanted)
+    const auto* challenge
+        = static_cast<ClassClosure*>(game::objectOf(game::definition(t, "verodIred.data.Challenge")));
+    const Traits* challengeTraits = challenge ? challenge->instanceTraits() : nullptr;
+    for (uint32_t i = 0; i < badges->getLength(); ++i) {
+        const Atom badge = badges->getUintProperty(i);
+        ScriptObject* object = game::objectOf(badge);
+        if (object && challengeTraits && object->traits() == challengeTraits) {
+            const String* sku = gamelib::ChallengeSlotsAccess<>(object).stickerSKU();
+            if (String::equalsNullable(sku, p_sku))
+                return i;
+            continue;
+        }
+        if (t->core()->equals(game::get(t, badge, gamelib::members::Challenge::stickerSKU), wanted)
             == kTrueAtom)
             return i;
+    }
     return -1;
 }
 

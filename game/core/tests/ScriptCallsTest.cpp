@@ -3,9 +3,12 @@
 // (run directly), a function held in a property (called with the receiver),
 // a class's static method, or no function at all.
 #include "game/core/tests/GameMovieTest.h"
+#include "player/core/vm/PackageFunctions.h"
+#include "runtime/vm/core/ScriptException.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace tvmplus::gametest {
@@ -135,6 +138,46 @@ TEST_F(ScriptCallsTest, ANameReadAgainAfterACollectionFindsWhatWasStoredUnderIt)
         m_t->core()->gc()->collect();
         game::set(m_t, holder, std::string("namedOnlyHereBeforeCollecting"), game::number(m_t, 3));
         EXPECT_EQ(read(), "3");
+    });
+    EXPECT_EQ(error, "");
+}
+
+// A definition asked for by name is what the lookup itself finds, however
+// the name is made, asked for again and after a collection: a class, a
+// function, and a name nothing defines, which raises its error every time.
+TEST_F(ScriptCallsTest, ADefinitionByNameIsWhatTheLookupFindsEachTime)
+{
+    const std::string error = inMovie([&] {
+        const auto found = [&](auto lookUp) -> std::string {
+            try {
+                const Atom value = lookUp();
+                return textOf(value) + (atomIsObject(value) ? " @" + std::to_string(value) : std::string());
+            } catch (const ScriptException& e) {
+                return "raised " + textOf(e.atom());
+            }
+        };
+        for (const char* name : { "vexa.geom.Point", "vexa.geom::Rectangle", "Math", "trace",
+                 "verodIred.data.Challenge", "no.such.Definition", "vexa.geom.NoSuchClass" }) {
+            const std::string expected = found([&] {
+                return PackageFunctions::getDefinitionByName(m_t, m_t->core()->internStringLatin1(name));
+            });
+            EXPECT_NE(expected, "") << name;
+            for (int round = 0; round < 3; ++round) {
+                EXPECT_EQ(found([&] { return game::definition(m_t, std::string_view(name)); }), expected)
+                    << name << " " << round;
+                // The same text in a string of its own, not interned.
+                String* made = m_t->core()->newStringUTF8(
+                    reinterpret_cast<const uint8_t*>(name), int32_t(std::strlen(name)));
+                EXPECT_EQ(found([&] { return game::definition(m_t, made); }), expected)
+                    << name << " " << round;
+                if (round == 1)
+                    m_t->core()->gc()->collect();
+            }
+        }
+        // The class found serves as the class.
+        const Atom point = game::construct(
+            game::definition(m_t, "vexa.geom.Point"), { game::number(m_t, 1), game::number(m_t, 2) });
+        EXPECT_EQ(textOf(point), "(x=1, y=2)");
     });
     EXPECT_EQ(error, "");
 }

@@ -96,6 +96,28 @@ TEST_F(BadgeTalliesTest, RecordTakesItsKindsDefaultsAndCountsItsTally)
         "");
 }
 
+// A sticker's badge is found by the sticker's text, made apart from the
+// catalogue's own; a text no badge has, or none, finds none; an object in
+// the list that is no badge record is compared as script compares it.
+TEST_F(BadgeTalliesTest, AStickersBadgeIsFoundByItsText)
+{
+    ASSERT_EQ(inGame([&](Toplevel* t, Atom user) {
+        const Atom m = badges(t, user);
+        const Atom stranger = game::construct(t, "Object");
+        game::set(t, stranger, "stickerSKU", str(t, "notInTheCatalogue"));
+        listOf(game::get(t, m, "badges"))->push(stranger);
+        const struct {
+            Atom sku;
+            double index;
+        } cases[] = { { str(t, "turkeys"), 0 }, { str(t, "mangoby"), 44 }, { str(t, "samurais"), 89 },
+            { str(t, "Turkeys"), -1 }, { str(t, "turkeys "), -1 }, { str(t, ""), -1 }, { kNullAtom, -1 },
+            { str(t, "notInTheCatalogue"), 90 } };
+        for (const auto& c : cases)
+            EXPECT_EQ(askNumber(t, m, "getChallengeIndexForSticker", { c.sku }), c.index) << textOf(t, c.sku);
+    }),
+        "");
+}
+
 TEST_F(BadgeTalliesTest, CatalogueHoldsEveryBadgeAndSticker)
 {
     ASSERT_EQ(inGame([&](Toplevel* t, Atom user) {
