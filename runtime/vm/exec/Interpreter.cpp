@@ -72,6 +72,21 @@ inline int32_t readS24(const uint8_t* p)
     const uint32_t raw = low | (uint32_t(p[2]) << 16);
     return int32_t(raw ^ 0x800000u) - 0x800000;
 }
+// The s24 operand of the branch whose opcode is at op. A taken branch's
+// next instruction pointer waits on this read, and every read of the next
+// turn of a loop waits on that pointer: where the host is little-endian the
+// opcode and its operand are one 32-bit load, and an arithmetic shift drops
+// the opcode and extends the sign.
+inline int32_t readBranchOffset(const uint8_t* op)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        int32_t word;
+        std::memcpy(&word, op, sizeof word);
+        return word >> 8;
+    } else {
+        return readS24(op + 1);
+    }
+}
 
 // The domain's memory range for an access of width bytes at address (the
 // address operand's ToInt32 read as unsigned); RangeError 1506 outside it.
@@ -368,16 +383,22 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 // A backward branch lands on the loop's label (the verifier asks for
 // one there); the plain copy steps over it rather than dispatching a
 // no-op on every turn, the traced copy runs it so the trace shows it.
+// The step over the label is a branch, not arithmetic on the byte read:
+// so the next instruction pointer does not wait on that read.
 #define TVM_BRANCH_IF(condition)                                                                             \
     do {                                                                                                     \
-        const int32_t offset = readS24(pc);                                                                  \
+        const int32_t offset = readBranchOffset(pc - 1);                                                     \
         pc += 3;                                                                                             \
         if (condition) {                                                                                     \
             pc += offset;                                                                                    \
             if (offset < 0) {                                                                                \
                 TVM_BACKWARD_BRANCH();                                                                       \
-                if constexpr (!kTracing)                                                                     \
-                    pc += *pc == OP_label ? 1 : 0;                                                           \
+                if constexpr (!kTracing) {                                                                   \
+                    if (*pc == OP_label) {                                                                   \
+                        asm("" : "+r"(pc));                                                                  \
+                        ++pc;                                                                                \
+                    }                                                                                        \
+                }                                                                                            \
             }                                                                                                \
         }                                                                                                    \
     } while (0)

@@ -483,6 +483,9 @@ TEST_F(InterpreterTest, FusedStepsAnswerAsTheirInstructionsDo)
         { "countsUpFused", { d(2.5) }, "int 3" },
         { "countsUpFused", { i(-1) }, "int 0" },
         { "countsUpFused", { i(5 - (int64_t(1) << 40)) }, "int 0" }, // compared whole, not its low 32 bits
+        { "countsUpOverLongBody", { i(3) }, "int 3" }, // branch offsets beyond 16 bits, both ways
+        { "countsUpOverLongBody", { d(1.5) }, "int 2" },
+        { "countsUpOverLongBody", { i(-4) }, "int 0" },
         { "fusedEnteredInMiddle", { i(-1), i(-5) }, "true" },
         { "fusedEnteredInMiddle", { i(-1), i(0) }, "false" },
         { "fusedEnteredInMiddle", { i(20), i(5) }, "true" },

@@ -189,6 +189,18 @@ def fused_bodies(lib):
 
     f("addXEnteredInMiddle", [None, None, None], max_stack=2, build=enters_property_step)
 
+    # counts_up with 70,000 nops in the loop's body: the jump into the test and the fused back
+    # edge have offsets of three significant bytes, the back edge's negative.
+    def counts_up_long(a):
+        a.op("pushbyte", 0).op("setlocal2").op("jump", "cond")
+        a.label("loop").op("label").op("inclocal_i", 2)
+        for _ in range(70000):
+            a.op("nop")
+        a.label("cond").op("getlocal2").op("getlocal1").op("iflt", "loop")
+        a.op("getlocal2").op("returnvalue")
+
+    f("countsUpOverLongBody", [None], locals_=3, max_stack=2, build=counts_up_long)
+
 
 def trace_bodies(lib):
     f = lib.function
