@@ -45,6 +45,28 @@ bool reached(const std::vector<bool>& starts, const uint8_t* code, const uint8_t
     return size_t(p - code) < starts.size() && starts[size_t(p - code)];
 }
 
+// Whether p, reached, starts a local read, a second local or small
+// constant and an int kind that an int add or subtraction follows, all
+// reached; end is then past that add or subtraction.
+bool intSequenceThenAdd(const uint8_t* code, const std::vector<bool>& starts, const uint8_t* p, const uint8_t*& end)
+{
+    if (localReadForm(p) < 0 || !reached(starts, code, p))
+        return false;
+    if (*p == OP_pushbyte)
+        p += 2;
+    else if (localReadForm(p) < 0)
+        return false;
+    if (!reached(starts, code, p))
+        return false;
+    const uint8_t kind = *p++;
+    const bool intKind = kind == OP_add_i || kind == OP_subtract_i || kind == OP_bitand || kind == OP_bitor
+        || kind == OP_bitxor;
+    if (!intKind || !reached(starts, code, p) || (*p != OP_add_i && *p != OP_subtract_i))
+        return false;
+    end = p + 1;
+    return true;
+}
+
 } // namespace
 
 std::vector<Fusion> findFusions(const uint8_t* code, uint32_t length, const std::vector<bool>& starts)
@@ -61,6 +83,12 @@ std::vector<Fusion> findFusions(const uint8_t* code, uint32_t length, const std:
         const int form = localReadForm(p);
         if (form < 0 || !reached(starts, code, p))
             continue;
+        const uint8_t* end = nullptr;
+        if (intSequenceThenAdd(code, starts, p, end)) {
+            out.push_back(Fusion { offset, kBelowBytes[size_t(form)] });
+            freeFrom = uint32_t(end - code);
+            continue;
+        }
         if (*p == OP_pushbyte) {
             p += 2;
         } else if (localReadForm(p) < 0) {

@@ -19,6 +19,16 @@
 // second getlocal0..getlocal3, getlocal or pushbyte, the third one of the
 // kinds below. Only a sequence whose first instruction the verifier reached
 // is fused, so the sequence is whole instructions of reachable code.
+//
+// A local read before such an int sequence fuses with it when an int add or
+// subtraction of the two follows (getlocal a; getlocal b; a local or small
+// constant; an int kind; add_i or subtract_i), as in s = s + (i ^ j): the
+// step reads a into a register where the sequence's own step would find it
+// on the stack, so the loop's running value makes no trip through the stack.
+// The sequence then keeps the block's bytes (the step decodes them); with
+// three ints the step runs all five instructions and a store to one of the
+// first four registers after them, else it runs the read alone and goes on
+// with the sequence one instruction at a time.
 #pragma once
 
 #include <array>
@@ -70,6 +80,10 @@ inline constexpr std::array<uint8_t, kFusedCount> kFusedBytes = { 0x3F, 0x69, 0x
     0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF, 0xD8,
     0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9,
     0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xF6, 0xF7, 0x00, 0xF5, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF };
+
+// The bytes of a local read fused with the int sequence after it, by the
+// read's form.
+inline constexpr std::array<uint8_t, kFormCount> kBelowBytes = { 0x22, 0x33, 0x34, 0x4B, 0x4D };
 
 inline constexpr uint8_t fusedByte(int form, int kind)
 {

@@ -120,19 +120,27 @@ static_assert([] {
             return false;
         taken[byte] = true;
     }
+    for (const uint8_t byte : fused::kBelowBytes) {
+        if (kHandlerIndex[byte] != 0 || taken[byte])
+            return false;
+        taken[byte] = true;
+    }
     return true;
 }());
 
 // The dispatch table of the loop: each byte's handler address, from the
 // handlers listed invalid first, then in the valid-opcode list's order.
 struct DispatchTable {
-    // fusedHandlers: each fused opcode's, in the order of its bytes.
-    DispatchTable(void* const* listed, void* const* fusedHandlers)
+    // fusedHandlers: each fused opcode's, in the order of its bytes;
+    // belowHandlers: each of the read-below steps' likewise.
+    DispatchTable(void* const* listed, void* const* fusedHandlers, void* const* belowHandlers)
     {
         for (int byte = 0; byte < kOpcodeCount; ++byte)
             handlers[byte] = listed[kHandlerIndex[size_t(byte)]];
         for (size_t i = 0; i < fused::kFusedBytes.size(); ++i)
             handlers[fused::kFusedBytes[i]] = fusedHandlers[i];
+        for (size_t i = 0; i < fused::kBelowBytes.size(); ++i)
+            handlers[fused::kBelowBytes[i]] = belowHandlers[i];
     }
     // Every byte to one handler.
     explicit DispatchTable(void* every)
@@ -337,12 +345,15 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     static void* const kFusedHandlers[] = { TVM_FUSED_KINDS(TVM_FUSED_ADDRESSES) };
 #undef TVM_FUSED_ADDRESSES
     static_assert(std::size(kFusedHandlers) == fused::kFusedBytes.size());
+    static void* const kBelowHandlers[]
+        = { &&fused_below_0, &&fused_below_1, &&fused_below_2, &&fused_below_3, &&fused_below_4 };
+    static_assert(std::size(kBelowHandlers) == fused::kBelowBytes.size());
     // Tracing sends every opcode to the trace handler first. One static
     // holds both tables, so a call tests one guard.
     static const struct {
         DispatchTable plain;
         DispatchTable trace;
-    } kDispatch { DispatchTable(kHandlers, kFusedHandlers), DispatchTable(&&handler_trace) };
+    } kDispatch { DispatchTable(kHandlers, kFusedHandlers, kBelowHandlers), DispatchTable(&&handler_trace) };
     // The loop's one function holds more values than there are registers,
     // and the allocator kept spilling the instruction pointer or the stack
     // pointer to the frame (a store and a load every instruction) while it
@@ -1428,6 +1439,69 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     TVM_FUSED_INT(bitand, a & b)
                     TVM_FUSED_INT(bitor, a | b)
                     TVM_FUSED_INT(bitxor, a ^ b)
+                    // A local read, the int sequence after it and the add or
+                    // subtraction of the two (FusedInstructions.h): the read's
+                    // entry takes the local into fusedFirst, the step decodes
+                    // the sequence from the block's own bytes. Without three
+                    // ints only the read runs, and the sequence after it one
+                    // instruction at a time. None of the five can raise, call
+                    // out or be a place the sampler or the debugger stops at.
+                    fused_below_0 : fusedFirst = regs[0];
+                    goto fused_below;
+                    fused_below_1 : fusedFirst = regs[1];
+                    goto fused_below;
+                    fused_below_2 : fusedFirst = regs[2];
+                    goto fused_below;
+                    fused_below_3 : fusedFirst = regs[3];
+                    goto fused_below;
+                    fused_below_4 : fusedFirst = regs[TVM_U30(pc)];
+                    goto fused_below;
+                fused_below : {
+                    const uint8_t* const sequence = pc;
+                    Atom left;
+                    if (*pc == OP_getlocal) {
+                        ++pc;
+                        left = regs[TVM_U30(pc)];
+                    } else {
+                        left = regs[*pc++ - OP_getlocal0];
+                    }
+                    TVM_FUSED_SECOND();
+                    if (!atomIsInt(fusedFirst) || !bothInt(left, second)) [[unlikely]] {
+                        pc = sequence;
+                        *++sp = fusedFirst;
+                        TVM_NEXT();
+                    }
+                    const int32_t a = lowInt32(left);
+                    const int32_t b = lowInt32(second);
+                    int32_t value;
+                    switch (*p) {
+                    case OP_add_i:
+                        value = int32Add(a, b);
+                        break;
+                    case OP_subtract_i:
+                        value = int32Subtract(a, b);
+                        break;
+                    case OP_bitand:
+                        value = a & b;
+                        break;
+                    case OP_bitor:
+                        value = a | b;
+                        break;
+                    default: // bitxor
+                        value = a ^ b;
+                        break;
+                    }
+                    const int32_t below = lowInt32(fusedFirst);
+                    value = p[1] == OP_add_i ? int32Add(below, value) : int32Subtract(below, value);
+                    pc = p + 2;
+                    if (*pc >= OP_setlocal0 && *pc <= OP_setlocal3) {
+                        regs[*pc - OP_setlocal0] = intToAtom(value);
+                        ++pc;
+                        TVM_NEXT();
+                    }
+                    *++sp = intToAtom(value);
+                    TVM_NEXT();
+                }
 #undef TVM_FUSED_SECOND
 #undef TVM_FUSED_OPERANDS
 #undef TVM_FUSED_BRANCH

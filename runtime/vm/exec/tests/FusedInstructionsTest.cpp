@@ -61,6 +61,25 @@ TEST(FusedInstructionsTest, OnlyWholeReachedSequencesOfTheFusedShapesFuse)
             { OP_getlocal0, OP_getlocal1, OP_getproperty, 4, OP_setproperty, 5 }, { 0, 1, 2, 4 },
             { { 0, fusedOf(0, OP_getproperty) } } },
         { "the access not reached", { OP_getlocal0, OP_getlocal1, OP_setproperty, 4 }, { 0, 1 }, {} },
+        // A read before an int sequence that an int add or subtraction of the two follows.
+        { "a read, an int sequence and its add",
+            { OP_getlocal2, OP_getlocal3, OP_getlocal, 4, OP_bitxor, OP_add_i, OP_setlocal2 },
+            { 0, 1, 2, 4, 5, 6 }, { { 0, kBelowBytes[2] } } },
+        { "a long read, a constant sequence and a subtraction",
+            { OP_getlocal, 5, OP_getlocal0, OP_pushbyte, 3, OP_add_i, OP_subtract_i }, { 0, 2, 3, 5, 6 },
+            { { 0, kBelowBytes[4] } } },
+        { "without an add after it the sequence fuses alone",
+            { OP_getlocal2, OP_getlocal3, OP_getlocal0, OP_bitxor, OP_returnvalue }, { 0, 1, 2, 3, 4 },
+            { { 1, fusedOf(3, OP_bitxor) } } },
+        { "the add not reached", { OP_getlocal2, OP_getlocal3, OP_getlocal0, OP_bitxor, OP_add_i },
+            { 0, 1, 2, 3 }, { { 1, fusedOf(3, OP_bitxor) } } },
+        { "a property read is no int sequence",
+            { OP_getlocal0, OP_getlocal1, OP_getlocal2, OP_getproperty, 4, OP_add_i }, { 0, 1, 2, 3, 5 },
+            { { 1, fusedOf(1, OP_getproperty) } } },
+        // A line (where a breakpoint stops) between two reads keeps them in separate steps.
+        { "a line between the read and the sequence",
+            { OP_getlocal2, OP_debugline, 7, OP_getlocal3, OP_getlocal0, OP_bitxor, OP_add_i },
+            { 0, 1, 3, 4, 5, 6 }, { { 3, fusedOf(3, OP_bitxor) } } },
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.what);
@@ -84,6 +103,11 @@ TEST(FusedInstructionsTest, EachFormAndKindHasItsOwnInvalidByte)
             EXPECT_FALSE(taken[byte]) << int(byte);
             taken[byte] = true;
         }
+    for (const uint8_t byte : kBelowBytes) {
+        EXPECT_FALSE(isValidOpcode(byte)) << int(byte);
+        EXPECT_FALSE(taken[byte]) << int(byte);
+        taken[byte] = true;
+    }
 }
 
 } // namespace

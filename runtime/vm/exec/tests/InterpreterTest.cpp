@@ -502,6 +502,13 @@ TEST_F(InterpreterTest, FusedStepsAnswerAsTheirInstructionsDo)
         { "fusedStoredThenAdded", { i(20) }, "int 50" },
         { "fusedStoredThenAdded", { i(INT32_MIN) }, "int 2147483638" }, // each step wraps
         { "fusedStoredThenAdded", { d(20.5) }, "int 50" },
+        { "belowEnteredInMiddle", { kFalseAtom, i(6), i(3), i(10) }, "int 15" },
+        { "belowEnteredInMiddle", { kTrueAtom, i(6), i(3), i(10) }, "int 105" }, // the value below pushed
+        { "belowEnteredInMiddle", { kFalseAtom, i(1), i(0), i(INT32_MAX) }, "int -2147483648" }, // wraps
+        { "belowEnteredInMiddle", { kFalseAtom, i(6), i(3), d(10.5) }, "int 15" }, // below no int
+        { "belowEnteredInMiddle", { kFalseAtom, s("x"), i(3), i(10) }, "int 13" }, // ToInt32 of "x"
+        { "belowEnteredInMiddle", { kFalseAtom, i(6), i(int64_t(1) << 40), i(10) }, "int 16" }, // low bits
+        { "belowEnteredInMiddle", { kTrueAtom, d(6.5), i(3), i(0) }, "int 105" },
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(std::string(row.name) + " " + describe(row.args[0]));
@@ -520,6 +527,14 @@ TEST_F(InterpreterTest, FusedStepsAnswerAsTheirInstructionsDo)
     // getlocal1 pushbyte 0 ifngt at 0, getlocal2 pushbyte 10 add_i at 7,
     // getlocal2 getlocal1 iflt at 15 (after the jump).
     EXPECT_EQ(changed, (std::vector<int32_t> { 0, 7, 15 }));
+    // The read at 11 before the sequence at 13 is the one byte changed: the
+    // sequence keeps the block's bytes for the jump to it.
+    sig = method("belowEnteredInMiddle")->getSignature();
+    changed.clear();
+    for (int32_t k = 0; k < sig->codeLength(); ++k)
+        if (sig->codeStart()[k] != sig->blockCodeStart()[k])
+            changed.push_back(k);
+    EXPECT_EQ(changed, (std::vector<int32_t> { 11 }));
 }
 
 // The back edge of a loop, a fused step, serves interrupts with the branch

@@ -189,6 +189,15 @@ def fused_bodies(lib):
 
     f("addXEnteredInMiddle", [None, None, None], max_stack=2, build=enters_property_step)
 
+    # c + (a ^ b) in int arithmetic, a local read fused with the sequence after it; with flag
+    # 100 + (a ^ b), the jump entering the step after its read.
+    def below_entered_in_middle(a):
+        a.op("getlocal1").op("iffalse", "plain").op("pushbyte", 100).op("jump", "mid")
+        a.label("plain").op("getlocal", 4).label("mid").op("getlocal2").op("getlocal3").op("bitxor").op("add_i")
+        a.op("returnvalue")
+
+    f("belowEnteredInMiddle", [None, None, None, None], max_stack=3, build=below_entered_in_middle)
+
     # counts_up with 70,000 nops in the loop's body: the jump into the test and the fused back
     # edge have offsets of three significant bytes, the back edge's negative.
     def counts_up_long(a):
