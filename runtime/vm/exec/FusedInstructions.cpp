@@ -67,6 +67,38 @@ bool intSequenceThenAdd(const uint8_t* code, const std::vector<bool>& starts, co
     return true;
 }
 
+// The step-and-test byte of an inclocal_i at p that a less-than branch on
+// its register follows, all reached, or 0.
+uint8_t incrementThenLessByte(const uint8_t* code, const std::vector<bool>& starts, const uint8_t* p)
+{
+    if (*p++ != OP_inclocal_i)
+        return 0;
+    const uint32_t incremented = decodeVar32Unchecked(p);
+    if (!reached(starts, code, p))
+        return 0;
+    uint32_t read;
+    int form;
+    if (*p >= OP_getlocal0 && *p <= OP_getlocal3) {
+        read = uint32_t(*p++ - OP_getlocal0);
+        form = 0;
+    } else if (*p == OP_getlocal) {
+        ++p;
+        read = decodeVar32Unchecked(p);
+        form = 1;
+    } else {
+        return 0;
+    }
+    if (read != incremented || !reached(starts, code, p))
+        return 0;
+    if (*p == OP_pushbyte)
+        p += 2;
+    else if (localReadForm(p) < 0)
+        return 0;
+    if (!reached(starts, code, p) || *p != OP_iflt)
+        return 0;
+    return kIncrementThenLessBytes[size_t(form)];
+}
+
 } // namespace
 
 std::vector<Fusion> findFusions(const uint8_t* code, uint32_t length, const std::vector<bool>& starts)
@@ -80,6 +112,12 @@ std::vector<Fusion> findFusions(const uint8_t* code, uint32_t length, const std:
             continue;
         // Every instruction below was reached, so each is whole.
         const uint8_t* p = code + offset;
+        // The test after a step keeps its own fusion: the step reads none
+        // of its first byte.
+        if (const uint8_t byte = incrementThenLessByte(code, starts, p)) {
+            out.push_back(Fusion { offset, byte });
+            continue;
+        }
         const int form = localReadForm(p);
         if (form < 0 || !reached(starts, code, p))
             continue;

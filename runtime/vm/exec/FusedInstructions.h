@@ -29,6 +29,15 @@
 // three ints the step runs all five instructions and a store to one of the
 // first four registers after them, else it runs the read alone and goes on
 // with the sequence one instruction at a time.
+//
+// A loop's step and test fuse too: inclocal_i of a register that a fused
+// less-than branch on that register follows (inclocal_i r; getlocal r; a
+// second local or small constant; iflt). Its byte replaces the inclocal_i's
+// alone; the branch keeps its own fused byte, which a jump to the test
+// runs, and the step reads none of it: the step's byte says whether the
+// test reads r by a short getlocal or by getlocal. With an int in r and an
+// int second operand the step increments, tests and branches; else it runs
+// the increment alone and goes on with the test.
 #pragma once
 
 #include <array>
@@ -84,6 +93,9 @@ inline constexpr std::array<uint8_t, kFusedCount> kFusedBytes = { 0x3F, 0x69, 0x
 // The bytes of a local read fused with the int sequence after it, by the
 // read's form.
 inline constexpr std::array<uint8_t, kFormCount> kBelowBytes = { 0x22, 0x33, 0x34, 0x4B, 0x4D };
+
+// The step-and-test bytes: the test's read of r short (0) or long (1).
+inline constexpr std::array<uint8_t, 2> kIncrementThenLessBytes = { 0x0A, 0x0B };
 
 inline constexpr uint8_t fusedByte(int form, int kind)
 {

@@ -125,6 +125,11 @@ static_assert([] {
             return false;
         taken[byte] = true;
     }
+    for (const uint8_t byte : fused::kIncrementThenLessBytes) {
+        if (kHandlerIndex[byte] != 0 || taken[byte])
+            return false;
+        taken[byte] = true;
+    }
     return true;
 }());
 
@@ -132,8 +137,10 @@ static_assert([] {
 // handlers listed invalid first, then in the valid-opcode list's order.
 struct DispatchTable {
     // fusedHandlers: each fused opcode's, in the order of its bytes;
-    // belowHandlers: each of the read-below steps' likewise.
-    DispatchTable(void* const* listed, void* const* fusedHandlers, void* const* belowHandlers)
+    // belowHandlers: each of the read-below steps' likewise, stepHandlers
+    // the step-and-test bytes'.
+    DispatchTable(
+        void* const* listed, void* const* fusedHandlers, void* const* belowHandlers, void* const* stepHandlers)
     {
         for (int byte = 0; byte < kOpcodeCount; ++byte)
             handlers[byte] = listed[kHandlerIndex[size_t(byte)]];
@@ -141,6 +148,8 @@ struct DispatchTable {
             handlers[fused::kFusedBytes[i]] = fusedHandlers[i];
         for (size_t i = 0; i < fused::kBelowBytes.size(); ++i)
             handlers[fused::kBelowBytes[i]] = belowHandlers[i];
+        for (size_t i = 0; i < fused::kIncrementThenLessBytes.size(); ++i)
+            handlers[fused::kIncrementThenLessBytes[i]] = stepHandlers[i];
     }
     // Every byte to one handler.
     explicit DispatchTable(void* every)
@@ -348,12 +357,14 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     static void* const kBelowHandlers[]
         = { &&fused_below_0, &&fused_below_1, &&fused_below_2, &&fused_below_3, &&fused_below_4 };
     static_assert(std::size(kBelowHandlers) == fused::kBelowBytes.size());
+    static void* const kStepHandlers[] = { &&fused_increment_then_less_0, &&fused_increment_then_less_1 };
+    static_assert(std::size(kStepHandlers) == fused::kIncrementThenLessBytes.size());
     // Tracing sends every opcode to the trace handler first. One static
     // holds both tables, so a call tests one guard.
     static const struct {
         DispatchTable plain;
         DispatchTable trace;
-    } kDispatch { DispatchTable(kHandlers, kFusedHandlers, kBelowHandlers), DispatchTable(&&handler_trace) };
+    } kDispatch { DispatchTable(kHandlers, kFusedHandlers, kBelowHandlers, kStepHandlers), DispatchTable(&&handler_trace) };
     // The loop's one function holds more values than there are registers,
     // and the allocator kept spilling the instruction pointer or the stack
     // pointer to the frame (a store and a load every instruction) while it
@@ -1502,11 +1513,46 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     *++sp = intToAtom(value);
                     TVM_NEXT();
                 }
-#undef TVM_FUSED_SECOND
 #undef TVM_FUSED_OPERANDS
 #undef TVM_FUSED_BRANCH
 #undef TVM_FUSED_INT
 
+// A loop's step and test (FusedInstructions.h): the incremented value is
+// the test's first operand as it stands, read by a short getlocal (form 0)
+// or a getlocal (form 1) that the step steps over. Without an int in the
+// register inclocal_i's own handler runs (a conversion that may call out or
+// raise, as that instruction); without an int second operand the test runs
+// as its own step. The branch is the running instruction when it polls.
+#define TVM_INCREMENT_THEN_LESS(form)                                                                        \
+    fused_increment_then_less_##form:                                                                        \
+    {                                                                                                        \
+        const uint8_t* const operand = pc;                                                                   \
+        Atom* const r = &regs[TVM_U30(pc)];                                                                  \
+        if (!atomIsInt(*r)) [[unlikely]] {                                                                   \
+            pc = operand;                                                                                    \
+            goto handler_inclocal_i;                                                                         \
+        }                                                                                                    \
+        const Atom a = intToAtom(int32Add(lowInt32(*r), 1));                                                 \
+        *r = a;                                                                                              \
+        const uint8_t* const test = pc;                                                                      \
+        ++pc;                                                                                                \
+        if constexpr (form == 1)                                                                             \
+            TVM_U30(pc);                                                                                     \
+        TVM_FUSED_SECOND();                                                                                  \
+        if (!atomIsInt(second)) [[unlikely]] {                                                               \
+            pc = test;                                                                                       \
+            TVM_NEXT();                                                                                      \
+        }                                                                                                    \
+        const Atom b = second;                                                                               \
+        insn = p;                                                                                            \
+        pc = p + 1;                                                                                          \
+        TVM_BRANCH_IF(compare<Relation::Less>(core, a, b));                                                  \
+        TVM_NEXT();                                                                                          \
+    }
+                    TVM_INCREMENT_THEN_LESS(0)
+                    TVM_INCREMENT_THEN_LESS(1)
+#undef TVM_INCREMENT_THEN_LESS
+#undef TVM_FUSED_SECOND
                 handler_trace : {
                     // The trace shows and runs the block's instructions one
                     // by one: a fused opcode of the run copy as its first.

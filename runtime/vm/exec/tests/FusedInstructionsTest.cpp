@@ -80,6 +80,26 @@ TEST(FusedInstructionsTest, OnlyWholeReachedSequencesOfTheFusedShapesFuse)
         { "a line between the read and the sequence",
             { OP_getlocal2, OP_debugline, 7, OP_getlocal3, OP_getlocal0, OP_bitxor, OP_add_i },
             { 0, 1, 3, 4, 5, 6 }, { { 3, fusedOf(3, OP_bitxor) } } },
+        // A loop's step and its less-than test of the same register; the test keeps its own step.
+        { "a step and its test",
+            { OP_inclocal_i, 2, OP_getlocal2, OP_getlocal1, OP_iflt, kOffset[0], kOffset[1], kOffset[2] },
+            { 0, 2, 3, 4 }, { { 0, kIncrementThenLessBytes[0] }, { 2, fusedOf(2, OP_iflt) } } },
+        { "a long register's step and test against a constant",
+            { OP_inclocal_i, 5, OP_getlocal, 5, OP_pushbyte, 9, OP_iflt, kOffset[0], kOffset[1], kOffset[2] },
+            { 0, 2, 4, 6 }, { { 0, kIncrementThenLessBytes[1] }, { 2, fusedOf(4, OP_iflt) } } },
+        { "a test of another register",
+            { OP_inclocal_i, 2, OP_getlocal3, OP_getlocal1, OP_iflt, kOffset[0], kOffset[1], kOffset[2] },
+            { 0, 2, 3, 4 }, { { 2, fusedOf(3, OP_iflt) } } },
+        { "another comparison",
+            { OP_inclocal_i, 2, OP_getlocal2, OP_getlocal1, OP_ifle, kOffset[0], kOffset[1], kOffset[2] },
+            { 0, 2, 3, 4 }, { { 2, fusedOf(2, OP_ifle) } } },
+        { "a line between the step and the test",
+            { OP_inclocal_i, 2, OP_debugline, 7, OP_getlocal2, OP_getlocal1, OP_iflt, kOffset[0], kOffset[1],
+                kOffset[2] },
+            { 0, 2, 4, 5, 6 }, { { 4, fusedOf(2, OP_iflt) } } },
+        { "the test not reached",
+            { OP_inclocal_i, 2, OP_getlocal2, OP_getlocal1, OP_iflt, kOffset[0], kOffset[1], kOffset[2] },
+            { 0, 2, 3 }, {} },
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.what);
@@ -103,7 +123,9 @@ TEST(FusedInstructionsTest, EachFormAndKindHasItsOwnInvalidByte)
             EXPECT_FALSE(taken[byte]) << int(byte);
             taken[byte] = true;
         }
-    for (const uint8_t byte : kBelowBytes) {
+    std::vector<uint8_t> more(kBelowBytes.begin(), kBelowBytes.end());
+    more.insert(more.end(), kIncrementThenLessBytes.begin(), kIncrementThenLessBytes.end());
+    for (const uint8_t byte : more) {
         EXPECT_FALSE(isValidOpcode(byte)) << int(byte);
         EXPECT_FALSE(taken[byte]) << int(byte);
         taken[byte] = true;

@@ -509,6 +509,18 @@ TEST_F(InterpreterTest, FusedStepsAnswerAsTheirInstructionsDo)
         { "belowEnteredInMiddle", { kFalseAtom, s("x"), i(3), i(10) }, "int 13" }, // ToInt32 of "x"
         { "belowEnteredInMiddle", { kFalseAtom, i(6), i(int64_t(1) << 40), i(10) }, "int 16" }, // low bits
         { "belowEnteredInMiddle", { kTrueAtom, d(6.5), i(3), i(0) }, "int 105" },
+        { "stepsFrom", { i(0), i(5) }, "int 5" },
+        { "stepsFrom", { i(INT32_MAX), i(INT32_MIN) }, "int -2147483648" }, // the step wraps
+        { "stepsFrom", { s("7"), i(10) }, "int 10" }, // the first step converts
+        { "stepsFrom", { d(2.5), i(5) }, "int 5" },
+        { "stepsFrom", { i(0), d(3.5) }, "int 4" }, // the test on its own
+        { "stepsFrom", { i(0), s("3") }, "int 3" },
+        { "stepsFrom", { i(int64_t(1) << 40), i(0) }, "int 1" }, // the low 32 bits stepped
+        { "stepsFrom", { i(0), i(5 - (int64_t(1) << 40)) }, "int 1" }, // compared whole
+        { "stepsFromLong", { i(0), i(0), i(0), i(0), i(5) }, "int 5" },
+        { "stepsFromLong", { i(0), i(0), i(0), i(INT32_MAX), i(INT32_MIN) }, "int -2147483648" },
+        { "stepsFromLong", { i(0), i(0), i(0), d(-1.5), i(3) }, "int 3" },
+        { "stepsFromLong", { i(0), i(0), i(0), i(0), d(2.5) }, "int 3" },
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(std::string(row.name) + " " + describe(row.args[0]));
@@ -535,6 +547,13 @@ TEST_F(InterpreterTest, FusedStepsAnswerAsTheirInstructionsDo)
         if (sig->codeStart()[k] != sig->blockCodeStart()[k])
             changed.push_back(k);
     EXPECT_EQ(changed, (std::vector<int32_t> { 11 }));
+    // The loop's step at 1 and its test at 3 (after the label at 0).
+    sig = method("stepsFromLong")->getSignature();
+    changed.clear();
+    for (int32_t k = 0; k < sig->codeLength(); ++k)
+        if (sig->codeStart()[k] != sig->blockCodeStart()[k])
+            changed.push_back(k);
+    EXPECT_EQ(changed, (std::vector<int32_t> { 1, 3 }));
 }
 
 // The back edge of a loop, a fused step, serves interrupts with the branch
@@ -554,6 +573,13 @@ TEST_F(InterpreterTest, AFusedBackEdgeServesInterruptsInsideItsHandlersRange)
     };
     core()->raiseInterrupt(kScriptTimeout);
     EXPECT_EQ(describe(call("spinsFusedCaught", { i(1), i(2) })), "int 7");
+    EXPECT_EQ(served, 2);
+    // The same where the back edge is one step with the loop's increment
+    // before it, outside the range.
+    makeInterruptible("stepsFusedCaught");
+    served = 0;
+    core()->raiseInterrupt(kScriptTimeout);
+    EXPECT_EQ(describe(call("stepsFusedCaught", { i(1), i(100) })), "int 7");
     EXPECT_EQ(served, 2);
 }
 

@@ -198,6 +198,23 @@ def fused_bodies(lib):
 
     f("belowEnteredInMiddle", [None, None, None, None], max_stack=3, build=below_entered_in_middle)
 
+    # r = start; do r += 1 (int) while r < n; return r: the loop's step and test one step, r and n
+    # in registers 1 and 2, then 4 and 5 (the long read).
+    def steps_from(r, n):
+        return lambda a: (a.label("l").op("label").op("inclocal_i", r).op(*local(r)).op(*local(n))
+                          .op("iflt", "l").op(*local(r)).op("returnvalue"))
+
+    def local(k):
+        return ("getlocal%d" % k,) if k < 4 else ("getlocal", k)
+
+    f("stepsFrom", [None, None], max_stack=2, build=steps_from(1, 2))
+    f("stepsFromLong", [None, None, None, None, None], max_stack=2, build=steps_from(4, 5))
+    # Steps a up to b, the handler's range holding the test but not the step. The handler answers 7.
+    f("stepsFusedCaught", [None, None], max_stack=2, handlers=[("s", "e", "h")],
+      build=lambda a: a.label("l").op("label").op("inclocal_i", 1).label("s").op("getlocal1").op("getlocal2")
+      .op("iflt", "l").label("e").op("pushbyte", 0).op("returnvalue").label("h").op("pop").op("pushbyte", 7)
+      .op("returnvalue"))
+
     # counts_up with 70,000 nops in the loop's body: the jump into the test and the fused back
     # edge have offsets of three significant bytes, the back edge's negative.
     def counts_up_long(a):
