@@ -67,6 +67,21 @@ bool intSequenceThenAdd(const uint8_t* code, const std::vector<bool>& starts, co
     return true;
 }
 
+// The register of a local read at p, stepped over, and whether the read is
+// short (0) or long (1); -1 for another instruction.
+int localRead(const uint8_t*& p, uint32_t& reg)
+{
+    if (*p >= OP_getlocal0 && *p <= OP_getlocal3) {
+        reg = uint32_t(*p++ - OP_getlocal0);
+        return 0;
+    }
+    if (*p != OP_getlocal)
+        return -1;
+    ++p;
+    reg = decodeVar32Unchecked(p);
+    return 1;
+}
+
 // The step-and-test byte of an inclocal_i at p that a less-than branch on
 // its register follows, all reached, or 0.
 uint8_t incrementThenLessByte(const uint8_t* code, const std::vector<bool>& starts, const uint8_t* p)
@@ -77,18 +92,8 @@ uint8_t incrementThenLessByte(const uint8_t* code, const std::vector<bool>& star
     if (!reached(starts, code, p))
         return 0;
     uint32_t read;
-    int form;
-    if (*p >= OP_getlocal0 && *p <= OP_getlocal3) {
-        read = uint32_t(*p++ - OP_getlocal0);
-        form = 0;
-    } else if (*p == OP_getlocal) {
-        ++p;
-        read = decodeVar32Unchecked(p);
-        form = 1;
-    } else {
-        return 0;
-    }
-    if (read != incremented || !reached(starts, code, p))
+    const int form = localRead(p, read);
+    if (form < 0 || read != incremented || !reached(starts, code, p))
         return 0;
     if (*p == OP_pushbyte)
         p += 2;
@@ -97,6 +102,31 @@ uint8_t incrementThenLessByte(const uint8_t* code, const std::vector<bool>& star
     if (!reached(starts, code, p) || *p != OP_iflt)
         return 0;
     return kIncrementThenLessBytes[size_t(form)];
+}
+
+// The read, add and write step's byte of a local read at p, all reached,
+// or 0; end is then past the write's opcode.
+uint8_t readModifyWriteByte(
+    const uint8_t* code, const std::vector<bool>& starts, const uint8_t* p, const uint8_t*& end)
+{
+    uint32_t object;
+    uint32_t again;
+    const int form = localRead(p, object);
+    if (form < 0 || !reached(starts, code, p) || localRead(p, again) < 0 || again != object
+        || !reached(starts, code, p) || *p++ != OP_getproperty)
+        return 0;
+    const uint32_t name = decodeVar32Unchecked(p);
+    if (!reached(starts, code, p))
+        return 0;
+    if (*p == OP_pushbyte)
+        p += 2;
+    else if (localReadForm(p) < 0)
+        return 0;
+    if (!reached(starts, code, p) || *p++ != OP_add || !reached(starts, code, p) || *p++ != OP_setproperty
+        || decodeVar32Unchecked(p) != name)
+        return 0;
+    end = p;
+    return kReadModifyWriteBytes[size_t(form)];
 }
 
 } // namespace
@@ -118,10 +148,15 @@ std::vector<Fusion> findFusions(const uint8_t* code, uint32_t length, const std:
             out.push_back(Fusion { offset, byte });
             continue;
         }
+        const uint8_t* end = nullptr;
+        if (const uint8_t byte = readModifyWriteByte(code, starts, p, end)) {
+            out.push_back(Fusion { offset, byte });
+            freeFrom = uint32_t(end - code);
+            continue;
+        }
         const int form = localReadForm(p);
         if (form < 0 || !reached(starts, code, p))
             continue;
-        const uint8_t* end = nullptr;
         if (intSequenceThenAdd(code, starts, p, end)) {
             out.push_back(Fusion { offset, kBelowBytes[size_t(form)] });
             freeFrom = uint32_t(end - code);

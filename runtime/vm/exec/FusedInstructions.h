@@ -38,6 +38,14 @@
 // test reads r by a short getlocal or by getlocal. With an int in r and an
 // int second operand the step increments, tests and branches; else it runs
 // the increment alone and goes on with the test.
+//
+// A property's read, an add and its write back fuse (getlocal o; getlocal
+// o; getproperty x; a local or small constant; add; setproperty x, as in
+// o.x = o.x + k): its byte replaces the first read's and the rest keep the
+// block's. The step runs the read as the fused read does; with two ints
+// whose sum stays an int it adds, and a write site whose cache entry holds
+// what the read's does stores into the place the read found. Else it goes
+// on at the first instruction it did not run.
 #pragma once
 
 #include <array>
@@ -96,6 +104,9 @@ inline constexpr std::array<uint8_t, kFormCount> kBelowBytes = { 0x22, 0x33, 0x3
 
 // The step-and-test bytes: the test's read of r short (0) or long (1).
 inline constexpr std::array<uint8_t, 2> kIncrementThenLessBytes = { 0x0A, 0x0B };
+
+// The read, add and write steps' bytes: the first read short (0) or long (1).
+inline constexpr std::array<uint8_t, 2> kReadModifyWriteBytes = { 0x54, 0x5B };
 
 inline constexpr uint8_t fusedByte(int form, int kind)
 {

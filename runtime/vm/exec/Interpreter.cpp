@@ -130,6 +130,11 @@ static_assert([] {
             return false;
         taken[byte] = true;
     }
+    for (const uint8_t byte : fused::kReadModifyWriteBytes) {
+        if (kHandlerIndex[byte] != 0 || taken[byte])
+            return false;
+        taken[byte] = true;
+    }
     return true;
 }());
 
@@ -138,9 +143,9 @@ static_assert([] {
 struct DispatchTable {
     // fusedHandlers: each fused opcode's, in the order of its bytes;
     // belowHandlers: each of the read-below steps' likewise, stepHandlers
-    // the step-and-test bytes'.
-    DispatchTable(
-        void* const* listed, void* const* fusedHandlers, void* const* belowHandlers, void* const* stepHandlers)
+    // the step-and-test bytes', writeHandlers the read, add and write steps'.
+    DispatchTable(void* const* listed, void* const* fusedHandlers, void* const* belowHandlers,
+        void* const* stepHandlers, void* const* writeHandlers)
     {
         for (int byte = 0; byte < kOpcodeCount; ++byte)
             handlers[byte] = listed[kHandlerIndex[size_t(byte)]];
@@ -150,6 +155,8 @@ struct DispatchTable {
             handlers[fused::kBelowBytes[i]] = belowHandlers[i];
         for (size_t i = 0; i < fused::kIncrementThenLessBytes.size(); ++i)
             handlers[fused::kIncrementThenLessBytes[i]] = stepHandlers[i];
+        for (size_t i = 0; i < fused::kReadModifyWriteBytes.size(); ++i)
+            handlers[fused::kReadModifyWriteBytes[i]] = writeHandlers[i];
     }
     // Every byte to one handler.
     explicit DispatchTable(void* every)
@@ -359,12 +366,14 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     static_assert(std::size(kBelowHandlers) == fused::kBelowBytes.size());
     static void* const kStepHandlers[] = { &&fused_increment_then_less_0, &&fused_increment_then_less_1 };
     static_assert(std::size(kStepHandlers) == fused::kIncrementThenLessBytes.size());
+    static void* const kWriteHandlers[] = { &&fused_read_modify_write_0, &&fused_read_modify_write_1 };
+    static_assert(std::size(kWriteHandlers) == fused::kReadModifyWriteBytes.size());
     // Tracing sends every opcode to the trace handler first. One static
     // holds both tables, so a call tests one guard.
     static const struct {
         DispatchTable plain;
         DispatchTable trace;
-    } kDispatch { DispatchTable(kHandlers, kFusedHandlers, kBelowHandlers, kStepHandlers), DispatchTable(&&handler_trace) };
+    } kDispatch { DispatchTable(kHandlers, kFusedHandlers, kBelowHandlers, kStepHandlers, kWriteHandlers), DispatchTable(&&handler_trace) };
     // The loop's one function holds more values than there are registers,
     // and the allocator kept spilling the instruction pointer or the stack
     // pointer to the frame (a store and a load every instruction) while it
@@ -1107,6 +1116,65 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     const uint32_t index = TVM_U30(pc);
                     if (!storeCachedSlot(ctx, at, fusedFirst, second))
                         sp = setProperty(ctx, at, index, sp + 2);
+                    TVM_NEXT();
+                }
+                    // A property's read, an add and its write back as one step
+                    // (FusedInstructions.h). The read runs as in the fused read
+                    // above, the receiver pushed twice; the add and the write run
+                    // here only where neither can raise, call out or allocate
+                    // (two ints whose sum is an int, a store the write's entry
+                    // shares with the read's), else the step goes on at the
+                    // first instruction it did not run, with the stack as that
+                    // instruction finds it.
+                fused_read_modify_write_1:
+                    TVM_U30(pc); // the first read's register: the second reads the same
+                fused_read_modify_write_0 : {
+                    Atom receiver;
+                    if (*pc == OP_getlocal) {
+                        ++pc;
+                        receiver = regs[TVM_U30(pc)];
+                    } else {
+                        receiver = regs[*pc++ - OP_getlocal0];
+                    }
+                    sp[1] = receiver;
+                    sp[2] = receiver;
+                    insn = pc;
+                    const uint32_t at = uint32_t(pc - codeStart);
+                    ++pc;
+                    const uint32_t index = TVM_U30(pc);
+                    Atom value = receiver;
+                    const SiteCacheEntry* read = nullptr;
+                    if (!readCachedSlot(ctx, at, value, &read)) {
+                        sp = getProperty(ctx, at, index, sp + 2);
+                        TVM_NEXT();
+                    }
+                    const uint8_t* p = pc;
+                    Atom added;
+                    if (*p == OP_pushbyte) {
+                        added = intToAtom(int8_t(p[1]));
+                        p += 2;
+                    } else if (*p == OP_getlocal) {
+                        ++p;
+                        added = regs[readU30(p)];
+                    } else {
+                        added = regs[*p++ - OP_getlocal0];
+                    }
+                    Atom sum;
+                    if (!bothInt(value, added) || !tryIntAtomAddAtoms(value, added, sum)) [[unlikely]] {
+                        sp[2] = value;
+                        sp += 2;
+                        TVM_NEXT();
+                    }
+                    const uint8_t* const write = p + 1; // past the add
+                    if (storeCachedAsRead(
+                            ctx, uint32_t(write - codeStart), *read, atomPointer<ScriptObject>(receiver), sum)) {
+                        pc = write + 1;
+                        TVM_U30(pc);
+                        TVM_NEXT();
+                    }
+                    sp[2] = sum;
+                    sp += 2;
+                    pc = write;
                     TVM_NEXT();
                 }
                 handler_initproperty:

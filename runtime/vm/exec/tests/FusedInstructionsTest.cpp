@@ -97,6 +97,23 @@ TEST(FusedInstructionsTest, OnlyWholeReachedSequencesOfTheFusedShapesFuse)
             { OP_inclocal_i, 2, OP_debugline, 7, OP_getlocal2, OP_getlocal1, OP_iflt, kOffset[0], kOffset[1],
                 kOffset[2] },
             { 0, 2, 4, 5, 6 }, { { 4, fusedOf(2, OP_iflt) } } },
+        // A property's read, an add and its write back of the same name to the same receiver.
+        { "a read, an add and a write back",
+            { OP_getlocal1, OP_getlocal1, OP_getproperty, 4, OP_getlocal3, OP_add, OP_setproperty, 4 },
+            { 0, 1, 2, 4, 5, 6 }, { { 0, kReadModifyWriteBytes[0] } } },
+        { "a long receiver and a constant",
+            { OP_getlocal, 6, OP_getlocal, 6, OP_getproperty, 0x81, 0x01, OP_pushbyte, 1, OP_add, OP_setproperty,
+                0x81, 0x01 },
+            { 0, 2, 4, 7, 9, 10 }, { { 0, kReadModifyWriteBytes[1] } } },
+        { "another name written",
+            { OP_getlocal1, OP_getlocal1, OP_getproperty, 4, OP_getlocal3, OP_add, OP_setproperty, 5 },
+            { 0, 1, 2, 4, 5, 6 }, { { 0, fusedOf(1, OP_getproperty) } } },
+        { "another receiver read",
+            { OP_getlocal1, OP_getlocal2, OP_getproperty, 4, OP_getlocal3, OP_add, OP_setproperty, 4 },
+            { 0, 1, 2, 4, 5, 6 }, { { 0, fusedOf(1, OP_getproperty) } } },
+        { "an int add",
+            { OP_getlocal1, OP_getlocal1, OP_getproperty, 4, OP_getlocal3, OP_add_i, OP_setproperty, 4 },
+            { 0, 1, 2, 4, 5, 6 }, { { 0, fusedOf(1, OP_getproperty) } } },
         { "the test not reached",
             { OP_inclocal_i, 2, OP_getlocal2, OP_getlocal1, OP_iflt, kOffset[0], kOffset[1], kOffset[2] },
             { 0, 2, 3 }, {} },
@@ -125,6 +142,7 @@ TEST(FusedInstructionsTest, EachFormAndKindHasItsOwnInvalidByte)
         }
     std::vector<uint8_t> more(kBelowBytes.begin(), kBelowBytes.end());
     more.insert(more.end(), kIncrementThenLessBytes.begin(), kIncrementThenLessBytes.end());
+    more.insert(more.end(), kReadModifyWriteBytes.begin(), kReadModifyWriteBytes.end());
     for (const uint8_t byte : more) {
         EXPECT_FALSE(isValidOpcode(byte)) << int(byte);
         EXPECT_FALSE(taken[byte]) << int(byte);

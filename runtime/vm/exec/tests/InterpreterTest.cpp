@@ -919,6 +919,26 @@ TEST_F(InterpreterNamesTest, FusedPropertyStepsKeepTheAccessesRules)
                 call("setX", { row.receiver, row.x });
                 EXPECT_EQ(describe(call(name, { row.receiver, row.k })), row.sum);
             }
+    // A read, an add and a write back of x: each site's first run fills its
+    // cache, the second may share the read's place with the write.
+    const struct {
+        Atom receiver;
+        Atom x; // stored first
+        Atom k;
+        const char* result;
+    } kWrittenBack[] = {
+        { b, i(5), i(10), "int 15" }, { b, i(INT32_MAX), i(1), "int 2147483648" }, // an int beyond 32 bits
+        { b, d(2.5), i(1), "double 3.5" }, { b, i(5), d(0.5), "double 5.5" }, { b, s("3"), i(1), "string 31" },
+        { p, i(5), i(10), "int 15" }, { p, i(INT32_MAX), i(1), "int -2147483648" }, // the int slot's ToInt32
+        { g, i(3), i(10), "int 213" }, // the getter and the setter
+    };
+    for (const auto& row : kWrittenBack)
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(std::string("addToX ") + row.result + " run " + std::to_string(run));
+            call("setX", { row.receiver, row.x });
+            EXPECT_EQ(describe(call("addToX", { row.receiver, row.k })), row.result);
+        }
+    EXPECT_EQ(errorOf("addToX", { kNullObjectAtom, i(1) }).id, 1009);
     // getlocal3 iffalse at 0, getlocal2 increment_i jump at 5; the fused
     // read at 11 (getlocal2 getlocal1 getproperty) is the one byte changed.
     const ResolvedSignature* sig = method("addXEnteredInMiddle")->getSignature();

@@ -215,6 +215,11 @@ def fused_bodies(lib):
       .op("iflt", "l").label("e").op("pushbyte", 0).op("returnvalue").label("h").op("pop").op("pushbyte", 7)
       .op("returnvalue"))
 
+    # o.x = o.x + k, answering o.x read again: a read, an add and a write back as one step.
+    f("addToX", [None, None], max_stack=3, build=lambda a: a.op("getlocal1").op("getlocal1")
+      .op("getproperty", "x").op("getlocal2").op("add").op("setproperty", "x").op("getlocal1")
+      .op("getproperty", "x").op("returnvalue"))
+
     # counts_up with 70,000 nops in the loop's body: the jump into the test and the fused back
     # edge have offsets of three significant bytes, the back edge's negative.
     def counts_up_long(a):
