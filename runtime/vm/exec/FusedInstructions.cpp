@@ -48,7 +48,8 @@ bool reached(const std::vector<bool>& starts, const uint8_t* code, const uint8_t
 // Whether p, reached, starts a local read, a second local or small
 // constant and an int kind that an int add or subtraction follows, all
 // reached; end is then past that add or subtraction.
-bool intSequenceThenAdd(const uint8_t* code, const std::vector<bool>& starts, const uint8_t* p, const uint8_t*& end)
+bool intSequenceThenAdd(
+    const uint8_t* code, const std::vector<bool>& starts, const uint8_t* p, const uint8_t*& end)
 {
     if (localReadForm(p) < 0 || !reached(starts, code, p))
         return false;

@@ -373,7 +373,8 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     static const struct {
         DispatchTable plain;
         DispatchTable trace;
-    } kDispatch { DispatchTable(kHandlers, kFusedHandlers, kBelowHandlers, kStepHandlers, kWriteHandlers), DispatchTable(&&handler_trace) };
+    } kDispatch { DispatchTable(kHandlers, kFusedHandlers, kBelowHandlers, kStepHandlers, kWriteHandlers),
+        DispatchTable(&&handler_trace) };
     // The loop's one function holds more values than there are registers,
     // and the allocator kept spilling the instruction pointer or the stack
     // pointer to the frame (a store and a load every instruction) while it
@@ -1166,8 +1167,8 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                         TVM_NEXT();
                     }
                     const uint8_t* const write = p + 1; // past the add
-                    if (storeCachedAsRead(
-                            ctx, uint32_t(write - codeStart), *read, atomPointer<ScriptObject>(receiver), sum)) {
+                    if (storeCachedAsRead(ctx, uint32_t(write - codeStart), *read,
+                            atomPointer<ScriptObject>(receiver), sum)) {
                         pc = write + 1;
                         TVM_U30(pc);
                         TVM_NEXT();
@@ -1518,22 +1519,27 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     TVM_FUSED_INT(bitand, a & b)
                     TVM_FUSED_INT(bitor, a | b)
                     TVM_FUSED_INT(bitxor, a ^ b)
-                    // A local read, the int sequence after it and the add or
-                    // subtraction of the two (FusedInstructions.h): the read's
-                    // entry takes the local into fusedFirst, the step decodes
-                    // the sequence from the block's own bytes. Without three
-                    // ints only the read runs, and the sequence after it one
-                    // instruction at a time. None of the five can raise, call
-                    // out or be a place the sampler or the debugger stops at.
-                    fused_below_0 : fusedFirst = regs[0];
+                // A local read, the int sequence after it and the add or
+                // subtraction of the two (FusedInstructions.h): the read's
+                // entry takes the local into fusedFirst, the step decodes
+                // the sequence from the block's own bytes. Without three
+                // ints only the read runs, and the sequence after it one
+                // instruction at a time. None of the five can raise, call
+                // out or be a place the sampler or the debugger stops at.
+                fused_below_0:
+                    fusedFirst = regs[0];
                     goto fused_below;
-                    fused_below_1 : fusedFirst = regs[1];
+                fused_below_1:
+                    fusedFirst = regs[1];
                     goto fused_below;
-                    fused_below_2 : fusedFirst = regs[2];
+                fused_below_2:
+                    fusedFirst = regs[2];
                     goto fused_below;
-                    fused_below_3 : fusedFirst = regs[3];
+                fused_below_3:
+                    fusedFirst = regs[3];
                     goto fused_below;
-                    fused_below_4 : fusedFirst = regs[TVM_U30(pc)];
+                fused_below_4:
+                    fusedFirst = regs[TVM_U30(pc)];
                     goto fused_below;
                 fused_below : {
                     const uint8_t* const sequence = pc;

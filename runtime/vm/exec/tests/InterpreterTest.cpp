@@ -928,8 +928,9 @@ TEST_F(InterpreterNamesTest, FusedPropertyStepsKeepTheAccessesRules)
         const char* result;
     } kWrittenBack[] = {
         { b, i(5), i(10), "int 15" }, { b, i(INT32_MAX), i(1), "int 2147483648" }, // an int beyond 32 bits
-        { b, d(2.5), i(1), "double 3.5" }, { b, i(5), d(0.5), "double 5.5" }, { b, s("3"), i(1), "string 31" },
-        { p, i(5), i(10), "int 15" }, { p, i(INT32_MAX), i(1), "int -2147483648" }, // the int slot's ToInt32
+        { b, d(2.5), i(1), "double 3.5" }, { b, i(5), d(0.5), "double 5.5" },
+        { b, s("3"), i(1), "string 31" }, { p, i(5), i(10), "int 15" },
+        { p, i(INT32_MAX), i(1), "int -2147483648" }, // the int slot's ToInt32
         { g, i(3), i(10), "int 213" }, // the getter and the setter
     };
     for (const auto& row : kWrittenBack)
