@@ -19,6 +19,33 @@
 // second getlocal0..getlocal3, getlocal or pushbyte, the third one of the
 // kinds below. Only a sequence whose first instruction the verifier reached
 // is fused, so the sequence is whole instructions of reachable code.
+//
+// A local read before such an int sequence fuses with it when an int add or
+// subtraction of the two follows (getlocal a; getlocal b; a local or small
+// constant; an int kind; add_i or subtract_i), as in s = s + (i ^ j): the
+// step reads a into a register where the sequence's own step would find it
+// on the stack, so the loop's running value makes no trip through the stack.
+// The sequence then keeps the block's bytes (the step decodes them); with
+// three ints the step runs all five instructions and a store to one of the
+// first four registers after them, else it runs the read alone and goes on
+// with the sequence one instruction at a time.
+//
+// A loop's step and test fuse too: inclocal_i of a register that a fused
+// less-than branch on that register follows (inclocal_i r; getlocal r; a
+// second local or small constant; iflt). Its byte replaces the inclocal_i's
+// alone; the branch keeps its own fused byte, which a jump to the test
+// runs, and the step reads none of it: the step's byte says whether the
+// test reads r by a short getlocal or by getlocal. With an int in r and an
+// int second operand the step increments, tests and branches; else it runs
+// the increment alone and goes on with the test.
+//
+// A property's read, an add and its write back fuse (getlocal o; getlocal
+// o; getproperty x; a local or small constant; add; setproperty x, as in
+// o.x = o.x + k): its byte replaces the first read's and the rest keep the
+// block's. The step runs the read as the fused read does; with two ints
+// whose sum stays an int it adds, and a write site whose cache entry holds
+// what the read's does stores into the place the read found. Else it goes
+// on at the first instruction it did not run.
 #pragma once
 
 #include <array>
@@ -70,6 +97,16 @@ inline constexpr std::array<uint8_t, kFusedCount> kFusedBytes = { 0x3F, 0x69, 0x
     0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF, 0xD8,
     0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9,
     0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xF6, 0xF7, 0x00, 0xF5, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF };
+
+// The bytes of a local read fused with the int sequence after it, by the
+// read's form.
+inline constexpr std::array<uint8_t, kFormCount> kBelowBytes = { 0x22, 0x33, 0x34, 0x4B, 0x4D };
+
+// The step-and-test bytes: the test's read of r short (0) or long (1).
+inline constexpr std::array<uint8_t, 2> kIncrementThenLessBytes = { 0x0A, 0x0B };
+
+// The read, add and write steps' bytes: the first read short (0) or long (1).
+inline constexpr std::array<uint8_t, 2> kReadModifyWriteBytes = { 0x54, 0x5B };
 
 inline constexpr uint8_t fusedByte(int form, int kind)
 {

@@ -74,6 +74,21 @@ inline int32_t readS24(const uint8_t* p)
     const uint32_t raw = low | (uint32_t(p[2]) << 16);
     return int32_t(raw ^ 0x800000u) - 0x800000;
 }
+// The s24 operand of the branch whose opcode is at op. A taken branch's
+// next instruction pointer waits on this read, and every read of the next
+// turn of a loop waits on that pointer: where the host is little-endian the
+// opcode and its operand are one 32-bit load, and an arithmetic shift drops
+// the opcode and extends the sign.
+inline int32_t readBranchOffset(const uint8_t* op)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        int32_t word;
+        std::memcpy(&word, op, sizeof word);
+        return word >> 8;
+    } else {
+        return readS24(op + 1);
+    }
+}
 
 // The domain's memory range for an access of width bytes at address (the
 // address operand's ToInt32 read as unsigned); RangeError 1506 outside it.
@@ -107,19 +122,43 @@ static_assert([] {
             return false;
         taken[byte] = true;
     }
+    for (const uint8_t byte : fused::kBelowBytes) {
+        if (kHandlerIndex[byte] != 0 || taken[byte])
+            return false;
+        taken[byte] = true;
+    }
+    for (const uint8_t byte : fused::kIncrementThenLessBytes) {
+        if (kHandlerIndex[byte] != 0 || taken[byte])
+            return false;
+        taken[byte] = true;
+    }
+    for (const uint8_t byte : fused::kReadModifyWriteBytes) {
+        if (kHandlerIndex[byte] != 0 || taken[byte])
+            return false;
+        taken[byte] = true;
+    }
     return true;
 }());
 
 // The dispatch table of the loop: each byte's handler address, from the
 // handlers listed invalid first, then in the valid-opcode list's order.
 struct DispatchTable {
-    // fusedHandlers: each fused opcode's, in the order of its bytes.
-    DispatchTable(void* const* listed, void* const* fusedHandlers)
+    // fusedHandlers: each fused opcode's, in the order of its bytes;
+    // belowHandlers: each of the read-below steps' likewise, stepHandlers
+    // the step-and-test bytes', writeHandlers the read, add and write steps'.
+    DispatchTable(void* const* listed, void* const* fusedHandlers, void* const* belowHandlers,
+        void* const* stepHandlers, void* const* writeHandlers)
     {
         for (int byte = 0; byte < kOpcodeCount; ++byte)
             handlers[byte] = listed[kHandlerIndex[size_t(byte)]];
         for (size_t i = 0; i < fused::kFusedBytes.size(); ++i)
             handlers[fused::kFusedBytes[i]] = fusedHandlers[i];
+        for (size_t i = 0; i < fused::kBelowBytes.size(); ++i)
+            handlers[fused::kBelowBytes[i]] = belowHandlers[i];
+        for (size_t i = 0; i < fused::kIncrementThenLessBytes.size(); ++i)
+            handlers[fused::kIncrementThenLessBytes[i]] = stepHandlers[i];
+        for (size_t i = 0; i < fused::kReadModifyWriteBytes.size(); ++i)
+            handlers[fused::kReadModifyWriteBytes[i]] = writeHandlers[i];
     }
     // Every byte to one handler.
     explicit DispatchTable(void* every)
@@ -372,12 +411,20 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     static void* const kFusedHandlers[] = { TVM_FUSED_KINDS(TVM_FUSED_ADDRESSES) };
 #undef TVM_FUSED_ADDRESSES
     static_assert(std::size(kFusedHandlers) == fused::kFusedBytes.size());
+    static void* const kBelowHandlers[]
+        = { &&fused_below_0, &&fused_below_1, &&fused_below_2, &&fused_below_3, &&fused_below_4 };
+    static_assert(std::size(kBelowHandlers) == fused::kBelowBytes.size());
+    static void* const kStepHandlers[] = { &&fused_increment_then_less_0, &&fused_increment_then_less_1 };
+    static_assert(std::size(kStepHandlers) == fused::kIncrementThenLessBytes.size());
+    static void* const kWriteHandlers[] = { &&fused_read_modify_write_0, &&fused_read_modify_write_1 };
+    static_assert(std::size(kWriteHandlers) == fused::kReadModifyWriteBytes.size());
     // Tracing sends every opcode to the trace handler first. One static
     // holds both tables, so a call tests one guard.
     static const struct {
         DispatchTable plain;
         DispatchTable trace;
-    } kDispatch { DispatchTable(kHandlers, kFusedHandlers), DispatchTable(&&handler_trace) };
+    } kDispatch { DispatchTable(kHandlers, kFusedHandlers, kBelowHandlers, kStepHandlers, kWriteHandlers),
+        DispatchTable(&&handler_trace) };
     // The loop's one function holds more values than there are registers,
     // and the allocator kept spilling the instruction pointer or the stack
     // pointer to the frame (a store and a load every instruction) while it
@@ -418,16 +465,22 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 // A backward branch lands on the loop's label (the verifier asks for
 // one there); the plain copy steps over it rather than dispatching a
 // no-op on every turn, the traced copy runs it so the trace shows it.
+// The step over the label is a branch, not arithmetic on the byte read:
+// so the next instruction pointer does not wait on that read.
 #define TVM_BRANCH_IF(condition)                                                                             \
     do {                                                                                                     \
-        const int32_t offset = readS24(pc);                                                                  \
+        const int32_t offset = readBranchOffset(pc - 1);                                                     \
         pc += 3;                                                                                             \
         if (condition) {                                                                                     \
             pc += offset;                                                                                    \
             if (offset < 0) {                                                                                \
                 TVM_BACKWARD_BRANCH();                                                                       \
-                if constexpr (!kTracing)                                                                     \
-                    pc += *pc == OP_label ? 1 : 0;                                                           \
+                if constexpr (!kTracing) {                                                                   \
+                    if (*pc == OP_label) {                                                                   \
+                        asm("" : "+r"(pc));                                                                  \
+                        ++pc;                                                                                \
+                    }                                                                                        \
+                }                                                                                            \
             }                                                                                                \
         }                                                                                                    \
     } while (0)
@@ -1205,6 +1258,65 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                         sp = setProperty(ctx, at, index, sp + 2);
                     TVM_NEXT();
                 }
+                    // A property's read, an add and its write back as one step
+                    // (FusedInstructions.h). The read runs as in the fused read
+                    // above, the receiver pushed twice; the add and the write run
+                    // here only where neither can raise, call out or allocate
+                    // (two ints whose sum is an int, a store the write's entry
+                    // shares with the read's), else the step goes on at the
+                    // first instruction it did not run, with the stack as that
+                    // instruction finds it.
+                fused_read_modify_write_1:
+                    TVM_U30(pc); // the first read's register: the second reads the same
+                fused_read_modify_write_0 : {
+                    Atom receiver;
+                    if (*pc == OP_getlocal) {
+                        ++pc;
+                        receiver = regs[TVM_U30(pc)];
+                    } else {
+                        receiver = regs[*pc++ - OP_getlocal0];
+                    }
+                    sp[1] = receiver;
+                    sp[2] = receiver;
+                    insn = pc;
+                    const uint32_t at = uint32_t(pc - codeStart);
+                    ++pc;
+                    const uint32_t index = TVM_U30(pc);
+                    Atom value = receiver;
+                    const SiteCacheEntry* read = nullptr;
+                    if (!readCachedSlot(ctx, at, value, &read)) {
+                        sp = getProperty(ctx, at, index, sp + 2);
+                        TVM_NEXT();
+                    }
+                    const uint8_t* p = pc;
+                    Atom added;
+                    if (*p == OP_pushbyte) {
+                        added = intToAtom(int8_t(p[1]));
+                        p += 2;
+                    } else if (*p == OP_getlocal) {
+                        ++p;
+                        added = regs[readU30(p)];
+                    } else {
+                        added = regs[*p++ - OP_getlocal0];
+                    }
+                    Atom sum;
+                    if (!bothInt(value, added) || !tryIntAtomAddAtoms(value, added, sum)) [[unlikely]] {
+                        sp[2] = value;
+                        sp += 2;
+                        TVM_NEXT();
+                    }
+                    const uint8_t* const write = p + 1; // past the add
+                    if (storeCachedAsRead(ctx, uint32_t(write - codeStart), *read,
+                            atomPointer<ScriptObject>(receiver), sum)) {
+                        pc = write + 1;
+                        TVM_U30(pc);
+                        TVM_NEXT();
+                    }
+                    sp[2] = sum;
+                    sp += 2;
+                    pc = write;
+                    TVM_NEXT();
+                }
                 handler_initproperty:
                 case OP_initproperty:
                     sp = initProperty(ctx, site(), TVM_U30(pc), sp);
@@ -1552,11 +1664,114 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     TVM_FUSED_INT(bitand, a & b)
                     TVM_FUSED_INT(bitor, a | b)
                     TVM_FUSED_INT(bitxor, a ^ b)
-#undef TVM_FUSED_SECOND
+                // A local read, the int sequence after it and the add or
+                // subtraction of the two (FusedInstructions.h): the read's
+                // entry takes the local into fusedFirst, the step decodes
+                // the sequence from the block's own bytes. Without three
+                // ints only the read runs, and the sequence after it one
+                // instruction at a time. None of the five can raise, call
+                // out or be a place the sampler or the debugger stops at.
+                fused_below_0:
+                    fusedFirst = regs[0];
+                    goto fused_below;
+                fused_below_1:
+                    fusedFirst = regs[1];
+                    goto fused_below;
+                fused_below_2:
+                    fusedFirst = regs[2];
+                    goto fused_below;
+                fused_below_3:
+                    fusedFirst = regs[3];
+                    goto fused_below;
+                fused_below_4:
+                    fusedFirst = regs[TVM_U30(pc)];
+                    goto fused_below;
+                fused_below : {
+                    const uint8_t* const sequence = pc;
+                    Atom left;
+                    if (*pc == OP_getlocal) {
+                        ++pc;
+                        left = regs[TVM_U30(pc)];
+                    } else {
+                        left = regs[*pc++ - OP_getlocal0];
+                    }
+                    TVM_FUSED_SECOND();
+                    if (!atomIsInt(fusedFirst) || !bothInt(left, second)) [[unlikely]] {
+                        pc = sequence;
+                        *++sp = fusedFirst;
+                        TVM_NEXT();
+                    }
+                    const int32_t a = lowInt32(left);
+                    const int32_t b = lowInt32(second);
+                    int32_t value;
+                    switch (*p) {
+                    case OP_add_i:
+                        value = int32Add(a, b);
+                        break;
+                    case OP_subtract_i:
+                        value = int32Subtract(a, b);
+                        break;
+                    case OP_bitand:
+                        value = a & b;
+                        break;
+                    case OP_bitor:
+                        value = a | b;
+                        break;
+                    default: // bitxor
+                        value = a ^ b;
+                        break;
+                    }
+                    const int32_t below = lowInt32(fusedFirst);
+                    value = p[1] == OP_add_i ? int32Add(below, value) : int32Subtract(below, value);
+                    pc = p + 2;
+                    if (*pc >= OP_setlocal0 && *pc <= OP_setlocal3) {
+                        regs[*pc - OP_setlocal0] = intToAtom(value);
+                        ++pc;
+                        TVM_NEXT();
+                    }
+                    *++sp = intToAtom(value);
+                    TVM_NEXT();
+                }
 #undef TVM_FUSED_OPERANDS
 #undef TVM_FUSED_BRANCH
 #undef TVM_FUSED_INT
 
+// A loop's step and test (FusedInstructions.h): the incremented value is
+// the test's first operand as it stands, read by a short getlocal (form 0)
+// or a getlocal (form 1) that the step steps over. Without an int in the
+// register inclocal_i's own handler runs (a conversion that may call out or
+// raise, as that instruction); without an int second operand the test runs
+// as its own step. The branch is the running instruction when it polls.
+#define TVM_INCREMENT_THEN_LESS(form)                                                                        \
+    fused_increment_then_less_##form:                                                                        \
+    {                                                                                                        \
+        const uint8_t* const operand = pc;                                                                   \
+        Atom* const r = &regs[TVM_U30(pc)];                                                                  \
+        if (!atomIsInt(*r)) [[unlikely]] {                                                                   \
+            pc = operand;                                                                                    \
+            goto handler_inclocal_i;                                                                         \
+        }                                                                                                    \
+        const Atom a = intToAtom(int32Add(lowInt32(*r), 1));                                                 \
+        *r = a;                                                                                              \
+        const uint8_t* const test = pc;                                                                      \
+        ++pc;                                                                                                \
+        if constexpr (form == 1)                                                                             \
+            TVM_U30(pc);                                                                                     \
+        TVM_FUSED_SECOND();                                                                                  \
+        if (!atomIsInt(second)) [[unlikely]] {                                                               \
+            pc = test;                                                                                       \
+            TVM_NEXT();                                                                                      \
+        }                                                                                                    \
+        const Atom b = second;                                                                               \
+        insn = p;                                                                                            \
+        pc = p + 1;                                                                                          \
+        TVM_BRANCH_IF(compare<Relation::Less>(core, a, b));                                                  \
+        TVM_NEXT();                                                                                          \
+    }
+                    TVM_INCREMENT_THEN_LESS(0)
+                    TVM_INCREMENT_THEN_LESS(1)
+#undef TVM_INCREMENT_THEN_LESS
+#undef TVM_FUSED_SECOND
                 handler_trace : {
                     // The trace shows and runs the block's instructions one
                     // by one: a fused opcode of the run copy as its first.

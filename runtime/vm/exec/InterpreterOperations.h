@@ -131,11 +131,14 @@ inline const SiteCacheEntry* cachedEntry(const CallContext& c, uint32_t site, At
     return table && holdsKeyAt(table, e.hint - 1, reinterpret_cast<Atom>(e.key2)) ? table : nullptr;
 }
 
-[[gnu::always_inline]] inline bool readCachedSlot(const CallContext& c, uint32_t site, Atom& top)
+[[gnu::always_inline]] inline bool readCachedSlot(
+    const CallContext& c, uint32_t site, Atom& top, const SiteCacheEntry** found = nullptr)
 {
     const SiteCacheEntry* e = cachedEntry(c, site, top);
     if (!e)
         return false;
+    if (found)
+        *found = e;
     ScriptObject* o = atomPointer<ScriptObject>(top);
     if (!e->value2) {
         AtomHashtable* table = cachedPairTable(*e, o);
@@ -188,6 +191,37 @@ inline const SiteCacheEntry* cachedEntry(const CallContext& c, uint32_t site, At
         return true;
     }
     o->coerceAndSetSlotAt(word, const_cast<Traits*>(static_cast<const Traits*>(e->key2)), value);
+    return true;
+}
+
+// A cached write of the name a cached read (entry read) just found on o,
+// with nothing between them that can change o (o.x = o.x + k): when the
+// write site's entry holds what the read's does (o's Traits, the place and
+// its kind) in this epoch, the value goes to the place the read found,
+// without o's Traits, table and key looked at again. Only the stores that
+// cannot raise or call out: a dynamic pair, an int into an int or uint
+// slot. False: not so, and the write runs on its own.
+[[gnu::always_inline]] inline bool storeCachedAsRead(
+    const CallContext& c, uint32_t site, const SiteCacheEntry& read, ScriptObject* o, Atom value)
+{
+    const SiteCacheEntry& e = c.caches->entryFor(site);
+    if (e.site != site + 1 || e.key != read.key || e.epoch != read.epoch || e.hint != read.hint
+        || e.key2 != read.key2 || e.value2 != read.value2)
+        return false;
+    if (!e.value2) {
+        AtomArray* pairs = ownTable(o, static_cast<const Traits*>(e.key))->array();
+        Atom* cell = &pairs->atoms()[e.hint];
+        if (TvmCore::atomHoldsNoPointer(*cell) && TvmCore::atomHoldsNoPointer(value))
+            *cell = value;
+        else
+            TvmCore::atomWriteBarrier(VHgc::GC::getGC(pairs), pairs, cell, value);
+        return true;
+    }
+    const uint32_t word = uint32_t(e.value2);
+    const SlotStorageKind kind = slotKind(word);
+    if ((kind != kSlotInt && kind != kSlotUint) || !atomIsInt(value))
+        return false;
+    *static_cast<int32_t*>(o->slotStorage(word)) = int32_t(uint32_t(uint64_t(atomIntValue(value))));
     return true;
 }
 Atom* setProperty(const CallContext& c, uint32_t site, uint32_t index, Atom* sp);

@@ -486,6 +486,9 @@ TEST_F(InterpreterTest, FusedStepsAnswerAsTheirInstructionsDo)
         { "countsUpFused", { d(2.5) }, "int 3" },
         { "countsUpFused", { i(-1) }, "int 0" },
         { "countsUpFused", { i(5 - (int64_t(1) << 40)) }, "int 0" }, // compared whole, not its low 32 bits
+        { "countsUpOverLongBody", { i(3) }, "int 3" }, // branch offsets beyond 16 bits, both ways
+        { "countsUpOverLongBody", { d(1.5) }, "int 2" },
+        { "countsUpOverLongBody", { i(-4) }, "int 0" },
         { "fusedEnteredInMiddle", { i(-1), i(-5) }, "true" },
         { "fusedEnteredInMiddle", { i(-1), i(0) }, "false" },
         { "fusedEnteredInMiddle", { i(20), i(5) }, "true" },
@@ -502,6 +505,25 @@ TEST_F(InterpreterTest, FusedStepsAnswerAsTheirInstructionsDo)
         { "fusedStoredThenAdded", { i(20) }, "int 50" },
         { "fusedStoredThenAdded", { i(INT32_MIN) }, "int 2147483638" }, // each step wraps
         { "fusedStoredThenAdded", { d(20.5) }, "int 50" },
+        { "belowEnteredInMiddle", { kFalseAtom, i(6), i(3), i(10) }, "int 15" },
+        { "belowEnteredInMiddle", { kTrueAtom, i(6), i(3), i(10) }, "int 105" }, // the value below pushed
+        { "belowEnteredInMiddle", { kFalseAtom, i(1), i(0), i(INT32_MAX) }, "int -2147483648" }, // wraps
+        { "belowEnteredInMiddle", { kFalseAtom, i(6), i(3), d(10.5) }, "int 15" }, // below no int
+        { "belowEnteredInMiddle", { kFalseAtom, s("x"), i(3), i(10) }, "int 13" }, // ToInt32 of "x"
+        { "belowEnteredInMiddle", { kFalseAtom, i(6), i(int64_t(1) << 40), i(10) }, "int 16" }, // low bits
+        { "belowEnteredInMiddle", { kTrueAtom, d(6.5), i(3), i(0) }, "int 105" },
+        { "stepsFrom", { i(0), i(5) }, "int 5" },
+        { "stepsFrom", { i(INT32_MAX), i(INT32_MIN) }, "int -2147483648" }, // the step wraps
+        { "stepsFrom", { s("7"), i(10) }, "int 10" }, // the first step converts
+        { "stepsFrom", { d(2.5), i(5) }, "int 5" },
+        { "stepsFrom", { i(0), d(3.5) }, "int 4" }, // the test on its own
+        { "stepsFrom", { i(0), s("3") }, "int 3" },
+        { "stepsFrom", { i(int64_t(1) << 40), i(0) }, "int 1" }, // the low 32 bits stepped
+        { "stepsFrom", { i(0), i(5 - (int64_t(1) << 40)) }, "int 1" }, // compared whole
+        { "stepsFromLong", { i(0), i(0), i(0), i(0), i(5) }, "int 5" },
+        { "stepsFromLong", { i(0), i(0), i(0), i(INT32_MAX), i(INT32_MIN) }, "int -2147483648" },
+        { "stepsFromLong", { i(0), i(0), i(0), d(-1.5), i(3) }, "int 3" },
+        { "stepsFromLong", { i(0), i(0), i(0), i(0), d(2.5) }, "int 3" },
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(std::string(row.name) + " " + describe(row.args[0]));
@@ -520,6 +542,21 @@ TEST_F(InterpreterTest, FusedStepsAnswerAsTheirInstructionsDo)
     // getlocal1 pushbyte 0 ifngt at 0, getlocal2 pushbyte 10 add_i at 7,
     // getlocal2 getlocal1 iflt at 15 (after the jump).
     EXPECT_EQ(changed, (std::vector<int32_t> { 0, 7, 15 }));
+    // The read at 11 before the sequence at 13 is the one byte changed: the
+    // sequence keeps the block's bytes for the jump to it.
+    sig = method("belowEnteredInMiddle")->getSignature();
+    changed.clear();
+    for (int32_t k = 0; k < sig->codeLength(); ++k)
+        if (sig->codeStart()[k] != sig->blockCodeStart()[k])
+            changed.push_back(k);
+    EXPECT_EQ(changed, (std::vector<int32_t> { 11 }));
+    // The loop's step at 1 and its test at 3 (after the label at 0).
+    sig = method("stepsFromLong")->getSignature();
+    changed.clear();
+    for (int32_t k = 0; k < sig->codeLength(); ++k)
+        if (sig->codeStart()[k] != sig->blockCodeStart()[k])
+            changed.push_back(k);
+    EXPECT_EQ(changed, (std::vector<int32_t> { 1, 3 }));
 }
 
 // The back edge of a loop, a fused step, serves interrupts with the branch
@@ -539,6 +576,13 @@ TEST_F(InterpreterTest, AFusedBackEdgeServesInterruptsInsideItsHandlersRange)
     };
     core()->raiseInterrupt(kScriptTimeout);
     EXPECT_EQ(describe(call("spinsFusedCaught", { i(1), i(2) })), "int 7");
+    EXPECT_EQ(served, 2);
+    // The same where the back edge is one step with the loop's increment
+    // before it, outside the range.
+    makeInterruptible("stepsFusedCaught");
+    served = 0;
+    core()->raiseInterrupt(kScriptTimeout);
+    EXPECT_EQ(describe(call("stepsFusedCaught", { i(1), i(100) })), "int 7");
     EXPECT_EQ(served, 2);
 }
 
@@ -878,6 +922,27 @@ TEST_F(InterpreterNamesTest, FusedPropertyStepsKeepTheAccessesRules)
                 call("setX", { row.receiver, row.x });
                 EXPECT_EQ(describe(call(name, { row.receiver, row.k })), row.sum);
             }
+    // A read, an add and a write back of x: each site's first run fills its
+    // cache, the second may share the read's place with the write.
+    const struct {
+        Atom receiver;
+        Atom x; // stored first
+        Atom k;
+        const char* result;
+    } kWrittenBack[] = {
+        { b, i(5), i(10), "int 15" }, { b, i(INT32_MAX), i(1), "int 2147483648" }, // an int beyond 32 bits
+        { b, d(2.5), i(1), "double 3.5" }, { b, i(5), d(0.5), "double 5.5" },
+        { b, s("3"), i(1), "string 31" }, { p, i(5), i(10), "int 15" },
+        { p, i(INT32_MAX), i(1), "int -2147483648" }, // the int slot's ToInt32
+        { g, i(3), i(10), "int 213" }, // the getter and the setter
+    };
+    for (const auto& row : kWrittenBack)
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(std::string("addToX ") + row.result + " run " + std::to_string(run));
+            call("setX", { row.receiver, row.x });
+            EXPECT_EQ(describe(call("addToX", { row.receiver, row.k })), row.result);
+        }
+    EXPECT_EQ(errorOf("addToX", { kNullObjectAtom, i(1) }).id, 1009);
     // getlocal3 iffalse at 0, getlocal2 increment_i jump at 5; the fused
     // read at 11 (getlocal2 getlocal1 getproperty) is the one byte changed.
     const ResolvedSignature* sig = method("addXEnteredInMiddle")->getSignature();

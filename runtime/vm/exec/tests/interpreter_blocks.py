@@ -189,6 +189,49 @@ def fused_bodies(lib):
 
     f("addXEnteredInMiddle", [None, None, None], max_stack=2, build=enters_property_step)
 
+    # c + (a ^ b) in int arithmetic, a local read fused with the sequence after it; with flag
+    # 100 + (a ^ b), the jump entering the step after its read.
+    def below_entered_in_middle(a):
+        a.op("getlocal1").op("iffalse", "plain").op("pushbyte", 100).op("jump", "mid")
+        a.label("plain").op("getlocal", 4).label("mid").op("getlocal2").op("getlocal3").op("bitxor").op("add_i")
+        a.op("returnvalue")
+
+    f("belowEnteredInMiddle", [None, None, None, None], max_stack=3, build=below_entered_in_middle)
+
+    # r = start; do r += 1 (int) while r < n; return r: the loop's step and test one step, r and n
+    # in registers 1 and 2, then 4 and 5 (the long read).
+    def steps_from(r, n):
+        return lambda a: (a.label("l").op("label").op("inclocal_i", r).op(*local(r)).op(*local(n))
+                          .op("iflt", "l").op(*local(r)).op("returnvalue"))
+
+    def local(k):
+        return ("getlocal%d" % k,) if k < 4 else ("getlocal", k)
+
+    f("stepsFrom", [None, None], max_stack=2, build=steps_from(1, 2))
+    f("stepsFromLong", [None, None, None, None, None], max_stack=2, build=steps_from(4, 5))
+    # Steps a up to b, the handler's range holding the test but not the step. The handler answers 7.
+    f("stepsFusedCaught", [None, None], max_stack=2, handlers=[("s", "e", "h")],
+      build=lambda a: a.label("l").op("label").op("inclocal_i", 1).label("s").op("getlocal1").op("getlocal2")
+      .op("iflt", "l").label("e").op("pushbyte", 0).op("returnvalue").label("h").op("pop").op("pushbyte", 7)
+      .op("returnvalue"))
+
+    # o.x = o.x + k, answering o.x read again: a read, an add and a write back as one step.
+    f("addToX", [None, None], max_stack=3, build=lambda a: a.op("getlocal1").op("getlocal1")
+      .op("getproperty", "x").op("getlocal2").op("add").op("setproperty", "x").op("getlocal1")
+      .op("getproperty", "x").op("returnvalue"))
+
+    # counts_up with 70,000 nops in the loop's body: the jump into the test and the fused back
+    # edge have offsets of three significant bytes, the back edge's negative.
+    def counts_up_long(a):
+        a.op("pushbyte", 0).op("setlocal2").op("jump", "cond")
+        a.label("loop").op("label").op("inclocal_i", 2)
+        for _ in range(70000):
+            a.op("nop")
+        a.label("cond").op("getlocal2").op("getlocal1").op("iflt", "loop")
+        a.op("getlocal2").op("returnvalue")
+
+    f("countsUpOverLongBody", [None], locals_=3, max_stack=2, build=counts_up_long)
+
 
 
 def recursion_bodies(lib):
