@@ -117,27 +117,16 @@ static_assert(kValidOpcodeCount < 256);
 // The fused opcodes take bytes no valid instruction has, each once.
 static_assert([] {
     std::array<bool, kOpcodeCount> taken {};
-    for (const uint8_t byte : fused::kFusedBytes) {
-        if (kHandlerIndex[byte] != 0 || taken[byte])
-            return false;
-        taken[byte] = true;
-    }
-    for (const uint8_t byte : fused::kBelowBytes) {
-        if (kHandlerIndex[byte] != 0 || taken[byte])
-            return false;
-        taken[byte] = true;
-    }
-    for (const uint8_t byte : fused::kIncrementThenLessBytes) {
-        if (kHandlerIndex[byte] != 0 || taken[byte])
-            return false;
-        taken[byte] = true;
-    }
-    for (const uint8_t byte : fused::kReadModifyWriteBytes) {
-        if (kHandlerIndex[byte] != 0 || taken[byte])
-            return false;
-        taken[byte] = true;
-    }
-    return true;
+    const auto takes = [&taken](const auto& bytes) {
+        for (const uint8_t byte : bytes) {
+            if (kHandlerIndex[byte] != 0 || taken[byte])
+                return false;
+            taken[byte] = true;
+        }
+        return true;
+    };
+    return takes(fused::kFusedBytes) && takes(fused::kBelowBytes) && takes(fused::kIncrementThenLessBytes)
+        && takes(fused::kReadModifyWriteBytes);
 }());
 
 // The dispatch table of the loop: each byte's handler address, from the

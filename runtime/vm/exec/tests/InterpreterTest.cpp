@@ -900,15 +900,26 @@ TEST_F(InterpreterNamesTest, FusedPropertyStepsKeepTheAccessesRules)
         EXPECT_EQ(describe(call("addXEnteredInMiddle", { p, i(10), kTrueAtom })), "int 16");
         gc()->collect();
     }
-    // A cached read that an int add of the value below (and a store) follow
-    // runs them in its step when both are ints: each site's first run
-    // fills its cache, the second takes the step's path.
-    const struct {
+    // A row of the two tables below: x stored first, then the method run
+    // with k, its answer described.
+    struct XAndK {
         Atom receiver;
-        Atom x; // stored first
+        Atom x;
         Atom k;
-        const char* sum;
-    } kIntSums[] = {
+        const char* answer;
+    };
+    // Each row run twice: each site's first run fills its cache, the second
+    // takes the step's path.
+    const auto runTwice = [&](const char* name, const XAndK& row) {
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(std::string(name) + " " + row.answer + " run " + std::to_string(run));
+            call("setX", { row.receiver, row.x });
+            EXPECT_EQ(describe(call(name, { row.receiver, row.k })), row.answer);
+        }
+    };
+    // A cached read that an int add of the value below (and a store) follow
+    // runs them in its step when both are ints.
+    const XAndK kIntSums[] = {
         { p, i(5), i(10), "int 15" }, { p, i(INT32_MAX), i(1), "int -2147483648" }, // wraps
         { p, i(5), i((int64_t(1) << 40) + 2), "int 7" }, // the low 32 bits
         { p, i(5), d(2.5), "int 7" }, // the value below no int: the add alone
@@ -917,19 +928,10 @@ TEST_F(InterpreterNamesTest, FusedPropertyStepsKeepTheAccessesRules)
     };
     for (const char* name : { "addIntXStored", "addIntX" })
         for (const auto& row : kIntSums)
-            for (int run = 0; run < 2; ++run) {
-                SCOPED_TRACE(std::string(name) + " " + row.sum + " run " + std::to_string(run));
-                call("setX", { row.receiver, row.x });
-                EXPECT_EQ(describe(call(name, { row.receiver, row.k })), row.sum);
-            }
-    // A read, an add and a write back of x: each site's first run fills its
-    // cache, the second may share the read's place with the write.
-    const struct {
-        Atom receiver;
-        Atom x; // stored first
-        Atom k;
-        const char* result;
-    } kWrittenBack[] = {
+            runTwice(name, row);
+    // A read, an add and a write back of x: the second run may share the
+    // read's place with the write.
+    const XAndK kWrittenBack[] = {
         { b, i(5), i(10), "int 15" }, { b, i(INT32_MAX), i(1), "int 2147483648" }, // an int beyond 32 bits
         { b, d(2.5), i(1), "double 3.5" }, { b, i(5), d(0.5), "double 5.5" },
         { b, s("3"), i(1), "string 31" }, { p, i(5), i(10), "int 15" },
@@ -937,11 +939,7 @@ TEST_F(InterpreterNamesTest, FusedPropertyStepsKeepTheAccessesRules)
         { g, i(3), i(10), "int 213" }, // the getter and the setter
     };
     for (const auto& row : kWrittenBack)
-        for (int run = 0; run < 2; ++run) {
-            SCOPED_TRACE(std::string("addToX ") + row.result + " run " + std::to_string(run));
-            call("setX", { row.receiver, row.x });
-            EXPECT_EQ(describe(call("addToX", { row.receiver, row.k })), row.result);
-        }
+        runTwice("addToX", row);
     EXPECT_EQ(errorOf("addToX", { kNullObjectAtom, i(1) }).id, 1009);
     // getlocal3 iffalse at 0, getlocal2 increment_i jump at 5; the fused
     // read at 11 (getlocal2 getlocal1 getproperty) is the one byte changed.
