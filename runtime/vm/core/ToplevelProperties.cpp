@@ -219,14 +219,15 @@ void Toplevel::setPropertyWithBinding(
 
 Atom Toplevel::getPublicProperty(Atom object, String* name)
 {
-    const Multiname m(publicNamespace(), interned(m_core, name));
+    // publicNamespace(), without its call.
+    const Multiname m(m_core->currentPublicNamespace(), interned(m_core, name));
     return getProperty(
         object, &m, atomIsObject(object) ? atomPointer<ScriptObject>(object)->vtable() : nullptr);
 }
 
 void Toplevel::setPublicProperty(Atom object, String* name, Atom value)
 {
-    const Multiname m(publicNamespace(), interned(m_core, name));
+    const Multiname m(m_core->currentPublicNamespace(), interned(m_core, name));
     setProperty(
         object, &m, value, atomIsObject(object) ? atomPointer<ScriptObject>(object)->vtable() : nullptr);
 }
