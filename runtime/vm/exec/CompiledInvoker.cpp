@@ -61,23 +61,41 @@ void checkCompiledArgumentCount(MethodEnv* env, const ResolvedSignature* s, int3
         env->argcError(argc);
 }
 
+[[noreturn, gnu::noinline]] void raiseNoInvoker(MethodEnv* env, MethodInfo* method)
+{
+    String* name = method->getMethodName();
+    raiseScriptError(env->toplevel(), ScriptErrorClass::Error, 1001, name ? textOf(name) : std::string());
+}
+
 // The per-signature invoker of method; Error 1001 naming it when it has none.
-NativeThunk compiledInvokerOf(MethodEnv* env, MethodInfo* method)
+inline NativeThunk compiledInvokerOf(MethodEnv* env, MethodInfo* method)
 {
     NativeThunk invoker = method->compiledInvoker();
-    if (!invoker) [[unlikely]] {
-        String* name = method->getMethodName();
-        raiseScriptError(env->toplevel(), ScriptErrorClass::Error, 1001, name ? textOf(name) : std::string());
-    }
+    if (!invoker) [[unlikely]]
+        raiseNoInvoker(env, method);
     return invoker;
 }
 
 // The declared defaults of the optional parameters after the argc given,
-// in their native representations.
-void storeDefaults(TvmCore* core, const ResolvedSignature* s, int32_t argc, uint64_t* cells)
+// in their native representations. Most defaults are an int constant for
+// an int or uint parameter, or null for an object: those take no
+// conversion call (unboxNative gives them the same cells).
+[[gnu::always_inline]] inline void storeDefaults(
+    TvmCore* core, const ResolvedSignature* s, int32_t argc, uint64_t* cells)
 {
-    for (int32_t i = argc + 1; i <= s->paramCount(); ++i)
-        cells[i] = unboxNative(core, s->paramTraits(i), s->defaultValue(i - 1 - s->requiredParamCount()));
+    const int32_t params = s->paramCount();
+    const int32_t firstOptional = s->requiredParamCount() + 1;
+    for (int32_t i = argc + 1; i <= params; ++i) {
+        const Traits* type = s->paramTraits(i);
+        const Atom value = s->defaultValue(i - firstOptional);
+        const BuiltinType t = builtinTypeOf(type);
+        if ((t == kBuiltinInt || t == kBuiltinUint) && atomIsInt(value))
+            cells[i] = cellOf32(uint32_t(uint64_t(atomIntValue(value))));
+        else if (t == kBuiltinNone && atomIsNullOrUndefined(value))
+            cells[i] = 0;
+        else
+            cells[i] = unboxNative(core, type, value);
+    }
 }
 
 // Copies the caller's cells into the callee's: declared parameters in
@@ -284,7 +302,8 @@ Atom invokeCompiledFromAtoms(MethodEnv* env, int32_t argc, Atom* argv)
         cells[i] = unboxNative(core, s->paramTraits(i), argv[i]);
     for (int32_t i = params + 1; i <= argc; ++i)
         cells[i] = argv[i];
-    countWatchedCall(env);
+    if (core->keepsCallStack()) [[unlikely]]
+        env->countInvocation(); // as countWatchedCall
     MethodFrameGuard frame(env, core);
     NativeThunk invoker = compiledInvokerOf(env, method);
     storeDefaults(core, s, argc, cells);
