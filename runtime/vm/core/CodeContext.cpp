@@ -20,9 +20,4 @@ CodeContext::CodeContext(DomainEnv* env, CompatibilityFlags* flags)
     collector->writeBarrier(this, &m_compatibilityFlags, flags);
 }
 
-Toplevel* CodeContext::toplevel() const
-{
-    return m_domainEnv ? m_domainEnv->toplevel() : nullptr;
-}
-
 } // namespace tvmplus

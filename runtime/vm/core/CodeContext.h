@@ -18,11 +18,11 @@
 #include <cstdint>
 
 #include "runtime/gc/GCObject.h"
+#include "runtime/vm/core/DomainEnv.h"
 
 namespace tvmplus {
 
 class CompatibilityFlags;
-class DomainEnv;
 class Toplevel;
 
 class CodeContext : public VHgc::GCFinalizedObject {
@@ -33,8 +33,9 @@ public:
     static CodeContext* create(VHgc::GC* gc, DomainEnv* env, CompatibilityFlags* flags);
 
     DomainEnv* domainEnv() const { return m_domainEnv; }
-    // The toplevel of the domain environment, or null without one.
-    Toplevel* toplevel() const;
+    // The toplevel of the domain environment, or null without one. Inline:
+    // the public namespace of a native's call is read through it.
+    Toplevel* toplevel() const { return m_domainEnv ? m_domainEnv->toplevel() : nullptr; }
     CompatibilityFlags* compatibilityFlags() const { return m_compatibilityFlags; }
 
 protected:

@@ -88,9 +88,10 @@ DomainEnv::~DomainEnv()
     m_toplevel = nullptr;
 }
 
-Toplevel* DomainEnv::toplevel() const
+Toplevel* DomainEnv::ancestorsToplevel() const
 {
-    for (uint32_t k = 0; k < m_chainLength; ++k)
+    // chain()[0] is this environment itself.
+    for (uint32_t k = 1; k < m_chainLength; ++k)
         if (Toplevel* t = chain()[k]->m_toplevel)
             return t;
     return nullptr;

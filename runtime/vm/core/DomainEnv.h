@@ -47,7 +47,7 @@ public:
 
     Domain* domain() const { return m_domain; }
     // This environment's toplevel, else the nearest ancestor's, else null.
-    Toplevel* toplevel() const;
+    Toplevel* toplevel() const { return m_toplevel ? m_toplevel : ancestorsToplevel(); }
     void setToplevel(Toplevel* toplevel);
     // Script (MethodInfo tagged 7) to its environment (MethodEnv tagged 7).
     HeapHashtable* scriptEnvs() const { return m_scriptEnvs; }
@@ -96,6 +96,8 @@ private:
     // m_chainLength pointers (the size of DomainEnv keeps them aligned).
     DomainEnv** chain() const { return reinterpret_cast<DomainEnv**>(const_cast<DomainEnv*>(this) + 1); }
     MemoryGuard* guard() const;
+    // toplevel() for an environment without one of its own.
+    Toplevel* ancestorsToplevel() const;
     void writeGuard();
 
     HeapHashtable* m_scriptEnvs = nullptr;

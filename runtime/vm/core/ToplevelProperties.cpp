@@ -81,17 +81,25 @@ namespace {
     return readByBinding(toplevel, receiver, name, vtable, toplevel->getBinding(traits, name));
 }
 
+// getProperty's steps, inline in it and in getPublicProperty (where the
+// name's flags are known, so that the memo's tests of them fold away).
+[[gnu::always_inline]] inline Atom readByName(
+    Toplevel* toplevel, Atom receiver, const Multiname* name, VTable* vtable)
+{
+    const Traits* traits = vtable ? vtable->traits() : nullptr;
+    Binding b;
+    if (!binding_memo::find(traits, name, b)) [[unlikely]]
+        return readLookingUp(toplevel, receiver, name, vtable, traits);
+    return readByBinding(toplevel, receiver, name, vtable, b);
+}
+
 } // namespace
 
 Atom Toplevel::getProperty(Atom receiver, const Multiname* name, VTable* vtable)
 {
     // Every read by name without a site of its own comes here: the
     // remembered binding is read inline, the full look-up apart.
-    const Traits* traits = vtable ? vtable->traits() : nullptr;
-    Binding b;
-    if (!binding_memo::find(traits, name, b)) [[unlikely]]
-        return readLookingUp(this, receiver, name, vtable, traits);
-    return readByBinding(this, receiver, name, vtable, b);
+    return readByName(this, receiver, name, vtable);
 }
 
 Atom Toplevel::getPropertyWithBinding(Atom receiver, const Multiname* name, VTable* vtable, Binding b)
@@ -166,19 +174,26 @@ namespace {
     storeByBinding(toplevel, receiver, name, value, vtable, toplevel->getBinding(traits, name));
 }
 
+// setProperty's steps, inline in it and in setPublicProperty.
+[[gnu::always_inline]] inline void storeByName(
+    Toplevel* toplevel, Atom receiver, const Multiname* name, Atom value, VTable* vtable)
+{
+    const Traits* traits = vtable ? vtable->traits() : nullptr;
+    Binding b;
+    if (!binding_memo::find(traits, name, b)) [[unlikely]] {
+        storeLookingUp(toplevel, receiver, name, value, vtable, traits);
+        return;
+    }
+    storeByBinding(toplevel, receiver, name, value, vtable, b);
+}
+
 } // namespace
 
 void Toplevel::setProperty(Atom receiver, const Multiname* name, Atom value, VTable* vtable)
 {
     // Every store by name without a site of its own comes here: the
     // remembered binding is read inline.
-    const Traits* traits = vtable ? vtable->traits() : nullptr;
-    Binding b;
-    if (!binding_memo::find(traits, name, b)) [[unlikely]] {
-        storeLookingUp(this, receiver, name, value, vtable, traits);
-        return;
-    }
-    storeByBinding(this, receiver, name, value, vtable, b);
+    storeByName(this, receiver, name, value, vtable);
 }
 
 void Toplevel::setPropertyWithBinding(
@@ -219,16 +234,17 @@ void Toplevel::setPropertyWithBinding(
 
 Atom Toplevel::getPublicProperty(Atom object, String* name)
 {
-    const Multiname m(publicNamespace(), interned(m_core, name));
-    return getProperty(
-        object, &m, atomIsObject(object) ? atomPointer<ScriptObject>(object)->vtable() : nullptr);
+    // publicNamespace(), without its call.
+    const Multiname m(m_core->currentPublicNamespace(), interned(m_core, name));
+    return readByName(
+        this, object, &m, atomIsObject(object) ? atomPointer<ScriptObject>(object)->vtable() : nullptr);
 }
 
 void Toplevel::setPublicProperty(Atom object, String* name, Atom value)
 {
-    const Multiname m(publicNamespace(), interned(m_core, name));
-    setProperty(
-        object, &m, value, atomIsObject(object) ? atomPointer<ScriptObject>(object)->vtable() : nullptr);
+    const Multiname m(m_core->currentPublicNamespace(), interned(m_core, name));
+    storeByName(this, object, &m, value,
+        atomIsObject(object) ? atomPointer<ScriptObject>(object)->vtable() : nullptr);
 }
 
 Atom Toplevel::callPublicMethod(ScriptObject* object, String* name)

@@ -82,25 +82,45 @@ uint32_t TvmCore::currentCompatibilityFlags() const
     return flags ? flags->bits() : m_defaultCompatibilityBits;
 }
 
-int32_t TvmCore::currentApiVersion()
+namespace {
+
+// The API version of the innermost frame from frame outwards that speaks
+// for an origin (a code context with a toplevel, or a method of an
+// ordinary pool); false when none does. Inline in both callers: every
+// read and store by a public name asks for the public namespace.
+[[gnu::always_inline]] inline bool frameApiVersion(const MethodFrame* frame, int32_t& version)
 {
-    for (const MethodFrame* frame = m_currentMethodFrame; frame; frame = frame->previous) {
+    for (; frame; frame = frame->previous) {
         if (frame->isCodeContext()) {
             const CodeContext* context = frame->codeContext();
             const Toplevel* toplevel = context ? context->toplevel() : nullptr;
-            if (toplevel)
-                return toplevel->apiVersion();
+            if (toplevel) {
+                version = toplevel->apiVersion();
+                return true;
+            }
             continue;
         }
-        if (const PoolObject* pool = ordinaryPool(frame))
-            return pool->apiVersion();
+        if (const PoolObject* pool = ordinaryPool(frame)) {
+            version = pool->apiVersion();
+            return true;
+        }
     }
-    return getDefaultApiVersion();
+    return false;
+}
+
+} // namespace
+
+int32_t TvmCore::currentApiVersion()
+{
+    int32_t version;
+    return frameApiVersion(m_currentMethodFrame, version) ? version : getDefaultApiVersion();
 }
 
 Namespace* TvmCore::currentPublicNamespace()
 {
-    const int32_t version = currentApiVersion();
+    int32_t version;
+    if (!frameApiVersion(m_currentMethodFrame, version))
+        version = getDefaultApiVersion();
     if (version < 0 || version >= kApiIndexCount)
         return m_publicNamespace;
     return m_publicNamespaces->member(uint32_t(version));

@@ -52,6 +52,52 @@ ResolvedSignature* signatureOf(MethodEnv* env)
     return method->getSignature();
 }
 
+// ArgumentError 1063 unless argc fits s: too few, or too many for a
+// method that takes no extra ones.
+void checkCompiledArgumentCount(MethodEnv* env, const ResolvedSignature* s, int32_t argc)
+{
+    if (argc < s->requiredParamCount() || (argc > s->paramCount() && !s->acceptsExtraArguments()))
+        [[unlikely]]
+        env->argcError(argc);
+}
+
+[[noreturn, gnu::noinline]] void raiseNoInvoker(MethodEnv* env, MethodInfo* method)
+{
+    String* name = method->getMethodName();
+    raiseScriptError(env->toplevel(), ScriptErrorClass::Error, 1001, name ? textOf(name) : std::string());
+}
+
+// The per-signature invoker of method; Error 1001 naming it when it has none.
+inline NativeThunk compiledInvokerOf(MethodEnv* env, MethodInfo* method)
+{
+    NativeThunk invoker = method->compiledInvoker();
+    if (!invoker) [[unlikely]]
+        raiseNoInvoker(env, method);
+    return invoker;
+}
+
+// The declared defaults of the optional parameters after the argc given,
+// in their native representations. Most defaults are an int constant for
+// an int or uint parameter, or null for an object: those take no
+// conversion call (unboxNative gives them the same cells).
+[[gnu::always_inline]] inline void storeDefaults(
+    TvmCore* core, const ResolvedSignature* s, int32_t argc, uint64_t* cells)
+{
+    const int32_t params = s->paramCount();
+    const int32_t firstOptional = s->requiredParamCount() + 1;
+    for (int32_t i = argc + 1; i <= params; ++i) {
+        const Traits* type = s->paramTraits(i);
+        const Atom value = s->defaultValue(i - firstOptional);
+        const BuiltinType t = builtinTypeOf(type);
+        if ((t == kBuiltinInt || t == kBuiltinUint) && atomIsInt(value))
+            cells[i] = cellOf32(uint32_t(uint64_t(atomIntValue(value))));
+        else if (t == kBuiltinNone && atomIsNullOrUndefined(value))
+            cells[i] = 0;
+        else
+            cells[i] = unboxNative(core, type, value);
+    }
+}
+
 // Copies the caller's cells into the callee's: declared parameters in
 // their native representations (Object ones and missing optional ones
 // through the atom path), extra arguments as atoms after them. Returns the
@@ -61,25 +107,17 @@ NativeThunk prepareCells(MethodEnv* env, int32_t argc, const uint64_t* in, Argum
     MethodInfo* method = env->method();
     ResolvedSignature* s = signatureOf(env);
     const int32_t params = s->paramCount();
-    if (argc < s->requiredParamCount() || (argc > params && !s->acceptsExtraArguments()))
-        env->argcError(argc);
-    NativeThunk invoker = method->compiledInvoker();
-    if (!invoker) {
-        String* name = method->getMethodName();
-        raiseScriptError(env->toplevel(), ScriptErrorClass::Error, 1001, name ? textOf(name) : std::string());
-    }
+    checkCompiledArgumentCount(env, s, argc);
+    NativeThunk invoker = compiledInvokerOf(env, method);
     TvmCore* core = method->pool()->core();
     uint64_t* cells = out.data();
     cells[0] = in[0];
-    for (int32_t i = 1; i <= params; ++i) {
+    const int32_t given = argc < params ? argc : params;
+    for (int32_t i = 1; i <= given; ++i) {
         const Traits* type = s->paramTraits(i);
-        if (i <= argc) {
-            cells[i] = builtinTypeOf(type) == kBuiltinObject ? unboxNative(core, type, Atom(in[i])) : in[i];
-        } else {
-            const Atom value = s->defaultValue(i - 1 - s->requiredParamCount());
-            cells[i] = unboxNative(core, type, value);
-        }
+        cells[i] = builtinTypeOf(type) == kBuiltinObject ? unboxNative(core, type, Atom(in[i])) : in[i];
     }
+    storeDefaults(core, s, argc, cells);
     for (int32_t i = params + 1; i <= argc; ++i)
         cells[i] = in[i];
     return invoker;
@@ -128,6 +166,10 @@ uint64_t unboxNative(TvmCore* core, const Traits* type, Atom atom)
         return cellOf32(coerceAtomToType(core, atom, type) == kTrueAtom ? 1 : 0);
     case kBuiltinInt:
     case kBuiltinUint:
+        // An int atom's low 32 bits are its ToInt32 and ToUint32 (a
+        // default's value most often).
+        if (atomIsInt(atom))
+            return cellOf32(uint32_t(uint64_t(atomIntValue(atom))));
         // ToInt32 and ToUint32 give int atoms of 32-bit values.
         return cellOf32(uint32_t(atomIntValue(coerceAtomToType(core, atom, type))));
     case kBuiltinNumber: {
@@ -135,7 +177,10 @@ uint64_t unboxNative(TvmCore* core, const Traits* type, Atom atom)
         return cellOfDouble(atomIsInt(n) ? double(atomIntValue(n)) : atomDoubleValue(n));
     }
     default:
-        // Strings, namespaces and objects: the pointer (null for the nulls).
+        // Strings, namespaces and objects: the pointer (null for the nulls,
+        // which every such type takes).
+        if (atomIsNullOrUndefined(atom))
+            return 0;
         return atomPointerBits(coerceAtomToType(core, atom, type));
     }
 }
@@ -234,6 +279,41 @@ double invokeCompiledNumber(MethodEnv* env, int32_t argc, uint64_t* cells)
     if (env->method()->hasFlag(MethodInfo::kInitializer)) [[unlikely]]
         storeDeclaredSlotValues(env, area.data());
     return reinterpret_cast<NativeNumberThunk>(reinterpret_cast<void (*)()>(invoker))(env, argc, area.data());
+}
+
+// The atom entry: the steps of the execution manager's unbox-and-call and
+// of invokeCompiled in one pass, the signature read once and one set of
+// cells. Their order is kept: the count is checked and the given
+// arguments converted in the caller's frame (their errors are raised there),
+// the defaults in the method's own.
+Atom invokeCompiledFromAtoms(MethodEnv* env, int32_t argc, Atom* argv)
+{
+    MethodInfo* method = env->method();
+    const ResolvedSignature* s = signatureOf(env);
+    checkCompiledArgumentCount(env, s, argc);
+    TvmCore* core = method->pool()->core();
+    const int32_t params = s->paramCount();
+    const uint64_t count = uint64_t(argc > params ? argc : params) + 1;
+    ArgumentCells area(core->gc(), count, TVM_ARGUMENT_CELLS_STACK(count));
+    uint64_t* cells = area.data();
+    cells[0] = unboxReceiver(s->paramTraits(0), argv[0]);
+    const int32_t given = argc < params ? argc : params;
+    for (int32_t i = 1; i <= given; ++i)
+        cells[i] = unboxNative(core, s->paramTraits(i), argv[i]);
+    for (int32_t i = params + 1; i <= argc; ++i)
+        cells[i] = argv[i];
+    if (core->keepsCallStack()) [[unlikely]]
+        env->countInvocation(); // as countWatchedCall
+    MethodFrameGuard frame(env, core);
+    NativeThunk invoker = compiledInvokerOf(env, method);
+    storeDefaults(core, s, argc, cells);
+    if (method->hasFlag(MethodInfo::kInitializer)) [[unlikely]]
+        storeDeclaredSlotValues(env, cells);
+    const Traits* result = s->returnTraits();
+    if (isNumberType(result))
+        return core->doubleToAtom(
+            reinterpret_cast<NativeNumberThunk>(reinterpret_cast<void (*)()>(invoker))(env, argc, cells));
+    return boxNative(core, result, invoker(env, argc, cells));
 }
 
 } // namespace tvmplus

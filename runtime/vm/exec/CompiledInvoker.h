@@ -36,6 +36,11 @@ class TvmCore;
 // that cannot be converted. cells is not changed.
 uintptr_t invokeCompiled(MethodEnv* env, int32_t argc, uint64_t* cells);
 double invokeCompiledNumber(MethodEnv* env, int32_t argc, uint64_t* cells);
+// The atom entry of compiled methods (argv[0] the receiver, argc
+// arguments after it): each given argument converted to its declared type
+// (TypeError 1034 when it cannot), then the typed entry's steps, the result
+// boxed by the declared result type. argv is not changed.
+Atom invokeCompiledFromAtoms(MethodEnv* env, int32_t argc, Atom* argv);
 
 // The native representation of atom for a declared type (null: untyped),
 // converting as the script's coercion does (TypeError 1034 when it cannot).

@@ -384,7 +384,9 @@ void ExecutionPolicy::verifyMethod(MethodInfo* method, Toplevel* toplevel, PoolE
         if (!typed)
             raiseNotRunnable(method, toplevel);
         method->setTypedEntry(typed);
-        method->setAtomEntry(entryWord(&invokeNativeFromAtoms));
+        // A compiled body's atom entry makes the typed entry's steps itself.
+        method->setAtomEntry(
+            method->isCompiled() ? entryWord(&invokeCompiledFromAtoms) : entryWord(&invokeNativeFromAtoms));
         return;
     }
     // A slot initialiser has no body to verify; its entries store the values.

@@ -15,7 +15,8 @@
 //                    nativeDebugWrapper around it: a call-stack entry the
 //                    debugger traces), atom = unbox, call, box;
 //   compiled method  typed = invokeCompiled or invokeCompiledNumber,
-//                    atom = unbox, call, box;
+//                    atom = invokeCompiledFromAtoms (unbox, the typed
+//                    entry's steps, box, in one pass);
 //   bytecode method  verified by the bytecode engine, then atom = the
 //                    engine's interpreter (argument count checked first) and
 //                    typed = box the cells, interpret, unbox the result, so

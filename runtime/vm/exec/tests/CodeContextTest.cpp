@@ -96,6 +96,35 @@ TEST_F(CodeContextTest, TheInnermostOriginAnswersAndLibraryMethodsArePassedOver)
     EXPECT_EQ(core()->currentApiVersion(), 9);
 }
 
+// Every read and store by a public name takes the public namespace of the
+// version in force: the same frames decide it as the API version.
+TEST_F(CodeContextTest, ThePublicNamespaceIsThatOfTheVersionInForce)
+{
+    core()->defaultApiVersion = 13;
+    toplevel->setApiVersion(9);
+    const auto expectVersion = [&](int32_t version, const char* where) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(core()->currentApiVersion(), version);
+        Namespace* ns = core()->currentPublicNamespace();
+        EXPECT_EQ(ns, core()->publicNamespaces()->member(uint32_t(version)));
+        EXPECT_EQ(toplevel->publicNamespace(), ns);
+    };
+    expectVersion(13, "no frames: the host's default");
+    CodeContextFrameGuard entry(core(), contextFor(6));
+    expectVersion(9, "a code context: its toplevel's version");
+    {
+        // A context whose domain has no toplevel speaks for no origin.
+        CodeContextFrameGuard bare(core(), CodeContext::create(gc(), nullptr, nullptr));
+        expectVersion(9, "a context without a toplevel is passed over");
+        MethodFrameGuard method(blockEnv);
+        expectVersion(11, "a method of an ordinary block");
+        MethodFrameGuard library(libraryEnv());
+        expectVersion(11, "a library method under the block's");
+    }
+    MethodFrameGuard library(libraryEnv());
+    expectVersion(9, "a library method under the code context");
+}
+
 TEST_F(CodeContextTest, DefaultXmlNamespaceLooksPastCodeContextFrames)
 {
     Namespace* set = core()->internNamespace(core()->newNamespaceForIndex(

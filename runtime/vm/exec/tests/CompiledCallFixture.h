@@ -18,6 +18,7 @@
 #include "runtime/vm/exec/ExecutionPolicy.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 #include "runtime/vm/exec/MethodEnv.h"
+#include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/PoolEnv.h"
 #include "runtime/vm/exec/ScopeChain.h"
 #include "runtime/vm/exec/ScopeTraitsChain.h"
@@ -50,6 +51,10 @@ struct Seen {
     Atom receiver = 0;
     std::vector<Atom> vector;
     uintptr_t frame = 0; // where untyped's frame lay on the native stack
+    // The core's current frame in untyped: its environment and the frame
+    // before it (read there: the frame is gone once untyped returns).
+    MethodEnv* frameEnv = nullptr;
+    MethodFrame* framePrevious = nullptr;
 };
 inline Seen gSeen;
 
@@ -88,10 +93,14 @@ inline int32_t defaults(Atom, int32_t a, int32_t b, String* c, Atom d, MethodEnv
     return a;
 }
 
-inline Atom untyped(Atom self, Atom, Atom b, MethodEnv*)
+inline Atom untyped(Atom self, Atom, Atom b, MethodEnv* env)
 {
     gSeen.receiver = self;
     gSeen.frame = uintptr_t(__builtin_frame_address(0));
+    if (MethodFrame* frame = env->method()->pool()->core()->currentMethodFrame()) {
+        gSeen.frameEnv = frame->env();
+        gSeen.framePrevious = frame->previous;
+    }
     return b;
 }
 

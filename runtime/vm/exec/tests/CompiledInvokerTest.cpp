@@ -6,6 +6,7 @@
 // argument vectors hold what the caller passed.
 #include <functional>
 
+#include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/tests/CompiledCallFixture.h"
 
 namespace tvmplus::invoke_test {
@@ -64,6 +65,88 @@ TEST_F(CompiledInvokerTest, MixedArgumentsArriveInTheirRepresentations)
     EXPECT_EQ(gSeen.object, kNullObjectAtom);
     EXPECT_TRUE(gSeen.textIsNull);
     EXPECT_EQ(cells[5], kUndefinedAtom) << "the caller's cells are not changed";
+}
+
+// Each given atom reaches the body as the script's conversion to the
+// declared type makes it: ToInt32 and ToUint32 keep the low 32 bits of any
+// integer, a String parameter takes null for both nulls and undefined.
+TEST_F(CompiledInvokerTest, GivenAtomsConvertAsTheScriptConvertsThem)
+{
+    MethodEnv* env = envOf(kMixed);
+    const int64_t two32 = int64_t(1) << 32;
+    struct Case {
+        const char* what;
+        uint32_t parameter; // 1 a:int, 2 b:uint, 4 s:String
+        Atom given;
+        int64_t expected; // a or b
+        const char* text; // s; null: the body saw a null String
+    };
+    const Case cases[] = {
+        { "int of an int", 1, intToAtom(-5), -5, "42" },
+        { "int of 2^32 + 5", 1, int53ToAtom(two32 + 5), 5, "42" },
+        { "int of -2^31 - 1", 1, int53ToAtom(-two32 / 2 - 1), 2147483647, "42" },
+        { "int of 2^40", 1, int53ToAtom(two32 * 256), 0, "42" },
+        { "int of 3.75", 1, number(3.75), 3, "42" },
+        { "int of true", 1, kTrueAtom, 1, "42" },
+        { "int of \"12\"", 1, str("12"), 12, "42" },
+        { "int of null", 1, kNullObjectAtom, 0, "42" },
+        { "uint of -1", 2, intToAtom(-1), 4294967295, "42" },
+        { "uint of 2^32 + 7", 2, int53ToAtom(two32 + 7), 7, "42" },
+        { "uint of -2^32 - 3", 2, int53ToAtom(-two32 - 3), 4294967293, "42" },
+        { "String of undefined", 4, kUndefinedAtom, 0, nullptr },
+        { "String of null", 4, kNullObjectAtom, 0, nullptr },
+        { "String of a null String", 4, kNullStringAtom, 0, nullptr },
+        { "String of an int", 4, intToAtom(-8), 0, "-8" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gSeen = Seen();
+        Atom argv[10] = { kUndefinedAtom, intToAtom(0), intToAtom(0), kFalseAtom, intToAtom(42),
+            kUndefinedAtom, kUndefinedAtom, intToAtom(1), intToAtom(2), intToAtom(3) };
+        argv[c.parameter] = c.given;
+        ASSERT_EQ(callAtoms(env, 9, argv), intToAtom(123));
+        if (c.parameter == 1) {
+            EXPECT_EQ(gSeen.i, int32_t(c.expected));
+        } else if (c.parameter == 2) {
+            EXPECT_EQ(gSeen.u, uint32_t(c.expected));
+        }
+        EXPECT_EQ(gSeen.textIsNull, c.text == nullptr);
+        if (c.text) {
+            EXPECT_EQ(gSeen.text, c.text);
+        }
+    }
+}
+
+// Every entry runs the body in a method frame of its own (what the body
+// raises belongs to its toplevel) and gives the caller's frame back, on a
+// return and when the argument count is refused alike.
+TEST_F(CompiledInvokerTest, TheBodyRunsInItsOwnFrameAndTheCallersComesBack)
+{
+    MethodEnv* env = envOf(kUntyped);
+    CodeContextFrameGuard caller(core(), nullptr);
+    MethodFrame* const callers = core()->currentMethodFrame();
+    Atom argv[3] = { intToAtom(9), intToAtom(1), intToAtom(2) };
+    uint64_t cells[3] = { intToAtom(9), intToAtom(1), intToAtom(2) };
+    const Atom elements[2] = { intToAtom(1), intToAtom(2) };
+    const struct {
+        const char* entry;
+        std::function<Atom()> call;
+    } cases[] = {
+        { "from atoms", [&] { return callAtoms(env, 2, argv); } },
+        { "from cells", [&] { return Atom(invokeCompiled(env, 2, cells)); } },
+        { "by apply", [&] { return ExecutionManager::current()->apply(env, intToAtom(9), elements, 2); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        gSeen = Seen();
+        EXPECT_EQ(c.call(), intToAtom(2));
+        EXPECT_EQ(gSeen.frameEnv, env);
+        EXPECT_EQ(gSeen.framePrevious, callers);
+        EXPECT_EQ(core()->currentMethodFrame(), callers);
+    }
+    MethodEnv* counted = envOf(kMixed);
+    EXPECT_EQ(errorOf([&] { callAtoms(counted, 2, argv); }).first, 1063);
+    EXPECT_EQ(core()->currentMethodFrame(), callers);
 }
 
 TEST_F(CompiledInvokerTest, ArgumentCountsAndDefaults)
