@@ -264,12 +264,25 @@ void SObject::rebuildChildList()
 {
     m_childListCount = 0;
     const bool olderVideoRules = !m_thread || getContentVersion() > 12;
-    for (SObject* child = m_firstChild; child; child = child->m_nextSibling) {
-        if (child->m_characterType == CharacterDefinition::kVideo && child->m_character
-            && (child->m_character->flags & CharacterDefinition::kStageVideo) && olderVideoRules)
-            continue;
-        appendToChildList(child);
+    const auto listed = [olderVideoRules](const SObject* child) {
+        return !(child->m_characterType == CharacterDefinition::kVideo && child->m_character
+            && (child->m_character->flags & CharacterDefinition::kStageVideo) && olderVideoRules);
+    };
+    // A timeline's first frame places every child before the list is read:
+    // counted first, the list is made once at its size rather than grown
+    // through each doubling.
+    uint32_t count = 0;
+    for (const SObject* child = m_firstChild; child; child = child->m_nextSibling)
+        count += listed(child) ? 1 : 0;
+    if (count > m_childListCapacity) {
+        VHgc::GC* gc = VHgc::GC::getGC(this);
+        auto* made = static_cast<SObject**>(gc->alloc(sizeof(SObject*) * count, VHgc::AllocHasPointers));
+        gc->writeBarrier(this, &m_childList, made);
+        m_childListCapacity = count;
     }
+    for (SObject* child = m_firstChild; child; child = child->m_nextSibling)
+        if (listed(child))
+            appendToChildList(child);
     m_flags &= ~uint32_t(kChildListStale);
 }
 

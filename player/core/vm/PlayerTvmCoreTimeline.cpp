@@ -375,6 +375,10 @@ void PlayerTvmCore::executeQueuedActions()
 
 void PlayerTvmCore::runQueuedFrameScripts()
 {
+    // Most gotos queue nothing: no list is made then for roots that nothing
+    // constructed can give.
+    if (m_constructionQueue.isEmpty() && m_frameScriptQueue.isEmpty())
+        return;
     GCList<SObject*> newRoots(gc(), 2);
     constructAllQueued(newRoots);
     runFrameScriptQueue(newRoots);

@@ -330,4 +330,49 @@ TEST_F(SObjectTest, RemovalStartedDuringARemovalThrows2094)
         (std::vector<SObject*> { pointed, child, level0(), player()->displayTop() }));
 }
 
+// The list read after a timeline placed its children (each placement
+// stales it) is the chain in order, a stage video placeholder left out;
+// it stays exact as it grows past the size it was rebuilt at and as it
+// shrinks again.
+TEST_F(SObjectTest, AStaleChildListIsRebuiltFromTheChainAtAnyLength)
+{
+    for (const int32_t count : { 0, 1, 2, 3, 4, 9, 33 }) {
+        SCOPED_TRACE(count);
+        SObject* parent = detached();
+        std::vector<SObject*> listed;
+        SObject* after = nullptr;
+        for (int32_t i = 0; i < count; ++i) {
+            SObject* child = detached(i == 1 ? CharacterDefinition::kVideo : CharacterDefinition::kSprite);
+            if (i == 1)
+                m_kinds.back()->flags |= CharacterDefinition::kStageVideo;
+            else
+                listed.push_back(child);
+            parent->linkChildAfter(child, after);
+            parent->invalidateChildList();
+            after = child;
+        }
+        EXPECT_EQ(parent->childList(), listed);
+        EXPECT_EQ(parent->childListCount(), uint32_t(listed.size()));
+
+        // Appended to the current list, past the size it was made at.
+        for (int32_t i = 0; i < 3; ++i) {
+            SObject* more = detached();
+            parent->appendChild(more);
+            listed.push_back(more);
+            EXPECT_FALSE(parent->hasFlag(SObject::kChildListStale));
+            EXPECT_EQ(parent->childList(), listed);
+        }
+
+        // Every other listed child taken out: no entry outlives its place.
+        std::vector<SObject*> kept;
+        for (size_t i = 0; i < listed.size(); ++i)
+            if (i % 2 == 0)
+                kept.push_back(listed[i]);
+            else
+                EXPECT_TRUE(parent->removeChild(listed[i]));
+        EXPECT_EQ(parent->childList(), kept);
+        EXPECT_EQ(parent->childAt(uint32_t(kept.size())), nullptr);
+    }
+}
+
 } // namespace
