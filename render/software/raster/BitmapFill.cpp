@@ -361,20 +361,46 @@ void bitmapFetchPixel(RColor* fill, int32_t x)
     fill->colour = one;
 }
 
+// The source words a translucent unscaled bitmap fill composites over
+// [x0, x1) of the current row in the row's own words, and the columns
+// [*first, *last) of the run its ink reaches; null when the fill takes other
+// ways. The whole run must read the bitmap directly, as each of its chunks
+// would; otherwise the chunks take their own ways.
+const uint32_t* rowSource(
+    RColor* fill, int32_t x0, int32_t x1, int32_t* first, int32_t* last, bool* clearKeepsDestination)
+{
+    if (fill->kind != RColor::kBitmap || fill->blendStack || fill->compositing == 0 || x0 < 0 || x1 <= x0)
+        return nullptr;
+    BitmapFillData& data = dataOf(fill);
+    const bool inked = fill->compositeSpan == bitmapCompositeInked;
+    const RColor::CompositeSpan composite = inked ? data.inkedComposite : fill->compositeSpan;
+    // The unscaled composite skips a clear source; a produced span
+    // composites every pixel, a clear one of any colour bytes too.
+    if (composite == bitmapCompositeUnscaled)
+        *clearKeepsDestination = true;
+    else if (composite == compositeInChunks<produce> && (data.state & BitmapFillData::kUnscaledWords))
+        *clearKeepsDestination = false;
+    else
+        return nullptr;
+    const uint32_t* src = unscaledSource(data, x0, fill->raster ? fill->raster->rowIndex() : 0, x1 - x0);
+    if (!src)
+        return nullptr;
+    *first = 0;
+    *last = x1 - x0;
+    if (inked)
+        inkColumns(fill, x0, x1 - x0, first, last);
+    if (*first >= *last)
+        *first = *last = 0;
+    return src;
+}
+
 } // namespace
 
 bool compositeBitmapOnRow(ScanlineRasterizer* raster, RColor* fill, int32_t x0, int32_t x1)
 {
-    if (fill->kind != RColor::kBitmap || fill->blendStack || fill->compositing == 0 || x0 < 0 || x1 <= x0)
-        return false;
-    BitmapFillData& data = dataOf(fill);
-    const bool inked = fill->compositeSpan == bitmapCompositeInked;
-    if (fill->compositeSpan != bitmapCompositeUnscaled
-        && !(inked && data.inkedComposite == bitmapCompositeUnscaled))
-        return false;
-    // The whole run must read the bitmap directly, as each of its chunks
-    // would; otherwise the chunks take their own ways.
-    const uint32_t* src = unscaledSource(data, x0, fill->raster ? fill->raster->rowIndex() : 0, x1 - x0);
+    int32_t first = 0, last = 0;
+    bool skipsClear = true;
+    const uint32_t* src = rowSource(fill, x0, x1, &first, &last, &skipsClear);
     uint8_t* row = raster->rowPixels();
     if (!src || !row)
         return false;
@@ -385,18 +411,67 @@ bool compositeBitmapOnRow(ScanlineRasterizer* raster, RColor* fill, int32_t x0, 
     // composites.
     const uint32_t bits
         = raster->readBackOpaque() && raster->pixelFormat() != kSurface32Premultiplied ? 0xff000000u : 0;
-    int32_t first = 0, last = x1 - x0;
-    if (inked)
-        inkColumns(fill, x0, x1 - x0, &first, &last);
-    if (first >= last)
-        first = last = 0;
     if (bits) {
         for (int32_t i = 0; i < first; ++i)
             out[i] |= bits;
         for (int32_t i = last; i < x1 - x0; ++i)
             out[i] |= bits;
     }
-    compositeWordsOverWords(src + first, out + first, last - first, bits);
+    if (skipsClear)
+        compositeWordsOverWords(src + first, out + first, last - first, bits);
+    else
+        compositeEachWordOverWords(src + first, out + first, last - first, bits);
+    return true;
+}
+
+bool compositeBitmapStackOnRow(
+    ScanlineRasterizer* raster, int32_t x0, int32_t x1, RColor* const* stack, int32_t count)
+{
+    if (count < 2 || x0 < 0 || x1 <= x0)
+        return false;
+    // The bottom: an opaque solid with the solids above it merged into one
+    // colour first, as compositeStack merges them.
+    const RColor* bottom = stack[count - 1];
+    if (bottom->kind != RColor::kSolid || bottom->compositing != 0 || bottom->blendStack)
+        return false;
+    IPixel colour = bottom->colour;
+    int32_t remaining = count - 1;
+    for (; remaining > 0 && stack[remaining - 1]->kind == RColor::kSolid && !stack[remaining - 1]->blendStack;
+         --remaining)
+        colour = sourceOver(stack[remaining - 1]->colour, colour);
+    // A word holds a lane's low byte only.
+    constexpr int32_t kMostBitmaps = 8;
+    if (remaining == 0 || remaining > kMostBitmaps || (colour & 0xff00ff00ff00ff00ull) != 0)
+        return false;
+    const uint32_t* sources[kMostBitmaps];
+    int32_t firsts[kMostBitmaps], lasts[kMostBitmaps];
+    bool skipsClear[kMostBitmaps];
+    for (int32_t i = 0; i < remaining; ++i) {
+        sources[i] = rowSource(stack[i], x0, x1, &firsts[i], &lasts[i], &skipsClear[i]);
+        if (!sources[i])
+            return false;
+    }
+    // Chunk by chunk, as the span would be composited and written: a chunk
+    // the row's memory does not hold is left alone. Every lane of a
+    // composite lies within a byte, so the words between the fills hold all
+    // the span would.
+    uint8_t* row = raster->rowPixels();
+    uint8_t* limit = raster->pixelLimit();
+    const uint32_t word = packPixel(colour);
+    for (int32_t a = x0; a < x1; a += kSpanChunk) {
+        const int32_t n = std::min(x1 - a, kSpanChunk), at = a - x0;
+        uint32_t* out = row ? reinterpret_cast<uint32_t*>(row) + a : nullptr;
+        if (!out || (limit && reinterpret_cast<uint8_t*>(out + n) > limit))
+            continue;
+        fillWords32(out, size_t(n), word);
+        for (int32_t i = remaining - 1; i >= 0; --i) {
+            const int32_t first = std::max(firsts[i], at), last = std::min(lasts[i], at + n);
+            if (first < last && skipsClear[i])
+                compositeWordsOverWords(sources[i] + first, out + (first - at), last - first, 0);
+            else if (first < last)
+                compositeEachWordOverWords(sources[i] + first, out + (first - at), last - first, 0);
+        }
+    }
     return true;
 }
 
@@ -585,6 +660,13 @@ void buildBitmapCache(RColor* fill, ScanlineRasterizer* raster)
     if (fill->compositing != 0 && m.a == 0x10000 && m.b == 0 && !smooth && !data.colourTable
         && bitmap->format() == SBitmapCore::kFormat32)
         fill->compositeSpan = bitmapCompositeUnscaled;
+    // Smoothed from a whole pixel, its samples inside the bitmap are its
+    // words: a row composites them in its own words as its span would.
+    else if (fill->compositing != 0 && m.a == 0x10000 && m.b == 0 && smooth
+        && (data.state & BitmapFillData::kWholePixels) && !data.colourTable
+        && bitmap->format() == SBitmapCore::kFormat32 && bitmap->getWidth() <= 32766
+        && bitmap->getHeight() <= 32766)
+        data.state |= BitmapFillData::kUnscaledWords;
     limitToInk(fill);
 }
 

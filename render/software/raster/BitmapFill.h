@@ -62,6 +62,9 @@ struct BitmapFillData : BitmapFillSource {
     // Smoothed, but every sample lands on a whole source pixel: the filter
     // gives that pixel, at the edges as inside.
     static constexpr uint8_t kWholePixels = 0x08;
+    // Translucent, unscaled and smoothed from a whole pixel, 32-bit without
+    // a colour table: a run inside the bitmap samples its words themselves.
+    static constexpr uint8_t kUnscaledWords = 0x10;
 
     uint8_t flags = 0;
     uint8_t state = 0;
@@ -124,5 +127,11 @@ void freeBitmapCache(RColor* fill);
 // pack again. False (nothing written) when the run does not read the
 // bitmap directly.
 bool compositeBitmapOnRow(ScanlineRasterizer* raster, RColor* fill, int32_t x0, int32_t x1);
+// A top-first stack of such bitmaps over opaque solids, composited over
+// [x0, x1) of a 32-bit row in its words as compositeStack would composite
+// and write the span. False (nothing written) for any other stack, or when
+// a run does not read its bitmap directly.
+bool compositeBitmapStackOnRow(
+    ScanlineRasterizer* raster, int32_t x0, int32_t x1, RColor* const* stack, int32_t count);
 void buildPerspectiveCache(RColor* fill, ScanlineRasterizer* raster);
 void freePerspectiveCache(RColor* fill);

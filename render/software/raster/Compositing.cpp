@@ -407,6 +407,26 @@ void compositeWordsOverWords(const uint32_t* src, uint32_t* dst, int32_t count, 
     }
 }
 
+// The same without the skip: every source word composited, as a span of
+// its unpacked pixels composites over the row's (each lane within a byte).
+void compositeEachWordOverWords(const uint32_t* src, uint32_t* dst, int32_t count, uint32_t destinationBits)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bits = _mm_set1_epi32(int32_t(destinationBits));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i)), bits);
+        const __m128i low = sourceOverTwo(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i high = sourceOverTwo(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < count; ++i)
+        dst[i] = packPixel(sourceOver(unpackPixel(src[i]), unpackPixel(dst[i] | destinationBits)));
+}
+
 void compositeColourOverSpan(IPixel pixel, IPixel* dst, int32_t count)
 {
     int32_t i = 0;
@@ -564,6 +584,10 @@ void ScanlineRasterizer::compositeStack(int32_t x0, int32_t x1, RColor* const* s
     if (m_writeSpan == writeSpan32 && compositeGradientStackOnRow(this, x0, x1, stack, count))
         return;
     if (m_writeSpan == writeSpan32 && count == 1 && compositeBitmapOnRow(this, bottom, x0, x1))
+        return;
+    // Translucent unscaled bitmaps over an opaque background (screens laid
+    // over one another) likewise.
+    if (m_writeSpan == writeSpan32 && compositeBitmapStackOnRow(this, x0, x1, stack, count))
         return;
     IPixel span[kSpanChunk];
     for (int32_t a = x0; a < x1; a += kSpanChunk) {

@@ -94,8 +94,12 @@ void compositeRampOverSpan(const uint32_t* ramp, const uint16_t* entries, IPixel
 void compositeRampOverWords(const uint32_t* ramp, const uint16_t* entries, uint32_t* dst, int32_t count);
 void compositeWordOverWords(uint32_t word, uint32_t* dst, int32_t count);
 // Source words over destination words, each destination word or'ed with
-// destinationBits first (a row read back as opaque).
+// destinationBits first (a row read back as opaque): a clear source word
+// leaves its destination as it is, whatever its colour bytes hold.
 void compositeWordsOverWords(const uint32_t* src, uint32_t* dst, int32_t count, uint32_t destinationBits);
+// The same with every source word composited, as compositeOverSpan
+// composites their unpacked pixels over the row's.
+void compositeEachWordOverWords(const uint32_t* src, uint32_t* dst, int32_t count, uint32_t destinationBits);
 
 // The solid fill's composite callback, and the common shape of every
 // fill's composite: write, source-over, or produce into a temporary span,

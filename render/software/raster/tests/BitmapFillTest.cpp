@@ -677,6 +677,10 @@ TEST(FillsThroughTheRaster, ATranslucentBitmapAloneBlendsTheRowsWordsAsItsSpanWo
         const char* name;
         double tx;
         bool inked, opaqueReadBack;
+        // Smoothed from a whole pixel (moved, as content smooths it), its
+        // reference the filter's span composite.
+        double ty = 0;
+        bool smooth = false;
     };
     const Case kCases[] = {
         { "inside the bitmap", 0, false, false },
@@ -684,6 +688,9 @@ TEST(FillsThroughTheRaster, ATranslucentBitmapAloneBlendsTheRowsWordsAsItsSpanWo
         { "ink known", 0, true, false },
         { "read back as opaque", 0, false, true },
         { "ink known, read back as opaque", 0, true, true },
+        { "smoothed", 0, false, false, 1, true },
+        { "smoothed, runs leaving the bitmap", -20, false, false, 1, true },
+        { "smoothed, ink known, read back as opaque", 0, true, true, 1, true },
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -702,14 +709,21 @@ TEST(FillsThroughTheRaster, ATranslucentBitmapAloneBlendsTheRowsWordsAsItsSpanWo
         }
         const uint32_t format = c.opaqueReadBack ? kSurface32Opaque : kSurface32Premultiplied;
         Canvas canvas(w, h, 4, format), reference(w, h, 4, format);
-        for (Canvas* target : { &canvas, &reference })
+        for (Canvas* target : { &canvas, &reference }) {
             rastertest::fillWithRandomWords(*target, 9);
-        const MATRIX matrix = fixedMatrix(1, 0, 0, 1, c.tx, 0);
+            if (c.smooth) {
+                target->raster.setContentVersionWithoutPlayer(10);
+                target->raster.attach(&target->surface, nullptr, 4);
+                target->raster.setQualityFlags(1);
+            }
+        }
+        const MATRIX matrix = fixedMatrix(1, 0, 0, 1, c.tx, c.ty);
         canvas.raster.setKeepDestination(true);
         RColor fill;
-        fill.setBitmap(nullptr, &core, matrix, BitmapFillData::kClamp, false);
+        fill.setBitmap(nullptr, &core, matrix, BitmapFillData::kClamp, c.smooth);
         fill.buildCache(&canvas.raster);
         ASSERT_EQ(fill.bitmapData()->inkLimited, c.inked);
+        ASSERT_EQ(fill.bitmapData()->smoothing(), c.smooth);
         rastertest::EdgeBuilder shape;
         shape.polygon({ { 0, 0 }, { 4 * w, 0 }, { 4 * w, 4 * painted }, { 0, 4 * painted } }, &fill, 2);
         canvas.raster.addShape(shape.list(), &fill, 0, nullptr);
@@ -728,7 +742,7 @@ TEST(FillsThroughTheRaster, ATranslucentBitmapAloneBlendsTheRowsWordsAsItsSpanWo
         canvas.raster.paint();
 
         RColor alone;
-        alone.setBitmap(nullptr, &core, matrix, BitmapFillData::kClamp, false);
+        alone.setBitmap(nullptr, &core, matrix, BitmapFillData::kClamp, c.smooth);
         alone.buildCache(&reference.raster);
         std::vector<IPixel> span(static_cast<size_t>(w));
         int differing = 0;
@@ -744,6 +758,116 @@ TEST(FillsThroughTheRaster, ATranslucentBitmapAloneBlendsTheRowsWordsAsItsSpanWo
         EXPECT_EQ(differing, 0);
         fill.freeCache();
         alone.freeCache();
+    }
+}
+
+// Translucent unscaled bitmaps over an opaque solid (screens laid over a
+// background, the solids above it merged first) composite in the row's
+// words: every pixel is the source-over of each bitmap's pixel in order,
+// nearest or smoothed from a whole pixel, across chunks, where the ink
+// limits a composite and where a run leaves a bitmap (clamped, its edge
+// pixels repeat). A clear word with colour bytes leaves its pixel alone
+// unsmoothed and composites smoothed, as each fill's span composite has it.
+TEST(FillsThroughTheRaster, TranslucentBitmapsOverASolidBlendAsEachPixelInTurn)
+{
+    initRasterTables();
+    const int32_t w = 300, h = 6, bw = 310, bh = 8;
+    struct Layer {
+        int32_t tx, ty;
+        bool inked;
+    };
+    struct Case {
+        const char* name;
+        bool smooth;
+        uint8_t solidAlpha; // of a solid over the bottom one, 0 for none
+        std::vector<Layer> layers; // bottom first
+    };
+    const Case kCases[] = {
+        { "one, nearest", false, 0, { { 4, 1, false } } },
+        { "one, smoothed", true, 0, { { 4, 1, false } } },
+        { "three, smoothed, the middle's ink known", true, 0,
+            { { 2, 0, false }, { 7, 2, true }, { 9, 1, false } } },
+        { "two over a translucent solid", true, 128, { { 1, 0, false }, { 5, 1, false } } },
+        { "one leaving its bitmap on the right, one on the left", true, 0,
+            { { 3, 0, false }, { 30, 2, false }, { -6, 1, false } } },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<RandomCore>> plain;
+        std::vector<std::unique_ptr<InkedCore>> inked;
+        std::vector<const SBitmapCore*> cores;
+        for (size_t i = 0; i < c.layers.size(); ++i) {
+            if (c.layers[i].inked) {
+                // Across the chunk boundary at 256.
+                inked.push_back(
+                    std::make_unique<InkedCore>(bw, bh, BitmapRect { 200, 280, 2, 5 }, true, 3 + i));
+                cores.push_back(inked.back().get());
+            } else {
+                plain.push_back(std::make_unique<RandomCore>(SBitmapCore::kFormat32, bw, bh, 40 + i));
+                SBitmapCore& core = plain.back()->core;
+                core.lockBits(true);
+                for (int32_t y = 0; y < bh; ++y) {
+                    auto* row = reinterpret_cast<uint32_t*>(core.getPixelBuffer() + y * core.rowBytes());
+                    for (int32_t x = y % 7; x < bw; x += 7)
+                        row[x] = 0x00103050u + uint32_t(x);
+                }
+                core.unlockBits();
+                cores.push_back(&core);
+            }
+        }
+        Canvas canvas(w, h, 4);
+        canvas.raster.setContentVersionWithoutPlayer(10);
+        canvas.raster.attach(&canvas.surface, nullptr, 4);
+        canvas.raster.setQualityFlags(1);
+        const std::vector<SPOINT> whole = { { 0, 0 }, { 4 * w, 0 }, { 4 * w, 4 * h }, { 0, 4 * h } };
+        RColor bottom, solid;
+        bottom.setSolid(nullptr, 10, 200, 30, 255);
+        solid.setSolid(nullptr, 90, 60, 250, c.solidAlpha);
+        solid.layerOrder = 1;
+        std::vector<RColor> fills(c.layers.size());
+        std::vector<rastertest::EdgeBuilder> shapes(c.layers.size() + 2);
+        bottom.buildCache(&canvas.raster);
+        shapes[0].polygon(whole, &bottom, 2);
+        canvas.raster.addShape(shapes[0].list(), &bottom, 0, nullptr);
+        if (c.solidAlpha) {
+            solid.buildCache(&canvas.raster);
+            shapes[1].polygon(whole, &solid, 2);
+            canvas.raster.addShape(shapes[1].list(), &solid, 0, nullptr);
+        }
+        for (size_t i = 0; i < c.layers.size(); ++i) {
+            RColor& fill = fills[i];
+            fill.setBitmap(nullptr, const_cast<SBitmapCore*>(cores[i]),
+                fixedMatrix(1, 0, 0, 1, c.layers[i].tx, c.layers[i].ty), BitmapFillData::kClamp, c.smooth);
+            fill.layerOrder = uint32_t(2 + i);
+            fill.buildCache(&canvas.raster);
+            EXPECT_EQ(fill.bitmapData()->smoothing(), c.smooth);
+            EXPECT_EQ(fill.bitmapData()->inkLimited, c.layers[i].inked);
+            shapes[i + 2].polygon(whole, &fill, 2);
+            canvas.raster.addShape(shapes[i + 2].list(), &fill, 0, nullptr);
+        }
+        canvas.raster.paint();
+
+        int differing = 0;
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                IPixel expected = bottom.colour;
+                if (c.solidAlpha)
+                    expected = sourceOver(solid.colour, expected);
+                for (size_t i = 0; i < c.layers.size(); ++i) {
+                    // The fill's matrix takes the canvas to the bitmap.
+                    const int32_t u = std::clamp(x + c.layers[i].tx, 0, bw - 1);
+                    const int32_t v = std::clamp(y + c.layers[i].ty, 0, bh - 1);
+                    const uint8_t* row = cores[i]->publishedPixels() + size_t(v) * cores[i]->rowBytes();
+                    const uint32_t word = reinterpret_cast<const uint32_t*>(row)[u];
+                    if (word >> 24 != 0 || c.smooth)
+                        expected = sourceOver(unpackPixel(word), expected);
+                }
+                differing += canvas.pixel(x, y) != packPixel(expected);
+            }
+        }
+        EXPECT_EQ(differing, 0) << "first " << std::hex << canvas.pixel(0, 0);
+        for (RColor& fill : fills)
+            fill.freeCache();
     }
 }
 
