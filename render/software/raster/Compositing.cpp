@@ -380,11 +380,16 @@ void compositeWordOverWords(uint32_t word, uint32_t* dst, int32_t count)
         dst[i] = packPixel(sourceOver(pixel, unpackPixel(dst[i])));
 }
 
-// The words of a translucent bitmap row over the row's: four pixels a step,
-// each as compositing their unpacked pixels gives it. A source of alpha 0
-// leaves its destination alone whatever its colour bytes hold, as the
-// unpacked composite skips it.
-void compositeWordsOverWords(const uint32_t* src, uint32_t* dst, int32_t count, uint32_t destinationBits)
+namespace {
+
+// The words of a translucent bitmap row over the row's, four pixels a step,
+// each as compositing their unpacked pixels gives it. skipClear: a source of
+// alpha 0 leaves its destination alone whatever its colour bytes hold, as
+// the unpacked composite skips it; else every source word is composited, as
+// a span of its unpacked pixels composites over the row's (each lane within
+// a byte).
+template <bool skipClear>
+inline void compositeWords(const uint32_t* src, uint32_t* dst, int32_t count, uint32_t destinationBits)
 {
     int32_t i = 0;
 #if defined(__SSE2__)
@@ -395,36 +400,31 @@ void compositeWordsOverWords(const uint32_t* src, uint32_t* dst, int32_t count, 
         const __m128i d = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i)), bits);
         const __m128i low = sourceOverTwo(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
         const __m128i high = sourceOverTwo(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
-        const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero);
-        const __m128i over = _mm_packus_epi16(low, high);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-            _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, over)));
+        __m128i over = _mm_packus_epi16(low, high);
+        if constexpr (skipClear) {
+            const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero);
+            over = _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, over));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), over);
     }
 #endif
     for (; i < count; ++i) {
         const uint32_t d = dst[i] | destinationBits;
-        dst[i] = src[i] >> 24 == 0 ? d : packPixel(sourceOver(unpackPixel(src[i]), unpackPixel(d)));
+        dst[i]
+            = skipClear && src[i] >> 24 == 0 ? d : packPixel(sourceOver(unpackPixel(src[i]), unpackPixel(d)));
     }
 }
 
-// The same without the skip: every source word composited, as a span of
-// its unpacked pixels composites over the row's (each lane within a byte).
+} // namespace
+
+void compositeWordsOverWords(const uint32_t* src, uint32_t* dst, int32_t count, uint32_t destinationBits)
+{
+    compositeWords<true>(src, dst, count, destinationBits);
+}
+
 void compositeEachWordOverWords(const uint32_t* src, uint32_t* dst, int32_t count, uint32_t destinationBits)
 {
-    int32_t i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i bits = _mm_set1_epi32(int32_t(destinationBits));
-    for (; i + 4 <= count; i += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i d = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i)), bits);
-        const __m128i low = sourceOverTwo(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
-        const __m128i high = sourceOverTwo(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
-    }
-#endif
-    for (; i < count; ++i)
-        dst[i] = packPixel(sourceOver(unpackPixel(src[i]), unpackPixel(dst[i] | destinationBits)));
+    compositeWords<false>(src, dst, count, destinationBits);
 }
 
 void compositeColourOverSpan(IPixel pixel, IPixel* dst, int32_t count)
