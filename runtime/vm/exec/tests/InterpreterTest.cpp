@@ -758,6 +758,18 @@ TEST_F(InterpreterNamesTest, RecursionThroughStaticCallsAndNames)
     }
 }
 
+// A function found on the global scope and called by name in a loop: from
+// the second turn on, the scope search and the call take their sites'
+// entries (the callee through the global's VTable); each count answers
+// alike.
+TEST_F(InterpreterNamesTest, AGlobalFunctionCalledByNameInALoopAnswersEachCount)
+{
+    for (const int32_t n : { 0, 1, 2, 3, 200, 1000 }) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(describe(call("globalCall", { i(n) })), "int " + std::to_string(n));
+    }
+}
+
 // Each function below has one site, whose inline cache sees the changes
 // made between its runs.
 TEST_F(InterpreterNamesTest, ACachedSiteFollowsTheReceiversClassAndMembers)
