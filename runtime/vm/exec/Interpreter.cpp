@@ -60,15 +60,6 @@ inline uint32_t readU30(const uint8_t*& pc)
 {
     return decodeVar32Unchecked(pc);
 }
-// A u30 operand stepped over, as many bytes as readU30 reads: for an
-// operand only a cache miss needs (a multiname index is often two bytes).
-inline void skipU30(const uint8_t*& pc)
-{
-    for (int i = 0; i < 4; ++i)
-        if (!(*pc++ & 0x80))
-            return;
-    ++pc;
-}
 inline int32_t readS24(const uint8_t* p)
 {
     // The low two bytes in one load where the host is little-endian.
@@ -454,12 +445,6 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         (pointer) = cursor;                                                                                  \
         value;                                                                                               \
     })
-#define TVM_SKIP_U30(pointer)                                                                                \
-    do {                                                                                                     \
-        const uint8_t* cursor = (pointer);                                                                   \
-        skipU30(cursor);                                                                                     \
-        (pointer) = cursor;                                                                                  \
-    } while (0)
 #define TVM_NEXT()                                                                                           \
     do {                                                                                                     \
         void* const* dispatch;                                                                               \
@@ -1360,14 +1345,12 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     // from the bytecode fills it, so a hit has no name parts
                     // on the stack.
                     const uint32_t at = site();
-                    const uint8_t* indexAt = pc;
-                    TVM_SKIP_U30(pc);
+                    const uint32_t index = TVM_U30(pc);
                     const ScopeStack stack { scopes, scopeDepth, withBase };
                     if (const Atom cached = cachedScopeAnswer(ctx, at, stack))
                         *++sp = cached;
                     else
-                        sp = findProperty(
-                            ctx, at, readU30(indexAt), sp, stack, *insn == OP_findpropstrict);
+                        sp = findProperty(ctx, at, index, sp, stack, *insn == OP_findpropstrict);
                     TVM_NEXT();
                 }
                 handler_getlex:
@@ -1408,8 +1391,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 handler_callpropvoid:
                 case OP_callpropvoid: {
                     const uint32_t at = site();
-                    const uint8_t* indexAt = pc;
-                    TVM_SKIP_U30(pc);
+                    const uint32_t index = TVM_U30(pc);
                     const uint32_t argc = TVM_U30(pc);
                     Atom* const argv = sp - argc;
                     const ResolvedSignature* callee;
@@ -1428,7 +1410,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                             sp = argv - 1;
                         }
                     } else {
-                        sp = callByName(ctx, at, *insn, readU30(indexAt), argc, sp);
+                        sp = callByName(ctx, at, *insn, index, argc, sp);
                     }
                     TVM_NEXT();
                 }
@@ -1829,7 +1811,6 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 
 #undef TVM_NEXT
 #undef TVM_U30
-#undef TVM_SKIP_U30
 #undef TVM_DISPATCH_TABLE
 #undef TVM_BACKWARD_BRANCH
 #undef TVM_BRANCH_IF
