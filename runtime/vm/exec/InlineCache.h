@@ -50,6 +50,12 @@ struct SiteCacheEntry {
     uintptr_t value; // a Binding, or the defining script's environment
     uintptr_t value2; // a global look-up's binding in the global's Traits; the layout word of
                       // a variable's slot in the key's Traits (getproperty, setproperty)
+    // A method call's: a resolved VTable of the key's Traits (whose method
+    // slots no longer change) and the environment it holds for the method
+    // in key2, so that a receiver of that VTable finds its callee without
+    // its Traits, slot and method read again; null and 0 for none.
+    const void* key3;
+    uintptr_t value3;
 };
 
 class InlineCaches : public VHgc::GCObject {

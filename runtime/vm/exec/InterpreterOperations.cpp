@@ -90,6 +90,8 @@ void store(SiteCacheEntry& e, uint32_t site, const void* key, uintptr_t value)
     e.key2 = nullptr;
     e.value = value;
     e.value2 = 0;
+    e.key3 = nullptr;
+    e.value3 = 0;
 }
 
 // The site's entry for receivers of Traits t, holding the name's binding in
@@ -527,6 +529,14 @@ void setSlot(const CallContext& c, Atom object, uint32_t slot, Atom value)
 
 namespace {
 
+// The callee a method call's entry found in v, for the next receiver of v
+// (cachedMethodCallee): only a resolved VTable's slots stay as they are.
+void rememberCallee(SiteCacheEntry& e, const VTable* v, MethodEnv* target)
+{
+    e.key3 = v->isResolved() ? v : nullptr;
+    e.value3 = reinterpret_cast<uintptr_t>(target);
+}
+
 // callproperty / callpropvoid of a name known from the bytecode: the
 // binding from the site's entry, then the bound call as the full path makes
 // it. A method the policy runs is entered with its signature, which the
@@ -543,6 +553,7 @@ Atom callNamed(const CallContext& c, uint32_t site, const Multiname* m, int32_t 
         // hint is 1 when the kept method does not initialise its object.
         MethodEnv* target = v->methodEnv(bindingId(b));
         if (target && target->method() == e.key2) {
+            rememberCallee(e, v, target);
             const auto* s = reinterpret_cast<const ResolvedSignature*>(e.value2);
             return e.hint ? callPlainWithSignature(target, argc, argv, s)
                           : callAtomsWithSignature(target, argc, argv, s);
@@ -555,6 +566,7 @@ Atom callNamed(const CallContext& c, uint32_t site, const Multiname* m, int32_t 
             e.key2 = method;
             e.value2 = reinterpret_cast<uintptr_t>(s);
             e.hint = initialisesItsObject(method) ? 0 : 1;
+            rememberCallee(e, v, target);
             return callAtomsWithSignature(target, argc, argv, s);
         }
     }

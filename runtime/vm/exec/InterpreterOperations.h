@@ -315,9 +315,22 @@ Atom* callByName(const CallContext& c, uint32_t site, uint8_t op, uint32_t index
 // method, with s its signature and plain whether it does not initialise
 // its object. Null: callByName runs. Only a name known from the bytecode
 // fills an entry, so a hit means no name parts lie on the stack.
-inline MethodEnv* cachedMethodCallee(
+// A receiver of the VTable the entry remembers (key3) finds the callee
+// there: the receiver, its VTable, the slot and the callee's method are
+// otherwise one chain of dependent reads before the call can begin.
+// Forced inline: out of line, each call of the loop's handler made one more.
+[[gnu::always_inline]] inline MethodEnv* cachedMethodCallee(
     const CallContext& c, uint32_t site, Atom receiver, const ResolvedSignature*& s, bool& plain)
 {
+    if (atomIsObject(receiver)) [[likely]] {
+        const SiteCacheEntry& r = c.caches->entryFor(site);
+        const VTable* v = atomPointer<ScriptObject>(receiver)->vtable();
+        if (r.key3 == v && v && r.site == site + 1 && r.epoch == lookup_epoch::current()) [[likely]] {
+            s = reinterpret_cast<const ResolvedSignature*>(r.value2);
+            plain = r.hint != 0;
+            return reinterpret_cast<MethodEnv*>(r.value3);
+        }
+    }
     const SiteCacheEntry* e = cachedEntry(c, site, receiver);
     if (!e || bindingKind(e->value) != kBindMethod)
         return nullptr;

@@ -758,6 +758,18 @@ TEST_F(InterpreterNamesTest, RecursionThroughStaticCallsAndNames)
     }
 }
 
+// A function found on the global scope and called by name in a loop: from
+// the second turn on, the scope search and the call take their sites'
+// entries (the callee through the global's VTable); each count answers
+// alike.
+TEST_F(InterpreterNamesTest, AGlobalFunctionCalledByNameInALoopAnswersEachCount)
+{
+    for (const int32_t n : { 0, 1, 2, 3, 200, 1000 }) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(describe(call("globalCall", { i(n) })), "int " + std::to_string(n));
+    }
+}
+
 // Each function below has one site, whose inline cache sees the changes
 // made between its runs.
 TEST_F(InterpreterNamesTest, ACachedSiteFollowsTheReceiversClassAndMembers)
@@ -966,6 +978,41 @@ TEST_F(InterpreterNamesTest, ACachedCallSiteCallsEachReceiversOwnMethod)
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(describe(call("stepOf", { stepper, i(k) })), "int " + std::to_string(k + 2));
         EXPECT_EQ(describe(call("stepOf", { stepper, d(2.5) })), "int 4");
+        gc()->collect();
+    }
+}
+
+// The site remembers the callee of the VTable it last saw: receivers
+// interleaved in one round, two of them of one class with a VTable (and
+// method environments) each, a null receiver at the filled site, and a
+// collection between rounds; each call answers as its receiver's method.
+TEST_F(InterpreterNamesTest, ACachedCallSiteKeepsEachVTablesCalleeThroughInterleavedReceivers)
+{
+    const Atom first = newObject("Counter")->toAtom(); // step(k) answers k + 1
+    const Atom second = newObject("Counter")->toAtom(); // the same class, its own VTable
+    const Atom stepper = newObject("Stepper")->toAtom(); // step(k) answers k + 2
+    struct Row {
+        Atom receiver;
+        Atom k;
+        const char* result;
+    };
+    const Row rows[] = {
+        { first, i(1), "int 2" },
+        { first, i(2), "int 3" },
+        { second, i(5), "int 6" },
+        { first, s("7"), "int 8" },
+        { stepper, i(1), "int 3" },
+        { second, d(2.5), "int 3" },
+        { stepper, i(-4), "int -2" },
+        { first, i(0), "int 1" },
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (size_t r = 0; r < std::size(rows); ++r) {
+            SCOPED_TRACE("round " + std::to_string(round) + " row " + std::to_string(r));
+            EXPECT_EQ(describe(call("stepOf", { rows[r].receiver, rows[r].k })), rows[r].result);
+        }
+        EXPECT_EQ(errorOf("stepOf", { kNullObjectAtom, i(1) }).id, 1009);
+        EXPECT_EQ(describe(call("stepOf", { first, i(9) })), "int 10");
         gc()->collect();
     }
 }
