@@ -14,6 +14,7 @@
 
 #include "media/library/MediaLibraryBackend.h"
 #include "media/sound/SilentSoundMix.h"
+#include "media/stream/netstream/NetStreamComponents.h"
 #include "net/access/SecurityContext.h"
 #include "net/access/url/FileReferenceManager.h"
 #include "net/access/url/TransfersInFlight.h"
@@ -113,6 +114,12 @@ constexpr int32_t kDefaultHeight = 400;
 // to end before the frame that follows its start: ample for a file or a
 // peer on this machine, and for a name that does not resolve.
 constexpr std::chrono::milliseconds kTransferBudget { 5000 };
+
+// How long, in wall time all told, a headless frame waits for the streams'
+// feeders and decoders before it mixes its sound: many passes of a feeder
+// on a loaded machine; a decoder that never catches up is waited for once
+// and then only briefly.
+constexpr std::chrono::milliseconds kStreamDecodingBudget { 1000 };
 
 // The whole repaint copies the stage's pixels, megabytes, several times a
 // frame. A vector's copy and std::copy move them as memmove does, which the
@@ -504,6 +511,11 @@ void HostSession::runFrame()
     m_clockTime = target;
     // The shell's one-shot timers (rotation notices, a fatal alert's exit).
     CTUtilities::runDueTimers();
+    // Headless, the streams' sound due by now has been decoded, however
+    // slowly the machine ran their feeder and decoder threads: the mix
+    // below would play silence in its place.
+    if (m_headless)
+        NetStreamComponents::settleDecoding(*m_player, kStreamDecodingBudget);
     // What the device played up to now was mixed between the ticks.
     playAudio();
     std::lock_guard gate(audioEntryGate());

@@ -263,6 +263,11 @@ public:
     virtual int32_t presentationMode() const { return kPresentsFrames; }
     virtual void getVideoSize(int32_t& width, int32_t& height);
     virtual bool getCodecName(std::string& text);
+    // True when the decoder's threads decoded all they were given, as far
+    // as their output has room: a run on a virtual clock waits for it
+    // before it mixes a frame's sound. A decoder that decodes in push and
+    // readAudio has nothing in flight.
+    virtual bool caughtUp() { return true; }
 
     int32_t refCount() const { return m_refs.load(std::memory_order_relaxed); }
 

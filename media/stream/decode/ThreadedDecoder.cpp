@@ -322,6 +322,7 @@ bool ThreadedDecoder::push(MediaSample* sample, bool)
         if (limit && m_audioSamples.span() >= limit)
             return false;
         m_audioSamples.push(sample);
+        m_audioWork.fetch_add(1, std::memory_order_release);
         m_audioWake.signal();
         return true;
     case kSampleVideo:
@@ -468,9 +469,20 @@ bool ThreadedDecoder::readAudio(AudioReadRequest& request)
         = int32_t(m_pcmQueue->read(request.destination, uint32_t(request.bytesWanted), time));
     if (request.bytesDelivered > 0) {
         request.mediaTime = time;
+        m_audioWork.fetch_add(1, std::memory_order_release);
         m_audioWake.signal();
     }
     return request.bytesDelivered > 0;
+}
+
+bool ThreadedDecoder::caughtUp()
+{
+    if (!m_audioRunning || !m_audioThread.isRunning())
+        return true;
+    if (m_audioWorkSeen.load(std::memory_order_acquire) == m_audioWork.load(std::memory_order_acquire))
+        return true;
+    m_audioWake.signal();
+    return false;
 }
 
 void ThreadedDecoder::getVideoSize(int32_t& width, int32_t& height)
@@ -497,6 +509,7 @@ void ThreadedDecoder::notifyRenderMode()
 void ThreadedDecoder::audioLoop()
 {
     while (m_audioRunning && m_audioDecoder) {
+        const uint32_t work = m_audioWork.load(std::memory_order_acquire);
         PcmBufferQueue& pcm = *m_pcmQueue;
         while (m_audioRunning && pcm.freeRoom() > 0) {
             uint8_t* out = nullptr;
@@ -561,6 +574,7 @@ void ThreadedDecoder::audioLoop()
             m_audioDecoder->endOfData();
             m_audioEndSent = true;
         }
+        m_audioWorkSeen.store(work, std::memory_order_release);
         m_audioWake.wait(20);
     }
     if (m_audioInHand) {

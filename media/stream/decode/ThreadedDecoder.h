@@ -99,6 +99,9 @@ public:
     bool readAudio(AudioReadRequest& request) override;
     void getVideoSize(int32_t& width, int32_t& height) override;
     bool getCodecName(std::string& text) override;
+    // The audio thread's work: what is mixed ahead of time. Pictures are
+    // taken by their display time.
+    bool caughtUp() override;
 
     DecoderClient* client() const { return m_videoRecord.client; }
     // For tests and statistics.
@@ -144,6 +147,11 @@ private:
     ThreadEvent m_audioWake { &m_audioThread };
     bool m_restarted = false;
     std::atomic<bool> m_audioRunning { true };
+    // Work the audio loop has to look at: a sample pushed, sound read out
+    // (room freed). The loop stores the count it saw as it began its last
+    // pass before resting: equal counts mean it has seen all there is.
+    std::atomic<uint32_t> m_audioWork { 0 };
+    std::atomic<uint32_t> m_audioWorkSeen { 0 };
     std::atomic<bool> m_videoRunning { true };
     void* m_factoryContext;
     PlatformDecoderFactory* m_platform;

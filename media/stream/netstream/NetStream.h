@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -650,6 +651,14 @@ public:
     bool feederRunning() const { return m_feederRunning.load(); }
     // One pass of the feeder (the thread repeats it every 15 ms at most).
     void feederPass();
+    // On a virtual clock, before a frame's sound is mixed: waits until a
+    // whole pass of the feeder began after the call and moved nothing
+    // (the decoder took all it takes) and the decoder caught up with what
+    // it was given, the machine's pace not mattering. Gives up at
+    // deadline; after a wait that ran out, later calls only look (a
+    // decoder that never decodes stalls no frame after the first) until
+    // the stream is found settled again. False when it gave up.
+    bool settleDecoding(std::chrono::steady_clock::time_point deadline);
     // One message (or none: only the pending samples) to the decoder;
     // true when the message was consumed.
     bool feedSample(const std::shared_ptr<MediaMessageBuffer>& message, bool final);
@@ -929,6 +938,12 @@ private:
     std::atomic<bool> m_feederRunning { false };
     // Passes the feeder began, for a reader that waits on what it feeds.
     std::atomic<uint32_t> m_feederPasses { 0 };
+    // Passes the feeder ended, and the samples and messages it has moved
+    // on (into the decoder, or dropped as consumed): settleDecoding's view.
+    std::atomic<uint32_t> m_feederPassesDone { 0 };
+    std::atomic<uint32_t> m_feederMoved { 0 };
+    // The last settleDecoding ran out of its time. Main thread only.
+    bool m_settleFruitless = false;
     // A wait for decoded sound used its whole budget and got nothing (a
     // decoder that takes the sound but never decodes it): the reads after
     // it do not wait again until some sound came, or every mix of every

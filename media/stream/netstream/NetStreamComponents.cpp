@@ -47,6 +47,18 @@ void NetStreamComponents::remove(NetStream* stream)
     streams.erase(std::remove(streams.begin(), streams.end(), stream), streams.end());
 }
 
+void NetStreamComponents::settleDecoding(CorePlayer& player, std::chrono::milliseconds budget)
+{
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    // Held throughout: a stream destroyed meanwhile waits for the list
+    // rather than leaving it here half gone. The feeder and decoder
+    // threads waited for never take it.
+    std::lock_guard<std::mutex> hold(listLock());
+    for (NetStream* stream : liveStreams())
+        if (stream->player() == &player)
+            stream->settleDecoding(deadline);
+}
+
 bool NetStreamComponents::serviceAll(CorePlayer& player)
 {
     std::vector<NetStream*> streams;

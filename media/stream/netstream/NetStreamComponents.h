@@ -7,6 +7,8 @@
 // a manager that is gone.
 #pragma once
 
+#include <chrono>
+
 class CorePlayer;
 class NetStream;
 
@@ -16,4 +18,8 @@ void add(NetStream* stream);
 void remove(NetStream* stream);
 // Runs the update of every stream of player; true when one showed a frame.
 bool serviceAll(CorePlayer& player);
+// On a virtual clock, before a frame's sound is mixed: every stream of
+// player has fed its decoder what it takes and the decoders decoded it
+// (NetStream::settleDecoding), within budget of wall time all told.
+void settleDecoding(CorePlayer& player, std::chrono::milliseconds budget);
 } // namespace NetStreamComponents

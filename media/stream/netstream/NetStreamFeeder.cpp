@@ -8,6 +8,9 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace {
 
 constexpr int kPassIntervalMs = 15;
@@ -132,6 +135,12 @@ void NetStream::chooseStartTime()
 
 void NetStream::feederPass()
 {
+    // Counted as ended once both locks are released, whichever way the
+    // pass ends.
+    struct PassEnd {
+        std::atomic<uint32_t>& done;
+        ~PassEnd() { done.fetch_add(1, std::memory_order_release); }
+    } passEnd { m_feederPassesDone };
     std::lock_guard<std::recursive_mutex> decoderHold(m_decoderLock);
     ++m_feederPasses;
     std::lock_guard<std::recursive_mutex> bufferHold(m_playBuffer.lock());
@@ -213,6 +222,47 @@ void NetStream::feederPass()
     }
 }
 
+bool NetStream::settleDecoding(std::chrono::steady_clock::time_point deadline)
+{
+    using Clock = std::chrono::steady_clock;
+    if (m_settleFruitless)
+        deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(2 * kPassIntervalMs));
+    auto gaveUp = [&] {
+        m_settleFruitless = true;
+        return false;
+    };
+    for (;;) {
+        // A stopped feeder moves nothing, and one waiting for a restart
+        // waits for the main thread, which is here.
+        if (!m_feederRunning || m_feederStopping || m_restartRequested)
+            return true;
+        const uint32_t begun = m_feederPasses.load();
+        const uint32_t moved = m_feederMoved.load();
+        // A pass under way as the counts were read may have looked at the
+        // decoder before it made room: the one after it is awaited.
+        while (m_feederPassesDone.load(std::memory_order_acquire) <= begun) {
+            if (!m_feederRunning)
+                return true;
+            if (Clock::now() >= deadline)
+                return gaveUp();
+            m_feederEvent.signal();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        bool caughtUp;
+        {
+            std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
+            caughtUp = !m_decoder || m_decoder->caughtUp();
+        }
+        if (caughtUp && m_feederMoved.load() == moved) {
+            m_settleFruitless = false;
+            return true;
+        }
+        if (Clock::now() >= deadline)
+            return gaveUp();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 bool NetStream::feedSample(const std::shared_ptr<MediaMessageBuffer>& message, bool final)
 {
     // Pending samples first: everything but video, then video.
@@ -228,6 +278,7 @@ bool NetStream::feedSample(const std::shared_ptr<MediaMessageBuffer>& message, b
         if (!taken)
             break;
         it = m_pending.erase(it);
+        ++m_feederMoved;
     }
     for (auto it = m_pending.begin(); it != m_pending.end();) {
         MediaSample* sample = *it;
@@ -250,6 +301,7 @@ bool NetStream::feedSample(const std::shared_ptr<MediaMessageBuffer>& message, b
             m_keptAvcConfig = sample;
         }
         it = m_pending.erase(it);
+        ++m_feederMoved;
     }
     if (!m_pending.empty() || !message)
         return false;
@@ -296,12 +348,14 @@ bool NetStream::feedSample(const std::shared_ptr<MediaMessageBuffer>& message, b
         sample->release();
         if (command > 3) {
             m_playBuffer.removeHead(kind);
+            ++m_feederMoved;
             return true;
         }
         if (command == 0 || command == 2) {
             MediaMessageBuffer* next = m_playBuffer.second(kind);
             if (!next) {
                 m_playBuffer.removeHead(kind);
+                ++m_feederMoved;
                 return false;
             }
             const bool nextCloses
@@ -309,6 +363,7 @@ bool NetStream::feedSample(const std::shared_ptr<MediaMessageBuffer>& message, b
             const int32_t at = int32_t(message->timestamp()) + 1;
             // Out of the queue before the configuration goes in front.
             m_playBuffer.removeHead(kind);
+            ++m_feederMoved;
             if (!m_seekPending && !nextCloses && m_needFirstFrame) {
                 m_decoder->seek(at);
                 requeueConfigSamples();
@@ -324,6 +379,7 @@ bool NetStream::feedSample(const std::shared_ptr<MediaMessageBuffer>& message, b
         }
         m_infoSeekSequence = false;
         m_playBuffer.removeHead(kind);
+        ++m_feederMoved;
         return true;
     }
     if (m_infoSeekSequence && sample->type == kSampleVideo) {
@@ -331,6 +387,7 @@ bool NetStream::feedSample(const std::shared_ptr<MediaMessageBuffer>& message, b
         if (!next) {
             sample->release();
             m_playBuffer.removeHead(kind);
+            ++m_feederMoved;
             return false;
         }
         sample->time += isInformationFrame(next) ? 1 : -1;
@@ -368,6 +425,7 @@ bool NetStream::feedSample(const std::shared_ptr<MediaMessageBuffer>& message, b
     if (inBufferSeekActive())
         m_playBuffer.keepPlayed(*message);
     m_playBuffer.removeHead(kind);
+    ++m_feederMoved;
     sample->release();
     return true;
 }

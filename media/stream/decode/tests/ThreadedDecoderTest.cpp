@@ -286,4 +286,36 @@ TEST_F(ThreadedDecoderTest, SeekRestartsBothThreadsKeepingTheFormatEntry)
     EXPECT_EQ(client.newAudioFormat.rate, 44100);
 }
 
+TEST_F(ThreadedDecoderTest, CaughtUpOnlyOnceTheAudioGivenIsDecoded)
+{
+    ASSERT_TRUE(configure(2, 0));
+    ASSERT_TRUE(decoder->audioDecoder());
+    MediaSample* change = MediaSample::make(kSampleAudioFormatChange, 0);
+    change->markerValue = 0;
+    change->markerFormat = audioFormatOf(0x0F);
+    ASSERT_TRUE(decoder->push(change, false));
+    constexpr int32_t kBytes = 1764;
+    auto pushSound = [&](int32_t from, int32_t count) {
+        for (int32_t i = from; i < from + count; ++i) {
+            auto bytes = std::make_unique<uint8_t[]>(1 + kBytes);
+            bytes[0] = 0x0F;
+            MediaSample* pcm = MediaSample::make(kSampleAudio, i * 10, std::move(bytes), 1 + kBytes);
+            pcm->headerLength = 1;
+            ASSERT_TRUE(decoder->push(pcm, false));
+        }
+    };
+    pushSound(0, 5);
+    ASSERT_TRUE(waitFor([&] { return decoder->caughtUp(); }));
+    EXPECT_EQ(decoder->pcmQueue()->readableBytes(), uint32_t(5 * kBytes));
+    // Sound read out, more given: caught up again only with it decoded.
+    uint8_t out[2 * kBytes];
+    AudioReadRequest request { out, sizeof out, 0, 0 };
+    EXPECT_FALSE(decoder->readAudio(request)); // the format's entry first
+    ASSERT_TRUE(decoder->readAudio(request));
+    ASSERT_EQ(request.bytesDelivered, 2 * kBytes);
+    pushSound(5, 3);
+    ASSERT_TRUE(waitFor([&] { return decoder->caughtUp(); }));
+    EXPECT_EQ(decoder->pcmQueue()->readableBytes(), uint32_t(6 * kBytes));
+}
+
 } // namespace

@@ -28,6 +28,7 @@ struct DecoderScript {
     int32_t flags = DecoderCapabilities::kTakesMediaDirectly;
     int configureFailures = 0;
     int refusals = 0;
+    bool caughtUp = true;
     std::vector<DecodedFrame> frames;
 
     std::mutex lock;
@@ -83,6 +84,11 @@ public:
         std::lock_guard<std::mutex> hold(m_script.lock);
         ++m_script.seeks;
         m_script.lastSeek = ms;
+    }
+    bool caughtUp() override
+    {
+        std::lock_guard<std::mutex> hold(m_script.lock);
+        return m_script.caughtUp;
     }
     bool getFrame(int32_t, DecodedFrame& frame, bool) override
     {
@@ -624,6 +630,62 @@ TEST_F(NetStreamDecodeTest, AServerStreamReachesItsEndOnceTheServerStopsIt)
             EXPECT_FALSE(stream->drainAtEnd());
             EXPECT_NE(stream->heldPlayComplete(), nullptr);
         }
+        stream.reset();
+    }
+}
+
+TEST_F(NetStreamDecodeTest, SettlingWaitsForTheFeederAndTheDecoderWithinItsTime)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* name;
+        int refusals;
+        bool caughtUp;
+        bool settled;
+        bool allMoved;
+    } cases[] = {
+        // Returns with all of it in the decoder, the feeder's thread only
+        // just started.
+        { "a decoder that takes all", 0, true, true, true },
+        // Full: nothing moves, and nothing more is to come of it.
+        { "a decoder that takes nothing", 1000000, true, true, false },
+        { "a decoder that never catches up", 0, false, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stream = std::make_unique<RecordingStream>();
+        stream->setDecodeOptions(NetStream::kPreferHardware);
+        queue(9, 0, kAvcKey);
+        queue(8, 10, kAacRaw);
+        queue(9, 100, kAvcInter);
+        queue(8, 33, kAacRaw);
+        start();
+        {
+            std::lock_guard<std::mutex> hold(hardware.lock);
+            hardware.pushes.clear();
+            hardware.refusals = c.refusals;
+            hardware.caughtUp = c.caughtUp;
+        }
+        stream->startFeeder();
+        const auto budget = c.settled ? std::chrono::milliseconds(20000) : std::chrono::milliseconds(200);
+        EXPECT_EQ(stream->settleDecoding(Clock::now() + budget), c.settled);
+        {
+            std::lock_guard<std::recursive_mutex> hold(stream->playBuffer().lock());
+            EXPECT_EQ(stream->playBuffer().peek(NetStreamBuffer::kAudio) == nullptr, c.allMoved);
+            EXPECT_EQ(stream->playBuffer().peek(NetStreamBuffer::kVideo) == nullptr, c.allMoved);
+        }
+        if (!c.allMoved) {
+            std::lock_guard<std::mutex> hold(hardware.lock);
+            EXPECT_TRUE(hardware.pushes.empty());
+        }
+        // After a wait that ran out the next one only looks: an hour's
+        // time would stall the test.
+        if (!c.settled) {
+            EXPECT_FALSE(stream->settleDecoding(Clock::now() + std::chrono::hours(1)));
+        }
+        // And a stream without its feeder has nothing to wait for.
+        stream->stopFeeder();
+        EXPECT_TRUE(stream->settleDecoding(Clock::now() + std::chrono::hours(1)));
         stream.reset();
     }
 }
