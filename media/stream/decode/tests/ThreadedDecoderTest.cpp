@@ -131,6 +131,26 @@ protected:
         sample->kind = kind;
         return sample;
     }
+    // Sound of the configured format (0x0F): its format entry, then count
+    // blocks of kPcmBytes from block from on, 10 ms apart.
+    static constexpr int32_t kPcmBytes = 1764;
+    void pushPcmFormat()
+    {
+        MediaSample* change = MediaSample::make(kSampleAudioFormatChange, 0);
+        change->markerValue = 0;
+        change->markerFormat = audioFormatOf(0x0F);
+        ASSERT_TRUE(decoder->push(change, false));
+    }
+    void pushPcm(int32_t from, int32_t count)
+    {
+        for (int32_t i = from; i < from + count; ++i) {
+            auto bytes = std::make_unique<uint8_t[]>(1 + kPcmBytes);
+            bytes[0] = 0x0F;
+            MediaSample* pcm = MediaSample::make(kSampleAudio, i * 10, std::move(bytes), 1 + kPcmBytes);
+            pcm->headerLength = 1;
+            ASSERT_TRUE(decoder->push(pcm, false));
+        }
+    }
 
     ThreadedDecoder::Factories saved;
     ThreadedDecoder* decoder = nullptr;
@@ -261,17 +281,8 @@ TEST_F(ThreadedDecoderTest, SeekRestartsBothThreadsKeepingTheFormatEntry)
 {
     ASSERT_TRUE(configure(2, 0));
     ASSERT_TRUE(decoder->audioDecoder());
-    MediaSample* change = MediaSample::make(kSampleAudioFormatChange, 0);
-    change->markerValue = 0;
-    change->markerFormat = audioFormatOf(0x0F);
-    ASSERT_TRUE(decoder->push(change, false));
-    for (int32_t i = 0; i < 5; ++i) {
-        auto bytes = std::make_unique<uint8_t[]>(1 + 1764);
-        bytes[0] = 0x0F;
-        MediaSample* pcm = MediaSample::make(kSampleAudio, i * 10, std::move(bytes), 1 + 1764);
-        pcm->headerLength = 1;
-        ASSERT_TRUE(decoder->push(pcm, false));
-    }
+    ASSERT_NO_FATAL_FAILURE(pushPcmFormat());
+    ASSERT_NO_FATAL_FAILURE(pushPcm(0, 5));
     ASSERT_TRUE(waitFor([&] { return decoder->pcmQueue()->readableBytes() > 0; }));
     decoder->seek(5000);
     EXPECT_EQ(decoder->displayTime(), 5000);
@@ -290,21 +301,9 @@ TEST_F(ThreadedDecoderTest, CaughtUpOnlyOnceTheAudioGivenIsDecoded)
 {
     ASSERT_TRUE(configure(2, 0));
     ASSERT_TRUE(decoder->audioDecoder());
-    MediaSample* change = MediaSample::make(kSampleAudioFormatChange, 0);
-    change->markerValue = 0;
-    change->markerFormat = audioFormatOf(0x0F);
-    ASSERT_TRUE(decoder->push(change, false));
-    constexpr int32_t kBytes = 1764;
-    auto pushSound = [&](int32_t from, int32_t count) {
-        for (int32_t i = from; i < from + count; ++i) {
-            auto bytes = std::make_unique<uint8_t[]>(1 + kBytes);
-            bytes[0] = 0x0F;
-            MediaSample* pcm = MediaSample::make(kSampleAudio, i * 10, std::move(bytes), 1 + kBytes);
-            pcm->headerLength = 1;
-            ASSERT_TRUE(decoder->push(pcm, false));
-        }
-    };
-    pushSound(0, 5);
+    ASSERT_NO_FATAL_FAILURE(pushPcmFormat());
+    constexpr int32_t kBytes = kPcmBytes;
+    ASSERT_NO_FATAL_FAILURE(pushPcm(0, 5));
     ASSERT_TRUE(waitFor([&] { return decoder->caughtUp(); }));
     EXPECT_EQ(decoder->pcmQueue()->readableBytes(), uint32_t(5 * kBytes));
     // Sound read out, more given: caught up again only with it decoded.
@@ -313,7 +312,7 @@ TEST_F(ThreadedDecoderTest, CaughtUpOnlyOnceTheAudioGivenIsDecoded)
     EXPECT_FALSE(decoder->readAudio(request)); // the format's entry first
     ASSERT_TRUE(decoder->readAudio(request));
     ASSERT_EQ(request.bytesDelivered, 2 * kBytes);
-    pushSound(5, 3);
+    ASSERT_NO_FATAL_FAILURE(pushPcm(5, 3));
     ASSERT_TRUE(waitFor([&] { return decoder->caughtUp(); }));
     EXPECT_EQ(decoder->pcmQueue()->readableBytes(), uint32_t(6 * kBytes));
 }
