@@ -398,10 +398,9 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 #define TVM_FUSED_ADDRESSES(kind)                                                                            \
     &&fused_##kind##_0, &&fused_##kind##_1, &&fused_##kind##_2, &&fused_##kind##_3, &&fused_##kind##_4,
     static void* const kFusedHandlers[] = { TVM_FUSED_KINDS(TVM_FUSED_ADDRESSES) };
-#undef TVM_FUSED_ADDRESSES
     static_assert(std::size(kFusedHandlers) == fused::kFusedBytes.size());
-    static void* const kBelowHandlers[]
-        = { &&fused_below_0, &&fused_below_1, &&fused_below_2, &&fused_below_3, &&fused_below_4 };
+    static void* const kBelowHandlers[] = { TVM_FUSED_ADDRESSES(below) };
+#undef TVM_FUSED_ADDRESSES
     static_assert(std::size(kBelowHandlers) == fused::kBelowBytes.size());
     static void* const kStepHandlers[] = { &&fused_increment_then_less_0, &&fused_increment_then_less_1 };
     static_assert(std::size(kStepHandlers) == fused::kIncrementThenLessBytes.size());
@@ -1593,7 +1592,6 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     fused_##kind##_4 : fusedFirst = regs[TVM_U30(pc)];                                                       \
     goto fused_##kind;
                     TVM_FUSED_KINDS(TVM_FUSED_ENTRIES)
-#undef TVM_FUSED_ENTRIES
 // The second operand as above; without two ints the first instruction's
 // push alone.
 #define TVM_FUSED_OPERANDS()                                                                                 \
@@ -1653,28 +1651,15 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     TVM_FUSED_INT(bitand, a & b)
                     TVM_FUSED_INT(bitor, a | b)
                     TVM_FUSED_INT(bitxor, a ^ b)
-                // A local read, the int sequence after it and the add or
-                // subtraction of the two (FusedInstructions.h): the read's
-                // entry takes the local into fusedFirst, the step decodes
-                // the sequence from the block's own bytes. Without three
-                // ints only the read runs, and the sequence after it one
-                // instruction at a time. None of the five can raise, call
-                // out or be a place the sampler or the debugger stops at.
-                fused_below_0:
-                    fusedFirst = regs[0];
-                    goto fused_below;
-                fused_below_1:
-                    fusedFirst = regs[1];
-                    goto fused_below;
-                fused_below_2:
-                    fusedFirst = regs[2];
-                    goto fused_below;
-                fused_below_3:
-                    fusedFirst = regs[3];
-                    goto fused_below;
-                fused_below_4:
-                    fusedFirst = regs[TVM_U30(pc)];
-                    goto fused_below;
+                    // A local read, the int sequence after it and the add or
+                    // subtraction of the two (FusedInstructions.h): the read's
+                    // entry takes the local into fusedFirst, the step decodes
+                    // the sequence from the block's own bytes. Without three
+                    // ints only the read runs, and the sequence after it one
+                    // instruction at a time. None of the five can raise, call
+                    // out or be a place the sampler or the debugger stops at.
+                    TVM_FUSED_ENTRIES(below)
+#undef TVM_FUSED_ENTRIES
                 fused_below : {
                     const uint8_t* const sequence = pc;
                     Atom left;
