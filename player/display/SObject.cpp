@@ -245,18 +245,21 @@ SObject* SObject::childAt(uint32_t index)
     return index < m_childListCount ? m_childList[index] : nullptr;
 }
 
-void SObject::appendToChildList(SObject* child)
+void SObject::growChildList(uint32_t capacity)
 {
     VHgc::GC* gc = VHgc::GC::getGC(this);
-    if (m_childListCount == m_childListCapacity) {
-        const uint32_t capacity = m_childListCapacity ? m_childListCapacity * 2 : 2;
-        auto* grown = static_cast<SObject**>(gc->alloc(sizeof(SObject*) * capacity, VHgc::AllocHasPointers));
-        for (uint32_t i = 0; i < m_childListCount; ++i)
-            grown[i] = m_childList[i];
-        gc->writeBarrier(this, &m_childList, grown);
-        m_childListCapacity = capacity;
-    }
-    gc->writeBarrier(m_childList, &m_childList[m_childListCount], child);
+    auto* grown = static_cast<SObject**>(gc->alloc(sizeof(SObject*) * capacity, VHgc::AllocHasPointers));
+    for (uint32_t i = 0; i < m_childListCount; ++i)
+        grown[i] = m_childList[i];
+    gc->writeBarrier(this, &m_childList, grown);
+    m_childListCapacity = capacity;
+}
+
+void SObject::appendToChildList(SObject* child)
+{
+    if (m_childListCount == m_childListCapacity)
+        growChildList(m_childListCapacity ? m_childListCapacity * 2 : 2);
+    VHgc::GC::getGC(this)->writeBarrier(m_childList, &m_childList[m_childListCount], child);
     ++m_childListCount;
 }
 
@@ -274,12 +277,8 @@ void SObject::rebuildChildList()
     uint32_t count = 0;
     for (const SObject* child = m_firstChild; child; child = child->m_nextSibling)
         count += listed(child) ? 1 : 0;
-    if (count > m_childListCapacity) {
-        VHgc::GC* gc = VHgc::GC::getGC(this);
-        auto* made = static_cast<SObject**>(gc->alloc(sizeof(SObject*) * count, VHgc::AllocHasPointers));
-        gc->writeBarrier(this, &m_childList, made);
-        m_childListCapacity = count;
-    }
+    if (count > m_childListCapacity)
+        growChildList(count);
     for (SObject* child = m_firstChild; child; child = child->m_nextSibling)
         if (listed(child))
             appendToChildList(child);

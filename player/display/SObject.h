@@ -1002,6 +1002,8 @@ private:
     uint32_t m_childListCapacity = 0;
     uint32_t m_childListCount = 0;
     void appendToChildList(SObject* child);
+    // Room for capacity children, the listed ones kept.
+    void growChildList(uint32_t capacity);
     // Zero-terminated texts; null when not cached.
     char* m_paths[2] = { nullptr, nullptr };
     DisplayList* m_cacheMatrixList = nullptr;
