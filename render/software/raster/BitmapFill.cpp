@@ -394,6 +394,16 @@ const uint32_t* rowSource(
     return src;
 }
 
+// A row source's words over the row's, as rowSource said its clear pixels
+// composite.
+void compositeSourceWords(bool skipsClear, const uint32_t* src, uint32_t* dst, int32_t count, uint32_t bits)
+{
+    if (skipsClear)
+        compositeWordsOverWords(src, dst, count, bits);
+    else
+        compositeEachWordOverWords(src, dst, count, bits);
+}
+
 } // namespace
 
 bool compositeBitmapOnRow(ScanlineRasterizer* raster, RColor* fill, int32_t x0, int32_t x1)
@@ -417,10 +427,7 @@ bool compositeBitmapOnRow(ScanlineRasterizer* raster, RColor* fill, int32_t x0, 
         for (int32_t i = last; i < x1 - x0; ++i)
             out[i] |= bits;
     }
-    if (skipsClear)
-        compositeWordsOverWords(src + first, out + first, last - first, bits);
-    else
-        compositeEachWordOverWords(src + first, out + first, last - first, bits);
+    compositeSourceWords(skipsClear, src + first, out + first, last - first, bits);
     return true;
 }
 
@@ -466,10 +473,8 @@ bool compositeBitmapStackOnRow(
         fillWords32(out, size_t(n), word);
         for (int32_t i = remaining - 1; i >= 0; --i) {
             const int32_t first = std::max(firsts[i], at), last = std::min(lasts[i], at + n);
-            if (first < last && skipsClear[i])
-                compositeWordsOverWords(sources[i] + first, out + (first - at), last - first, 0);
-            else if (first < last)
-                compositeEachWordOverWords(sources[i] + first, out + (first - at), last - first, 0);
+            if (first < last)
+                compositeSourceWords(skipsClear[i], sources[i] + first, out + (first - at), last - first, 0);
         }
     }
     return true;
