@@ -281,12 +281,15 @@ double invokeCompiledNumber(MethodEnv* env, int32_t argc, uint64_t* cells)
     return reinterpret_cast<NativeNumberThunk>(reinterpret_cast<void (*)()>(invoker))(env, argc, area.data());
 }
 
-// The atom entry: the steps of the execution manager's unbox-and-call and
-// of invokeCompiled in one pass, the signature read once and one set of
-// cells. Their order is kept: the count is checked and the given
-// arguments converted in the caller's frame (their errors are raised there),
-// the defaults in the method's own.
-Atom invokeCompiledFromAtoms(MethodEnv* env, int32_t argc, Atom* argv)
+namespace {
+// The atom entry's steps with the receiver apart from the arguments
+// (args[1..argc]; args[0] is not read): the steps of the execution
+// manager's unbox-and-call and of invokeCompiled in one pass, the signature
+// read once and one set of cells. Their order is kept: the count is checked
+// and the given arguments converted in the caller's frame (their errors are
+// raised there), the defaults in the method's own.
+[[gnu::always_inline]] inline Atom invokeCompiledOn(
+    MethodEnv* env, Atom receiver, int32_t argc, const Atom* args)
 {
     MethodInfo* method = env->method();
     const ResolvedSignature* s = signatureOf(env);
@@ -296,12 +299,12 @@ Atom invokeCompiledFromAtoms(MethodEnv* env, int32_t argc, Atom* argv)
     const uint64_t count = uint64_t(argc > params ? argc : params) + 1;
     ArgumentCells area(core->gc(), count, TVM_ARGUMENT_CELLS_STACK(count));
     uint64_t* cells = area.data();
-    cells[0] = unboxReceiver(s->paramTraits(0), argv[0]);
+    cells[0] = unboxReceiver(s->paramTraits(0), receiver);
     const int32_t given = argc < params ? argc : params;
     for (int32_t i = 1; i <= given; ++i)
-        cells[i] = unboxNative(core, s->paramTraits(i), argv[i]);
+        cells[i] = unboxNative(core, s->paramTraits(i), args[i]);
     for (int32_t i = params + 1; i <= argc; ++i)
-        cells[i] = argv[i];
+        cells[i] = args[i];
     if (core->keepsCallStack()) [[unlikely]]
         env->countInvocation(); // as countWatchedCall
     MethodFrameGuard frame(env, core);
@@ -314,6 +317,17 @@ Atom invokeCompiledFromAtoms(MethodEnv* env, int32_t argc, Atom* argv)
         return core->doubleToAtom(
             reinterpret_cast<NativeNumberThunk>(reinterpret_cast<void (*)()>(invoker))(env, argc, cells));
     return boxNative(core, result, invoker(env, argc, cells));
+}
+} // namespace
+
+Atom invokeCompiledFromAtoms(MethodEnv* env, int32_t argc, Atom* argv)
+{
+    return invokeCompiledOn(env, argv[0], argc, argv);
+}
+
+Atom invokeCompiledWithReceiver(MethodEnv* env, Atom receiver, int32_t argc, const Atom* args)
+{
+    return invokeCompiledOn(env, receiver, argc, args);
 }
 
 } // namespace tvmplus

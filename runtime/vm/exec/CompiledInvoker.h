@@ -41,6 +41,10 @@ double invokeCompiledNumber(MethodEnv* env, int32_t argc, uint64_t* cells);
 // (TypeError 1034 when it cannot), then the typed entry's steps, the result
 // boxed by the declared result type. argv is not changed.
 Atom invokeCompiledFromAtoms(MethodEnv* env, int32_t argc, Atom* argv);
+// The same with the receiver apart from the arguments: args[1..argc] (args[0]
+// is not read; args may be null when argc is 0), so that a caller holding
+// them so (a base constructor's call) needs no vector of its own.
+Atom invokeCompiledWithReceiver(MethodEnv* env, Atom receiver, int32_t argc, const Atom* args);
 
 // The native representation of atom for a declared type (null: untyped),
 // converting as the script's coercion does (TypeError 1034 when it cannot).

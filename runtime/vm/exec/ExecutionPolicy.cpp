@@ -451,6 +451,27 @@ Atom callAtoms(MethodEnv* env, int32_t argc, Atom* argv)
     return reinterpret_cast<AtomEntry>(preparedMethod(env)->atomEntry())(env, argc, argv);
 }
 
+Atom callAtomsWithReceiver(MethodEnv* env, Atom receiver, int32_t argc, const Atom* args)
+{
+    void* entry = preparedMethod(env)->atomEntry();
+    // Compiled and native entries take the receiver apart already.
+    if (entry == entryWord(&invokeCompiledFromAtoms))
+        return invokeCompiledWithReceiver(env, receiver, argc, args);
+    if (entry == entryWord(&invokeNativeFromAtoms))
+        return unboxAndCall(env, receiver, argc, [args](int32_t i) { return args[i]; });
+    // Every other entry reads one vector, which it may change (an
+    // interpreted callee coerces its arguments there).
+    const uint64_t count = uint64_t(argc) + 1;
+    ArgumentCells area(coreOf(env)->gc(), count, TVM_ARGUMENT_CELLS_STACK(count));
+    Atom* argv = reinterpret_cast<Atom*>(area.data());
+    argv[0] = receiver;
+    for (int32_t i = 1; i <= argc; ++i)
+        argv[i] = args[i];
+    if (entry == entryWord(&interpretAtoms))
+        return interpretAtoms(env, argc, argv);
+    return reinterpret_cast<AtomEntry>(entry)(env, argc, argv);
+}
+
 bool callsThroughPolicy(MethodEnv* env)
 {
     ExecutionManager* manager = ExecutionManager::forObject(env);

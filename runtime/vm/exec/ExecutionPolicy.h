@@ -93,6 +93,13 @@ double callTypedNumber(MethodEnv* env, int32_t argc, uint64_t* cells);
 
 // Calls env's atom entry: argv[0] the receiver, argc arguments after it.
 Atom callAtoms(MethodEnv* env, int32_t argc, Atom* argv);
+// The same with the receiver apart from the arguments, args[1..argc]
+// (args[0] is not read; args may be null when argc is 0), as a base
+// constructor's call from a compiled or native constructor holds them: a
+// compiled or native callee unboxes them in place, any other gets them
+// copied after the receiver into one vector (on the stack while it fits).
+// The callee's steps, errors and frames are those of callAtoms.
+Atom callAtomsWithReceiver(MethodEnv* env, Atom receiver, int32_t argc, const Atom* args);
 // The same for a caller holding the callee's resolved signature s (its
 // method's): an interpreted callee is entered with it directly, anything
 // else through its atom entry.

@@ -1,8 +1,6 @@
 // runtime/vm/exec/GeneratedCodeSupport.cpp
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 
-#include <vector>
-
 #include "runtime/gc/GCLayout.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/Multiname.h"
@@ -132,11 +130,7 @@ void callSuperConstructor(MethodEnv* env, Atom self, int32_t argc, Atom* argv)
         return;
     if (argc < 0)
         argc = 0;
-    std::vector<Atom> args(size_t(argc) + 1);
-    args[0] = self;
-    for (int32_t i = 1; i <= argc; ++i)
-        args[size_t(i)] = argv[i];
-    callAtoms(init, argc, args.data());
+    callAtomsWithReceiver(init, self, argc, argv);
 }
 
 void callStaticMethod(MethodEnv* env, uint32_t classIndex, uint32_t dispatchId)
