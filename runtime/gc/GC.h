@@ -648,6 +648,10 @@ private:
     unsigned m_releaseLookAheadSlot = 0;
     GCLargeObjectHeader* m_largeToRelease = nullptr;
     bool m_decommitPending = false;
+    // A collection the allocation budget started is running: its decommit
+    // pass tells the heap that the cycles repeat, where one asked for (to
+    // free memory, or by the program) gives back by the heap's own rule.
+    bool m_budgetCycle = false;
     // Pages queued by the current sweep, for its log line.
     size_t m_pagesQueuedForRelease = 0;
 

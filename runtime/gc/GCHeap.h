@@ -108,8 +108,11 @@ public:
     // Gives free memory back to the system now (above 25 % free, or over a
     // limit), never below the initial size. At most maxBlocks go back in one
     // call; true when the cap cut the target short, so that a later call has
-    // more to give back.
-    bool decommit(size_t maxBlocks = SIZE_MAX);
+    // more to give back. A caller whose cycles repeat (a collector after a
+    // cycle its allocation budget started) passes cyclesRepeat: within the
+    // limits the pass then also keeps what brings the blocks in use back to
+    // the most in use in the last eight windows between passes.
+    bool decommit(size_t maxBlocks = SIZE_MAX, bool cyclesRepeat = false);
 
     // --- Limits, status and listeners -------------------------------------
     // Memory that other subsystems allocate outside the heap and report.
@@ -276,6 +279,9 @@ private:
     size_t m_passAllocated = 0;
     size_t m_peakSincePass = 0;
     size_t m_lastBurst = 0;
+    // The most in use in each of the windows before this one, newest first.
+    static constexpr size_t kRememberedPeaks = 7;
+    size_t m_windowPeaks[kRememberedPeaks] = {};
     // Freed dedicated regions waiting for a request of their size, oldest
     // first, up to twice the kept free blocks in all: a large object made again
     // and again (a result string, a buffer) would otherwise reserve, fill

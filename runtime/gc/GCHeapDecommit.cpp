@@ -12,7 +12,7 @@
 
 namespace VHgc {
 
-bool GCHeap::decommit(size_t maxBlocks)
+bool GCHeap::decommit(size_t maxBlocks, bool cyclesRepeat)
 {
     if (!m_settings.returnMemory || !m_oomHandling)
         return false;
@@ -43,12 +43,25 @@ bool GCHeap::decommit(size_t maxBlocks)
     // them in anew. A burst seen once (a screen built and let go) is not
     // kept, and the high-water mark stays where those cycles put it.
     // Setting 0 is the bare rule.
+    //
+    // A collector's cycles do not keep step with its program's bursts: one
+    // burst (a tree built while the last one dies) may span several
+    // collections, some of them only a few blocks apart, so the windows'
+    // bursts swing and the smaller of two gives back what a later window
+    // takes again. When the caller says its cycles repeat, the pass keeps
+    // what brings the blocks in use back to the most in use in the last
+    // eight windows: the heap stays committed where those cycles took it,
+    // no further, and a peak eight passes old is forgotten.
     const bool overHard = size > hard && allocated < hard;
     const bool overSoft = soft != 0 && allocated < soft && size > soft;
     const size_t burst = m_peakSincePass > m_passAllocated ? m_peakSincePass - m_passAllocated : 0;
     const size_t repeated = std::min(burst, m_lastBurst);
+    size_t peak = m_peakSincePass;
+    for (size_t windowPeak : m_windowPeaks)
+        peak = std::max(peak, windowPeak);
+    const size_t refill = cyclesRepeat && peak > allocated ? peak - allocated : 0;
     const size_t setting = m_settings.keptFreeBlocks;
-    const size_t kept = overHard || overSoft || setting == 0 ? 0 : std::max(setting, repeated);
+    const size_t kept = overHard || overSoft || setting == 0 ? 0 : std::max({ setting, repeated, refill });
     // A pass cut short by its cap goes on in a later call within the same
     // window; any other ends it, and the next cycle's burst starts here.
     // Past a limit the kept regions go as well.
@@ -56,6 +69,9 @@ bool GCHeap::decommit(size_t maxBlocks)
         releaseKeptRegions();
     auto endWindow = [&] {
         m_lastBurst = burst;
+        std::copy_backward(
+            m_windowPeaks, m_windowPeaks + kRememberedPeaks - 1, m_windowPeaks + kRememberedPeaks);
+        m_windowPeaks[0] = m_peakSincePass;
         m_passAllocated = m_peakSincePass = m_numAllocated;
     };
     size_t target = 0;

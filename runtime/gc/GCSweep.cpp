@@ -19,6 +19,7 @@
 #include "runtime/gc/platform/MonotonicClock.h"
 
 #include <cmath>
+#include <utility>
 
 namespace VHgc {
 
@@ -68,7 +69,9 @@ void GC::collectionWork()
         return;
     TelemetrySpan span(m_telemetry, ".gc.CollectionWork");
     if (!m_incremental) {
+        m_budgetCycle = true;
         collect(true, true);
+        m_budgetCycle = false;
         return;
     }
     if (m_sweeping || m_markWorkDepth != 0 || zeroCountTableIsReaping())
@@ -250,8 +253,9 @@ bool GC::releasePendingSlice()
         releaseSweptMemory(kBlocksPerClockCheck);
         due = tvmplus::monotonicTicks() >= deadline;
     }
+    // Only the cycles the allocation budget drives come here.
     if (!m_blocksToRelease && !m_largeToRelease && m_decommitPending)
-        m_decommitPending = m_heap->decommit(kDecommitBlocksPerStep);
+        m_decommitPending = m_heap->decommit(kDecommitBlocksPerStep, true);
     takeDueSample();
     m_policy.grantSweepSliceBudget(ticksSince(start));
     return true;
@@ -309,7 +313,7 @@ void GC::finishSweep(SweptMemory sweptMemory)
     if (m_heap->settings().eagerSweeping)
         sweep();
     if (sweptMemory == SweptMemory::ReleaseNow) {
-        m_heap->decommit();
+        m_heap->decommit(SIZE_MAX, std::exchange(m_budgetCycle, false));
         m_decommitPending = false;
     } else {
         m_decommitPending = true;

@@ -530,6 +530,71 @@ TEST_F(GCHeapTest, DecommitKeepsABurstTheLastTwoCyclesTook)
     }
 }
 
+// The same cycles from a caller whose cycles repeat (a collector after a
+// cycle its budget started): a pass also keeps what brings the blocks in use
+// back to the most in use in the last eight windows, so one long window
+// among short ones stays committed until eight passes have gone by. Past a
+// limit, under the bare rule or from other callers the burst rule alone holds.
+TEST_F(GCHeapTest, DecommitAfterRepeatingCyclesKeepsTheRecentPeakInUse)
+{
+    const std::vector<size_t> shortAfterLong7 = { 1500, 200, 200, 200, 200, 200, 200, 200 };
+    std::vector<size_t> shortAfterLong8 = shortAfterLong7;
+    shortAfterLong8.push_back(200);
+    const struct {
+        const char* name;
+        size_t setting;
+        bool cyclesRepeat;
+        std::vector<size_t> bursts; // blocks, in runs of 100, over 500 live ones
+        size_t expectedKept; // at the last pass
+        bool softLimitPassed = false;
+    } cases[] = {
+        { "a long window among short ones", 100, true, { 1500, 200, 200 }, 1500 },
+        { "the same from another caller", 100, false, { 1500, 200, 200 }, 200 },
+        { "the long window seven passes back", 100, true, shortAfterLong7, 1500 },
+        { "the long window eight passes back", 100, true, shortAfterLong8, 200 },
+        { "the burst rule when it keeps more", 100, true, { 1500, 1500 }, 1500 },
+        { "the bare rule keeps none", 0, true, { 1500, 200, 200 }, 0 },
+        { "past the soft limit nothing is kept", 100, true, { 1500, 200, 1500 }, 0, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GCHeapSettings settings = defaultSettings();
+        settings.initialSize = 64;
+        settings.keptFreeBlocks = c.setting;
+        settings.softLimit = c.softLimitPassed ? 1200 : 0;
+        GCHeap* h = makeHeap(settings);
+        std::vector<void*> live;
+        for (int i = 0; i < 5; ++i)
+            live.push_back(h->allocBlocks(100, GCHeap::kExpand));
+        h->decommit(SIZE_MAX, c.cyclesRepeat);
+        for (size_t cycle = 0; cycle < c.bursts.size(); ++cycle) {
+            std::vector<void*> burst;
+            for (size_t b = 0; b < c.bursts[cycle]; b += 100)
+                burst.push_back(h->allocBlocks(100, GCHeap::kExpand));
+            for (void* run : burst)
+                h->freeBlocks(run);
+            if (cycle + 1 < c.bursts.size()) {
+                h->decommit(SIZE_MAX, c.cyclesRepeat);
+                continue;
+            }
+            const size_t size = h->committedBlocks();
+            const size_t free = h->freeBlockCount();
+            const size_t before = h->decommittedBlocks();
+            ASSERT_GT(free * 100, size * 25);
+            const size_t excess = (free * 100 - size * 25) / 100;
+            size_t expected = free > c.expectedKept ? std::min(excess, free - c.expectedKept) : 0;
+            if (expected < 32 && free > 32 + c.expectedKept)
+                expected = 32;
+            h->decommit(SIZE_MAX, c.cyclesRepeat);
+            EXPECT_EQ(h->decommittedBlocks() - before, expected);
+            EXPECT_TRUE(h->checkConsistency());
+        }
+        for (void* run : live)
+            h->freeBlocks(run);
+        GCHeap::destroy();
+    }
+}
+
 // The block marks of the last verbose heap map in out, by block address
 // ('1' in use, '0' free, '-' decommitted or not yet committed).
 std::map<uintptr_t, char> lastHeapMap(const std::string& out)

@@ -407,6 +407,41 @@ TEST_F(GCSweepTest, FullCollectionLeavesNothingAwaitingSweep)
     EXPECT_TRUE(g->checkBlocks());
 }
 
+// Garbage that fills the first cycle's allowance of 2000 blocks. After the
+// collection the allocation budget starts, the heap keeps committed what the
+// next cycle takes again; a collection asked for before it (to free memory,
+// or by the program) gives the free blocks back by the heap's own rule.
+TEST_F(GCSweepTest, BudgetCyclesKeepTheirBlocksCommittedAndAskedCollectionsGiveThemBack)
+{
+    for (const bool budget : { true, false }) {
+        SCOPED_TRACE(budget ? "a cycle the budget started" : "a collection asked for");
+        GCInitialSettings settings = nonIncremental();
+        settings.initialSize = 2000;
+        GCHeapSettings heapSettings = defaultSettings();
+        heapSettings.keptFreeBlocks = 1; // not the bare rule
+        GC* g = makeGC(settings, heapSettings);
+        size_t peakInUse = 0;
+        for (int i = 0; i < 5000 || (budget && g->sweepCount() == 0); ++i) {
+            peakInUse = std::max(peakInUse, heap()->allocatedBlocks());
+            g->alloc(1000);
+        }
+        if (!budget)
+            collectWithoutStack();
+        ASSERT_EQ(g->sweepCount(), 1u);
+        ASSERT_GT(peakInUse, 1200u);
+        ASSERT_LT(heap()->allocatedBlocks(), peakInUse / 4);
+        if (budget) {
+            EXPECT_GE(heap()->committedBlocks(), peakInUse);
+        } else {
+            EXPECT_GT(heap()->decommittedBlocks(), 0u);
+            EXPECT_LT(heap()->committedBlocks(), peakInUse / 2);
+        }
+        EXPECT_TRUE(g->checkBlocks());
+        destroyGC();
+        GCHeap::destroy();
+    }
+}
+
 // Nothing the program holds survives: no quick list, cached block or
 // leftover register keeps an item. What a fresh collector keeps is its own
 // shared empty weak reference (an 8-byte plain object it traces itself),
