@@ -591,7 +591,8 @@ void ScanlineRasterizer::recordRun(int32_t from, int32_t to)
     const auto append = [&](RRun* into) {
         appendSubRow(into, visible);
         if (m_keepSpans)
-            m_subRowAppends.push_back({ into, visible.fills, visible.count, visible.runFlags, visible.overflow });
+            m_subRowAppends.push_back(
+                { into, visible.fills, visible.count, visible.runFlags, visible.overflow });
     };
     while (run && run->xStart < a) {
         if (run->xEnd > a) {
@@ -614,8 +615,8 @@ void ScanlineRasterizer::recordRun(int32_t from, int32_t to)
 void ScanlineRasterizer::repeatRecordedRuns()
 {
     for (const SubRowAppend& recorded : m_subRowAppends)
-        appendSubRow(
-            recorded.run, RSubRowStack { recorded.fills, recorded.count, recorded.runFlags, recorded.overflow });
+        appendSubRow(recorded.run,
+            RSubRowStack { recorded.fills, recorded.count, recorded.runFlags, recorded.overflow });
 }
 
 void ScanlineRasterizer::resolveRuns()
