@@ -20,53 +20,37 @@
 
 namespace {
 
-// The edge arena: 64-byte records from chunks, reused per thread, since
-// nodes rebuild their edges often and one shape may hold a hundred thousand
-// of them. Chunks are never returned: a record freed on another thread than
-// the one that made it joins that thread's free records, so every chunk
-// stays valid for the process (and reachable from g_chunks).
+// The edge arena: 64-byte records from chunks, reused through a free list
+// per thread, since nodes rebuild their edges often and one shape may hold
+// a hundred thousand of them. Chunks are never returned: a record freed on
+// another thread than the one that made it joins that thread's list, so
+// every chunk stays valid for the process (and reachable from g_chunks).
 constexpr size_t kEdgesPerChunk = 4096;
 
+// A freed record links the next one and the one after it. A new screen's
+// shapes take thousands of records freed frames before, out of the caches:
+// each pop asks for the record two ahead, so the list's next link is read
+// from the cache rather than waited on before the next edge is made.
 struct FreeEdge {
     FreeEdge* next;
+    FreeEdge* afterNext;
 };
 
 std::mutex g_chunkLock;
 std::vector<std::unique_ptr<REdge[]>>* g_chunks = new std::vector<std::unique_ptr<REdge[]>>();
 
-// Freed records are kept as a stack of their addresses, not linked through
-// the records: a new screen's shapes take thousands of records freed frames
-// before, long out of the caches, and a list's pop waited on each one's link
-// before the next edge could be made. Taken in the same order as the list
-// gave them. Where the stack cannot grow a record is linked as before.
 struct EdgeArena {
-    REdge** stack = nullptr;
-    size_t count = 0;
-    size_t capacity = 0;
-    FreeEdge* spilled = nullptr;
+    FreeEdge* free = nullptr;
     REdge* cursor = nullptr;
     REdge* limit = nullptr;
 
-    // A record freed later in the thread's exit finds an empty stack.
-    ~EdgeArena()
-    {
-        delete[] stack;
-        stack = nullptr;
-        count = capacity = 0;
-    }
-
     void* allocate()
     {
-        if (spilled) {
-            FreeEdge* edge = spilled;
-            spilled = edge->next;
-            return edge;
-        }
-        if (count) {
-            REdge* edge = stack[--count];
-            // The record after it is written by the next edge made.
-            if (count)
-                __builtin_prefetch(stack[count - 1], 1);
+        if (free) {
+            FreeEdge* edge = free;
+            free = edge->next;
+            if (edge->afterNext)
+                __builtin_prefetch(edge->afterNext);
             return edge;
         }
         if (cursor == limit) {
@@ -80,27 +64,10 @@ struct EdgeArena {
     void release(REdge* edge)
     {
         edge->~REdge();
-        // Once one is linked, the later ones are too until the list is
-        // taken: the last freed is taken first either way.
-        if (spilled || (count == capacity && !grow())) {
-            FreeEdge* slot = reinterpret_cast<FreeEdge*>(edge);
-            slot->next = spilled;
-            spilled = slot;
-            return;
-        }
-        stack[count++] = edge;
-    }
-    bool grow()
-    {
-        const size_t larger = std::max<size_t>(kEdgesPerChunk, capacity * 2);
-        REdge** grown = new (std::nothrow) REdge*[larger];
-        if (!grown)
-            return false;
-        std::copy(stack, stack + count, grown);
-        delete[] stack;
-        stack = grown;
-        capacity = larger;
-        return true;
+        FreeEdge* slot = reinterpret_cast<FreeEdge*>(edge);
+        slot->next = free;
+        slot->afterNext = free ? free->next : nullptr;
+        free = slot;
     }
 };
 
