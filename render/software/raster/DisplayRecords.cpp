@@ -27,8 +27,13 @@ namespace {
 // every chunk stays valid for the process (and reachable from g_chunks).
 constexpr size_t kEdgesPerChunk = 4096;
 
+// A freed record links the next one and the one after it. A new screen's
+// shapes take thousands of records freed frames before, out of the caches:
+// each pop asks for the record two ahead, so the list's next link is read
+// from the cache rather than waited on before the next edge is made.
 struct FreeEdge {
     FreeEdge* next;
+    FreeEdge* afterNext;
 };
 
 std::mutex g_chunkLock;
@@ -44,6 +49,8 @@ struct EdgeArena {
         if (free) {
             FreeEdge* edge = free;
             free = edge->next;
+            if (edge->afterNext)
+                __builtin_prefetch(edge->afterNext);
             return edge;
         }
         if (cursor == limit) {
@@ -59,6 +66,7 @@ struct EdgeArena {
         edge->~REdge();
         FreeEdge* slot = reinterpret_cast<FreeEdge*>(edge);
         slot->next = free;
+        slot->afterNext = free ? free->next : nullptr;
         free = slot;
     }
 };

@@ -565,7 +565,9 @@ void ScanlineRasterizer::recordRun(int32_t from, int32_t to)
     while (run && run->xEnd <= b)
         run = run->next;
     if (!run) {
+        // The runs cover the clip: only a span lost before leaves none.
         m_runCursor = nullptr;
+        m_subRowRunsLost = true;
         return;
     }
     if (run->xStart >= a) {
@@ -575,30 +577,46 @@ void ScanlineRasterizer::recordRun(int32_t from, int32_t to)
     RSubRowStack visible;
     if (!visibleSubRow(&visible)) {
         m_runCursor = nullptr;
+        m_subRowRunsLost = true;
         return;
     }
     if (run->xStart < b) {
         run = splitRun(run, b);
         if (!run) {
             m_runCursor = nullptr;
+            m_subRowRunsLost = true;
             return;
         }
     }
+    const auto append = [&](RRun* into) {
+        appendSubRow(into, visible);
+        if (m_keepSpans)
+            m_subRowAppends.push_back(
+                { into, visible.fills, visible.count, visible.runFlags, visible.overflow });
+    };
     while (run && run->xStart < a) {
         if (run->xEnd > a) {
             RRun* right = splitRun(run, a);
             if (!right) {
                 m_runCursor = nullptr;
+                m_subRowRunsLost = true;
                 return;
             }
-            appendSubRow(run, visible);
+            append(run);
             m_runCursor = right;
             return;
         }
-        appendSubRow(run, visible);
+        append(run);
         run = run->next;
     }
     m_runCursor = run;
+}
+
+void ScanlineRasterizer::repeatRecordedRuns()
+{
+    for (const SubRowAppend& recorded : m_subRowAppends)
+        appendSubRow(recorded.run,
+            RSubRowStack { recorded.fills, recorded.count, recorded.runFlags, recorded.overflow });
 }
 
 void ScanlineRasterizer::resolveRuns()
@@ -618,6 +636,12 @@ void ScanlineRasterizer::resolveRuns()
     if (summed)
         resolveSums();
     m_rowRecorded = false;
+    // The runs are gone with the row: the next pixel row scans its first
+    // sub-row.
+    if (m_subRowRecorded)
+        m_subRowRepeatable = false;
+    m_subRowRecorded = false;
+    m_subRowAppends.clear();
     m_stackBlocksUsed = 0;
     m_stackSlots = nullptr;
     m_stackSlotsLeft = 0;

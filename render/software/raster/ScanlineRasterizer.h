@@ -287,6 +287,8 @@ private:
     // memory is left for them).
     inline bool visibleSubRow(RSubRowStack* out);
     inline void appendSubRow(RRun* run, const RSubRowStack& visible);
+    // Appends the last scanned sub-row's recorded fills to its runs again.
+    void repeatRecordedRuns();
     void resolveRuns();
     // Adds the samples of [from, to) on the current sub-row, each the
     // colour of the visible fills, to the pixel row's sums; false (nothing
@@ -380,6 +382,25 @@ private:
     bool m_mayPaintSums = false;
     // The pixel row being scanned recorded a span as runs.
     bool m_rowRecorded = false;
+    // The runs the last scanned sub-row recorded its spans into, in order,
+    // and the fills each took. A sub-row of the same pixel row whose edges
+    // all stay where they were records the same spans over the same fills:
+    // the runs are split at their ends already, so appending these again is
+    // what its scan would do. Rows under a translucent picture record every
+    // sub-row, and their scans crossed all the edges beside it anew.
+    struct SubRowAppend {
+        RRun* run;
+        RColor** fills;
+        int32_t count;
+        uint32_t runFlags;
+        uint32_t overflow;
+    };
+    std::vector<SubRowAppend> m_subRowAppends;
+    // The last scanned sub-row recorded runs (m_subRowAppends), and whether
+    // one of its spans was lost for want of memory (it is then scanned
+    // again, which may find the memory).
+    bool m_subRowRecorded = false;
+    bool m_subRowRunsLost = false;
     // Per pixel of the clip (and two past it), the change of the row's
     // sample sums from the pixel before, four 16-bit lanes as one word, and
     // the range of them a span changed.
@@ -392,7 +413,9 @@ private:
     // before painted, and adding these again costs a fraction of crossing
     // its edges. Repeatable only when that sub-row recorded no run and the
     // list was not changed since (m_edgesMoved: an edge's x changed where
-    // it paints otherwise, an edge left or moved in order).
+    // it paints otherwise, an edge left or moved in order). One that
+    // recorded runs repeats only inside its pixel row, and only where no
+    // edge moved (a moved one would end a run elsewhere).
     SpanList m_subRowSpans;
     // Whether the sub-row being scanned keeps its spans and watches its
     // steps for the one after it: only while the active edges are expected

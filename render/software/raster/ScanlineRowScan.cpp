@@ -214,6 +214,8 @@ bool ScanlineRasterizer::subRowRepeats(int32_t y, bool edgesAdded) const
 {
     if (!m_subRowRepeatable || (m_edgesMoved && !m_movesFollow) || edgesAdded || !m_mayPaintSums)
         return false;
+    if (m_subRowRecorded && m_edgesMoved)
+        return false;
     // The outlines filed away right of the clip paint on their own rows.
     for (const OutlineRight& outline : m_outlinesRight)
         if ((y - 1 >= outline.y0 && y - 1 < outline.y1) != (y >= outline.y0 && y < outline.y1))
@@ -318,6 +320,8 @@ void ScanlineRasterizer::repeatSubRow()
 {
     if (m_edgesMoved)
         moveSubRowSpans();
+    if (m_subRowRecorded)
+        repeatRecordedRuns();
     m_subRowMoves.clear();
     // Added once for all the repeats, before the next scan or the pixel
     // row's resolve.
@@ -381,6 +385,8 @@ template <bool kPlaceWithoutBranch, bool kKeepSpans> void ScanlineRasterizer::sc
     addRepeatedSums();
     m_subRowSpans.clear();
     m_subRowMoves.clear();
+    m_subRowAppends.clear();
+    m_subRowRunsLost = false;
     const bool recordedBefore = m_rowRecorded;
     m_rowRecorded = false;
     bool moved = false;
@@ -487,14 +493,15 @@ template <bool kPlaceWithoutBranch, bool kKeepSpans> void ScanlineRasterizer::sc
     if (!m_leftCrossings.empty())
         dropLeftCrossings();
     emptyStack();
-    m_subRowRepeatable = kKeepSpans && !m_rowRecorded && !besideOutlines;
+    m_subRowRecorded = m_rowRecorded;
+    m_subRowRepeatable = kKeepSpans && !besideOutlines && !m_subRowRunsLost;
     m_rowRecorded = m_rowRecorded || recordedBefore;
     // Watching the steps inside the loop cost frames of many small shapes,
     // whose sub-rows rarely repeat, a fifth of their scan. The pass over
     // the list afterwards is made only where the next sub-row could follow
     // the moves: not where edges start on it, as on most sub-rows of such
     // frames.
-    if (m_subRowRepeatable && moved && !reordered && !edgesStartBelow())
+    if (m_subRowRepeatable && !m_subRowRecorded && moved && !reordered && !edgesStartBelow())
         m_movesFollow = followScannedMoves();
 }
 

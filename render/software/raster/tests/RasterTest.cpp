@@ -631,6 +631,103 @@ TEST(RasterCoverage, SubRowsThatRepeatPaintAsTheRunsResolve)
     }
 }
 
+// A sub-row that recorded runs (a fill that is never summed lies under or
+// over its spans) and whose edges all stay where they were appends the
+// fills it recorded to the same runs again, inside its pixel row, rather
+// than crossing its edges anew. Twelve steep slivers under an opaque cover
+// expect more moves a sub-row than a scan keeps its spans for, so with
+// them every sub-row is scanned; they paint nothing, and the bytes must be
+// the same without them: a translucent never-summed picture over a
+// background and under shapes that move on some sub-rows and not others, a
+// curve, shapes starting inside a pixel row, one inside one pixel, one
+// reaching far past the frame, a stack deeper than the raster keeps and a
+// contour drawn twice (a hole by even-odd, not by non-zero), in both rules,
+// at every scale, also across a chunk of pixels and cut by the clip's
+// sides.
+TEST(RasterCoverage, SubRowsThatRecordRunsRepeatAsTheirScansPaint)
+{
+    struct Case {
+        int32_t scale;
+        uint8_t rule;
+        int32_t width;
+    };
+    const Case cases[] = { { 2, 2, 100 }, { 4, 1, 100 }, { 4, 2, 100 }, { 8, 1, 100 }, { 16, 2, 100 },
+        { 4, 2, 320 }, { 4, 1, 320 }, { 16, 1, 320 } };
+    constexpr int32_t kHeight = 22, kClipLeft = 4, kCover = 24;
+    for (const Case& c : cases) {
+        for (const bool cut : { false, true }) {
+            SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", rule " << int(c.rule) << ", width "
+                                            << c.width << (cut ? ", cut by the clip" : ""));
+            const int32_t n = c.scale;
+            auto paint = [&](bool slivers) {
+                Canvas canvas(c.width, kHeight, n);
+                const SRECT clip { kClipLeft, cut ? c.width - 30 : c.width, cut ? 3 : 0,
+                    cut ? kHeight - 4 : kHeight };
+                canvas.raster.attach(&canvas.surface, &clip, n);
+                canvas.raster.reset();
+                std::vector<std::unique_ptr<RColor>> fills;
+                std::deque<EdgeBuilder> edges;
+                auto add = [&](std::vector<SPOINT> points, uint32_t argb, bool neverSummed,
+                               std::vector<SPOINT> again = {}) {
+                    const uint16_t order = uint16_t(fills.size() + 1);
+                    fills.push_back(neverSummed ? runsOnlyFill(argb, order) : solidFill(argb, order));
+                    RColor* fill = fills.back().get();
+                    fill->buildCache(&canvas.raster);
+                    EdgeBuilder& shape = edges.emplace_back();
+                    shape.polygon(points, fill, c.rule);
+                    if (!again.empty())
+                        shape.polygon(again, fill, c.rule);
+                    canvas.raster.addShape(shape.list(), fill, 0, nullptr);
+                };
+                const auto rect = [](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+                    return std::vector<SPOINT> { { x0, y0 }, { x1, y0 }, { x1, y1 }, { x0, y1 } };
+                };
+                const int32_t right = c.width * n, bottom = kHeight * n;
+                add(rect(0, 0, right, bottom), 0xFF405060u, false);
+                if (slivers) {
+                    // Chevrons of slope 1, inside the clip and under the cover.
+                    const int32_t half = bottom / 2, x = kClipLeft * n;
+                    for (int32_t i = 0; i < 12; ++i)
+                        add({ { x + i, 0 }, { x + i + 2, 0 }, { x + i + 2 + half, half },
+                                { x + i + 2, bottom }, { x + i, bottom }, { x + i + half, half } },
+                            0xFFE0C040u, false);
+                }
+                add(rect(0, 0, kCover * n, bottom), 0xFF204030u, false);
+                // The picture, its top and bottom inside pixel rows.
+                add(rect(20 * n + 1, 2 * n + 1, right - n + 3, 19 * n + 2), 0x80A06020u, true);
+                add(rect(30 * n + 2, 5 * n + 3, 50 * n + 1, 9 * n + 1), 0x60204080u, false);
+                add(rect(52 * n + 1, 4 * n + 2, 58 * n + 3, 17 * n + 1), 0xFF30C0C0u, false);
+                // Sides that move a sub-pixel every few sub-rows.
+                add({ { 35 * n, 3 * n + 1 }, { 60 * n, 3 * n + 1 }, { 60 * n + 5, 18 * n },
+                        { 35 * n + 3, 18 * n } },
+                    0xC0802040u, false);
+                // A curve, which moves on nearly every sub-row.
+                fills.push_back(solidFill(0xFF2080E0u, uint16_t(fills.size() + 1)));
+                fills.back()->buildCache(&canvas.raster);
+                EdgeBuilder& curve = edges.emplace_back();
+                curve.add({ { 70 * n, 4 * n }, { 80 * n, 10 * n }, { 70 * n, 16 * n }, false },
+                    fills.back().get(), c.rule);
+                curve.add({ { 70 * n, 16 * n }, {}, { 70 * n, 4 * n } }, fills.back().get(), c.rule);
+                canvas.raster.addShape(curve.list(), fills.back().get(), 0, nullptr);
+                add(rect(62 * n + 2, 11 * n + 3, 68 * n, 13 * n + 1), 0x90F0F0F0u, true);
+                add(rect(40 * n + 1, 12 * n + 1, 40 * n + 2, 12 * n + 2), 0xFFE02020u, true);
+                add(rect(-(1 << 22), 14 * n + 1, 1 << 22, 15 * n + 3), 0x50108010u, true);
+                for (int32_t i = 0; i < 26; ++i)
+                    add(rect(44 * n + i, 6 * n + 1, 48 * n + 2 * i, 10 * n + 3),
+                        0x10000000u | uint32_t(0x090503 * i), i % 2 == 0);
+                add(rect(84 * n + 1, 3 * n + 2, 92 * n, 18 * n + 1), 0xFF8040C0u, true,
+                    rect(86 * n, 6 * n + 3, 96 * n + 1, 12 * n));
+                canvas.raster.paint();
+                return canvas.bytes();
+            };
+            const std::vector<uint8_t> scanned = paint(true);
+            const std::vector<uint8_t> repeated = paint(false);
+            ASSERT_EQ(repeated.size(), scanned.size());
+            EXPECT_EQ(bytesDiffering(repeated, scanned), 0u);
+        }
+    }
+}
+
 // A sub-row whose edges kept their order while some moved crosses the fills
 // in the same sequence as the one before, so its spans keep their colours:
 // they are moved with the edges and only the samples an edge passed over are
