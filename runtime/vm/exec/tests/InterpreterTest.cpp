@@ -886,6 +886,9 @@ TEST_F(InterpreterNamesTest, FusedPropertyStepsKeepTheAccessesRules)
     const Atom g = newObject("Gauge")->toAtom(); // x a getter (stored + 100) and a setter
     const Atom b = newBag()->toAtom(); // dynamic
     const Atom holder = newObject("Holder")->toAtom(); // x:Point
+    const Atom p2 = newObject("Point")->toAtom(); // Point's class, its own VTable
+    const Atom shifted = newObject("Shifted")->toAtom(); // tag:int, then x:int
+    const Atom fixed = newObject("Fixed")->toAtom(); // x a constant int
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         // One fused read site and one fused write site (setX) over a slot,
@@ -932,11 +935,22 @@ TEST_F(InterpreterNamesTest, FusedPropertyStepsKeepTheAccessesRules)
     // A cached read that an int add of the value below (and a store) follow
     // runs them in its step when both are ints.
     const XAndK kIntSums[] = {
-        { p, i(5), i(10), "int 15" }, { p, i(INT32_MAX), i(1), "int -2147483648" }, // wraps
+        { p, i(5), i(10), "int 15" },
+        { p, i(INT32_MAX), i(1), "int -2147483648" }, // wraps
         { p, i(5), i((int64_t(1) << 40) + 2), "int 7" }, // the low 32 bits
         { p, i(5), d(2.5), "int 7" }, // the value below no int: the add alone
         { b, s("3"), i(1), "int 4" }, // the read's value no int
         { g, i(-200), i(1), "int -99" }, // a getter: always the full look-up
+        // An int x at another offset, then Point's again; Point's class
+        // through another VTable than the one the sites saw first.
+        { shifted, i(20), i(1), "int 21" },
+        { p, i(-3), i(1), "int -2" },
+        { p2, i(8), i(1), "int 9" },
+        { p, i(4), i(1), "int 5" },
+        // The int slot's conversion of a value written that is no int.
+        { p, d(7.9), i(1), "int 8" },
+        { p, s("12"), i(1), "int 13" },
+        { p, kNullObjectAtom, i(1), "int 1" },
     };
     for (const char* name : { "addIntXStored", "addIntX" })
         for (const auto& row : kIntSums)
@@ -944,15 +958,36 @@ TEST_F(InterpreterNamesTest, FusedPropertyStepsKeepTheAccessesRules)
     // A read, an add and a write back of x: the second run may share the
     // read's place with the write.
     const XAndK kWrittenBack[] = {
-        { b, i(5), i(10), "int 15" }, { b, i(INT32_MAX), i(1), "int 2147483648" }, // an int beyond 32 bits
-        { b, d(2.5), i(1), "double 3.5" }, { b, i(5), d(0.5), "double 5.5" },
-        { b, s("3"), i(1), "string 31" }, { p, i(5), i(10), "int 15" },
+        { b, i(5), i(10), "int 15" },
+        { b, i(INT32_MAX), i(1), "int 2147483648" }, // an int beyond 32 bits
+        { b, d(2.5), i(1), "double 3.5" },
+        { b, i(5), d(0.5), "double 5.5" },
+        { b, s("3"), i(1), "string 31" },
+        { p, i(5), i(10), "int 15" },
         { p, i(INT32_MAX), i(1), "int -2147483648" }, // the int slot's ToInt32
         { g, i(3), i(10), "int 213" }, // the getter and the setter
+        { shifted, i(5), i(10), "int 15" },
+        { p2, i(INT32_MAX), i(1), "int -2147483648" },
     };
     for (const auto& row : kWrittenBack)
         runTwice("addToX", row);
     EXPECT_EQ(errorOf("addToX", { kNullObjectAtom, i(1) }).id, 1009);
+    // At sites an int variable filled: a constant is read but not written
+    // (ReferenceError 1074, the value kept), a null receiver raises 1009,
+    // and after a collection each site answers as before it.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        call("setX", { p, i(13) });
+        EXPECT_EQ(describe(call("addIntX", { p, i(1) })), "int 14");
+        EXPECT_EQ(errorOf("setX", { fixed, i(3) }).id, 1074);
+        EXPECT_EQ(describe(call("addIntX", { fixed, i(5) })), "int 5");
+        call("setX", { p, i(12) });
+        EXPECT_EQ(errorOf("setX", { kNullObjectAtom, i(1) }).id, 1009);
+        EXPECT_EQ(errorOf("addIntX", { kNullObjectAtom, i(1) }).id, 1009);
+        EXPECT_EQ(errorOf("addIntX", { kUndefinedAtom, i(1) }).id, 1010);
+        EXPECT_EQ(describe(call("addIntXStored", { p, i(1) })), "int 13");
+        gc()->collect();
+    }
     // getlocal3 iffalse at 0, getlocal2 increment_i jump at 5; the fused
     // read at 11 (getlocal2 getlocal1 getproperty) is the one byte changed.
     const ResolvedSignature* sig = method("addXEnteredInMiddle")->getSignature();

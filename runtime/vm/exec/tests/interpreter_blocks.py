@@ -526,6 +526,10 @@ def interpreter_library():
     bench_bodies(lib)
     fused_bodies(lib)
     recursion_bodies(lib)
+    # Shifted: an int x after an int tag, at another offset than Point's x; Fixed: a constant x:int.
+    lib.define_class("Shifted", itraits=[tqb.Trait.slot(lib.q("tag"), lib.q("int")),
+                                         tqb.Trait.slot(lib.q("x"), lib.q("int"))])
+    lib.define_class("Fixed", itraits=[tqb.Trait.slot(lib.q("x"), lib.q("int"), const=True)])
     return lib.finish()
 
 
