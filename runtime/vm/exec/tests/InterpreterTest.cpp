@@ -988,6 +988,42 @@ TEST_F(InterpreterNamesTest, FusedPropertyStepsKeepTheAccessesRules)
         EXPECT_EQ(describe(call("addIntXStored", { p, i(1) })), "int 13");
         gc()->collect();
     }
+    // A fused write, then a fused read and add, each followed by the loop's
+    // step and test, with the value, the counter and the bound as they
+    // come: each row answers the last count, x as stored, and 100 plus x
+    // added once a turn.
+    struct Counted {
+        Atom receiver;
+        Atom value;
+        Atom counter;
+        Atom bound;
+        const char* count;
+        const char* x;
+        const char* sum;
+    };
+    const Counted kCounted[] = {
+        { p, i(5), i(0), i(3), "int 3", "int 5", "int 115" },
+        { shifted, i(-2), i(0), i(4), "int 4", "int -2", "int 92" },
+        { p, i(5), s("1"), i(3), "int 3", "int 5", "int 110" }, // the counter no int at first
+        { p, i(5), d(0.5), i(2), "int 2", "int 5", "int 110" },
+        { p, i(7), i(0), d(2.5), "int 3", "int 7", "int 121" }, // the bound no int
+        { p, d(6.9), i(0), i(2), "int 2", "int 6", "int 112" }, // the value converted
+        { g, i(3), i(0), i(2), "int 2", "int 103", "int 306" }, // the setter and the getter
+        { b, i(4), i(0), i(2), "int 2", "int 4", "int 108" }, // a dynamic member
+        { p2, i(9), i(0), i(2), "int 2", "int 9", "int 118" },
+    };
+    for (int run = 0; run < 2; ++run) {
+        for (const Counted& row : kCounted) {
+            SCOPED_TRACE(std::string(row.count) + " " + row.x + " run " + std::to_string(run));
+            EXPECT_EQ(
+                describe(call("storesWhileCounting", { row.receiver, row.value, row.counter, row.bound })),
+                row.count);
+            EXPECT_EQ(describe(call("getX", { row.receiver })), row.x);
+            EXPECT_EQ(describe(call("sumsWhileCounting", { row.receiver, i(100), row.counter, row.bound })),
+                row.sum);
+        }
+        gc()->collect();
+    }
     // getlocal3 iffalse at 0, getlocal2 increment_i jump at 5; the fused
     // read at 11 (getlocal2 getlocal1 getproperty) is the one byte changed.
     const ResolvedSignature* sig = method("addXEnteredInMiddle")->getSignature();

@@ -232,6 +232,16 @@ def fused_bodies(lib):
 
     f("countsUpOverLongBody", [None], locals_=3, max_stack=2, build=counts_up_long)
 
+    # do { o.x = k; i += 1 (int) } while (i < n); return i, and do { s = s + o.x (int);
+    # i += 1 } while (i < n); return s: a fused write or read, then the loop's step and test.
+    f("storesWhileCounting", [None, None, None, None], max_stack=2,
+      build=lambda a: a.label("l").op("label").op("getlocal1").op("getlocal2").op("setproperty", "x")
+      .op("inclocal_i", 3).op("getlocal3").op("getlocal", 4).op("iflt", "l").op("getlocal3").op("returnvalue"))
+    f("sumsWhileCounting", [None, None, None, None], max_stack=2,
+      build=lambda a: a.label("l").op("label").op("getlocal2").op("getlocal1").op("getproperty", "x")
+      .op("add_i").op("setlocal2").op("inclocal_i", 3).op("getlocal3").op("getlocal", 4).op("iflt", "l")
+      .op("getlocal2").op("returnvalue"))
+
 
 
 def recursion_bodies(lib):
