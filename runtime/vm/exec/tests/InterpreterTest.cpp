@@ -889,6 +889,8 @@ TEST_F(InterpreterNamesTest, FusedPropertyStepsKeepTheAccessesRules)
     const Atom p2 = newObject("Point")->toAtom(); // Point's class, its own VTable
     const Atom shifted = newObject("Shifted")->toAtom(); // tag:int, then x:int
     const Atom fixed = newObject("Fixed")->toAtom(); // x a constant int
+    const Atom unsignedX = newObject("Unsigned")->toAtom(); // tag:Number, then x:uint
+    const Atom measured = newObject("Measured")->toAtom(); // x:Number
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         // One fused read site and one fused write site (setX) over a slot,
@@ -986,6 +988,16 @@ TEST_F(InterpreterNamesTest, FusedPropertyStepsKeepTheAccessesRules)
         EXPECT_EQ(errorOf("addIntX", { kNullObjectAtom, i(1) }).id, 1009);
         EXPECT_EQ(errorOf("addIntX", { kUndefinedAtom, i(1) }).id, 1010);
         EXPECT_EQ(describe(call("addIntXStored", { p, i(1) })), "int 13");
+        // An unsigned and a Number x at the same sites keep their values
+        // (each read twice: the second from the entry the first filled).
+        call("setX", { unsignedX, i(-1) });
+        call("setX", { unsignedX, i(-1) });
+        for (int again = 0; again < 2; ++again)
+            EXPECT_EQ(describe(call("addX", { unsignedX, i(1) })), "int 4294967296");
+        call("setX", { measured, d(0.5) });
+        for (int again = 0; again < 2; ++again)
+            EXPECT_EQ(describe(call("addX", { measured, i(1) })), "double 1.5");
+        EXPECT_EQ(describe(call("addX", { p, i(1) })), "int 13");
         gc()->collect();
     }
     // A fused write, then a fused read and add, each followed by the loop's
