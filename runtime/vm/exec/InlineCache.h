@@ -53,7 +53,11 @@ struct SiteCacheEntry {
     // A method call's: a resolved VTable of the key's Traits (whose method
     // slots no longer change) and the environment it holds for the method
     // in key2, so that a receiver of that VTable finds its callee without
-    // its Traits, slot and method read again; null and 0 for none.
+    // its Traits, slot and method read again. A property read's or write's
+    // whose name is a declared int variable: the VTable of the receiver
+    // that filled it and the slot's byte offset, so that a receiver of
+    // that VTable reaches the int without its Traits or the layout word
+    // looked at. Null and 0 for none.
     const void* key3;
     uintptr_t value3;
 };

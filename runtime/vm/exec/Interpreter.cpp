@@ -1202,14 +1202,36 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     // takes them from registers rather than back from the stack. A miss runs the
                     // access's own full look-up, which fills the cache, calls a getter or setter
                     // and raises its errors.
+                    // A declared int variable of a receiver whose VTable the site remembers is
+                    // read at its offset, and neither the read nor the add and the store after
+                    // it can raise or call out: the values go on the stack only where they stay.
                 fused_getproperty : {
                     TVM_FUSED_SECOND();
-                    sp[1] = fusedFirst;
-                    sp[2] = second;
-                    insn = p;
                     pc = p + 1;
                     const uint32_t at = uint32_t(p - codeStart);
                     const uint32_t index = TVM_U30(pc);
+                    if (const int32_t* slot = cachedIntSlot(ctx, at, second)) {
+                        const int32_t x = *slot;
+                        if (*pc == OP_add_i && atomIsInt(fusedFirst)) {
+                            const int32_t value = int32Add(lowInt32(fusedFirst), x);
+                            if (pc[1] >= OP_setlocal0 && pc[1] <= OP_setlocal3) {
+                                regs[pc[1] - OP_setlocal0] = intToAtom(value);
+                                pc += 2;
+                                TVM_NEXT();
+                            }
+                            sp[1] = intToAtom(value);
+                            ++sp;
+                            ++pc;
+                            TVM_NEXT();
+                        }
+                        sp[1] = fusedFirst;
+                        sp[2] = intToAtom(x);
+                        sp += 2;
+                        TVM_NEXT();
+                    }
+                    sp[1] = fusedFirst;
+                    sp[2] = second;
+                    insn = p;
                     Atom top = second;
                     if (readCachedSlot(ctx, at, top)) {
                         // An int add of the value below, then a store to one
@@ -1234,14 +1256,22 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     }
                     TVM_NEXT();
                 }
+                    // An int into a declared int variable at its offset: its low 32 bits, as
+                    // the slot's conversion keeps them.
                 fused_setproperty : {
                     TVM_FUSED_SECOND();
-                    sp[1] = fusedFirst;
-                    sp[2] = second;
-                    insn = p;
                     pc = p + 1;
                     const uint32_t at = uint32_t(p - codeStart);
                     const uint32_t index = TVM_U30(pc);
+                    if (atomIsInt(second)) {
+                        if (int32_t* slot = cachedIntSlot(ctx, at, fusedFirst)) {
+                            *slot = lowInt32(second);
+                            TVM_NEXT();
+                        }
+                    }
+                    sp[1] = fusedFirst;
+                    sp[2] = second;
+                    insn = p;
                     if (!storeCachedSlot(ctx, at, fusedFirst, second))
                         sp = setProperty(ctx, at, index, sp + 2);
                     TVM_NEXT();

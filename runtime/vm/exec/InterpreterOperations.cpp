@@ -128,6 +128,19 @@ void rememberPair(SiteCacheEntry& e, uint32_t site, ScriptObject* o, const Trait
     }
 }
 
+// For a variable's entry (value2 its layout word) whose slot holds an int:
+// v, the receiver's VTable, and the slot's byte offset, for the fused
+// steps' quick path (cachedIntSlot). A VTable's Traits never change, so a
+// receiver of v has the entry's Traits and the slot there.
+void rememberIntSlot(SiteCacheEntry& e, const VTable* v)
+{
+    const uint32_t word = uint32_t(e.value2);
+    if (slotKind(word) != kSlotInt)
+        return;
+    e.key3 = v;
+    e.value3 = slotOffset(word);
+}
+
 // getproperty of a name known from the bytecode.
 Atom getNamed(const CallContext& c, uint32_t site, const Multiname* m, Atom receiver)
 {
@@ -144,8 +157,10 @@ Atom getNamed(const CallContext& c, uint32_t site, const Multiname* m, Atom rece
     case kBindVar:
     case kBindConst:
         // The slot's layout word, for the site's quick path (readCachedSlot).
-        if (!e.value2)
+        if (!e.value2) {
             e.value2 = ScriptObject::slotLayoutWord(t, bindingId(b), nullptr);
+            rememberIntSlot(e, v);
+        }
         return o->getSlotAtomAt(uint32_t(e.value2));
     case kBindGet:
     case kBindGetSet: {
@@ -184,6 +199,7 @@ void setNamed(const CallContext& c, uint32_t site, const Multiname* m, Atom rece
             Traits* type = nullptr;
             e.value2 = ScriptObject::slotLayoutWord(t, bindingId(b), &type);
             e.key2 = type;
+            rememberIntSlot(e, v);
         }
         o->coerceAndSetSlotAt(
             uint32_t(e.value2), const_cast<Traits*>(static_cast<const Traits*>(e.key2)), value);

@@ -162,6 +162,24 @@ inline const SiteCacheEntry* cachedEntry(const CallContext& c, uint32_t site, At
     }
 }
 
+// The fused read's and write's quicker path for a declared int variable:
+// the slot of receiver when the site's entry remembers its VTable (key3,
+// and value3 the slot's byte offset) in this epoch. One test of the
+// receiver's VTable stands for the Traits, the layout word and its kind,
+// and the value needs no atom: the slot holds an int32. Null: not so, and
+// the paths above run.
+[[gnu::always_inline]] inline int32_t* cachedIntSlot(const CallContext& c, uint32_t site, Atom receiver)
+{
+    if (!atomIsObject(receiver))
+        return nullptr;
+    ScriptObject* o = atomPointer<ScriptObject>(receiver);
+    const VTable* v = o->vtable();
+    const SiteCacheEntry& e = c.caches->entryFor(site);
+    if (!v || e.key3 != v || e.site != site + 1 || e.epoch != lookup_epoch::current())
+        return nullptr;
+    return reinterpret_cast<int32_t*>(reinterpret_cast<uint8_t*>(o) + e.value3);
+}
+
 [[gnu::always_inline]] inline bool storeCachedSlot(
     const CallContext& c, uint32_t site, Atom receiver, Atom value)
 {

@@ -886,6 +886,11 @@ TEST_F(InterpreterNamesTest, FusedPropertyStepsKeepTheAccessesRules)
     const Atom g = newObject("Gauge")->toAtom(); // x a getter (stored + 100) and a setter
     const Atom b = newBag()->toAtom(); // dynamic
     const Atom holder = newObject("Holder")->toAtom(); // x:Point
+    const Atom p2 = newObject("Point")->toAtom(); // Point's class, its own VTable
+    const Atom shifted = newObject("Shifted")->toAtom(); // tag:int, then x:int
+    const Atom fixed = newObject("Fixed")->toAtom(); // x a constant int
+    const Atom unsignedX = newObject("Unsigned")->toAtom(); // tag:Number, then x:uint
+    const Atom measured = newObject("Measured")->toAtom(); // x:Number
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         // One fused read site and one fused write site (setX) over a slot,
@@ -932,11 +937,22 @@ TEST_F(InterpreterNamesTest, FusedPropertyStepsKeepTheAccessesRules)
     // A cached read that an int add of the value below (and a store) follow
     // runs them in its step when both are ints.
     const XAndK kIntSums[] = {
-        { p, i(5), i(10), "int 15" }, { p, i(INT32_MAX), i(1), "int -2147483648" }, // wraps
+        { p, i(5), i(10), "int 15" },
+        { p, i(INT32_MAX), i(1), "int -2147483648" }, // wraps
         { p, i(5), i((int64_t(1) << 40) + 2), "int 7" }, // the low 32 bits
         { p, i(5), d(2.5), "int 7" }, // the value below no int: the add alone
         { b, s("3"), i(1), "int 4" }, // the read's value no int
         { g, i(-200), i(1), "int -99" }, // a getter: always the full look-up
+        // An int x at another offset, then Point's again; Point's class
+        // through another VTable than the one the sites saw first.
+        { shifted, i(20), i(1), "int 21" },
+        { p, i(-3), i(1), "int -2" },
+        { p2, i(8), i(1), "int 9" },
+        { p, i(4), i(1), "int 5" },
+        // The int slot's conversion of a value written that is no int.
+        { p, d(7.9), i(1), "int 8" },
+        { p, s("12"), i(1), "int 13" },
+        { p, kNullObjectAtom, i(1), "int 1" },
     };
     for (const char* name : { "addIntXStored", "addIntX" })
         for (const auto& row : kIntSums)
@@ -944,15 +960,82 @@ TEST_F(InterpreterNamesTest, FusedPropertyStepsKeepTheAccessesRules)
     // A read, an add and a write back of x: the second run may share the
     // read's place with the write.
     const XAndK kWrittenBack[] = {
-        { b, i(5), i(10), "int 15" }, { b, i(INT32_MAX), i(1), "int 2147483648" }, // an int beyond 32 bits
-        { b, d(2.5), i(1), "double 3.5" }, { b, i(5), d(0.5), "double 5.5" },
-        { b, s("3"), i(1), "string 31" }, { p, i(5), i(10), "int 15" },
+        { b, i(5), i(10), "int 15" },
+        { b, i(INT32_MAX), i(1), "int 2147483648" }, // an int beyond 32 bits
+        { b, d(2.5), i(1), "double 3.5" },
+        { b, i(5), d(0.5), "double 5.5" },
+        { b, s("3"), i(1), "string 31" },
+        { p, i(5), i(10), "int 15" },
         { p, i(INT32_MAX), i(1), "int -2147483648" }, // the int slot's ToInt32
         { g, i(3), i(10), "int 213" }, // the getter and the setter
+        { shifted, i(5), i(10), "int 15" },
+        { p2, i(INT32_MAX), i(1), "int -2147483648" },
     };
     for (const auto& row : kWrittenBack)
         runTwice("addToX", row);
     EXPECT_EQ(errorOf("addToX", { kNullObjectAtom, i(1) }).id, 1009);
+    // At sites an int variable filled: a constant is read but not written
+    // (ReferenceError 1074, the value kept), a null receiver raises 1009,
+    // and after a collection each site answers as before it.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        call("setX", { p, i(13) });
+        EXPECT_EQ(describe(call("addIntX", { p, i(1) })), "int 14");
+        EXPECT_EQ(errorOf("setX", { fixed, i(3) }).id, 1074);
+        EXPECT_EQ(describe(call("addIntX", { fixed, i(5) })), "int 5");
+        call("setX", { p, i(12) });
+        EXPECT_EQ(errorOf("setX", { kNullObjectAtom, i(1) }).id, 1009);
+        EXPECT_EQ(errorOf("addIntX", { kNullObjectAtom, i(1) }).id, 1009);
+        EXPECT_EQ(errorOf("addIntX", { kUndefinedAtom, i(1) }).id, 1010);
+        EXPECT_EQ(describe(call("addIntXStored", { p, i(1) })), "int 13");
+        // An unsigned and a Number x at the same sites keep their values
+        // (each read twice: the second from the entry the first filled).
+        call("setX", { unsignedX, i(-1) });
+        call("setX", { unsignedX, i(-1) });
+        for (int again = 0; again < 2; ++again)
+            EXPECT_EQ(describe(call("addX", { unsignedX, i(1) })), "int 4294967296");
+        call("setX", { measured, d(0.5) });
+        for (int again = 0; again < 2; ++again)
+            EXPECT_EQ(describe(call("addX", { measured, i(1) })), "double 1.5");
+        EXPECT_EQ(describe(call("addX", { p, i(1) })), "int 13");
+        gc()->collect();
+    }
+    // A fused write, then a fused read and add, each followed by the loop's
+    // step and test, with the value, the counter and the bound as they
+    // come: each row answers the last count, x as stored, and 100 plus x
+    // added once a turn.
+    struct Counted {
+        Atom receiver;
+        Atom value;
+        Atom counter;
+        Atom bound;
+        const char* count;
+        const char* x;
+        const char* sum;
+    };
+    const Counted kCounted[] = {
+        { p, i(5), i(0), i(3), "int 3", "int 5", "int 115" },
+        { shifted, i(-2), i(0), i(4), "int 4", "int -2", "int 92" },
+        { p, i(5), s("1"), i(3), "int 3", "int 5", "int 110" }, // the counter no int at first
+        { p, i(5), d(0.5), i(2), "int 2", "int 5", "int 110" },
+        { p, i(7), i(0), d(2.5), "int 3", "int 7", "int 121" }, // the bound no int
+        { p, d(6.9), i(0), i(2), "int 2", "int 6", "int 112" }, // the value converted
+        { g, i(3), i(0), i(2), "int 2", "int 103", "int 306" }, // the setter and the getter
+        { b, i(4), i(0), i(2), "int 2", "int 4", "int 108" }, // a dynamic member
+        { p2, i(9), i(0), i(2), "int 2", "int 9", "int 118" },
+    };
+    for (int run = 0; run < 2; ++run) {
+        for (const Counted& row : kCounted) {
+            SCOPED_TRACE(std::string(row.count) + " " + row.x + " run " + std::to_string(run));
+            EXPECT_EQ(
+                describe(call("storesWhileCounting", { row.receiver, row.value, row.counter, row.bound })),
+                row.count);
+            EXPECT_EQ(describe(call("getX", { row.receiver })), row.x);
+            EXPECT_EQ(describe(call("sumsWhileCounting", { row.receiver, i(100), row.counter, row.bound })),
+                row.sum);
+        }
+        gc()->collect();
+    }
     // getlocal3 iffalse at 0, getlocal2 increment_i jump at 5; the fused
     // read at 11 (getlocal2 getlocal1 getproperty) is the one byte changed.
     const ResolvedSignature* sig = method("addXEnteredInMiddle")->getSignature();

@@ -232,6 +232,16 @@ def fused_bodies(lib):
 
     f("countsUpOverLongBody", [None], locals_=3, max_stack=2, build=counts_up_long)
 
+    # do { o.x = k; i += 1 (int) } while (i < n); return i, and do { s = s + o.x (int);
+    # i += 1 } while (i < n); return s: a fused write or read, then the loop's step and test.
+    f("storesWhileCounting", [None, None, None, None], max_stack=2,
+      build=lambda a: a.label("l").op("label").op("getlocal1").op("getlocal2").op("setproperty", "x")
+      .op("inclocal_i", 3).op("getlocal3").op("getlocal", 4).op("iflt", "l").op("getlocal3").op("returnvalue"))
+    f("sumsWhileCounting", [None, None, None, None], max_stack=2,
+      build=lambda a: a.label("l").op("label").op("getlocal2").op("getlocal1").op("getproperty", "x")
+      .op("add_i").op("setlocal2").op("inclocal_i", 3).op("getlocal3").op("getlocal", 4).op("iflt", "l")
+      .op("getlocal2").op("returnvalue"))
+
 
 
 def recursion_bodies(lib):
@@ -526,6 +536,10 @@ def interpreter_library():
     bench_bodies(lib)
     fused_bodies(lib)
     recursion_bodies(lib)
+    # Shifted: an int x after an int tag, at another offset than Point's x; Fixed: a constant x:int.
+    lib.define_class("Shifted", itraits=[tqb.Trait.slot(lib.q("tag"), lib.q("int")),
+                                         tqb.Trait.slot(lib.q("x"), lib.q("int"))])
+    lib.define_class("Fixed", itraits=[tqb.Trait.slot(lib.q("x"), lib.q("int"), const=True)])
     return lib.finish()
 
 
