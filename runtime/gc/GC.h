@@ -77,6 +77,7 @@ class GCCallback;
 class GCCore;
 class GCEnterScope;
 class GCHeap;
+class GCMarkerPool;
 class GCRoot;
 class GCStackMemoryRoot;
 class GCWeakRef;
@@ -154,8 +155,14 @@ public:
     void stampMarked(const void* object)
     {
         GCPageHeader* header = pageHeaderOf(object);
-        if (header->shift < kLargeObjectShift)
-            static_cast<GCBlockHeader*>(header)->markCycle = m_markCycle;
+        if (header->shift < kLargeObjectShift) {
+            // Stored only when it changes: marker threads marking items of
+            // one block would otherwise pass its header's line between them
+            // at every item.
+            uint8_t& cycle = static_cast<GCBlockHeader*>(header)->markCycle;
+            if (__atomic_load_n(&cycle, __ATOMIC_RELAXED) != m_markCycle)
+                __atomic_store_n(&cycle, m_markCycle, __ATOMIC_RELAXED);
+        }
     }
     uint8_t markCycle() const { return m_markCycle; }
     static uint8_t markState(const void* object) { return markByte(object) & kMarkStateMask; }
@@ -211,7 +218,9 @@ public:
             return;
         GCPageHeader* header = pageHeaderOf(object);
         uint8_t& mark = *header->markByteFor(object);
-        if (mark & kMarkStateMask)
+        // Atomic (a plain load on every machine we run on): marker threads
+        // may set it meanwhile.
+        if (__atomic_load_n(&mark, __ATOMIC_RELAXED) & kMarkStateMask)
             return;
         traceUnmarkedPointer(object, header, mark);
     }
@@ -237,6 +246,20 @@ public:
     void rescanMarkedObjects();
     // Pushes one plain object word on the mark stack.
     bool pushObject(const void* object);
+
+    // --- Parallel marking (GCParallelMark.cpp) -----------------------------------
+    // Markers of the final pause's drains, the pause's own thread among
+    // them. 0 (the default): chosen from the cores the process may run on
+    // for a pause that marks the whole heap (a collection asked for between
+    // cycles), one for a small heap or a pause after a cycle of slices
+    // (VH_GC_MARKERS=n sets n for every collector); n: n markers however
+    // small the mark (tests and benchmarks).
+    void setMarkerThreads(int count) { m_markerThreads = count; }
+    // Drains of final pauses shared by more than one marker, since
+    // construction (statistics, tests).
+    uint32_t parallelDrains() const { return m_parallelDrains; }
+    // A marker thread's own state (internal to the collector).
+    struct HelperMarker;
 
     // --- The cycle (GCIncrementalMark.cpp, GCSweep.cpp) ---------------------------
     // scanStack: the calling thread's stack is scanned (collection work);
@@ -428,6 +451,7 @@ private:
     friend class GCEnterScope;
     friend class GCWeakRef;
     friend class ZeroCountTable;
+    friend class GCMarkerPool;
 
     enum KindIndex : int { kPlain, kPointers, kFinalized, kPointersFinalized, kCounted };
 
@@ -454,8 +478,27 @@ private:
     GCSizeClassAllocator& allocatorAtRotation(int position);
 
     // Marking internals.
-    void processMarkItem();
-    void processExactContinuation();
+    void processMarkItem(GCMarkStack& stack);
+    void processExactContinuation(GCMarkStack& stack);
+    // markItems on a given stack, without counting as marking work: what a
+    // marker thread runs.
+    void markItemsFrom(GCMarkStack& stack, int count);
+    // The drains of the final pause: shared with marker threads when the
+    // heap is large enough (GCParallelMark.cpp).
+    void drainMarkStackInPause();
+    int markersForPause() const;
+    // One marker's part of a shared drain, until every marker is out of work.
+    void drainShared(GCMarkerPool& pool);
+    // The state each marker keeps for itself (GCParallelMark.h): the
+    // collector's own members on its thread, a marker thread's elsewhere.
+    GCMarkStack& activeStack();
+    bool& overflowFlag();
+    int& nestedScansLeft();
+    int& recursionBudget();
+    void countPointerFree(uint64_t bytes);
+    void countExact(uint64_t bytes);
+    void countConservative(uint64_t bytes);
+    bool claimMark(uint8_t& mark, uint8_t state);
     // The final pass: roots with computed sizes, the stack from
     // stackPosition up (when scanned), and everything they reach.
     void finalMarkLoop(bool scanStack, void* stackPosition);
@@ -627,6 +670,10 @@ private:
     uint32_t m_overflowRescans = 0;
     int m_markRecursionBudget = kMarkRecursionBudget;
     int m_nestedScansLeft = kNestedScansPerStep;
+    // Set while marker threads share a drain: marks are claimed atomically.
+    bool m_parallelMarking = false;
+    int m_markerThreads = 0;
+    uint32_t m_parallelDrains = 0;
 
     GCSizeClassAllocator* m_allocatorsByFlags[8] = {};
     GCCore* m_core = nullptr;

@@ -167,7 +167,7 @@ void GC::finalMarkLoop(bool scanStack, void* stackPosition)
                 = { 1, size | 3, position | 3, uintptr_t(MarkItemKind::InteriorRange) };
             pushItem(stackItem, 4);
         }
-        drainMarkStack();
+        drainMarkStackInPause();
         if (!m_markStackOverflow)
             return;
         m_markStackOverflow = false;
@@ -194,7 +194,7 @@ void GC::finishIncrementalMark(bool scanStack, bool final, SweptMemory sweptMemo
     {
         TelemetrySpan span(m_telemetry, ".gc.Mark");
         // 1. Finish the incremental work.
-        drainMarkStack();
+        drainMarkStackInPause();
         while (m_markStackOverflow) {
             m_markStackOverflow = false;
             rescanMarkedObjects();

@@ -14,6 +14,7 @@
 // object from its marked referrer.
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCObject.h"
+#include "runtime/gc/GCParallelMark.h"
 #include "runtime/gc/GCRoot.h"
 
 #include <limits>
@@ -45,24 +46,27 @@ uintptr_t kindWord(RangeKind kind)
 
 bool GC::pushItem(const uintptr_t* words, size_t count, uintptr_t** recorded)
 {
-    uintptr_t* top = m_markStack.pushItem(words, count);
+    uintptr_t* top = activeStack().pushItem(words, count);
     if (recorded)
         *recorded = top;
     if (!top) {
-        m_markStackOverflow = true;
+        overflowFlag() = true;
         return false;
     }
     return true;
 }
 
+// The object was unmarked when its caller looked; a marker thread may have
+// claimed it since, and then has it.
 void GC::setQueuedAndPush(const void* object, uint8_t& mark)
 {
-    mark = uint8_t((mark & ~kMarkStateMask) | kMarkQueued);
+    if (!claimMark(mark, kMarkQueued))
+        return;
     stampMarked(object);
-    if (!m_markStack.pushWord(wordOf(object))) [[unlikely]] {
+    if (!activeStack().pushWord(wordOf(object))) [[unlikely]] {
         // Left unmarked: the rescan reaches it again from its referrer.
-        mark &= uint8_t(~kMarkStateMask);
-        m_markStackOverflow = true;
+        __atomic_fetch_and(&mark, uint8_t(~kMarkStateMask), __ATOMIC_RELAXED);
+        overflowFlag() = true;
     }
 }
 
@@ -76,9 +80,10 @@ bool GC::pushObject(const void* object)
 void GC::traceUnmarkedPointer(const void* object, GCPageHeader* header, uint8_t& mark)
 {
     if (!header->hasPointers) {
-        mark |= kMarkMarked;
+        if (!claimMark(mark, kMarkMarked))
+            return;
         stampMarked(object);
-        m_policy.countPointerFree(header->itemSize);
+        countPointerFree(header->itemSize);
         return;
     }
     setQueuedAndPush(object, mark);
@@ -145,7 +150,7 @@ inline __attribute__((always_inline)) void GC::markWord(uintptr_t word, bool int
         return;
     GCPageHeader* header = pageHeaderOf(object);
     uint8_t& mark = *header->markByteFor(object);
-    if (mark & kMarkStateMask) [[likely]] // marked, queued, or free
+    if (__atomic_load_n(&mark, __ATOMIC_RELAXED) & kMarkStateMask) [[likely]] // marked, queued, or free
         return;
     markUnmarkedTarget(object, header, mark);
 }
@@ -153,16 +158,23 @@ inline __attribute__((always_inline)) void GC::markWord(uintptr_t word, bool int
 void GC::markUnmarkedTarget(void* object, GCPageHeader* header, uint8_t& mark)
 {
     if (!header->hasPointers) {
-        mark |= kMarkMarked;
+        if (!claimMark(mark, kMarkMarked))
+            return;
         stampMarked(object);
-        m_policy.countPointerFree(header->itemSize);
+        countPointerFree(header->itemSize);
         return;
     }
-    if (!isLargeObjectStart(object) && m_markRecursionBudget > 0 && m_nestedScansLeft > 0) {
-        --m_nestedScansLeft;
-        --m_markRecursionBudget;
+    int& budget = recursionBudget();
+    int& nested = nestedScansLeft();
+    if (!isLargeObjectStart(object) && budget > 0 && nested > 0) {
+        // Claimed as queued first, so that no other marker scans it too;
+        // the scan marks it.
+        if (m_parallelMarking && !claimMark(mark, kMarkQueued))
+            return;
+        --nested;
+        --budget;
         scanObject(object);
-        ++m_markRecursionBudget;
+        ++budget;
         return;
     }
     setQueuedAndPush(object, mark);
@@ -174,7 +186,12 @@ __attribute__((no_sanitize_address)) void GC::scanObject(void* object)
 {
     GCPageHeader* header = pageHeaderOf(object);
     uint8_t& mark = *header->markByteFor(object);
-    if (!(mark & kMarkTraced)) {
+    // Only this marker writes the mark now (it holds the object queued, or
+    // it was unmarked on this marker's own thread): atomic accesses, since
+    // others read it.
+    const uint8_t markNow = __atomic_load_n(&mark, __ATOMIC_RELAXED);
+    const uint8_t marked = uint8_t((markNow & ~kMarkStateMask) | kMarkMarked);
+    if (!(markNow & kMarkTraced)) {
         const size_t size = header->itemSize;
         if (size > kMarkPieceSize) [[unlikely]] {
             scanConservativeRange(object, size, RangeKind::Object, object, false);
@@ -184,9 +201,9 @@ __attribute__((no_sanitize_address)) void GC::scanObject(void* object)
         // is scanned conservatively, nearly all a few words long: for them
         // the general range's alignment, piece and kind tests cost as much
         // as their words. An item starts on a word and is whole words long.
-        mark = uint8_t((mark & ~kMarkStateMask) | kMarkMarked);
+        __atomic_store_n(&mark, marked, __ATOMIC_RELAXED);
         stampMarked(object);
-        m_policy.countConservative(size);
+        countConservative(size);
         const uintptr_t* word = static_cast<const uintptr_t*>(object);
         const uintptr_t* last = word + size / sizeof(uintptr_t);
         for (; word < last; ++word)
@@ -194,9 +211,9 @@ __attribute__((no_sanitize_address)) void GC::scanObject(void* object)
         return;
     }
 
-    mark = uint8_t((mark & ~kMarkStateMask) | kMarkMarked);
+    __atomic_store_n(&mark, marked, __ATOMIC_RELAXED);
     stampMarked(object);
-    m_policy.countExact(header->itemSize);
+    countExact(header->itemSize);
     // An item allocated for a constructor that has not run yet (a collection
     // while its arguments are evaluated), or given back because the
     // expression threw before it ran, has no virtual table yet: it holds
@@ -220,11 +237,11 @@ __attribute__((no_sanitize_address)) void GC::scanObject(void* object)
     pushItem(continuation, 3);
 }
 
-void GC::processExactContinuation()
+void GC::processExactContinuation(GCMarkStack& stack)
 {
-    const size_t cursor = m_markStack.at(2) >> 2;
-    void* object = reinterpret_cast<void*>(m_markStack.at(1) & ~uintptr_t(3));
-    m_markStack.pop(3);
+    const size_t cursor = stack.at(2) >> 2;
+    void* object = reinterpret_cast<void*>(stack.at(1) & ~uintptr_t(3));
+    stack.pop(3);
     // The next step goes on first, so that everything this step pushes is
     // scanned before it; it is cancelled when this step was the last.
     const uintptr_t next[]
@@ -233,7 +250,7 @@ void GC::processExactContinuation()
     pushItem(next, 3, &pushed);
     const bool more = static_cast<GCFinalizedObject*>(object)->gcTrace(this, cursor);
     if (!more && pushed) {
-        const uintptr_t filler = m_markStack.filler();
+        const uintptr_t filler = stack.filler();
         pushed[0] = filler;
         pushed[-1] = filler;
         pushed[-2] = filler;
@@ -274,10 +291,12 @@ __attribute__((no_sanitize_address)) void GC::scanConservativeRange(
 
     if (kind == RangeKind::Object) {
         uint8_t& mark = markByte(origin);
-        mark = uint8_t((mark & ~kMarkStateMask) | kMarkMarked);
+        __atomic_store_n(&mark,
+            uint8_t((__atomic_load_n(&mark, __ATOMIC_RELAXED) & ~kMarkStateMask) | kMarkMarked),
+            __ATOMIC_RELAXED);
         stampMarked(origin);
     }
-    m_policy.countConservative(bytes);
+    countConservative(bytes);
     const uintptr_t* word = reinterpret_cast<const uintptr_t*>(first);
     const uintptr_t* last = reinterpret_cast<const uintptr_t*>(first + bytes);
     for (; word < last; ++word)
@@ -317,27 +336,27 @@ void GC::markRoots(bool drainAfterEach, int pass)
 
 // --- Draining ----------------------------------------------------------------------------
 
-void GC::processMarkItem()
+void GC::processMarkItem(GCMarkStack& stack)
 {
-    m_nestedScansLeft = kNestedScansPerStep;
-    const uintptr_t top = m_markStack.peek();
+    nestedScansLeft() = kNestedScansPerStep;
+    const uintptr_t top = stack.peek();
     if (!isMultiWordItem(top)) {
-        m_markStack.pop(1);
-        if (top && top != m_markStack.filler())
+        stack.pop(1);
+        if (top && top != stack.filler())
             scanObject(reinterpret_cast<void*>(top));
         return;
     }
     switch (MarkItemKind(top)) {
     case MarkItemKind::ExactContinuation:
-        processExactContinuation();
+        processExactContinuation(stack);
         return;
     case MarkItemKind::InteriorRange:
     case MarkItemKind::LargeObjectRest:
     case MarkItemKind::RootRest: {
-        const void* origin = reinterpret_cast<const void*>(m_markStack.at(3) & ~uintptr_t(3));
-        const size_t size = size_t(uint32_t(m_markStack.at(2)) & ~uint32_t(3));
-        const void* start = reinterpret_cast<const void*>(m_markStack.at(1) & ~uintptr_t(3));
-        m_markStack.pop(4);
+        const void* origin = reinterpret_cast<const void*>(stack.at(3) & ~uintptr_t(3));
+        const size_t size = size_t(uint32_t(stack.at(2)) & ~uint32_t(3));
+        const void* start = reinterpret_cast<const void*>(stack.at(1) & ~uintptr_t(3));
+        stack.pop(4);
         const RangeKind kind = MarkItemKind(top) == MarkItemKind::InteriorRange ? RangeKind::Interior
             : MarkItemKind(top) == MarkItemKind::RootRest                       ? RangeKind::RootRest
                                                                                 : RangeKind::LargeObjectRest;
@@ -345,21 +364,21 @@ void GC::processMarkItem()
         return;
     }
     case MarkItemKind::RootEnd: {
-        auto* root = reinterpret_cast<GCRoot*>(m_markStack.at(1) & ~uintptr_t(3));
-        m_markStack.pop(2);
+        auto* root = reinterpret_cast<GCRoot*>(stack.at(1) & ~uintptr_t(3));
+        stack.pop(2);
         root->m_recordedItem = nullptr;
         return;
     }
     case MarkItemKind::LargeObjectEnd: {
-        void* object = reinterpret_cast<void*>(m_markStack.at(1) & ~uintptr_t(3));
-        m_markStack.pop(2);
+        void* object = reinterpret_cast<void*>(stack.at(1) & ~uintptr_t(3));
+        stack.pop(2);
         largeHeaderOf(object)->scanFlags &= uint8_t(~kLargeScanInPieces);
         return;
     }
     }
     // An unknown top word cannot be produced by this file; drop it rather
     // than loop on it.
-    m_markStack.pop(1);
+    stack.pop(1);
 }
 
 void GC::drainMarkStack()
@@ -369,6 +388,13 @@ void GC::drainMarkStack()
 }
 
 void GC::markItems(int count)
+{
+    ++m_markWorkDepth;
+    markItemsFrom(m_markStack, count);
+    --m_markWorkDepth;
+}
+
+void GC::markItemsFrom(GCMarkStack& stack, int count)
 {
     // Scanning an object stalls on its first read. A popped object waits a
     // few turns in a small ring, its first lines asked for as it enters,
@@ -392,15 +418,15 @@ void GC::markItems(int count)
     void* ring[kRing];
     size_t head = 0;
     size_t waiting = 0;
-    ++m_markWorkDepth;
+    int& nested = nestedScansLeft();
     for (;;) {
-        while (waiting < kRing && count > 0 && !m_markStack.isEmpty()) {
-            const uintptr_t top = m_markStack.peek();
+        while (waiting < kRing && count > 0 && !stack.isEmpty()) {
+            const uintptr_t top = stack.peek();
             if (isMultiWordItem(top))
                 break;
-            m_markStack.pop(1);
+            stack.pop(1);
             --count;
-            if (!top || top == m_markStack.filler())
+            if (!top || top == stack.filler())
                 continue;
 #pragma GCC unroll 8
             for (size_t line = 0; line < kLinesAsked; ++line)
@@ -411,16 +437,15 @@ void GC::markItems(int count)
             void* object = ring[head];
             head = (head + 1) % kRing;
             --waiting;
-            m_nestedScansLeft = kNestedScansPerStep;
+            nested = kNestedScansPerStep;
             scanObject(object);
             continue;
         }
-        if (count <= 0 || m_markStack.isEmpty())
+        if (count <= 0 || stack.isEmpty())
             break;
         --count;
-        processMarkItem();
+        processMarkItem(stack);
     }
-    --m_markWorkDepth;
 }
 
 // --- Overflow recovery ----------------------------------------------------------------------

@@ -3,13 +3,31 @@
 
 #include "runtime/gc/GCHeap.h"
 
+#include <cstdlib>
+
 namespace VHgc {
+
+namespace {
+
+// A stack without a heap (a marker thread's) takes its segments from the
+// system: the heap's allocation counts towards its limits and fault
+// injection, and may signal other collectors, none of which a marker
+// thread may do.
+uintptr_t* systemSegment()
+{
+    return static_cast<uintptr_t*>(std::aligned_alloc(4096, GCMarkStack::kSegmentWords * sizeof(uintptr_t)));
+}
+
+} // namespace
 
 GCMarkStack::GCMarkStack(GCHeap* heap)
     : m_heap(heap)
 {
     // The first segment may not fail: a collector without one cannot mark.
-    auto* segment = static_cast<uintptr_t*>(heap->allocBlocks(1, GCHeap::kExpand | GCHeap::kZero));
+    auto* segment = heap ? static_cast<uintptr_t*>(heap->allocBlocks(1, GCHeap::kExpand | GCHeap::kZero))
+                         : systemSegment();
+    if (!segment)
+        std::abort();
     link(segment) = nullptr;
     makeCurrent(segment, itemsOf(segment));
 }
@@ -19,11 +37,19 @@ GCMarkStack::~GCMarkStack()
     uintptr_t* segment = m_segment;
     while (segment) {
         uintptr_t* below = link(segment);
-        m_heap->freeBlocks(segment);
+        freeSegment(segment);
         segment = below;
     }
     if (m_spare)
-        m_heap->freeBlocks(m_spare);
+        freeSegment(m_spare);
+}
+
+void GCMarkStack::freeSegment(uintptr_t* segment)
+{
+    if (m_heap)
+        m_heap->freeBlocks(segment);
+    else
+        std::free(segment);
 }
 
 void GCMarkStack::makeCurrent(uintptr_t* segment, uintptr_t* top)
@@ -43,6 +69,8 @@ uintptr_t* GCMarkStack::takeSegment()
         return spare;
     }
     // Later segments may fail: the marker recovers from a failed push.
+    if (!m_heap)
+        return systemSegment();
     return static_cast<uintptr_t*>(
         m_heap->allocBlocks(1, GCHeap::kExpand | GCHeap::kZero | GCHeap::kCanFail | GCHeap::kNoOOMHandling));
 }
@@ -53,7 +81,7 @@ void GCMarkStack::releaseSegment(uintptr_t* segment)
         m_spare = segment;
         return;
     }
-    m_heap->freeBlocks(segment);
+    freeSegment(segment);
 }
 
 bool GCMarkStack::pushSegment()
@@ -102,14 +130,14 @@ void GCMarkStack::clear()
     uintptr_t* segment = m_segment;
     while (link(segment)) {
         uintptr_t* below = link(segment);
-        m_heap->freeBlocks(segment);
+        freeSegment(segment);
         segment = below;
     }
     makeCurrent(segment, itemsOf(segment));
     m_itemsBelow = 0;
     m_segmentsBelow = 0;
     if (m_spare) {
-        m_heap->freeBlocks(m_spare);
+        freeSegment(m_spare);
         m_spare = nullptr;
     }
 }

@@ -72,7 +72,8 @@ public:
     static constexpr size_t kSegmentWords = 4096 / sizeof(uintptr_t);
     static constexpr size_t kItemsPerSegment = kSegmentWords - 2; // 510
 
-    // Takes the first segment from the heap (aborting when it has none).
+    // Takes the first segment from the heap (aborting when it has none);
+    // without a heap, every segment comes from the system.
     explicit GCMarkStack(GCHeap* heap);
     ~GCMarkStack();
     GCMarkStack(const GCMarkStack&) = delete;
@@ -138,6 +139,7 @@ public:
     // Tests: with a limit, a push that would need more than maxSegments
     // segments in all fails as if the heap had no block.
     void setSegmentLimitForTesting(int maxSegments) { m_segmentLimit = maxSegments; }
+    int segmentLimitForTesting() const { return m_segmentLimit; }
 
 private:
     // Segment words: [0] saved top, [1] link to the segment below.
@@ -149,6 +151,7 @@ private:
     void dropEmptySegments();
     uintptr_t* takeSegment();
     void releaseSegment(uintptr_t* segment);
+    void freeSegment(uintptr_t* segment);
     void makeCurrent(uintptr_t* segment, uintptr_t* top);
     uintptr_t* bottomSegment() const;
 

@@ -144,6 +144,20 @@ public:
         ++m_current.conservativeRanges;
         m_current.conservativeBytes += bytes;
     }
+    // What a marker thread counted on its own during a parallel mark.
+    struct Counters {
+        uint64_t pointerFreeObjects = 0, exactObjects = 0, conservativeRanges = 0;
+        uint64_t pointerFreeBytes = 0, exactBytes = 0, conservativeBytes = 0;
+    };
+    void addCounts(const Counters& counts)
+    {
+        m_current.pointerFreeObjects += counts.pointerFreeObjects;
+        m_current.exactObjects += counts.exactObjects;
+        m_current.conservativeRanges += counts.conservativeRanges;
+        m_current.pointerFreeBytes += counts.pointerFreeBytes;
+        m_current.exactBytes += counts.exactBytes;
+        m_current.conservativeBytes += counts.conservativeBytes;
+    }
     // Cumulative plus current, all three kinds.
     uint64_t objectsMarked() const;
     uint64_t bytesMarked() const;
@@ -164,11 +178,6 @@ public:
     uint64_t creationTicks() const { return m_creationTicks; }
 
 private:
-    struct Counters {
-        uint64_t pointerFreeObjects = 0, exactObjects = 0, conservativeRanges = 0;
-        uint64_t pointerFreeBytes = 0, exactBytes = 0, conservativeBytes = 0;
-    };
-
     void beginPhase(int phaseNumber, uint64_t now);
     uint64_t endPhase(PhaseKind kind, uint64_t now, bool countsAsGCTime);
     void updateMarkingRate(uint64_t now);

@@ -76,6 +76,10 @@ public:
     bool isSingleRegion() const { return m_singleRegion; }
     // Middle and low tables in use (the tests check that one region needs none).
     size_t tableCount() const { return m_tableCount; }
+    // While held, look-ups leave the one-region cache as it is: marker
+    // threads look up at once, and a cache they all wrote (region, then
+    // leaf) could pair one thread's region with another's leaf.
+    void holdCache(bool held) { m_cacheHeld = held; }
 
 private:
     uint8_t* leafFor(uintptr_t address)
@@ -84,7 +88,7 @@ private:
         if (region == m_cachedRegion) [[likely]]
             return m_cachedLeaf;
         uint8_t* leaf = chunkFor(address);
-        if (leaf) {
+        if (leaf && !m_cacheHeld) {
             m_cachedRegion = region;
             m_cachedLeaf = leaf;
         }
@@ -102,6 +106,7 @@ private:
     intptr_t m_cachedRegion = -1;
     uint8_t* m_cachedLeaf = nullptr;
     bool m_singleRegion = true;
+    bool m_cacheHeld = false;
     size_t m_tableCount = 0;
 };
 

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <sched.h>
 
 namespace VHgc {
 
@@ -24,6 +25,16 @@ void* tlsGet(TlsKey key)
 bool tlsSet(TlsKey key, void* value)
 {
     return pthread_setspecific(key, value) == 0;
+}
+
+int processorsAvailable()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return 1;
+    const int count = CPU_COUNT(&allowed);
+    return count > 0 ? count : 1;
 }
 
 bool threadStart(pthread_t* thread, const pthread_attr_t* attributes, void* (*entry)(void*), void* argument)

@@ -21,6 +21,8 @@ bool threadStart(pthread_t* thread, const pthread_attr_t* attributes, void* (*en
 bool threadDetach(pthread_t thread);
 bool threadAttrInit(pthread_attr_t* attributes);
 bool threadAttrSetStackSize(pthread_attr_t* attributes, size_t bytes);
+// The processors the calling thread may run on (at least 1).
+int processorsAvailable();
 
 int condWait(pthread_cond_t* condition, pthread_mutex_t* mutex);
 // Waits at most milliseconds; true exactly when the time ran out.

@@ -1,0 +1,182 @@
+// runtime/gc/GCParallelMark.h: the state of the marker threads that share
+// the drains of a final pause (GCParallelMark.cpp); internal to the
+// collector.
+//
+// While the pause's thread drains with helpers, every marker works its own
+// mark stack. An object word goes to another marker only through a packet
+// of the shared pool, taken from the top of a stack while that is a run of
+// object words; multi-word items (ranges, a large object's steps and end,
+// a root's end) stay with the marker that pushed them, so an item's
+// recorded address and a large object's in-pieces flag are only ever
+// touched by one thread. Marks go from unmarked to queued or marked by a
+// compare-and-swap of the mark byte, so each object is scanned and counted
+// once, by the marker that claimed it.
+#pragma once
+
+#include "runtime/gc/GC.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace VHgc {
+
+// A marker thread's own state; null on every other thread. (Plain thread
+// storage: the marking paths read it for each object they queue, and a
+// thread_local's initialisation check would cost more than the read.)
+extern __thread GC::HelperMarker* t_helperMarker;
+
+struct GC::HelperMarker {
+    HelperMarker()
+        : stack(nullptr)
+    {
+    }
+    GCMarkStack stack;
+    bool overflow = false;
+    int recursionBudget = kMarkRecursionBudget;
+    int nestedScansLeft = kNestedScansPerStep;
+    GCPolicy::Counters counts;
+};
+
+inline GCMarkStack& GC::activeStack()
+{
+    if (HelperMarker* helper = t_helperMarker) [[unlikely]]
+        return helper->stack;
+    return m_markStack;
+}
+
+inline bool& GC::overflowFlag()
+{
+    if (HelperMarker* helper = t_helperMarker) [[unlikely]]
+        return helper->overflow;
+    return m_markStackOverflow;
+}
+
+inline int& GC::nestedScansLeft()
+{
+    if (HelperMarker* helper = t_helperMarker) [[unlikely]]
+        return helper->nestedScansLeft;
+    return m_nestedScansLeft;
+}
+
+inline int& GC::recursionBudget()
+{
+    if (HelperMarker* helper = t_helperMarker) [[unlikely]]
+        return helper->recursionBudget;
+    return m_markRecursionBudget;
+}
+
+inline void GC::countPointerFree(uint64_t bytes)
+{
+    if (HelperMarker* helper = t_helperMarker) [[unlikely]] {
+        ++helper->counts.pointerFreeObjects;
+        helper->counts.pointerFreeBytes += bytes;
+        return;
+    }
+    m_policy.countPointerFree(bytes);
+}
+
+inline void GC::countExact(uint64_t bytes)
+{
+    if (HelperMarker* helper = t_helperMarker) [[unlikely]] {
+        ++helper->counts.exactObjects;
+        helper->counts.exactBytes += bytes;
+        return;
+    }
+    m_policy.countExact(bytes);
+}
+
+inline void GC::countConservative(uint64_t bytes)
+{
+    if (HelperMarker* helper = t_helperMarker) [[unlikely]] {
+        ++helper->counts.conservativeRanges;
+        helper->counts.conservativeBytes += bytes;
+        return;
+    }
+    m_policy.countConservative(bytes);
+}
+
+// Sets the mark state of an unmarked object: false when another marker
+// took it first (it is then queued, marked or being scanned there).
+inline bool GC::claimMark(uint8_t& mark, uint8_t state)
+{
+    if (!m_parallelMarking) [[likely]] {
+        mark = uint8_t((mark & ~kMarkStateMask) | state);
+        return true;
+    }
+    uint8_t old = __atomic_load_n(&mark, __ATOMIC_RELAXED);
+    do {
+        if (old & kMarkStateMask)
+            return false;
+    } while (!__atomic_compare_exchange_n(
+        &mark, &old, uint8_t((old & ~kMarkStateMask) | state), true, __ATOMIC_RELAXED, __ATOMIC_RELAXED));
+    return true;
+}
+
+// The words a marker hands to another: a packet of object words.
+struct MarkPacket {
+    static constexpr size_t kWords = 254;
+    MarkPacket* next = nullptr;
+    size_t count = 0;
+    uintptr_t words[kWords];
+};
+
+// The shared part of one parallel drain, and the threads that join it.
+class GCMarkerPool {
+public:
+    // The pool of this process with at least helpers threads, or null when
+    // another collector's pause holds it or threads cannot be had here (a
+    // forked child).
+    static GCMarkerPool* acquire(int helpers);
+    void release();
+
+    // Drains with helpers threads besides the calling one, until every
+    // marker's stack is empty; then adds the helpers' counts to gc's policy
+    // and their overflow to its flag.
+    void drain(GC* gc, int helpers);
+
+    // Called by a marker whose stack may feed the idle ones.
+    bool wantsWork() const
+    {
+        return m_waiting.load(std::memory_order_relaxed) > m_available.load(std::memory_order_relaxed);
+    }
+    // Moves up to half the object words from the top of stack into a packet
+    // of the pool.
+    void share(GCMarkStack& stack);
+    // With stack empty: refills it from the pool, waiting while other markers
+    // may still share; false once every marker is out of work.
+    bool refill(GC* gc, GCMarkStack& stack);
+
+private:
+    GCMarkerPool() = default;
+    void start(int helpers);
+    void helperMain(int index);
+    bool takePacket(GC* gc, GCMarkStack& stack);
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_helpersOut;
+    bool m_busy = false;
+    int m_pid = 0;
+    int m_threads = 0;
+    GC::HelperMarker* m_markers = nullptr;
+    MarkPacket* m_packets = nullptr;
+    size_t m_packetCount = 0;
+
+    // One drain's state, under m_lock but for the atomics.
+    GC* m_gc = nullptr;
+    uint64_t m_generation = 0;
+    bool m_open = false;
+    int m_helpersWanted = 0;
+    int m_joined = 0;
+    int m_active = 0;
+    MarkPacket* m_full = nullptr;
+    MarkPacket* m_empty = nullptr;
+    std::atomic<int> m_available { 0 };
+    std::atomic<int> m_waiting { 0 };
+    std::atomic<bool> m_finished { false };
+    GCPolicy::Counters m_counts;
+    bool m_overflow = false;
+};
+
+} // namespace VHgc

@@ -1,0 +1,284 @@
+// runtime/gc/tests/GCParallelMarkTest.cpp: the final pause marked by several
+// threads finds exactly what one finds, on a large mixed graph.
+#include "runtime/gc/GCWeakRef.h"
+#include "runtime/gc/tests/GCFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace VHgc {
+namespace {
+
+// A node of the graph: its edges follow it in the same item. Allocated
+// traced, its edges are reported a few per call (a large one continues
+// between other marking work); allocated without, they are scanned
+// conservatively (a large one in pieces); without pointers, it holds none.
+class GraphNode : public GCFinalizedObject {
+public:
+    static constexpr size_t kEdgesPerStep = 8;
+
+    static GraphNode* make(GC* gc, uint32_t flags, std::vector<int>* died, int index, size_t edges)
+    {
+        return new (gc, flags, edges * sizeof(void*)) GraphNode(died, index, edges);
+    }
+    ~GraphNode() override { m_died->push_back(m_index); }
+
+    bool gcTrace(GC* gc, size_t cursor) override
+    {
+        const size_t begin = cursor * kEdgesPerStep;
+        const size_t end = std::min(m_count, begin + kEdgesPerStep);
+        for (size_t i = begin; i < end; ++i)
+            gc->traceObjectPointer(edges[i]);
+        return end < m_count;
+    }
+
+private:
+    GraphNode(std::vector<int>* died, int index, size_t count)
+        : m_died(died)
+        , m_index(index)
+        , m_count(count)
+    {
+        std::memset(edges, 0, count * sizeof(void*));
+    }
+
+    std::vector<int>* m_died;
+    int m_index;
+    size_t m_count;
+
+public:
+    void* edges[1]; // m_count of them; last member
+};
+
+enum class Kind { Traced, Conservative, PointerFree };
+
+struct NodeShape {
+    Kind kind;
+    size_t edges;
+};
+
+// The graph, the same for every row: shapes, edges by index, roots. Its
+// first 60 % link among themselves and hold the first roots, the next 10 %
+// too and hold the last root; the rest link anywhere and nothing links to
+// them.
+struct Graph {
+    std::vector<NodeShape> shapes;
+    std::vector<std::vector<int>> edges;
+    std::vector<int> roots;
+    std::vector<int> weaklyHeld;
+
+    explicit Graph(int count)
+    {
+        std::mt19937 random(20270103);
+        for (int i = 0; i < count; ++i) {
+            const unsigned pick = random() % 100;
+            NodeShape shape { Kind::Traced, random() % 5 };
+            if (pick < 30)
+                shape.kind = Kind::Conservative;
+            else if (pick < 40)
+                shape = { Kind::PointerFree, 0 };
+            else if (pick < 41)
+                shape.edges = 300; // traced in steps, a large object
+            else if (pick < 42)
+                shape = { Kind::Conservative, 800 }; // scanned in pieces
+            shapes.push_back(shape);
+            const int firstEnd = count * 6 / 10;
+            const int secondEnd = count * 7 / 10;
+            const int begin = i < firstEnd ? 0 : i < secondEnd ? firstEnd : 0;
+            const int end = i < firstEnd ? firstEnd : i < secondEnd ? secondEnd : count;
+            std::vector<int> out;
+            for (size_t e = 0; e < shape.edges; ++e)
+                out.push_back(random() % 4 == 0 ? -1 : begin + int(random() % unsigned(end - begin)));
+            edges.push_back(out);
+            if (i % 11 == 0)
+                weaklyHeld.push_back(i);
+        }
+        for (int r = 0; r < 5; ++r)
+            roots.push_back(int(random() % unsigned(count * 6 / 10)));
+        roots.push_back(count * 6 / 10 + int(random() % unsigned(count / 10)));
+    }
+
+    // The nodes reachable from the roots, from the last one only when
+    // the others are cut.
+    std::vector<bool> reachable(bool firstRootsCut) const
+    {
+        std::vector<bool> seen(shapes.size());
+        std::vector<int> work;
+        for (size_t r = firstRootsCut ? roots.size() - 1 : 0; r < roots.size(); ++r)
+            work.push_back(roots[r]);
+        while (!work.empty()) {
+            const int at = work.back();
+            work.pop_back();
+            if (seen[at])
+                continue;
+            seen[at] = true;
+            for (int to : edges[at])
+                if (to >= 0)
+                    work.push_back(to);
+        }
+        return seen;
+    }
+};
+
+// What one collector made of the graph in two collections: the second after
+// all roots but the last are cut.
+struct Outcome {
+    std::vector<int> firstDeaths;
+    std::vector<int> secondDeaths;
+    std::vector<bool> weakAfterFirst;
+    std::vector<bool> weakAfterSecond;
+    uint64_t objectsMarked = 0;
+    uint64_t bytesMarked = 0;
+};
+
+class GCParallelMarkTest : public GCFixture {
+protected:
+    Outcome run(const Graph& graph, GCMode mode, int markers, int segmentLimit)
+    {
+        // Before the collector: its destruction runs the nodes left.
+        std::vector<int> died;
+        GCInitialSettings settings;
+        settings.mode = mode;
+        auto gc = std::make_unique<GC>(heap(), settings);
+        GC* g = gc.get();
+        g->setMarkerThreads(markers);
+        g->markStack().setSegmentLimitForTesting(segmentLimit);
+
+        // Held while the graph is made (its allocations may collect).
+        std::vector<GraphNode*> nodes(graph.shapes.size(), nullptr);
+        auto making = std::make_unique<GCRoot>(g, nodes.data(), nodes.size() * sizeof(void*));
+        for (size_t i = 0; i < graph.shapes.size(); ++i) {
+            const NodeShape& shape = graph.shapes[i];
+            uint32_t flags = AllocFinalized;
+            if (shape.kind == Kind::Traced)
+                flags |= AllocTraced | AllocHasPointers;
+            else if (shape.kind == Kind::Conservative)
+                flags |= AllocHasPointers;
+            nodes[i] = GraphNode::make(g, flags, &died, int(i), shape.edges);
+        }
+        for (size_t i = 0; i < nodes.size(); ++i)
+            for (size_t e = 0; e < graph.edges[i].size(); ++e)
+                if (graph.edges[i][e] >= 0)
+                    nodes[i]->edges[e] = nodes[graph.edges[i][e]];
+
+        RootSlots<6> roots(g);
+        for (size_t r = 0; r < graph.roots.size(); ++r)
+            roots.slots[r] = nodes[graph.roots[r]];
+        std::vector<void*> refs;
+        for (int index : graph.weaklyHeld)
+            refs.push_back(GC::getWeakRef(nodes[index]));
+        GCRoot refRoot(g, refs.data(), refs.size() * sizeof(void*));
+        auto weakState = [&] {
+            std::vector<bool> alive;
+            for (void* ref : refs)
+                alive.push_back(static_cast<GCWeakRef*>(ref)->peek() != nullptr);
+            return alive;
+        };
+
+        making.reset();
+        died.clear();
+
+        Outcome outcome;
+        const uint32_t rescansBefore = g->overflowRescans();
+        g->collect(false, true);
+        outcome.firstDeaths = died;
+        outcome.weakAfterFirst = weakState();
+        died.clear();
+        for (size_t r = 0; r + 1 < graph.roots.size(); ++r)
+            roots.slots[r] = nullptr;
+        g->collect(false, true);
+        outcome.secondDeaths = died;
+        outcome.weakAfterSecond = weakState();
+        outcome.objectsMarked = g->policy().objectsMarked();
+        outcome.bytesMarked = g->policy().bytesMarked();
+
+        EXPECT_TRUE(g->checkBlocks());
+        EXPECT_FALSE(g->markStackOverflowed());
+        if (segmentLimit > 0) {
+            EXPECT_GT(g->overflowRescans(), rescansBefore) << "the pushes did fail";
+        }
+        if (markers > 1) {
+            EXPECT_GT(g->parallelDrains(), 0u) << "the pauses were shared";
+        } else {
+            EXPECT_EQ(g->parallelDrains(), 0u);
+        }
+        return outcome;
+    }
+};
+
+TEST_F(GCParallelMarkTest, EveryMarkerCountFindsTheSameSurvivorsAndDestructors)
+{
+    makeHeap();
+    EnterFrame frame;
+    const Graph graph(20000);
+
+    // What the model says dies, and the weak references that read null.
+    const std::vector<bool> liveFirst = graph.reachable(false);
+    const std::vector<bool> liveSecond = graph.reachable(true);
+    std::vector<int> deadFirst;
+    std::vector<int> deadSecond;
+    for (size_t i = 0; i < liveFirst.size(); ++i) {
+        if (!liveFirst[i])
+            deadFirst.push_back(int(i));
+        else if (!liveSecond[i])
+            deadSecond.push_back(int(i));
+    }
+    ASSERT_FALSE(deadFirst.empty());
+    ASSERT_FALSE(deadSecond.empty());
+
+    struct Row {
+        GCMode mode;
+        int markers;
+        int segmentLimit; // 0: none; 1: every push past one segment fails
+    };
+    const Row rows[] = {
+        { GCMode::NonIncremental, 1, 0 },
+        { GCMode::NonIncremental, 2, 0 },
+        { GCMode::NonIncremental, 4, 0 },
+        { GCMode::NonIncremental, 8, 0 },
+        { GCMode::NonIncremental, 1, 1 },
+        { GCMode::NonIncremental, 4, 1 },
+        { GCMode::Incremental, 3, 0 },
+        { GCMode::Incremental, 3, 1 },
+    };
+    Outcome serial; // the first row's: one marker
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message()
+            << "mode " << int(row.mode) << ", " << row.markers << " markers, limit " << row.segmentLimit);
+        const Outcome outcome = run(graph, row.mode, row.markers, row.segmentLimit);
+        std::vector<int> first = outcome.firstDeaths;
+        std::vector<int> second = outcome.secondDeaths;
+        std::sort(first.begin(), first.end());
+        std::sort(second.begin(), second.end());
+        EXPECT_EQ(first, deadFirst);
+        EXPECT_EQ(second, deadSecond);
+        for (size_t r = 0; r < graph.weaklyHeld.size(); ++r) {
+            EXPECT_EQ(outcome.weakAfterFirst[r], bool(liveFirst[graph.weaklyHeld[r]])) << "node " << r;
+            EXPECT_EQ(outcome.weakAfterSecond[r], bool(liveSecond[graph.weaklyHeld[r]])) << "node " << r;
+        }
+        // The destructors run in the same order, whoever marked. (An
+        // incremental cycle's sweep goes on in timed steps, which sets its
+        // order by the clock: its rows compare the sets only.)
+        if (row.mode == GCMode::Incremental)
+            continue;
+        if (&row == &rows[0]) {
+            serial = outcome;
+            continue;
+        }
+        EXPECT_EQ(outcome.firstDeaths, serial.firstDeaths);
+        EXPECT_EQ(outcome.secondDeaths, serial.secondDeaths);
+        // Each object counted once, by the marker that took it (a rescan
+        // counts again).
+        if (row.segmentLimit == 0) {
+            EXPECT_EQ(outcome.objectsMarked, serial.objectsMarked);
+            EXPECT_EQ(outcome.bytesMarked, serial.bytesMarked);
+        }
+    }
+}
+
+} // namespace
+} // namespace VHgc
