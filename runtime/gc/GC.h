@@ -699,6 +699,11 @@ private:
     // pass tells the heap that the cycles repeat, where one asked for (to
     // free memory, or by the program) gives back by the heap's own rule.
     bool m_budgetCycle = false;
+    // Inside collectionWork: the pause the allocation budget brings is the
+    // program's own throughput, where cores sharing mark bytes cost more than
+    // they give; only a collection asked for (the program's, between cycles)
+    // shares its marking by itself.
+    bool m_inCollectionWork = false;
     // Pages queued by the current sweep, for its log line.
     size_t m_pagesQueuedForRelease = 0;
 

@@ -91,7 +91,7 @@ int GC::markersForPause() const
             // enough; after a cycle of slices the pause finds little, and
             // the threads' wake and the atomic marks made it longer.
             const uint64_t slices = m_policy.phaseCount(GCPolicy::kSliceKind) - m_slicesAtCycleStart;
-            if (slices > 1 || m_policy.ownedBlocks() < kBlocksForParallelMark)
+            if (m_inCollectionWork || slices > 1 || m_policy.ownedBlocks() < kBlocksForParallelMark)
                 return 1;
             static const int processors = processorsAvailable();
             wanted = std::min(processors, kMaxAutomaticMarkers);

@@ -68,6 +68,13 @@ void GC::collectionWork()
     if (m_collectionDisabled)
         return;
     TelemetrySpan span(m_telemetry, ".gc.CollectionWork");
+    // What the allocation drives marks on this thread alone (markersForPause).
+    struct AllocationWork {
+        bool& flag;
+        bool outer;
+        explicit AllocationWork(bool& f) : flag(f), outer(std::exchange(f, true)) {}
+        ~AllocationWork() { flag = outer; }
+    } allocationWork(m_inCollectionWork);
     if (!m_incremental) {
         m_budgetCycle = true;
         collect(true, true);
