@@ -72,7 +72,11 @@ void GC::collectionWork()
     struct AllocationWork {
         bool& flag;
         bool outer;
-        explicit AllocationWork(bool& f) : flag(f), outer(std::exchange(f, true)) {}
+        explicit AllocationWork(bool& f)
+            : flag(f)
+            , outer(std::exchange(f, true))
+        {
+        }
         ~AllocationWork() { flag = outer; }
     } allocationWork(m_inCollectionWork);
     if (!m_incremental) {
