@@ -690,7 +690,8 @@ void Traits::storeSlotInitialValues(ScriptObject* object, Toplevel* toplevel)
     if (!stored || !toplevel || !bindings->hasLayout() || !m_collected)
         return;
     const size_t words = store.pairs.size() + 1;
-    auto* kept = static_cast<uint64_t*>(m_core->gc()->alloc(words * sizeof(uint64_t), VHgc::AllocHasPointers));
+    auto* kept
+        = static_cast<uint64_t*>(m_core->gc()->alloc(words * sizeof(uint64_t), VHgc::AllocHasPointers));
     kept[0] = store.pairs.size() / 2;
     std::memcpy(kept + 1, store.pairs.data(), store.pairs.size() * sizeof(uint64_t));
     storePointer(&m_slotValues, static_cast<const uint64_t*>(kept));
