@@ -2,7 +2,7 @@
 
 `library_programs` defines no builtin class: every name it uses (Object,
 RangeError, String, int) is the booted library's. Its entry script creates
-two classes and defines the functions the tests call by name on its global:
+its classes and defines the functions the tests call by name on its global:
   - Animal(legs:int) with a const slot `legs`, speak() and describe();
     Dog extends Animal, constructs its base with 4 legs and overrides speak()
     through callsuper; dogSays() / animalSays(n) describe one of each;
