@@ -207,5 +207,28 @@ TEST_F(InterpretedProgramsTest, ACachedCallSiteFollowsItsNamesNewBinding)
     }
 }
 
+// Every new object takes its classes' declared slot values, the first one
+// made of a class as every later one, whichever class of the chain is made
+// first, and across collections (which may also drop the classes' bindings).
+TEST_F(InterpretedProgramsTest, EachNewObjectTakesTheDeclaredSlotValues)
+{
+    const std::string slotted = "-7,0,4000000000,2.5,NaN,true,false,hi,null,text,undefined,null,9,mine";
+    const struct {
+        const char* function;
+        std::string values;
+    } kClasses[] = {
+        { "deeperValues", slotted + ",3,deep,urn:marker,urn:marker" },
+        { "slottedValues", slotted },
+    };
+    for (int round = 0; round < 4; ++round) {
+        for (const auto& c : kClasses) {
+            SCOPED_TRACE(std::string(c.function) + " round " + std::to_string(round));
+            EXPECT_EQ(text(call(c.function)), c.values);
+            EXPECT_EQ(text(call(c.function)), c.values);
+        }
+        core()->gc()->collect();
+    }
+}
+
 } // namespace
 } // namespace tvmplus::library_boot_test

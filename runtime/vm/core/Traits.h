@@ -230,7 +230,10 @@ public:
         SlotInitialValueVisitor& visitor, Toplevel* toplevel, TraitsBindings* bindings);
     // Stores the declared slot values that differ from a zero-filled slot
     // into object, an instance of this Traits whose initialiser is about
-    // to run (every initialiser does this before its body).
+    // to run (every initialiser does this before its body). The first
+    // call walks the declarations; a walk that raised nothing is kept as a
+    // list of (slot, value) pairs that later objects take their values
+    // from.
     void storeSlotInitialValues(ScriptObject* object, Toplevel* toplevel);
 
     // --- Resolution and layout -------------------------------------------------------
@@ -383,6 +386,12 @@ private:
     Namespace* m_protectedNamespace = nullptr;
     MethodInfo* m_init = nullptr;
     const uint8_t* m_traitsPosition;
+    // The declared slot values of one walk (storeSlotInitialValues):
+    // word 0 the count, then a slot index and its value per pair. The
+    // values are pool constants, which live as long as the pool. Null
+    // until a walk with resolved bindings and a Toplevel has raised
+    // nothing.
+    const uint64_t* m_slotValues = nullptr;
     // Tagged word (bit 0 set, bits in the word) or a collected array of
     // 64-bit words; bit 1: some slot is traced; bit k + 2: slot word k.
     uintptr_t m_slotPointerMap = 1;

@@ -2,8 +2,10 @@
 // slot layout, resolution and the slot pointer map.
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCWeakRef.h"
@@ -652,6 +654,19 @@ void Traits::storeSlotInitialValues(ScriptObject* object, Toplevel* toplevel)
 {
     if (hasFlag(kSlotValuesKnown) && !hasFlag(kHasSlotValues))
         return;
+    if (const uint64_t* pairs = m_slotValues) {
+        // The store by index without its bindings read for every value.
+        TraitsBindings* bindings = const_cast<Traits*>(object->traits())->getTraitsBindings();
+        const uint64_t count = pairs[0];
+        for (uint64_t i = 0; i < count; ++i) {
+            const auto slot = uint32_t(pairs[1 + 2 * i]);
+            if (!bindings || slot >= bindings->slotCount() || !isLaidOut(bindings->slotOffsetAndKind(slot)))
+                abort();
+            object->coerceAndSetSlotAt(
+                bindings->slotOffsetAndKind(slot), bindings->slotType(slot), Atom(pairs[2 + 2 * i]));
+        }
+        return;
+    }
     struct Store : SlotInitialValueVisitor {
         explicit Store(ScriptObject* o)
             : object(o)
@@ -659,14 +674,27 @@ void Traits::storeSlotInitialValues(ScriptObject* object, Toplevel* toplevel)
         }
         void visit(Atom value, uint32_t slot, Traits*) override
         {
-            stored = true;
             object->coerceAndSetSlot(slot, value);
+            pairs.push_back(slot);
+            pairs.push_back(value);
         }
         ScriptObject* object;
-        bool stored = false;
+        std::vector<uint64_t> pairs;
     } store(object);
-    visitSlotInitialValues(store, toplevel, getTraitsBindings());
-    setFlag(uint16_t(kSlotValuesKnown | (store.stored ? kHasSlotValues : 0)));
+    TraitsBindings* bindings = getTraitsBindings();
+    visitSlotInitialValues(store, toplevel, bindings);
+    const bool stored = !store.pairs.empty();
+    setFlag(uint16_t(kSlotValuesKnown | (stored ? kHasSlotValues : 0)));
+    // Kept only when the walk could have raised (a Toplevel) and read the
+    // laid-out types: a later walk would then give the same pairs.
+    if (!stored || !toplevel || !bindings->hasLayout() || !m_collected)
+        return;
+    const size_t words = store.pairs.size() + 1;
+    auto* kept
+        = static_cast<uint64_t*>(m_core->gc()->alloc(words * sizeof(uint64_t), VHgc::AllocHasPointers));
+    kept[0] = store.pairs.size() / 2;
+    std::memcpy(kept + 1, store.pairs.data(), store.pairs.size() * sizeof(uint64_t));
+    storePointer(&m_slotValues, static_cast<const uint64_t*>(kept));
 }
 
 void Traits::ensureSlotInitializer(Toplevel* toplevel, TraitsBindings* bindings)

@@ -2,7 +2,7 @@
 
 `library_programs` defines no builtin class: every name it uses (Object,
 RangeError, String, int) is the booted library's. Its entry script creates
-two classes and defines the functions the tests call by name on its global:
+its classes and defines the functions the tests call by name on its global:
   - Animal(legs:int) with a const slot `legs`, speak() and describe();
     Dog extends Animal, constructs its base with 4 legs and overrides speak()
     through callsuper; dogSays() / animalSays(n) describe one of each;
@@ -20,6 +20,11 @@ two classes and defines the functions the tests call by name on its global:
   - runAction(k) calls the function in the script variable `action`
     (bindAction(f) sets it), stepOf(o, k) calls o.step (bindStep(f) puts it
     on Animal's prototype): plusOne and timesTen to bind, newDog() to call.
+  - Slotted (its slots of every kind with and without declared values,
+    a constant and a slot in a namespace of its own) and Deeper extends
+    Slotted (slots of its own, one holding a namespace object);
+    slottedValues() and deeperValues() make one and join its slots' values
+    with ",".
 """
 
 import os
@@ -123,15 +128,22 @@ def animals(prog):
     return animal, dog
 
 
-def create_classes(animal, dog):
+def create_classes(animal, dog, slotted, deeper):
     """The entry script's code: each class made under its base classes' scopes."""
 
     def build(a):
         a.op("getlocal0").op("pushscope")
-        a.op("getscopeobject", 0).op("getlex", "Object").op("pushscope").op("getlex", "Object")
-        a.op("newclass", animal).op("popscope").op("initproperty", "Animal")
-        a.op("getscopeobject", 0).op("getlex", "Object").op("pushscope").op("getlex", "Animal").op("pushscope")
-        a.op("getlex", "Animal").op("newclass", dog).op("popscope").op("popscope").op("initproperty", "Dog")
+        for base, cls, name in ((None, animal, "Animal"), ("Animal", dog, "Dog"), (None, slotted, "Slotted"),
+                                ("Slotted", deeper, "Deeper")):
+            a.op("getscopeobject", 0).op("getlex", "Object").op("pushscope")
+            if base:
+                a.op("getlex", base).op("pushscope").op("getlex", base)
+            else:
+                a.op("getlex", "Object")
+            a.op("newclass", cls).op("popscope")
+            if base:
+                a.op("popscope")
+            a.op("initproperty", name)
         a.op("returnvoid")
 
     return build
@@ -292,6 +304,62 @@ def rebinding(prog):
       .op("returnvalue"))
 
 
+def slot_values(prog):
+    """Slotted and Deeper; answers the class indices."""
+    q = prog.q
+    p = prog.b.pool
+    own = p.namespace(tqb.NS_PRIVATE, "own")
+    marker = p.namespace(tqb.NS_NAMESPACE, "urn:marker")
+    slot = tqb.Trait.slot
+    slotted_slots = [
+        ("i", slot(q("i"), q("int"), p.int_(-7), tqb.CK_INT)),
+        ("i0", slot(q("i0"), q("int"))),
+        ("u", slot(q("u"), q("uint"), p.uint(4000000000), tqb.CK_UINT)),
+        ("n", slot(q("n"), q("Number"), p.double(2.5), tqb.CK_DOUBLE)),
+        ("nan", slot(q("nan"), q("Number"))),
+        ("yes", slot(q("yes"), q("Boolean"), 1, tqb.CK_TRUE)),
+        ("no", slot(q("no"), q("Boolean"))),
+        ("s", slot(q("s"), q("String"), p.string("hi"), tqb.CK_UTF8)),
+        ("s0", slot(q("s0"), q("String"))),
+        ("any", slot(q("any"), 0, p.string("text"), tqb.CK_UTF8)),
+        ("undef", slot(q("undef"))),
+        ("o", slot(q("o"), q("Object"), 1, tqb.CK_NULL)),
+        ("k", slot(q("k"), q("int"), p.int_(9), tqb.CK_INT, const=True)),
+        ((own, "hidden"), slot(p.qname(own, p.string("hidden")), q("String"), p.string("mine"), tqb.CK_UTF8)),
+    ]
+    deeper_slots = [
+        ("extra", slot(q("extra"), q("int"), p.int_(3), tqb.CK_INT)),
+        ("label", slot(q("label"), q("String"), p.string("deep"), tqb.CK_UTF8, const=True)),
+        ("mark", slot(q("mark"), q("Namespace"), marker, tqb.CK_NAMESPACE)),
+        ("markAny", slot(q("markAny"), 0, marker, tqb.CK_NAMESPACE)),
+    ]
+
+    def ctor(name):
+        m = prog.method(name=name)
+        prog.body(m, max_stack=1, build=lambda a: a.op("getlocal0").op("constructsuper", 0).op("returnvoid"))
+        return m
+
+    slotted = prog.define_class("Slotted", "Object", ctor("Slotted"), itraits=[t for _, t in slotted_slots])
+    deeper = prog.define_class("Deeper", "Slotted", ctor("Deeper"), itraits=[t for _, t in deeper_slots])
+
+    # String(o.a) + "," + String(o.b) + ...: each slot read by its name.
+    def values_of(cls, names):
+        def build(a):
+            a.op("findpropstrict", cls).op("constructprop", cls, 0).op("setlocal1")
+            for k, name in enumerate(names):
+                a.op("getlocal1").op("getproperty", name).op("convert_s")
+                if k:
+                    a.op("pushstring", ",").op("swap").op("add").op("add")
+            a.op("returnvalue")
+        return build
+
+    slotted_names = [name for name, _ in slotted_slots]
+    prog.function("slottedValues", locals_=2, max_stack=4, build=values_of("Slotted", slotted_names))
+    prog.function("deeperValues", locals_=2, max_stack=4,
+                  build=values_of("Deeper", slotted_names + [name for name, _ in deeper_slots]))
+    return slotted, deeper
+
+
 @block
 def library_programs():
     prog = Program()
@@ -301,7 +369,8 @@ def library_programs():
     enumeration(prog)
     creation(prog)
     rebinding(prog)
-    return prog.finish(create_classes(animal, dog), max_stack=3, max_scope=3)
+    slotted, deeper = slot_values(prog)
+    return prog.finish(create_classes(animal, dog, slotted, deeper), max_stack=3, max_scope=3)
 
 
 def serialisable_classes(prog):
