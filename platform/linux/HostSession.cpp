@@ -18,6 +18,7 @@
 #include "net/access/SecurityContext.h"
 #include "net/access/url/FileReferenceManager.h"
 #include "net/access/url/TransfersInFlight.h"
+#include "net/mediaserver/protocol/NetConnectionIO.h"
 #include "platform/api/extensions/ExtensionState.h"
 #include "platform/api/files/AsyncTaskRunner.h"
 #include "platform/ios/CTFileManager.h"
@@ -286,9 +287,12 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     m_headless = window == nullptr;
     // Headless, the stand-in cameras deliver their frames by the virtual
     // clock too.
+    // The connections' receive threads mark their waits for the server's
+    // bytes, which each frame waits on.
     if (m_headless) {
         useVirtualCameraClock();
         useVirtualMicrophoneClock();
+        NetConnectionIO::setIntakeWatched(true);
     }
     std::error_code failure;
     const std::filesystem::path absolute = std::filesystem::absolute(path, failure);

@@ -663,8 +663,8 @@ public:
     // On a virtual clock, before a frame's sound is mixed, for a stream
     // playing from a media server: waits until what the connection took
     // in of each kind of the stream's media reaches aheadMs past the
-    // stream's time and the decoder's queue beyond (or its buffer time,
-    // while it buffers, when that is more), or the connection has routed
+    // stream's time and a margin for the feeder beyond (or its buffer
+    // time, while it buffers, when that is more), or the connection has routed
     // all the server sent and nothing more came for a while: a server
     // that sends nothing more plays as the stall it is. Gives up at
     // deadline (after a wait that ran out, later calls wait briefly until

@@ -176,11 +176,12 @@ bool NetStream::settleIntake(std::chrono::steady_clock::time_point deadline, int
         return true;
     if (m_intakeFruitless)
         deadline = std::min(deadline, Clock::now() + kAfterFruitless);
-    // The feeder keeps the decoder's queue full: what it finds there
-    // between the frames must not hang on the reads' pace either (video
-    // with its sound not yet read counts as sound that ended).
+    // The feeder, between the frames, counts the sound as ended when video
+    // waits and less than 100 ms of sound is left past the stream's time:
+    // what it finds must not hang on the reads' pace either.
+    constexpr int64_t kFeedMarginMs = 200;
     const int64_t beyond = std::max<int64_t>(
-        m_codecs.queueLimitMs, m_playBuffer.isBuffering() ? int64_t(m_playBuffer.bufferTime()) : 0);
+        kFeedMarginMs, m_playBuffer.isBuffering() ? int64_t(m_playBuffer.bufferTime()) : 0);
     const int64_t due = int64_t(currentTimeMs()) + std::max(aheadMs, 0) + beyond;
     auto holdsDue = [&] {
         const int64_t audio = m_intakeNewestMs[0].load(), video = m_intakeNewestMs[1].load();

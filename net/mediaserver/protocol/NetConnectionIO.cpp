@@ -37,6 +37,12 @@ uint32_t payloadBig(const MediaMessageBuffer& message, uint32_t offset, uint32_t
 // them: a thread cancelled while it holds a lock would keep it for ever.
 constexpr int kFinalReapGraceMs = 1000;
 
+std::atomic<bool>& intakeWatched()
+{
+    static std::atomic<bool> watched { false };
+    return watched;
+}
+
 } // namespace
 
 NetConnectionIO::NetConnectionIO(NetConnection* session, MediaClockSource clock, void* clockData)
@@ -588,10 +594,16 @@ void NetConnectionIO::awaitSocketBytes()
     m_receiveWaits.store(wait + 1);
 }
 
+void NetConnectionIO::setIntakeWatched(bool watched)
+{
+    intakeWatched().store(watched);
+}
+
 uint64_t NetConnectionIO::intakeCaughtUp() const
 {
     const int mode = m_transportMode;
-    if (!m_receiving.load() || m_tlsInUse.load() || (mode != kDirect && mode != kConnectProxy))
+    if (!intakeWatched().load() || !m_receiving.load() || m_tlsInUse.load()
+        || (mode != kDirect && mode != kConnectProxy))
         return kIntakeUntold;
     const uint64_t wait = m_receiveWaits.load();
     if (!(wait & 1))
@@ -606,13 +618,15 @@ void NetConnectionIO::receiveLoop()
 {
     m_receiveThreadId.store(std::this_thread::get_id());
     m_receiving.store(true);
-    // A read that filled the buffer leaves more behind it, as a rule: the
-    // next is made at once. Otherwise the thread waits for bytes first, so
-    // that others can tell it has routed all that came.
+    // Where the intake is watched, the thread waits for bytes before a
+    // read that would wait, so that others can tell it has routed all
+    // that came. A read that filled the buffer leaves more behind it, as
+    // a rule: the next is made at once when the socket has bytes.
     bool drained = true;
     for (;;) {
         const int mode = m_transportMode;
-        if (drained && !m_tlsInUse.load() && (mode == kDirect || mode == kConnectProxy))
+        if (intakeWatched().load(std::memory_order_relaxed) && !m_tlsInUse.load()
+            && (mode == kDirect || mode == kConnectProxy) && (drained || m_socket.isReadable() == 0))
             awaitSocketBytes();
         // A read into the input buffer; a failed one ends the loop.
         const int64_t got = readTransport(m_input, kInputSize);

@@ -165,10 +165,16 @@ public:
     // when it has routed everything that reached the socket so far and
     // waits with nothing unread; 0 while it reads or routes, or bytes are
     // waiting. A new number is a wait after more came. kIntakeUntold while
-    // it does not read at all, and on the HTTP tunnel and TLS, which keep
-    // bytes of their own below the reader and so cannot tell.
+    // the intake is not watched (setIntakeWatched), while the thread does
+    // not read at all, and on the HTTP tunnel and TLS, which keep bytes of
+    // their own below the reader and so cannot tell.
     static constexpr uint64_t kIntakeUntold = UINT64_MAX;
     uint64_t intakeCaughtUp() const;
+    // Process-wide, for a host on a virtual clock that waits on the
+    // intake: the receive threads mark their waits for bytes (a poll
+    // before the read, which a host on real time does without). Until it
+    // is set, intakeCaughtUp answers kIntakeUntold.
+    static void setIntakeWatched(bool watched);
     // Routes what the reader cuts from the input buffer, or the given
     // message (a whole message from a transport that carries them).
     void dispatch(MediaMessageBuffer* given, NetStreamHooks* stream);

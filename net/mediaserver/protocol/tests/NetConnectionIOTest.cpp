@@ -422,6 +422,7 @@ private:
 TEST_F(ConnectionFixture, TheIntakeIsCaughtUpOnceAllTheServerSentIsRouted)
 {
     EXPECT_EQ(session.io().intakeCaughtUp(), NetConnectionIO::kIntakeUntold);
+    NetConnectionIO::setIntakeWatched(true);
     PeerProcess peer("send 8 1 af01\nsend 8 1 af02\nsleep 600\nsend 8 1 af03\nsleep 20000\n");
     GatedStream stream(session);
     session.addStream(&stream);
@@ -434,6 +435,7 @@ TEST_F(ConnectionFixture, TheIntakeIsCaughtUpOnceAllTheServerSentIsRouted)
         {
             stream.open();
             session.removeStream(&stream);
+            NetConnectionIO::setIntakeWatched(false);
         }
     } release { session, stream };
     connect(peer);
