@@ -18,6 +18,7 @@
 #include "net/access/SecurityContext.h"
 #include "net/access/url/FileReferenceManager.h"
 #include "net/access/url/TransfersInFlight.h"
+#include "net/mediaserver/protocol/NetConnectionIO.h"
 #include "platform/api/extensions/ExtensionState.h"
 #include "platform/api/files/AsyncTaskRunner.h"
 #include "platform/ios/CTFileManager.h"
@@ -120,6 +121,10 @@ constexpr std::chrono::milliseconds kTransferBudget { 5000 };
 // on a loaded machine; a decoder that never catches up is waited for once
 // and then only briefly.
 constexpr std::chrono::milliseconds kStreamDecodingBudget { 1000 };
+// And for what the streams' connections read from their servers: a loaded
+// machine's slow reads, while a server that sends nothing more is met by
+// a short quiet wait, not by this budget.
+constexpr std::chrono::milliseconds kStreamIntakeBudget { 1000 };
 
 // The whole repaint copies the stage's pixels, megabytes, several times a
 // frame. A vector's copy and std::copy move them as memmove does, which the
@@ -282,9 +287,12 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     m_headless = window == nullptr;
     // Headless, the stand-in cameras deliver their frames by the virtual
     // clock too.
+    // The connections' receive threads mark their waits for the server's
+    // bytes, which each frame waits on.
     if (m_headless) {
         useVirtualCameraClock();
         useVirtualMicrophoneClock();
+        NetConnectionIO::setIntakeWatched(true);
     }
     std::error_code failure;
     const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
@@ -514,8 +522,12 @@ void HostSession::runFrame()
     // Headless, the streams' sound due by now has been decoded, however
     // slowly the machine ran their feeder and decoder threads: the mix
     // below would play silence in its place.
-    if (m_headless)
+    // First what their connections took in: the media due by the frame's
+    // end, however slowly the machine ran the threads that read it.
+    if (m_headless) {
+        NetStreamComponents::settleIntake(*m_player, kStreamIntakeBudget, int32_t(std::ceil(interval)));
         NetStreamComponents::settleDecoding(*m_player, kStreamDecodingBudget);
+    }
     // What the device played up to now was mixed between the ticks.
     playAudio();
     std::lock_guard gate(audioEntryGate());

@@ -258,6 +258,8 @@ void NetStream::controlEvent(int eventType)
         // holds would go in its flush.
         std::lock_guard<std::mutex> hold(m_afterBeginLock);
         m_afterBegin.clear();
+        for (auto& newest : m_intakeNewestMs)
+            newest.store(-1);
         m_pendingStreamEvents.fetch_or(kPendingBegin);
     } else if (eventType == kStreamEnd || eventType == kStreamDry) {
         // Taken on the main thread after the begin before it, whose flush

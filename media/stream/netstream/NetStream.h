@@ -45,6 +45,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -659,6 +660,24 @@ public:
     // decoder that never decodes stalls no frame after the first) until
     // the stream is found settled again. False when it gave up.
     bool settleDecoding(std::chrono::steady_clock::time_point deadline);
+    // On a virtual clock, before a frame's sound is mixed, for a stream
+    // playing from a media server: waits until what the connection took
+    // in of each kind of the stream's media reaches aheadMs past the
+    // stream's time and a margin for the feeder beyond (or its buffer
+    // time, while it buffers, when that is more), or the connection has routed
+    // all the server sent and nothing more came for a while: a server
+    // that sends nothing more plays as the stall it is. Gives up at
+    // deadline (after a wait that ran out, later calls wait briefly until
+    // the intake is found settled again). False when it gave up.
+    bool settleIntake(std::chrono::steady_clock::time_point deadline, int32_t aheadMs);
+    // settleIntake's wait: holdsDue tells whether the media due is in,
+    // caughtUp the number of the connection's wait with everything routed
+    // (NetConnectionIO::intakeCaughtUp). quietWait holds the wait that was
+    // last found quiet for quiet: while it goes on nothing came, and the
+    // call returns at once.
+    static bool waitForIntake(std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds quiet,
+        const std::function<bool()>& holdsDue, const std::function<uint64_t()>& caughtUp,
+        uint64_t& quietWait);
     // One message (or none: only the pending samples) to the decoder;
     // true when the message was consumed.
     bool feedSample(const std::shared_ptr<MediaMessageBuffer>& message, bool final);
@@ -944,6 +963,13 @@ private:
     std::atomic<uint32_t> m_feederMoved { 0 };
     // The last settleDecoding ran out of its time. Main thread only.
     bool m_settleFruitless = false;
+    // The newest audio and video timestamps the connection handed over
+    // since the stream's last begin, or -1: settleIntake's view.
+    std::atomic<int64_t> m_intakeNewestMs[2] { -1, -1 };
+    // settleIntake's state: the connection's wait last found quiet, and
+    // whether the last call ran out of its time. Main thread only.
+    uint64_t m_intakeQuietWait = 0;
+    bool m_intakeFruitless = false;
     // A wait for decoded sound used its whole budget and got nothing (a
     // decoder that takes the sound but never decodes it): the reads after
     // it do not wait again until some sound came, or every mix of every

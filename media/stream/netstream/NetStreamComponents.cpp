@@ -59,6 +59,17 @@ void NetStreamComponents::settleDecoding(CorePlayer& player, std::chrono::millis
             stream->settleDecoding(deadline);
 }
 
+void NetStreamComponents::settleIntake(CorePlayer& player, std::chrono::milliseconds budget, int32_t aheadMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    // Held throughout, as above; the receive threads waited for never
+    // take it.
+    std::lock_guard<std::mutex> hold(listLock());
+    for (NetStream* stream : liveStreams())
+        if (stream->player() == &player)
+            stream->settleIntake(deadline, aheadMs);
+}
+
 bool NetStreamComponents::serviceAll(CorePlayer& player)
 {
     std::vector<NetStream*> streams;

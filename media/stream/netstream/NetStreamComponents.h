@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 class CorePlayer;
 class NetStream;
@@ -22,4 +23,8 @@ bool serviceAll(CorePlayer& player);
 // player has fed its decoder what it takes and the decoders decoded it
 // (NetStream::settleDecoding), within budget of wall time all told.
 void settleDecoding(CorePlayer& player, std::chrono::milliseconds budget);
+// Before that, on the same clock: what the connections took in of every
+// stream of player reaches aheadMs past its time, or the server has sent
+// nothing more (NetStream::settleIntake), within budget all told.
+void settleIntake(CorePlayer& player, std::chrono::milliseconds budget, int32_t aheadMs);
 } // namespace NetStreamComponents

@@ -13,7 +13,9 @@
 #include "net/mediaserver/protocol/NetConnectionIO.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -99,6 +101,12 @@ void NetStream::takeMediaMessage(std::shared_ptr<MediaMessageBuffer> message)
 {
     if (!message)
         return;
+    if (message->type() == 8 || message->type() == 9) {
+        std::atomic<int64_t>& kind = m_intakeNewestMs[message->type() == 8 ? 0 : 1];
+        const int64_t at = message->timestamp();
+        int64_t newest = kind.load();
+        while (at > newest && !kind.compare_exchange_weak(newest, at)) { }
+    }
     {
         // The stream's begin flushes its buffer once the main thread takes
         // it: media that came after the begin waits until then, rather
@@ -124,6 +132,65 @@ void NetStream::routeMediaMessage(std::shared_ptr<MediaMessageBuffer> message)
         directMessage(std::move(message));
     else if (type == 8)
         directAudioMessage(std::move(message));
+}
+
+bool NetStream::waitForIntake(std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds quiet,
+    const std::function<bool()>& holdsDue, const std::function<uint64_t()>& caughtUp, uint64_t& quietWait)
+{
+    using Clock = std::chrono::steady_clock;
+    uint64_t seen = 0;
+    Clock::time_point since;
+    for (;;) {
+        if (holdsDue())
+            return true;
+        const uint64_t wait = caughtUp();
+        const auto now = Clock::now();
+        // Nothing has come since the server was last found quiet.
+        if (wait != 0 && wait == quietWait)
+            return true;
+        if (wait == 0) {
+            seen = 0;
+        } else if (wait != seen) {
+            seen = wait;
+            since = now;
+        } else if (now - since >= quiet) {
+            quietWait = wait;
+            return true;
+        }
+        if (now >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool NetStream::settleIntake(std::chrono::steady_clock::time_point deadline, int32_t aheadMs)
+{
+    using Clock = std::chrono::steady_clock;
+    // A server that sends in bursts is still quiet between them for a
+    // moment; one that sent nothing for this long has nothing to send.
+    constexpr std::chrono::milliseconds kQuiet { 40 };
+    constexpr std::chrono::milliseconds kAfterFruitless { 30 };
+    NetConnectionIO* io = m_connection ? m_connection->connectionIO() : nullptr;
+    if (!io || m_direction != kPlaying || onNullConnection() || m_paused || m_playBuffer.reachedEnd()
+        || io->intakeCaughtUp() == NetConnectionIO::kIntakeUntold)
+        return true;
+    if (m_intakeFruitless)
+        deadline = std::min(deadline, Clock::now() + kAfterFruitless);
+    // The feeder, between the frames, counts the sound as ended when video
+    // waits and less than 100 ms of sound is left past the stream's time:
+    // what it finds must not hang on the reads' pace either.
+    constexpr int64_t kFeedMarginMs = 200;
+    const int64_t beyond = std::max<int64_t>(
+        kFeedMarginMs, m_playBuffer.isBuffering() ? int64_t(m_playBuffer.bufferTime()) : 0);
+    const int64_t due = int64_t(currentTimeMs()) + std::max(aheadMs, 0) + beyond;
+    auto holdsDue = [&] {
+        const int64_t audio = m_intakeNewestMs[0].load(), video = m_intakeNewestMs[1].load();
+        return (audio >= 0 || video >= 0) && (audio < 0 || audio >= due) && (video < 0 || video >= due);
+    };
+    const bool settled = waitForIntake(
+        deadline, kQuiet, holdsDue, [&] { return io->intakeCaughtUp(); }, m_intakeQuietWait);
+    m_intakeFruitless = !settled;
+    return settled;
 }
 
 // --- Buffer time -------------------------------------------------------------------------

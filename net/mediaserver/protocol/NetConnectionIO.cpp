@@ -9,11 +9,13 @@
 #include "net/mediaserver/protocol/NetStreamHooks.h"
 #include "platform/ios/services/SocketStreamPair.h"
 
+#include <poll.h>
 #include <sched.h>
 #include <strings.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +36,12 @@ uint32_t payloadBig(const MediaMessageBuffer& message, uint32_t offset, uint32_t
 // How long a final reap lets threads end on their own before it cancels
 // them: a thread cancelled while it holds a lock would keep it for ever.
 constexpr int kFinalReapGraceMs = 1000;
+
+std::atomic<bool>& intakeWatched()
+{
+    static std::atomic<bool> watched { false };
+    return watched;
+}
 
 } // namespace
 
@@ -566,14 +574,65 @@ void NetConnectionIO::forgetSession()
     m_session.store(nullptr);
 }
 
+void NetConnectionIO::awaitSocketBytes()
+{
+    const int descriptor = m_socket.handle();
+    if (descriptor < 0)
+        return;
+    const uint64_t wait = m_receiveWaits.load() + 1;
+    m_receiveWaits.store(wait);
+    // In slices: a close from another thread shuts the socket down, which
+    // ends the wait, but one that raced the descriptor's read is still
+    // seen within a slice.
+    pollfd entry { descriptor, POLLIN, 0 };
+    int ready;
+    do
+        ready = ::poll(&entry, 1, 200);
+    while ((ready == 0 || (ready < 0 && errno == EINTR)) && !isClosing() && m_socket.handle() == descriptor);
+    // The bytes stay in the socket until the read below: whoever saw this
+    // wait going on and the socket empty after it saw everything routed.
+    m_receiveWaits.store(wait + 1);
+}
+
+void NetConnectionIO::setIntakeWatched(bool watched)
+{
+    intakeWatched().store(watched);
+}
+
+uint64_t NetConnectionIO::intakeCaughtUp() const
+{
+    const int mode = m_transportMode;
+    if (!intakeWatched().load() || !m_receiving.load() || m_tlsInUse.load()
+        || (mode != kDirect && mode != kConnectProxy))
+        return kIntakeUntold;
+    const uint64_t wait = m_receiveWaits.load();
+    if (!(wait & 1))
+        return 0;
+    // The same wait on both sides of the look: it went on throughout, so
+    // nothing was read meanwhile and what the socket holds is unread.
+    const bool unread = m_socket.isReadable() != 0;
+    return !unread && m_receiveWaits.load() == wait ? wait : 0;
+}
+
 void NetConnectionIO::receiveLoop()
 {
     m_receiveThreadId.store(std::this_thread::get_id());
+    m_receiving.store(true);
+    // Where the intake is watched, the thread waits for bytes before a
+    // read that would wait, so that others can tell it has routed all
+    // that came. A read that filled the buffer leaves more behind it, as
+    // a rule: the next is made at once when the socket has bytes.
+    bool drained = true;
     for (;;) {
+        const int mode = m_transportMode;
+        if (intakeWatched().load(std::memory_order_relaxed) && !m_tlsInUse.load()
+            && (mode == kDirect || mode == kConnectProxy) && (drained || m_socket.isReadable() == 0))
+            awaitSocketBytes();
         // A read into the input buffer; a failed one ends the loop.
         const int64_t got = readTransport(m_input, kInputSize);
         if (got < 0)
             break;
+        drained = got < int64_t(kInputSize);
         m_available = uint32_t(got);
         // A suspended platform: the streams hear of it either side of
         // the wait.
@@ -607,6 +666,7 @@ void NetConnectionIO::receiveLoop()
             break;
     }
     // The loop ended: the connection closes and the reader goes.
+    m_receiving.store(false);
     setClosing(1);
     std::lock_guard<std::recursive_mutex> hold(m_readerLock);
     m_reader.reset();

@@ -161,6 +161,20 @@ public:
     void onNetworkChange(NetworkDetector* detector);
 
     void receiveLoop();
+    // Any thread: the number of the receive thread's wait for more bytes
+    // when it has routed everything that reached the socket so far and
+    // waits with nothing unread; 0 while it reads or routes, or bytes are
+    // waiting. A new number is a wait after more came. kIntakeUntold while
+    // the intake is not watched (setIntakeWatched), while the thread does
+    // not read at all, and on the HTTP tunnel and TLS, which keep bytes of
+    // their own below the reader and so cannot tell.
+    static constexpr uint64_t kIntakeUntold = UINT64_MAX;
+    uint64_t intakeCaughtUp() const;
+    // Process-wide, for a host on a virtual clock that waits on the
+    // intake: the receive threads mark their waits for bytes (a poll
+    // before the read, which a host on real time does without). Until it
+    // is set, intakeCaughtUp answers kIntakeUntold.
+    static void setIntakeWatched(bool watched);
     // Routes what the reader cuts from the input buffer, or the given
     // message (a whole message from a transport that carries them).
     void dispatch(MediaMessageBuffer* given, NetStreamHooks* stream);
@@ -224,6 +238,9 @@ private:
     static void connectBody(void* self);
     static void receiveBody(void* self);
     void route(MediaMessageBuffer* message, NetStreamHooks* given);
+    // The receive thread, on a direct socket: blocks until bytes are there
+    // to read, counted as one wait in m_receiveWaits.
+    void awaitSocketBytes();
     void userControl(const MediaMessageBuffer& message);
 
     std::recursive_mutex m_objectLock;
@@ -238,6 +255,10 @@ private:
     std::atomic<int> m_transportMode { kDirect };
     std::atomic<bool> m_tlsInUse { false };
     std::atomic<std::thread::id> m_receiveThreadId {};
+    // The receive thread's waits for bytes: odd while it waits (the
+    // wait's number), even from its end on.
+    std::atomic<uint64_t> m_receiveWaits { 0 };
+    std::atomic<bool> m_receiving { false };
     HttpTunnel m_tunnel;
     std::optional<ProxyRecord> m_discovered;
     std::function<void(const TransportAttempt&)> m_attemptObserver;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -687,6 +688,66 @@ TEST_F(NetStreamDecodeTest, SettlingWaitsForTheFeederAndTheDecoderWithinItsTime)
         stream->stopFeeder();
         EXPECT_TRUE(stream->settleDecoding(Clock::now() + std::chrono::hours(1)));
         stream.reset();
+    }
+}
+
+// The intake's wait: it ends as soon as the media due is in; with the
+// connection caught up it ends once the server has sent nothing more for
+// the quiet time, however long the budget, and at once while that same
+// quiet goes on; with bytes still coming and never the media due, it
+// gives up at its deadline.
+TEST(NetStreamIntakeWaitTest, TheWaitEndsWithTheMediaDueOrAQuietServerWithinItsTime)
+{
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    constexpr milliseconds kQuiet { 40 };
+    struct Case {
+        const char* name;
+        // The look at which the media due is in (-1: never), and the
+        // connection's answer at each look.
+        int dueAt;
+        std::function<uint64_t(int)> caughtUp;
+        uint64_t quietWait;
+        milliseconds budget;
+        bool settled;
+        uint64_t quietAfter;
+        bool waitedTheQuiet;
+    } cases[] = {
+        { "intake behind, then the media due comes", 30, [](int) { return uint64_t(0); }, 0,
+            milliseconds(3600000), true, 0, false },
+        { "caught up, the server sends nothing more", -1, [](int) { return uint64_t(7); }, 0,
+            milliseconds(3600000), true, 7, true },
+        { "caught up, after a read the server stalls", -1,
+            [](int look) { return look < 20 ? uint64_t(look % 2 ? 3 : 0) : uint64_t(5); }, 0,
+            milliseconds(3600000), true, 5, true },
+        { "the same quiet as the last call's", -1, [](int) { return uint64_t(7); }, 7, milliseconds(3600000),
+            true, 7, false },
+        { "bytes keep coming, never the media due", -1, [](int look) { return uint64_t(2 * look + 1); }, 0,
+            milliseconds(150), false, 0, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int looks = 0;
+        uint64_t quietWait = c.quietWait;
+        const auto start = Clock::now();
+        const bool settled = NetStream::waitForIntake(
+            start + c.budget, kQuiet, [&] { return c.dueAt >= 0 && looks >= c.dueAt; },
+            [&] { return c.caughtUp(looks++); }, quietWait);
+        const auto waited = Clock::now() - start;
+        EXPECT_EQ(settled, c.settled);
+        EXPECT_EQ(quietWait, c.quietAfter);
+        if (c.dueAt >= 0) {
+            EXPECT_EQ(looks, c.dueAt);
+        }
+        if (c.waitedTheQuiet) {
+            EXPECT_GE(waited, kQuiet);
+        }
+        if (!c.settled) {
+            EXPECT_GE(waited, c.budget);
+        }
+        if (c.quietWait != 0) {
+            EXPECT_EQ(looks, 1);
+        }
     }
 }
 

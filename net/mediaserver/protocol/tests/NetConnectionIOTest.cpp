@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -366,6 +367,105 @@ TEST_F(ConnectionFixture, AStreamWhoseFlowIsFullWaitsAndItsFlowsCloseWhenItLeave
     EXPECT_TRUE(waitFor([&] { return session.io().isIdle(); }));
     setPeerToPeerTransportFactory(before);
     g_standIn = nullptr;
+}
+
+// A stream whose audio intake holds the receive thread until the test
+// lets it go: the thread has read what came but not yet routed it.
+class GatedStream final : public NetStreamHooks {
+public:
+    explicit GatedStream(NetConnection& session)
+        : m_queue(&session, this)
+    {
+    }
+    uint32_t streamId() const override { return 1; }
+    MediaMessageQueue* mainQueue() override { return &m_queue; }
+    void takeAudio(MediaMessageBuffer* message) override
+    {
+        {
+            std::unique_lock<std::mutex> hold(m_lock);
+            ++m_entered;
+            m_changed.wait(hold, [&] { return m_open; });
+            ++m_taken;
+        }
+        NetStreamHooks::takeAudio(message);
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    int taken()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_taken;
+    }
+    int entered()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_entered;
+    }
+
+private:
+    MediaMessageQueue m_queue;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_open = false;
+    int m_taken = 0;
+    int m_entered = 0;
+};
+
+// The connection is caught up with the server only once everything the
+// server sent is routed: not while the receive thread holds bytes it read,
+// yes while a server that stalls sends nothing (the same wait, however
+// long), and with a new wait once more came and was routed.
+TEST_F(ConnectionFixture, TheIntakeIsCaughtUpOnceAllTheServerSentIsRouted)
+{
+    EXPECT_EQ(session.io().intakeCaughtUp(), NetConnectionIO::kIntakeUntold);
+    NetConnectionIO::setIntakeWatched(true);
+    PeerProcess peer("send 8 1 af01\nsend 8 1 af02\nsleep 600\nsend 8 1 af03\nsleep 20000\n");
+    GatedStream stream(session);
+    session.addStream(&stream);
+    // However the test ends, the receive thread is let go before the
+    // stream it waits in goes.
+    struct Release {
+        NetConnection& session;
+        GatedStream& stream;
+        ~Release()
+        {
+            stream.open();
+            session.removeStream(&stream);
+            NetConnectionIO::setIntakeWatched(false);
+        }
+    } release { session, stream };
+    connect(peer);
+    // Both messages came in one piece: the thread has read the second
+    // while it waits on the first, with nothing left in the socket.
+    ASSERT_TRUE(waitFor([&] { return stream.entered() == 1; }));
+    for (int look = 0; look < 50; ++look) {
+        ASSERT_EQ(session.io().intakeCaughtUp(), 0u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    stream.open();
+    uint64_t first = 0;
+    ASSERT_TRUE(waitFor([&] { return (first = session.io().intakeCaughtUp()) != 0; }));
+    EXPECT_GE(stream.taken(), 2);
+    EXPECT_NE(first, NetConnectionIO::kIntakeUntold);
+    // The third comes after the server's pause: caught up throughout the
+    // pause and again after it, each time with all that was sent routed.
+    uint64_t later = 0;
+    ASSERT_TRUE(waitFor([&] {
+        const uint64_t now = session.io().intakeCaughtUp();
+        if (now == 0)
+            return false;
+        EXPECT_TRUE(now == first || stream.taken() == 3) << now << " " << stream.taken();
+        later = now;
+        return now != first;
+    }));
+    EXPECT_EQ(stream.taken(), 3);
+    EXPECT_NE(later, NetConnectionIO::kIntakeUntold);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(session.io().intakeCaughtUp(), later);
 }
 
 TEST_F(ConnectionFixture, AReadFailureEndsTheLoopsAndAVersionMismatchCloses)
