@@ -471,7 +471,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     } while (0)
 #define TVM_BACKWARD_BRANCH()                                                                                \
     do {                                                                                                     \
-        if (core->interruptReason() != kNoInterrupt && interruptible()) [[unlikely]]                           \
+        if (core->interruptReason() != kNoInterrupt && interruptible()) [[unlikely]]                         \
             serveInterrupt(core, env);                                                                       \
         core->sampleCheck();                                                                                 \
     } while (0)
@@ -596,7 +596,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         withBase = -1;                                                                                       \
         globalScope = outerGlobal;                                                                           \
         /* Polled as the C++ entry polls, once the frame is whole. */                                        \
-        if (core->interruptReason() != kNoInterrupt && interruptible()) [[unlikely]]                           \
+        if (core->interruptReason() != kNoInterrupt && interruptible()) [[unlikely]]                         \
             serveInterrupt(core, env);                                                                       \
         TVM_NEXT();                                                                                          \
     } while (0)
@@ -1357,7 +1357,8 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     const uint8_t* const operand = pc;
                     pc = pastU30(pc);
                     // The scope stack goes through memory only to the search.
-                    if (const Atom cached = cachedScopeAnswer(ctx, at, ScopeStack { scopes, scopeDepth, withBase })) {
+                    if (const Atom cached
+                        = cachedScopeAnswer(ctx, at, ScopeStack { scopes, scopeDepth, withBase })) {
                         *++sp = cached;
                     } else {
                         const ScopeStack stack { scopes, scopeDepth, withBase };
@@ -1778,7 +1779,8 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     // by one: a fused opcode of the run copy as its first.
                     const uint8_t* const blockCode = s->blockCodeStart();
                     const uint8_t* const shown = blockCode + (insn - codeStart);
-                    showInterpreterState(method, blockCode, shown, regs, sp, scopeDepth, scopes, s->maxScopeDepth());
+                    showInterpreterState(
+                        method, blockCode, shown, regs, sp, scopeDepth, scopes, s->maxScopeDepth());
                     goto* kDispatch.plain.handlers[*shown];
                 }
                 default:
