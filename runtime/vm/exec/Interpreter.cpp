@@ -583,15 +583,15 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         inLoop = entered;                                                                                    \
         inLoopTop = low;                                                                                     \
         regs = reinterpret_cast<Atom*>(entered + 1);                                                         \
-        scopes = regs + s->localCount();                                                                     \
+        scopes = regs + localCount;                                                                          \
         for (int32_t i = 0; i <= int32_t(argc); ++i)                                                         \
             regs[i] = (argv)[i];                                                                             \
-        for (int32_t i = int32_t(argc) + 1; i < s->localCount(); ++i)                                        \
+        for (int32_t i = int32_t(argc) + 1; i < localCount; ++i)                                             \
             regs[i] = kUndefinedAtom;                                                                        \
-        for (int32_t i = 0; i < s->maxScopeDepth(); ++i)                                                     \
+        for (int32_t i = 0; i < maxScope; ++i)                                                               \
             scopes[i] = kNullObjectAtom;                                                                     \
         pc = codeStart;                                                                                      \
-        sp = scopes + s->maxScopeDepth() - 1;                                                                \
+        sp = scopes + maxScope - 1;                                                                          \
         scopeDepth = 0;                                                                                      \
         withBase = -1;                                                                                       \
         globalScope = outerGlobal;                                                                           \
@@ -678,7 +678,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     mf = inLoop->methodFrame.previous;
                     core->setCurrentMethodFrame(mf);
                     regs = inLoop->regs;
-                    scopes = regs + s->localCount();
+                    scopes = regs + localCount;
                     pc = inLoop->pc;
                     globalScope = inLoop->globalScope;
                     scopeDepth = inLoop->scopeDepth;
