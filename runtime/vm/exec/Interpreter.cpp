@@ -357,9 +357,9 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 #else
     Atom* regs = frame.placeRegisters(nativeBlock, frameSize);
 #endif
-    // The counts and the stack's base are read from the signature where a
-    // handler needs them, not kept: each value the loop keeps is one more
-    // store on every entry.
+    // The stack's base is made again from the signature where a handler
+    // needs it, not kept: each value the loop keeps is one more store on
+    // every entry. The counts stay, for the self calls entered in the loop.
     const int32_t localCount = s->localCount();
     const int32_t maxScope = s->maxScopeDepth();
     Atom* scopes = regs + localCount;
