@@ -60,6 +60,15 @@ inline uint32_t readU30(const uint8_t*& pc)
 {
     return decodeVar32Unchecked(pc);
 }
+// Past a u30 at p as readU30 reads it (at most five bytes): for an
+// operand only a cache miss needs, such as a name index, often two bytes.
+inline const uint8_t* pastU30(const uint8_t* p)
+{
+    int32_t bytes = 1;
+    while (bytes < 5 && (p[bytes - 1] & 0x80))
+        ++bytes;
+    return p + bytes;
+}
 inline int32_t readS24(const uint8_t* p)
 {
     // The low two bytes in one load where the host is little-endian.
@@ -131,11 +140,12 @@ static_assert([] {
 
 // The dispatch table of the loop: each byte's handler address, from the
 // handlers listed invalid first, then in the valid-opcode list's order.
+// Empty until made (zero, so no guard is tested on a call).
 struct DispatchTable {
     // fusedHandlers: each fused opcode's, in the order of its bytes;
     // belowHandlers: each of the read-below steps' likewise, stepHandlers
     // the step-and-test bytes', writeHandlers the read, add and write steps'.
-    DispatchTable(void* const* listed, void* const* fusedHandlers, void* const* belowHandlers,
+    void make(void* const* listed, void* const* fusedHandlers, void* const* belowHandlers,
         void* const* stepHandlers, void* const* writeHandlers)
     {
         for (int byte = 0; byte < kOpcodeCount; ++byte)
@@ -150,12 +160,12 @@ struct DispatchTable {
             handlers[fused::kReadModifyWriteBytes[i]] = writeHandlers[i];
     }
     // Every byte to one handler.
-    explicit DispatchTable(void* every)
+    void makeEvery(void* every)
     {
         for (void*& handler : handlers)
             handler = every;
     }
-    void* handlers[kOpcodeCount];
+    void* handlers[kOpcodeCount] {};
 };
 
 [[gnu::noinline]] void serveInterrupt(TvmCore* core, MethodEnv* env)
@@ -287,9 +297,38 @@ namespace {
 template <bool kTracing>
 Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* const s, TvmCore* const core)
 {
+    // Each byte's handler: the invalid opcode's, or the label of its case.
+#define TVM_HANDLER_ADDRESS(byte, name, operands, canThrow, stack) &&handler_##name,
+    static void* const kHandlers[] = { &&handler_invalid, TVM_VALID_OPCODES(TVM_HANDLER_ADDRESS) };
+#undef TVM_HANDLER_ADDRESS
+#define TVM_FUSED_ADDRESSES(kind)                                                                            \
+    &&fused_##kind##_0, &&fused_##kind##_1, &&fused_##kind##_2, &&fused_##kind##_3, &&fused_##kind##_4,
+    static void* const kFusedHandlers[] = { TVM_FUSED_KINDS(TVM_FUSED_ADDRESSES) };
+    static_assert(std::size(kFusedHandlers) == fused::kFusedBytes.size());
+    static void* const kBelowHandlers[] = { TVM_FUSED_ADDRESSES(below) };
+#undef TVM_FUSED_ADDRESSES
+    static_assert(std::size(kBelowHandlers) == fused::kBelowBytes.size());
+    static void* const kStepHandlers[] = { &&fused_increment_then_less_0, &&fused_increment_then_less_1 };
+    static_assert(std::size(kStepHandlers) == fused::kIncrementThenLessBytes.size());
+    static void* const kWriteHandlers[] = { &&fused_read_modify_write_0, &&fused_read_modify_write_1 };
+    static_assert(std::size(kWriteHandlers) == fused::kReadModifyWriteBytes.size());
+    // Tracing sends every opcode to the trace handler first. The tables
+    // hold addresses of this function's labels, which only its own code can
+    // name: a call without an environment makes them, once at start-up
+    // (gDispatchTablesMade), so that no call tests a guard of a static made
+    // on first use.
+    static constinit struct {
+        DispatchTable plain;
+        DispatchTable trace;
+    } kDispatch {};
+    if (!env) [[unlikely]] {
+        kDispatch.plain.make(kHandlers, kFusedHandlers, kBelowHandlers, kStepHandlers, kWriteHandlers);
+        kDispatch.trace.makeEvery(&&handler_trace);
+        return kUndefinedAtom;
+    }
+
     // 1. What the call runs in.
     MethodInfo* const method = env->method();
-    PoolObject* const pool = method->pool();
     constexpr bool tracing = kTracing;
     if constexpr (tracing) {
         traceInterpreterMethod(core, "interp ", method);
@@ -318,10 +357,13 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 #else
     Atom* regs = frame.placeRegisters(nativeBlock, frameSize);
 #endif
+    // The stack's base is made again from the signature where a handler
+    // needs it, not kept: each value the loop keeps is one more store on
+    // every entry. The counts stay, for the self calls entered in the loop.
     const int32_t localCount = s->localCount();
     const int32_t maxScope = s->maxScopeDepth();
     Atom* scopes = regs + localCount;
-    Atom* stackBase = scopes + maxScope;
+    Atom* const stackBase = scopes + maxScope;
 
     // 3. Arguments: the receiver and the declared ones given, defaults for
     // missing optional ones; extra arguments are not copied.
@@ -364,15 +406,20 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     // Entries poll interrupts as backward branches do, once the frame is
     // whole: recursion that catches its own stack overflows runs no loop,
     // yet must still time out.
-    const bool interruptible = !method->hasFlag(MethodInfo::kBuiltin);
-    if (core->interruptReason() != kNoInterrupt && interruptible) [[unlikely]]
+    // Read only once an interrupt is pending, so not kept either.
+    const auto interruptible = [method] { return !method->hasFlag(MethodInfo::kBuiltin); };
+    if (core->interruptReason() != kNoInterrupt && interruptible()) [[unlikely]]
         serveInterrupt(core, env);
     Atom result = kUndefinedAtom;
-    MethodFrame* mf = frame.methodFrame.frame();
-    Toplevel* const toplevel = env->toplevel();
     InlineCaches* const caches = s->inlineCaches();
-    CallContext ctx { env, mf, pool, toplevel,
+    CallContext ctx { env, frame.methodFrame.frame(), method->pool(), env->toplevel(),
         caches ? caches : inlineCachesOf(const_cast<ResolvedSignature*>(s)), env->poolEnv() };
+    // The method frame, the pool and the toplevel are the context's own
+    // fields, which the operations read: copies of them would be stored
+    // again on every entry.
+    MethodFrame*& mf = ctx.frame;
+    PoolObject* const& pool = ctx.pool;
+    Toplevel* const& toplevel = ctx.toplevel;
     // The running instruction's offset: its inline cache's site.
     const auto site = [&insn, codeStart] { return uint32_t(insn - codeStart); };
 
@@ -391,28 +438,6 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     char* inLoopLow = nullptr;
     char* inLoopTop = nullptr;
 
-    // Each byte's handler: the invalid opcode's, or the label of its case.
-#define TVM_HANDLER_ADDRESS(byte, name, operands, canThrow, stack) &&handler_##name,
-    static void* const kHandlers[] = { &&handler_invalid, TVM_VALID_OPCODES(TVM_HANDLER_ADDRESS) };
-#undef TVM_HANDLER_ADDRESS
-#define TVM_FUSED_ADDRESSES(kind)                                                                            \
-    &&fused_##kind##_0, &&fused_##kind##_1, &&fused_##kind##_2, &&fused_##kind##_3, &&fused_##kind##_4,
-    static void* const kFusedHandlers[] = { TVM_FUSED_KINDS(TVM_FUSED_ADDRESSES) };
-    static_assert(std::size(kFusedHandlers) == fused::kFusedBytes.size());
-    static void* const kBelowHandlers[] = { TVM_FUSED_ADDRESSES(below) };
-#undef TVM_FUSED_ADDRESSES
-    static_assert(std::size(kBelowHandlers) == fused::kBelowBytes.size());
-    static void* const kStepHandlers[] = { &&fused_increment_then_less_0, &&fused_increment_then_less_1 };
-    static_assert(std::size(kStepHandlers) == fused::kIncrementThenLessBytes.size());
-    static void* const kWriteHandlers[] = { &&fused_read_modify_write_0, &&fused_read_modify_write_1 };
-    static_assert(std::size(kWriteHandlers) == fused::kReadModifyWriteBytes.size());
-    // Tracing sends every opcode to the trace handler first. One static
-    // holds both tables, so a call tests one guard.
-    static const struct {
-        DispatchTable plain;
-        DispatchTable trace;
-    } kDispatch { DispatchTable(kHandlers, kFusedHandlers, kBelowHandlers, kStepHandlers, kWriteHandlers),
-        DispatchTable(&&handler_trace) };
     // The loop's one function holds more values than there are registers,
     // and the allocator kept spilling the instruction pointer or the stack
     // pointer to the frame (a store and a load every instruction) while it
@@ -446,7 +471,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     } while (0)
 #define TVM_BACKWARD_BRANCH()                                                                                \
     do {                                                                                                     \
-        if (core->interruptReason() != kNoInterrupt && interruptible) [[unlikely]]                           \
+        if (core->interruptReason() != kNoInterrupt && interruptible()) [[unlikely]]                         \
             serveInterrupt(core, env);                                                                       \
         core->sampleCheck();                                                                                 \
     } while (0)
@@ -555,12 +580,10 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         entered->methodFrame.dxnsWord = nullptr;                                                             \
         mf = &entered->methodFrame;                                                                          \
         core->setCurrentMethodFrame(mf);                                                                     \
-        ctx.frame = mf;                                                                                      \
         inLoop = entered;                                                                                    \
         inLoopTop = low;                                                                                     \
         regs = reinterpret_cast<Atom*>(entered + 1);                                                         \
         scopes = regs + localCount;                                                                          \
-        stackBase = scopes + maxScope;                                                                       \
         for (int32_t i = 0; i <= int32_t(argc); ++i)                                                         \
             regs[i] = (argv)[i];                                                                             \
         for (int32_t i = int32_t(argc) + 1; i < localCount; ++i)                                             \
@@ -568,12 +591,12 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         for (int32_t i = 0; i < maxScope; ++i)                                                               \
             scopes[i] = kNullObjectAtom;                                                                     \
         pc = codeStart;                                                                                      \
-        sp = stackBase - 1;                                                                                  \
+        sp = scopes + maxScope - 1;                                                                          \
         scopeDepth = 0;                                                                                      \
         withBase = -1;                                                                                       \
         globalScope = outerGlobal;                                                                           \
         /* Polled as the C++ entry polls, once the frame is whole. */                                        \
-        if (core->interruptReason() != kNoInterrupt && interruptible) [[unlikely]]                           \
+        if (core->interruptReason() != kNoInterrupt && interruptible()) [[unlikely]]                         \
             serveInterrupt(core, env);                                                                       \
         TVM_NEXT();                                                                                          \
     } while (0)
@@ -654,10 +677,8 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     inLoopTop = inLoop->top;
                     mf = inLoop->methodFrame.previous;
                     core->setCurrentMethodFrame(mf);
-                    ctx.frame = mf;
                     regs = inLoop->regs;
                     scopes = regs + localCount;
-                    stackBase = scopes + maxScope;
                     pc = inLoop->pc;
                     globalScope = inLoop->globalScope;
                     scopeDepth = inLoop->scopeDepth;
@@ -1363,12 +1384,17 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     // from the bytecode fills it, so a hit has no name parts
                     // on the stack.
                     const uint32_t at = site();
-                    const uint32_t index = TVM_U30(pc);
-                    const ScopeStack stack { scopes, scopeDepth, withBase };
-                    if (const Atom cached = cachedScopeAnswer(ctx, at, stack))
+                    const uint8_t* const operand = pc;
+                    pc = pastU30(pc);
+                    // The scope stack goes through memory only to the search.
+                    if (const Atom cached
+                        = cachedScopeAnswer(ctx, at, ScopeStack { scopes, scopeDepth, withBase })) {
                         *++sp = cached;
-                    else
-                        sp = findProperty(ctx, at, index, sp, stack, *insn == OP_findpropstrict);
+                    } else {
+                        const ScopeStack stack { scopes, scopeDepth, withBase };
+                        const uint8_t* cursor = operand;
+                        sp = findProperty(ctx, at, readU30(cursor), sp, stack, *insn == OP_findpropstrict);
+                    }
                     TVM_NEXT();
                 }
                 handler_getlex:
@@ -1409,7 +1435,8 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 handler_callpropvoid:
                 case OP_callpropvoid: {
                     const uint32_t at = site();
-                    const uint32_t index = TVM_U30(pc);
+                    const uint8_t* const operand = pc;
+                    pc = pastU30(pc);
                     const uint32_t argc = TVM_U30(pc);
                     Atom* const argv = sp - argc;
                     const ResolvedSignature* callee;
@@ -1428,7 +1455,8 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                             sp = argv - 1;
                         }
                     } else {
-                        sp = callByName(ctx, at, *insn, index, argc, sp);
+                        const uint8_t* cursor = operand;
+                        sp = callByName(ctx, at, *insn, readU30(cursor), argc, sp);
                     }
                     TVM_NEXT();
                 }
@@ -1781,7 +1809,8 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     // by one: a fused opcode of the run copy as its first.
                     const uint8_t* const blockCode = s->blockCodeStart();
                     const uint8_t* const shown = blockCode + (insn - codeStart);
-                    showInterpreterState(method, blockCode, shown, regs, sp, scopeDepth, scopes, maxScope);
+                    showInterpreterState(
+                        method, blockCode, shown, regs, sp, scopeDepth, scopes, s->maxScopeDepth());
                     goto* kDispatch.plain.handlers[*shown];
                 }
                 default:
@@ -1802,12 +1831,12 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 env, &frame.exceptionFrame, int32_t(insn - codeStart), handlers, &caught);
             // The debugger's entry is the core's top again (restored by the
             // search, as at arming); scopes and stack start afresh.
-            for (int32_t i = 0; i < maxScope; ++i)
+            for (int32_t i = 0; i < s->maxScopeDepth(); ++i)
                 scopes[i] = kNullObjectAtom;
             scopeDepth = 0;
             withBase = -1;
             globalScope = outerGlobal;
-            sp = stackBase;
+            sp = scopes + s->maxScopeDepth();
             *sp = caught;
             pc = codeStart + handlers->handler(uint32_t(chosen)).target;
         }
@@ -1833,6 +1862,9 @@ exit:
         frame.exceptionFrame.endTry();
     return result;
 }
+
+[[maybe_unused]] const bool gDispatchTablesMade = (runCall<false>(nullptr, 0, nullptr, nullptr, nullptr),
+    runCall<true>(nullptr, 0, nullptr, nullptr, nullptr), true);
 
 } // namespace
 

@@ -770,6 +770,17 @@ TEST_F(InterpreterNamesTest, AGlobalFunctionCalledByNameInALoopAnswersEachCount)
     }
 }
 
+// The same loop over a function whose name's index takes two bytes, as
+// every name past the first 128 of a pool does: the search and the call
+// on a cache hit step over the index without reading it.
+TEST_F(InterpreterNamesTest, CachedNameSitesStepOverATwoByteNameIndex)
+{
+    for (const int32_t n : { 0, 1, 2, 200 }) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(describe(call("wideGlobalCall", { i(n) })), "int " + std::to_string(n));
+    }
+}
+
 // Each function below has one site, whose inline cache sees the changes
 // made between its runs.
 TEST_F(InterpreterNamesTest, ACachedSiteFollowsTheReceiversClassAndMembers)

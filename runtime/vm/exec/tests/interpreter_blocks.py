@@ -490,6 +490,28 @@ def bench_bodies(lib):
     lib.function("concatLoop", ["int"], locals_=4, max_stack=2, build=concat_loop)
 
 
+def wide_name_bodies(lib):
+    # wideGlobalCall(n:int):int, globalCall's loop over wideSuccessor(k:int):int (k + 1), whose
+    # name's index takes two bytes, the second (3) an opcode that is no no-op: a site stepping
+    # over its name index on a cache hit steps over both bytes. Defined last, after names that
+    # only fill the pool, so that every other name keeps its index.
+    while len(lib.b.pool.multinames) < 400:
+        lib.q("filler%d" % len(lib.b.pool.multinames))
+    lib.function("wideSuccessor", ["int"], "int", max_stack=1,
+                 build=lambda a: a.op("getlocal1").op("increment_i").op("returnvalue"))
+
+    def wide_call(a):
+        a.op("getlocal0").op("pushscope")
+        a.op("pushbyte", 0).op("setlocal2").op("pushbyte", 0).op("setlocal3").op("jump", "cond")
+        a.label("loop").op("label").op("findpropstrict", "wideSuccessor").op("getlocal2")
+        a.op("callproperty", "wideSuccessor", 1)
+        a.op("convert_i").op("setlocal2").op("inclocal_i", 3)
+        a.label("cond").op("getlocal3").op("getlocal1").op("iflt", "loop")
+        a.op("getlocal2").op("returnvalue")
+
+    lib.function("wideGlobalCall", ["int"], "int", locals_=4, max_stack=3, max_scope=1, build=wide_call)
+
+
 @block
 def interpreter_library():
     lib = Library()
@@ -540,6 +562,7 @@ def interpreter_library():
     lib.define_class("Shifted", itraits=[tqb.Trait.slot(lib.q("tag"), lib.q("int")),
                                          tqb.Trait.slot(lib.q("x"), lib.q("int"))])
     lib.define_class("Fixed", itraits=[tqb.Trait.slot(lib.q("x"), lib.q("int"), const=True)])
+    wide_name_bodies(lib)
     return lib.finish()
 
 
