@@ -525,6 +525,22 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         sp[0] = (expression);                                                                                \
     } while (0)
 
+// A fused read's int sum, pc at its add: stored into one of the first four
+// registers when a store to one follows, else pushed; then the next step.
+#define TVM_FUSED_SUM_RESULT(sumValue)                                                                       \
+    do {                                                                                                     \
+        const int32_t fusedSum = (sumValue);                                                                 \
+        if (pc[1] >= OP_setlocal0 && pc[1] <= OP_setlocal3) {                                                \
+            regs[pc[1] - OP_setlocal0] = intToAtom(fusedSum);                                                \
+            pc += 2;                                                                                         \
+            TVM_NEXT();                                                                                      \
+        }                                                                                                    \
+        sp[1] = intToAtom(fusedSum);                                                                         \
+        ++sp;                                                                                                \
+        ++pc;                                                                                                \
+        TVM_NEXT();                                                                                          \
+    } while (0)
+
 // The second operand into second, p past it (at the third instruction).
 #define TVM_FUSED_SECOND()                                                                                   \
     const uint8_t* p = pc;                                                                                   \
@@ -1233,18 +1249,8 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     const uint32_t index = TVM_U30(pc);
                     if (const int32_t* slot = cachedIntSlot(ctx, at, second)) {
                         const int32_t x = *slot;
-                        if (*pc == OP_add_i && atomIsInt(fusedFirst)) {
-                            const int32_t value = int32Add(lowInt32(fusedFirst), x);
-                            if (pc[1] >= OP_setlocal0 && pc[1] <= OP_setlocal3) {
-                                regs[pc[1] - OP_setlocal0] = intToAtom(value);
-                                pc += 2;
-                                TVM_NEXT();
-                            }
-                            sp[1] = intToAtom(value);
-                            ++sp;
-                            ++pc;
-                            TVM_NEXT();
-                        }
+                        if (*pc == OP_add_i && atomIsInt(fusedFirst))
+                            TVM_FUSED_SUM_RESULT(int32Add(lowInt32(fusedFirst), x));
                         sp[1] = fusedFirst;
                         sp[2] = intToAtom(x);
                         sp += 2;
@@ -1258,18 +1264,8 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                         // An int add of the value below, then a store to one
                         // of the first four registers, run here too, as after
                         // a fused int step.
-                        if (*pc == OP_add_i && bothInt(fusedFirst, top)) {
-                            const int32_t value = int32Add(lowInt32(fusedFirst), lowInt32(top));
-                            if (pc[1] >= OP_setlocal0 && pc[1] <= OP_setlocal3) {
-                                regs[pc[1] - OP_setlocal0] = intToAtom(value);
-                                pc += 2;
-                                TVM_NEXT();
-                            }
-                            sp[1] = intToAtom(value);
-                            ++sp;
-                            ++pc;
-                            TVM_NEXT();
-                        }
+                        if (*pc == OP_add_i && bothInt(fusedFirst, top))
+                            TVM_FUSED_SUM_RESULT(int32Add(lowInt32(fusedFirst), lowInt32(top)));
                         sp[2] = top;
                         sp += 2;
                     } else {
@@ -1804,6 +1800,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     TVM_INCREMENT_THEN_LESS(1)
 #undef TVM_INCREMENT_THEN_LESS
 #undef TVM_FUSED_SECOND
+#undef TVM_FUSED_SUM_RESULT
                 handler_trace : {
                     // The trace shows and runs the block's instructions one
                     // by one: a fused opcode of the run copy as its first.
