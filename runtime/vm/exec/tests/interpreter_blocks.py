@@ -462,21 +462,7 @@ def bench_bodies(lib):
 
     lib.function("methodCall", ["Counter", "int"], "int", locals_=5, max_stack=3, build=method_call)
 
-    # globalCall(n:int):int: s = 0; for i in [0, n) s = successor(s); return s, the script's function
-    # successor(k:int):int (k + 1) found by name on the scope and called by name.
-    lib.function("successor", ["int"], "int", max_stack=1,
-                 build=lambda a: a.op("getlocal1").op("increment_i").op("returnvalue"))
-
-    def global_call(a):
-        a.op("getlocal0").op("pushscope")
-        a.op("pushbyte", 0).op("setlocal2").op("pushbyte", 0).op("setlocal3").op("jump", "cond")
-        a.label("loop").op("label").op("findpropstrict", "successor").op("getlocal2")
-        a.op("callproperty", "successor", 1)
-        a.op("convert_i").op("setlocal2").op("inclocal_i", 3)
-        a.label("cond").op("getlocal3").op("getlocal1").op("iflt", "loop")
-        a.op("getlocal2").op("returnvalue")
-
-    lib.function("globalCall", ["int"], "int", locals_=4, max_stack=3, max_scope=1, build=global_call)
+    global_call_bodies(lib, "globalCall", "successor")
 
     # concatLoop(n:int): s = ""; for i in [0, n) s = s + "ab"; return s, a string grown by
     # concatenation (the benchmark checks its length).
@@ -490,6 +476,24 @@ def bench_bodies(lib):
     lib.function("concatLoop", ["int"], locals_=4, max_stack=2, build=concat_loop)
 
 
+def global_call_bodies(lib, caller, callee):
+    # caller(n:int):int: s = 0; for i in [0, n) s = callee(s); return s, the script's function
+    # callee(k:int):int (k + 1) found by name on the scope and called by name.
+    lib.function(callee, ["int"], "int", max_stack=1,
+                 build=lambda a: a.op("getlocal1").op("increment_i").op("returnvalue"))
+
+    def global_call(a):
+        a.op("getlocal0").op("pushscope")
+        a.op("pushbyte", 0).op("setlocal2").op("pushbyte", 0).op("setlocal3").op("jump", "cond")
+        a.label("loop").op("label").op("findpropstrict", callee).op("getlocal2")
+        a.op("callproperty", callee, 1)
+        a.op("convert_i").op("setlocal2").op("inclocal_i", 3)
+        a.label("cond").op("getlocal3").op("getlocal1").op("iflt", "loop")
+        a.op("getlocal2").op("returnvalue")
+
+    lib.function(caller, ["int"], "int", locals_=4, max_stack=3, max_scope=1, build=global_call)
+
+
 def wide_name_bodies(lib):
     # wideGlobalCall(n:int):int, globalCall's loop over wideSuccessor(k:int):int (k + 1), whose
     # name's index takes two bytes, the second (3) an opcode that is no no-op: a site stepping
@@ -497,19 +501,7 @@ def wide_name_bodies(lib):
     # only fill the pool, so that every other name keeps its index.
     while len(lib.b.pool.multinames) < 400:
         lib.q("filler%d" % len(lib.b.pool.multinames))
-    lib.function("wideSuccessor", ["int"], "int", max_stack=1,
-                 build=lambda a: a.op("getlocal1").op("increment_i").op("returnvalue"))
-
-    def wide_call(a):
-        a.op("getlocal0").op("pushscope")
-        a.op("pushbyte", 0).op("setlocal2").op("pushbyte", 0).op("setlocal3").op("jump", "cond")
-        a.label("loop").op("label").op("findpropstrict", "wideSuccessor").op("getlocal2")
-        a.op("callproperty", "wideSuccessor", 1)
-        a.op("convert_i").op("setlocal2").op("inclocal_i", 3)
-        a.label("cond").op("getlocal3").op("getlocal1").op("iflt", "loop")
-        a.op("getlocal2").op("returnvalue")
-
-    lib.function("wideGlobalCall", ["int"], "int", locals_=4, max_stack=3, max_scope=1, build=wide_call)
+    global_call_bodies(lib, "wideGlobalCall", "wideSuccessor")
 
 
 @block
