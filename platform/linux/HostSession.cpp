@@ -129,7 +129,7 @@ constexpr std::chrono::milliseconds kStreamDecodingBudget { 1000 };
 constexpr std::chrono::milliseconds kStreamIntakeBudget { 1000 };
 // The servers' answers to the commands sent (connect, createStream, calls
 // with a responder): a round trip on a loaded machine, not a stream.
-constexpr std::chrono::milliseconds kCommandAnswerBudget { 500 };
+constexpr std::chrono::milliseconds kCommandAnswerBudget { 1000 };
 
 // The whole repaint copies the stage's pixels, megabytes, several times a
 // frame. A vector's copy and std::copy move them as memmove does, which the

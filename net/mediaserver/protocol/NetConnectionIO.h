@@ -186,7 +186,7 @@ public:
     // How long a server that owes an answer may send nothing before it
     // counts as one that does not answer: a round trip on a loaded
     // machine takes longer than the gaps between a server's bursts.
-    static constexpr std::chrono::milliseconds kAnswerQuiet { 250 };
+    static constexpr std::chrono::milliseconds kAnswerQuiet { 400 };
     // Whether message is a command answer ("_result" or "_error").
     static bool isAnswer(const MediaMessageBuffer& message);
     // The answers routed to the session's own queue so far (any thread).
