@@ -18,7 +18,9 @@
 #include "net/access/SecurityContext.h"
 #include "net/access/url/FileReferenceManager.h"
 #include "net/access/url/TransfersInFlight.h"
+#include "net/mediaserver/protocol/NetConnection.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
+#include "net/mediaserver/protocol/NetConnectionNatives.h"
 #include "platform/api/extensions/ExtensionState.h"
 #include "platform/api/files/AsyncTaskRunner.h"
 #include "platform/ios/CTFileManager.h"
@@ -125,6 +127,9 @@ constexpr std::chrono::milliseconds kStreamDecodingBudget { 1000 };
 // machine's slow reads, while a server that sends nothing more is met by
 // a short quiet wait, not by this budget.
 constexpr std::chrono::milliseconds kStreamIntakeBudget { 1000 };
+// The servers' answers to the commands sent (connect, createStream, calls
+// with a responder): a round trip on a loaded machine, not a stream.
+constexpr std::chrono::milliseconds kCommandAnswerBudget { 1000 };
 
 // The whole repaint copies the stage's pixels, megabytes, several times a
 // frame. A vector's copy and std::copy move them as memmove does, which the
@@ -525,6 +530,11 @@ void HostSession::runFrame()
     // First what their connections took in: the media due by the frame's
     // end, however slowly the machine ran the threads that read it.
     if (m_headless) {
+        // Before either, the answers owed to the commands sent: a slow one
+        // would move the frame a stream starts on.
+        const auto deadline = std::chrono::steady_clock::now() + kCommandAnswerBudget;
+        for (NetConnection* s = netconnectionnatives::firstSession(*m_player); s; s = s->nextSession())
+            s->settleAnswers(deadline);
         NetStreamComponents::settleIntake(*m_player, kStreamIntakeBudget, int32_t(std::ceil(interval)));
         NetStreamComponents::settleDecoding(*m_player, kStreamDecodingBudget);
     }

@@ -234,6 +234,8 @@ void NetStream::accountMessage(uint8_t type, uint32_t size, bool received)
 {
     if (!received)
         return;
+    if (type == 20 || type == 17)
+        m_commandsIn.fetch_add(1);
     std::lock_guard<std::recursive_mutex> hold(m_qosLock);
     if (type == kVideoType) {
         m_meters[kVideoMeter].addBytes(size, type);

@@ -580,6 +580,9 @@ public:
     void beginServerSeek();
     // The stream starts playing from a seek or an unpause while idle.
     void resetForPlaying();
+    // A command went to the server that it answers on this stream ("play"):
+    // settleIntake first waits for a command of the server's to come.
+    void expectServerAnswer();
     // A seek inside the play buffer to ms: the decoder seeks there and
     // the position waits for its frame.
     void seekDecoderTo(int32_t ms);
@@ -668,7 +671,10 @@ public:
     // all the server sent and nothing more came for a while: a server
     // that sends nothing more plays as the stall it is. Gives up at
     // deadline (after a wait that ran out, later calls wait briefly until
-    // the intake is found settled again). False when it gave up.
+    // the intake is found settled again). First, when the server owes the
+    // stream an answer (expectServerAnswer), for a command of the
+    // server's to come, or the server to be quiet for
+    // NetConnectionIO::kAnswerQuiet. False when it gave up.
     bool settleIntake(std::chrono::steady_clock::time_point deadline, int32_t aheadMs);
     // settleIntake's wait: holdsDue tells whether the media due is in,
     // caughtUp the number of the connection's wait with everything routed
@@ -970,6 +976,13 @@ private:
     // whether the last call ran out of its time. Main thread only.
     uint64_t m_intakeQuietWait = 0;
     bool m_intakeFruitless = false;
+    // The server's commands routed to the stream (receive thread), their
+    // count when an answer came to be owed, whether one is, and the wait
+    // for it last found quiet. The last three: main thread only.
+    std::atomic<uint64_t> m_commandsIn { 0 };
+    uint64_t m_answerFrom = 0;
+    bool m_answerOwed = false;
+    uint64_t m_answerQuietWait = 0;
     // A wait for decoded sound used its whole budget and got nothing (a
     // decoder that takes the sound but never decodes it): the reads after
     // it do not wait again until some sound came, or every mix of every

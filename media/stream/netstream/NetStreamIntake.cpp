@@ -137,30 +137,14 @@ void NetStream::routeMediaMessage(std::shared_ptr<MediaMessageBuffer> message)
 bool NetStream::waitForIntake(std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds quiet,
     const std::function<bool()>& holdsDue, const std::function<uint64_t()>& caughtUp, uint64_t& quietWait)
 {
-    using Clock = std::chrono::steady_clock;
-    uint64_t seen = 0;
-    Clock::time_point since;
-    for (;;) {
-        if (holdsDue())
-            return true;
-        const uint64_t wait = caughtUp();
-        const auto now = Clock::now();
-        // Nothing has come since the server was last found quiet.
-        if (wait != 0 && wait == quietWait)
-            return true;
-        if (wait == 0) {
-            seen = 0;
-        } else if (wait != seen) {
-            seen = wait;
-            since = now;
-        } else if (now - since >= quiet) {
-            quietWait = wait;
-            return true;
-        }
-        if (now >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    return NetConnectionIO::waitForPeer(deadline, quiet, holdsDue, caughtUp, quietWait);
+}
+
+void NetStream::expectServerAnswer()
+{
+    m_answerFrom = m_commandsIn.load();
+    m_answerOwed = true;
+    m_answerQuietWait = 0;
 }
 
 bool NetStream::settleIntake(std::chrono::steady_clock::time_point deadline, int32_t aheadMs)
@@ -174,6 +158,18 @@ bool NetStream::settleIntake(std::chrono::steady_clock::time_point deadline, int
     if (!io || m_direction != kPlaying || onNullConnection() || m_paused || m_playBuffer.reachedEnd()
         || io->intakeCaughtUp() == NetConnectionIO::kIntakeUntold)
         return true;
+    if (m_answerOwed) {
+        // Answered, quiet or out of time: from here the stream plays as the
+        // server makes it, as on real time.
+        m_answerOwed = false;
+        const bool settled = NetConnectionIO::waitForPeer(
+            deadline, NetConnectionIO::kAnswerQuiet, [&] { return m_commandsIn.load() != m_answerFrom; },
+            [&] { return io->intakeCaughtUp(); }, m_answerQuietWait);
+        if (!settled) {
+            m_intakeFruitless = true;
+            return false;
+        }
+    }
     if (m_intakeFruitless)
         deadline = std::min(deadline, Clock::now() + kAfterFruitless);
     // The feeder, between the frames, counts the sound as ended when video

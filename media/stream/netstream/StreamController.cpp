@@ -283,6 +283,8 @@ bool RtmpStreamController::play(LegacyNativeCall& call)
         std::lock_guard<std::recursive_mutex> hold(queues.queueLock);
         queues.resumeTime = -1;
     }
+    // The dispatcher sends the play; the server answers it.
+    stream->expectServerAnswer();
     return false;
 }
 

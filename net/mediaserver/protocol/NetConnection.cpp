@@ -123,6 +123,8 @@ void NetConnection::postOutbox(MediaMessageBuffer* message)
         m_outbox = message;
         m_outboxState = message ? Outbox::Command : Outbox::None;
     }
+    if (message)
+        m_answerQuietWait = 0;
     // Any queue gives the command, drained or not: each is asked again.
     if (message && m_io)
         m_io->writer().clearDrainedMarks();

@@ -29,6 +29,7 @@
 #include "net/mediaserver/protocol/NetEventQueue.h"
 #include "runtime/gc/GCRoot.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -156,6 +157,16 @@ public:
     void releasePendingCalls();
     size_t pendingCallCount() const { return m_pendingCalls.size(); }
     void advanceTransactionId() { ++m_nextTransaction; }
+    // The commands sent that the server answers ("_result" or "_error")
+    // and whose answers this side has not taken yet: the connect while
+    // its outbox is in use, and the calls pending.
+    size_t answersOwed();
+    // For a host on a virtual clock (the connection's intake watched):
+    // waits until every answer owed has reached the session's queue, or
+    // the server has sent nothing new for a short quiet time (one that
+    // never answers plays on as it would), or deadline. True at once when
+    // the intake cannot tell.
+    bool settleAnswers(std::chrono::steady_clock::time_point deadline);
 
     // The session's operations, which the script connection's form
     // overrides. callFunction: the target's function name with the
@@ -299,5 +310,10 @@ private:
     bool m_raisingStatus = false;
     NetConnection* m_nextSession = nullptr;
     std::vector<std::pair<uint32_t, ScriptAtom>> m_pendingCalls;
+    // Answers taken from the queue (against the transport's count of those
+    // routed to it), and the intake's wait last found quiet while answers
+    // were owed (forgotten when a new command is owed).
+    uint64_t m_answersTaken = 0;
+    uint64_t m_answerQuietWait = 0;
     std::vector<std::unique_ptr<RemotingBatch>> m_batches;
 };

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -594,6 +595,56 @@ void NetConnectionIO::awaitSocketBytes()
     m_receiveWaits.store(wait + 1);
 }
 
+bool NetConnectionIO::waitForPeer(std::chrono::steady_clock::time_point deadline,
+    std::chrono::milliseconds quiet, const std::function<bool()>& done,
+    const std::function<uint64_t()>& caughtUp, uint64_t& quietWait)
+{
+    using Clock = std::chrono::steady_clock;
+    uint64_t seen = 0;
+    Clock::time_point since;
+    for (;;) {
+        if (done())
+            return true;
+        const uint64_t wait = caughtUp();
+        const auto now = Clock::now();
+        // Nothing has come since the peer was last found quiet.
+        if (wait != 0 && wait == quietWait)
+            return true;
+        if (wait == 0) {
+            seen = 0;
+        } else if (wait != seen) {
+            seen = wait;
+            since = now;
+        } else if (now - since >= quiet) {
+            quietWait = wait;
+            return true;
+        }
+        if (now >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool NetConnectionIO::isAnswer(const MediaMessageBuffer& message)
+{
+    // A command starts with its name as a string value (type 17 after a
+    // leading format byte).
+    const uint8_t type = message.type();
+    if (type != 20 && type != 17)
+        return false;
+    const uint8_t* bytes = message.payload();
+    size_t length = message.dataSize();
+    if (type == 17 && length > 0 && bytes[0] == 0) {
+        ++bytes;
+        --length;
+    }
+    if (length < 3 || bytes[0] != 2)
+        return false;
+    const std::string_view name(reinterpret_cast<const char*>(bytes + 3),
+        std::min<size_t>(length - 3, size_t(bytes[1]) << 8 | bytes[2]));
+    return name == "_result" || name == "_error";
+}
+
 void NetConnectionIO::setIntakeWatched(bool watched)
 {
     intakeWatched().store(watched);
@@ -697,9 +748,11 @@ void NetConnectionIO::route(MediaMessageBuffer* message, NetStreamHooks* given)
     NetConnection* session = m_session.load();
     // 1. Message stream 0 is the session's own.
     if (message->streamId() == 0 && !given) {
-        if (session)
+        if (session) {
+            if (isAnswer(*message))
+                m_answersRouted.fetch_add(1);
             session->queue().appendIncoming(message);
-        else
+        } else
             delete message;
         return;
     }

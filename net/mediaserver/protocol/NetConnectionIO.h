@@ -30,6 +30,7 @@
 #include "platform/ios/ThreadEvent.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -175,6 +176,21 @@ public:
     // before the read, which a host on real time does without). Until it
     // is set, intakeCaughtUp answers kIntakeUntold.
     static void setIntakeWatched(bool watched);
+    // Waits until done holds, or the intake (caughtUp, as intakeCaughtUp)
+    // has been caught up on one wait for quiet (a peer that has nothing
+    // more to send), or deadline; false only at the deadline. quietWait
+    // holds the wait last found quiet: while it goes on nothing came, and
+    // the call returns at once.
+    static bool waitForPeer(std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds quiet,
+        const std::function<bool()>& done, const std::function<uint64_t()>& caughtUp, uint64_t& quietWait);
+    // How long a server that owes an answer may send nothing before it
+    // counts as one that does not answer: a round trip on a loaded
+    // machine takes longer than the gaps between a server's bursts.
+    static constexpr std::chrono::milliseconds kAnswerQuiet { 400 };
+    // Whether message is a command answer ("_result" or "_error").
+    static bool isAnswer(const MediaMessageBuffer& message);
+    // The answers routed to the session's own queue so far (any thread).
+    uint64_t answersRouted() const { return m_answersRouted.load(); }
     // Routes what the reader cuts from the input buffer, or the given
     // message (a whole message from a transport that carries them).
     void dispatch(MediaMessageBuffer* given, NetStreamHooks* stream);
@@ -258,6 +274,7 @@ private:
     // The receive thread's waits for bytes: odd while it waits (the
     // wait's number), even from its end on.
     std::atomic<uint64_t> m_receiveWaits { 0 };
+    std::atomic<uint64_t> m_answersRouted { 0 };
     std::atomic<bool> m_receiving { false };
     HttpTunnel m_tunnel;
     std::optional<ProxyRecord> m_discovered;

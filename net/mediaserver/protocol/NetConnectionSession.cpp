@@ -149,7 +149,27 @@ uint32_t NetConnection::addPendingCall(ScriptAtom responder)
     if (responder.isObject())
         responder.objectValue()->incrementRef();
     m_pendingCalls.emplace_back(id, responder);
+    m_answerQuietWait = 0;
     return id;
+}
+
+size_t NetConnection::answersOwed()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return (m_outboxState != Outbox::None ? 1 : 0) + m_pendingCalls.size();
+}
+
+bool NetConnection::settleAnswers(std::chrono::steady_clock::time_point deadline)
+{
+    NetConnectionIO* io = m_io;
+    if (!io || m_local || m_remoting || m_closed || io->intakeCaughtUp() == NetConnectionIO::kIntakeUntold)
+        return true;
+    const size_t owed = answersOwed();
+    if (owed == 0)
+        return true;
+    return NetConnectionIO::waitForPeer(
+        deadline, NetConnectionIO::kAnswerQuiet, [&] { return io->answersRouted() - m_answersTaken >= owed; },
+        [&] { return io->intakeCaughtUp(); }, m_answerQuietWait);
 }
 
 ScriptAtom NetConnection::pendingResponder(uint32_t id, bool take)
@@ -358,6 +378,8 @@ bool NetConnection::processCommands()
         if (!message)
             return true;
         std::unique_ptr<MediaMessageBuffer> held(message);
+        if (NetConnectionIO::isAnswer(*message))
+            ++m_answersTaken;
         // Commands for an object that is gone are dropped unread.
         if (!scriptObject())
             continue;

@@ -468,6 +468,61 @@ TEST_F(ConnectionFixture, TheIntakeIsCaughtUpOnceAllTheServerSentIsRouted)
     EXPECT_EQ(session.io().intakeCaughtUp(), later);
 }
 
+// A host on a virtual clock waits for the connect's answer to be routed
+// to the session's queue, however slowly the server gives it; a server
+// that never answers ends the wait once it has been quiet (or the
+// deadline passed), and a later look at the same quiet returns at once.
+TEST_F(ConnectionFixture, TheAnswersOwedAreWaitedForUntilRoutedOrTheServerIsQuiet)
+{
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        const char* script;
+        milliseconds budget;
+        bool settled;
+        uint64_t routed;
+        milliseconds atLeast;
+    };
+    const Case cases[] = {
+        { "answered late", "expect-command connect\nsleep 150\nanswer\nsleep 20000\n", milliseconds(5000),
+            true, 1, milliseconds(100) },
+        { "never answered", "expect-command connect\nsleep 20000\n", milliseconds(5000), true, 0,
+            NetConnectionIO::kAnswerQuiet },
+        { "never answered, short budget", "expect-command connect\nsleep 20000\n", milliseconds(100), false,
+            0, milliseconds(100) },
+    };
+    NetConnectionIO::setIntakeWatched(true);
+    struct Unwatch {
+        ~Unwatch() { NetConnectionIO::setIntakeWatched(false); }
+    } unwatch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetConnection connection { steadyMilliseconds, nullptr };
+        PeerProcess peer(c.script);
+        ASSERT_NE(peer.port(), 0);
+        connection.io().setPreparedConnectCommands(nullptr, commandMessage("connect", 1));
+        ASSERT_TRUE(connection.io().connect("127.0.0.1", peer.port()));
+        ASSERT_TRUE(peer.waitForLine("command connect"));
+        ASSERT_TRUE(
+            waitFor([&] { return connection.io().intakeCaughtUp() != NetConnectionIO::kIntakeUntold; }));
+        EXPECT_EQ(connection.answersOwed(), 1u);
+        const auto start = Clock::now();
+        EXPECT_EQ(connection.settleAnswers(start + c.budget), c.settled);
+        const auto spent = Clock::now() - start;
+        EXPECT_EQ(connection.io().answersRouted(), c.routed);
+        EXPECT_GE(spent, c.atLeast);
+        EXPECT_LT(spent, c.budget + milliseconds(1000));
+        if (c.settled) {
+            // Nothing new since: at once.
+            const auto again = Clock::now();
+            EXPECT_TRUE(connection.settleAnswers(again + c.budget));
+            EXPECT_LT(Clock::now() - again, milliseconds(50));
+        }
+        connection.io().close(1);
+    }
+}
+
 TEST_F(ConnectionFixture, AReadFailureEndsTheLoopsAndAVersionMismatchCloses)
 {
     struct Case {
