@@ -695,14 +695,12 @@ private:
     unsigned m_releaseLookAheadSlot = 0;
     GCLargeObjectHeader* m_largeToRelease = nullptr;
     bool m_decommitPending = false;
-    // A collection the allocation budget started is running: its decommit
-    // pass tells the heap that the cycles repeat, where one asked for (to
-    // free memory, or by the program) gives back by the heap's own rule.
-    bool m_budgetCycle = false;
-    // Inside collectionWork: the pause the allocation budget brings is the
-    // program's own throughput, where cores sharing mark bytes cost more than
-    // they give; only a collection asked for (the program's, between cycles)
-    // shares its marking by itself.
+    // Inside collectionWork: the collection running is one the allocation
+    // budget brought. Its decommit pass tells the heap that the cycles
+    // repeat, where one asked for (to free memory, or by the program) gives
+    // back by the heap's own rule; and it marks on this thread alone, since
+    // in the program's own throughput cores sharing mark bytes cost more than
+    // they give: only a collection asked for shares its marking by itself.
     bool m_inCollectionWork = false;
     // Pages queued by the current sweep, for its log line.
     size_t m_pagesQueuedForRelease = 0;

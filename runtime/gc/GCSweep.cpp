@@ -68,7 +68,7 @@ void GC::collectionWork()
     if (m_collectionDisabled)
         return;
     TelemetrySpan span(m_telemetry, ".gc.CollectionWork");
-    // What the allocation drives marks on this thread alone (markersForPause).
+    // What the allocation brings: see m_inCollectionWork.
     struct AllocationWork {
         bool& flag;
         bool outer;
@@ -80,9 +80,7 @@ void GC::collectionWork()
         ~AllocationWork() { flag = outer; }
     } allocationWork(m_inCollectionWork);
     if (!m_incremental) {
-        m_budgetCycle = true;
         collect(true, true);
-        m_budgetCycle = false;
         return;
     }
     if (m_sweeping || m_markWorkDepth != 0 || zeroCountTableIsReaping())
@@ -324,7 +322,7 @@ void GC::finishSweep(SweptMemory sweptMemory)
     if (m_heap->settings().eagerSweeping)
         sweep();
     if (sweptMemory == SweptMemory::ReleaseNow) {
-        m_heap->decommit(SIZE_MAX, std::exchange(m_budgetCycle, false));
+        m_heap->decommit(SIZE_MAX, m_inCollectionWork);
         m_decommitPending = false;
     } else {
         m_decommitPending = true;
