@@ -216,13 +216,7 @@ void GCMarkerPool::helperMain(int index)
         hold.unlock();
         gc->drainShared(*this);
         hold.lock();
-        const GCPolicy::Counters& c = self.counts;
-        m_counts.pointerFreeObjects += c.pointerFreeObjects;
-        m_counts.exactObjects += c.exactObjects;
-        m_counts.conservativeRanges += c.conservativeRanges;
-        m_counts.pointerFreeBytes += c.pointerFreeBytes;
-        m_counts.exactBytes += c.exactBytes;
-        m_counts.conservativeBytes += c.conservativeBytes;
+        m_counts += self.counts;
         m_overflow |= self.overflow;
         if (--m_joined == 0)
             m_helpersOut.notify_all();

@@ -248,12 +248,7 @@ void GCPolicy::phase(int phaseNumber)
     const uint64_t now = tvmplus::monotonicTicks();
     switch (phaseNumber) {
     case kMarkStart:
-        m_cumulative.pointerFreeObjects += m_current.pointerFreeObjects;
-        m_cumulative.exactObjects += m_current.exactObjects;
-        m_cumulative.conservativeRanges += m_current.conservativeRanges;
-        m_cumulative.pointerFreeBytes += m_current.pointerFreeBytes;
-        m_cumulative.exactBytes += m_current.exactBytes;
-        m_cumulative.conservativeBytes += m_current.conservativeBytes;
+        m_cumulative += m_current;
         m_current = {};
         for (uint64_t& max : m_cycleMaxTicks)
             max = 0;

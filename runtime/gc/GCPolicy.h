@@ -148,16 +148,19 @@ public:
     struct Counters {
         uint64_t pointerFreeObjects = 0, exactObjects = 0, conservativeRanges = 0;
         uint64_t pointerFreeBytes = 0, exactBytes = 0, conservativeBytes = 0;
+
+        Counters& operator+=(const Counters& other)
+        {
+            pointerFreeObjects += other.pointerFreeObjects;
+            exactObjects += other.exactObjects;
+            conservativeRanges += other.conservativeRanges;
+            pointerFreeBytes += other.pointerFreeBytes;
+            exactBytes += other.exactBytes;
+            conservativeBytes += other.conservativeBytes;
+            return *this;
+        }
     };
-    void addCounts(const Counters& counts)
-    {
-        m_current.pointerFreeObjects += counts.pointerFreeObjects;
-        m_current.exactObjects += counts.exactObjects;
-        m_current.conservativeRanges += counts.conservativeRanges;
-        m_current.pointerFreeBytes += counts.pointerFreeBytes;
-        m_current.exactBytes += counts.exactBytes;
-        m_current.conservativeBytes += counts.conservativeBytes;
-    }
+    void addCounts(const Counters& counts) { m_current += counts; }
     // Cumulative plus current, all three kinds.
     uint64_t objectsMarked() const;
     uint64_t bytesMarked() const;
