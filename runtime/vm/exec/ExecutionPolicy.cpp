@@ -467,8 +467,6 @@ Atom callAtomsWithReceiver(MethodEnv* env, Atom receiver, int32_t argc, const At
     argv[0] = receiver;
     for (int32_t i = 1; i <= argc; ++i)
         argv[i] = args[i];
-    if (entry == entryWord(&interpretAtoms))
-        return interpretAtoms(env, argc, argv);
     return reinterpret_cast<AtomEntry>(entry)(env, argc, argv);
 }
 
