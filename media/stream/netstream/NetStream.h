@@ -45,7 +45,6 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -676,14 +675,6 @@ public:
     // server's to come, or the server to be quiet for
     // NetConnectionIO::kAnswerQuiet. False when it gave up.
     bool settleIntake(std::chrono::steady_clock::time_point deadline, int32_t aheadMs);
-    // settleIntake's wait: holdsDue tells whether the media due is in,
-    // caughtUp the number of the connection's wait with everything routed
-    // (NetConnectionIO::intakeCaughtUp). quietWait holds the wait that was
-    // last found quiet for quiet: while it goes on nothing came, and the
-    // call returns at once.
-    static bool waitForIntake(std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds quiet,
-        const std::function<bool()>& holdsDue, const std::function<uint64_t()>& caughtUp,
-        uint64_t& quietWait);
     // One message (or none: only the pending samples) to the decoder;
     // true when the message was consumed.
     bool feedSample(const std::shared_ptr<MediaMessageBuffer>& message, bool final);

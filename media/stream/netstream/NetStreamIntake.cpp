@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace {
 
@@ -134,12 +133,6 @@ void NetStream::routeMediaMessage(std::shared_ptr<MediaMessageBuffer> message)
         directAudioMessage(std::move(message));
 }
 
-bool NetStream::waitForIntake(std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds quiet,
-    const std::function<bool()>& holdsDue, const std::function<uint64_t()>& caughtUp, uint64_t& quietWait)
-{
-    return NetConnectionIO::waitForPeer(deadline, quiet, holdsDue, caughtUp, quietWait);
-}
-
 void NetStream::expectServerAnswer()
 {
     m_answerFrom = m_commandsIn.load();
@@ -183,7 +176,7 @@ bool NetStream::settleIntake(std::chrono::steady_clock::time_point deadline, int
         const int64_t audio = m_intakeNewestMs[0].load(), video = m_intakeNewestMs[1].load();
         return (audio >= 0 || video >= 0) && (audio < 0 || audio >= due) && (video < 0 || video >= due);
     };
-    const bool settled = waitForIntake(
+    const bool settled = NetConnectionIO::waitForPeer(
         deadline, kQuiet, holdsDue, [&] { return io->intakeCaughtUp(); }, m_intakeQuietWait);
     m_intakeFruitless = !settled;
     return settled;

@@ -6,6 +6,7 @@
 #include "media/stream/netstream/NetStream.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/NetConnection.h"
+#include "net/mediaserver/protocol/NetConnectionIO.h"
 
 #include <gtest/gtest.h>
 
@@ -730,7 +731,7 @@ TEST(NetStreamIntakeWaitTest, TheWaitEndsWithTheMediaDueOrAQuietServerWithinItsT
         int looks = 0;
         uint64_t quietWait = c.quietWait;
         const auto start = Clock::now();
-        const bool settled = NetStream::waitForIntake(
+        const bool settled = NetConnectionIO::waitForPeer(
             start + c.budget, kQuiet, [&] { return c.dueAt >= 0 && looks >= c.dueAt; },
             [&] { return c.caughtUp(looks++); }, quietWait);
         const auto waited = Clock::now() - start;
