@@ -234,7 +234,7 @@ void NetStream::accountMessage(uint8_t type, uint32_t size, bool received)
 {
     if (!received)
         return;
-    if (type == 20 || type == 17)
+    if (type == kCommandType || type == kCommandTypeSwitched)
         m_commandsIn.fetch_add(1);
     std::lock_guard<std::recursive_mutex> hold(m_qosLock);
     if (type == kVideoType) {
