@@ -291,9 +291,8 @@ bool HostSession::open(const std::string& path, HostWindow* window)
         EAGLContext::setHostDisplay(window->x11Display());
     m_headless = window == nullptr;
     // Headless, the stand-in cameras deliver their frames by the virtual
-    // clock too.
-    // The connections' receive threads mark their waits for the server's
-    // bytes, which each frame waits on.
+    // clock too, and the connections' receive threads mark their waits for
+    // the server's bytes, which each frame waits on.
     if (m_headless) {
         useVirtualCameraClock();
         useVirtualMicrophoneClock();
@@ -524,14 +523,13 @@ void HostSession::runFrame()
     m_clockTime = target;
     // The shell's one-shot timers (rotation notices, a fatal alert's exit).
     CTUtilities::runDueTimers();
-    // Headless, the streams' sound due by now has been decoded, however
-    // slowly the machine ran their feeder and decoder threads: the mix
-    // below would play silence in its place.
-    // First what their connections took in: the media due by the frame's
-    // end, however slowly the machine ran the threads that read it.
+    // Headless, the streams' threads are waited for however slowly the
+    // machine ran them, in their order: the servers' answers owed to the
+    // commands sent (a slow one would move the frame a stream starts on),
+    // the media their connections took in by the frame's end, and the sound
+    // due by now decoded by their feeders and decoders (the mix below would
+    // play silence in its place).
     if (m_headless) {
-        // Before either, the answers owed to the commands sent: a slow one
-        // would move the frame a stream starts on.
         const auto deadline = std::chrono::steady_clock::now() + kCommandAnswerBudget;
         for (NetConnection* s = netconnectionnatives::firstSession(*m_player); s; s = s->nextSession())
             s->settleAnswers(deadline);
