@@ -28,6 +28,11 @@ public:
     static constexpr size_t kHeaderSize = 11;
     static constexpr size_t kPadSize = 4;
 
+    // The command messages' types: names and values in the plain encoding,
+    // and the switched form, which starts with a format byte.
+    static constexpr uint8_t kCommandType = 20;
+    static constexpr uint8_t kCommandTypeSwitched = 17;
+
     // The classes of mediaClass().
     enum MediaClass : int { kAudio = 0, kVideo = 1, kData = 2, kAggregate = 3 };
 

@@ -37,6 +37,8 @@ uint32_t payloadBig(const MediaMessageBuffer& message, uint32_t offset, uint32_t
 // How long a final reap lets threads end on their own before it cancels
 // them: a thread cancelled while it holds a lock would keep it for ever.
 constexpr int kFinalReapGraceMs = 1000;
+// The string value's marker, which a command's name has.
+constexpr uint8_t kNameStringMarker = 2;
 
 std::atomic<bool>& intakeWatched()
 {
@@ -627,18 +629,18 @@ bool NetConnectionIO::waitForPeer(std::chrono::steady_clock::time_point deadline
 
 bool NetConnectionIO::isAnswer(const MediaMessageBuffer& message)
 {
-    // A command starts with its name as a string value (type 17 after a
-    // leading format byte).
+    // A command starts with its name as a string value (in the switched
+    // form after a leading format byte).
     const uint8_t type = message.type();
-    if (type != 20 && type != 17)
+    if (type != MediaMessageBuffer::kCommandType && type != MediaMessageBuffer::kCommandTypeSwitched)
         return false;
     const uint8_t* bytes = message.payload();
     size_t length = message.dataSize();
-    if (type == 17 && length > 0 && bytes[0] == 0) {
+    if (type == MediaMessageBuffer::kCommandTypeSwitched && length > 0 && bytes[0] == 0) {
         ++bytes;
         --length;
     }
-    if (length < 3 || bytes[0] != 2)
+    if (length < 3 || bytes[0] != kNameStringMarker)
         return false;
     const std::string_view name(reinterpret_cast<const char*>(bytes + 3),
         std::min<size_t>(length - 3, size_t(bytes[1]) << 8 | bytes[2]));
