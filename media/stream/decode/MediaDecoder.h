@@ -265,8 +265,8 @@ public:
     virtual bool getCodecName(std::string& text);
     // True when the decoder's threads decoded all they were given, as far
     // as their output has room: a run on a virtual clock waits for it
-    // before it mixes a frame's sound. A decoder that decodes in push and
-    // readAudio has nothing in flight.
+    // before it mixes a frame's sound and takes its picture. A decoder
+    // that decodes in push and readAudio has nothing in flight.
     virtual bool caughtUp() { return true; }
 
     int32_t refCount() const { return m_refs.load(std::memory_order_relaxed); }

@@ -175,12 +175,16 @@ void ThreadedDecoder::videoEntry(void* self)
 
 void ThreadedDecoder::startThreads(bool audio, bool video)
 {
+    // A thread started has its first pass to make before it has seen its
+    // work.
     if (audio && !m_audioThread.isRunning()) {
         m_audioRunning = true;
+        m_audioWork.fetch_add(1, std::memory_order_release);
         m_audioThread.start(audioEntry, this, "StreamAudioDecode");
     }
     if (video && !m_videoThread.isRunning()) {
         m_videoRunning = true;
+        m_videoWork.fetch_add(1, std::memory_order_release);
         m_videoThread.start(videoEntry, this, "StreamVideoDecode");
     }
 }
@@ -330,6 +334,7 @@ bool ThreadedDecoder::push(MediaSample* sample, bool)
         if (limit && m_videoSamples.span() >= limit && sample->time > m_displayTime)
             return false;
         m_videoSamples.push(sample);
+        m_videoWork.fetch_add(1, std::memory_order_release);
         if (m_videoSamples.span() < 1)
             m_videoWake.signal();
         return true;
@@ -355,6 +360,9 @@ void ThreadedDecoder::endOfData()
     std::lock_guard<std::recursive_mutex> decoder(m_decoderLock);
     m_endOfData = true;
     m_audioEndSent = m_videoEndSent = false;
+    // Each loop passes the end on to its decoder once it sees it.
+    m_audioWork.fetch_add(1, std::memory_order_release);
+    m_videoWork.fetch_add(1, std::memory_order_release);
 }
 
 void ThreadedDecoder::setQueueLimit(int32_t ms)
@@ -435,14 +443,23 @@ bool ThreadedDecoder::getFrame(int32_t ms, DecodedFrame& frame, bool force)
 {
     if (ms != kAnyFrameTime)
         m_displayTime = ms;
-    if (m_videoRecord.decodingMode == kModeSoftware && !(m_audioRecord.outputFlags & 1))
-        return m_framePool && m_framePool->take(ms, frame, force);
+    // A picture taken leaves room for the next: the video loop is woken
+    // for it (the stream gives nothing back for its first picture, and
+    // the loop's rest would run its whole poll).
+    if (m_videoRecord.decodingMode == kModeSoftware && !(m_audioRecord.outputFlags & 1)) {
+        if (!m_framePool || !m_framePool->take(ms, frame, force))
+            return false;
+        m_videoWork.fetch_add(1, std::memory_order_release);
+        m_videoWake.signal();
+        return true;
+    }
     std::lock_guard<std::recursive_mutex> decoder(m_decoderLock);
     if (!m_videoDecoder || !m_videoDecoder->getFrame(ms, frame, force))
         return false;
     frame.owner = m_videoDecoder;
     m_videoDecoder->addRef();
     m_awaitingFrame = false;
+    m_videoWork.fetch_add(1, std::memory_order_release);
     return true;
 }
 
@@ -455,6 +472,7 @@ void ThreadedDecoder::releaseFrame(DecodedFrame& frame)
             owner->release();
         }
         frame.owner = nullptr;
+        m_videoWork.fetch_add(1, std::memory_order_release);
         m_videoWake.signal();
     }
 }
@@ -477,12 +495,26 @@ bool ThreadedDecoder::readAudio(AudioReadRequest& request)
 
 bool ThreadedDecoder::caughtUp()
 {
-    if (!m_audioRunning || !m_audioThread.isRunning())
-        return true;
-    if (m_audioWorkSeen.load(std::memory_order_acquire) == m_audioWork.load(std::memory_order_acquire))
-        return true;
-    m_audioWake.signal();
-    return false;
+    // A loop that has not seen all its work is woken for it (its rest
+    // would otherwise run out its poll first).
+    bool caught = true;
+    if (m_audioRunning && m_audioThread.isRunning()
+        && m_audioWorkSeen.load(std::memory_order_acquire) != m_audioWork.load(std::memory_order_acquire)) {
+        m_audioWake.signal();
+        caught = false;
+    }
+    if (!m_videoRunning || !m_videoThread.isRunning())
+        return caught;
+    if (m_videoWorkSeen.load(std::memory_order_acquire) != m_videoWork.load(std::memory_order_acquire)) {
+        m_videoWake.signal();
+        return false;
+    }
+    // A video decoder with a thread of its own answers for what it holds;
+    // while the loop holds the decoder it is busy with it.
+    std::unique_lock<std::recursive_mutex> decoder(m_decoderLock, std::try_to_lock);
+    if (!decoder.owns_lock())
+        return false;
+    return caught && (!m_videoDecoder || m_videoDecoder->caughtUp());
 }
 
 void ThreadedDecoder::getVideoSize(int32_t& width, int32_t& height)
@@ -631,6 +663,7 @@ void ThreadedDecoder::videoError(int32_t kind, int32_t code)
 void ThreadedDecoder::videoLoop()
 {
     while (m_videoRunning && m_videoDecoder) {
+        const uint32_t work = m_videoWork.load(std::memory_order_acquire);
         while (m_videoRunning && m_videoDecoder && m_framePool->hasFreeRecord()) {
             if (m_videoRecord.decodingMode == kModeSoftware && !(m_audioRecord.outputFlags & 1)) {
                 std::lock_guard<std::recursive_mutex> decoder(m_decoderLock);
@@ -698,6 +731,7 @@ void ThreadedDecoder::videoLoop()
                 m_videoDecoder->endOfData();
             m_videoEndSent = true;
         }
+        m_videoWorkSeen.store(work, std::memory_order_release);
         m_videoWake.wait(m_videoInHand && m_framePool->hasFreeRecord() ? 5 : 1000);
     }
     if (m_videoInHand) {

@@ -99,8 +99,10 @@ public:
     bool readAudio(AudioReadRequest& request) override;
     void getVideoSize(int32_t& width, int32_t& height) override;
     bool getCodecName(std::string& text) override;
-    // The audio thread's work: what is mixed ahead of time. Pictures are
-    // taken by their display time.
+    // Both threads have looked at all the work they were given (samples,
+    // room freed, the end of data) and the video decoder has none in
+    // flight: a headless frame's picture and sound then do not depend on
+    // how fast the machine decoded them.
     bool caughtUp() override;
 
     DecoderClient* client() const { return m_videoRecord.client; }
@@ -148,11 +150,15 @@ private:
     bool m_restarted = false;
     std::atomic<bool> m_audioRunning { true };
     // Work the audio loop has to look at: a sample pushed, sound read out
-    // (room freed). The loop stores the count it saw as it began its last
+    // (room freed), the end of data, a start. The loop stores the count it saw as it began its last
     // pass before resting: equal counts mean it has seen all there is.
     std::atomic<uint32_t> m_audioWork { 0 };
     std::atomic<uint32_t> m_audioWorkSeen { 0 };
     std::atomic<bool> m_videoRunning { true };
+    // The same for the video loop: a sample pushed, a picture taken or
+    // given back (room for the next), the end of data, a start.
+    std::atomic<uint32_t> m_videoWork { 0 };
+    std::atomic<uint32_t> m_videoWorkSeen { 0 };
     void* m_factoryContext;
     PlatformDecoderFactory* m_platform;
     DecodeInputQueue m_audioSamples;

@@ -193,9 +193,11 @@ void HostMediaDecoder::run()
     while (m_running) {
         if (m_input.empty()) {
             if (m_endOfData && !m_drainedReported) {
+                m_decoding = true;
                 hold.unlock();
                 flushDecoders();
                 hold.lock();
+                m_decoding = false;
                 m_drainedReported = true;
                 if (m_client)
                     m_client->drained(kVideoKind);
@@ -216,6 +218,7 @@ void HostMediaDecoder::run()
         (sample->type == kSampleVideo ? m_queuedVideoBytes : m_queuedAudioBytes) -= sample->size;
         const uint32_t generation = m_generation;
         m_decodingGeneration = generation;
+        m_decoding = true;
         hold.unlock();
         if (lastState != 1) {
             lastState = 1;
@@ -233,6 +236,7 @@ void HostMediaDecoder::run()
         decodeSample(sample);
         sample->release();
         hold.lock();
+        m_decoding = false;
     }
     hold.unlock();
     setState(0);
@@ -458,6 +462,12 @@ void HostMediaDecoder::flushDecoders()
         receiveSound();
         avcodec_flush_buffers(m_audio);
     }
+}
+
+bool HostMediaDecoder::caughtUp()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return !m_running || (m_input.empty() && !m_decoding && (!m_endOfData || m_drainedReported));
 }
 
 bool HostMediaDecoder::getFrame(int32_t ms, DecodedFrame& frame, bool force)

@@ -50,6 +50,10 @@ public:
     bool readAudio(AudioReadRequest& request) override;
     void getVideoSize(int32_t& width, int32_t& height) override;
     bool getCodecName(std::string& text) override;
+    // Every sample pushed is decoded (and the end, once told, flushed):
+    // what getFrame and readAudio give then does not depend on the
+    // thread's pace.
+    bool caughtUp() override;
 
     // Pictures decoded so far (for the host's traces).
     uint32_t decodedPictures() const;
@@ -84,6 +88,8 @@ private:
     bool m_running = false;
     bool m_endOfData = false;
     bool m_drainedReported = false;
+    // The thread has a sample, or the end's flush, in hand.
+    bool m_decoding = false;
     uint32_t m_generation = 0;
     uint32_t m_decodingGeneration = 0;
     std::deque<MediaSample*> m_input;

@@ -123,10 +123,12 @@ TEST(StreamVideoProgramTest, AStreamsPicturesShowOnAVideoAndItsSoundIsMixed)
     // libavcodec's it is nearest to, well within the bound of the decoders'
     // last bits.
     // The pictures play in order: each frame's is looked for from the
-    // last frame's on.
+    // last frame's on. The movie and the stream both run at ten a second:
+    // each frame shows the picture after the last frame's, however fast
+    // the machine decoded them.
     int firstShown = 0;
-    size_t shown = 0;
-    std::string unshown;
+    size_t shown = 0, lastShown = 0;
+    std::string unshown, unpaced;
     for (int frame = 1; frame <= kFrames; ++frame) {
         const std::string png = framePath(dir + "/dirty", frame);
         double best = 0;
@@ -136,14 +138,19 @@ TEST(StreamVideoProgramTest, AStreamsPicturesShowOnAVideoAndItsSoundIsMixed)
             if (best >= 36.0)
                 shown = at;
         }
+        if (best >= 36.0 && firstShown && shown != lastShown + 1)
+            unpaced += " " + std::to_string(frame) + ":" + std::to_string(shown);
         if (best >= 36.0 && !firstShown)
             firstShown = frame;
         else if (best < 36.0 && firstShown)
             unshown += " " + std::to_string(frame);
+        if (best >= 36.0)
+            lastShown = shown;
     }
     EXPECT_GT(firstShown, 0) << run.output;
     EXPECT_LE(firstShown, 30) << run.output;
     EXPECT_EQ(unshown, "") << run.output;
+    EXPECT_EQ(unpaced, "") << run.output;
     EXPECT_EQ(framesDifferingFromWhole(dir + "/dirty", dir + "/whole", kFrames), "");
 
     // The tone half as strong in the mix as in libavcodec's decode (mono

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -690,6 +691,126 @@ TEST_F(NetStreamDecodeTest, SettlingWaitsForTheFeederAndTheDecoderWithinItsTime)
         EXPECT_TRUE(stream->settleDecoding(Clock::now() + std::chrono::hours(1)));
         stream.reset();
     }
+}
+
+// A software video decoder for the threaded decoder whose decoding the
+// test holds back: a push waits while the gate is shut, as a decode on a
+// loaded machine takes its time. It holds one picture, as the real ones.
+struct VideoGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = true;
+    bool toldEnd = false;
+    void set(bool to)
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            open = to;
+        }
+        changed.notify_all();
+    }
+};
+VideoGate g_gate;
+
+class GatedVideoDecoder final : public MediaDecoder {
+public:
+    static MediaDecoder* make(void*) { return new GatedVideoDecoder; }
+    bool configure(CodecRecord&, AudioFormatRecord&) override { return true; }
+    bool push(MediaSample* sample, bool) override
+    {
+        if (sample->type == kSampleVideo) {
+            if (m_ready)
+                return false;
+            std::unique_lock<std::mutex> hold(g_gate.lock);
+            g_gate.changed.wait(hold, [] { return g_gate.open; });
+            m_time = sample->time;
+            m_ready = true;
+        }
+        sample->release();
+        return true;
+    }
+    bool getFrame(int32_t, DecodedFrame& frame, bool) override
+    {
+        if (!m_ready)
+            return false;
+        static int carrier;
+        frame.time = m_time;
+        frame.pixelSurface = &carrier;
+        m_ready = false;
+        return true;
+    }
+    void endOfData() override
+    {
+        std::lock_guard<std::mutex> hold(g_gate.lock);
+        g_gate.toldEnd = true;
+    }
+
+private:
+    bool m_ready = false;
+    int32_t m_time = 0;
+};
+
+// On a virtual clock a frame takes its picture after the wait: the video
+// thread has decoded what it was given (a decode held back keeps the wait
+// going, else the picture due would be missing), the end of the stream
+// reached its video decoder, or the wait ran out of its time for a decode
+// that never ends.
+TEST_F(NetStreamDecodeTest, SettlingWaitsForTheVideoThreadsPicturesWithinItsTime)
+{
+    using Clock = std::chrono::steady_clock;
+    const ThreadedDecoder::Factories saved = ThreadedDecoder::factories();
+    ThreadedDecoder::Factories gated = saved;
+    gated.sorenson = GatedVideoDecoder::make;
+    ThreadedDecoder::setFactories(gated);
+    struct Case {
+        const char* name;
+        int shutMs; // how long decoding is held back; -1: for good
+        bool endLater; // the server ends the stream once it was settled
+        bool settled;
+    } cases[] = {
+        { "caught up", 0, false, true },
+        { "behind with a picture due", 150, false, true },
+        { "ended after it caught up", 0, true, true },
+        { "stalled", -1, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_gate.set(c.shutMs == 0);
+        g_gate.toldEnd = false;
+        stream = std::make_unique<RecordingStream>();
+        queue(9, 0, { 0x12, 0, 0 });
+        queue(9, 100, { 0x22, 0, 0 });
+        start();
+        ASSERT_NE(dynamic_cast<ThreadedDecoder*>(stream->decoder()), nullptr);
+        stream->startFeeder();
+        std::thread opener;
+        if (c.shutMs > 0)
+            opener = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.shutMs));
+                g_gate.set(true);
+            });
+        const auto budget = c.settled ? std::chrono::milliseconds(20000) : std::chrono::milliseconds(200);
+        EXPECT_EQ(stream->settleDecoding(Clock::now() + budget), c.settled);
+        // The picture due is there at once, or none is (a stalled decode).
+        DecodedFrame frame;
+        EXPECT_EQ(stream->decoder()->getFrame(0, frame, false), c.settled);
+        if (c.settled) {
+            EXPECT_EQ(frame.time, 0);
+            stream->decoder()->releaseFrame(frame);
+        }
+        if (c.endLater) {
+            stream->setEndReachedByServer(true);
+            EXPECT_TRUE(stream->settleDecoding(Clock::now() + budget));
+            std::lock_guard<std::mutex> hold(g_gate.lock);
+            EXPECT_TRUE(g_gate.toldEnd);
+        }
+        g_gate.set(true);
+        if (opener.joinable())
+            opener.join();
+        stream->stopFeeder();
+        stream.reset();
+    }
+    ThreadedDecoder::setFactories(saved);
 }
 
 // The intake's wait: it ends as soon as the media due is in; with the

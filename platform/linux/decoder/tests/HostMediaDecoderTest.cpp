@@ -218,6 +218,33 @@ TEST_F(HostMediaDecoderTest, EveryPictureEqualsTheCliDecodeOfTheSameFile)
     EXPECT_FALSE(decoder->getFrame(0x7FFFFFFE, none, true));
 }
 
+// Caught up once every sample pushed is decoded and, after the end, the
+// decoders flushed: a headless frame then takes all there is to take.
+TEST_F(HostMediaDecoderTest, CaughtUpOnceEverySamplePushedIsDecodedAndTheEndFlushed)
+{
+    auto caughtUp = [&] {
+        for (int i = 0; i < 10000 && !decoder->caughtUp(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return decoder->caughtUp();
+    };
+    int pushed = 0;
+    for (const Tag& tag : tags)
+        if (tag.type == 9 && pushed < 12) {
+            ASSERT_TRUE(decoder->push(sampleOf(tag), true));
+            ++pushed;
+        }
+    ASSERT_TRUE(caughtUp());
+    const uint32_t decoded = decoder->decodedPictures();
+    EXPECT_GT(decoded, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(decoder->decodedPictures(), decoded) << "a picture was still in flight";
+    decoder->endOfData();
+    ASSERT_TRUE(caughtUp());
+    EXPECT_GT(client.drainedCount.load(), 0);
+    // The B-frames the decoder held came out with the flush.
+    EXPECT_GT(decoder->decodedPictures(), decoded);
+}
+
 TEST_F(HostMediaDecoderTest, TheSoundEqualsTheCliDecodeOfTheSameFile)
 {
     pushAll(8);
