@@ -114,8 +114,12 @@ void AtomHashtable::destroyArray()
     const Atom* a = old->atoms();
     // Keys of a markable table carry their mark in bit 0.
     const Atom keyMask = isMarkable() ? ~Atom(1) : ~Atom(0);
-    // The pairs of the tables that die next.
-    VHgc::ZeroCountTable::prefetchItemsMadeBefore(old, VHgc::GC::size(old), 2);
+    // The pairs of the tables that die next, every line of them up to
+    // eight: a member's pair lies anywhere in its table, so an array asked
+    // for by its first lines only still waits on the rest at its release
+    // (a table of eight members spans five lines).
+    const size_t bytes = VHgc::GC::size(old);
+    VHgc::ZeroCountTable::prefetchItemsMadeBefore(old, bytes, int(std::min<size_t>((bytes + 63) / 64, 8)));
     // Every pair in use has a key (a deleted one too), and the count names
     // them all: past the last of them the rest of the array is empty, so the
     // walk stops there instead of reading lines that hold nothing to release.
