@@ -41,10 +41,6 @@ public:
             releaseCounted(const_cast<Namespace*>(m_quads[i].ns));
         }
     }
-    // A step of kStep quads. An empty quad (all zero: the array is
-    // allocated zeroed and only add fills a quad) holds nothing, and tables
-    // keep a fifth or more of their quads empty, so it is passed over
-    // before any target is looked up.
     bool gcTrace(VHgc::GC* gc, size_t cursor) override
     {
         constexpr uint32_t kStep = 64;
@@ -53,12 +49,9 @@ public:
             return false;
         const uint32_t end = uint32_t(begin + kStep < m_capacity ? begin + kStep : m_capacity);
         for (uint32_t i = uint32_t(begin); i < end; ++i) {
-            const Quad& q = m_quads[i];
-            if (!q.name && !q.ns && !q.value)
-                continue;
-            gc->traceObjectPointer(q.name);
-            gc->traceObjectPointer(q.ns);
-            gc->markConservativePointer(uintptr_t(q.value), false);
+            gc->traceObjectPointer(m_quads[i].name);
+            gc->traceObjectPointer(m_quads[i].ns);
+            gc->markConservativePointer(uintptr_t(m_quads[i].value), false);
         }
         return end < m_capacity;
     }
