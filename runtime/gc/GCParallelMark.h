@@ -26,7 +26,11 @@ namespace VHgc {
 // thread_local's initialisation check would cost more than the read.)
 extern __thread GC::HelperMarker* t_helperMarker;
 
-struct GC::HelperMarker {
+// Each on lines of its own (128 bytes, the pair of lines a core fetches
+// together): a marker writes its stack's top, budgets and counts at every
+// object, and neighbours in the pool's array would pass the line between
+// them at each write.
+struct alignas(128) GC::HelperMarker {
     HelperMarker()
         : stack(nullptr)
     {
@@ -172,7 +176,9 @@ private:
     int m_active = 0;
     MarkPacket* m_full = nullptr;
     MarkPacket* m_empty = nullptr;
-    std::atomic<int> m_available { 0 };
+    // Read by every marker between its items, apart from the lock's line,
+    // which every share and take writes.
+    alignas(128) std::atomic<int> m_available { 0 };
     std::atomic<int> m_waiting { 0 };
     std::atomic<bool> m_finished { false };
     GCPolicy::Counters m_counts;
