@@ -188,7 +188,8 @@ protected:
         for (size_t i = 0; i < nodes.size(); ++i)
             for (size_t e = 0; e < graph.edges[i].size(); ++e)
                 if (graph.edges[i][e] >= 0)
-                    g->writeBarrier(nodes[i], &nodes[i]->edges[e], static_cast<void*>(nodes[graph.edges[i][e]]));
+                    g->writeBarrier(
+                        nodes[i], &nodes[i]->edges[e], static_cast<void*>(nodes[graph.edges[i][e]]));
 
         RootSlots<6> roots(g);
         for (size_t r = 0; r < graph.roots.size(); ++r)
