@@ -671,7 +671,12 @@ private:
     int m_markRecursionBudget = kMarkRecursionBudget;
     int m_nestedScansLeft = kNestedScansPerStep;
     // Set while marker threads share a drain: marks are claimed atomically.
-    bool m_parallelMarking = false;
+    // On a cache line of its own, away from the stack and budgets above: the
+    // pause's thread writes those at every object it marks, and the other
+    // markers read this flag and the page map below as often; sharing the
+    // line made each of their scans wait for it and marking with three
+    // threads barely faster than with one.
+    alignas(128) bool m_parallelMarking = false;
     int m_markerThreads = 0;
     uint32_t m_parallelDrains = 0;
 

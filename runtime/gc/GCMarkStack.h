@@ -67,6 +67,29 @@ inline bool isMultiWordItem(uintptr_t word)
     return (word & 3) == 2;
 }
 
+// Items that hold all their work needs, so that any marker of a shared
+// drain may take them: a traced large object's next step and the rest of a
+// large object or of an interior range. A root's rest stays with the stack
+// that holds its end item, since the root records where that lies and
+// cancels the pieces above it; the end items stay too. (A large object's
+// end may then come before its last piece is done elsewhere: its in-pieces
+// flag matters only to an explicit free, and none runs until the drain has
+// emptied every stack.)
+inline bool isMovableItem(uintptr_t topWord)
+{
+    switch (MarkItemKind(topWord)) {
+    case MarkItemKind::ExactContinuation:
+    case MarkItemKind::InteriorRange:
+    case MarkItemKind::LargeObjectRest:
+        return true;
+    case MarkItemKind::RootRest:
+    case MarkItemKind::RootEnd:
+    case MarkItemKind::LargeObjectEnd:
+        break;
+    }
+    return false;
+}
+
 class GCMarkStack {
 public:
     static constexpr size_t kSegmentWords = 4096 / sizeof(uintptr_t);

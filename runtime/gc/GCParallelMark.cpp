@@ -268,13 +268,23 @@ void GCMarkerPool::share(GCMarkStack& stack)
             return;
         m_empty = packet->next;
     }
-    // Object words from the top only: the multi-word item under them stays.
+    // From the top: object words, and whole the items any marker may take
+    // (isMovableItem), so that a large object's steps and pieces are shared
+    // too and do not all wait for the marker that met it. A root's rest or
+    // an end item stops the taking: they and all beneath them stay.
     const size_t limit = std::min(MarkPacket::kWords, stack.size() / 2);
     size_t count = 0;
     while (count < limit && !stack.isEmpty()) {
         const uintptr_t top = stack.peek();
-        if (isMultiWordItem(top))
-            break;
+        if (isMultiWordItem(top)) {
+            const size_t words = size_t(markItemWords(top));
+            if (!isMovableItem(top) || count + words > MarkPacket::kWords)
+                break;
+            for (size_t depth = 0; depth < words; ++depth)
+                packet->words[count++] = stack.at(depth);
+            stack.pop(words);
+            continue;
+        }
         stack.pop(1);
         if (top && top != stack.filler())
             packet->words[count++] = top;
@@ -299,8 +309,22 @@ bool GCMarkerPool::takePacket(GC* gc, GCMarkStack& stack)
         return false;
     m_full = packet->next;
     m_available.fetch_sub(1);
-    for (size_t i = 0; i < packet->count; ++i) {
+    for (size_t i = 0; i < packet->count;) {
         const uintptr_t word = packet->words[i];
+        if (isMultiWordItem(word)) {
+            // Its words went in from the top down: pushed back bottom first.
+            const size_t words = size_t(markItemWords(word));
+            uintptr_t item[4];
+            for (size_t k = 0; k < words; ++k)
+                item[k] = packet->words[i + words - 1 - k];
+            i += words;
+            // Lost as a failed push in its marking loses it: the rescan
+            // after the drain scans its object again whole.
+            if (!stack.pushItem(item, words)) [[unlikely]]
+                gc->overflowFlag() = true;
+            continue;
+        }
+        ++i;
         if (!stack.pushWord(word)) [[unlikely]] {
             // Left unmarked, as a failed push leaves it: the rescan after
             // the drain finds it from its referrer.

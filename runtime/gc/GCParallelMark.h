@@ -3,11 +3,12 @@
 // collector.
 //
 // While the pause's thread drains with helpers, every marker works its own
-// mark stack. An object word goes to another marker only through a packet
-// of the shared pool, taken from the top of a stack while that is a run of
-// object words; multi-word items (ranges, a large object's steps and end,
-// a root's end) stay with the marker that pushed them, so an item's
-// recorded address and a large object's in-pieces flag are only ever
+// mark stack. Work goes to another marker only through a packet of the
+// shared pool, taken from the top of a stack: object words, and whole the
+// items that need nothing of the stack they sit on (a traced large object's
+// next step, the rest of a large object or of the stack's range). A root's
+// pieces and the end items stay with the marker that pushed them, so a
+// root's recorded address and a large object's in-pieces flag are only ever
 // touched by one thread. Marks go from unmarked to queued or marked by a
 // compare-and-swap of the mark byte, so each object is scanned and counted
 // once, by the marker that claimed it.
@@ -26,7 +27,11 @@ namespace VHgc {
 // thread_local's initialisation check would cost more than the read.)
 extern __thread GC::HelperMarker* t_helperMarker;
 
-struct GC::HelperMarker {
+// Each on lines of its own (128 bytes, the pair of lines a core fetches
+// together): a marker writes its stack's top, budgets and counts at every
+// object, and neighbours in the pool's array would pass the line between
+// them at each write.
+struct alignas(128) GC::HelperMarker {
     HelperMarker()
         : stack(nullptr)
     {
@@ -140,8 +145,8 @@ public:
     {
         return m_waiting.load(std::memory_order_relaxed) > m_available.load(std::memory_order_relaxed);
     }
-    // Moves up to half the object words from the top of stack into a packet
-    // of the pool.
+    // Moves up to half the words from the top of stack into a packet of the
+    // pool, up to the first item that must stay.
     void share(GCMarkStack& stack);
     // With stack empty: refills it from the pool, waiting while other markers
     // may still share; false once every marker is out of work.
@@ -172,7 +177,9 @@ private:
     int m_active = 0;
     MarkPacket* m_full = nullptr;
     MarkPacket* m_empty = nullptr;
-    std::atomic<int> m_available { 0 };
+    // Read by every marker between its items, apart from the lock's line,
+    // which every share and take writes.
+    alignas(128) std::atomic<int> m_available { 0 };
     std::atomic<int> m_waiting { 0 };
     std::atomic<bool> m_finished { false };
     GCPolicy::Counters m_counts;

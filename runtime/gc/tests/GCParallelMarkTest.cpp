@@ -61,6 +61,19 @@ struct NodeShape {
     size_t edges;
 };
 
+// The share of large nodes in a graph, in percent of its nodes: traced
+// ones (their edges reported in steps between other marking work) and
+// conservative ones (scanned in pieces).
+struct LargeNodes {
+    unsigned traced = 1;
+    size_t tracedEdges = 300;
+    unsigned conservative = 1;
+    // Every 97th edge of a large node, from its first step to its last, is
+    // the only way to a node of its own: a step or piece that is lost
+    // between markers loses that node.
+    bool ownLeaves = false;
+};
+
 // The graph, the same for every row: shapes, edges by index, roots. Its
 // first 60 % link among themselves and hold the first roots, the next 10 %
 // too and hold the last root; the rest link anywhere and nothing links to
@@ -71,7 +84,7 @@ struct Graph {
     std::vector<int> roots;
     std::vector<int> weaklyHeld;
 
-    explicit Graph(int count)
+    explicit Graph(int count, LargeNodes large = LargeNodes())
     {
         std::mt19937 random(20270103);
         for (int i = 0; i < count; ++i) {
@@ -81,9 +94,9 @@ struct Graph {
                 shape.kind = Kind::Conservative;
             else if (pick < 40)
                 shape = { Kind::PointerFree, 0 };
-            else if (pick < 41)
-                shape.edges = 300; // traced in steps, a large object
-            else if (pick < 42)
+            else if (pick < 40 + large.traced)
+                shape.edges = large.tracedEdges; // traced in steps, a large object
+            else if (pick < 40 + large.traced + large.conservative)
                 shape = { Kind::Conservative, 800 }; // scanned in pieces
             shapes.push_back(shape);
             const int firstEnd = count * 6 / 10;
@@ -96,6 +109,16 @@ struct Graph {
             edges.push_back(out);
             if (i % 11 == 0)
                 weaklyHeld.push_back(i);
+        }
+        for (int i = 0; large.ownLeaves && i < count; ++i) {
+            if (shapes[i].edges < 300)
+                continue;
+            for (size_t e = 96; e < shapes[i].edges; e += 97) {
+                edges[i][e] = int(shapes.size());
+                const Kind kinds[] = { Kind::PointerFree, Kind::Traced, Kind::Conservative };
+                shapes.push_back({ kinds[e % 3], 0 });
+                edges.emplace_back();
+            }
         }
         for (int r = 0; r < 5; ++r)
             roots.push_back(int(random() % unsigned(count * 6 / 10)));
@@ -160,10 +183,13 @@ protected:
                 flags |= AllocHasPointers;
             nodes[i] = GraphNode::make(g, flags, &died, int(i), shape.edges);
         }
+        // Through the barrier, as the program stores: the allocations above
+        // may have started a cycle whose slices scanned some nodes already.
         for (size_t i = 0; i < nodes.size(); ++i)
             for (size_t e = 0; e < graph.edges[i].size(); ++e)
                 if (graph.edges[i][e] >= 0)
-                    nodes[i]->edges[e] = nodes[graph.edges[i][e]];
+                    g->writeBarrier(
+                        nodes[i], &nodes[i]->edges[e], static_cast<void*>(nodes[graph.edges[i][e]]));
 
         RootSlots<6> roots(g);
         for (size_t r = 0; r < graph.roots.size(); ++r)
@@ -179,6 +205,10 @@ protected:
             return alive;
         };
 
+        // A cycle the allocations started would count the making's root:
+        // it ends first, so that the collections below start their own.
+        if (g->isMarking())
+            g->collect(false, true);
         making.reset();
         died.clear();
 
@@ -208,6 +238,68 @@ protected:
         }
         return outcome;
     }
+
+    struct Row {
+        GCMode mode;
+        int markers;
+        int segmentLimit; // 0: none; 1: every push past one segment fails
+    };
+
+    // Each row's collections against the graph's reachability: the dead,
+    // the weak references, and (but for incremental rows) the destructors'
+    // order and the marked counts of the first row, which has one marker.
+    void expectEveryRowAsTheModelSays(const Graph& graph, const std::vector<Row>& rows)
+    {
+        // What the model says dies, and the weak references that read null.
+        const std::vector<bool> liveFirst = graph.reachable(false);
+        const std::vector<bool> liveSecond = graph.reachable(true);
+        std::vector<int> deadFirst;
+        std::vector<int> deadSecond;
+        for (size_t i = 0; i < liveFirst.size(); ++i) {
+            if (!liveFirst[i])
+                deadFirst.push_back(int(i));
+            else if (!liveSecond[i])
+                deadSecond.push_back(int(i));
+        }
+        ASSERT_FALSE(deadFirst.empty());
+        ASSERT_FALSE(deadSecond.empty());
+        ASSERT_EQ(rows.front().markers, 1);
+        ASSERT_NE(rows.front().mode, GCMode::Incremental);
+
+        Outcome serial; // the first row's: one marker
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message()
+                << "mode " << int(row.mode) << ", " << row.markers << " markers, limit " << row.segmentLimit);
+            const Outcome outcome = run(graph, row.mode, row.markers, row.segmentLimit);
+            std::vector<int> first = outcome.firstDeaths;
+            std::vector<int> second = outcome.secondDeaths;
+            std::sort(first.begin(), first.end());
+            std::sort(second.begin(), second.end());
+            EXPECT_EQ(first, deadFirst);
+            EXPECT_EQ(second, deadSecond);
+            for (size_t r = 0; r < graph.weaklyHeld.size(); ++r) {
+                EXPECT_EQ(outcome.weakAfterFirst[r], bool(liveFirst[graph.weaklyHeld[r]])) << "node " << r;
+                EXPECT_EQ(outcome.weakAfterSecond[r], bool(liveSecond[graph.weaklyHeld[r]])) << "node " << r;
+            }
+            // The destructors run in the same order, whoever marked. (An
+            // incremental cycle's sweep goes on in timed steps, which sets its
+            // order by the clock: its rows compare the sets only.)
+            if (row.mode == GCMode::Incremental)
+                continue;
+            if (&row == &rows[0]) {
+                serial = outcome;
+                continue;
+            }
+            EXPECT_EQ(outcome.firstDeaths, serial.firstDeaths);
+            EXPECT_EQ(outcome.secondDeaths, serial.secondDeaths);
+            // Each object counted once, by the marker that took it (a rescan
+            // counts again).
+            if (row.segmentLimit == 0) {
+                EXPECT_EQ(outcome.objectsMarked, serial.objectsMarked);
+                EXPECT_EQ(outcome.bytesMarked, serial.bytesMarked);
+            }
+        }
+    }
 };
 
 TEST_F(GCParallelMarkTest, EveryMarkerCountFindsTheSameSurvivorsAndDestructors)
@@ -215,69 +307,37 @@ TEST_F(GCParallelMarkTest, EveryMarkerCountFindsTheSameSurvivorsAndDestructors)
     makeHeap();
     EnterFrame frame;
     const Graph graph(20000);
+    expectEveryRowAsTheModelSays(graph,
+        {
+            { GCMode::NonIncremental, 1, 0 },
+            { GCMode::NonIncremental, 2, 0 },
+            { GCMode::NonIncremental, 4, 0 },
+            { GCMode::NonIncremental, 8, 0 },
+            { GCMode::NonIncremental, 1, 1 },
+            { GCMode::NonIncremental, 4, 1 },
+            { GCMode::Incremental, 3, 0 },
+            { GCMode::Incremental, 3, 1 },
+        });
+}
 
-    // What the model says dies, and the weak references that read null.
-    const std::vector<bool> liveFirst = graph.reachable(false);
-    const std::vector<bool> liveSecond = graph.reachable(true);
-    std::vector<int> deadFirst;
-    std::vector<int> deadSecond;
-    for (size_t i = 0; i < liveFirst.size(); ++i) {
-        if (!liveFirst[i])
-            deadFirst.push_back(int(i));
-        else if (!liveSecond[i])
-            deadSecond.push_back(int(i));
-    }
-    ASSERT_FALSE(deadFirst.empty());
-    ASSERT_FALSE(deadSecond.empty());
-
-    struct Row {
-        GCMode mode;
-        int markers;
-        int segmentLimit; // 0: none; 1: every push past one segment fails
-    };
-    const Row rows[] = {
-        { GCMode::NonIncremental, 1, 0 },
-        { GCMode::NonIncremental, 2, 0 },
-        { GCMode::NonIncremental, 4, 0 },
-        { GCMode::NonIncremental, 8, 0 },
-        { GCMode::NonIncremental, 1, 1 },
-        { GCMode::NonIncremental, 4, 1 },
-        { GCMode::Incremental, 3, 0 },
-        { GCMode::Incremental, 3, 1 },
-    };
-    Outcome serial; // the first row's: one marker
-    for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message()
-            << "mode " << int(row.mode) << ", " << row.markers << " markers, limit " << row.segmentLimit);
-        const Outcome outcome = run(graph, row.mode, row.markers, row.segmentLimit);
-        std::vector<int> first = outcome.firstDeaths;
-        std::vector<int> second = outcome.secondDeaths;
-        std::sort(first.begin(), first.end());
-        std::sort(second.begin(), second.end());
-        EXPECT_EQ(first, deadFirst);
-        EXPECT_EQ(second, deadSecond);
-        for (size_t r = 0; r < graph.weaklyHeld.size(); ++r) {
-            EXPECT_EQ(outcome.weakAfterFirst[r], bool(liveFirst[graph.weaklyHeld[r]])) << "node " << r;
-            EXPECT_EQ(outcome.weakAfterSecond[r], bool(liveSecond[graph.weaklyHeld[r]])) << "node " << r;
-        }
-        // The destructors run in the same order, whoever marked. (An
-        // incremental cycle's sweep goes on in timed steps, which sets its
-        // order by the clock: its rows compare the sets only.)
-        if (row.mode == GCMode::Incremental)
-            continue;
-        if (&row == &rows[0]) {
-            serial = outcome;
-            continue;
-        }
-        EXPECT_EQ(outcome.firstDeaths, serial.firstDeaths);
-        EXPECT_EQ(outcome.secondDeaths, serial.secondDeaths);
-        // Each object counted once, by the marker that took it (a rescan
-        // counts again).
-        if (row.segmentLimit == 0) {
-            EXPECT_EQ(outcome.objectsMarked, serial.objectsMarked);
-            EXPECT_EQ(outcome.bytesMarked, serial.bytesMarked);
-        }
-    }
+// Most of the work in large objects: their steps and pieces go between the
+// markers in packets (and, with a one-segment stack, fail to be pushed back
+// where they land), and still every object is marked once.
+TEST_F(GCParallelMarkTest, LargeObjectsSharedInStepsFindTheSameSurvivors)
+{
+    makeHeap();
+    EnterFrame frame;
+    const Graph graph(3000, LargeNodes { 25, 1200, 10, true });
+    expectEveryRowAsTheModelSays(graph,
+        {
+            { GCMode::NonIncremental, 1, 0 },
+            { GCMode::NonIncremental, 2, 0 },
+            { GCMode::NonIncremental, 3, 0 },
+            { GCMode::NonIncremental, 8, 0 },
+            { GCMode::NonIncremental, 3, 1 },
+            { GCMode::Incremental, 3, 0 },
+            { GCMode::Incremental, 4, 1 },
+        });
 }
 
 } // namespace
