@@ -1110,9 +1110,15 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 handler_convert_i:
                 case OP_convert_i:
                 handler_coerce_i:
-                case OP_coerce_i:
-                    sp[0] = convertInt(core, sp[0]);
+                case OP_coerce_i: {
+                    // An int atom in range is its own answer and is not
+                    // stored again: the next read of the slot then waits
+                    // on the store that made the value, not on one more.
+                    const Atom a = sp[0];
+                    if (!isInt32Atom(a)) [[unlikely]]
+                        sp[0] = convertInt(core, a);
                     TVM_NEXT();
+                }
                 handler_convert_u:
                 case OP_convert_u:
                 handler_coerce_u:
