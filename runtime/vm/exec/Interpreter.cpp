@@ -62,12 +62,19 @@ inline uint32_t readU30(const uint8_t*& pc)
 }
 // Past a u30 at p as readU30 reads it (at most five bytes): for an
 // operand only a cache miss needs, such as a name index, often two bytes.
+// Each byte is tested in turn, not in a loop: the one- and two-byte forms
+// are then two tests and no counter.
 inline const uint8_t* pastU30(const uint8_t* p)
 {
-    int32_t bytes = 1;
-    while (bytes < 5 && (p[bytes - 1] & 0x80))
-        ++bytes;
-    return p + bytes;
+    if (!(p[0] & 0x80))
+        return p + 1;
+    if (!(p[1] & 0x80))
+        return p + 2;
+    if (!(p[2] & 0x80))
+        return p + 3;
+    if (!(p[3] & 0x80))
+        return p + 4;
+    return p + 5;
 }
 inline int32_t readS24(const uint8_t* p)
 {
@@ -428,7 +435,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     if (core->keepsCallStack())
         env->debugEnter(*frame.makeCallStackEntry(), regs, nullptr, &insn);
     HandlerTable* const handlers = method->handlerTable();
-    if (handlers)
+    if (handlers) [[unlikely]]
         frame.exceptionFrame.beginTry(core);
 
     // Calls of this method by itself entered inside this loop (InLoopFrame):
@@ -682,7 +689,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     // failure as an error of this instruction; a value
                     // the signature's word alone shows to be of the type
                     // passes without a look at the type.
-                    if (!s->returnsPlainly(result))
+                    if (!s->returnsPlainly(result)) [[unlikely]]
                         result = coerceArgument(core, result, s->returnTraits());
                     if (inLoop)
                         goto return_in_loop;
@@ -1857,11 +1864,11 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 #undef TVM_ENTER_IN_LOOP
 
 exit:
-    if (CallStackEntry* entry = frame.callStackEntry())
+    if (CallStackEntry* entry = frame.callStackEntry()) [[unlikely]]
         env->debugExit(*entry);
     if constexpr (tracing)
         traceInterpreterMethod(core, "exit ", method);
-    if (handlers) // only then armed
+    if (handlers) [[unlikely]] // only then armed
         frame.exceptionFrame.endTry();
     return result;
 }

@@ -55,9 +55,9 @@ public:
     }
     ~InterpreterFrame()
     {
-        if (m_scratch.gc)
+        if (m_scratch.gc) [[unlikely]]
             m_scratch.gc->freeScratchTo(m_scratch.top);
-        if (m_hasCallStackEntry)
+        if (m_hasCallStackEntry) [[unlikely]]
             callStackEntry()->~CallStackEntry();
     }
     InterpreterFrame(const InterpreterFrame&) = delete;
