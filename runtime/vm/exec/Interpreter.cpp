@@ -62,19 +62,12 @@ inline uint32_t readU30(const uint8_t*& pc)
 }
 // Past a u30 at p as readU30 reads it (at most five bytes): for an
 // operand only a cache miss needs, such as a name index, often two bytes.
-// Each byte is tested in turn, not in a loop: the one- and two-byte forms
-// are then two tests and no counter.
 inline const uint8_t* pastU30(const uint8_t* p)
 {
-    if (!(p[0] & 0x80))
-        return p + 1;
-    if (!(p[1] & 0x80))
-        return p + 2;
-    if (!(p[2] & 0x80))
-        return p + 3;
-    if (!(p[3] & 0x80))
-        return p + 4;
-    return p + 5;
+    int32_t bytes = 1;
+    while (bytes < 5 && (p[bytes - 1] & 0x80))
+        ++bytes;
+    return p + bytes;
 }
 inline int32_t readS24(const uint8_t* p)
 {
@@ -435,7 +428,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     if (core->keepsCallStack())
         env->debugEnter(*frame.makeCallStackEntry(), regs, nullptr, &insn);
     HandlerTable* const handlers = method->handlerTable();
-    if (handlers) [[unlikely]]
+    if (handlers)
         frame.exceptionFrame.beginTry(core);
 
     // Calls of this method by itself entered inside this loop (InLoopFrame):
@@ -689,7 +682,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     // failure as an error of this instruction; a value
                     // the signature's word alone shows to be of the type
                     // passes without a look at the type.
-                    if (!s->returnsPlainly(result)) [[unlikely]]
+                    if (!s->returnsPlainly(result))
                         result = coerceArgument(core, result, s->returnTraits());
                     if (inLoop)
                         goto return_in_loop;
@@ -1117,15 +1110,9 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 handler_convert_i:
                 case OP_convert_i:
                 handler_coerce_i:
-                case OP_coerce_i: {
-                    // An int atom in range is its own answer and is not
-                    // stored again: the next read of the slot then waits
-                    // on the store that made the value, not on one more.
-                    const Atom a = sp[0];
-                    if (!isInt32Atom(a)) [[unlikely]]
-                        sp[0] = convertInt(core, a);
+                case OP_coerce_i:
+                    sp[0] = convertInt(core, sp[0]);
                     TVM_NEXT();
-                }
                 handler_convert_u:
                 case OP_convert_u:
                 handler_coerce_u:
@@ -1864,11 +1851,11 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 #undef TVM_ENTER_IN_LOOP
 
 exit:
-    if (CallStackEntry* entry = frame.callStackEntry()) [[unlikely]]
+    if (CallStackEntry* entry = frame.callStackEntry())
         env->debugExit(*entry);
     if constexpr (tracing)
         traceInterpreterMethod(core, "exit ", method);
-    if (handlers) [[unlikely]] // only then armed
+    if (handlers) // only then armed
         frame.exceptionFrame.endTry();
     return result;
 }

@@ -55,9 +55,9 @@ public:
     }
     ~InterpreterFrame()
     {
-        if (m_scratch.gc) [[unlikely]]
+        if (m_scratch.gc)
             m_scratch.gc->freeScratchTo(m_scratch.top);
-        if (m_hasCallStackEntry) [[unlikely]]
+        if (m_hasCallStackEntry)
             callStackEntry()->~CallStackEntry();
     }
     InterpreterFrame(const InterpreterFrame&) = delete;

@@ -37,12 +37,6 @@ inline int32_t lowInt32(Atom a)
 {
     return int32_t(uint32_t(uint64_t(atomIntValue(a))));
 }
-// Whether a is an int atom whose value fits 32 bits: such an atom is the
-// int atom of its own low 32 bits, so one compare tests kind and range.
-constexpr bool isInt32Atom(Atom a)
-{
-    return a == intToAtom(int32_t(uint32_t(a >> 3)));
-}
 // Whether a and b are both int atoms, in one test of their kind bits.
 constexpr bool bothInt(Atom a, Atom b)
 {
@@ -150,7 +144,7 @@ inline void checkAndCoerceEachArgument(
     if (s->takesArgumentsPlainly(argc)) [[likely]] {
         for (uint32_t ints = s->intParams(); ints; ints &= ints - 1) {
             const int32_t i = std::countr_zero(ints);
-            if (!isInt32Atom(argv[i])) [[unlikely]]
+            if (!atomIsInt(argv[i]) || atomIntValue(argv[i]) != lowInt32(argv[i])) [[unlikely]]
                 argv[i] = coerceAtomToType(core, argv[i], s->paramTraits(i));
         }
         return;

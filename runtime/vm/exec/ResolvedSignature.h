@@ -66,12 +66,11 @@ public:
     // Bit k set for each int parameter k (1-based), up to parameter 31.
     uint32_t intParams() const { return m_intParams; }
     // Whether a returned value already has the return type without a
-    // look at the type: no return type, or int and an int atom in range (the
-    // int atom of its own low 32 bits, one compare).
+    // look at the type: no return type, or int and an int atom in range.
     bool returnsPlainly(Atom a) const
     {
         return m_returnKind == kReturnsAny
-            || (m_returnKind == kReturnsInt && a == intToAtom(int32_t(uint32_t(a >> 3))));
+            || (m_returnKind == kReturnsInt && atomIsInt(a) && atomIntValue(a) == int32_t(atomIntValue(a)));
     }
     // The default of optional parameter i (0-based among the optional ones).
     Atom defaultValue(int32_t i) const { return defaults()[i]; }
