@@ -190,6 +190,10 @@ TEST_F(InterpreterTest, ConversionAndComparisonOpcodes)
     } kRows[] = {
         { "convert_i", { i(2147483648) }, "int -2147483648" },
         { "convert_i", { d(1e10) }, "int 1410065408" },
+        { "convert_i", { i(-2147483649) }, "int 2147483647" },
+        { "coerce_i", { i((int64_t(1) << 32) + 5) }, "int 5" },
+        { "coerce_i", { i(-2147483647 - 1) }, "int -2147483648" },
+        { "convert_i", { kTrueAtom }, "int 1" }, // payload 1, but no int atom
         { "coerce_i", { nan }, "int 0" },
         { "convert_u", { i(-1) }, "int 4294967295" },
         { "coerce_u", { i(4294967295) }, "int 4294967295" },
@@ -375,6 +379,9 @@ TEST_F(InterpreterTest, IntAndUntypedParametersAndResults)
         { "echoesInt", { i(2147483647) }, "int 2147483647" },
         { "echoesInt", { i(2147483648) }, "int -2147483648" },
         { "echoesInt", { i(int64_t(1) << 40) }, "int 0" },
+        { "echoesInt", { i(-2147483647 - 1) }, "int -2147483648" },
+        { "echoesInt", { i(-2147483649) }, "int 2147483647" },
+        { "echoesInt", { kTrueAtom }, "int 1" },
         { "echoesInt", { d(2.75) }, "int 2" },
         { "echoesInt", { s("12") }, "int 12" },
         { "echoesInt", { kUndefinedAtom }, "int 0" },
@@ -385,6 +392,8 @@ TEST_F(InterpreterTest, IntAndUntypedParametersAndResults)
         { "echoesIntAfterUntyped", { s("x"), i(5) }, "int 5" },
         { "echoesIntBesideString", { d(9.5), s("y") }, "int 9" },
         { "returnsInt", { i(2147483648) }, "int -2147483648" },
+        { "returnsInt", { i(-2147483649) }, "int 2147483647" },
+        { "returnsInt", { i(2147483647) }, "int 2147483647" },
         { "returnsInt", { d(-3.5) }, "int -3" },
         { "returnsInt", { kNullObjectAtom }, "int 0" },
     };
