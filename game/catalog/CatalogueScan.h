@@ -6,6 +6,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptValues.h"
 #include "gen/game/GameMembers.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/Atom.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <string>
+#include <typeinfo>
 
 namespace tvmplus::catalog {
 
@@ -32,8 +34,15 @@ inline uint32_t lengthOf(Toplevel* t, Atom list)
     return uint32_t(t->core()->atomToNumber(game::get(t, list, "length")));
 }
 
+// An Array's element is read by its index, as script's list[i] reads it:
+// the same value the read by the name "i" finds, without making the name's
+// text and looking it up for every element of every row (the colour codes'
+// scans did thousands of those in a day's set-up). Anything else, a subclass
+// with its own rules among it, is still read by name.
 inline Atom elementOf(Toplevel* t, Atom list, uint32_t i)
 {
+    if (ScriptObject* object = game::objectOf(list); object && typeid(*object) == typeid(ArrayObject))
+        return object->getUintProperty(i);
     return game::get(t, list, std::to_string(i));
 }
 

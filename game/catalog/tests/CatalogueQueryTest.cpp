@@ -1,6 +1,7 @@
 // game/catalog/tests/CatalogueQueryTest.cpp: the catalogue's queries, its
 // specials and its prize boards, asked in the game the host started, on the
 // catalogue the start-up built and took the prizes out of.
+#include "game/catalog/CatalogueScan.h"
 #include "game/catalog/tests/CatalogueFixture.h"
 
 #include <cmath>
@@ -41,6 +42,38 @@ protected:
         return list;
     }
 };
+
+// The catalogue's lists are read element by element as script's list[i]
+// reads them: a hole, the end and an index the prototype answers for read as
+// they do by name, on an Array and on any other object.
+TEST_F(CatalogueQueryTest, ListElementsReadAsScriptReadsThem)
+{
+    ASSERT_EQ(inGame([&](Atom) {
+        const Atom dense = newArray({ num(4), text("W1"), kNullObjectAtom });
+        const Atom holed = newArray({ text("a") });
+        game::set(m_t, holed, "3", text("d"));
+        const Atom object = game::construct(m_t, "Object");
+        game::set(m_t, object, "1", text("one"));
+        game::set(m_t, get(game::definition(m_t, "Array"), "prototype"), "5", text("shared"));
+        const struct {
+            const char* list;
+            Atom value;
+            std::vector<std::string> read;
+        } cases[] = {
+            { "dense", dense, { "4", "W1", "null", "undefined", "undefined", "shared", "undefined" } },
+            { "holed", holed, { "a", "undefined", "undefined", "d", "undefined", "shared", "undefined" } },
+            { "object", object,
+                { "undefined", "one", "undefined", "undefined", "undefined", "undefined", "undefined" } },
+        };
+        for (const auto& c : cases)
+            for (uint32_t i = 0; i < c.read.size(); ++i) {
+                const Atom read = catalog::elementOf(m_t, c.value, i);
+                EXPECT_EQ(textOf(read), c.read[i]) << c.list << "[" << i << "]";
+                EXPECT_EQ(read, at(c.value, i)) << c.list << "[" << i << "]";
+            }
+    }),
+        "");
+}
 
 TEST_F(CatalogueQueryTest, LookUpsAndShopListsFollowTheCatalogue)
 {
