@@ -41,6 +41,7 @@ steps=(
     "layers:python3 scripts/check_layers.py"
     "format:bash scripts/check-format.sh"
     "test:bash scripts/test.sh"
+    "missingdeps:ninja -C build/test -t missingdeps"
     "fuzzcheck:bash scripts/check-fuzz-build.sh"
 )
 start=$(date +%s)
