@@ -40,6 +40,12 @@ constexpr int kItemsBetweenShares = 64;
 constexpr size_t kPacketsPerMarker = 16;
 // Idle markers spin this many turns before they yield between looks.
 constexpr unsigned kSpinsBeforeYield = 256;
+// An idle marker that has had no packet for this many turns (a few
+// microseconds: a working marker shares every kItemsBetweenShares items)
+// takes a whole segment from below another's current one. That marker may
+// be descheduled, its core taken by another process; the pause would wait
+// for all it holds.
+constexpr unsigned kSpinsBeforeSteal = 128;
 
 int markersFromEnvironment()
 {
@@ -213,9 +219,13 @@ void GCMarkerPool::helperMain(int index)
         self.recursionBudget = GC::kMarkRecursionBudget;
         self.nestedScansLeft = GC::kNestedScansPerStep;
         self.counts = GCPolicy::Counters();
+        self.stack.setStealable(true);
         hold.unlock();
         gc->drainShared(*this);
         hold.lock();
+        // Empty now, and every thief of this drain is out of it: the drain
+        // ends only when all markers are idle, and a thief counts as working.
+        self.stack.setStealable(false);
         m_counts += self.counts;
         m_overflow |= self.overflow;
         if (--m_joined == 0)
@@ -364,8 +374,50 @@ bool GCMarkerPool::refill(GC* gc, GCMarkStack& stack)
                 return true;
             }
         }
+        if (spins >= kSpinsBeforeSteal && anyToSteal()) {
+            std::unique_lock<std::mutex> hold(m_lock);
+            if (m_finished.load())
+                continue;
+            // Counted as working while it takes, so the drain cannot end
+            // with a segment in its hands. (A victim with a segment below
+            // its current one is working: the count was above zero.)
+            ++m_active;
+            m_waiting.fetch_sub(1);
+            hold.unlock();
+            if (steal(stack))
+                return true;
+            hold.lock();
+            if (takePacket(gc, stack))
+                return true;
+            if (--m_active == 0) {
+                m_finished.store(true);
+                return false;
+            }
+            m_waiting.fetch_add(1);
+        }
         relax(spins);
     }
+}
+
+bool GCMarkerPool::anyToSteal() const
+{
+    for (int i = 0; i < m_threads; ++i)
+        if (m_markers[i].stack.segmentsBelow() > 0)
+            return true;
+    return false;
+}
+
+bool GCMarkerPool::steal(GCMarkStack& stack)
+{
+    // The pause's own stack is not taken from: its root items record where
+    // they lie, and its segments are the heap's, which a marker thread may
+    // not free.
+    for (int i = 0; i < m_threads; ++i) {
+        GCMarkStack& victim = m_markers[i].stack;
+        if (&victim != &stack && stack.takeSegmentFrom(victim))
+            return true;
+    }
+    return false;
 }
 
 } // namespace VHgc
