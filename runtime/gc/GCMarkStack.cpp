@@ -153,40 +153,34 @@ void GCMarkStack::dropEmptySegments()
 
 bool GCMarkStack::takeSegmentFrom(GCMarkStack& victim)
 {
-    if (victim.segmentsBelow() == 0 || victim.m_heap || m_top != m_base || segmentsBelow() != 0)
+    if (victim.itemsBelow() == 0 || m_top != m_base || segmentsBelow() != 0)
         return false;
     if (victim.m_segmentLock.exchange(true, std::memory_order_acquire))
         return false;
-    // The lowest segment without a root item: the oldest work, likely the
-    // largest part of the graph left to it.
+    // The lowest segment with words and without a root item: the oldest
+    // work, likely the largest part of the graph left to it.
     uintptr_t* taken = nullptr;
-    uintptr_t* above = nullptr;
-    for (uintptr_t* prev = victim.m_segment; uintptr_t* segment = link(prev); prev = segment) {
-        bool movable = true;
+    for (uintptr_t* segment = link(victim.m_segment); segment; segment = link(segment)) {
+        bool movable = savedTop(segment) != itemsOf(segment);
         for (uintptr_t* p = itemsOf(segment); p < savedTop(segment) && movable; ++p)
             movable = *p != uintptr_t(MarkItemKind::RootRest) && *p != uintptr_t(MarkItemKind::RootEnd);
-        if (movable) {
+        if (movable)
             taken = segment;
-            above = prev;
-        }
     }
-    size_t words = 0;
     if (taken) {
-        link(above) = link(taken);
-        words = size_t(savedTop(taken) - itemsOf(taken));
-        victim.addSegmentsBelow(-1);
+        // Into this stack's empty current segment, which holds as many words
+        // as any other; a large object's end item comes too, and clears its
+        // flag here once the pieces above it are done. The emptied segment
+        // stays in the victim's chain, for its owner to release as it steps
+        // down: a segment of the heap's is freed by its owner only.
+        const size_t words = size_t(savedTop(taken) - itemsOf(taken));
+        std::memcpy(m_base, itemsOf(taken), words * sizeof(uintptr_t));
+        m_top = m_base + words;
+        savedTop(taken) = itemsOf(taken);
         victim.addItemsBelow(-ptrdiff_t(words));
     }
     victim.unlockSegments();
-    if (!taken)
-        return false;
-    // Into this stack's empty current segment, which holds as many words as
-    // any other; a large object's end item comes too, and clears its flag
-    // here once the pieces above it are done.
-    std::memcpy(m_base, itemsOf(taken), words * sizeof(uintptr_t));
-    m_top = m_base + words;
-    victim.freeSegment(taken);
-    return true;
+    return taken != nullptr;
 }
 
 uintptr_t* GCMarkStack::bottomSegment() const

@@ -28,8 +28,8 @@
 // A push fails only when no segment can be had; the marker then sets its
 // overflow flag and recovers by rescanning marked objects.
 //
-// In a shared drain a marker thread's stack is open to theft: another
-// marker may take a whole segment below the current one. The owner works
+// In a shared drain every marker's stack is open to theft: another marker
+// may take the words of a whole segment below the current one. The owner works
 // its current segment without a lock, and takes the stack's small lock only
 // to step to another segment, so a marker another process has descheduled
 // holds at most one segment's work from the others.
@@ -149,6 +149,8 @@ public:
     // Total words on the stack, all segments.
     size_t size() const { return itemsBelow() + size_t(m_top - m_base); }
     int segmentsBelow() const { return m_segmentsBelow.load(std::memory_order_relaxed); }
+    // Words in the segments below the current one.
+    size_t itemsBelow() const { return m_itemsBelow.load(std::memory_order_relaxed); }
 
     // Opens the stack to takeSegmentFrom (a marker thread's, for one shared
     // drain) or closes it again; only while no other thread may take.
@@ -156,8 +158,8 @@ public:
     // With this stack empty: moves into it the words of the lowest segment
     // below victim's current one that holds no root item (those stay with
     // the stack whose root recorded them). victim is another marker's
-    // stealable stack with system segments. False when it has none to give
-    // or its owner is stepping between segments.
+    // stealable stack. False when it has none to give or its owner is
+    // stepping between segments.
     bool takeSegmentFrom(GCMarkStack& victim);
 
     // Drops every word: keeps the bottom segment, releases the others and
@@ -192,7 +194,6 @@ private:
     void dropEmptySegments();
     void lockSegments();
     void unlockSegments() { m_segmentLock.store(false, std::memory_order_release); }
-    size_t itemsBelow() const { return m_itemsBelow.load(std::memory_order_relaxed); }
     void addItemsBelow(ptrdiff_t words)
     {
         m_itemsBelow.store(size_t(ptrdiff_t(itemsBelow()) + words), std::memory_order_relaxed);

@@ -235,6 +235,7 @@ void GCMarkerPool::helperMain(int index)
 
 void GCMarkerPool::drain(GC* gc, int helpers)
 {
+    gc->m_markStack.setStealable(true);
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_gc = gc;
@@ -262,6 +263,7 @@ void GCMarkerPool::drain(GC* gc, int helpers)
     // Helpers woken late find the drain over and wait for the next.
     m_open = false;
     m_helpersOut.wait(hold, [&] { return m_joined == 0; });
+    gc->m_markStack.setStealable(false);
     gc->m_policy.addCounts(m_counts);
     if (m_overflow)
         gc->m_markStackOverflow = true;
@@ -401,17 +403,21 @@ bool GCMarkerPool::refill(GC* gc, GCMarkStack& stack)
 
 bool GCMarkerPool::anyToSteal() const
 {
+    if (m_gc->m_markStack.itemsBelow() > 0)
+        return true;
     for (int i = 0; i < m_threads; ++i)
-        if (m_markers[i].stack.segmentsBelow() > 0)
+        if (m_markers[i].stack.itemsBelow() > 0)
             return true;
     return false;
 }
 
 bool GCMarkerPool::steal(GCMarkStack& stack)
 {
-    // The pause's own stack is not taken from: its root items record where
-    // they lie, and its segments are the heap's, which a marker thread may
-    // not free.
+    // The pause's thread is a marker too, and another process may take its
+    // core as well.
+    GCMarkStack& pauseStack = m_gc->m_markStack;
+    if (&pauseStack != &stack && stack.takeSegmentFrom(pauseStack))
+        return true;
     for (int i = 0; i < m_threads; ++i) {
         GCMarkStack& victim = m_markers[i].stack;
         if (&victim != &stack && stack.takeSegmentFrom(victim))

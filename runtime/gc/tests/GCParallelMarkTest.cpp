@@ -32,13 +32,13 @@ struct HoldBack {
         if (!armed.load(std::memory_order_relaxed))
             return;
         auto* helper = t_helperMarker;
-        if (!helper || helper->stack.segmentsBelow() == 0 || !armed.exchange(false))
+        if (!helper || helper->stack.itemsBelow() == 0 || !armed.exchange(false))
             return;
         ++holds;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (helper->stack.segmentsBelow() > 0 && std::chrono::steady_clock::now() < giveUp)
+        while (helper->stack.itemsBelow() > 0 && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
-        if (helper->stack.segmentsBelow() == 0)
+        if (helper->stack.itemsBelow() == 0)
             ++takenWhileHeld;
     }
 };
