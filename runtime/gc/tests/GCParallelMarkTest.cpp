@@ -2,6 +2,7 @@
 // threads finds exactly what one finds, on a large mixed graph.
 #include "runtime/gc/GCParallelMark.h"
 #include "runtime/gc/GCWeakRef.h"
+#include "runtime/gc/os/ThreadPrimitives.h"
 #include "runtime/gc/tests/GCFixture.h"
 
 #include <gtest/gtest.h>
@@ -377,9 +378,17 @@ TEST_F(GCParallelMarkTest, AHeldMarkersSegmentsAreTakenByTheOthers)
             { GCMode::NonIncremental, 8, 0, true },
             { GCMode::Incremental, 3, 0, true },
         });
-    // Whether a helper's stack grows past a segment is the scheduler's
-    // choice, but over these rows' ten shared pauses one does.
-    EXPECT_GT(g_holdBack.holds.load(), 0) << "no marker was held";
+    // Whether a helper's stack grows past a segment while it runs is the
+    // scheduler's choice: on busy processors, more pauses until one does.
+    // (With a single processor allowed, a helper seldom runs while the
+    // pause's thread has work, and none may be held.)
+    const bool helpersRunAlongside = processorsAvailable() > 1;
+    for (int more = 0; helpersRunAlongside && g_holdBack.holds.load() == 0 && more < 30; ++more)
+        expectEveryRowAsTheModelSays(
+            graph, { { GCMode::NonIncremental, 1, 0 }, { GCMode::NonIncremental, 3, 0, true } });
+    if (helpersRunAlongside) {
+        EXPECT_GT(g_holdBack.holds.load(), 0) << "no marker was held";
+    }
     EXPECT_EQ(g_holdBack.takenWhileHeld.load(), g_holdBack.holds.load())
         << "a held marker's segments waited for it";
 }
