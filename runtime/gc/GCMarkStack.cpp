@@ -4,6 +4,7 @@
 #include "runtime/gc/GCHeap.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace VHgc {
 
@@ -62,7 +63,7 @@ void GCMarkStack::makeCurrent(uintptr_t* segment, uintptr_t* top)
 
 uintptr_t* GCMarkStack::takeSegment()
 {
-    if (m_segmentLimit > 0 && m_segmentsBelow + 2 > m_segmentLimit)
+    if (m_segmentLimit > 0 && segmentsBelow() + 2 > m_segmentLimit)
         return nullptr;
     if (uintptr_t* spare = m_spare) {
         m_spare = nullptr;
@@ -84,16 +85,35 @@ void GCMarkStack::releaseSegment(uintptr_t* segment)
     freeSegment(segment);
 }
 
+void GCMarkStack::lockSegments()
+{
+    // Held by a thief for a look along the chain and an unlink: short.
+    while (m_segmentLock.exchange(true, std::memory_order_acquire)) {
+        while (m_segmentLock.load(std::memory_order_relaxed)) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#elif defined(__aarch64__)
+            asm volatile("yield");
+#endif
+        }
+    }
+}
+
 bool GCMarkStack::pushSegment()
 {
     uintptr_t* segment = takeSegment();
     if (!segment)
         return false;
+    const bool stealable = m_stealable;
+    if (stealable)
+        lockSegments();
     savedTop(m_segment) = m_top;
     link(segment) = m_segment;
-    m_itemsBelow += size_t(m_top - m_base);
-    ++m_segmentsBelow;
+    addItemsBelow(m_top - m_base);
+    addSegmentsBelow(1);
     makeCurrent(segment, itemsOf(segment));
+    if (stealable)
+        unlockSegments();
     return true;
 }
 
@@ -106,15 +126,61 @@ uintptr_t* GCMarkStack::pushItem(const uintptr_t* words, size_t count)
     return m_top - 1;
 }
 
+void GCMarkStack::stepDown()
+{
+    // A thief may be unlinking the segment below: the chain is read under
+    // the lock. (The spare is the owner's alone.)
+    if (m_stealable) {
+        lockSegments();
+        dropEmptySegments();
+        unlockSegments();
+        return;
+    }
+    if (segmentsBelow() > 0)
+        dropEmptySegments();
+}
+
 void GCMarkStack::dropEmptySegments()
 {
-    while (m_top == m_base && m_segmentsBelow > 0) {
+    while (m_top == m_base && segmentsBelow() > 0) {
         uintptr_t* below = link(m_segment);
         releaseSegment(m_segment);
-        --m_segmentsBelow;
-        m_itemsBelow -= size_t(savedTop(below) - itemsOf(below));
+        addSegmentsBelow(-1);
+        addItemsBelow(-(savedTop(below) - itemsOf(below)));
         makeCurrent(below, savedTop(below));
     }
+}
+
+bool GCMarkStack::takeSegmentFrom(GCMarkStack& victim)
+{
+    if (victim.itemsBelow() == 0 || m_top != m_base || segmentsBelow() != 0)
+        return false;
+    if (victim.m_segmentLock.exchange(true, std::memory_order_acquire))
+        return false;
+    // The lowest segment with words and without a root item: the oldest
+    // work, likely the largest part of the graph left to it.
+    uintptr_t* taken = nullptr;
+    for (uintptr_t* segment = link(victim.m_segment); segment; segment = link(segment)) {
+        bool movable = savedTop(segment) != itemsOf(segment);
+        for (uintptr_t* p = itemsOf(segment); p < savedTop(segment) && movable; ++p)
+            movable = *p != uintptr_t(MarkItemKind::RootRest) && *p != uintptr_t(MarkItemKind::RootEnd);
+        if (movable)
+            taken = segment;
+    }
+    if (taken) {
+        // Into this stack's empty current segment, which holds as many words
+        // as any other; a large object's end item comes too, and clears its
+        // flag here once the pieces above it are done. The emptied segment
+        // stays in the victim's chain, for its owner to release as it steps
+        // down: a segment of the heap's is freed by its owner only.
+        const size_t words = size_t(savedTop(taken) - itemsOf(taken));
+        std::memcpy(m_base, itemsOf(taken), words * sizeof(uintptr_t));
+        m_top = m_base + words;
+        savedTop(taken) = itemsOf(taken);
+        victim.addItemsBelow(-ptrdiff_t(words));
+    }
+    victim.unlockSegments();
+    return taken != nullptr;
 }
 
 uintptr_t* GCMarkStack::bottomSegment() const
@@ -134,8 +200,8 @@ void GCMarkStack::clear()
         segment = below;
     }
     makeCurrent(segment, itemsOf(segment));
-    m_itemsBelow = 0;
-    m_segmentsBelow = 0;
+    m_itemsBelow.store(0, std::memory_order_relaxed);
+    m_segmentsBelow.store(0, std::memory_order_relaxed);
     if (m_spare) {
         freeSegment(m_spare);
         m_spare = nullptr;
@@ -179,33 +245,33 @@ bool GCMarkStack::appendChainBelow(GCMarkStack& from)
     savedTop(from.m_segment) = from.m_top;
     uintptr_t* chainTop = from.m_segment;
     const size_t chainWords = from.size();
-    const int chainSegments = from.m_segmentsBelow + 1;
+    const int chainSegments = from.segmentsBelow() + 1;
 
     link(bottomSegment()) = chainTop;
-    m_itemsBelow += chainWords;
-    m_segmentsBelow += chainSegments;
+    addItemsBelow(ptrdiff_t(chainWords));
+    addSegmentsBelow(chainSegments);
 
     link(fresh) = nullptr;
     from.makeCurrent(fresh, itemsOf(fresh));
-    from.m_itemsBelow = 0;
-    from.m_segmentsBelow = 0;
+    from.m_itemsBelow.store(0, std::memory_order_relaxed);
+    from.m_segmentsBelow.store(0, std::memory_order_relaxed);
     return true;
 }
 
 bool GCMarkStack::appendOneSegmentBelow(GCMarkStack& from)
 {
-    if (from.m_segmentsBelow == 0)
+    if (from.segmentsBelow() == 0)
         return false;
     uintptr_t* moved = link(from.m_segment);
     link(from.m_segment) = link(moved);
     const size_t words = size_t(savedTop(moved) - itemsOf(moved));
-    --from.m_segmentsBelow;
-    from.m_itemsBelow -= words;
+    from.addSegmentsBelow(-1);
+    from.addItemsBelow(-ptrdiff_t(words));
 
     link(moved) = nullptr;
     link(bottomSegment()) = moved;
-    m_itemsBelow += words;
-    ++m_segmentsBelow;
+    addItemsBelow(ptrdiff_t(words));
+    addSegmentsBelow(1);
     return true;
 }
 

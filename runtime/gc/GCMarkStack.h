@@ -27,8 +27,15 @@
 //
 // A push fails only when no segment can be had; the marker then sets its
 // overflow flag and recovers by rescanning marked objects.
+//
+// In a shared drain every marker's stack is open to theft: another marker
+// may take the words of a whole segment below the current one. The owner works
+// its current segment without a lock, and takes the stack's small lock only
+// to step to another segment, so a marker another process has descheduled
+// holds at most one segment's work from the others.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -123,8 +130,8 @@ public:
 
     bool isEmpty()
     {
-        if (m_top == m_base && m_segmentsBelow > 0)
-            dropEmptySegments();
+        if (m_top == m_base) [[unlikely]]
+            stepDown();
         return m_top == m_base;
     }
     // The top word; the stack is not empty.
@@ -133,15 +140,27 @@ public:
     void pop(size_t count)
     {
         m_top -= count;
-        if (m_top == m_base && m_segmentsBelow > 0)
-            dropEmptySegments();
+        if (m_top == m_base) [[unlikely]]
+            stepDown();
     }
     // The word count words below the top (0 is the top).
     uintptr_t at(size_t depth) const { return m_top[-1 - ptrdiff_t(depth)]; }
 
     // Total words on the stack, all segments.
-    size_t size() const { return m_itemsBelow + size_t(m_top - m_base); }
-    int segmentsBelow() const { return m_segmentsBelow; }
+    size_t size() const { return itemsBelow() + size_t(m_top - m_base); }
+    int segmentsBelow() const { return m_segmentsBelow.load(std::memory_order_relaxed); }
+    // Words in the segments below the current one.
+    size_t itemsBelow() const { return m_itemsBelow.load(std::memory_order_relaxed); }
+
+    // Opens the stack to takeSegmentFrom (a marker thread's, for one shared
+    // drain) or closes it again; only while no other thread may take.
+    void setStealable(bool stealable) { m_stealable = stealable; }
+    // With this stack empty: moves into it the words of the lowest segment
+    // below victim's current one that holds no root item (those stay with
+    // the stack whose root recorded them). victim is another marker's
+    // stealable stack. False when it has none to give or its owner is
+    // stepping between segments.
+    bool takeSegmentFrom(GCMarkStack& victim);
 
     // Drops every word: keeps the bottom segment, releases the others and
     // the spare.
@@ -171,7 +190,18 @@ private:
     static uintptr_t* itemsOf(uintptr_t* segment) { return segment + 2; }
 
     bool pushSegment();
+    void stepDown();
     void dropEmptySegments();
+    void lockSegments();
+    void unlockSegments() { m_segmentLock.store(false, std::memory_order_release); }
+    void addItemsBelow(ptrdiff_t words)
+    {
+        m_itemsBelow.store(size_t(ptrdiff_t(itemsBelow()) + words), std::memory_order_relaxed);
+    }
+    void addSegmentsBelow(int segments)
+    {
+        m_segmentsBelow.store(segmentsBelow() + segments, std::memory_order_relaxed);
+    }
     uintptr_t* takeSegment();
     void releaseSegment(uintptr_t* segment);
     void freeSegment(uintptr_t* segment);
@@ -182,8 +212,12 @@ private:
     uintptr_t* m_top = nullptr;
     uintptr_t* m_limit = nullptr;
     uintptr_t* m_segment = nullptr;
-    size_t m_itemsBelow = 0;
-    int m_segmentsBelow = 0;
+    // Written only under the segment lock while the stack is stealable, but
+    // read without it (a size for sharing, a thief's look for work).
+    std::atomic<size_t> m_itemsBelow { 0 };
+    std::atomic<int> m_segmentsBelow { 0 };
+    bool m_stealable = false;
+    std::atomic<bool> m_segmentLock { false };
     uintptr_t* m_spare = nullptr;
     uintptr_t m_filler = 0;
     GCHeap* m_heap;

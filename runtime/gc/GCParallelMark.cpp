@@ -40,6 +40,12 @@ constexpr int kItemsBetweenShares = 64;
 constexpr size_t kPacketsPerMarker = 16;
 // Idle markers spin this many turns before they yield between looks.
 constexpr unsigned kSpinsBeforeYield = 256;
+// An idle marker that has had no packet for this many turns (a few
+// microseconds: a working marker shares every kItemsBetweenShares items)
+// takes a whole segment from below another's current one. That marker may
+// be descheduled, its core taken by another process; the pause would wait
+// for all it holds.
+constexpr unsigned kSpinsBeforeSteal = 128;
 
 int markersFromEnvironment()
 {
@@ -213,9 +219,13 @@ void GCMarkerPool::helperMain(int index)
         self.recursionBudget = GC::kMarkRecursionBudget;
         self.nestedScansLeft = GC::kNestedScansPerStep;
         self.counts = GCPolicy::Counters();
+        self.stack.setStealable(true);
         hold.unlock();
         gc->drainShared(*this);
         hold.lock();
+        // Empty now, and every thief of this drain is out of it: the drain
+        // ends only when all markers are idle, and a thief counts as working.
+        self.stack.setStealable(false);
         m_counts += self.counts;
         m_overflow |= self.overflow;
         if (--m_joined == 0)
@@ -225,6 +235,7 @@ void GCMarkerPool::helperMain(int index)
 
 void GCMarkerPool::drain(GC* gc, int helpers)
 {
+    gc->m_markStack.setStealable(true);
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_gc = gc;
@@ -252,6 +263,7 @@ void GCMarkerPool::drain(GC* gc, int helpers)
     // Helpers woken late find the drain over and wait for the next.
     m_open = false;
     m_helpersOut.wait(hold, [&] { return m_joined == 0; });
+    gc->m_markStack.setStealable(false);
     gc->m_policy.addCounts(m_counts);
     if (m_overflow)
         gc->m_markStackOverflow = true;
@@ -364,8 +376,54 @@ bool GCMarkerPool::refill(GC* gc, GCMarkStack& stack)
                 return true;
             }
         }
+        if (spins >= kSpinsBeforeSteal && anyToSteal()) {
+            std::unique_lock<std::mutex> hold(m_lock);
+            if (m_finished.load())
+                continue;
+            // Counted as working while it takes, so the drain cannot end
+            // with a segment in its hands. (A victim with a segment below
+            // its current one is working: the count was above zero.)
+            ++m_active;
+            m_waiting.fetch_sub(1);
+            hold.unlock();
+            if (steal(stack))
+                return true;
+            hold.lock();
+            if (takePacket(gc, stack))
+                return true;
+            if (--m_active == 0) {
+                m_finished.store(true);
+                return false;
+            }
+            m_waiting.fetch_add(1);
+        }
         relax(spins);
     }
+}
+
+bool GCMarkerPool::anyToSteal() const
+{
+    if (m_gc->m_markStack.itemsBelow() > 0)
+        return true;
+    for (int i = 0; i < m_threads; ++i)
+        if (m_markers[i].stack.itemsBelow() > 0)
+            return true;
+    return false;
+}
+
+bool GCMarkerPool::steal(GCMarkStack& stack)
+{
+    // The pause's thread is a marker too, and another process may take its
+    // core as well.
+    GCMarkStack& pauseStack = m_gc->m_markStack;
+    if (&pauseStack != &stack && stack.takeSegmentFrom(pauseStack))
+        return true;
+    for (int i = 0; i < m_threads; ++i) {
+        GCMarkStack& victim = m_markers[i].stack;
+        if (&victim != &stack && stack.takeSegmentFrom(victim))
+            return true;
+    }
+    return false;
 }
 
 } // namespace VHgc

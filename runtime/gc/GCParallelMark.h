@@ -3,13 +3,17 @@
 // collector.
 //
 // While the pause's thread drains with helpers, every marker works its own
-// mark stack. Work goes to another marker only through a packet of the
-// shared pool, taken from the top of a stack: object words, and whole the
-// items that need nothing of the stack they sit on (a traced large object's
-// next step, the rest of a large object or of the stack's range). A root's
+// mark stack. Work goes to another marker through a packet of the shared
+// pool, taken from the top of a stack: object words, and whole the items
+// that need nothing of the stack they sit on (a traced large object's next
+// step, the rest of a large object or of the stack's range). A root's
 // pieces and the end items stay with the marker that pushed them, so a
-// root's recorded address and a large object's in-pieces flag are only ever
-// touched by one thread. Marks go from unmarked to queued or marked by a
+// root's recorded address is only ever touched by one thread. And an idle
+// marker that gets no packet takes a whole segment from below a helper's
+// current one (GCMarkStack::takeSegmentFrom), so a helper whose core another
+// process holds keeps back no more than the segment it works in; a large
+// object's end item may go with it, its in-pieces flag then cleared by the
+// marker that took it. Marks go from unmarked to queued or marked by a
 // compare-and-swap of the mark byte, so each object is scanned and counted
 // once, by the marker that claimed it.
 #pragma once
@@ -157,6 +161,9 @@ private:
     void start(int helpers);
     void helperMain(int index);
     bool takePacket(GC* gc, GCMarkStack& stack);
+    bool anyToSteal() const;
+    // With stack empty: takes a segment from a helper's stack into it.
+    bool steal(GCMarkStack& stack);
 
     std::mutex m_lock;
     std::condition_variable m_wake;

@@ -1,18 +1,49 @@
 // runtime/gc/tests/GCParallelMarkTest.cpp: the final pause marked by several
 // threads finds exactly what one finds, on a large mixed graph.
+#include "runtime/gc/GCParallelMark.h"
 #include "runtime/gc/GCWeakRef.h"
+#include "runtime/gc/os/ThreadPrimitives.h"
 #include "runtime/gc/tests/GCFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace VHgc {
 namespace {
+
+// Holds a marker thread in a trace while its stack has segments below the
+// one it works in, as a marker whose core another process took, until the
+// other markers have taken them all. Gives up after two seconds: then the
+// work it held would have waited for it.
+struct HoldBack {
+    std::atomic<bool> armed { false };
+    std::atomic<int> holds { 0 };
+    std::atomic<int> takenWhileHeld { 0 };
+
+    void traced()
+    {
+        if (!armed.load(std::memory_order_relaxed))
+            return;
+        auto* helper = t_helperMarker;
+        if (!helper || helper->stack.itemsBelow() == 0 || !armed.exchange(false))
+            return;
+        ++holds;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (helper->stack.itemsBelow() > 0 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (helper->stack.itemsBelow() == 0)
+            ++takenWhileHeld;
+    }
+};
+HoldBack g_holdBack;
 
 // A node of the graph: its edges follow it in the same item. Allocated
 // traced, its edges are reported a few per call (a large one continues
@@ -30,6 +61,8 @@ public:
 
     bool gcTrace(GC* gc, size_t cursor) override
     {
+        if (cursor == 0)
+            g_holdBack.traced();
         const size_t begin = cursor * kEdgesPerStep;
         const size_t end = std::min(m_count, begin + kEdgesPerStep);
         for (size_t i = begin; i < end; ++i)
@@ -160,7 +193,7 @@ struct Outcome {
 
 class GCParallelMarkTest : public GCFixture {
 protected:
-    Outcome run(const Graph& graph, GCMode mode, int markers, int segmentLimit)
+    Outcome run(const Graph& graph, GCMode mode, int markers, int segmentLimit, bool holdBack)
     {
         // Before the collector: its destruction runs the nodes left.
         std::vector<int> died;
@@ -214,13 +247,16 @@ protected:
 
         Outcome outcome;
         const uint32_t rescansBefore = g->overflowRescans();
+        g_holdBack.armed = holdBack;
         g->collect(false, true);
         outcome.firstDeaths = died;
         outcome.weakAfterFirst = weakState();
         died.clear();
         for (size_t r = 0; r + 1 < graph.roots.size(); ++r)
             roots.slots[r] = nullptr;
+        g_holdBack.armed = holdBack;
         g->collect(false, true);
+        g_holdBack.armed = false;
         outcome.secondDeaths = died;
         outcome.weakAfterSecond = weakState();
         outcome.objectsMarked = g->policy().objectsMarked();
@@ -243,6 +279,7 @@ protected:
         GCMode mode;
         int markers;
         int segmentLimit; // 0: none; 1: every push past one segment fails
+        bool holdBack = false; // a marker thread held while it holds work
     };
 
     // Each row's collections against the graph's reachability: the dead,
@@ -269,8 +306,9 @@ protected:
         Outcome serial; // the first row's: one marker
         for (const Row& row : rows) {
             SCOPED_TRACE(testing::Message()
-                << "mode " << int(row.mode) << ", " << row.markers << " markers, limit " << row.segmentLimit);
-            const Outcome outcome = run(graph, row.mode, row.markers, row.segmentLimit);
+                << "mode " << int(row.mode) << ", " << row.markers << " markers, limit " << row.segmentLimit
+                << (row.holdBack ? ", one held" : ""));
+            const Outcome outcome = run(graph, row.mode, row.markers, row.segmentLimit, row.holdBack);
             std::vector<int> first = outcome.firstDeaths;
             std::vector<int> second = outcome.secondDeaths;
             std::sort(first.begin(), first.end());
@@ -318,6 +356,41 @@ TEST_F(GCParallelMarkTest, EveryMarkerCountFindsTheSameSurvivorsAndDestructors)
             { GCMode::Incremental, 3, 0 },
             { GCMode::Incremental, 3, 1 },
         });
+}
+
+// A marker thread stops while its stack holds segments of work, as one
+// whose core another process took: the others take those segments and
+// mark what they lead to while it is held, and the pauses find what one
+// marker finds.
+TEST_F(GCParallelMarkTest, AHeldMarkersSegmentsAreTakenByTheOthers)
+{
+    makeHeap();
+    EnterFrame frame;
+    const Graph graph(20000);
+    g_holdBack.holds = 0;
+    g_holdBack.takenWhileHeld = 0;
+    expectEveryRowAsTheModelSays(graph,
+        {
+            { GCMode::NonIncremental, 1, 0 },
+            { GCMode::NonIncremental, 2, 0, true },
+            { GCMode::NonIncremental, 3, 0, true },
+            { GCMode::NonIncremental, 4, 0, true },
+            { GCMode::NonIncremental, 8, 0, true },
+            { GCMode::Incremental, 3, 0, true },
+        });
+    // Whether a helper's stack grows past a segment while it runs is the
+    // scheduler's choice: on busy processors, more pauses until one does.
+    // (With a single processor allowed, a helper seldom runs while the
+    // pause's thread has work, and none may be held.)
+    const bool helpersRunAlongside = processorsAvailable() > 1;
+    for (int more = 0; helpersRunAlongside && g_holdBack.holds.load() == 0 && more < 30; ++more)
+        expectEveryRowAsTheModelSays(
+            graph, { { GCMode::NonIncremental, 1, 0 }, { GCMode::NonIncremental, 3, 0, true } });
+    if (helpersRunAlongside) {
+        EXPECT_GT(g_holdBack.holds.load(), 0) << "no marker was held";
+    }
+    EXPECT_EQ(g_holdBack.takenWhileHeld.load(), g_holdBack.holds.load())
+        << "a held marker's segments waited for it";
 }
 
 // Most of the work in large objects: their steps and pieces go between the
