@@ -350,18 +350,25 @@ bool GCMarkerPool::takePacket(GC* gc, GCMarkStack& stack)
     return true;
 }
 
+GCMarkerPool::Refill GCMarkerPool::takeOrWait(GC* gc, GCMarkStack& stack)
+{
+    if (takePacket(gc, stack))
+        return Refill::Taken;
+    // No packet and no marker left working: nothing more can come.
+    if (--m_active == 0) {
+        m_finished.store(true);
+        return Refill::Finished;
+    }
+    m_waiting.fetch_add(1);
+    return Refill::Waiting;
+}
+
 bool GCMarkerPool::refill(GC* gc, GCMarkStack& stack)
 {
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        if (takePacket(gc, stack))
-            return true;
-        // No packet and no marker left working: nothing more can come.
-        if (--m_active == 0) {
-            m_finished.store(true);
-            return false;
-        }
-        m_waiting.fetch_add(1);
+        if (const Refill refilled = takeOrWait(gc, stack); refilled != Refill::Waiting)
+            return refilled == Refill::Taken;
     }
     for (unsigned spins = 0;; ++spins) {
         if (m_finished.load()) {
@@ -389,13 +396,8 @@ bool GCMarkerPool::refill(GC* gc, GCMarkStack& stack)
             if (steal(stack))
                 return true;
             hold.lock();
-            if (takePacket(gc, stack))
-                return true;
-            if (--m_active == 0) {
-                m_finished.store(true);
-                return false;
-            }
-            m_waiting.fetch_add(1);
+            if (const Refill refilled = takeOrWait(gc, stack); refilled != Refill::Waiting)
+                return refilled == Refill::Taken;
         }
         relax(spins);
     }

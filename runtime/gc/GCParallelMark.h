@@ -161,6 +161,11 @@ private:
     void start(int helpers);
     void helperMain(int index);
     bool takePacket(GC* gc, GCMarkStack& stack);
+    // Under m_lock, for a working marker with an empty stack: a packet
+    // taken, or it leaves the working count to wait, the last one out
+    // ending the drain.
+    enum class Refill { Taken, Finished, Waiting };
+    Refill takeOrWait(GC* gc, GCMarkStack& stack);
     bool anyToSteal() const;
     // With stack empty: takes a segment from a helper's stack into it.
     bool steal(GCMarkStack& stack);
