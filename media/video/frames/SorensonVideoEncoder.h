@@ -91,7 +91,8 @@ public:
     SorensonVideoEncoder() = default;
 
     int32_t codecId() const override { return kCodecId; }
-    std::unique_ptr<MediaMessageBuffer> encodeFrame(const VideoFrameRecord& frame, int32_t* stillness) override;
+    std::unique_ptr<MediaMessageBuffer> encodeFrame(
+        const VideoFrameRecord& frame, int32_t* stillness) override;
 
     // What the last frame set up: the output buffer's bytes, the budget
     // of bytes a picture and the quality in force.
