@@ -65,8 +65,10 @@ void NetStream::resumeOutput()
 {
     if (m_decoder)
         return;
+    // Decoding starts again at the next update: from the kept samples when
+    // the replay queue holds them, else from what is queued.
     if ((m_decodeOptions & kExclusiveHardware) && !m_paused && !m_closing) {
-        m_restartRequested = true;
+        m_decoderStartPending = true;
         if (m_controller)
             m_controller->setTransmit(true);
     }

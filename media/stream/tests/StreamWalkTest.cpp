@@ -116,9 +116,11 @@ TEST_F(StreamWalkTest, ThePlayerWideOperationsReachEveryStream)
         EXPECT_FALSE(object->stream()->suspended());
 
     // Neither stream decodes yet: resuming their output asks for decoding.
+    for (NetStreamObject* object : objects)
+        ASSERT_FALSE(object->stream()->decoderStartPending());
     player()->resumePlaybackOfAllStreams();
     for (NetStreamObject* object : objects)
-        EXPECT_TRUE(object->stream()->restartRequested());
+        EXPECT_TRUE(object->stream()->decoderStartPending());
 
     player()->resetAllStreams();
     for (NetStreamObject* object : objects)

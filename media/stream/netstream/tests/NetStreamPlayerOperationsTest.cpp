@@ -132,7 +132,7 @@ TEST_F(NetStreamPlayerOperationsTest, AStreamGivesTheHardwareUpByHint)
         // A stream that gave its decoder up plays on when its output resumes.
         stream->setPaused(false);
         stream->resumeOutput();
-        EXPECT_EQ(stream->restartRequested(), !c.keepsDecoder);
+        EXPECT_EQ(stream->decoderStartPending(), !c.keepsDecoder);
         stream.reset();
     }
 }
@@ -155,12 +155,12 @@ TEST_F(NetStreamPlayerOperationsTest, OutputResumesOnlyForAnExclusiveUnpausedStr
         idle.setDecodeOptions(c.options);
         idle.setPaused(c.paused);
         idle.resumeOutput();
-        EXPECT_EQ(idle.restartRequested(), c.restarts);
+        EXPECT_EQ(idle.decoderStartPending(), c.restarts);
     }
     // A stream with a decoder has nothing to resume.
     decoding(NetStream::kExclusiveHardware | NetStream::kPreferHardware);
     stream->resumeOutput();
-    EXPECT_FALSE(stream->restartRequested());
+    EXPECT_FALSE(stream->decoderStartPending());
 }
 
 TEST_F(NetStreamPlayerOperationsTest, SuspensionPausesTheDecoderOnceAndItsEndResumesIt)
