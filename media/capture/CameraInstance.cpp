@@ -188,11 +188,11 @@ int32_t CameraInstance::encodeForStreams()
         if (!subscriber.encoder)
             subscriber.encoder = new SorensonVideoEncoder();
         int32_t still = -1;
-        std::unique_ptr<VideoMessage> message = subscriber.encoder->encodeFrame(*m_frameRecord, &still);
+        std::unique_ptr<MediaMessageBuffer> message = subscriber.encoder->encodeFrame(*m_frameRecord, &still);
         if (stillness == -1)
             stillness = still;
         if (message)
-            stream->publishVideo(message->payload.data(), uint32_t(message->payload.size()));
+            stream->publishVideo(message->payload(), message->dataSize());
     }
     return stillness;
 }
@@ -309,7 +309,7 @@ bool CameraInstance::processFrame(bool* activityKnown, bool* active)
     const bool video = (displayCount() > 0 && m_device->loopback()) || subscriberReady();
     const bool activity = activityWanted();
     applyLoopback();
-    std::unique_ptr<VideoMessage> loopbackFrame;
+    std::unique_ptr<MediaMessageBuffer> loopbackFrame;
     bool skipDrawing = false;
     if (!video && !activity) {
         // A stream that could not take this frame counts it dropped.
@@ -326,7 +326,7 @@ bool CameraInstance::processFrame(bool* activityKnown, bool* active)
         // The local encoder gives the loopback picture, and the
         // stillness when no stream gave one.
         int32_t localStillness = -1;
-        std::unique_ptr<VideoMessage> local;
+        std::unique_ptr<MediaMessageBuffer> local;
         if (m_frameSource || stillness == -1) {
             if (!m_localEncoder)
                 m_localEncoder = new SorensonVideoEncoder();
@@ -351,7 +351,7 @@ bool CameraInstance::processFrame(bool* activityKnown, bool* active)
         drawn = true;
     } else {
         // The frame counts as delivered and goes to every display.
-        const uint64_t size = loopbackFrame ? loopbackFrame->payload.size() & 0xFFFFFF : 1;
+        const uint64_t size = loopbackFrame ? loopbackFrame->dataSize() : 1;
         m_delivered.record(size, m_device->targetFps());
         drawn = drawToDisplays(loopbackFrame.get(), front);
         if (drawn) {
@@ -406,8 +406,15 @@ void CameraInstance::applyLoopback()
     m_loopbackApplied = loopback;
 }
 
-bool CameraInstance::drawToDisplays(const VideoMessage* loopback, const uint8_t* front)
+bool CameraInstance::drawToDisplays(const MediaMessageBuffer* loopback, const uint8_t* front)
 {
+    // The decoder reads the loopback picture as a video message.
+    VideoMessage decoded;
+    if (loopback) {
+        decoded.type = loopback->type();
+        decoded.timestamp = loopback->timestamp();
+        decoded.payload.assign(loopback->payload(), loopback->payload() + loopback->dataSize());
+    }
     PlatformCamera* platform = m_device->platform();
     bool drawn = false;
     for (size_t i = 1; i < m_refs.size(); ++i) {
@@ -429,7 +436,7 @@ bool CameraInstance::drawToDisplays(const VideoMessage* loopback, const uint8_t*
             continue;
         if (loopback) {
             // The decoder sets up the node's targets for the picture.
-            if (!m_frameSource->decodeMessage(node, *loopback, false, false))
+            if (!m_frameSource->decodeMessage(node, decoded, false, false))
                 return drawn;
         } else {
             m_frameSource->prepareTarget(

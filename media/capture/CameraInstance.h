@@ -99,7 +99,7 @@ private:
     void useDevice();
     void releaseDevice();
     void applyLoopback();
-    bool drawToDisplays(const VideoMessage* loopback, const uint8_t* front);
+    bool drawToDisplays(const MediaMessageBuffer* loopback, const uint8_t* front);
     bool activityWanted() const;
     // The roots' memory follows m_refs.
     void refsChanged();

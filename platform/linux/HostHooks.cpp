@@ -383,6 +383,8 @@ const HostHook kHooks[] = {
     { "installVideoTexturePlayback", "platform/ios/player/texture", &installVideoTexturePlayback },
     // A stream's pictures on the Videos attached to it.
     { "VideoObject::setStreamLookup", "media/stream", &installVideoStreamLookup },
+    // The player's walks of its streams pause, resume and suspend them.
+    { "NetStream::installStreamOperations", "media/stream/netstream", &NetStream::installStreamOperations },
     { "setMp4ContainerFactory", "media/stream/file/mp4", &installMp4ContainerReader },
     // A progressive play's download feeds the stream's file player.
     { "ProgressiveVideoLoader::setSinkFactory", "media/stream", &installProgressiveVideoSink },

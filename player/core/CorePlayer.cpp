@@ -24,6 +24,7 @@
 #include "player/core/GameInput.h"
 #include "player/core/GradRampHashTable.h"
 #include "player/core/IntervalMgr.h"
+#include "player/core/MediaObjectRegistry.h"
 #include "player/core/PendingCall.h"
 #include "player/core/PlayerFonts.h"
 #include "player/core/PlayerNetworkServices.h"
@@ -229,6 +230,8 @@ CorePlayer::CorePlayer(GC* gc)
     for (ActionList*& list : m_actionLists)
         list = ActionList::create(gc);
     m_settings = std::make_unique<PlayerSettings>(this);
+    // The media code's weak registry, read from the player.
+    m_mediaObjects = std::make_unique<MediaObjectRegistry>(gc, this);
     m_intStrings.assign(64, ScriptAtom::undefined());
     m_intStringsRoot
         = std::make_unique<VHgc::GCRoot>(gc, m_intStrings.data(), m_intStrings.size() * sizeof(ScriptAtom));

@@ -61,6 +61,7 @@ class TelemetrySession;
 } // namespace VHgc
 
 namespace tvmplus {
+class ArrayObject;
 class DragManager;
 class ScriptObject;
 class TvmCore;
@@ -90,6 +91,10 @@ class ExternalInterfaceData;
 class Saffron;
 class IntervalMgr;
 class NetMonitor;
+class MediaObjectRegistry;
+class NetStreamHooks;
+class StreamVisitor;
+class StreamWalkKeepAlive;
 class NetConnectionIO;
 class ASyncManager;
 class NetworkASync;
@@ -1003,6 +1008,38 @@ public:
     // The registry of the player's NetMonitor objects; null once the
     // player has shut down.
     NetMonitor* netMonitor() const { return m_netMonitor.get(); }
+    // The weak registry of the media objects (player/core/MediaObjectRegistry.h),
+    // made with the player and deleted last inside the collector at
+    // cleanup; null after.
+    MediaObjectRegistry* mediaObjects() const { return m_mediaObjects.get(); }
+
+    // --- The player's streams (PlayerStreams.cpp) ---------------------------------------
+    // Every stream of every network connection (player/core/PlayerStreams.h);
+    // true when an action ended the walk.
+    bool forEachStream(StreamVisitor& visitor);
+    // What the walk under way keeps alive; null outside a walk.
+    StreamWalkKeepAlive* streamWalkKeepAlive() const { return m_streamWalk; }
+    // The player-wide operations on the streams. mode 1 resumes each
+    // stream's playback, 0 pauses it; the level movies' videos are told
+    // the same.
+    void pauseOrResumeAllStreams(int32_t mode);
+    void collectAllStreams(tvmplus::ArrayObject* array);
+    void releaseDecodersOfAllStreams();
+    void resumePlaybackOfAllStreams();
+    void suspendOutputOfAllStreams();
+    void restoreOutputOfAllStreams();
+    void resetAllStreams();
+    // Every stream but one pauses with the opposite of mode.
+    void pauseAllStreamsButOne(NetStreamHooks* stream, int32_t mode);
+    // A URL stream waits in the player's first-in first-out list until its
+    // owner takes it back; while the player shuts down its transport ends
+    // at once instead. The list holds no stream of its own: its owner
+    // empties it (takeDeferredStream, oldest first) and a stream that
+    // goes first leaves it (forgetDeferredStream).
+    void deferStream(URLStream* stream);
+    URLStream* takeDeferredStream();
+    void forgetDeferredStream(URLStream* stream);
+    size_t deferredStreamCount() const { return m_deferredStreams.size(); }
     int32_t apiLevel() const { return m_apiLevel; }
     // The shell lowers the level when it reads the descriptor; never raised.
     void lowerApiLevel(int32_t level)
@@ -1815,6 +1852,9 @@ private:
     std::unique_ptr<PlayerCapabilities> m_capabilities;
     std::unique_ptr<IntervalMgr> m_intervals;
     std::unique_ptr<NetMonitor> m_netMonitor;
+    std::unique_ptr<MediaObjectRegistry> m_mediaObjects;
+    StreamWalkKeepAlive* m_streamWalk = nullptr;
+    std::vector<URLStream*> m_deferredStreams;
     // A manager whose pass was running when cleanup let go of it: its
     // timers are finished, and it is freed with the player.
     std::unique_ptr<IntervalMgr> m_retiredIntervals;

@@ -9,6 +9,7 @@
 #include "player/core/ExternalInterfaceData.h"
 #include "player/core/GameInput.h"
 #include "player/core/IntervalMgr.h"
+#include "player/core/MediaObjectRegistry.h"
 #include "player/core/PlayerNetworkServices.h"
 #include "player/core/PlayerSystemDisplay.h"
 #include "player/core/ShaderJobService.h"
@@ -150,6 +151,10 @@ void CorePlayer::cleanupStep(int step)
         m_externalInterface.reset();
         m_vmBinding.reset();
         clearActionLists();
+        // Nothing deferred outlives the player's streams' owners.
+        m_deferredStreams.clear();
+        // Last inside the collector: the registry's root leaves it.
+        m_mediaObjects.reset();
         break;
     case 10:
         // Out of the collector; the listener lists end. The NetMonitor

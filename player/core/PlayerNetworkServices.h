@@ -12,6 +12,8 @@
 class CorePlayer;
 class NetConnectionIO;
 class ScriptPlayer;
+class StreamVisitor;
+class StreamWalkKeepAlive;
 
 // The older-generation sockets' connect records with their deadlines,
 // kept by the sockets' natives (made on a first connect); the network
@@ -36,6 +38,15 @@ public:
     virtual void closeAll(CorePlayer& player) = 0;
     virtual void closeForMovie(CorePlayer& player, ScriptPlayer* movie) = 0;
     virtual void onNetworkChange(CorePlayer& player) = 0;
+    // The player's walk of the streams (player/core/PlayerStreams.h):
+    // each session first adds what keeps it and its streams alive to keep,
+    // then the sessions in list order pass the visitor's filter and their
+    // streams in list order its action. True when an action ended it.
+    virtual bool walkStreams(CorePlayer& player, StreamVisitor& visitor, StreamWalkKeepAlive& keep)
+    {
+        (void)player, (void)visitor, (void)keep;
+        return false;
+    }
 };
 
 // The player's media components, installed by the stream code with

@@ -24,5 +24,9 @@ protected:
 void addPlayerVideo(CorePlayer* player, PlayerVideo* video);
 void removePlayerVideo(CorePlayer* player, PlayerVideo* video);
 int32_t playerVideoCount(const CorePlayer* player);
-// Tells every video on player's list to run or to stop.
+// The player's video stops or runs again: its streams pause or resume
+// their playback (CorePlayer::pauseOrResumeAllStreams), then every video
+// on its list is told.
 void setVideosRunning(CorePlayer* player, bool running);
+// Tells every video on player's list to run or to stop.
+void tellPlayerVideos(CorePlayer* player, bool running);

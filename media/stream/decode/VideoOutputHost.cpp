@@ -204,6 +204,14 @@ void VideoOutputHost::flush()
         m_hardwareSurface->clear();
 }
 
+void VideoOutputHost::reset()
+{
+    flush();
+    std::lock_guard<std::recursive_mutex> frames(m_frameLock);
+    m_hardwareSurface = nullptr;
+    m_handedOut = false;
+}
+
 size_t VideoOutputHost::pooled()
 {
     std::lock_guard<std::recursive_mutex> frames(m_frameLock);

@@ -111,6 +111,10 @@ public:
 
     // Every pooled picture destroyed, the hardware surface cleared.
     void flush();
+    // A new target: the pictures go as in flush, the hardware surface is
+    // let go (the next picture asks the view again) and nothing counts as
+    // handed out.
+    void reset();
     void setView(VideoHostView* view);
     void setNodeTexture(VideoNodeTexture* texture) { m_nodeTexture = texture; }
     bool handedOut() const { return m_handedOut; }

@@ -471,6 +471,7 @@ public:
     void acceptedPeerFlow(const std::string& nearNonce, const std::string& farNonce) override;
     void peerFlowClosed() override;
     tvmplus::ScriptObject* scriptObject() const override;
+    LegacyScriptObject* legacyObject() const override { return m_legacyPeer; }
     // A peer's flow feeds this stream (a subscriber of this connection's
     // direct publishers).
     bool fedByPeer() const { return m_fedByPeer; }
@@ -707,6 +708,35 @@ public:
     void setStepTarget(int32_t ms, bool stepping);
     // Playback begins: decoding is to start at the next update.
     void requestDecoderStart();
+
+    // --- What the player asks of every stream (NetStreamPlayerOperations.cpp) --------
+    // The player's walks run these (CorePlayer::forEachStream); registered
+    // with the player core at start-up.
+    static void installStreamOperations();
+    // A stream without a decoder (or whose decoder waits) plays on: with
+    // exclusive hardware, unpaused and not closing, it restarts decoding
+    // and the controller transmits again; the feeder wakes.
+    void resumeOutput();
+    // The stream gives the hardware up by hint (0: the player pauses every
+    // stream; 1: another took it; 2 and up: only a running one): with
+    // exclusive hardware, decoding stops and the controller stops
+    // transmitting; a stream that had no decoder yet starts none.
+    void yieldHardwarePlayback(int32_t hint);
+    // With exclusive hardware: the sound stops, the decoder pauses, the
+    // time freezes and the controller stops transmitting, until
+    // resumeFromSuspend undoes it.
+    void suspend();
+    void resumeFromSuspend();
+    // A new rendering: a software decoder, or a host that handed pictures
+    // out, starts over for the new target.
+    void reviewHardwareDecoding();
+    // The display sends its rectangle again.
+    void resetDisplayRect();
+    // The feeder, the sound output, the shown frame and the decoder go.
+    void stopDecoding();
+    // Decoding stops, to start again at the next update: without the
+    // replay queue the queued video resumes at its next keyframe.
+    void restartForNewTarget();
 
     // --- Progressive playback and data generation (NetStreamProgressive.cpp) --------
     FilePlayback* filePlayback() const;

@@ -57,8 +57,10 @@ protected:
     {
         auto* connection = static_cast<NetConnectionObject*>(newNetConnection());
         connection->setObjectEncoding(0);
-        connection->connect(
-            str(("rtmp://127.0.0.1:" + std::to_string(server.port()) + "/app").c_str()), nullptr, 0);
+        // A copy: an interned text borrows its bytes for the core's life,
+        // and a second connection would meet the first one's freed.
+        const std::string url = "rtmp://127.0.0.1:" + std::to_string(server.port()) + "/app";
+        connection->connect(core()->newStringLatin1(url.c_str()), nullptr, 0);
         EXPECT_TRUE(mediaserver_peer::waitFor([&] {
             tick();
             return connection->getConnected();

@@ -4,6 +4,7 @@
 #include "media/video/frames/VideoCodecTables.h"
 #include "media/video/h263/H263Encoder.h"
 #include "media/video/h263/H263Errors.h"
+#include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "platform/ios/ElapsedMillis.h"
 
 namespace {
@@ -56,7 +57,7 @@ bool SorensonVideoEncoder::setUp(const VideoFrameRecord& frame)
     return true;
 }
 
-std::unique_ptr<VideoMessage> SorensonVideoEncoder::encodeFrame(
+std::unique_ptr<MediaMessageBuffer> SorensonVideoEncoder::encodeFrame(
     const VideoFrameRecord& frame, int32_t* stillness)
 {
     if (!frame.pixels || !frame.settings || frame.width <= 0 || frame.height <= 0)
@@ -119,23 +120,31 @@ std::unique_ptr<VideoMessage> SorensonVideoEncoder::encodeFrame(
         m_history.clear();
     }
 
-    auto message = std::make_unique<VideoMessage>();
-    message->timestamp = uint32_t(getElapsedMillis());
-    message->payload.resize(size_t(size) + 1);
+    // The video byte: the picture's frame type in the high nibble, the
+    // codec's id in the low one.
+    uint8_t videoByte = 0x02;
     switch (pictureType) {
     case 0:
-        message->payload[0] = 0x12;
+        videoByte = 0x12;
         break;
     case 1:
-        message->payload[0] = 0x22;
+        videoByte = 0x22;
         break;
     case 2:
-        message->payload[0] = 0x32;
+        videoByte = 0x32;
         break;
     default:
-        message->payload[0] = 0x02;
         break;
     }
-    std::copy(m_output.begin(), m_output.begin() + size, message->payload.begin() + 1);
+    // The size field holds 24 bits: a picture it cannot describe is
+    // dropped rather than sent cut short.
+    if (size >= 0xFFFFFFu)
+        return nullptr;
+    auto message = std::make_unique<MediaMessageBuffer>(size + 1);
+    message->setType(VideoMessage::kTypeVideo);
+    message->setTimestamp(uint32_t(getElapsedMillis()));
+    message->setDataSize(size + 1);
+    message->payload()[0] = videoByte;
+    std::copy(m_output.begin(), m_output.begin() + size, message->payload() + 1);
     return message;
 }

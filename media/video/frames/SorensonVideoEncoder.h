@@ -4,7 +4,8 @@
 // streams that publish its messages (counted; each holder releases it).
 //
 // SorensonVideoEncoder: turns camera frames into Sorenson H.263 video
-// messages. It keeps the encoder handle sized to the capture, makes key
+// messages, each a media-server message the publishing stream sends as it
+// is. It keeps the encoder handle sized to the capture, makes key
 // pictures at the settings' interval, spends the bandwidth's share of
 // bytes on each picture (or encodes at a fixed quality), and drops a frame
 // when the data actually produced runs over the bandwidth; the picture
@@ -13,6 +14,7 @@
 
 #include "media/video/FrameRateHistory.h"
 #include "media/video/PixelTarget.h"
+#include "net/mediaserver/protocol/MediaMessageBuffer.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,7 +45,7 @@ struct VideoFrameRecord {
     bool bottomUp = false;
 };
 
-// A video message as its stream sends it: type 9, the capture's elapsed
+// A video message as the frame sources decode it: type 9, a timestamp in
 // milliseconds, and the payload (the video byte, then the codec's bytes).
 struct VideoMessage {
     static constexpr uint8_t kTypeVideo = 9;
@@ -63,9 +65,11 @@ public:
     int32_t references() const { return m_references; }
 
     virtual int32_t codecId() const = 0;
-    // A message owned by the caller, or null (no pixels, no memory, or the
-    // frame dropped); stillness: how still the picture was (0 to 100).
-    virtual std::unique_ptr<VideoMessage> encodeFrame(const VideoFrameRecord& frame, int32_t* stillness) = 0;
+    // A video message (type 9, stamped with the elapsed milliseconds)
+    // owned by the caller, or null (no pixels, no memory, or the frame
+    // dropped); stillness: how still the picture was (0 to 100).
+    virtual std::unique_ptr<MediaMessageBuffer> encodeFrame(const VideoFrameRecord& frame, int32_t* stillness)
+        = 0;
     virtual int32_t isAvailable() const { return 1; }
     void markReady() { m_ready = true; }
     bool ready() const { return m_ready; }
@@ -87,7 +91,8 @@ public:
     SorensonVideoEncoder() = default;
 
     int32_t codecId() const override { return kCodecId; }
-    std::unique_ptr<VideoMessage> encodeFrame(const VideoFrameRecord& frame, int32_t* stillness) override;
+    std::unique_ptr<MediaMessageBuffer> encodeFrame(
+        const VideoFrameRecord& frame, int32_t* stillness) override;
 
     // What the last frame set up: the output buffer's bytes, the budget
     // of bytes a picture and the quality in force.

@@ -11,13 +11,16 @@
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
+#include "net/mediaserver/protocol/NetStreamHooks.h"
 #include "net/mediaserver/transport/RemotingBatch.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerNetworkServices.h"
+#include "player/core/PlayerStreams.h"
 #include "player/core/SecurityContextScope.h"
 #include "player/core/base/VexaString.h"
 #include "player/sharedobjects/Zmf0Writer.h"
 #include "runtime/gc/SystemAlloc.h"
+#include "runtime/vm/core/ScriptObject.h"
 
 #include <atomic>
 #include <cctype>
@@ -244,6 +247,41 @@ public:
                 if (NetConnectionIO* io = session->connectionIO())
                     io->onNetworkChange(nullptr);
         }
+    }
+
+    bool walkStreams(CorePlayer&, StreamVisitor& visitor, StreamWalkKeepAlive& keep) override
+    {
+        std::vector<NetConnection*> sessions;
+        for (NetConnection* s = head; s; s = s->nextSession())
+            sessions.push_back(s);
+        // What would end a session or a stream stays for the walk: the
+        // session's object and each stream's script and legacy objects.
+        for (NetConnection* session : sessions) {
+            keep.add(session->scriptObject());
+            std::lock_guard<std::recursive_mutex> hold(session->streamListLock());
+            for (NetStreamHooks* stream : session->streams()) {
+                keep.add(stream->scriptObject());
+                keep.add(stream->legacyObject());
+            }
+        }
+        for (NetConnection* session : sessions) {
+            // An action may close a session: one that left the list is
+            // not visited, nor is a stream that left its session.
+            if (!contains(session) || !visitor.visitConnection(session))
+                continue;
+            std::vector<NetStreamHooks*> streams;
+            {
+                std::lock_guard<std::recursive_mutex> hold(session->streamListLock());
+                streams = session->streams();
+            }
+            for (NetStreamHooks* stream : streams) {
+                if (!contains(session) || !session->hasStream(stream))
+                    continue;
+                if (visitor.visitStream(stream))
+                    return true;
+            }
+        }
+        return false;
     }
 
     void closeSession(NetConnection* session);

@@ -13,6 +13,7 @@
 
 #include <string>
 
+class LegacyScriptObject;
 class MediaMessageBuffer;
 class MediaMessageQueue;
 namespace tvmplus {
@@ -54,6 +55,8 @@ public:
     virtual void peerFlowClosed() { }
     // The stream's script object, none without one.
     virtual tvmplus::ScriptObject* scriptObject() const { return nullptr; }
+    // The legacy object whose release ends the stream, none without one.
+    virtual LegacyScriptObject* legacyObject() const { return nullptr; }
 
     // The one intake for data, audio and video when the stream asks for it.
     virtual bool usesSingleIntake() const { return false; }

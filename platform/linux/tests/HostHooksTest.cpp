@@ -31,6 +31,7 @@
 #include "platform/linux/app/ProgramBlocks.h"
 #include "player/core/BackgroundJobs.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerStreams.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/vm/PlayerWorkerIsolate.h"
 #include "player/core/vm/StageHooks.h"
@@ -114,6 +115,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
                 && mediaPlaneHooks().streamShowsVideo != nullptr;
         } },
     { "VideoObject::setStreamLookup", [] { return tvmplus::VideoObject::streamLookup() != nullptr; } },
+    { "NetStream::installStreamOperations", [] { return streamOperations().resumePlayback != nullptr; } },
     { "setMp4ContainerFactory", [] { return mp4ContainerFactory() != nullptr; } },
     { "ProgressiveVideoLoader::setSinkFactory",
         [] { return ProgressiveVideoLoader::sinkFactory() != nullptr; } },

@@ -295,6 +295,7 @@ void CorePlayer::handlePlayerEvent(int number, const int32_t* data)
                 if (m_globals)
                     traceOutput(*m_globals, nullptr,
                         "Player kEventPlayerResume event [%s] non selective \r\n", movieFileName().c_str());
+                resumePlaybackOfAllStreams();
                 resume();
             }
             if (m_globals)
@@ -418,6 +419,12 @@ int32_t playerVideoCount(const CorePlayer* player)
 }
 
 void setVideosRunning(CorePlayer* player, bool running)
+{
+    if (player)
+        player->pauseOrResumeAllStreams(running ? 1 : 0);
+}
+
+void tellPlayerVideos(CorePlayer* player, bool running)
 {
     auto found = videoLists().find(player);
     if (found == videoLists().end())

@@ -1,6 +1,7 @@
 // The camera's Sorenson encoder front-end: key pictures, dropped frames,
 // the output buffer, the byte budget, and 24- and 32-bit captures.
 #include "media/video/frames/SorensonVideoEncoder.h"
+#include "platform/ios/ElapsedMillis.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,12 @@ VideoFrameRecord record(
     return frame;
 }
 
+// The payload of a message as a vector.
+std::vector<uint8_t> payloadOf(const MediaMessageBuffer& message)
+{
+    return std::vector<uint8_t>(message.payload(), message.payload() + message.dataSize());
+}
+
 } // namespace
 
 TEST(SorensonVideoEncoder, KeyPicturesAtTheIntervalAndAfterADrop)
@@ -59,10 +66,10 @@ TEST(SorensonVideoEncoder, KeyPicturesAtTheIntervalAndAfterADrop)
         int32_t stillness = -1;
         auto message = holder.encoder->encodeFrame(record(settings, 32, 32, pixels, 4), &stillness);
         ASSERT_TRUE(message);
-        EXPECT_EQ(message->type, 9);
-        ASSERT_GE(message->payload.size(), 2u);
-        EXPECT_EQ(message->payload[0] & 0x0F, 2);
-        if ((message->payload[0] >> 4) == 1)
+        EXPECT_EQ(message->type(), 9);
+        ASSERT_GE(message->dataSize(), 2u);
+        EXPECT_EQ(message->payload()[0] & 0x0F, 2);
+        if ((message->payload()[0] >> 4) == 1)
             keys.push_back(i);
     }
     EXPECT_EQ(keys, (std::vector<int> { 0, 15, 30 }));
@@ -86,7 +93,7 @@ TEST(SorensonVideoEncoder, KeyPicturesAtTheIntervalAndAfterADrop)
         const auto next = picture(32, 32, 4, 50);
         auto after = holder.encoder->encodeFrame(record(settings, 32, 32, next, 4), nullptr);
         ASSERT_TRUE(after);
-        EXPECT_EQ(after->payload[0], 0x12);
+        EXPECT_EQ(after->payload()[0], 0x12);
     }
     EXPECT_TRUE(dropped);
 }
@@ -128,7 +135,40 @@ TEST(SorensonVideoEncoder, TwentyFourAndThirtyTwoBitCapturesEncodeAlike)
         auto a = narrow.encoder->encodeFrame(record(settings, 48, 32, p3, 3), nullptr);
         auto b = wide.encoder->encodeFrame(record(settings, 48, 32, p4, 4), nullptr);
         ASSERT_TRUE(a && b);
-        EXPECT_GT(a->payload.size(), 1u);
-        EXPECT_EQ(a->payload, b->payload) << "picture " << i;
+        EXPECT_GT(a->dataSize(), 1u);
+        EXPECT_EQ(payloadOf(*a), payloadOf(*b)) << "picture " << i;
     }
+}
+
+// The bytes of a run of pictures (key, predicted and a size change) stay
+// those the encoder has always given: the message's header says the video
+// type, the elapsed milliseconds and the payload's size, and the payload (video byte, then the
+// codec's bytes) hashes to the run's known value.
+TEST(SorensonVideoEncoder, MessagesCarryTheKnownBytes)
+{
+    EncoderHolder holder;
+    VideoEncoderSettings settings;
+    settings.keyFrameInterval = 4;
+    settings.bandwidth = 0;
+    settings.quality = 70;
+    uint64_t hash = 0xcbf29ce484222325ull;
+    size_t total = 0;
+    for (int i = 0; i < 10; ++i) {
+        const int w = i < 6 ? 64 : 80, h = i < 6 ? 48 : 64;
+        const auto pixels = picture(w, h, 4, i * 3);
+        const uint32_t before = uint32_t(getElapsedMillis());
+        auto message = holder.encoder->encodeFrame(record(settings, w, h, pixels, 4), nullptr);
+        const uint32_t after = uint32_t(getElapsedMillis());
+        ASSERT_TRUE(message) << "picture " << i;
+        EXPECT_EQ(message->type(), 9);
+        EXPECT_GE(message->timestamp(), before);
+        EXPECT_LE(message->timestamp(), after);
+        const std::vector<uint8_t> bytes = payloadOf(*message);
+        ASSERT_GE(bytes.size(), 2u);
+        for (uint8_t byte : bytes)
+            hash = (hash ^ byte) * 0x100000001b3ull;
+        total += bytes.size();
+    }
+    EXPECT_EQ(total, 1554u);
+    EXPECT_EQ(hash, 0x56865a71c46c3884ull);
 }
