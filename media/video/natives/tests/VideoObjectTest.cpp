@@ -163,6 +163,8 @@ TEST_F(VideoObjectTest, WithoutAStreamTheSizeIsThePictureOfTheNodesCore)
         EXPECT_EQ(object->getVideoWidth(), c.width) << c.width << " x " << c.height;
         EXPECT_EQ(object->getVideoHeight(), c.height) << c.width << " x " << c.height;
         EXPECT_FALSE(object->node()->thread()->hasFlag(ScriptThread::kShowsStream));
+        // The node lets go of its core as it goes.
+        object->node()->release();
     }
 }
 
