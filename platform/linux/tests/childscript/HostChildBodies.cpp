@@ -1,7 +1,7 @@
 // platform/linux/tests/childscript/HostChildBodies.cpp: the bodies of the
-// unloading and policy-file tests' loaded movies (HostChild.decl), written as its compiled
-// code would run: every call to the platform goes through the VM's
-// dispatch.
+// unloading and policy-file tests' loaded movies and of the stream end
+// test's movie (HostChild.decl), written as its compiled code would run:
+// every call to the platform goes through the VM's dispatch.
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/hostchild/HostBridgeParent.h"
 #include "gen/hostchild/HostPolicyChild.h"
