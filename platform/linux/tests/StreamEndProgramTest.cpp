@@ -117,8 +117,8 @@ protected:
         std::filesystem::create_directories(dir);
         std::ofstream(dir + "/clip.vqv", std::ios::binary) << clip(ownPlayComplete);
         std::filesystem::copy_file(movie, dir + "/stream-end.qmv");
-        const ProgramRun run
-            = runProgramAt(VH_PARLOUR, "--frames " + std::to_string(kFrames) + " " + dir + "/stream-end.qmv");
+        const ProgramRun run = runProgramAt(VH_PARLOUR,
+            "--frames " + std::to_string(kFrames) + " --out " + dir + "/frames " + dir + "/stream-end.qmv");
         EXPECT_EQ(run.status, 0) << run.output;
         const std::vector<std::string> lines = tracedLines(run.output);
         // The monitor heard of the stream as it was made, and could use it.
