@@ -14,6 +14,8 @@
 
 #include <memory>
 
+class CorePlayer;
+
 namespace tvmplus {
 
 class NetMonitorObject;
@@ -36,6 +38,11 @@ public:
     // connection's order of streams (null for a stream whose script object
     // is gone).
     ScriptObject* listStreams();
+
+    // A new stream's announcement: "netStreamCreate" carrying its script
+    // object goes to each live monitor of player whose creating code may
+    // reach the calling code.
+    static void notifyStreamCreated(CorePlayer* player, ScriptObject* stream);
 
 private:
     // Reads expired once the VM core is gone or going; while it does not,

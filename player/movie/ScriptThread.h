@@ -83,6 +83,8 @@ public:
         kStarted = 0x0080,
         kStreamSeekPending = 0x0100,
         kRemovingThread = 0x0200,
+        // A video node's record: what it shows comes from a NetStream.
+        kShowsStream = 0x0400,
         kRootCreated = 0x0800,
         kRemoveAtOnce = 0x1000,
         kWaitingForData = 0x2000,

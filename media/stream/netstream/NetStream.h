@@ -309,8 +309,9 @@ public:
         const uint8_t* payload, uint32_t length, const char* const* excluded, uint32_t timestamp);
     void readVideoMetadata(const uint8_t* payload, uint32_t length);
     void dispatchPlayComplete();
-    // The end of the stream: a held Play.Complete goes out now.
-    void releaseHeldPlayComplete();
+    // The end of the stream: a held Play.Complete goes out now; false when
+    // none was held.
+    bool releaseHeldPlayComplete();
     MediaMessageBuffer* heldPlayComplete() const { return m_heldPlayComplete.get(); }
     // info's metaData and xmpData from the stored copies, or null; the
     // caller releases the value.

@@ -290,6 +290,7 @@ void NetStream::dispatchPlayComplete()
     NetStreamOwner* owner = ownerObject();
     if (!owner || owner->ownerContentVersion() < 12 || !m_player)
         return;
+    SecurityContextScope scope(m_player, m_securityContext);
     RCScriptAtom info;
     info.word = ScriptAtom::undefined().word;
     info.setNewObject(m_player);
@@ -302,19 +303,20 @@ void NetStream::dispatchPlayComplete()
     info.release();
 }
 
-void NetStream::releaseHeldPlayComplete()
+bool NetStream::releaseHeldPlayComplete()
 {
     m_playCompleteReleased = true;
     m_drainAtEnd = true;
     std::unique_ptr<MediaMessageBuffer> held = std::move(m_heldPlayComplete);
     if (!held)
-        return;
+        return false;
     const uint8_t* payload;
     uint32_t length;
     if (!dataPayload(*held, &payload, &length))
-        return;
+        return true;
     readVideoMetadata(payload, length);
     dispatchDataMessage(payload, length, kExcludedHandlerNames, held->timestamp());
+    return true;
 }
 
 RCScriptAtom NetStream::storedMetaData()

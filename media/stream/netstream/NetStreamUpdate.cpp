@@ -409,8 +409,10 @@ bool NetStream::update()
         m_currentRenderMode = mode;
     }
     decoderHold.unlock();
-    if (completing)
-        releaseHeldPlayComplete();
+    // A file carries no Play.Complete of its own as a rule: its end makes
+    // one.
+    if (completing && !releaseHeldPlayComplete() && filePlayback())
+        dispatchPlayComplete();
     if (startOutput)
         startSoundOutput();
     // A stream catching up on a full buffer speeds its sound up.

@@ -223,6 +223,22 @@ TEST_F(StreamDataMessagesTest, ContentOfVersion11HearsTheHandlersWithoutADataEve
     }
 }
 
+// The end of a file's play that brought no Play.Complete: content of
+// version 12 and up hears one through its client and a NetDataEvent.
+TEST_F(StreamDataMessagesTest, APlayCompleteTheStreamMakesIsForContentOfVersion12AndUp)
+{
+    const struct {
+        int version;
+        const char* heard;
+    } cases[] = { { 11, "" }, { 12, "onPlayStatus:{};event:onPlayStatus/1@0;" },
+        { 16, "onPlayStatus:{};event:onPlayStatus/1@0;" } };
+    for (const auto& c : cases) {
+        log.clear();
+        playingStream(c.version)->dispatchPlayComplete();
+        EXPECT_EQ(log, c.heard) << c.version;
+    }
+}
+
 TEST_F(StreamDataMessagesTest, TheNewerFormNeedsAZeroFormatByte)
 {
     ::NetStream* native = playingStream();

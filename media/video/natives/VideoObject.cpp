@@ -14,6 +14,7 @@
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -75,6 +76,9 @@ bool VideoObject::gcTrace(VHgc::GC* gc, size_t cursor)
 
 void VideoObject::storeSource(ScriptObject* source, bool camera)
 {
+    // The stream shown already goes on as it is.
+    if (!camera && source && source == m_source && !m_sourceIsCamera)
+        return;
     // The camera shown until now stops drawing into this Video.
     if (m_sourceIsCamera && m_source)
         if (CameraInstance* instance = static_cast<CameraObject*>(m_source)->findInstance())
@@ -87,8 +91,30 @@ void VideoObject::storeSource(ScriptObject* source, bool camera)
     if (m_sourceIsCamera)
         if (CameraInstance* instance = static_cast<CameraObject*>(source)->findInstance())
             instance->attachDisplay(this);
-    if (::NetStream* stream = shownStream())
-        stream->attachDisplay(this, &nodeOfVideo);
+    ::NetStream* shown = shownStream();
+    if (shown)
+        shown->attachDisplay(this, &nodeOfVideo);
+    // The node's record tells whether a stream feeds it.
+    if (ScriptThread* record = node() ? node()->thread() : nullptr)
+        record->setFlag(ScriptThread::kShowsStream, shown != nullptr);
+}
+
+::NetStream* VideoObject::feedingStream() const
+{
+    ScriptThread* record = node() ? node()->thread() : nullptr;
+    return record && record->hasFlag(ScriptThread::kShowsStream) ? shownStream() : nullptr;
+}
+
+int32_t VideoObject::decodedSize(bool height)
+{
+    ::NetStream* stream = feedingStream();
+    auto size = [&] { return height ? stream->codecs().videoHeight : stream->codecs().videoWidth; };
+    if (size() != 0)
+        return size();
+    // Brought up to date once; its handlers may have let it go meanwhile.
+    stream->currentVideoDecoder();
+    stream = feedingStream();
+    return stream ? size() : 0;
 }
 
 void VideoObject::createNode(int32_t width, int32_t height)
@@ -195,14 +221,24 @@ void VideoObject::setSmoothing(bool value)
 
 int32_t VideoObject::getVideoWidth()
 {
-    // The pictures' size comes from the node's frame source or the attached
-    // stream's decoder; until one shows a picture there is none.
-    return 0;
+    if (!node())
+        return 0;
+    if (feedingStream())
+        return decodedSize(false);
+    // A picture the node's bitmap core holds (a timeline's or a camera's):
+    // its cores keep no crop and an aspect of 1/1.
+    const SBitmapCore* core = node()->videoCoreIfAny();
+    return core ? core->getWidth() : 0;
 }
 
 int32_t VideoObject::getVideoHeight()
 {
-    return 0;
+    if (!node())
+        return 0;
+    if (feedingStream())
+        return decodedSize(true);
+    const SBitmapCore* core = node()->videoCoreIfAny();
+    return core ? core->getHeight() : 0;
 }
 
 void VideoObject::clear()

@@ -64,6 +64,10 @@ private:
     void storeSource(ScriptObject* source, bool camera = false);
     // The native stream this Video shows, or null.
     ::NetStream* shownStream() const;
+    // That stream while the node's record says a stream feeds it, or null.
+    ::NetStream* feedingStream() const;
+    // The feeding stream's decoded width or height (0 while unknown).
+    int32_t decodedSize(bool height);
 
     ScriptObject* m_source = nullptr;
     bool m_sourceIsCamera = false;

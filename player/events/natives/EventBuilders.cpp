@@ -626,6 +626,12 @@ bool EventDispatcherObject::dispatchDataEvent(String* type, bool bubbles, bool c
     return buildAndDeliver(type, eventOf(this, kDataEventClass, bubbles, cancelable, data));
 }
 
+bool EventDispatcherObject::dispatchNetMonitorEvent(
+    String* type, bool bubbles, bool cancelable, ScriptObject* netStream)
+{
+    return buildAndDeliver(type, eventOf(this, kNetMonitorEventClass, bubbles, cancelable, netStream));
+}
+
 bool EventDispatcherObject::dispatchSampleDataEvent(
     String* type, bool bubbles, bool cancelable, double position, ScriptObject* data)
 {

@@ -25,6 +25,7 @@ inline constexpr int32_t kInteractiveObjectClass = 480;
 inline constexpr int32_t kStageTextClass = 715;
 inline constexpr int32_t kIMEEventClass = 613;
 inline constexpr int32_t kNetStatusEventClass = 490;
+inline constexpr int32_t kNetMonitorEventClass = 801;
 inline constexpr int32_t kUncaughtErrorEventClass = 498;
 inline constexpr int32_t kStageClass = 514;
 inline constexpr int32_t kLoaderInfoClass = 646;

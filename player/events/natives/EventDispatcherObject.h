@@ -176,6 +176,8 @@ public:
     // an info whose "level" is the String "error" is reported (the text of
     // 2044 for "NetStatusEvent", " level=error, code=" and its "code").
     bool dispatchNetStatusEvent(String* type, bool bubbles, bool cancelable, ScriptObject* info);
+    // A NetMonitor hears of a new stream (its script object).
+    bool dispatchNetMonitorEvent(String* type, bool bubbles, bool cancelable, ScriptObject* netStream);
     bool dispatchPermissionEvent(String* type, bool bubbles, bool cancelable, String* status);
     // A camera's or a microphone's activity began (activating) or ended.
     bool dispatchActivityEvent(String* type, bool bubbles, bool cancelable, bool activating);

@@ -8,6 +8,7 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/RCScriptAtom.h"
 #include "media/sound/natives/SoundTransformObject.h"
+#include "media/stream/NetMonitorObject.h"
 #include "media/stream/netstream/NetStreamNatives.h"
 #include "net/access/SecurityContext.h"
 #include "net/access/bridge/LegacyValueConversion.h"
@@ -214,6 +215,11 @@ void NetStreamObject::ctor(NetConnectionObject* connection, String* peerID)
     runWithOwnerSecurityContext(
         player, &netstreamnatives::dispatch, legacy, this, netstreamnatives::kScriptConstruct, args, 3);
     m_native = netstreamnatives::streamOf(legacy);
+    // Announced once it is whole: a monitor's listener may use it at once.
+    if (m_native) {
+        SecurityContextScope scope(player, toplevel->currentSecurityContext());
+        NetMonitorObject::notifyStreamCreated(player, this);
+    }
 }
 
 void NetStreamObject::onResult(int32_t streamId)

@@ -11,6 +11,8 @@
 #include "player/display/SObject.h"
 #include "player/display/natives/tests/DisplayObjectsFixture.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptThread.h"
+#include "render/bitmap/core/SBitmapCore.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "text/classic/ImageTag.h"
 #include "text/classic/RichEdit.h"
@@ -142,6 +144,28 @@ TEST_F(VideoObjectTest, ACameraNeedsThePermission)
     // Any object is kept as the stream; only a NetStream attaches.
     object->attachNetStream(camera->toAtom());
     EXPECT_EQ(object->attachedSource(), camera);
+}
+
+// Without a stream the size is that of the picture the node's bitmap core
+// holds (a timeline's or a camera's); nothing marks the node as fed by a
+// stream.
+TEST_F(VideoObjectTest, WithoutAStreamTheSizeIsThePictureOfTheNodesCore)
+{
+    const struct {
+        int32_t width, height;
+    } cases[] = { { 64, 48 }, { 1, 300 }, { 0, 0 } };
+    for (const auto& c : cases) {
+        VideoObject* object = video(0, 0);
+        ASSERT_NE(object->node()->thread(), nullptr);
+        if (c.width != 0) {
+            ASSERT_TRUE(object->node()->videoCore()->setup(SBitmapCore::kFormat32, c.width, c.height));
+        }
+        EXPECT_EQ(object->getVideoWidth(), c.width) << c.width << " x " << c.height;
+        EXPECT_EQ(object->getVideoHeight(), c.height) << c.width << " x " << c.height;
+        EXPECT_FALSE(object->node()->thread()->hasFlag(ScriptThread::kShowsStream));
+        // The node lets go of its core as it goes.
+        object->node()->release();
+    }
 }
 
 // A Video an img tag names is made at the tag's size; a side the tag

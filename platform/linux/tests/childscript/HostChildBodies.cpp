@@ -1,11 +1,12 @@
 // platform/linux/tests/childscript/HostChildBodies.cpp: the bodies of the
-// unloading and policy-file tests' loaded movies (HostChild.decl), written as its compiled
-// code would run: every call to the platform goes through the VM's
-// dispatch.
+// unloading and policy-file tests' loaded movies and of the stream end
+// test's movie (HostChild.decl), written as its compiled code would run:
+// every call to the platform goes through the VM's dispatch.
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/hostchild/HostBridgeParent.h"
 #include "gen/hostchild/HostPolicyChild.h"
 #include "gen/hostchild/HostRedirectParent.h"
+#include "gen/hostchild/HostStreamEnd.h"
 #include "gen/hostchild/HostUnloadChild.h"
 #include "gen/hostchild/HostchildEntries.h"
 #include "gen/platform/DisplayObject.h"
@@ -14,9 +15,14 @@
 #include "gen/platform/EventDispatcher.h"
 #include "gen/platform/Loader.h"
 #include "gen/platform/LoaderInfo.h"
+#include "gen/platform/NetConnection.h"
+#include "gen/platform/NetMonitor.h"
+#include "gen/platform/NetMonitorEvent.h"
+#include "gen/platform/NetStream.h"
 #include "gen/platform/Timer.h"
 #include "gen/platform/URLLoader.h"
 #include "gen/platform/URLRequest.h"
+#include "gen/platform/Video.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -388,6 +394,114 @@ void HostUnloadChild_onAdded(MovieClipObject* self, EventObject*, MethodEnv*)
 void HostUnloadChild_onStageFrame(MovieClipObject* self, EventObject*, MethodEnv*)
 {
     trace(self, "HostUnloadChild stage frame");
+}
+
+// --- HostStreamEnd --------------------------------------------------------------------
+
+namespace {
+
+// The values stay on the stack, where the collector sees them.
+void traceValues(ScriptObject* self, std::initializer_list<Atom> values)
+{
+    PackageFunctions::trace(self->toplevel(), values.begin(), uint32_t(values.size()));
+}
+
+Atom memberOf(ScriptObject* self, Atom object, const char* name)
+{
+    return atomIsObject(object) ? member(self->toplevel(), object, name) : kUndefinedAtom;
+}
+
+ScriptObject* objectOf(Atom value)
+{
+    return atomIsObject(value) ? atomPointer<ScriptObject>(value) : nullptr;
+}
+
+} // namespace
+
+// public function HostStreamEnd()
+void HostStreamEnd_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    hostchildlib::HostStreamEndSlotsAccess<> slots(self);
+    Atom noArgs[1] = { kUndefinedAtom };
+    const Atom monitor = platformlib::NetMonitor_new<ClassClosure>(toplevel, 0, noArgs);
+    slots.setMonitor(monitor);
+    listen(objectOf(monitor), self, "netStreamCreate", "onStreamCreate");
+    const Atom local = platformlib::NetConnection_new<ClassClosure>(toplevel, 0, noArgs);
+    callByDispatchId(toplevel, objectOf(local), platformlib::NetConnectionDispatch::connect, kNullObjectAtom);
+    Atom streamArgs[2] = { kUndefinedAtom, local };
+    const Atom stream = platformlib::NetStream_new<ClassClosure>(toplevel, 1, streamArgs);
+    slots.setStream(stream);
+    traceValues(self,
+        { text(self, "HostStreamEnd announced the same stream"),
+            slots.announced() == stream ? kTrueAtom : kFalseAtom });
+    ScriptObject* streamObject = objectOf(stream);
+    listen(streamObject, self, "netStatus", "onStreamStatus");
+    listen(streamObject, self, "mediaTypeData", "onData");
+    callByDispatchId(toplevel, streamObject, platformlib::NetStreamDispatch::client_set, self->toAtom());
+    Atom videoArgs[3] = { kUndefinedAtom, intToAtom(160), intToAtom(120) };
+    const Atom video = platformlib::Video_new<ClassClosure>(toplevel, 2, videoArgs);
+    slots.setVideo(video);
+    callByDispatchId(toplevel, objectOf(video), platformlib::DisplayObjectDispatch::x_set, intToAtom(10));
+    callByDispatchId(toplevel, objectOf(video), platformlib::DisplayObjectDispatch::y_set, intToAtom(10));
+    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, video);
+    callByDispatchId(toplevel, objectOf(video), platformlib::VideoDispatch::attachNetStream, stream);
+    listen(self, self, "enterFrame", "onFrame");
+    callByDispatchId(toplevel, streamObject, platformlib::NetStreamDispatch::play, text(self, "clip.vqv"));
+}
+
+// public function onStreamCreate(e:Event):void
+void HostStreamEnd_onStreamCreate(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom created = callByDispatchId(toplevel, e, platformlib::NetMonitorEventDispatch::netStream_get);
+    if (!atomIsObject(created))
+        return;
+    hostchildlib::HostStreamEndSlotsAccess<>(self).setAnnounced(created);
+    traceValues(self,
+        { text(self, "HostStreamEnd announced, hardware decoder"),
+            callByDispatchId(
+                toplevel, objectOf(created), platformlib::NetStreamDispatch::useHardwareDecoder_get) });
+}
+
+// public function onStreamStatus(e:Event):void
+void HostStreamEnd_onStreamStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom info = memberOf(self, e->toAtom(), "info");
+    traceValues(self, { text(self, "HostStreamEnd status"), memberOf(self, info, "code") });
+}
+
+// public function onPlayStatus(info:Object):void
+void HostStreamEnd_onPlayStatus(MovieClipObject* self, Atom info, MethodEnv*)
+{
+    traceValues(self,
+        { text(self, "HostStreamEnd onPlayStatus"), memberOf(self, info, "code"),
+            memberOf(self, info, "from") });
+}
+
+// public function onData(e:Event):void
+void HostStreamEnd_onData(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom info = memberOf(self, e->toAtom(), "info");
+    traceValues(self, { text(self, "HostStreamEnd data"), memberOf(self, info, "handler") });
+}
+
+// public function onFrame(e:Event):void
+void HostStreamEnd_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostchildlib::HostStreamEndSlotsAccess<> slots(self);
+    ScriptObject* video = objectOf(slots.video());
+    if (slots.sized() || !video)
+        return;
+    const Atom width = callByDispatchId(toplevel, video, platformlib::VideoDispatch::videoWidth_get);
+    if (width == intToAtom(0))
+        return;
+    slots.setSized(true);
+    traceValues(self,
+        { text(self, "HostStreamEnd video size"), width,
+            callByDispatchId(toplevel, video, platformlib::VideoDispatch::videoHeight_get) });
 }
 
 } // namespace tvmplus
