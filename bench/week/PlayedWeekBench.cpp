@@ -31,6 +31,7 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/sharedobjects/SharedObjectFile.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/platform/MonotonicClock.h"
 #include "runtime/vm/core/Random.h"
@@ -142,6 +143,8 @@ void BM_PlayedWeekFrames(benchmark::State& state)
         {
             installCompiledBlockTable(programBlocks());
             Random::setFixedSeed(1);
+            // As the main program saves: the syncs off the frame.
+            SharedObjectFile::setBackgroundWrites(true);
             HostSession session(folder);
             if (!session.open(VH_GAME_MOVIE, nullptr) || !session.loadInput(playedweek::playFile(file))) {
                 state.SkipWithError(session.error().c_str());

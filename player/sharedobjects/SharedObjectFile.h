@@ -11,6 +11,17 @@
 // renamed over the target, whose directory is synced next. Any failed step
 // removes the temporary file and leaves the old file where it was. Only an
 // empty image deletes the target.
+//
+// The syncs wait for the disk: beside another program's writes, tens of
+// milliseconds, a frame's whole budget. With background writes on, the
+// caller's thread writes the temporary file (every failure it can see, no
+// folder, no space, refused access, a short write, is answered at once)
+// and the process's one save writer does the rest, the writes in the order
+// they were made, so a later save is never overwritten by an earlier one.
+// Until a write lands its image is the newest save of its target (a reader
+// of the target asks for it first); a write that fails there is kept as
+// the target's late failure until its object's next flush takes it, or a
+// later write of the target lands.
 #pragma once
 
 #include <cstddef>
@@ -79,9 +90,24 @@ void setWriteStepHook(WriteStepHook hook);
 
 // The store's side of a flush: writes bytes to target, or with empty
 // deletes target (and firstRootPath when not empty). False when the image
-// could not be made durable; the old file then stays.
+// could not be made durable (with background writes on: could not reach
+// its temporary file); the old file then stays. An empty image waits for
+// the target's pending writes, so none lands after the delete.
 bool replaceOnDisk(CTFileManager& files, const std::string& target, const uint8_t* bytes, size_t length,
     bool empty, const std::string& firstRootPath);
+
+// Off by default (each write is durable when replaceOnDisk answers); the
+// played game's host turns it on before its first frame.
+void setBackgroundWrites(bool on);
+// The image of the newest write of target still pending; false when none is.
+bool pendingImage(const std::string& target, std::vector<uint8_t>& out);
+// Waits until no write of target (with an empty target: none at all) is
+// pending; false when one failed late and its failure was not yet taken.
+bool finishWrites(const std::string& target);
+// Takes target's late failure: true once after a write of it failed late.
+bool takeLateFailure(const std::string& target);
+// Takes every late failure: the targets whose saves were lost.
+std::vector<std::string> takeLateFailures();
 
 // Deletes the temporary files of target's writes that a process which has
 // since gone (killed mid-write) left beside it; target itself is never

@@ -197,6 +197,10 @@ void findExistingFile(CTFileManager& files, const char* extension, SharedObjectP
         return;
     }
     paths.longPathName = paths.relativePath;
+    // The folder's numbered files are scanned for the object's own: one
+    // whose first save is still pending must be there first, or the object
+    // would get a second number.
+    SharedObjectFile::finishWrites(std::string());
     const std::string hash = SharedObjectStore::hashLongPath(paths.relativePath);
     HashFolderScan second;
     const std::string secondFolder = paths.secondRootDomainDirectory + "/" + hash;

@@ -104,6 +104,18 @@ int SharedObject::flush(bool force, int32_t minimumSize)
     // unchanged object is done whatever the minimum size asked.
     (void)force;
     (void)minimumSize;
+    // A save that failed on the save writer after its flush answered left
+    // the file older than the reference image: this flush writes the image
+    // again and answers the failure. (An empty image deletes the file,
+    // which supersedes the lost save.)
+    bool lostSave = false;
+    if (m_hasImage && !m_imageEmpty && SharedObjectFile::takeLateFailure(m_paths.secondRootFilePath)) {
+        lostSave = true;
+        m_dirty = true;
+        if (m_list)
+            m_list->announce("SharedObject: a save of " + m_paths.secondRootFilePath
+                + " failed after its flush answered; it is written again");
+    }
     if (!m_dirty)
         return 1;
     // The image change detection just made is the one to store.
@@ -112,7 +124,7 @@ int SharedObject::flush(bool force, int32_t minimumSize)
     if (!replaceFile(m_dirtyImage.data(), m_dirtyImage.size(), m_imageEmpty))
         return 0;
     m_dirty = false;
-    return 1;
+    return lostSave ? 0 : 1;
 }
 
 uint32_t SharedObject::size()
@@ -191,15 +203,23 @@ void SharedObject::readFile()
     CTFileManager& files = m_list->files();
     std::string path;
     bool migrating = false;
-    if (!m_paths.existingPath.empty()) {
+    std::vector<uint8_t> bytes;
+    bool read = false;
+    if (SharedObjectFile::pendingImage(m_paths.secondRootFilePath, bytes)) {
+        // A save of this slot the disk has not taken yet is newer than the
+        // file there (or than no file at all).
+        path = m_paths.secondRootFilePath;
+        m_paths.existingPath = path;
+        read = true;
+    } else if (!m_paths.existingPath.empty()) {
         if (fileExists(files, m_paths.existingPath))
             path = m_paths.existingPath;
     } else if (fileExists(files, m_paths.legacyPath)) {
         path = m_paths.legacyPath;
         migrating = true;
     }
-    std::vector<uint8_t> bytes;
-    const bool read = !path.empty() && SharedObjectFile::readWholeFile(files, path, bytes);
+    if (!read)
+        read = !path.empty() && SharedObjectFile::readWholeFile(files, path, bytes);
     // Once the slot is read (or found missing), what a killed writer left
     // beside it is no save: the slot stays as it was read.
     SharedObjectFile::removeLeftoverTemporaries(files, m_paths.secondRootFilePath);
@@ -210,8 +230,8 @@ void SharedObject::readFile()
     if (migrating && fileExists(files, path)) {
         m_dirty = true;
         // The legacy file is the only copy until the current location
-        // holds the data.
-        if (flush(false, 0) == 1)
+        // holds the data durably.
+        if (flush(false, 0) == 1 && SharedObjectFile::finishWrites(m_paths.secondRootFilePath))
             files.deleteFile(VexaFileString(path.c_str()));
     }
     const bool dirty = m_dirty;
@@ -236,6 +256,9 @@ SharedObjectList::SharedObjectList(CorePlayer* player, CTFileManager& files)
 
 SharedObjectList::~SharedObjectList()
 {
+    // The player's saves land before it goes; a late failure stays for the
+    // next object of its slot to answer.
+    SharedObjectFile::finishWrites(std::string());
     for (SharedObject* record : m_records)
         record->m_list = nullptr;
     m_records.clear();
@@ -308,10 +331,25 @@ void SharedObjectList::service(uint32_t flags)
 void SharedObjectList::destroyAll()
 {
     const std::vector<SharedObject*> records = m_records;
-    for (SharedObject* record : records) {
-        record->close();
-        record->detach();
+    auto live = [this](SharedObject* record) {
+        return std::find(m_records.begin(), m_records.end(), record) != m_records.end();
+    };
+    for (SharedObject* record : records)
+        if (live(record))
+            record->close();
+    // Every save lands before the records go. One that failed late is
+    // written once more by its record; what fails again is lost, and said.
+    if (!SharedObjectFile::finishWrites(std::string())) {
+        for (SharedObject* record : records)
+            if (live(record) && record->isPersistent())
+                record->flush(false, 0);
+        SharedObjectFile::finishWrites(std::string());
+        for (const std::string& target : SharedObjectFile::takeLateFailures())
+            announce("SharedObject: the save " + target + " could not be made durable");
     }
+    for (SharedObject* record : records)
+        if (live(record))
+            record->detach();
 }
 
 void SharedObjectList::announce(const std::string& text)

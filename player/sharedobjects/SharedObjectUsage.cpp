@@ -172,6 +172,8 @@ void deleteAllForUrl(SharedObjectList& list, std::string_view url, const Protect
         || !isDomainFolder(paths.firstRootDomainDirectory, list.roots().first())
         || !isDomainFolder(paths.secondRootDomainDirectory, list.roots().second()))
         return;
+    // A save still pending would land in the folder after it is deleted.
+    SharedObjectFile::finishWrites(std::string());
     deleteTree(list.files(), paths.firstRootDomainDirectory, true, folders);
     deleteTree(list.files(), paths.secondRootDomainDirectory, true, folders);
     list.markDirtyIn(paths.secondRootDomainDirectory);
@@ -188,6 +190,8 @@ int32_t diskUsageForUrl(SharedObjectList& list, std::string_view url, const Prot
     if (!resolvePaths(usageRequestFor(url, folders.makerHost), list.roots(), paths)
         || !isDomainFolder(paths.secondRootDomainDirectory, list.roots().second()))
         return 0;
+    // The saves still pending count as the files they become.
+    SharedObjectFile::finishWrites(std::string());
     return diskUsage(list.files(), paths.secondRootDomainDirectory, true, {}, folders);
 }
 

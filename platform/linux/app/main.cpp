@@ -24,6 +24,7 @@
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/app/DeviceOptions.h"
 #include "platform/linux/app/GameOptions.h"
+#include "player/sharedobjects/SharedObjectFile.h"
 
 #include <SDL.h>
 
@@ -623,6 +624,9 @@ public:
 
     int launch(const std::string&, const std::string&, bool) override
     {
+        // A frame that saves the game does not wait for the disk's syncs;
+        // the session's end waits for the saves instead.
+        tvmplus::SharedObjectFile::setBackgroundWrites(true);
         m_session = std::make_unique<HostSession>(m_options.game.dataDir);
         HostSession& session = *m_session;
         session.setWholeRepaint(m_options.wholeRepaint);

@@ -4,7 +4,12 @@
 #include "player/sharedobjects/tests/SharedObjectFixture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tvmplus::sharedobjects_test {
@@ -267,6 +272,198 @@ TEST_F(SharedObjectFileTest, ALegacyFileIsDeletedOnlyAfterItsDataIsWritten)
     EXPECT_EQ(record->body, kBodyA1);
     EXPECT_FALSE(std::filesystem::exists(legacy));
     EXPECT_EQ(fileBytes(slotPath("cafC#3A#9")), imageOf(name, kBodyA1));
+}
+
+// The save writer held at one step until the test lets it go, so a write
+// stays pending for as long as the test looks.
+std::mutex g_gateLock;
+std::condition_variable g_gateChanged;
+bool g_gateOpen = true;
+SharedObjectFile::WriteStep g_gateStep;
+void holdAtGate(SharedObjectFile::WriteStep step)
+{
+    if (step != g_gateStep)
+        return;
+    std::unique_lock<std::mutex> lock(g_gateLock);
+    g_gateChanged.wait(lock, [] { return g_gateOpen; });
+}
+void setGate(bool open)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_gateLock);
+        g_gateOpen = open;
+    }
+    g_gateChanged.notify_all();
+}
+
+class BackgroundWriteTest : public SharedObjectFileTest {
+protected:
+    BackgroundWriteTest() { SharedObjectFile::setBackgroundWrites(true); }
+    ~BackgroundWriteTest() override
+    {
+        setGate(true);
+        SharedObjectFile::finishWrites(std::string());
+        SharedObjectFile::takeLateFailures();
+        SharedObjectFile::setBackgroundWrites(false);
+    }
+    static void holdAt(SharedObjectFile::WriteStep step)
+    {
+        g_gateStep = step;
+        setGate(false);
+        SharedObjectFile::setWriteStepHook(holdAtGate);
+    }
+};
+
+using Step = SharedObjectFile::WriteStep;
+
+TEST_F(BackgroundWriteTest, PendingSavesOfOneFileLandInTheOrderMade)
+{
+    BytesRecord* record = slot();
+    holdAt(Step::Sync);
+    for (const Bytes* body : { &kBodyA1, &kBodyB2, &kBodyA1, &kBodyB2 }) {
+        record->body = *body;
+        ASSERT_EQ(record->flush(false, 0), 1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(slotPath())) << "no save has landed yet";
+    setGate(true);
+    EXPECT_TRUE(SharedObjectFile::finishWrites(slotPath()));
+    EXPECT_EQ(fileBytes(slotPath()), imageOf("s1", kBodyB2));
+    EXPECT_EQ(filesIn(slotFolder()), std::vector<std::string> { "s1.sol" });
+}
+
+// A new object of the slot (getLocal after the first one was collected, or
+// the game reading its slot again) starts from the save not yet landed.
+TEST_F(BackgroundWriteTest, AnObjectOpenedWhileItsSaveIsPendingReadsTheNewestBytes)
+{
+    for (bool olderFile : { true, false }) {
+        SCOPED_TRACE(olderFile ? "over an older file" : "before any file");
+        restart();
+        std::filesystem::remove_all(slotFolder());
+        BytesRecord* record = slot();
+        if (olderFile) {
+            record->body = kBodyA1;
+            ASSERT_EQ(record->flush(false, 0), 1);
+            ASSERT_TRUE(SharedObjectFile::finishWrites(slotPath()));
+        }
+        holdAt(Step::Sync);
+        record->body = kBodyB2;
+        ASSERT_EQ(record->flush(false, 0), 1);
+        record->detach();
+
+        BytesRecord* again = slot();
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->body, kBodyB2);
+        EXPECT_FALSE(again->isDirty());
+        EXPECT_EQ(fileBytes(slotPath()), olderFile ? imageOf("s1", kBodyA1) : Bytes()) << "still pending";
+        setGate(true);
+        EXPECT_TRUE(SharedObjectFile::finishWrites(slotPath()));
+        EXPECT_EQ(fileBytes(slotPath()), imageOf("s1", kBodyB2));
+        SharedObjectFile::setWriteStepHook(nullptr);
+    }
+}
+
+// What the frame can see is answered at once; what fails on the writer is
+// answered by the object's next flush, which writes the save again.
+TEST_F(BackgroundWriteTest, ALateFailureIsAnsweredByTheNextFlush)
+{
+    const struct {
+        const char* step;
+        void (*inject)(CTFileFaults&);
+        bool atOnce;
+        bool newFileInPlace;
+    } cases[] = {
+        { "temporary file", [](CTFileFaults& f) { f.failOpenForWriting = true; }, true, false },
+        { "short write", [](CTFileFaults& f) { f.writeLimit = 7; }, true, false },
+        { "directory", [](CTFileFaults& f) { f.failCreateDirectory = true; }, true, false },
+        { "sync", [](CTFileFaults& f) { f.failSync = true; }, false, false },
+        { "close", [](CTFileFaults& f) { f.failClose = true; }, false, false },
+        { "rename", [](CTFileFaults& f) { f.failRename = true; }, false, false },
+        { "directory sync", [](CTFileFaults& f) { f.failDirectorySync = true; }, false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        restart();
+        std::filesystem::remove_all(slotFolder());
+        BytesRecord* record = slot();
+        record->body = kBodyA1;
+        ASSERT_EQ(record->flush(false, 0), 1);
+        ASSERT_TRUE(SharedObjectFile::finishWrites(slotPath()));
+
+        record->body = kBodyB2;
+        c.inject(CTFileManager::faults());
+        const int answer = record->flush(false, 0);
+        const bool landed = SharedObjectFile::finishWrites(slotPath());
+        CTFileManager::clearFaults();
+        EXPECT_EQ(answer, c.atOnce ? 0 : 1);
+        EXPECT_EQ(landed, c.atOnce);
+        EXPECT_EQ(record->isDirty(), c.atOnce);
+        EXPECT_EQ(fileBytes(slotPath()), imageOf("s1", c.newFileInPlace ? kBodyB2 : kBodyA1));
+        EXPECT_EQ(filesIn(slotFolder()), std::vector<std::string> { "s1.sol" });
+
+        EXPECT_EQ(record->flush(false, 0), c.atOnce ? 1 : 0);
+        EXPECT_TRUE(SharedObjectFile::finishWrites(slotPath()));
+        EXPECT_EQ(fileBytes(slotPath()), imageOf("s1", kBodyB2));
+        EXPECT_EQ(record->flush(false, 0), 1) << "a failure is answered once";
+    }
+}
+
+// The player's cleanup (destroyAll, the list going) and the process's exit
+// wait for the saves still pending; one that failed late is written again.
+TEST_F(BackgroundWriteTest, CleanupAndExitWaitForPendingSaves)
+{
+    enum End { DestroyAll, ListGone, FailedThenDestroyAll };
+    for (End end : { DestroyAll, ListGone, FailedThenDestroyAll }) {
+        SCOPED_TRACE(int(end));
+        restart();
+        std::filesystem::remove_all(slotFolder());
+        const std::string path = slotPath();
+        BytesRecord* record = slot();
+        record->body = kBodyB2;
+        if (end == FailedThenDestroyAll) {
+            CTFileManager::faults().failRename = true;
+            ASSERT_EQ(record->flush(false, 0), 1);
+            ASSERT_FALSE(SharedObjectFile::finishWrites(slotPath()));
+            CTFileManager::clearFaults();
+            list->destroyAll();
+        } else {
+            holdAt(Step::Rename);
+            ASSERT_EQ(record->flush(false, 0), 1);
+            // Let go only once the cleanup had time to return without waiting.
+            std::thread opener([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                setGate(true);
+            });
+            if (end == DestroyAll) {
+                list->destroyAll();
+            } else {
+                records.clear();
+                list.reset();
+            }
+            EXPECT_EQ(fileBytes(path), imageOf("s1", kBodyB2));
+            opener.join();
+            SharedObjectFile::setWriteStepHook(nullptr);
+        }
+        EXPECT_EQ(fileBytes(path), imageOf("s1", kBodyB2));
+    }
+
+    // exit: the writer's last save lands before the process ends.
+    restart();
+    std::filesystem::remove_all(slotFolder());
+    BytesRecord* record = slot();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        holdAt(Step::Rename);
+        record->body = kBodyB2;
+        if (record->flush(false, 0) != 1)
+            _exit(2);
+        std::atexit([] { setGate(true); });
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(fileBytes(slotPath()), imageOf("s1", kBodyB2));
 }
 
 } // namespace
