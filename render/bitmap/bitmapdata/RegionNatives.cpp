@@ -12,6 +12,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/input/View.h"
+#include "render/bitmap/bitmapdata/BitmapDataSpan.h"
 #include "render/bitmap/bitmapdata/BitmapDataCopy.h"
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
 #include "render/bitmap/bitmapdata/BitmapDataErrors.h"
@@ -80,7 +81,12 @@ SurfaceRect BitmapDataObject::copyPixelsWritten(BitmapDataObject* sourceBitmapDa
     BitmapDataCore* alpha = alphaBitmapData ? alphaBitmapData->requireCore(true) : nullptr;
     // 1. Read the alpha point, then copy.
     const SPOINT alphaAt = alphaPoint ? toPoint(alphaPoint) : SPOINT { 0, 0 };
-    return copyPixelsBetween(a.receiver, a.source, a.sourceRect, a.destPoint, alpha, alphaAt, mergeAlpha);
+    BitmapDataSpan span(a.receiver->player(), ".rend.bitmapdata.copypixels", telemetryId());
+    const SurfaceRect written
+        = copyPixelsBetween(a.receiver, a.source, a.sourceRect, a.destPoint, alpha, alphaAt, mergeAlpha);
+    if (!written.isEmpty())
+        span.setRect(written.xmin, written.xmax, written.ymin, written.ymax);
+    return written;
 }
 
 namespace {
