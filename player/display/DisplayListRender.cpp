@@ -93,7 +93,8 @@ public:
     }
     ~FrameMarks()
     {
-        if (telemetry::PlayerTelemetry* metrics = m_player ? m_player->telemetry().playerTelemetry() : nullptr)
+        if (telemetry::PlayerTelemetry* metrics
+            = m_player ? m_player->telemetry().playerTelemetry() : nullptr)
             metrics->clearMarks();
     }
     FrameMarks(const FrameMarks&) = delete;

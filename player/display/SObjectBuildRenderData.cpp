@@ -1,11 +1,11 @@
 // player/display/SObjectBuildRenderData.cpp: a node's software render data
 // by character type, built on first need and kept until the node changes.
 #include "player/core/CorePlayer.h"
-#include "player/display/NodeRegions.h"
 #include "player/display/BitmapNodeEdges.h"
 #include "player/display/CharacterRecordSource.h"
 #include "player/display/DisplayList.h"
 #include "player/display/EditTextEdges.h"
+#include "player/display/NodeRegions.h"
 #include "player/display/NodeState.h"
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
@@ -158,7 +158,8 @@ void TextLineUpdateMetric::start(SObject* node)
 TextLineUpdateMetric::~TextLineUpdateMetric()
 {
     if (m_metrics)
-        m_metrics->writeRegion(".rend.update.object.text", m_node, regionBoundsOf(m_node->deviceBounds), m_start);
+        m_metrics->writeRegion(
+            ".rend.update.object.text", m_node, regionBoundsOf(m_node->deviceBounds), m_start);
     else if (VHgc::isRecording(m_session))
         m_session->emitSpan(".rend.update.object.text", m_start, 0);
 }

@@ -8,13 +8,13 @@
 // before the walk leaves the node that opened it, so the renderer's mask
 // depth is the same after a subtree as before it.
 #include "player/core/CorePlayer.h"
-#include "player/display/NodeRegions.h"
 #include "player/display/BlendEntry.h"
 #include "player/display/BlendMode.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/FilterListHooks.h"
 #include "player/display/GPUNodeHooks.h"
+#include "player/display/NodeRegions.h"
 #include "player/display/NodeState.h"
 #include "player/display/RenderPassStop.h"
 #include "player/display/RenderTarget.h"

@@ -350,7 +350,8 @@ void PlayerTelemetry::writeRegion(const char* name, void* node, const RegionBoun
         if (m_lastRegionStart < start)
             return;
     } else {
-        const auto [ox, oy] = m_renderOffsets.empty() ? std::pair<int32_t, int32_t> { 0, 0 } : m_renderOffsets.back();
+        const auto [ox, oy]
+            = m_renderOffsets.empty() ? std::pair<int32_t, int32_t> { 0, 0 } : m_renderOffsets.back();
         const int32_t f = hooks && hooks->rasterScale && node ? hooks->rasterScale(node) : 1;
         record.xmin = toPixels(int64_t(ox) + bounds.xmin, f);
         record.xmax = toPixels(int64_t(ox) + bounds.xmax, f);
@@ -368,7 +369,7 @@ void PlayerTelemetry::writeRegion(const char* name, void* node, const RegionBoun
             record.modified = true;
             m_markedNodes.push_back(node);
         } else if (void* mask = hooks->activeMask ? hooks->activeMask(node) : nullptr;
-            mask && hooks->changed && hooks->changed(mask)) {
+                   mask && hooks->changed && hooks->changed(mask)) {
             record.modified = true;
             m_markedNodes.push_back(mask);
         }
@@ -391,7 +392,8 @@ void PlayerTelemetry::writeFrameRegion(const char* name, uint64_t start, const R
 
 void PlayerTelemetry::pushRenderOffset(int32_t x, int32_t y)
 {
-    const auto [ox, oy] = m_renderOffsets.empty() ? std::pair<int32_t, int32_t> { 0, 0 } : m_renderOffsets.back();
+    const auto [ox, oy]
+        = m_renderOffsets.empty() ? std::pair<int32_t, int32_t> { 0, 0 } : m_renderOffsets.back();
     m_renderOffsets.emplace_back(ox + x, oy + y);
 }
 

@@ -277,7 +277,8 @@ void Telemetry::writeSpanValue(
     writeSpanRecord(name, start, force, transientName, [&](TlmOutput& out) { out.writeBox(value); });
 }
 
-void Telemetry::writeSpanValue(const char* name, uint64_t start, TlmObject& object, bool force, bool transientName)
+void Telemetry::writeSpanValue(
+    const char* name, uint64_t start, TlmObject& object, bool force, bool transientName)
 {
     writeSpanRecord(name, start, force, transientName, [&](TlmOutput& out) { out.writeObject(&object); });
 }

@@ -117,7 +117,8 @@ void MemoryDeallocationRecord::writeSealedMembers(TlmOutput& output)
 
 TlmClass* RegionRecord::classDescriptor()
 {
-    static TlmStaticClass cls(".region", { "xmin", "xmax", "ymin", "ymax", "name", "symbolname", "modified" });
+    static TlmStaticClass cls(
+        ".region", { "xmin", "xmax", "ymin", "ymax", "name", "symbolname", "modified" });
     return &cls;
 }
 

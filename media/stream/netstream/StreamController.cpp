@@ -278,7 +278,8 @@ bool RtmpStreamController::play(LegacyNativeCall& call)
     if (name.isText()) {
         const std::string text = textOf(m_player, name);
         if (!text.empty()) {
-            if (VHgc::TelemetrySession* telemetry = CorePlayer::telemetryOf(m_player); VHgc::isRecording(telemetry))
+            if (VHgc::TelemetrySession* telemetry = CorePlayer::telemetryOf(m_player);
+                VHgc::isRecording(telemetry))
                 telemetry->emitText(".network.rtmp.play", text.c_str());
             stream->setResourceName(text);
         }

@@ -357,7 +357,10 @@ TEST_F(StreamCommandsTest, AServerPlaysResourceNameIsATelemetryText)
         bool isRecording() const override { return true; }
         uint64_t spanStartValue() override { return 0; }
         void emitSpan(const char*, uint64_t, uint64_t) override { }
-        void emitText(const char* name, const char* text) override { lines.push_back(std::string(name) + " " + text); }
+        void emitText(const char* name, const char* text) override
+        {
+            lines.push_back(std::string(name) + " " + text);
+        }
         std::vector<std::string> lines;
     } texts;
     mediaserver_peer::PeerProcess server("expect-command connect\nanswer\n");

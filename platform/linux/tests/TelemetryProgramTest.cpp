@@ -145,8 +145,9 @@ TEST(TelemetryProgramTest, AMovieOptedInByItsTagIsSampledAndTraced)
     };
     EXPECT_GT(spanWith(".rend.update", "{.region 0 120 0 80 null null false}"), 0);
     EXPECT_GT(spanWith(".rend.update.object", "{.region 70 90 40 60 held vexa.display::Sprite true}"), 0);
-    const auto created = std::find_if(lines.begin(), lines.end(),
-        [](const std::string& l) { return startsWith(l, ".value .player.bitmapdata {.bitmapDataRegion 0 8 0 4 "); });
+    const auto created = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return startsWith(l, ".value .player.bitmapdata {.bitmapDataRegion 0 8 0 4 ");
+    });
     ASSERT_NE(created, lines.end());
     const std::string id = created->substr(created->rfind(' ') + 1); // "N}"
     EXPECT_EQ(spanWith(".rend.bitmapdata.draw", "{.bitmapDataRegion 0 8 0 4 " + id), 1);

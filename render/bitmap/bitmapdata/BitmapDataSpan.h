@@ -34,7 +34,10 @@ public:
     BitmapDataSpan(const BitmapDataSpan&) = delete;
     BitmapDataSpan& operator=(const BitmapDataSpan&) = delete;
 
-    void setRect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax) { m_rect = { xmin, xmax, ymin, ymax }; }
+    void setRect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax)
+    {
+        m_rect = { xmin, xmax, ymin, ymax };
+    }
 
 private:
     telemetry::PlayerTelemetry* m_metrics;

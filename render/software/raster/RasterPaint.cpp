@@ -398,7 +398,8 @@ void ScanlineRasterizer::paint()
     {
         // The rows this thread paints show in the VM sampler's stacks as
         // rendering (the bands' threads run no script).
-        tvmplus::TvmCore* core = m_player && m_player->vmBinding() ? m_player->vmBinding()->vmCore() : nullptr;
+        tvmplus::TvmCore* core
+            = m_player && m_player->vmBinding() ? m_player->vmBinding()->vmCore() : nullptr;
         const tvmplus::CallStackEntry activity(core, tvmplus::samplerActivityName(core, "[render]"));
         renderRows(int32_t(e), callerFirst, int32_t(h));
     }

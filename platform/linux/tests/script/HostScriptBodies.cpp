@@ -3407,7 +3407,8 @@ void HostTelemetryClips_onMetricFrame(MovieClipObject* self, EventObject*, Metho
         Atom size[5] = { kNullObjectAtom, intToAtom(8), intToAtom(4), kTrueAtom, uintToAtom(0) };
         auto* data = atomPointer<ScriptObject>(platformlib::BitmapData_new<ClassClosure>(toplevel, 4, size));
         callByDispatchId(toplevel, data, platformlib::BitmapDataDispatch::draw,
-            callByDispatchId(toplevel, self, DisplayObjectContainerDispatch::getChildByName, text(self, "placed")));
+            callByDispatchId(
+                toplevel, self, DisplayObjectContainerDispatch::getChildByName, text(self, "placed")));
         Atom half[5] = { kNullObjectAtom, intToAtom(0), intToAtom(0), intToAtom(4), intToAtom(4) };
         Atom right[3] = { kNullObjectAtom, intToAtom(4), intToAtom(0) };
         callByDispatchId(toplevel, data, platformlib::BitmapDataDispatch::copyPixels, data->toAtom(),

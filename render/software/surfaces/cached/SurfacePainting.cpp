@@ -52,7 +52,8 @@ class PaintedMetric {
 public:
     PaintedMetric(RenderTarget* target, const char* name)
         : m_region(target ? target->player() : nullptr)
-        , m_session(!m_region.active() && VHgc::isRecording(telemetryOf(target)) ? telemetryOf(target) : nullptr)
+        , m_session(
+              !m_region.active() && VHgc::isRecording(telemetryOf(target)) ? telemetryOf(target) : nullptr)
         , m_name(name)
         , m_start(m_session ? m_session->spanStartValue() : 0)
     {
@@ -82,7 +83,8 @@ public:
         : m_metrics(recordingMetrics(target ? target->player() : nullptr))
     {
         if (m_metrics)
-            m_metrics->pushRenderOffset(inParent.isEmpty() ? 0 : inParent.xmin, inParent.isEmpty() ? 0 : inParent.ymin);
+            m_metrics->pushRenderOffset(
+                inParent.isEmpty() ? 0 : inParent.xmin, inParent.isEmpty() ? 0 : inParent.ymin);
     }
     ~SurfaceRenderOffset()
     {
