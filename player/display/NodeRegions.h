@@ -45,7 +45,6 @@ public:
     {
     }
     bool active() const { return m_metrics != nullptr; }
-    telemetry::PlayerTelemetry* metrics() const { return m_metrics; }
     void report(const char* name, SObject* node, const SRECT& bounds) const
     {
         if (m_metrics)

@@ -45,15 +45,21 @@ VHgc::TelemetrySession* telemetryOf(RenderTarget* target)
     return CorePlayer::telemetryOf(target ? target->player() : nullptr);
 }
 
+VHgc::TelemetrySession* recordingSession(RenderTarget* target)
+{
+    VHgc::TelemetrySession* session = telemetryOf(target);
+    return VHgc::isRecording(session) ? session : nullptr;
+}
+
 // A render step's metric that is reported only when the step did its work
 // (a surface update that painted pixels): its start is taken while the
-// session records.
+// session records. With display objects active on the player's stream it
+// is the node's region instead.
 class PaintedMetric {
 public:
     PaintedMetric(RenderTarget* target, const char* name)
         : m_region(target ? target->player() : nullptr)
-        , m_session(
-              !m_region.active() && VHgc::isRecording(telemetryOf(target)) ? telemetryOf(target) : nullptr)
+        , m_session(m_region.active() ? nullptr : recordingSession(target))
         , m_name(name)
         , m_start(m_session ? m_session->spanStartValue() : 0)
     {
