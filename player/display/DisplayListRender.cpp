@@ -18,6 +18,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/GPUNodeHooks.h"
 #include "player/display/GlyphAtlasTrimHook.h"
+#include "player/display/NodeRegions.h"
 #include "player/display/RasterFrameHooks.h"
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
@@ -42,6 +43,66 @@ constexpr uint32_t kDiscardCommit = 1;
 // The focus rectangle: opaque yellow bars 3 pixels wide inside it.
 constexpr uint32_t kFocusRectColor = 0xFFFFFF00;
 constexpr int32_t kFocusRectWidth = 3;
+
+// ".rend.update" around one update: on the player's stream a forced span
+// whose region is the area updated, in pixels, named by no node; on any
+// other session a plain span.
+class UpdateSpan {
+public:
+    UpdateSpan(CorePlayer* player, const SRECT* rects, int32_t count)
+        : m_metrics(recordingMetrics(player))
+        , m_span(m_metrics ? nullptr : CorePlayer::telemetryOf(player), ".rend.update")
+    {
+        if (!m_metrics)
+            return;
+        m_start = m_metrics->stream().now();
+        ++m_metrics->stream().nesting;
+        SRECT area;
+        for (int32_t i = 0; i < count; ++i)
+            if (!rects[i].isEmpty())
+                rectUnion(&area, area, rects[i]);
+        if (!area.isEmpty())
+            m_area = regionBoundsOf(area);
+    }
+    ~UpdateSpan()
+    {
+        if (!m_metrics)
+            return;
+        m_metrics->writeFrameRegion(".rend.update", m_start, m_area);
+        if (m_metrics->stream().nesting > 0)
+            --m_metrics->stream().nesting;
+    }
+    UpdateSpan(const UpdateSpan&) = delete;
+    UpdateSpan& operator=(const UpdateSpan&) = delete;
+
+private:
+    telemetry::PlayerTelemetry* m_metrics;
+    VHgc::TelemetrySpan m_span;
+    uint64_t m_start = 0;
+    telemetry::RegionBounds m_area { 0, 0, 0, 0 };
+};
+
+// The end of a frame, however it ends: the nodes it reported changed lose
+// their marks. Also when the stream closed during the frame, so that no
+// node is remembered past it.
+class FrameMarks {
+public:
+    explicit FrameMarks(CorePlayer* player)
+        : m_player(player)
+    {
+    }
+    ~FrameMarks()
+    {
+        if (telemetry::PlayerTelemetry* metrics
+            = m_player ? m_player->telemetry().playerTelemetry() : nullptr)
+            metrics->clearMarks();
+    }
+    FrameMarks(const FrameMarks&) = delete;
+    FrameMarks& operator=(const FrameMarks&) = delete;
+
+private:
+    CorePlayer* m_player;
+};
 
 // The frame's dirty rectangles in pixels: normalised so that none overlaps,
 // converted, and kept only when they still cover a pixel.
@@ -320,6 +381,7 @@ void DisplayList::render()
     RenderTarget& target = *m_rootTarget;
     // 1. Mark the list as rendering.
     m_rendering = true;
+    const FrameMarks marks(m_player);
     // 2. Surfaces waiting for a new cacheAsBitmapMatrix are painted
     // through it once the tree is calculated.
     calculate();
@@ -417,7 +479,7 @@ void DisplayList::updateAndPaint(
     if (!surface)
         return;
     // 1, 16. The whole update, GPU or software.
-    VHgc::TelemetrySpan span(CorePlayer::telemetryOf(m_player), ".rend.update");
+    const UpdateSpan span(m_player, rects, count);
     // The stage videos' pictures follow their rectangles, pan and zoom.
     if (m_view)
         if (const auto layout = stageVideoScriptHooks().layoutVideo)

@@ -5,6 +5,7 @@
 #include "player/display/CharacterRecordSource.h"
 #include "player/display/DisplayList.h"
 #include "player/display/EditTextEdges.h"
+#include "player/display/NodeRegions.h"
 #include "player/display/NodeState.h"
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
@@ -136,10 +137,17 @@ TextLineCacheRelease textLineCacheRelease()
     return g_textLineCacheRelease.load();
 }
 
-void TextLineUpdateMetric::start(const SObject* node)
+void TextLineUpdateMetric::start(SObject* node)
 {
     if (!node || node->characterType() != CharacterDefinition::kTextLine)
         return;
+    // With display objects active the line is reported as its region.
+    if (telemetry::PlayerTelemetry* metrics = regionMetrics(nodePlayer(node))) {
+        m_metrics = metrics;
+        m_node = node;
+        m_start = metrics->stream().now();
+        return;
+    }
     VHgc::TelemetrySession* session = CorePlayer::telemetryOf(nodePlayer(node));
     if (!VHgc::isRecording(session))
         return;
@@ -149,7 +157,10 @@ void TextLineUpdateMetric::start(const SObject* node)
 
 TextLineUpdateMetric::~TextLineUpdateMetric()
 {
-    if (VHgc::isRecording(m_session))
+    if (m_metrics)
+        m_metrics->writeRegion(
+            ".rend.update.object.text", m_node, regionBoundsOf(m_node->deviceBounds), m_start);
+    else if (VHgc::isRecording(m_session))
         m_session->emitSpan(".rend.update.object.text", m_start, 0);
 }
 

@@ -11,6 +11,8 @@
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListManager.h"
+#include "player/display/NodeRegions.h"
+#include "player/display/NodeState.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/SurfaceTransform3D.h"
@@ -148,6 +150,10 @@ DisplayList* SObject::displayList() const
 
 void SObject::calcTree(const TransformState& parent, uint32_t inherited, const ShownArea* shown)
 {
+    // While the stream records, the node says whether it changed this
+    // frame (its regions carry it, and the frame's end clears it).
+    if (recordingMetrics(m_renderTarget ? nodePlayer(this) : m_parent ? nodePlayer(m_parent) : nullptr))
+        setFlag(kChangedThisFrame, (m_flags & kChangeBits) != 0);
     if (inherited == 0 && (m_flags & (kChangeBits | kDescendantChanged)) == 0)
         return; // the subtree is unchanged
     // A node that never changed since it joined the tree may have no target

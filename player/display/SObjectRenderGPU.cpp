@@ -14,6 +14,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/FilterListHooks.h"
 #include "player/display/GPUNodeHooks.h"
+#include "player/display/NodeRegions.h"
 #include "player/display/NodeState.h"
 #include "player/display/RenderPassStop.h"
 #include "player/display/RenderTarget.h"
@@ -261,8 +262,10 @@ void SObject::renderContentGPU(
         return;
     Scale9Mapping own;
     Scale9Mapping* scale9 = getScale9Mapping(nodePlayer(this), state.matrix, &own, parentScale9);
+    const NodeRegionSpan region(nodePlayer(this));
     TextLineUpdateMetric lineMetric;
-    if (drawsOwnContent(this, state)) {
+    const bool drew = drawsOwnContent(this, state);
+    if (drew) {
         lineMetric.start(this);
         if (!hooks->drawNode(this, renderer, state, scale9))
             drawnState |= kNotDrawn;
@@ -278,6 +281,10 @@ void SObject::renderContentGPU(
             child = child->m_nextSibling;
         }
     }
+    // What the node drew, after its children (a container without bounds
+    // of its own is reported around theirs).
+    if (drew || deviceBounds.isEmpty())
+        region.report(".rend.update.object", this, deviceBounds);
 }
 
 SObject* SObject::renderClipBracketGPU(
@@ -287,6 +294,7 @@ SObject* SObject::renderClipBracketGPU(
     const int32_t last = clipDepth();
     if (m_parent)
         setRenderTarget(m_parent->effectiveTarget());
+    const NodeRegionSpan region(nodePlayer(this));
     // A clip with empty bounds clips nothing, nor does an edit-text field
     // here (on the GPU it draws through a texture, which gives the stencil
     // no shape; in software its glyphs are one mask fill): the siblings
@@ -331,5 +339,6 @@ SObject* SObject::renderClipBracketGPU(
     }
     if (clips)
         hooks->popMask(renderer);
+    region.report(".rend.update.object.clipbracket", this, deviceBounds);
     return at;
 }

@@ -8,6 +8,7 @@
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/EditTextEdges.h"
+#include "player/display/NodeRegions.h"
 #include "player/display/NodeState.h"
 #include "player/display/RasterFrameHooks.h"
 #include "player/display/RasterRecordHooks.h"
@@ -178,6 +179,7 @@ void SObject::updateRender(ScanlineRasterizer* raster, const TransformState& sta
 {
     const RasterFrameHooks* frame = rasterFrameHooks();
     CorePlayer* player = nodePlayer(this);
+    const NodeRegionSpan region(player);
     // 2. Whether the device bounds meet the raster's clip.
     SRECT clip;
     clip.setEmpty();
@@ -186,17 +188,21 @@ void SObject::updateRender(ScanlineRasterizer* raster, const TransformState& sta
     bool inView = rectsMeet(deviceBounds, clip);
     // 3. A shape under its parent's grid is drawn where the grid puts it,
     // which may reach past its plainly mapped bounds.
+    bool underGrid = false;
     if (!inView && scale9 && m_parent && !m_parent->scale9Grid().isEmpty()
         && (m_characterType == CharacterDefinition::kShape
             || m_characterType == CharacterDefinition::kMorphShape)) {
         SRECT mapped;
         scale9->mapRect(getScale9Bounds(player), &mapped);
         inView = rectsMeet(mapped, clip);
+        underGrid = true;
     }
     // 5. Draw the node's own content when it is in view.
     TextLineUpdateMetric lineMetric;
+    bool drew = false;
     if (!cachedOnly && inView) {
         const bool drawsOwn = drawsOwnContent(this, state);
+        drew = drawsOwn;
         if (drawsOwn)
             lineMetric.start(this);
         if (!drawsOwn) {
@@ -242,6 +248,10 @@ void SObject::updateRender(ScanlineRasterizer* raster, const TransformState& sta
             child = child->m_nextSibling;
         }
     }
+    // 7. What the node drew, after its children (a container without
+    // bounds of its own is reported around theirs).
+    if (region.active() && !cachedOnly && (drew || deviceBounds.isEmpty()))
+        region.report(underGrid ? ".rend.update.object.scale9" : ".rend.update.object", this, deviceBounds);
 }
 
 SObject* SObject::renderClipBracket(
@@ -256,6 +266,7 @@ SObject* SObject::renderClipBracket(
     };
     if (m_parent)
         setRenderTarget(m_parent->effectiveTarget());
+    const NodeRegionSpan region(nodePlayer(this));
     // 2. The clip.
     uintptr_t inner = clipChain;
     if (!cachedOnly) {
@@ -301,6 +312,7 @@ SObject* SObject::renderClipBracket(
             at = at->m_nextSibling;
         }
     }
+    region.report(".rend.update.object.clipbracket", this, deviceBounds);
     return at;
 }
 

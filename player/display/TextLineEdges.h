@@ -56,6 +56,9 @@ TextLineCacheRelease textLineCacheRelease();
 namespace VHgc {
 class TelemetrySession;
 }
+namespace telemetry {
+class PlayerTelemetry;
+}
 
 // The ".rend.update.object.text" metric of a text-line node's update, in
 // software and on the GPU: its start is taken when the node draws its own
@@ -68,10 +71,13 @@ public:
     TextLineUpdateMetric(const TextLineUpdateMetric&) = delete;
     TextLineUpdateMetric& operator=(const TextLineUpdateMetric&) = delete;
 
-    // Starts the metric when node is a text line and telemetry records.
-    void start(const SObject* node);
+    // Starts the metric when node is a text line and telemetry records;
+    // with display objects active it is reported as the line's region.
+    void start(SObject* node);
 
 private:
     VHgc::TelemetrySession* m_session = nullptr;
+    telemetry::PlayerTelemetry* m_metrics = nullptr;
+    SObject* m_node = nullptr;
     uint64_t m_start = 0;
 };

@@ -13,6 +13,8 @@
 #include "player/movie/TagCodes.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/TelemetrySpan.h"
+#include "runtime/vm/core/CallStackEntry.h"
+#include "runtime/vm/core/Sampler.h"
 
 namespace {
 
@@ -53,6 +55,8 @@ void ScriptThread::decodeBytecodeBlocks()
     m_pendingCodePosition = -1;
     if (!binding || !m_reader.buffer())
         return;
+    tvmplus::TvmCore* core = binding->vmCore();
+    const tvmplus::CallStackEntry activity(core, tvmplus::samplerActivityName(core, "[tqb-decode]"));
     VHgc::TelemetrySpan span(m_player->gc()->telemetry(), ".player.tqbdecode");
     // 3. Block pass, on a reader of its own: the timeline's stays at the
     // ShowFrame.

@@ -9,6 +9,7 @@
 #include "player/core/TelemetrySink.h"
 #include "player/core/VMBinding.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/display/NodeRegions.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/bitmap/cache/BitmapCache.h"
 #include "runtime/gc/GC.h"
@@ -158,6 +159,8 @@ void PlayerTelemetryPart::setupTelemetry()
     if (gc && !gc->telemetry())
         gc->setTelemetry(m_telemetry.get());
     m_telemetryHost = std::make_unique<PlayerMetricsSource>(m_player);
+    // The region records read the display's nodes through these.
+    telemetry::setRegionNodeHooks(nodeRegionHooks());
     m_playerTelemetry
         = std::make_unique<telemetry::PlayerTelemetry>(*m_telemetryHost, *m_telemetry, metricsConfig(config));
     // 3D calls are recorded only with "Stage3DCapture" on.

@@ -3,6 +3,7 @@
 
 #include "tools/telemetry/MemoryTelemetrySampler.h"
 #include "tools/telemetry/Telemetry.h"
+#include "tools/telemetry/TelemetryRecords.h"
 #include "tools/telemetry/TelemetrySampler.h"
 #include "tools/telemetry/TlmRequest.h"
 
@@ -16,6 +17,7 @@ namespace telemetry {
 namespace {
 
 std::atomic<uint32_t> g_instances { 0 };
+std::atomic<const RegionNodeHooks*> g_regionHooks { nullptr };
 
 // Bytes to KiB, rounded, in 32 bits as the host reads them.
 uint32_t kib(uint64_t bytes)
@@ -45,7 +47,23 @@ enum Slot : uint32_t {
     kTelemetryOverhead = 18,
 };
 
+// Signed division by the raster's scale, 0 without one.
+int32_t toPixels(int64_t v, int32_t scale)
+{
+    return scale == 0 ? 0 : int32_t(v / scale);
+}
+
 } // namespace
+
+void setRegionNodeHooks(const RegionNodeHooks* hooks)
+{
+    g_regionHooks.store(hooks);
+}
+
+const RegionNodeHooks* regionNodeHooks()
+{
+    return g_regionHooks.load();
+}
 
 PlayerTelemetry::PlayerTelemetry(
     PlayerTelemetryHost& host, Telemetry& stream, const PlayerTelemetryConfig& config)
@@ -293,6 +311,112 @@ void PlayerTelemetry::writeMemoryMetrics()
     };
     for (const auto& r : rows)
         writeIfChanged(r.slot, r.name, r.value);
+}
+
+void PlayerTelemetry::writeBitmapDataCreated(uint32_t id, int32_t width, int32_t height)
+{
+    if (!enabled())
+        return;
+    BitmapDataRegionRecord record;
+    record.xmax = width;
+    record.ymax = height;
+    record.id = id;
+    m_stream.writeMetric(".player.bitmapdata", record);
+}
+
+void PlayerTelemetry::writeBitmapDataSpan(
+    const char* name, uint64_t start, uint32_t id, const RegionBounds& rect)
+{
+    if (!enabled())
+        return;
+    BitmapDataRegionRecord record;
+    record.xmin = rect.xmin;
+    record.xmax = rect.xmax;
+    record.ymin = rect.ymin;
+    record.ymax = rect.ymax;
+    record.id = id;
+    m_stream.writeSpanValue(name, start, record, true);
+}
+
+void PlayerTelemetry::writeRegion(const char* name, void* node, const RegionBounds& bounds, uint64_t start)
+{
+    if (!enabled())
+        return;
+    const RegionNodeHooks* hooks = regionNodeHooks();
+    RegionRecord record;
+    if (bounds.xmin == RegionBounds::kEmptyEdge) {
+        // A node without bounds of its own (a container) is reported only
+        // when something it holds was, since it started.
+        if (m_lastRegionStart < start)
+            return;
+    } else {
+        const auto [ox, oy]
+            = m_renderOffsets.empty() ? std::pair<int32_t, int32_t> { 0, 0 } : m_renderOffsets.back();
+        const int32_t f = hooks && hooks->rasterScale && node ? hooks->rasterScale(node) : 1;
+        record.xmin = toPixels(int64_t(ox) + bounds.xmin, f);
+        record.xmax = toPixels(int64_t(ox) + bounds.xmax, f);
+        record.ymin = toPixels(int64_t(oy) + bounds.ymin, f);
+        record.ymax = toPixels(int64_t(oy) + bounds.ymax, f);
+    }
+    std::string instanceName;
+    std::string symbolName;
+    if (hooks && node) {
+        if (hooks->instanceName && hooks->instanceName(node, instanceName))
+            record.name = instanceName.c_str();
+        if (hooks->symbolName && hooks->symbolName(node, symbolName))
+            record.symbolname = symbolName.c_str();
+        if (hooks->changed && hooks->changed(node)) {
+            record.modified = true;
+            m_markedNodes.push_back(node);
+        } else if (void* mask = hooks->activeMask ? hooks->activeMask(node) : nullptr;
+                   mask && hooks->changed && hooks->changed(mask)) {
+            record.modified = true;
+            m_markedNodes.push_back(mask);
+        }
+    }
+    m_stream.writeSpanValue(name, start, record, true);
+    m_lastRegionStart = start;
+}
+
+void PlayerTelemetry::writeFrameRegion(const char* name, uint64_t start, const RegionBounds& pixels)
+{
+    if (!enabled())
+        return;
+    RegionRecord record;
+    record.xmin = pixels.xmin;
+    record.xmax = pixels.xmax;
+    record.ymin = pixels.ymin;
+    record.ymax = pixels.ymax;
+    m_stream.writeSpanValue(name, start, record, true);
+}
+
+void PlayerTelemetry::pushRenderOffset(int32_t x, int32_t y)
+{
+    const auto [ox, oy]
+        = m_renderOffsets.empty() ? std::pair<int32_t, int32_t> { 0, 0 } : m_renderOffsets.back();
+    m_renderOffsets.emplace_back(ox + x, oy + y);
+}
+
+void PlayerTelemetry::popRenderOffset()
+{
+    if (!m_renderOffsets.empty())
+        m_renderOffsets.pop_back();
+}
+
+void PlayerTelemetry::clearMarks()
+{
+    m_renderOffsets.clear();
+    const RegionNodeHooks* hooks = regionNodeHooks();
+    if (hooks && hooks->clearChanged)
+        for (void* node : m_markedNodes)
+            hooks->clearChanged(node);
+    m_markedNodes.clear();
+}
+
+void PlayerTelemetry::resetRenderState()
+{
+    m_renderOffsets.clear();
+    m_markedNodes.clear();
 }
 
 void PlayerTelemetry::stopCapture()

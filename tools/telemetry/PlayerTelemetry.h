@@ -8,6 +8,10 @@
 // on the detailed categories once the root movie's enable-telemetry tag
 // asks, with the configured password's SHA-256 digest when one is set.
 // Detailed switches go from off to on at most once; nothing turns them off.
+// With display objects active the renderer reports each node it draws as a
+// region: its rectangle in pixels, its names, and whether it changed this
+// frame (the nodes so marked are remembered until the frame ends, when
+// their marks are cleared).
 //
 // It reads the player through PlayerTelemetryHost, which the player core
 // implements; commands whose names do not begin with "." are script
@@ -19,6 +23,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 class Telemetry;
 
@@ -74,6 +80,34 @@ public:
     virtual MemoryTelemetrySampler* vmMemorySampler() = 0;
 };
 
+// What a region record reads of a display node. The display library, whose
+// node type lives above this one, registers them at start-up; without
+// them a region carries no names, is never modified and is not scaled.
+struct RegionNodeHooks {
+    // Whether the node carries its changed-this-frame mark.
+    bool (*changed)(const void* node) = nullptr;
+    void (*clearChanged)(void* node) = nullptr;
+    // The node's active mask, or null.
+    void* (*activeMask)(const void* node) = nullptr;
+    // The scale factor of the raster the node renders into (0: none).
+    int32_t (*rasterScale)(const void* node) = nullptr;
+    // The node's instance name when it is a string, and the class name of
+    // its script object when it has one; false otherwise.
+    bool (*instanceName)(const void* node, std::string& out) = nullptr;
+    bool (*symbolName)(const void* node, std::string& out) = nullptr;
+};
+void setRegionNodeHooks(const RegionNodeHooks* hooks);
+const RegionNodeHooks* regionNodeHooks();
+
+// A rectangle in a node's units; xmin kEmptyEdge means empty.
+struct RegionBounds {
+    static constexpr int32_t kEmptyEdge = 0x7FFFFFF;
+    int32_t xmin = kEmptyEdge;
+    int32_t xmax = kEmptyEdge;
+    int32_t ymin = kEmptyEdge;
+    int32_t ymax = kEmptyEdge;
+};
+
 // Serves the commands script code registered (see the script API).
 class ScriptCommandRunner {
 public:
@@ -110,6 +144,29 @@ public:
 
     // --- Bitmap data ids ---------------------------------------------------
     uint32_t nextBitmapDataId() { return ++m_bitmapDataIds; }
+    // ".player.bitmapdata" of a new BitmapData, with display objects
+    // active; its id comes from nextBitmapDataId.
+    void writeBitmapDataCreated(uint32_t id, int32_t width, int32_t height);
+    // A forced span over a bitmap's rectangle (copy-pixels and draw).
+    void writeBitmapDataSpan(const char* name, uint64_t start, uint32_t id, const RegionBounds& rect);
+
+    // --- Regions of rendering ---------------------------------------------
+    // A forced span of what node drew, its bounds in the node's units; a
+    // node with empty bounds is reported, as {0, 0, 0, 0}, only when a
+    // region has been written since start (one of its children's). The
+    // caller checks that display objects are active.
+    void writeRegion(const char* name, void* node, const RegionBounds& bounds, uint64_t start);
+    // The whole frame's update, in pixels, named by no node.
+    void writeFrameRegion(const char* name, uint64_t start, const RegionBounds& pixels);
+    // Drawing into a cached surface at (x, y) of the one it is drawn in.
+    void pushRenderOffset(int32_t x, int32_t y);
+    void popRenderOffset();
+    // The frame (or a bitmap's draw) ended: the marked nodes' marks go.
+    void clearMarks();
+    // Forgets the offsets and the marked nodes, whose marks stay (their
+    // display list goes).
+    void resetRenderState();
+    bool hasMarkedNodes() const { return !m_markedNodes.empty(); }
 
     static const char* memoryNameForBitmapKind(int32_t kind);
 
@@ -149,6 +206,9 @@ private:
     double m_lastCpu = 0;
     uint32_t m_instance;
     uint32_t m_bitmapDataIds = 0;
+    uint64_t m_lastRegionStart = 0;
+    std::vector<std::pair<int32_t, int32_t>> m_renderOffsets;
+    std::vector<void*> m_markedNodes;
 };
 
 } // namespace telemetry

@@ -277,6 +277,12 @@ void Telemetry::writeSpanValue(
     writeSpanRecord(name, start, force, transientName, [&](TlmOutput& out) { out.writeBox(value); });
 }
 
+void Telemetry::writeSpanValue(
+    const char* name, uint64_t start, TlmObject& object, bool force, bool transientName)
+{
+    writeSpanRecord(name, start, force, transientName, [&](TlmOutput& out) { out.writeObject(&object); });
+}
+
 void Telemetry::writeTime(const char* name)
 {
     WriteGate gate(*this, name, false);

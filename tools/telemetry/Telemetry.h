@@ -71,6 +71,8 @@ public:
         const char* name, uint64_t start, const char* value, bool force = false, bool transientName = false);
     void writeSpanValue(const char* name, uint64_t start, const TlmValueBox& value, bool force = false,
         bool transientName = false);
+    void writeSpanValue(
+        const char* name, uint64_t start, TlmObject& object, bool force = false, bool transientName = false);
     void writeTime(const char* name);
 
     void flush();

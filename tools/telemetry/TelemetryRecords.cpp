@@ -114,3 +114,36 @@ void MemoryDeallocationRecord::writeSealedMembers(TlmOutput& output)
 {
     writeTimeAndId(output);
 }
+
+TlmClass* RegionRecord::classDescriptor()
+{
+    static TlmStaticClass cls(
+        ".region", { "xmin", "xmax", "ymin", "ymax", "name", "symbolname", "modified" });
+    return &cls;
+}
+
+void RegionRecord::writeSealedMembers(TlmOutput& output)
+{
+    output.writeInt(xmin);
+    output.writeInt(xmax);
+    output.writeInt(ymin);
+    output.writeInt(ymax);
+    output.writeString(name); // null without one
+    output.writeString(symbolname);
+    output.writeBoolean(modified);
+}
+
+TlmClass* BitmapDataRegionRecord::classDescriptor()
+{
+    static TlmStaticClass cls(".bitmapDataRegion", { "xmin", "xmax", "ymin", "ymax", "id" });
+    return &cls;
+}
+
+void BitmapDataRegionRecord::writeSealedMembers(TlmOutput& output)
+{
+    output.writeInt(xmin);
+    output.writeInt(xmax);
+    output.writeInt(ymin);
+    output.writeInt(ymax);
+    output.writeUint(id);
+}

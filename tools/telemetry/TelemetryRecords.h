@@ -1,7 +1,8 @@
 // tools/telemetry/TelemetryRecords.h
 //
 // The records of the samplers: a call-stack sample with the tick times it
-// stands for, and the memory trace's creations, resizes and frees. Each is
+// stands for, and the memory trace's creations, resizes and frees; and the
+// rectangles of the player's rendering and bitmap drawing. Each is
 // built on the stack by its writer, handed to Telemetry::writeMetric under
 // its metric name and dropped; none is ever read back, and none is matched
 // by address in the writer's reference tables (its address is reused).
@@ -89,6 +90,36 @@ public:
     TlmClass* classDescriptor() override;
     void writeSealedMembers(TlmOutput& output) override;
     const char* metricName() const override { return ".memory.deleteObject"; }
+};
+
+// ".region": a rectangle drawn in pixels, the node's instance name and its
+// script class's name (each null when it has none), and whether the node
+// changed this frame.
+class RegionRecord final : public TelemetryRecord {
+public:
+    TlmClass* classDescriptor() override;
+    void writeSealedMembers(TlmOutput& output) override;
+
+    int32_t xmin = 0;
+    int32_t xmax = 0;
+    int32_t ymin = 0;
+    int32_t ymax = 0;
+    const char* name = nullptr;
+    const char* symbolname = nullptr;
+    bool modified = false;
+};
+
+// ".bitmapDataRegion": a rectangle of a BitmapData, with the bitmap's id.
+class BitmapDataRegionRecord final : public TelemetryRecord {
+public:
+    TlmClass* classDescriptor() override;
+    void writeSealedMembers(TlmOutput& output) override;
+
+    int32_t xmin = 0;
+    int32_t xmax = 0;
+    int32_t ymin = 0;
+    int32_t ymax = 0;
+    uint32_t id = 0;
 };
 
 // The id a memory record carries for an address.

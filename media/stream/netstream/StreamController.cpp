@@ -22,6 +22,7 @@
 #include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/net/URLRequest.h"
 #include "runtime/gc/SystemAlloc.h"
+#include "runtime/gc/TelemetrySpan.h"
 
 #include <algorithm>
 #include <cctype>
@@ -276,8 +277,12 @@ bool RtmpStreamController::play(LegacyNativeCall& call)
     }
     if (name.isText()) {
         const std::string text = textOf(m_player, name);
-        if (!text.empty())
+        if (!text.empty()) {
+            if (VHgc::TelemetrySession* telemetry = CorePlayer::telemetryOf(m_player);
+                VHgc::isRecording(telemetry))
+                telemetry->emitText(".network.rtmp.play", text.c_str());
             stream->setResourceName(text);
+        }
     }
     {
         std::lock_guard<std::recursive_mutex> hold(queues.queueLock);

@@ -4,7 +4,7 @@
 // client calls, the server's status, a subscribing peer's pause, play and
 // receiveAudio; the local publish paths of direct and group publishers;
 // the server seek, pause and transmit commands; the frame rate and the
-// summary line.
+// summary line; a server play's resource name on the telemetry stream.
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "media/stream/decode/tests/StreamTestMessages.h"
 #include "media/stream/netstream/NetStreamNatives.h"
@@ -12,6 +12,8 @@
 #include "media/stream/tests/StreamFixture.h"
 #include "media/stream/tests/StreamZmf0Bytes.h"
 #include "player/core/platform/LogFiles.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
 
 #include <memory>
 
@@ -112,6 +114,7 @@ protected:
         StreamController* controller = stream->controller();
         const std::string command = name;
         const bool handled = command == "publish" ? controller->publish(record)
+            : command == "play"                   ? controller->play(record)
             : command == "seek"                   ? controller->seek(record)
                                                   : controller->pause(record);
         if (!handled)
@@ -343,6 +346,34 @@ TEST_F(StreamCommandsTest, DirectAndGroupPublishNames)
         "now published.\"}",
     };
     EXPECT_EQ(commandsOn(server, 3, toWaiting.size()), toWaiting);
+}
+
+// A server play names its resource: a recording telemetry session hears
+// the name, once per play that gives one (a stop or an empty name gives
+// none), and the stream keeps it.
+TEST_F(StreamCommandsTest, AServerPlaysResourceNameIsATelemetryText)
+{
+    struct Texts final : VHgc::TelemetrySession {
+        bool isRecording() const override { return true; }
+        uint64_t spanStartValue() override { return 0; }
+        void emitSpan(const char*, uint64_t, uint64_t) override { }
+        void emitText(const char* name, const char* text) override
+        {
+            lines.push_back(std::string(name) + " " + text);
+        }
+        std::vector<std::string> lines;
+    } texts;
+    mediaserver_peer::PeerProcess server("expect-command connect\nanswer\n");
+    ASSERT_GT(server.port(), 0);
+    ::NetStream* stream = nativeOn(connectTo(server)->mediaSession(), 1);
+    VHgc::TelemetrySession* previous = player()->gc()->telemetry();
+    player()->gc()->setTelemetry(&texts);
+    EXPECT_FALSE(control(stream, "play", { legacyText("mp4:clip") }));
+    EXPECT_FALSE(control(stream, "play", { legacyText("") }));
+    EXPECT_FALSE(control(stream, "play", { ScriptAtom::boolean(false) }));
+    player()->gc()->setTelemetry(previous);
+    EXPECT_EQ(texts.lines, std::vector<std::string> { ".network.rtmp.play mp4:clip" });
+    EXPECT_EQ(stream->resourceName(), "mp4:clip");
 }
 
 TEST_F(StreamCommandsTest, ServerSeekPauseAndTransmit)

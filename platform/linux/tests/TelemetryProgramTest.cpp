@@ -7,7 +7,8 @@
 // frame of a run without telemetry, each repainted whole. A movie that asks
 // for detailed metrics with the configured password's digest is sampled:
 // the host hears the player's identification, call-stack samples naming
-// the movie's methods and the objects its script makes.
+// the movie's methods and the objects its script makes, and the regions
+// of what is drawn.
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 #include "tools/telemetry/tests/TelemetryHostProcess.h"
@@ -93,7 +94,8 @@ TEST(TelemetryProgramTest, AMovieOptedInByItsTagIsSampledAndTraced)
     std::ofstream(dir + "/bundle/telemetry.cfg") << "TelemetryAddress=127.0.0.1:" << host.port() << "\n"
                                                  << "TelemetryPassword=parlour-telemetry\n"
                                                  << "SamplerEnabled=1\n"
-                                                 << "ScriptObjectAllocationTraces=1\n";
+                                                 << "ScriptObjectAllocationTraces=1\n"
+                                                 << "DisplayObjectCapture=1\n";
     const ProgramRun run
         = runProgramAt(VH_PARLOUR, "--frames 60 --out " + dir + "/frames " + dir + "/bundle/clips.qmv");
     ASSERT_EQ(run.status, 0) << run.output;
@@ -131,6 +133,25 @@ TEST(TelemetryProgramTest, AMovieOptedInByItsTagIsSampledAndTraced)
             && l.find("HostDroppedClips") != std::string::npos;
     });
     EXPECT_NE(names, lines.end());
+    // What was drawn, as regions in pixels: each frame's update, and the
+    // nodes (the held sprite, named and of its class, changed in the frame
+    // it joins the stage); the bitmap made on frame 2, drawn into and
+    // copied within, with its number.
+    auto spanWith = [&](const char* name, const std::string& value) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return startsWith(l, (std::string(".spanValue ") + name + " ").c_str())
+                && l.find(value) != std::string::npos;
+        });
+    };
+    EXPECT_GT(spanWith(".rend.update", "{.region 0 120 0 80 null null false}"), 0);
+    EXPECT_GT(spanWith(".rend.update.object", "{.region 70 90 40 60 held vexa.display::Sprite true}"), 0);
+    const auto created = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return startsWith(l, ".value .player.bitmapdata {.bitmapDataRegion 0 8 0 4 ");
+    });
+    ASSERT_NE(created, lines.end());
+    const std::string id = created->substr(created->rfind(' ') + 1); // "N}"
+    EXPECT_EQ(spanWith(".rend.bitmapdata.draw", "{.bitmapDataRegion 0 8 0 4 " + id), 1);
+    EXPECT_EQ(spanWith(".rend.bitmapdata.copypixels", "{.bitmapDataRegion 4 8 0 4 " + id), 1);
     // The password is a setting: it never travels.
     for (const std::string& line : lines)
         EXPECT_EQ(line.find("parlour-telemetry"), std::string::npos) << line;

@@ -25,7 +25,9 @@
 #include "player/events/natives/UncaughtErrorChain.h"
 #include "player/input/MouseState.h"
 #include "player/input/View.h"
+#include "runtime/vm/core/CallStackEntry.h"
 #include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/Sampler.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -434,6 +436,7 @@ bool EventDispatcherObject::dispatchGestureEvent(
 bool EventDispatcherObject::dispatchKeyboardEvent(String* type, bool bubbles, bool cancelable,
     uint32_t charCode, uint32_t keyCode, uint32_t keyLocation, bool* delivered)
 {
+    const CallStackEntry activity(core(), samplerActivityName(core(), "[keyboardEvent]"));
     noteUserInput(core());
     bool made = false;
     const bool prevented = buildAndDeliver(type, [&](String* t) -> EventObject* {
@@ -456,6 +459,7 @@ bool EventDispatcherObject::dispatchKeyboardEvent(String* type, bool bubbles, bo
 bool EventDispatcherObject::dispatchSoftKeyboardEvent(
     String* type, bool bubbles, bool cancelable, ScriptObject* relatedObject, String* triggerType)
 {
+    const CallStackEntry activity(core(), samplerActivityName(core(), "[softKeyboardEvent]"));
     return buildAndDeliver(
         type, eventOf(this, kSoftKeyboardEventClass, bubbles, cancelable, relatedObject, triggerType));
 }
@@ -463,6 +467,7 @@ bool EventDispatcherObject::dispatchSoftKeyboardEvent(
 bool EventDispatcherObject::dispatchFocusChangeEvent(String* type, bool bubbles, bool cancelable,
     ScriptObject* relatedObject, uint32_t keyCode, String* direction)
 {
+    const CallStackEntry activity(core(), samplerActivityName(core(), "[focusEvent]"));
     return buildAndDeliver(type, [&](String* t) -> EventObject* {
         if (!isInstanceOfPlatformClass(this, kInteractiveObjectClass))
             return nullptr;
@@ -480,6 +485,7 @@ bool EventDispatcherObject::dispatchFocusChangeEvent(String* type, bool bubbles,
 
 bool EventDispatcherObject::dispatchFocusEvent(String* type, bool bubbles, bool cancelable, String* direction)
 {
+    const CallStackEntry activity(core(), samplerActivityName(core(), "[focusEvent]"));
     return buildAndDeliver(type, [&](String* t) {
         EventObject* event = newEventOf(this, kFocusEventClass,
             { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), kNullObjectAtom, kFalseAtom, intToAtom(0),
@@ -506,6 +512,7 @@ bool EventDispatcherObject::dispatchTextEvent(
 {
     if (!type || !canDispatch())
         return false;
+    const CallStackEntry activity(core(), samplerActivityName(core(), "[textEvent]"));
     type = core()->internString(type);
     std::vector<SObject*> path;
     if (!isListenedAlongPath(type, false, path))

@@ -7,6 +7,7 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/RectangleConversion.h"
+#include "player/display/NodeRegions.h"
 #include "player/display/VectorDrawing.h"
 #include "player/movie/CharacterDefinition.h"
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
@@ -61,18 +62,53 @@ void BitmapDataObject::attachCore(BitmapDataCore* core)
     core->updateMemoryAccounting();
 }
 
+namespace {
+
+// While a maker builds a plain object whose core it then replaces.
+struct CreationReportedByMaker {
+    bool& flag;
+    const bool was;
+    explicit CreationReportedByMaker(bool& f)
+        : flag(f)
+        , was(f)
+    {
+        flag = true;
+    }
+    ~CreationReportedByMaker() { flag = was; }
+};
+
+} // namespace
+
 BitmapDataObject* BitmapDataObject::wrapCore(PlayerToplevel* toplevel, BitmapDataCore* core)
 {
     // A plain object with a 1 x 1 core, whose core is then replaced.
     Atom argv[3] = { kNullObjectAtom, intToAtom(1), intToAtom(1) };
-    auto* object = static_cast<BitmapDataObject*>(
-        atomPointer<ScriptObject>(platformlib::BitmapData_new(toplevel, 2, argv)));
+    BitmapDataObject* object;
+    {
+        const CreationReportedByMaker maker(t_creationReportedByMaker);
+        object = static_cast<BitmapDataObject*>(
+            atomPointer<ScriptObject>(platformlib::BitmapData_new(toplevel, 2, argv)));
+    }
     core->addUser(nullptr);
     object->attachCore(core);
+    object->reportCreation();
     return object;
 }
 
 thread_local BitmapDataCore* BitmapDataObject::t_adoptedCore = nullptr;
+thread_local bool BitmapDataObject::t_creationReportedByMaker = false;
+
+void BitmapDataObject::reportCreation()
+{
+    if (m_telemetryId != 0 || !m_core)
+        return;
+    telemetry::PlayerTelemetry* metrics = recordingMetrics(m_core->player());
+    if (!metrics)
+        return;
+    m_telemetryId = metrics->nextBitmapDataId();
+    if (metrics->displayObjectsActive())
+        metrics->writeBitmapDataCreated(m_telemetryId, m_core->getWidth(), m_core->getHeight());
+}
 
 BitmapDataObject* BitmapDataObject::newOverNewCore(PlayerToplevel* toplevel, BitmapDataCore* core)
 {
@@ -135,6 +171,7 @@ void BitmapDataObject::ctor(int32_t width, int32_t height, bool transparent, uin
     if (BitmapDataCore* adopted = t_adoptedCore) {
         t_adoptedCore = nullptr;
         attachCore(adopted);
+        reportCreation();
         return;
     }
     PlayerTvmCore* vm = playerCore();
@@ -152,20 +189,27 @@ void BitmapDataObject::ctor(int32_t width, int32_t height, bool transparent, uin
         raiseInvalidBitmapData(playerToplevel());
     }
     attachCore(core);
+    if (!t_creationReportedByMaker)
+        reportCreation();
 }
 
 BitmapDataObject* BitmapDataObject::clone()
 {
     BitmapDataCore* source = requireCore(true);
     Atom argv[3] = { kNullObjectAtom, intToAtom(1), intToAtom(1) };
-    auto* object = static_cast<BitmapDataObject*>(
-        atomPointer<ScriptObject>(platformlib::BitmapData_new(playerToplevel(), 2, argv)));
+    BitmapDataObject* object;
+    {
+        const CreationReportedByMaker maker(t_creationReportedByMaker);
+        object = static_cast<BitmapDataObject*>(
+            atomPointer<ScriptObject>(platformlib::BitmapData_new(playerToplevel(), 2, argv)));
+    }
     auto* copy = new BitmapDataCore(source->player(), source, true);
     if (!copy->hasPixels()) {
         copy->removeUser(nullptr);
         raiseInvalidBitmapData(playerToplevel());
     }
     object->attachCore(copy);
+    object->reportCreation();
     return object;
 }
 

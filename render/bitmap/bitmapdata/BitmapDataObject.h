@@ -127,9 +127,9 @@ public:
     // Replaces the object's core (dropping its reference of the old one).
     void attachCore(BitmapDataCore* core);
     BitmapDataCore* bitmapCore() const { return m_core; }
-    // The telemetry session's number of the object; 0 until telemetry
-    // numbers objects.
-    int32_t telemetryId() const { return m_telemetryId; }
+    // The telemetry stream's number of the object, taken when it was made
+    // while the stream recorded; 0 otherwise.
+    uint32_t telemetryId() const { return m_telemetryId; }
     // Whether the object has no pixels any more (disposed, or never had
     // them): what a bitmap fill refuses with 2015.
     bool isDisposed() const;
@@ -148,9 +148,14 @@ private:
         String* blendMode, ScriptObject* clipRect, bool smoothing, String* quality, bool withQuality);
     // The next constructor run on this thread takes this core (newOverNewCore).
     static thread_local BitmapDataCore* t_adoptedCore;
+    // Numbers the object and reports it with its size, once, while the
+    // stream records; the constructor does, unless the object is made to
+    // take another core at once (wrapCore, clone), which then does.
+    void reportCreation();
+    static thread_local bool t_creationReportedByMaker;
 
     BitmapDataCore* m_core = nullptr;
-    int32_t m_telemetryId = 0;
+    uint32_t m_telemetryId = 0;
 };
 
 } // namespace tvmplus

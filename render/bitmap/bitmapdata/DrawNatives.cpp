@@ -12,6 +12,7 @@
 #include "render/bitmap/bitmapdata/BitmapDataDraw.h"
 #include "render/bitmap/bitmapdata/BitmapDataErrors.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
+#include "render/bitmap/bitmapdata/BitmapDataSpan.h"
 #include "render/bitmap/bitmapdata/DrawAccess.h"
 #include "render/bitmap/bitmapdata/NativeArguments.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -138,6 +139,9 @@ void BitmapDataObject::drawSource(ScriptObject* source, ScriptObject* matrix, Sc
     const SRECT clip = clipRect ? rectangleToIntegerRect(clipRect)
                                 : SRECT { 0, receiver->getWidth(), 0, receiver->getHeight() };
     // 7. Draw the bitmap, or the display object after its access check.
+    BitmapDataSpan span(player, ".rend.bitmapdata.draw", telemetryId(), BitmapDataSpan::Marks::kCleared);
+    if (!clip.isEmpty())
+        span.setRect(clip.xmin, clip.xmax, clip.ymin, clip.ymax);
     if (sourceCore) {
         drawBitmapData(receiver, sourceCore, state, clip, smoothingFlags != 0, rasterScale,
             (core()->currentCompatibilityFlags() & kDrawnBitmapLevels) != 0);

@@ -16,6 +16,7 @@
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
 #include "render/bitmap/bitmapdata/BitmapDataErrors.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
+#include "render/bitmap/bitmapdata/BitmapDataSpan.h"
 #include "render/bitmap/bitmapdata/NativeArguments.h"
 #include "render/bitmap/bitmapdata/SourceArguments.h"
 #include "render/software/raster/Blit.h"
@@ -80,7 +81,12 @@ SurfaceRect BitmapDataObject::copyPixelsWritten(BitmapDataObject* sourceBitmapDa
     BitmapDataCore* alpha = alphaBitmapData ? alphaBitmapData->requireCore(true) : nullptr;
     // 1. Read the alpha point, then copy.
     const SPOINT alphaAt = alphaPoint ? toPoint(alphaPoint) : SPOINT { 0, 0 };
-    return copyPixelsBetween(a.receiver, a.source, a.sourceRect, a.destPoint, alpha, alphaAt, mergeAlpha);
+    BitmapDataSpan span(a.receiver->player(), ".rend.bitmapdata.copypixels", telemetryId());
+    const SurfaceRect written
+        = copyPixelsBetween(a.receiver, a.source, a.sourceRect, a.destPoint, alpha, alphaAt, mergeAlpha);
+    if (!written.isEmpty())
+        span.setRect(written.xmin, written.xmax, written.ymin, written.ymax);
+    return written;
 }
 
 namespace {

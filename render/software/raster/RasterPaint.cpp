@@ -7,6 +7,7 @@
 #include "player/core/BackgroundJobs.h"
 #include "player/core/BackgroundThreadManager.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/ChunkAllocator.h"
 #include "player/core/platform/PlayerRasterCaches.h"
@@ -17,6 +18,8 @@
 #include "render/software/raster/RasterTables.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/TelemetrySpan.h"
+#include "runtime/vm/core/CallStackEntry.h"
+#include "runtime/vm/core/Sampler.h"
 
 #include <algorithm>
 #include <atomic>
@@ -392,7 +395,14 @@ void ScanlineRasterizer::paint()
             callerFirst = int32_t(e) + reserved * bandHeight;
         }
     }
-    renderRows(int32_t(e), callerFirst, int32_t(h));
+    {
+        // The rows this thread paints show in the VM sampler's stacks as
+        // rendering (the bands' threads run no script).
+        tvmplus::TvmCore* core
+            = m_player && m_player->vmBinding() ? m_player->vmBinding()->vmCore() : nullptr;
+        const tvmplus::CallStackEntry activity(core, tvmplus::samplerActivityName(core, "[render]"));
+        renderRows(int32_t(e), callerFirst, int32_t(h));
+    }
     for (int32_t i = 0; i < started; ++i)
         workers[i]->waitForJob();
     rewindPools();

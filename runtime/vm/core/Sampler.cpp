@@ -343,6 +343,12 @@ bool Sampler::readSample(const uint8_t*& cursor, Sample& out) const
 
 // --- Names and types --------------------------------------------------------------------------
 
+String* samplerActivityName(TvmCore* core, const char* name)
+{
+    Sampler* sampler = core ? core->sampler() : nullptr;
+    return sampler && name ? sampler->internFunctionName(name) : nullptr;
+}
+
 String* Sampler::internName(const char* latin1)
 {
     String* name = m_core->internStringLatin1(latin1);

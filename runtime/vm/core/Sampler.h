@@ -46,6 +46,11 @@ class SamplerCallback;
 class String;
 class TvmCore;
 
+// The name of a native activity (a bracketed name such as "[render]")
+// for a call-stack entry, while core has a sampler, which interns it and
+// takes a due sample; null without one, so that the entry is not linked.
+String* samplerActivityName(TvmCore* core, const char* name);
+
 class Sampler : public VHgc::GCRoot, public VHgc::MemoryListener, private PeriodicTickTarget {
 public:
     enum Kind : uint32_t {

@@ -33,6 +33,8 @@
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/vm/core/CallStackEntry.h"
+#include "runtime/vm/core/Sampler.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
@@ -79,10 +81,13 @@ bool scriptObjectListens(RichEdit* field, const char* type)
     return object && object->willTrigger(object->core()->internStringLatin1(type));
 }
 
-void dispatchScriptEvent(RichEdit* field, const char* type, const char*)
+void dispatchScriptEvent(RichEdit* field, const char* type, const char* samplerLabel)
 {
-    if (EventDispatcherObject* object = scriptObjectOf(field))
+    if (EventDispatcherObject* object = scriptObjectOf(field)) {
+        // The dispatch shows in the sampler's stacks under its label.
+        const CallStackEntry activity(object->core(), samplerActivityName(object->core(), samplerLabel));
         object->dispatchEventOfType(object->core()->internStringLatin1(type), false, false);
+    }
 }
 
 bool hasScriptObject(RichEdit* field)

@@ -1,6 +1,7 @@
 // tools/telemetry/tests/PlayerTelemetryTest.cpp: the player's records when
 // its stream starts, memory figures sent only when they change, the
-// collection command, and the detailed-metrics request with its password.
+// collection command, the detailed-metrics request with its password, and
+// the region records of rendering and bitmap drawing.
 #include "tools/telemetry/PlayerTelemetry.h"
 #include "tools/telemetry/TlmRequest.h"
 #include "tools/telemetry/tests/SamplerTestSupport.h"
@@ -175,6 +176,156 @@ TEST(PlayerTelemetry, DetailedMetricsNeedTheConfiguredPasswordsDigest)
     EXPECT_TRUE(sampler.objectTracing());
     other.stopCapture();
     EXPECT_FALSE(sampler.objectTracing());
+}
+
+// A display node as the region hooks read it.
+struct FakeNode {
+    bool changed = false;
+    FakeNode* mask = nullptr;
+    int32_t scale = 20;
+    const char* name = nullptr;
+    const char* symbol = nullptr;
+};
+
+const telemetry::RegionNodeHooks* fakeNodeHooks()
+{
+    static const telemetry::RegionNodeHooks hooks = [] {
+        telemetry::RegionNodeHooks h;
+        h.changed = [](const void* n) { return static_cast<const FakeNode*>(n)->changed; };
+        h.clearChanged = [](void* n) { static_cast<FakeNode*>(n)->changed = false; };
+        h.activeMask = [](const void* n) -> void* { return static_cast<const FakeNode*>(n)->mask; };
+        h.rasterScale = [](const void* n) { return static_cast<const FakeNode*>(n)->scale; };
+        h.instanceName = [](const void* n, std::string& out) {
+            const char* name = static_cast<const FakeNode*>(n)->name;
+            out = name ? name : "";
+            return name != nullptr;
+        };
+        h.symbolName = [](const void* n, std::string& out) {
+            const char* symbol = static_cast<const FakeNode*>(n)->symbol;
+            out = symbol ? symbol : "";
+            return symbol != nullptr;
+        };
+        return h;
+    }();
+    return &hooks;
+}
+
+// The records' values, without their timings.
+std::vector<std::string> regionValues(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        if (const size_t brace = l.find('{'); brace != std::string::npos)
+            out.push_back(l.substr(0, l.find(' ', l.find(' ') + 1)) + " " + l.substr(brace));
+    return out;
+}
+
+class RegionRecords : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        telemetry::setRegionNodeHooks(fakeNodeHooks());
+        s.sent();
+    }
+    void TearDown() override { telemetry::setRegionNodeHooks(nullptr); }
+
+    SamplerStream s;
+    FakePlayer player;
+    PlayerTelemetry metrics { player, s.telemetry, PlayerTelemetryConfig {} };
+};
+
+TEST_F(RegionRecords, RegionsAreInPixelsAfterTheCachedSurfacesOffsets)
+{
+    FakeNode plain;
+    FakeNode named { .changed = true, .name = "door", .symbol = "Door" };
+    FakeNode mask { .changed = true };
+    FakeNode masked { .mask = &mask, .scale = 0 };
+    s.telemetry.micros = 100;
+    metrics.writeRegion(".rend.update.object", &plain, { 20, 400, -40, 200 }, 99);
+    metrics.pushRenderOffset(200, 400); // a surface at (10, 20) pixels
+    metrics.pushRenderOffset(-20, 0); // and one inside it
+    metrics.writeRegion(".rend.update.object", &named, { 0, 400, 0, 200 }, 99);
+    metrics.popRenderOffset();
+    metrics.writeRegion(".rend.update.object.scale9", &masked, { 0, 400, 0, 200 }, 99);
+    metrics.popRenderOffset();
+    metrics.popRenderOffset(); // one too many: nothing
+    metrics.writeRegion(".rend.update.surface", &plain, { 0, 20, 0, 20 }, 99);
+    const std::vector<std::string> expected = {
+        ".spanValue .rend.update.object {.region 1 20 -2 10 null null false}",
+        ".spanValue .rend.update.object {.region 9 29 20 30 door Door true}",
+        ".spanValue .rend.update.object.scale9 {.region 0 0 0 0 null null true}", // no raster scale
+        ".spanValue .rend.update.surface {.region 0 1 0 1 null null false}",
+    };
+    EXPECT_EQ(regionValues(s.sent()), expected);
+
+    // The frame's end clears the marks of the nodes (and masks) reported
+    // modified, and the offsets; a reset forgets them and leaves the marks.
+    ASSERT_TRUE(metrics.hasMarkedNodes());
+    FakeNode later { .changed = true };
+    metrics.pushRenderOffset(20, 20);
+    metrics.clearMarks();
+    EXPECT_FALSE(named.changed);
+    EXPECT_FALSE(mask.changed);
+    metrics.writeRegion(".rend.update.object", &later, { 0, 20, 0, 20 }, 99);
+    EXPECT_EQ(regionValues(s.sent()),
+        std::vector<std::string> { ".spanValue .rend.update.object {.region 0 1 0 1 null null true}" });
+    metrics.pushRenderOffset(20, 20);
+    metrics.resetRenderState();
+    EXPECT_FALSE(metrics.hasMarkedNodes());
+    metrics.clearMarks();
+    EXPECT_TRUE(later.changed);
+    metrics.writeRegion(".rend.update.object", &plain, { 0, 20, 0, 20 }, 99);
+    EXPECT_EQ(regionValues(s.sent()),
+        std::vector<std::string> { ".spanValue .rend.update.object {.region 0 1 0 1 null null false}" });
+}
+
+TEST_F(RegionRecords, AnEmptyNodeIsReportedOnlyAroundWhatItHeldAndEveryRegionIsForced)
+{
+    FakeNode container;
+    FakeNode child;
+    const telemetry::RegionBounds empty;
+    s.telemetry.micros = 50;
+    // A child drawn since the container started: the container is
+    // reported; the next container started after that one, and nothing
+    // was drawn since: it is not.
+    metrics.writeRegion(".rend.update.object", &child, { 0, 20, 0, 20 }, 50);
+    metrics.writeRegion(".rend.update.object", &container, empty, 40);
+    metrics.writeRegion(".rend.update.object", &container, empty, 40);
+    metrics.writeRegion(".rend.update.object", &container, empty, 45);
+    const std::vector<std::string> lines = s.sent();
+    EXPECT_EQ(regionValues(lines),
+        (std::vector<std::string> { ".spanValue .rend.update.object {.region 0 1 0 1 null null false}",
+            ".spanValue .rend.update.object {.region 0 0 0 0 null null false}",
+            ".spanValue .rend.update.object {.region 0 0 0 0 null null false}" }));
+    // A span of no duration passes the stream's threshold: it is forced.
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind(".spanValue .rend.update.object 0 ", 0), 0u) << lines[0];
+}
+
+TEST_F(RegionRecords, FramesAndBitmapsHaveTheirOwnRecords)
+{
+    s.telemetry.micros = 10;
+    metrics.writeFrameRegion(".rend.update", 10, { 0, 64, 8, 48 });
+    const uint32_t id = metrics.nextBitmapDataId();
+    metrics.writeBitmapDataCreated(id, 32, 16);
+    metrics.writeBitmapDataSpan(".rend.bitmapdata.copypixels", 10, id, { 2, 6, 4, 8 });
+    const std::vector<std::string> expected = {
+        ".spanValue .rend.update 0 10 {.region 0 64 8 48 null null false}",
+        ".value .player.bitmapdata {.bitmapDataRegion 0 32 0 16 1}",
+        ".spanValue .rend.bitmapdata.copypixels 0 0 {.bitmapDataRegion 2 6 4 8 1}",
+    };
+    EXPECT_EQ(s.sent(), expected);
+}
+
+TEST_F(RegionRecords, AClosedStreamWritesAndMarksNothing)
+{
+    FakeNode node { .changed = true };
+    s.telemetry.close();
+    metrics.writeRegion(".rend.update.object", &node, { 0, 20, 0, 20 }, 0);
+    metrics.writeFrameRegion(".rend.update", 0, { 0, 1, 0, 1 });
+    metrics.writeBitmapDataCreated(metrics.nextBitmapDataId(), 1, 1);
+    EXPECT_FALSE(metrics.hasMarkedNodes());
+    EXPECT_TRUE(s.sent().empty());
 }
 
 } // namespace

@@ -124,6 +124,7 @@
 #include "gen/platform/NetStream.h"
 #include "gen/platform/NetStreamPlayOptions.h"
 #include "gen/platform/PermissionEvent.h"
+#include "gen/platform/Point.h"
 #include "gen/platform/Rectangle.h"
 #include "gen/platform/Responder.h"
 #include "gen/platform/SQLConnection.h"
@@ -3399,6 +3400,20 @@ void HostTelemetryClips_onMetricFrame(MovieClipObject* self, EventObject*, Metho
     ClassClosure* telemetry = platformlib::Telemetry_class<ClassClosure>(toplevel);
     callByDispatchId(toplevel, telemetry, platformlib::TelemetryDispatch::class_sendMetric,
         text(self, "parlour.frame"), intToAtom(fields.frames()));
+    // A bitmap made, the placed sprite drawn into it and its left half
+    // copied over its right (their records: the bitmap's size, the draw's
+    // and the copy's rectangles).
+    if (fields.frames() == 2) {
+        Atom size[5] = { kNullObjectAtom, intToAtom(8), intToAtom(4), kTrueAtom, uintToAtom(0) };
+        auto* data = atomPointer<ScriptObject>(platformlib::BitmapData_new<ClassClosure>(toplevel, 4, size));
+        callByDispatchId(toplevel, data, platformlib::BitmapDataDispatch::draw,
+            callByDispatchId(
+                toplevel, self, DisplayObjectContainerDispatch::getChildByName, text(self, "placed")));
+        Atom half[5] = { kNullObjectAtom, intToAtom(0), intToAtom(0), intToAtom(4), intToAtom(4) };
+        Atom right[3] = { kNullObjectAtom, intToAtom(4), intToAtom(0) };
+        callByDispatchId(toplevel, data, platformlib::BitmapDataDispatch::copyPixels, data->toAtom(),
+            platformlib::Rectangle_new(toplevel, 4, half), platformlib::Point_new(toplevel, 2, right));
+    }
     // A name of the runtime's own is refused.
     if (fields.frames() == 1) {
         ExceptionFrame frame;

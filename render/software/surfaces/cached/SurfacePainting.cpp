@@ -4,6 +4,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/BitmapSampling.h"
 #include "player/display/DisplayList.h"
+#include "player/display/NodeRegions.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/Scale9Mapping.h"
 #include "render/bitmap/core/PixelSurface.h"
@@ -44,27 +45,63 @@ VHgc::TelemetrySession* telemetryOf(RenderTarget* target)
     return CorePlayer::telemetryOf(target ? target->player() : nullptr);
 }
 
+VHgc::TelemetrySession* recordingSession(RenderTarget* target)
+{
+    VHgc::TelemetrySession* session = telemetryOf(target);
+    return VHgc::isRecording(session) ? session : nullptr;
+}
+
 // A render step's metric that is reported only when the step did its work
 // (a surface update that painted pixels): its start is taken while the
-// session records.
+// session records. With display objects active on the player's stream it
+// is the node's region instead.
 class PaintedMetric {
 public:
-    PaintedMetric(VHgc::TelemetrySession* session, const char* name)
-        : m_session(VHgc::isRecording(session) ? session : nullptr)
+    PaintedMetric(RenderTarget* target, const char* name)
+        : m_region(target ? target->player() : nullptr)
+        , m_session(m_region.active() ? nullptr : recordingSession(target))
         , m_name(name)
         , m_start(m_session ? m_session->spanStartValue() : 0)
     {
     }
-    void report() const
+    // With display objects active, the node's region (bounds in the
+    // units of the raster it is drawn in).
+    void report(SObject* node, const SRECT& bounds) const
     {
-        if (VHgc::isRecording(m_session))
+        if (m_region.active())
+            m_region.report(m_name, node, bounds);
+        else if (VHgc::isRecording(m_session))
             m_session->emitSpan(m_name, m_start, 0);
     }
 
 private:
+    NodeRegionSpan m_region;
     VHgc::TelemetrySession* m_session;
     const char* m_name;
     uint64_t m_start;
+};
+
+// While a surface is painted, the regions of what is drawn into it are
+// where the surface lies in what it is drawn into.
+class SurfaceRenderOffset {
+public:
+    SurfaceRenderOffset(RenderTarget* target, const SRECT& inParent)
+        : m_metrics(recordingMetrics(target ? target->player() : nullptr))
+    {
+        if (m_metrics)
+            m_metrics->pushRenderOffset(
+                inParent.isEmpty() ? 0 : inParent.xmin, inParent.isEmpty() ? 0 : inParent.ymin);
+    }
+    ~SurfaceRenderOffset()
+    {
+        if (m_metrics)
+            m_metrics->popRenderOffset();
+    }
+    SurfaceRenderOffset(const SurfaceRenderOffset&) = delete;
+    SurfaceRenderOffset& operator=(const SurfaceRenderOffset&) = delete;
+
+private:
+    telemetry::PlayerTelemetry* m_metrics;
 };
 
 // The filters' reach left of and above the content at scale 1 (pixels, at
@@ -384,7 +421,7 @@ bool updateCachedSurface(
         return false;
     // 4. Time the paint; note the raster scale, the filters and any rotation.
     PaintingScope painting(*state);
-    const PaintedMetric metric(telemetryOf(target), ".rend.update.surface");
+    const PaintedMetric metric(target, ".rend.update.surface");
     const int32_t scale = std::max(target->rasterScale(), 1);
     const int32_t shift = rasterShift(scale);
     const bool hasFilters = state->filterCount() > 0;
@@ -432,6 +469,7 @@ bool updateCachedSurface(
     bool painted = false;
     ScanlineRasterizer* raster = target->raster();
     if (target->dirtyCount() > 0 && raster && main->hasPixels()) {
+        const SurfaceRenderOffset offset(target, state->surfaceRectInParent);
         // 10. The main surface is in use: keep it in the cache.
         touch(state->mainItem());
         // 11. The sub-pixel phase kept over an eviction.
@@ -525,7 +563,7 @@ bool updateCachedSurface(
     }
     // 21. Report the paint and clear the dirty state.
     if (painted)
-        metric.report();
+        metric.report(node, state->surfaceRectInParent);
     target->clearDirty();
     state->stateFlags &= ~CachedSurfaceState::kFilterOutputDirty;
     if (raster)
@@ -761,7 +799,14 @@ bool drawCachedSurface(
         return true;
     // 7. Time the draw; the node counts as drawn.
     PaintingScope painting(*state);
-    VHgc::TelemetrySpan metric(telemetryOf(target), ".rend.update.cached.surface");
+    const PaintedMetric metric(target, ".rend.update.cached.surface");
+    // Reported however the draw ends.
+    struct Drawn {
+        const PaintedMetric& metric;
+        SObject* node;
+        const SRECT& where;
+        ~Drawn() { metric.report(node, where); }
+    } drawn { metric, node, state->surfaceRectInParent };
     node->addFlags(SObject::kDrawn);
     // 9. Copy the surface straight to the parent where it can be.
     const uintptr_t clip = clipChain ? *clipChain : 0;

@@ -2,16 +2,18 @@
 //
 // The sampler on a test clock and a test buffer allocator: stack samples
 // per millisecond, allocation records typed in place and deleted, the
-// buffer's sizes and the callback that stops sampling; the core's sampler
-// and its safe points.
+// buffer's sizes and the callback that stops sampling; the core's sampler,
+// its safe points and the named native activities it sees.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "runtime/vm/core/CallStackEntry.h"
 #include "runtime/vm/core/Sampler.h"
 #include "runtime/vm/core/SamplerCallback.h"
+#include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/tests/DebuggerFixture.h"
 
 namespace tvmplus {
@@ -261,6 +263,42 @@ TEST_F(SamplerTest, TheCoresSamplerSamplesAtEntriesExitsAndCollectorSteps)
     core()->adoptSampler(nullptr);
     EXPECT_FALSE(core()->keepsCallStack());
     EXPECT_EQ(gc()->memoryListener(), nullptr);
+}
+
+// A named native activity is an entry of the call stack only while the
+// core has a sampler: its samples show the activity above the script that
+// runs it, and without a sampler nothing is linked.
+TEST_F(SamplerTest, ANamedActivityIsOnTheStackOnlyWhileTheCoreHasASampler)
+{
+    g_largestBuffer = Sampler::kSmallestBufferSize;
+    ScriptFrame outer(core(), env(method("outer")));
+    CallStackEntry* const top = core()->callStackTop();
+    {
+        const CallStackEntry none(core(), samplerActivityName(core(), "[render]"));
+        EXPECT_FALSE(none.isLinked());
+        EXPECT_EQ(core()->callStackTop(), top);
+    }
+    EXPECT_EQ(samplerActivityName(nullptr, "[render]"), nullptr);
+    core()->adoptSampler(std::make_unique<Sampler>(core(), platform()));
+    Sampler& sampler = *core()->sampler();
+    sampler.startSampling();
+    {
+        const CallStackEntry render(core(), samplerActivityName(core(), "[render]"));
+        EXPECT_TRUE(render.isLinked());
+        sampler.requestSample();
+        g_now += 1000;
+        sampler.sample();
+    }
+    EXPECT_EQ(core()->callStackTop(), top);
+    std::vector<Sampler::Sample> all = samples(sampler);
+    std::erase_if(all, [](const Sampler::Sample& x) { return x.kind != Sampler::kStackSample; });
+    ASSERT_EQ(all.size(), 1u);
+    ASSERT_EQ(all[0].depth, 2u);
+    ASSERT_NE(all[0].frames[0].name, nullptr);
+    EXPECT_EQ(all[0].frames[0].method, nullptr);
+    EXPECT_STREQ(StringUtf8Copy(all[0].frames[0].name).c_str(), "[render]");
+    EXPECT_EQ(all[0].frames[1].method, outer.entry.method());
+    core()->adoptSampler(nullptr);
 }
 
 } // namespace
