@@ -264,7 +264,7 @@ void CorePlayer::onRequestCheckDone(URLRequest& request, UrlStreamSecurity& chec
 {
     // A player that goes answers its waiting checks refused: no script
     // hears of them then, and nothing starts.
-    if (isShuttingDown() || isClosing()) {
+    if (isShuttingDown() || isClosing() || m_cleanedUp) {
         if (LoadListener* listener = std::exchange(request.loadListener, nullptr))
             listener->loadNotStarted();
         return;

@@ -275,6 +275,25 @@ TEST_F(URLQueueTest, VariablesLoadsOfAnotherHostWaitForItsPolicyFile)
     }
 }
 
+// A load still waiting for its policy file when the player goes is
+// refused with the files, and no script hears of it then.
+TEST_F(URLQueueTest, AVariablesLoadStillWaitingWhenThePlayerGoesRunsNoScript)
+{
+    g_calls.clear();
+    LegacyScriptObject* target = player()->newLegacyObject(0);
+    target->setKind(10);
+    target->setSecurityContext(remote());
+    target->setMemberByName("onData", ScriptAtom::object(nativeFunction(recordCall)), 0);
+    URLRequest* load = request("http://waiting.example/vars.txt", nullptr, remote(), 0xC0);
+    load->setTargetObject(target);
+    ASSERT_TRUE(player()->queueURLRequest(load));
+    player()->doURLRequests(false);
+    ASSERT_EQ(player()->policyFiles().policyFileManager()->files().size(), 1u);
+    player()->cleanup();
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(player()->policyFiles().policyFileManagerIfAny(), nullptr);
+}
+
 // Where a refused remoting call goes: content of version 7 or later tells
 // the call's connection; older content's call ends silently.
 TEST_F(URLQueueTest, ARefusedRemotingCallTellsItsConnectionFromVersion7)
