@@ -96,9 +96,9 @@ TEST_F(SocketConnectionTest, ReceivedBytesAreOfferedInOnePieceAcrossChunks)
         receive(part);
         sent.insert(sent.end(), part.begin(), part.end());
         ASSERT_EQ(connection->available(), sent.size());
-        const uint8_t* piece = connection->availableBytes();
-        ASSERT_NE(piece, nullptr);
-        EXPECT_TRUE(std::equal(sent.begin(), sent.end(), piece)) << size;
+        const uint8_t* offered = connection->availableBytes();
+        ASSERT_NE(offered, nullptr);
+        EXPECT_TRUE(std::equal(sent.begin(), sent.end(), offered)) << size;
     }
     ASSERT_GT(connection->receiveBuffer().chunkCount(), 1u);
     std::vector<uint8_t> head(900);
