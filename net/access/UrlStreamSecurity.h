@@ -70,12 +70,20 @@ public:
     State state() const { return m_state; }
     // The first ending holds; later ones are ignored.
     void finish(bool allowed) { end(allowed ? State::Allowed : State::Refused); }
-    void cancel() { end(State::Cancelled); }
+    // A cancelled check is answered to nobody: its completion, and what it
+    // holds for the load it stood for, goes at once.
+    void cancel()
+    {
+        end(State::Cancelled);
+        releaseCompletion();
+    }
 
     // Told once, when the check is answered (verdict 1 allows; any other
     // refuses); a cancelled check tells nobody.
     using Completion = std::function<void(UrlStreamSecurity& check, int32_t verdict)>;
     void setCompletion(Completion completion) { m_completion = std::move(completion); }
+    // Lets the completion go unanswered (with what it holds).
+    void releaseCompletion() { m_completion = nullptr; }
     void answer(int32_t verdict)
     {
         if (m_state != State::Pending)

@@ -1573,6 +1573,10 @@ public:
     bool isSameHostForNetworkURL(const char* url, const char* other, bool strict) const;
     // The policy check of a load from context at once: 1 allowed, 4 refused.
     int32_t checkRequestNow(SecurityContext* context, const char* url);
+    // The end of the policy check of a queued variables load: allowed, the
+    // load starts in the check's context; refused, its target hears it
+    // (an undefined "onData", or a remoting call's connection the refusal).
+    void onRequestCheckDone(URLRequest& request, UrlStreamSecurity& check, bool allowed);
     // Whether a socket connection of check may reach another scheme on its
     // own host. False ends the check (cancelled while the player closes,
     // else refused); true either allows it or leaves it pending with the
@@ -1995,6 +1999,8 @@ private:
     bool runQueuedRequest(URLRequest* request, bool release);
     void callFunctionURL(URLRequest* request, const char* text);
     void refuseRequest(URLRequest* request);
+    // Hands a variables load to the policy check; the request travels in it.
+    void checkQueuedRequest(URLRequest* request, SecurityContext* context, const UrlResolution& url);
     int32_t checkRequestPolicy(SecurityContext* context, const UrlResolution& url, bool strict);
     void startRequestLoad(URLRequest* request, bool variables, SecurityContext* context);
     URLStream* loadIntoTarget(URLRequest* request, const TargetValue& target, int32_t flags, bool streamFlag);

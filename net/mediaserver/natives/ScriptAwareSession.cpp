@@ -341,6 +341,18 @@ void ScriptAwareRemotingBatch::status(
         textOrNull(core, details), nullptr, nullptr, nullptr, false);
 }
 
+void ScriptAwareRemotingBatch::callRefused(const char* url, const char* requesterUrl)
+{
+    NetConnectionObject* owner = m_scriptSession->owner();
+    if (!owner) {
+        RemotingBatch::callRefused(url, requesterUrl);
+        return;
+    }
+    TvmCore* core = owner->core();
+    owner->dispatchSecurityErrorEvent(
+        2048, core->newStringUTF8OrEmpty(requesterUrl), core->newStringUTF8OrEmpty(url));
+}
+
 bool ScriptAwareRemotingBatch::dispatch(const char* target, ScriptAtom value, bool, bool mustUnderstand)
 {
     NetConnectionObject* owner = m_scriptSession->owner();

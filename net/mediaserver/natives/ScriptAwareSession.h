@@ -99,6 +99,8 @@ public:
     ScriptAwareRemotingBatch(std::string url, CorePlayer* player, ScriptAwareSession* session);
     void status(const char* level, const char* code, const char* description, const char* details) override;
     bool dispatch(const char* target, ScriptAtom value, bool isMessage, bool mustUnderstand) override;
+    // The security error 2048 naming both URLs, on the connection object.
+    void callRefused(const char* url, const char* requesterUrl) override;
 
 private:
     ScriptAwareSession* m_scriptSession;

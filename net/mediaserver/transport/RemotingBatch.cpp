@@ -174,8 +174,16 @@ bool RemotingBatch::flush()
     request->setUrl(m_url.c_str());
     request->flags = kRequestKind;
     request->method = 2;
-    request->setTargetObject(newLoader());
-    request->setSecurityContext(owner ? owner->getSecurityContextPtr() : nullptr);
+    // The call is the connection's content's load, whatever content runs
+    // when the batch goes out: the sandbox checks the loader's context.
+    SecurityContext* context = owner ? owner->getSecurityContextPtr() : nullptr;
+    LegacyScriptObject* loader = newLoader();
+    if (context) {
+        loader->setSecurityContext(context);
+        loader->setOverrideSecurityContext(nullptr);
+    }
+    request->setTargetObject(loader);
+    request->setSecurityContext(context);
     const std::vector<uint8_t> packet = takePacket();
     request->setBody(packet.data(), packet.size());
     return m_player->queueURLRequest(request);
@@ -276,6 +284,11 @@ void RemotingBatch::close()
     flush();
     status("status", "", "", "");
     m_closed = true;
+}
+
+void RemotingBatch::callRefused(const char* /*url*/, const char* /*requesterUrl*/)
+{
+    status("error", "NetConnection.Call.Prohibited", "", "");
 }
 
 void RemotingBatch::status(const char* level, const char* code, const char* description, const char* details)

@@ -72,6 +72,9 @@ public:
     // The reply received so far processed; a reply of 6 bytes or fewer is
     // ignored (its request still counts as in flight).
     void finishReply() override;
+    // The sandbox refused the call's request: "NetConnection.Call.Prohibited"
+    // on the connection (a script connection hears a security error).
+    void callRefused(const char* url, const char* requesterUrl) override;
 
     // Flushes what is queued, then an empty "status" to the connection;
     // the batch takes no more calls.

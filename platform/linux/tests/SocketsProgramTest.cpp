@@ -2,7 +2,8 @@
 // (HostSockets, tests/script/HostScript.decl), whose script reads the port
 // of the test's echo peer from a file beside it and talks to the peer
 // through a Socket (a word and an int, read back typed), an XMLSocket
-// (one zero-ended message) and a DatagramSocket (one datagram). The peer,
+// (one zero-ended message), a DatagramSocket (one datagram) and a second
+// Socket (a number as an object of encoding 0, read back). The peer,
 // a process of the test's own on 127.0.0.1, logs the bytes it echoes and
 // closes each connection once its message is back, which the movie hears
 // as "close". A SecureSocket uploads a text to the TLS echo peer, whose
@@ -217,9 +218,12 @@ const SocketsRun& socketsRun()
 
 // What the stream, XML and datagram sockets trace, and what the echo peer
 // read of them: "hello" and 2027 big-endian; "scoop" and its zero byte.
+// The object socket's number, written and read back in encoding 0.
 constexpr const char* kPlainLines[] = { "Socket connect\n", "Socket echo hello 2027\n", "Socket close\n",
-    "XMLSocket connect\n", "XMLSocket data scoop\n", "XMLSocket close\n", "DatagramSocket data cone\n" };
-constexpr const char* kPeerLines[] = { "68656c6c6f000007eb\n", "73636f6f7000\n", "udp 636f6e65\n" };
+    "XMLSocket connect\n", "XMLSocket data scoop\n", "XMLSocket close\n", "DatagramSocket data cone\n",
+    "Socket object 2027.5\n", "Socket object close\n" };
+constexpr const char* kPeerLines[]
+    = { "68656c6c6f000007eb\n", "73636f6f7000\n", "udp 636f6e65\n", "00409fae0000000000\n" };
 
 void expectThePlainSocketsTalkedAndClosed(const SocketsRun& sockets)
 {

@@ -6,11 +6,15 @@
 #include "net/access/URLStream.h"
 #include "net/access/URLStreamQueue.h"
 #include "net/access/UrlResolution.h"
+#include "net/access/UrlStreamSecurity.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/SecurityContextScope.h"
 #include "player/core/base/VexaString.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/net/LegacyMemberCall.h"
 #include "player/core/net/MultipartBodyCheck.h"
+#include "player/core/net/PlayerPolicyFiles.h"
+#include "player/core/net/RemotingReply.h"
 #include "player/core/net/URLRequest.h"
 #include "player/core/net/UrlClassification.h"
 #include "player/core/platform/CTGlobals.h"
@@ -18,6 +22,7 @@
 #include "runtime/gc/TelemetrySpan.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -230,16 +235,59 @@ bool CorePlayer::runQueuedRequest(URLRequest* request, bool release)
         return false;
     }
     if (variables && targetChosen && targetContext) {
-        // The check runs at once: no policy file is fetched, so a load that
-        // only a policy file could allow is refused.
-        if (checkRequestPolicy(targetContext, resolved, targetContext->usesExactDomain()) != 1) {
-            traceSecurityMessage(url, targetContext->getUrl(), 0);
-            refuseRequest(request);
-            return false;
-        }
+        // Data of another host is read only by its policy file's leave,
+        // which may have to be fetched first.
+        checkQueuedRequest(request, targetContext, resolved);
+        return true;
     }
     startRequestLoad(request, variables, targetContext ? targetContext : context);
     return false;
+}
+
+void CorePlayer::checkQueuedRequest(URLRequest* request, SecurityContext* context, const UrlResolution& url)
+{
+    const std::string target = url.isValid() ? url.text() : std::string(request->url());
+    auto check = std::make_unique<UrlStreamSecurity>(context, context->getUrl(), target);
+    check->requesterUrl = context->getIdentityUrl();
+    check->reportUrl = request->url();
+    check->kindFlags = 1;
+    // The check owns the request until it is answered; a check that goes
+    // unanswered (cancelled, or dropped with the player) frees it unsent.
+    std::shared_ptr<URLRequest> held(request);
+    check->setCompletion([this, held](UrlStreamSecurity& done, int32_t verdict) {
+        onRequestCheckDone(*held, done, verdict == UrlStreamSecurity::kGranted);
+    });
+    policyFiles().checkRequestPolicy(std::move(check));
+}
+
+void CorePlayer::onRequestCheckDone(URLRequest& request, UrlStreamSecurity& check, bool allowed)
+{
+    // A player that goes answers its waiting checks refused: no script
+    // hears of them then, and nothing starts.
+    if (isShuttingDown() || isClosing() || m_cleanedUp) {
+        if (LoadListener* listener = std::exchange(request.loadListener, nullptr))
+            listener->loadNotStarted();
+        return;
+    }
+    SecurityContext* context = check.requester();
+    if (allowed) {
+        SecurityContextScope scope(this, context);
+        startRequestLoad(&request, true, context);
+        return;
+    }
+    traceSecurityMessage(request.url(), context ? context->getUrl() : "", 0);
+    LegacyScriptObject* object = request.targetObject();
+    if (object && object->kind() == kKindRemotingLoader) {
+        RemotingReplyReceiver* receiver = remotingReceiverOf(object);
+        if (receiver && context && context->qmvVersion() >= 7)
+            receiver->callRefused(
+                check.reportUrl.empty() ? check.targetUrl().c_str() : check.reportUrl.c_str(),
+                check.requesterUrl.c_str());
+        if (LoadListener* listener = std::exchange(request.loadListener, nullptr))
+            listener->loadNotStarted();
+        return;
+    }
+    refuseRequest(&request);
 }
 
 void CorePlayer::callFunctionURL(URLRequest* request, const char* text)

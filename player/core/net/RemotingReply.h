@@ -21,6 +21,9 @@ public:
     virtual void finishReply() = 0;
     // The connection object that hears of a failed call.
     virtual LegacyScriptObject* connection() const = 0;
+    // The sandbox refused the call's request from requesterUrl to url: no
+    // reply will come, and the connection hears why.
+    virtual void callRefused(const char* url, const char* requesterUrl) = 0;
 };
 
 // The receiver a loader object carries; null for any other object.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -163,6 +164,23 @@ TEST_F(SecurityAccessTest, ARefusedCheckIsReportedBeforeItsCompletionHearsIt)
             EXPECT_EQ(harness.host->traces[1], "7 http://n.example/data.xml http://m.example/a.qmv");
         }
     }
+}
+
+// A cancelled check lets go of what its completion holds for its load at
+// once (a queued request, say) and answers nobody afterwards.
+TEST_F(SecurityAccessTest, ACancelledCheckReleasesItsCompletionAndIsNeverAnswered)
+{
+    SecurityContext* requester = movie("http://m.example/a.qmv", 10);
+    UrlStreamSecurity check(requester, requester->getUrl(), "http://n.example/data.xml");
+    auto held = std::make_shared<int>(0);
+    int heard = 0;
+    check.setCompletion([held, &heard](UrlStreamSecurity&, int32_t) { ++heard; });
+    EXPECT_EQ(held.use_count(), 2);
+    check.cancel();
+    EXPECT_EQ(held.use_count(), 1);
+    check.complete(1);
+    EXPECT_EQ(heard, 0);
+    EXPECT_EQ(check.state(), UrlStreamSecurity::State::Cancelled);
 }
 
 TEST_F(SecurityAccessTest, TheLocalAccessPromptIsOfferedOncePerPlayerEvenWhenRefused)

@@ -10,6 +10,8 @@
 #include "player/core/base/VexaString.h"
 #include "player/core/platform/CTGlobals.h"
 
+#include <algorithm>
+
 namespace tvmplus {
 
 SocketConnection::SocketConnection(Toplevel* toplevel, SocketConnectionOwner* owner)
@@ -24,6 +26,19 @@ void SocketConnection::read(void* dst, uint32_t count)
 {
     checkAvailable(count);
     m_receiveBuffer.read(static_cast<uint8_t*>(dst), count, false);
+}
+
+const uint8_t* SocketConnection::availableBytes()
+{
+    const uint32_t count = m_receiveBuffer.available();
+    const uint8_t* start = nullptr;
+    if (count && m_receiveBuffer.contiguousAvailable(&start) >= count)
+        return start;
+    // Never null: no bytes is an empty piece, which the reader finds short.
+    m_flatCopy.resize(std::max<uint32_t>(count, 1));
+    if (count)
+        m_receiveBuffer.read(m_flatCopy.data(), count, true);
+    return m_flatCopy.data();
 }
 
 void SocketConnection::write(const void* src, uint32_t count)

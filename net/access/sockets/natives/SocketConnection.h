@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 class CorePlayer;
 class SecurityContext;
@@ -82,6 +83,10 @@ public:
     Toplevel* toplevel() const override { return m_toplevel; }
     uint32_t available() override { return m_receiveBuffer.available(); }
     void read(void* dst, uint32_t count) override;
+    // The received bytes in one piece for the object readers: the head
+    // chunk's when it holds them all, else a copy (what they then take is
+    // consumed by reads as usual).
+    const uint8_t* availableBytes() override;
     void write(const void* src, uint32_t count) override;
 
     // Nothing once the transport is closed; else connects by host name.
@@ -127,6 +132,7 @@ private:
     SocketConnectionOwner* m_owner;
     PlatformSocket* m_transport = nullptr;
     ChunkedByteBuffer m_receiveBuffer;
+    std::vector<uint8_t> m_flatCopy;
     int32_t m_mode = 0;
     std::string m_host;
     int32_t m_port = 0;

@@ -4,7 +4,7 @@
 // server of its own, written from the packet format alone (it shares no code
 // with the client), on 127.0.0.1.
 //
-//   remoting_gateway [--log FILE]
+//   remoting_gateway [--log FILE] [--policy FILE]
 //
 // It prints the port it listens on as the first line of its output, then
 // answers each POST: the packet's headers and messages are read and logged,
@@ -13,7 +13,8 @@
 // number arguments; any other method gets "<response>/onStatus" with the
 // text "no such method". The log has one line per event: "request PATH
 // TYPE LENGTH", "header NAME", "message TARGET RESPONSE HEX" (the body),
-// "answered N".
+// "answered N". With --policy, a request for "/crossdomain.xml" is
+// answered with that file's text, as a host's policy file.
 #include "net/mediaserver/tests/WireText.h"
 
 #include <arpa/inet.h>
@@ -24,6 +25,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -259,9 +262,17 @@ void writeAll(int client, const std::string& bytes)
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--log") == 0)
+    std::string policy;
+    bool hasPolicy = false;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--log") == 0) {
             g_log = std::fopen(argv[++i], "w");
+        } else if (std::strcmp(argv[i], "--policy") == 0) {
+            std::ifstream file(argv[++i], std::ios::binary);
+            policy.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            hasPolicy = true;
+        }
+    }
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
@@ -280,6 +291,12 @@ int main(int argc, char** argv)
         std::string path, type, body;
         while (readRequest(client, path, type, body)) {
             logLine("request " + path + " " + type + " " + std::to_string(body.size()));
+            if (hasPolicy && path == "/crossdomain.xml") {
+                writeAll(client,
+                    "HTTP/1.1 200 OK\r\nContent-Type: text/x-cross-domain-policy\r\nContent-Length: "
+                        + std::to_string(policy.size()) + "\r\nConnection: close\r\n\r\n" + policy);
+                break;
+            }
             const std::string reply = serve(body);
             const std::string status = reply.empty() ? "400 Bad Request" : "200 OK";
             writeAll(client,

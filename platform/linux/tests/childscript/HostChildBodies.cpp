@@ -6,6 +6,7 @@
 #include "gen/hostchild/HostBridgeParent.h"
 #include "gen/hostchild/HostPolicyChild.h"
 #include "gen/hostchild/HostRedirectParent.h"
+#include "gen/hostchild/HostRemotingChild.h"
 #include "gen/hostchild/HostStreamEnd.h"
 #include "gen/hostchild/HostUnloadChild.h"
 #include "gen/hostchild/HostchildEntries.h"
@@ -16,6 +17,7 @@
 #include "gen/platform/Loader.h"
 #include "gen/platform/LoaderInfo.h"
 #include "gen/platform/NetConnection.h"
+#include "gen/platform/Responder.h"
 #include "gen/platform/NetMonitor.h"
 #include "gen/platform/NetMonitorEvent.h"
 #include "gen/platform/NetStream.h"
@@ -361,6 +363,61 @@ void HostPolicyChild_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*
         = textOfAtom(callByDispatchId(toplevel, p_e, platformlib::EventDispatch::type_get));
     const Atom id = toplevel->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1("errorID"));
     trace(self, "HostPolicyChild " + type + " " + std::to_string(self->core()->atomToInt32(id)));
+}
+
+// public function HostRemotingChild()
+void HostRemotingChild_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    SecurityContext* context = static_cast<PlayerToplevel*>(self->toplevel())->currentSecurityContext();
+    trace(self,
+        std::string("HostRemotingChild sandboxType ") + (context ? context->sandboxTypeName() : "none"));
+    loadHeard(self, "target.txt", "onTarget");
+}
+
+// public function onTarget(e:Event):void
+void HostRemotingChild_onTarget(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    Atom noArgs[1] = { kUndefinedAtom };
+    auto* connection
+        = atomPointer<ScriptObject>(platformlib::NetConnection_new<ClassClosure>(toplevel, 0, noArgs));
+    hostchildlib::HostRemotingChildSlotsAccess<>(self).setConnection(connection->toAtom());
+    listen(connection, self, "netStatus", "onStatus");
+    listen(connection, self, "securityError", "onError");
+    callByDispatchId(
+        toplevel, connection, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
+    callByDispatchId(toplevel, connection, platformlib::NetConnectionDispatch::connect,
+        self->core()->newStringLatin1(loadedText(self, p_e).c_str())->toAtom());
+    Atom echoArgs[2] = { kUndefinedAtom,
+        toplevel->getPublicProperty(self->toAtom(), self->core()->internStringLatin1("onEcho")) };
+    callByDispatchId(toplevel, connection, platformlib::NetConnectionDispatch::call, text(self, "echo"),
+        platformlib::Responder_new<ClassClosure>(toplevel, 1, echoArgs), text(self, "cone"));
+}
+
+// public function onEcho(value:Object):void
+void HostRemotingChild_onEcho(MovieClipObject* self, Atom value, MethodEnv*)
+{
+    trace(self, "HostRemotingChild echo " + textOfAtom(value));
+}
+
+// public function onStatus(e:Event):void
+void HostRemotingChild_onStatus(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom info = member(toplevel, p_e->toAtom(), "info");
+    const Atom code = atomIsObject(info) ? member(toplevel, info, "code") : kUndefinedAtom;
+    trace(self, "HostRemotingChild status " + textOfAtom(code));
+}
+
+// public function onError(e:Event):void
+void HostRemotingChild_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const std::string type
+        = textOfAtom(callByDispatchId(toplevel, p_e, platformlib::EventDispatch::type_get));
+    const Atom id = member(toplevel, p_e->toAtom(), "errorID");
+    trace(self, "HostRemotingChild " + type + " " + std::to_string(self->core()->atomToInt32(id)));
 }
 
 // public function HostUnloadChild()

@@ -3597,13 +3597,13 @@ void traceErrorEvent(ScriptObject* self, const char* who, EventObject* event)
     trace(self, { text(self, who), typeOf(event), id });
 }
 
-// The last of the four sockets' ends (two closes, one datagram back, the
-// secure echo) ends the run.
+// The last of the five sockets' ends (three closes, one datagram back,
+// the secure echo) ends the run.
 void countClose(MovieClipObject* self)
 {
     hostscriptlib::HostSocketsSlotsAccess<> fields(self);
     fields.setCloses(fields.closes() + 1);
-    if (fields.closes() < 4)
+    if (fields.closes() < 5)
         return;
     Toplevel* toplevel = self->toplevel();
     ScriptObject* applicationClass = platformlib::NativeApplication_class<ClassClosure>(toplevel);
@@ -3670,6 +3670,15 @@ void HostSockets_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
     listen(socket, "ioError", method(self, "onError"));
     listen(socket, "securityError", method(self, "onError"));
     callByDispatchId(toplevel, socket, platformlib::SocketDispatch::connect, host, port);
+    auto* objects = atomPointer<SocketObject>(platformlib::Socket_new<ClassClosure>(toplevel, 0, noArgs));
+    fields.setObjectSocket(objects);
+    listen(objects, "connect", method(self, "onObjectConnect"));
+    listen(objects, "socketData", method(self, "onObjectData"));
+    listen(objects, "close", method(self, "onObjectClose"));
+    listen(objects, "ioError", method(self, "onError"));
+    listen(objects, "securityError", method(self, "onError"));
+    callByDispatchId(toplevel, objects, platformlib::SocketDispatch::objectEncoding_set, intToAtom(0));
+    callByDispatchId(toplevel, objects, platformlib::SocketDispatch::connect, host, port);
     auto* xml = atomPointer<XMLSocketObject>(platformlib::XMLSocket_new<ClassClosure>(toplevel, 0, noArgs));
     fields.setXmlSocket(xml);
     listen(xml, "connect", method(self, "onXMLConnect"));
@@ -3722,6 +3731,37 @@ void HostSockets_onSocketData(MovieClipObject* self, EventObject*, MethodEnv*)
 void HostSockets_onClose(MovieClipObject* self, EventObject*, MethodEnv*)
 {
     trace(self, { text(self, "Socket close") });
+    countClose(self);
+}
+
+// public function onObjectConnect(e:Event):void
+void HostSockets_onObjectConnect(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    SocketObject* socket = hostscriptlib::HostSocketsSlotsAccess<>(self).objectSocket();
+    // A number is nine bytes in encoding 0: its marker and a double.
+    callByDispatchId(
+        toplevel, socket, platformlib::SocketDispatch::writeObject, self->core()->doubleToAtom(2027.5));
+    callByDispatchId(toplevel, socket, platformlib::SocketDispatch::flush);
+}
+
+// public function onObjectData(e:ProgressEvent):void
+void HostSockets_onObjectData(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    SocketObject* socket = hostscriptlib::HostSocketsSlotsAccess<>(self).objectSocket();
+    const Atom available
+        = callByDispatchId(toplevel, socket, platformlib::SocketDispatch::bytesAvailable_get);
+    if (self->core()->atomToInt32(available) < 9)
+        return;
+    const Atom value = callByDispatchId(toplevel, socket, platformlib::SocketDispatch::readObject);
+    trace(self, { text(self, "Socket object"), value });
+}
+
+// public function onObjectClose(e:Event):void
+void HostSockets_onObjectClose(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    trace(self, { text(self, "Socket object close") });
     countClose(self);
 }
 

@@ -4,9 +4,13 @@
 
 #include "legacy/objects/LegacyNativeCall.h"
 #include "net/access/UrlStreamSecurity.h"
+#include "net/access/security/PolicyFileManager.h"
 #include "net/access/security/SecurityPolicies.h"
+#include "player/core/net/PlayerPolicyFiles.h"
+#include "player/core/net/RemotingReply.h"
 #include "player/core/platform/CTGlobals.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -219,6 +223,114 @@ TEST_F(URLQueueTest, RefusedLoadsTellTheRequester)
         << "the clip _level0 names";
     EXPECT_EQ(listener.notStarted, 1);
     EXPECT_TRUE(loadedUrls().empty());
+}
+
+// A remote movie's variables load from another host waits for that
+// host's policy file: its grant starts the load, anything else (a grant to
+// someone else, a file that is not one, none at all) tells the target.
+TEST_F(URLQueueTest, VariablesLoadsOfAnotherHostWaitForItsPolicyFile)
+{
+    struct Case {
+        const char* name;
+        const char* policy; // null: the file's load fails
+        bool loads;
+    };
+    const Case cases[] = {
+        { "granted", "<cross-domain-policy><allow-access-from domain=\"h.example\"/></cross-domain-policy>",
+            true },
+        { "granted to another domain",
+            "<cross-domain-policy><allow-access-from domain=\"x.example\"/></cross-domain-policy>", false },
+        { "not a policy file", "<cross-domain-policy><allow-access-from domain=\"h.example\"", false },
+        { "no policy file", nullptr, false },
+    };
+    int host = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_calls.clear();
+        const std::string origin = "http://o" + std::to_string(++host) + ".example";
+        LegacyScriptObject* target = player()->newLegacyObject(0);
+        target->setKind(25);
+        target->setSecurityContext(remote());
+        target->setMemberByName("onData", ScriptAtom::object(nativeFunction(recordCall)), 0);
+        URLRequest* load = request((origin + "/vars.txt").c_str(), nullptr, remote(), 0xC0);
+        load->setTargetObject(target);
+        ASSERT_TRUE(player()->queueURLRequest(load));
+        player()->doURLRequests(false);
+        PolicyFileManager* files = player()->policyFiles().policyFileManager();
+        // The frame's step sends for the file.
+        files->poll();
+        const auto opened = [&](const std::string& url) {
+            const std::vector<std::string> urls = loadedUrls();
+            return std::find(urls.begin(), urls.end(), url) != urls.end();
+        };
+        // Nothing is decided before the file is in.
+        EXPECT_TRUE(opened(origin + "/crossdomain.xml"));
+        EXPECT_FALSE(opened(origin + "/vars.txt"));
+        EXPECT_TRUE(g_calls.empty());
+        const std::string file = origin + "/crossdomain.xml";
+        files->onPolicyFileLoaded(file, file, c.policy != nullptr, c.policy ? c.policy : "", std::string());
+        EXPECT_EQ(opened(origin + "/vars.txt"), c.loads);
+        EXPECT_EQ(g_calls,
+            c.loads ? std::vector<std::string> {} : std::vector<std::string> { "1 undefined(undefined)" });
+    }
+}
+
+// A load still waiting for its policy file when the player goes is
+// refused with the files, and no script hears of it then.
+TEST_F(URLQueueTest, AVariablesLoadStillWaitingWhenThePlayerGoesRunsNoScript)
+{
+    g_calls.clear();
+    LegacyScriptObject* target = player()->newLegacyObject(0);
+    target->setKind(10);
+    target->setSecurityContext(remote());
+    target->setMemberByName("onData", ScriptAtom::object(nativeFunction(recordCall)), 0);
+    URLRequest* load = request("http://waiting.example/vars.txt", nullptr, remote(), 0xC0);
+    load->setTargetObject(target);
+    ASSERT_TRUE(player()->queueURLRequest(load));
+    player()->doURLRequests(false);
+    ASSERT_EQ(player()->policyFiles().policyFileManager()->files().size(), 1u);
+    player()->cleanup();
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(player()->policyFiles().policyFileManagerIfAny(), nullptr);
+}
+
+// Where a refused remoting call goes: content of version 7 or later tells
+// the call's connection; older content's call ends silently.
+TEST_F(URLQueueTest, ARefusedRemotingCallTellsItsConnectionFromVersion7)
+{
+    struct Receiver : RemotingReplyReceiver {
+        void appendReply(const uint8_t*, size_t) override { }
+        void finishReply() override { }
+        LegacyScriptObject* connection() const override { return nullptr; }
+        void callRefused(const char* url, const char* requesterUrl) override
+        {
+            heard.push_back(std::string(url) + " " + requesterUrl);
+        }
+        std::vector<std::string> heard;
+    };
+    for (int version : { 6, 7 }) {
+        SCOPED_TRACE(version);
+        Receiver receiver;
+        SecurityContext* caller = context(0, "http://h.example/movie.qmv", version);
+        LegacyScriptObject* loader = player()->newLegacyObject(0);
+        loader->setKind(kKindRemotingLoader);
+        loader->setSecurityContext(caller);
+        loader->setNativeData(static_cast<RemotingReplyReceiver*>(&receiver));
+        const std::string origin = "http://gateway" + std::to_string(version) + ".example";
+        URLRequest* call = request((origin + "/gateway").c_str(), nullptr, caller, 0x282);
+        call->setTargetObject(loader);
+        ASSERT_TRUE(player()->queueURLRequest(call));
+        player()->doURLRequests(false);
+        PolicyFileManager* files = player()->policyFiles().policyFileManager();
+        files->poll();
+        EXPECT_TRUE(receiver.heard.empty());
+        const std::string file = origin + "/crossdomain.xml";
+        files->onPolicyFileLoaded(file, file, false, "", std::string());
+        EXPECT_EQ(receiver.heard,
+            version >= 7 ? std::vector<std::string> { origin + "/gateway http://h.example/movie.qmv" }
+                         : std::vector<std::string> {});
+        loader->setNativeData(nullptr);
+    }
 }
 
 TEST_F(URLQueueTest, SchemeChecksGiveTheSandboxesVerdicts)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -78,6 +79,32 @@ TEST_F(SocketConnectionTest, TypedReadsTakeOnlyWhatIsThereInTheSocketsOrder)
     connection->readBytes(target->store(), 0, 0);
     EXPECT_EQ(contents(target), (std::vector<uint8_t> { 'a', 'b', 'c' })) << "length 0 reads all";
     EXPECT_EQ(connection->available(), 0u);
+}
+
+// The object readers take the received bytes in one piece, whether they
+// lie in one chunk or across several; what they read is consumed by the
+// reads that follow, and no bytes is an empty piece, not none.
+TEST_F(SocketConnectionTest, ReceivedBytesAreOfferedInOnePieceAcrossChunks)
+{
+    SocketConnection* connection = connect();
+    ASSERT_NE(connection->availableBytes(), nullptr);
+    std::vector<uint8_t> sent;
+    for (size_t size : { size_t(1000), size_t(150000) }) {
+        std::vector<uint8_t> part(size);
+        for (size_t i = 0; i < size; ++i)
+            part[i] = uint8_t((sent.size() + i) * 7 + 3);
+        receive(part);
+        sent.insert(sent.end(), part.begin(), part.end());
+        ASSERT_EQ(connection->available(), sent.size());
+        const uint8_t* offered = connection->availableBytes();
+        ASSERT_NE(offered, nullptr);
+        EXPECT_TRUE(std::equal(sent.begin(), sent.end(), offered)) << size;
+    }
+    ASSERT_GT(connection->receiveBuffer().chunkCount(), 1u);
+    std::vector<uint8_t> head(900);
+    connection->read(head.data(), uint32_t(head.size()));
+    const uint8_t* rest = connection->availableBytes();
+    EXPECT_TRUE(std::equal(sent.begin() + 900, sent.end(), rest));
 }
 
 TEST_F(SocketConnectionTest, MessagesEndAtZeroBytes)
