@@ -309,6 +309,10 @@ public:
         const uint8_t* payload, uint32_t length, const char* const* excluded, uint32_t timestamp);
     void readVideoMetadata(const uint8_t* payload, uint32_t length);
     void dispatchPlayComplete();
+    // A message played from the play buffer is kept for a seek back into
+    // what was played, when the stream seeks in its buffer (a server's
+    // stream with a buffer time whose server lets it).
+    void keepPlayedData(const MediaMessageBuffer& message);
     // The end of the stream: a held Play.Complete goes out now.
     void releaseHeldPlayComplete();
     MediaMessageBuffer* heldPlayComplete() const { return m_heldPlayComplete.get(); }
@@ -943,6 +947,25 @@ private:
     void chooseStartTime();
     void appendPending(MediaSample* sample);
     void pushPending();
+    // The decode path reads a stream without a buffer time from its
+    // direct queue while that is active, any other from its play buffer:
+    // the head of kind, the first audio with a payload, whether any of
+    // kind waits. The caller holds the direct queue's lock and the play
+    // buffer's.
+    bool feedsFromDirectQueue() const { return m_queues.directActive; }
+    MediaMessageBuffer* queuedHead(int kind) const;
+    MediaMessageBuffer* firstQueuedAudio() const;
+    bool hasQueuedKind(int kind) const;
+    bool hasQueuedMedia() const { return hasQueuedKind(0) || hasQueuedKind(1); }
+    // The feeder's next audio or video message: from the direct queue the
+    // one due by the stream's time (held until the decoder takes it), else
+    // the play buffer's head; the one after it; and the fed head let go.
+    std::shared_ptr<MediaMessageBuffer> feedHead(int kind);
+    MediaMessageBuffer* feedNext(int kind) const;
+    void dropFeedHead(int kind);
+    // The stream time up to which the direct queue's messages of kind are
+    // due.
+    int32_t directDueTime(int kind);
     void replayFrom();
     void resetPresentation();
     int32_t nowMs();

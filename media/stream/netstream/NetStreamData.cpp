@@ -6,6 +6,7 @@
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/RCScriptAtom.h"
+#include "media/sound/CSoundChannel.h"
 #include "media/stream/netstream/NetStream.h"
 #include "media/stream/netstream/StreamMessageValues.h"
 #include "net/mediaserver/ScriptBridgedZmf0Reader.h"
@@ -166,6 +167,8 @@ int NetStream::processDataMessage(MediaMessageBuffer* given)
     const double seconds = double(message->timestamp()) / 1000.0;
     if (seconds > m_time)
         m_time = seconds;
+    if (m_bufferTime != 0)
+        keepPlayedData(*message);
     const uint8_t* payload;
     uint32_t length;
     if (!dataPayload(*message, &payload, &length))
@@ -180,6 +183,12 @@ int NetStream::processDataMessage(MediaMessageBuffer* given)
     readVideoMetadata(payload, length);
     dispatchDataMessage(payload, length, kExcludedHandlerNames, message->timestamp());
     return 1;
+}
+
+void NetStream::keepPlayedData(const MediaMessageBuffer& message)
+{
+    if (!filePlayback() && m_bufferTime != 0 && inBufferSeekActive())
+        m_playBuffer.keepPlayed(message);
 }
 
 int NetStream::processPreloadDataMessage()
@@ -238,6 +247,10 @@ void NetStream::dispatchDataMessage(
     } else if (name == "|RtmpSampleAccess") {
         m_audioSampleAccess = read.count >= 2 && read.at(1).word == kAtomTrue;
         m_videoSampleAccess = read.count >= 3 && read.at(2).word == kAtomTrue;
+        // The sound of a buffered stream learns it too.
+        if (CSoundChannel* channel = m_bufferTime != 0 ? m_playBuffer.soundChannel() : nullptr)
+            channel->sampleAccess = m_audioSampleAccess ? CSoundChannel::kSampleAccessGranted
+                                                        : CSoundChannel::kSampleAccessRefused;
         return;
     }
     if (isExcluded(name.c_str(), excluded))

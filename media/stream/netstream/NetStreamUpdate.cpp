@@ -311,7 +311,12 @@ bool NetStream::update()
     if (m_decoderStartPending || m_restartRequested) {
         stopFeeder();
         if (!m_restartRequested || !m_decoder || m_decoderClient.drainedFlag) {
-            if (!m_playBuffer.hasMedia() && !endReached() && !m_playBuffer.hasQueued(NetStreamBuffer::kOther))
+            bool queued;
+            {
+                std::lock_guard<std::recursive_mutex> direct(m_queues.directLock);
+                queued = hasQueuedMedia() || m_playBuffer.hasQueued(NetStreamBuffer::kOther);
+            }
+            if (!queued && !endReached())
                 return false;
             if (m_restartRequested) {
                 resetPresentation();

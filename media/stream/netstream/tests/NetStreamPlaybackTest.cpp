@@ -34,6 +34,8 @@ struct Script {
     int32_t playhead = 0;
     int32_t mediaTime = 0;
     int32_t lastBytesWanted = -1;
+    // The type and time of each sample the decoder took.
+    std::vector<std::pair<int32_t, int32_t>> pushed;
 };
 
 class ScriptedDecoder final : public MediaDecoder {
@@ -60,6 +62,7 @@ public:
     }
     bool push(MediaSample* sample, bool) override
     {
+        m_script.pushed.push_back({ sample->type, sample->time });
         sample->release();
         return true;
     }
@@ -175,6 +178,43 @@ TEST_F(NetStreamPlaybackTest, ZeroBufferTimeMovesEverythingQueuedIntoTheDirectQu
     EXPECT_EQ(times(NetStreamBuffer::kOther), (std::vector<uint32_t> { 5, 30 }));
 }
 
+// Without a buffer time the stream plays from its direct queue: its
+// codecs come from there, and the feeder takes each message as it falls
+// due by the stream's time, its sound a little ahead; of the pictures due
+// at once the disposable ones behind a later due picture are late and go.
+TEST_F(NetStreamPlaybackTest, WithoutABufferTimeTheFeederTakesTheDirectQueuesMessagesAsTheyFallDue)
+{
+    const std::initializer_list<uint8_t> key { 0x14, 0, 0 }, inter { 0x24, 0, 0 },
+        disposable { 0x34, 0, 0 }, sound { 0x2F, 0xFF, 0xFB };
+    for (uint32_t at : { 0u, 40u, 80u, 120u, 500u })
+        stream->directMessage(message(9, at, at == 0 || at == 500 ? key : at == 120 ? inter : disposable));
+    for (uint32_t at : { 0u, 200u, 600u })
+        stream->directAudioMessage(message(8, at, sound));
+    ASSERT_TRUE(stream->queues().isDirectActive());
+    start();
+    ASSERT_NE(stream->decoder(), nullptr);
+    EXPECT_EQ(stream->codecs().videoCodec, 4);
+    EXPECT_EQ(stream->codecs().audioCodec, 0x20);
+    struct Step {
+        int32_t time;
+        std::vector<std::pair<int32_t, int32_t>> fed;
+    } steps[] = {
+        { -1, { { kSampleVideo, 0 }, { kSampleAudio, 0 }, { kSampleAudio, 200 } } },
+        { 130, { { kSampleVideo, 120 } } },
+        { 400, { { kSampleAudio, 600 } } },
+        { 499, {} },
+        { 500, { { kSampleVideo, 500 } } },
+    };
+    for (const Step& step : steps) {
+        script.pushed.clear();
+        if (step.time >= 0)
+            stream->freezeTime(step.time);
+        stream->feederPass();
+        EXPECT_EQ(script.pushed, step.fed) << "at " << step.time;
+    }
+    EXPECT_EQ(stream->queues().directLength(), 0u);
+}
+
 TEST_F(NetStreamPlaybackTest, RunningDryRaisesTheBufferTimeTo5000ThenTo10000)
 {
     stream->setBufferTime(1000);
@@ -216,6 +256,32 @@ TEST_F(NetStreamPlaybackTest, StepsInsideTheBuffer)
     EXPECT_EQ(stream->codes, (std::vector<std::string> { "NetStream.Step.Notify", "NetStream.Play.Start" }));
     stream->stopFeeder();
     stream.reset();
+}
+
+// What a stream plays is kept for a seek back only while it seeks in its
+// buffer: a buffer time, the server's leave and the stream's setting.
+TEST_F(NetStreamPlaybackTest, PlayedDataIsKeptOnlyForAStreamThatSeeksInItsBuffer)
+{
+    struct Case {
+        uint32_t capabilities;
+        bool inBufferSeek;
+        uint32_t bufferTime;
+        size_t kept;
+    } cases[] = { { 0x40, true, 3000, 1 }, { 0x40, false, 3000, 0 }, { 0, true, 3000, 0 },
+        { 0x40, true, 0, 0 } };
+    for (const Case& c : cases) {
+        NetConnection connection(zeroClock, nullptr);
+        connection.setCapabilities(c.capabilities);
+        stream = std::make_unique<RecordingStream>(&connection);
+        stream->setInBufferSeek(c.inBufferSeek);
+        stream->setBufferTime(c.bufferTime);
+        auto* data = new MediaMessageBuffer(0);
+        data->setType(18);
+        EXPECT_EQ(stream->processDataMessage(data), 1);
+        EXPECT_EQ(stream->playBuffer().keptCount(NetStreamBuffer::kOther), c.kept)
+            << c.capabilities << " " << c.inBufferSeek << " " << c.bufferTime;
+        stream.reset();
+    }
 }
 
 // A recorded stream that played to its end and is seeked back into what
