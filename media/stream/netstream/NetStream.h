@@ -426,6 +426,12 @@ public:
     int32_t displayCount() const;
     // The node of the newest attached Video still alive, or null.
     SObject* attachedVideoNode() const;
+    // Each Video is given the stream again: it is drawn anew with the
+    // held picture, at whatever size the stream now has.
+    void regiveDisplays();
+    // The Videos show nothing of the stream any more (it let go of its
+    // pictures); they stay attached.
+    void clearDisplayedPictures();
     // The platform decoders of the current target view; null without one.
     PlatformDecoderFactory* platformDecoders()
     {

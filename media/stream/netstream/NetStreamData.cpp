@@ -296,6 +296,9 @@ void NetStream::readVideoMetadata(const uint8_t* payload, uint32_t length)
     }
     if (number("framerate", &value) || number("videoframerate", &value))
         m_nominalFrameRate = value;
+    // A Video that shows the stream takes the size up.
+    if (attachedVideoNode())
+        regiveDisplays();
 }
 
 void NetStream::dispatchPlayComplete()

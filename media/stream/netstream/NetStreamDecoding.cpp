@@ -141,6 +141,8 @@ void NetStream::startDecoding()
     std::unique_lock<std::recursive_mutex> directHold(m_queues.directLock);
     std::unique_lock<std::recursive_mutex> bufferHold(m_playBuffer.lock());
     m_decoderStartPending = false;
+    // New decoders replace those a close kept for the last picture.
+    m_keepsPicture = false;
     const bool replaying = (m_decodeOptions & kReplayQueueOn) && m_replayQueue.byteTotal() > 0;
     if (!replaying) {
         // The codecs come afresh from what is queued.

@@ -342,6 +342,10 @@ bool NetStream::update()
     }
     if (!m_decoder)
         return false;
+    // A closed stream keeps its stopped decoders only for the picture its
+    // display shows.
+    if (m_keepsPicture && m_direction == kIdle)
+        return false;
     // The time and decoder state are the feeder's too: held under its
     // lock, and released before any status goes out.
     std::unique_lock<std::recursive_mutex> decoderHold(m_decoderLock);

@@ -36,6 +36,8 @@ struct Script {
     int32_t lastBytesWanted = -1;
     // The type and time of each sample the decoder took.
     std::vector<std::pair<int32_t, int32_t>> pushed;
+    // Its pauses and stops, in order.
+    std::vector<std::string> calls;
 };
 
 class ScriptedDecoder final : public MediaDecoder {
@@ -67,6 +69,12 @@ public:
         return true;
     }
     void setQueueLimit(int32_t ms) override { m_script.queueLimits.push_back(ms); }
+    void pause(int32_t, int32_t) override { m_script.calls.push_back("pause"); }
+    bool stop(bool) override
+    {
+        m_script.calls.push_back("stop");
+        return true;
+    }
     int32_t getPlayheadTime(int32_t, int32_t) override { return m_script.playhead; }
     bool readAudio(AudioReadRequest& request) override
     {
@@ -213,6 +221,37 @@ TEST_F(NetStreamPlaybackTest, WithoutABufferTimeTheFeederTakesTheDirectQueuesMes
         EXPECT_EQ(script.pushed, step.fed) << "at " << step.time;
     }
     EXPECT_EQ(stream->queues().directLength(), 0u);
+}
+
+// A close keeps the decoders, stopped, for the last picture of a display
+// that shows the stream from a display tree; forced, or with no display
+// standing to show it, they go.
+TEST_F(NetStreamPlaybackTest, ACloseKeepsTheStoppedDecodersOnlyForAShownLastPicture)
+{
+    const struct {
+        bool attached;
+        bool inTree;
+        bool force;
+        bool keeps;
+    } cases[] = { { true, true, false, true }, { true, true, true, false }, { true, false, false, false },
+        { false, false, false, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.attached << c.inTree << c.force);
+        stream = std::make_unique<RecordingStream>();
+        script.calls.clear();
+        queue(9, 0, { 0x14, 0, 0 });
+        start();
+        ASSERT_NE(stream->decoder(), nullptr);
+        stream->startFeeder();
+        stream->setDisplayAttached(c.attached, c.inTree);
+        stream->close(c.force);
+        EXPECT_FALSE(stream->feederRunning());
+        EXPECT_EQ(stream->decoder() != nullptr, c.keeps);
+        EXPECT_EQ(stream->keepsPicture(), c.keeps);
+        const std::vector<std::string> stopped { "pause", "stop" };
+        EXPECT_EQ(script.calls, c.keeps ? stopped : std::vector<std::string>());
+        EXPECT_FALSE(stream->update()) << "nothing more is shown";
+    }
 }
 
 TEST_F(NetStreamPlaybackTest, RunningDryRaisesTheBufferTimeTo5000ThenTo10000)
