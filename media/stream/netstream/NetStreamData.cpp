@@ -20,6 +20,7 @@
 #include "runtime/gc/SystemAlloc.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -76,6 +77,14 @@ void NetStream::takeData(MediaMessageBuffer* message)
         NetStreamHooks::takeData(message);
         return;
     }
+    // A server's (or a peer's) data travels with the stream's media, into
+    // the play buffer or the direct queue by the buffer time, so that it is
+    // due in step with the pictures and sound around it. A stream without
+    // a server keeps what its file gives in a queue of its own.
+    if (!onNullConnection() && m_connection) {
+        takeMediaMessage(std::shared_ptr<MediaMessageBuffer>(message));
+        return;
+    }
     std::lock_guard<std::recursive_mutex> hold(m_dataLock);
     m_dataQueue.emplace_back(message);
 }
@@ -112,8 +121,14 @@ MediaMessageBuffer* NetStream::peekQueue(int kind)
     if (kind != kDataQueueKind)
         return nullptr;
     std::lock_guard<std::recursive_mutex> hold(m_dataLock);
-    // The session's data messages first, then those the play buffer took.
-    return m_dataQueue.empty() ? m_playBuffer.peek(NetStreamBuffer::kOther) : m_dataQueue.front().get();
+    // What the stream's own queue holds first, then the direct queue's
+    // while it is active, else the play buffer's.
+    if (!m_dataQueue.empty())
+        return m_dataQueue.front().get();
+    std::lock_guard<std::recursive_mutex> direct(m_queues.directLock);
+    if (feedsFromDirectQueue())
+        return m_queues.direct.peek(kDataQueueKind);
+    return m_playBuffer.peek(NetStreamBuffer::kOther);
 }
 
 MediaMessageBuffer* NetStream::popQueue(int kind)
@@ -122,8 +137,13 @@ MediaMessageBuffer* NetStream::popQueue(int kind)
         return nullptr;
     std::lock_guard<std::recursive_mutex> hold(m_dataLock);
     if (m_dataQueue.empty()) {
-        // The play buffer shares its messages: the taker gets its own copy.
-        std::shared_ptr<MediaMessageBuffer> held = m_playBuffer.popHead(NetStreamBuffer::kOther);
+        // The queues share their messages: the taker gets its own copy.
+        std::shared_ptr<MediaMessageBuffer> held;
+        {
+            std::lock_guard<std::recursive_mutex> direct(m_queues.directLock);
+            held = feedsFromDirectQueue() ? m_queues.direct.popDue(kDataQueueKind, INT32_MAX)
+                                          : m_playBuffer.popHead(NetStreamBuffer::kOther);
+        }
         return held ? held->clone(nullptr) : nullptr;
     }
     MediaMessageBuffer* head = m_dataQueue.front().release();

@@ -297,6 +297,31 @@ TEST_F(NetStreamPlaybackTest, StepsInsideTheBuffer)
     stream.reset();
 }
 
+// A server's data messages travel with the stream's media: into the play
+// buffer with a buffer time, into the direct queue without one, and the
+// data step reads them from there.
+TEST_F(NetStreamPlaybackTest, AServersDataMessagesWaitWithTheStreamsMedia)
+{
+    for (uint32_t bufferTime : { 1000u, 0u }) {
+        SCOPED_TRACE(bufferTime);
+        NetConnection connection(zeroClock, nullptr);
+        stream = std::make_unique<RecordingStream>(&connection);
+        stream->setBufferTime(bufferTime);
+        auto* data = new MediaMessageBuffer(0);
+        data->setType(18);
+        data->setTimestamp(40);
+        stream->takeData(data);
+        EXPECT_EQ(stream->playBuffer().hasQueued(NetStreamBuffer::kOther), bufferTime != 0);
+        EXPECT_EQ(stream->queues().direct.count(NetStreamBuffer::kOther), bufferTime == 0 ? 1u : 0u);
+        ASSERT_NE(stream->peekQueue(NetStreamBuffer::kOther), nullptr);
+        EXPECT_EQ(stream->peekQueue(NetStreamBuffer::kOther)->timestamp(), 40u);
+        std::unique_ptr<MediaMessageBuffer> taken(stream->popQueue(NetStreamBuffer::kOther));
+        EXPECT_NE(taken, nullptr);
+        EXPECT_EQ(stream->peekQueue(NetStreamBuffer::kOther), nullptr);
+        stream.reset();
+    }
+}
+
 // What a stream plays is kept for a seek back only while it seeks in its
 // buffer: a buffer time, the server's leave and the stream's setting.
 TEST_F(NetStreamPlaybackTest, PlayedDataIsKeptOnlyForAStreamThatSeeksInItsBuffer)
