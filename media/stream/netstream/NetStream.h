@@ -215,6 +215,11 @@ public:
     // Data messages wait in the stream's data queue until they are due.
     void takeData(MediaMessageBuffer* message) override;
     int pumpDataMessages() override;
+    // The stream's update; whether its queues still hold media.
+    bool mediaStep() override;
+    // Its session's network tick runs its update (a stream of a
+    // media-server connection); the player's stream step runs the others'.
+    bool updatedBySession() const;
     void deliverQueuedStatus(const char* code, const char* level, const char* key, double value) override;
 
     // --- Set-up and teardown ---------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "media/stream/netstream/NetStream.h"
 #include "media/stream/netstream/StreamController.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
+#include "net/mediaserver/protocol/NetConnection.h"
 #include "player/core/CorePlayer.h"
 
 #include <chrono>
@@ -263,6 +264,18 @@ MediaDecoder* NetStream::currentVideoDecoder()
     if (m_decoder && m_codecs.decodingMode == kModeHardware)
         m_decoder->getVideoSize(m_codecs.videoWidth, m_codecs.videoHeight);
     return m_decoder;
+}
+
+bool NetStream::updatedBySession() const
+{
+    return m_connection && !m_connection->isLocal() && !m_connection->isRemoting();
+}
+
+bool NetStream::mediaStep()
+{
+    update();
+    std::lock_guard<std::recursive_mutex> direct(m_queues.directLock);
+    return hasQueuedMedia();
 }
 
 bool NetStream::update()

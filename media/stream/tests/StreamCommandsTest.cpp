@@ -702,5 +702,34 @@ TEST_F(StreamCommandsTest, MediaBehindAStreamBeginSurvivesTheBeginsFlush)
     EXPECT_EQ(buffer.peek(NetStreamBuffer::kVideo)->timestamp(), 160u);
 }
 
+// The session's network tick runs its streams' media step: a stream of a
+// connected session starts decoding what it took in at the next tick, and
+// the tick tells that media is still to play.
+TEST_F(StreamCommandsTest, TheSessionsTickRunsItsStreamsMediaStep)
+{
+    mediaserver_peer::PeerProcess server("expect-command connect\nanswer\n");
+    ASSERT_GT(server.port(), 0);
+    ::NetStream* stream = streamOn(connectTo(server))->stream();
+    ASSERT_TRUE(stream);
+    EXPECT_TRUE(stream->updatedBySession());
+    stream->setDirection(::NetStream::kPlaying);
+    for (uint32_t time : { 0u, 100u }) {
+        auto message = std::make_shared<MediaMessageBuffer>(2);
+        const uint8_t bytes[2] = { 0x12, 0 };
+        message->setType(9);
+        message->setTimestamp(time);
+        message->append(bytes, 2);
+        message->setSizeField(2);
+        stream->directMessage(std::move(message));
+    }
+    stream->requestDecoderStart();
+    ASSERT_EQ(stream->decoder(), nullptr);
+    auto& sessions = player()->networkServices().mediaSessions();
+    ASSERT_TRUE(sessions);
+    EXPECT_TRUE(sessions->serviceAll(*player())) << "media still to play";
+    EXPECT_NE(stream->decoder(), nullptr) << "its update ran";
+    stream->stopFeeder();
+}
+
 } // namespace
 } // namespace tvmplus::player_vm_test
