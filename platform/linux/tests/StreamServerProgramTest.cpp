@@ -289,24 +289,23 @@ double shareAt(const std::vector<float>& samples, double frequency, int rate)
 // over (a whole number of periods, so without a seam).
 void writeToneWav(const std::string& path, int rate, double frequency, double amplitude)
 {
-    {
-        std::vector<int16_t> tone(static_cast<size_t>(rate));
-        for (size_t i = 0; i < tone.size(); ++i)
-            tone[i] = int16_t(std::lround(amplitude * std::sin(2 * M_PI * frequency * double(i) / rate)));
-        const uint32_t dataBytes = uint32_t(tone.size() * 2);
-        std::ofstream wav(path, std::ios::binary);
-        auto put = [&](uint32_t value, int bytes) {
-            for (int i = 0; i < bytes; ++i)
-                wav.put(char(value >> (8 * i)));
-        };
-        wav << "RIFF";
-        put(36 + dataBytes, 4);
-        wav << "WAVEfmt ";
-        put(16, 4), put(1, 2), put(1, 2), put(uint32_t(rate), 4), put(uint32_t(rate) * 2, 4), put(2, 2), put(16, 2);
-        wav << "data";
-        put(dataBytes, 4);
-        wav.write(reinterpret_cast<const char*>(tone.data()), std::streamsize(dataBytes));
-    }
+    std::vector<int16_t> tone(static_cast<size_t>(rate));
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(std::lround(amplitude * std::sin(2 * M_PI * frequency * double(i) / rate)));
+    const uint32_t dataBytes = uint32_t(tone.size() * 2);
+    std::ofstream wav(path, std::ios::binary);
+    auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav.put(char(value >> (8 * i)));
+    };
+    wav << "RIFF";
+    put(36 + dataBytes, 4);
+    wav << "WAVEfmt ";
+    put(16, 4), put(1, 2), put(1, 2), put(uint32_t(rate), 4), put(uint32_t(rate) * 2, 4), put(2, 2),
+        put(16, 2);
+    wav << "data";
+    put(dataBytes, 4);
+    wav.write(reinterpret_cast<const char*>(tone.data()), std::streamsize(dataBytes));
 }
 
 TEST(StreamServerProgramTest, APublishedMicrophoneAndCameraReachThePeerAsTheirCodecsSoundAndPictures)
@@ -425,8 +424,8 @@ TEST(StreamServerProgramTest, APublishedMicrophoneAndCameraReachThePeerAsTheirCo
 // order and the camera's pictures from a key picture on.
 TEST(StreamServerProgramTest, ABufferedPublishersSoundAndPicturesReachThePeerFromItsPublishQueue)
 {
-    const std::string dir = std::filesystem::temp_directory_path().string() + "/vh-stream-buffered-"
-        + std::to_string(getpid());
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-stream-buffered-" + std::to_string(getpid());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     writeToneWav(dir + "/tone.wav", 8000, 440, 8000);
@@ -445,8 +444,8 @@ TEST(StreamServerProgramTest, ABufferedPublishersSoundAndPicturesReachThePeerFro
     }
     unsetenv("VH_MICROPHONE_WAV");
     ASSERT_EQ(run.status, 0) << run.output;
-    for (const char* status : { "HostStreamMicrophone publisher NetStream.Publish.Start",
-             "HostStreamMicrophone closed" })
+    for (const char* status :
+        { "HostStreamMicrophone publisher NetStream.Publish.Start", "HostStreamMicrophone closed" })
         EXPECT_NE(run.output.find(status), std::string::npos) << status << "\n" << run.output;
     std::vector<uint32_t> audio;
     for (const std::string& line : lines)

@@ -474,7 +474,8 @@ TEST(StreamVideoProgramTest, AClosedStreamsLastPictureStaysOnItsVideoAlsoWithout
             "--frames " + std::to_string(kRunFrames) + wholeBeside(run_dir + "/whole") + " --out " + run_dir
                 + "/dirty " + run_dir + "/stream-video.qmv");
         ASSERT_EQ(run.status, 0) << run.output;
-        EXPECT_NE(run.output.find("HostStreamVideo connection NetConnection.Connect.Success"), std::string::npos)
+        EXPECT_NE(
+            run.output.find("HostStreamVideo connection NetConnection.Connect.Success"), std::string::npos)
             << run.output;
         const size_t closed = run.output.find("HostStreamVideo closed at ");
         ASSERT_NE(closed, std::string::npos) << run.output;
@@ -502,7 +503,8 @@ TEST(StreamVideoProgramTest, AClosedStreamsLastPictureStaysOnItsVideoAlsoWithout
         for (int frame = first; frame <= kRunFrames; ++frame) {
             if (frame < stillFrom && shown[size_t(frame)] < 0)
                 unshown += " " + std::to_string(frame);
-            else if (frame > first && frame < stillFrom && shown[size_t(frame)] == shown[size_t(frame - 1)] + 1)
+            else if (frame > first && frame < stillFrom
+                && shown[size_t(frame)] == shown[size_t(frame - 1)] + 1)
                 ++steps;
             paced += " " + std::to_string(shown[size_t(frame)]);
         }

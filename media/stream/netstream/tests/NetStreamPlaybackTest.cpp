@@ -192,8 +192,8 @@ TEST_F(NetStreamPlaybackTest, ZeroBufferTimeMovesEverythingQueuedIntoTheDirectQu
 // at once the disposable ones behind a later due picture are late and go.
 TEST_F(NetStreamPlaybackTest, WithoutABufferTimeTheFeederTakesTheDirectQueuesMessagesAsTheyFallDue)
 {
-    const std::initializer_list<uint8_t> key { 0x14, 0, 0 }, inter { 0x24, 0, 0 },
-        disposable { 0x34, 0, 0 }, sound { 0x2F, 0xFF, 0xFB };
+    const std::initializer_list<uint8_t> key { 0x14, 0, 0 }, inter { 0x24, 0, 0 }, disposable { 0x34, 0, 0 },
+        sound { 0x2F, 0xFF, 0xFB };
     for (uint32_t at : { 0u, 40u, 80u, 120u, 500u })
         stream->directMessage(message(9, at, at == 0 || at == 500 ? key : at == 120 ? inter : disposable));
     for (uint32_t at : { 0u, 200u, 600u })
@@ -331,8 +331,8 @@ TEST_F(NetStreamPlaybackTest, PlayedDataIsKeptOnlyForAStreamThatSeeksInItsBuffer
         bool inBufferSeek;
         uint32_t bufferTime;
         size_t kept;
-    } cases[] = { { 0x40, true, 3000, 1 }, { 0x40, false, 3000, 0 }, { 0, true, 3000, 0 },
-        { 0x40, true, 0, 0 } };
+    } cases[]
+        = { { 0x40, true, 3000, 1 }, { 0x40, false, 3000, 0 }, { 0, true, 3000, 0 }, { 0x40, true, 0, 0 } };
     for (const Case& c : cases) {
         NetConnection connection(zeroClock, nullptr);
         connection.setCapabilities(c.capabilities);
