@@ -55,6 +55,10 @@ void NetStream::close(bool force)
             m_decoder->stop(false);
             m_decoderPaused = true;
         }
+        // The pictures pooled for the decoders to draw into go; the one
+        // shown is the stream's own and stays.
+        if (m_videoHost)
+            m_videoHost->flush();
         m_keepsPicture = true;
     }
     setQueueBufferTimes(m_bufferTime, true);

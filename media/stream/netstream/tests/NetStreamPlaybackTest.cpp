@@ -244,10 +244,17 @@ TEST_F(NetStreamPlaybackTest, ACloseKeepsTheStoppedDecodersOnlyForAShownLastPict
         ASSERT_NE(stream->decoder(), nullptr);
         stream->startFeeder();
         stream->setDisplayAttached(c.attached, c.inTree);
+        // A picture the decoders gave back waits in the host's pool.
+        ASSERT_NE(stream->videoHost(), nullptr);
+        stream->videoHost()->recyclePlanarImage(stream->videoHost()->acquirePlanarImage());
+        ASSERT_EQ(stream->videoHost()->pooled(), 1u);
         stream->close(c.force);
         EXPECT_FALSE(stream->feederRunning());
         EXPECT_EQ(stream->decoder() != nullptr, c.keeps);
         EXPECT_EQ(stream->keepsPicture(), c.keeps);
+        if (c.keeps) {
+            EXPECT_EQ(stream->videoHost()->pooled(), 0u) << "the pool goes, the shown picture stays";
+        }
         const std::vector<std::string> stopped { "pause", "stop" };
         EXPECT_EQ(script.calls, c.keeps ? stopped : std::vector<std::string>());
         EXPECT_FALSE(stream->update()) << "nothing more is shown";
