@@ -484,11 +484,19 @@ TEST(StreamVideoProgramTest, AClosedStreamsLastPictureStaysOnItsVideoAlsoWithout
         // Each frame's picture: the one of libavcodec's it matches, or -1.
         std::vector<int> shown(kRunFrames + 1, -1);
         for (int frame = 1; frame <= kRunFrames; ++frame) {
-            const std::string png = framePath(run_dir + "/dirty", frame);
-            double best = 36.0;
-            for (size_t i = 0; i < pictures.size(); ++i)
-                if (const double psnr = rectanglePsnr(png, pictures[i]); psnr >= best)
-                    best = psnr, shown[size_t(frame)] = int(i);
+            const auto image = decodedPng(framePath(run_dir + "/dirty", frame));
+            if (!image)
+                continue;
+            const std::vector<uint32_t> rectangle = pixelsIn(*image, kLeft, kTop, kWidth, kHeight);
+            // Looked for from the last frame's picture on: the pictures
+            // differ far more than the decoders' bound, so the first match
+            // is the one.
+            const size_t from = size_t(std::max(shown[size_t(frame - 1)], 0));
+            for (size_t n = 0; n < pictures.size(); ++n)
+                if (const size_t i = (from + n) % pictures.size(); rgbPsnr(rectangle, pictures[i]) >= 36.0) {
+                    shown[size_t(frame)] = int(i);
+                    break;
+                }
         }
         int first = 1;
         while (first <= kRunFrames && shown[size_t(first)] < 0)
