@@ -22,6 +22,7 @@
 #include "media/sound/SoundDefinition.h"
 #include "media/sound/SoundXform.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -129,6 +130,11 @@ public:
     // position and the frames left in it.
     std::unique_ptr<PlayoutRateAdjuster> timeScaler {};
     int32_t catchUpDivisor = 0;
+    // What the stream's server granted of its sound: 1 granted, 4 not,
+    // 0 not told (set on the main thread as the grant arrives).
+    static constexpr int32_t kSampleAccessGranted = 1;
+    static constexpr int32_t kSampleAccessRefused = 4;
+    std::atomic<int32_t> sampleAccess { 0 };
     static constexpr int32_t kOverflowBytes = 8192;
     std::unique_ptr<int16_t[]> overflow {};
     int32_t overflowRead = 0;

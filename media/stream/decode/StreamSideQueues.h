@@ -101,6 +101,11 @@ public:
     // the disposable ones with a later due frame behind them are dropped.
     std::shared_ptr<MediaMessageBuffer> popDue(int kind, int32_t now);
     MediaMessageBuffer* peek(int kind) const;
+    // The messages of kind, oldest first; read under lock().
+    const std::deque<std::shared_ptr<MediaMessageBuffer>>& queued(int kind) const
+    {
+        return m_queues[kind & 3];
+    }
     // Everything of kind, oldest first, taken out.
     std::deque<std::shared_ptr<MediaMessageBuffer>> takeAll(int kind);
     size_t count(int kind) const;

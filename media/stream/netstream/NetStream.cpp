@@ -41,6 +41,20 @@ constexpr int kStreamIsLive = 5;
 // the writer reports them by.
 constexpr uint32_t kChannelWeights[NetStream::kChannelCount] = { 100, 1, 10, 10 };
 
+// The sending thread's pull of a buffered publisher's audio (kind 0) or
+// video (kind 1) from its publish queue: a copy of its own for the writer,
+// which frees what it sent, while the queue lets go of its share.
+template <int Kind> MediaMessageBuffer* pullPublished(void* stream, uint32_t* streamId, uint32_t* timestamp)
+{
+    const std::shared_ptr<MediaMessageBuffer> held
+        = static_cast<NetStream*>(stream)->publishQueue().pull(Kind, streamId, timestamp);
+    if (!held)
+        return nullptr;
+    MediaMessageBuffer* copy = held->clone(nullptr);
+    copy->setStreamId(*streamId);
+    return copy;
+}
+
 bool equalsNoCase(const char* a, const char* b)
 {
     return a && b && VexaString::stringsEqualNoCase(a, b);
@@ -108,6 +122,13 @@ NetStream::NetStream(CorePlayer* player, NetConnection* connection, SecurityCont
     m_publishClock.setElapsedSource([this] { return playerMillis(); });
     // The publish queue keeps the connection's time (its player's clock).
     m_publishQueue.setClock([this] { return playerMillis(); });
+    // What it keeps wakes the sending thread for the audio and video
+    // chunk streams that pull it.
+    m_publishQueue.setWake([this] {
+        for (int k : { kAudioChannel, kVideoChannel })
+            if (MediaMessageQueue* queue = m_channels[size_t(k)].get())
+                queue->pullReady();
+    });
 }
 
 NetStream::~NetStream()
@@ -149,6 +170,10 @@ void NetStream::registerChannels()
         queue->registerWith(io->writer(), kChannelWeights[k], uint32_t(k));
         m_channels[size_t(k)] = std::move(queue);
     }
+    // A buffered publisher's media waits in its publish queue, which the
+    // audio and video chunk streams drain once their own lists are empty.
+    m_channels[kAudioChannel]->setPull(&pullPublished<0>, this);
+    m_channels[kVideoChannel]->setPull(&pullPublished<1>, this);
 }
 
 void NetStream::unregisterChannels()

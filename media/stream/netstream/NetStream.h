@@ -215,6 +215,11 @@ public:
     // Data messages wait in the stream's data queue until they are due.
     void takeData(MediaMessageBuffer* message) override;
     int pumpDataMessages() override;
+    // The stream's update; whether its queues still hold media.
+    bool mediaStep() override;
+    // Its session's network tick runs its update (a stream of a
+    // media-server connection); the player's stream step runs the others'.
+    bool updatedBySession() const;
     void deliverQueuedStatus(const char* code, const char* level, const char* key, double value) override;
 
     // --- Set-up and teardown ---------------------------------------------------------
@@ -312,6 +317,10 @@ public:
     // The end of the stream: a held Play.Complete goes out now; false when
     // none was held.
     bool releaseHeldPlayComplete();
+    // A message played from the play buffer is kept for a seek back into
+    // what was played, when the stream seeks in its buffer (a server's
+    // stream with a buffer time whose server lets it).
+    void keepPlayedData(const MediaMessageBuffer& message);
     MediaMessageBuffer* heldPlayComplete() const { return m_heldPlayComplete.get(); }
     // info's metaData and xmpData from the stored copies, or null; the
     // caller releases the value.
@@ -423,6 +432,12 @@ public:
     int32_t displayCount() const;
     // The node of the newest attached Video still alive, or null.
     SObject* attachedVideoNode() const;
+    // Each Video is given the stream again: it is drawn anew with the
+    // held picture, at whatever size the stream now has.
+    void regiveDisplays();
+    // The Videos show nothing of the stream any more (it let go of its
+    // pictures); they stay attached.
+    void clearDisplayedPictures();
     // The platform decoders of the current target view; null without one.
     PlatformDecoderFactory* platformDecoders()
     {
@@ -974,6 +989,25 @@ private:
     void chooseStartTime();
     void appendPending(MediaSample* sample);
     void pushPending();
+    // The decode path reads a stream without a buffer time from its
+    // direct queue while that is active, any other from its play buffer:
+    // the head of kind, the first audio with a payload, whether any of
+    // kind waits. The caller holds the direct queue's lock and the play
+    // buffer's.
+    bool feedsFromDirectQueue() const { return m_queues.directActive; }
+    MediaMessageBuffer* queuedHead(int kind) const;
+    MediaMessageBuffer* firstQueuedAudio() const;
+    bool hasQueuedKind(int kind) const;
+    bool hasQueuedMedia() const { return hasQueuedKind(0) || hasQueuedKind(1); }
+    // The feeder's next audio or video message: from the direct queue the
+    // one due by the stream's time (held until the decoder takes it), else
+    // the play buffer's head; the one after it; and the fed head let go.
+    std::shared_ptr<MediaMessageBuffer> feedHead(int kind);
+    MediaMessageBuffer* feedNext(int kind) const;
+    void dropFeedHead(int kind);
+    // The stream time up to which the direct queue's messages of kind are
+    // due.
+    int32_t directDueTime(int kind);
     void replayFrom();
     void resetPresentation();
     int32_t nowMs();

@@ -8,6 +8,7 @@
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/SObject.h"
 #include "runtime/gc/TelemetrySpan.h"
 
 namespace {
@@ -30,16 +31,36 @@ void NetStream::close(bool force)
     cancelLoads();
     m_appendMode = false;
     // With a display that shows the stream the decoders stay, so its last
-    // picture remains; forced, or with nothing to show it on, they go.
+    // picture remains; forced, or with nothing to show it on, they go. A
+    // Video shows it only while it stands in a display tree.
+    bool inTree = m_displayInTree;
+    if (m_displays)
+        if (SObject* node = attachedVideoNode())
+            inTree = inTree && node->parent();
     const bool dropDecoders
-        = !m_displayAttached || force || !m_displayInTree || (m_decodeOptions & kCloseDropsDecoders);
+        = !m_displayAttached || force || !inTree || (m_decodeOptions & kCloseDropsDecoders);
     if (dropDecoders) {
         // The feeder goes and the decoders with it (outside the decoder
         // lock, which the feeder takes).
         releaseDecoding();
         resetPipeline(false, force);
-    } else
+    } else {
+        // Kept for the picture alone: nothing more is fed, decoded or
+        // heard. The held frame stays for the display to draw.
+        stopFeeder();
+        m_playBuffer.stopAudioOutput();
+        std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
+        if (m_decoder) {
+            m_decoder->pause(nowMs(), 1000);
+            m_decoder->stop(false);
+            m_decoderPaused = true;
+        }
+        // The pictures pooled for the decoders to draw into go; the one
+        // shown is the stream's own and stays.
+        if (m_videoHost)
+            m_videoHost->flush();
         m_keepsPicture = true;
+    }
     setQueueBufferTimes(m_bufferTime, true);
     m_paused = false;
     m_time = 0;
@@ -82,6 +103,7 @@ void NetStream::resetPipeline(bool forget, bool remove)
         m_controller.reset();
         // A display that showed the stream is cleared.
         m_keepsPicture = false;
+        clearDisplayedPictures();
     }
     m_decodeOptions = kDecodeOptionsAtRest;
     m_videoCodec = kNoCodec;

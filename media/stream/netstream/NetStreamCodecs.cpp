@@ -26,8 +26,19 @@ int32_t NetStream::probeSoundFormat()
 {
     Hold direct(m_queues.directLock);
     Hold queue(m_playBuffer.lock());
-    const auto& audio = m_playBuffer.queued(NetStreamBuffer::kAudio);
-    MediaMessageBuffer* video = m_playBuffer.peek(NetStreamBuffer::kVideo);
+    // The audio queued, oldest first: the play buffer's, or the direct
+    // queue's with the message the feeder holds as due in front.
+    std::vector<MediaMessageBuffer*> audio;
+    if (!feedsFromDirectQueue()) {
+        for (const auto& message : m_playBuffer.queued(NetStreamBuffer::kAudio))
+            audio.push_back(message.get());
+    } else {
+        if (const auto& due = m_queues.directDue[NetStreamBuffer::kAudio])
+            audio.push_back(due.get());
+        for (const auto& message : m_queues.direct.queued(NetStreamBuffer::kAudio))
+            audio.push_back(message.get());
+    }
+    MediaMessageBuffer* video = queuedHead(NetStreamBuffer::kVideo);
     if (audio.empty())
         return kNoCodec;
     size_t at = 0;
@@ -64,7 +75,8 @@ int NetStream::readCodecsFromQueues()
 {
     if (!dispatchEarlyData())
         return 0;
-    MediaMessageBuffer* video = m_playBuffer.peek(NetStreamBuffer::kVideo);
+    Hold direct(m_queues.directLock);
+    MediaMessageBuffer* video = queuedHead(NetStreamBuffer::kVideo);
     if (video) {
         const int32_t id = video->dataSize() ? video->payload()[0] & 0x0F : 0;
         m_detectedVideoCodec = id == 0 ? kNoCodec : id;

@@ -300,6 +300,9 @@ void NetStream::sendMessage(std::shared_ptr<MediaMessageBuffer> message, int cha
     }
     if (fromPublisher && m_publishQueue.isBuffered()
         && (channel == kAudioChannel || channel == kVideoChannel)) {
+        // Counted as sent here, as a message posted to a channel is: the
+        // sending thread that pulls it keeps no meters.
+        accountMessage(message->type(), message->dataSize(), false);
         m_publishQueue.enqueue(std::move(message));
         return;
     }

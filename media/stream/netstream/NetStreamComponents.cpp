@@ -96,7 +96,9 @@ bool NetStreamComponents::serviceAll(CorePlayer& player)
             if (std::find(live.begin(), live.end(), stream) == live.end())
                 continue;
         }
-        shown |= stream->update();
+        // A media-server stream's update is its session's media step.
+        if (!stream->updatedBySession())
+            shown |= stream->update();
     }
     return shown;
 }

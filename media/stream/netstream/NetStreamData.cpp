@@ -6,6 +6,7 @@
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/RCScriptAtom.h"
+#include "media/sound/CSoundChannel.h"
 #include "media/stream/netstream/NetStream.h"
 #include "media/stream/netstream/StreamMessageValues.h"
 #include "net/mediaserver/ScriptBridgedZmf0Reader.h"
@@ -19,6 +20,7 @@
 #include "runtime/gc/SystemAlloc.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -75,6 +77,14 @@ void NetStream::takeData(MediaMessageBuffer* message)
         NetStreamHooks::takeData(message);
         return;
     }
+    // A server's (or a peer's) data travels with the stream's media, into
+    // the play buffer or the direct queue by the buffer time, so that it is
+    // due in step with the pictures and sound around it. A stream without
+    // a server keeps what its file gives in a queue of its own.
+    if (!onNullConnection() && m_connection) {
+        takeMediaMessage(std::shared_ptr<MediaMessageBuffer>(message));
+        return;
+    }
     std::lock_guard<std::recursive_mutex> hold(m_dataLock);
     m_dataQueue.emplace_back(message);
 }
@@ -111,8 +121,14 @@ MediaMessageBuffer* NetStream::peekQueue(int kind)
     if (kind != kDataQueueKind)
         return nullptr;
     std::lock_guard<std::recursive_mutex> hold(m_dataLock);
-    // The session's data messages first, then those the play buffer took.
-    return m_dataQueue.empty() ? m_playBuffer.peek(NetStreamBuffer::kOther) : m_dataQueue.front().get();
+    // What the stream's own queue holds first, then the direct queue's
+    // while it is active, else the play buffer's.
+    if (!m_dataQueue.empty())
+        return m_dataQueue.front().get();
+    std::lock_guard<std::recursive_mutex> direct(m_queues.directLock);
+    if (feedsFromDirectQueue())
+        return m_queues.direct.peek(kDataQueueKind);
+    return m_playBuffer.peek(NetStreamBuffer::kOther);
 }
 
 MediaMessageBuffer* NetStream::popQueue(int kind)
@@ -121,8 +137,13 @@ MediaMessageBuffer* NetStream::popQueue(int kind)
         return nullptr;
     std::lock_guard<std::recursive_mutex> hold(m_dataLock);
     if (m_dataQueue.empty()) {
-        // The play buffer shares its messages: the taker gets its own copy.
-        std::shared_ptr<MediaMessageBuffer> held = m_playBuffer.popHead(NetStreamBuffer::kOther);
+        // The queues share their messages: the taker gets its own copy.
+        std::shared_ptr<MediaMessageBuffer> held;
+        {
+            std::lock_guard<std::recursive_mutex> direct(m_queues.directLock);
+            held = feedsFromDirectQueue() ? m_queues.direct.popDue(kDataQueueKind, INT32_MAX)
+                                          : m_playBuffer.popHead(NetStreamBuffer::kOther);
+        }
         return held ? held->clone(nullptr) : nullptr;
     }
     MediaMessageBuffer* head = m_dataQueue.front().release();
@@ -166,6 +187,8 @@ int NetStream::processDataMessage(MediaMessageBuffer* given)
     const double seconds = double(message->timestamp()) / 1000.0;
     if (seconds > m_time)
         m_time = seconds;
+    if (m_bufferTime != 0)
+        keepPlayedData(*message);
     const uint8_t* payload;
     uint32_t length;
     if (!dataPayload(*message, &payload, &length))
@@ -180,6 +203,12 @@ int NetStream::processDataMessage(MediaMessageBuffer* given)
     readVideoMetadata(payload, length);
     dispatchDataMessage(payload, length, kExcludedHandlerNames, message->timestamp());
     return 1;
+}
+
+void NetStream::keepPlayedData(const MediaMessageBuffer& message)
+{
+    if (!filePlayback() && m_bufferTime != 0 && inBufferSeekActive())
+        m_playBuffer.keepPlayed(message);
 }
 
 int NetStream::processPreloadDataMessage()
@@ -238,6 +267,10 @@ void NetStream::dispatchDataMessage(
     } else if (name == "|RtmpSampleAccess") {
         m_audioSampleAccess = read.count >= 2 && read.at(1).word == kAtomTrue;
         m_videoSampleAccess = read.count >= 3 && read.at(2).word == kAtomTrue;
+        // The sound of a buffered stream learns it too.
+        if (CSoundChannel* channel = m_bufferTime != 0 ? m_playBuffer.soundChannel() : nullptr)
+            channel->sampleAccess = m_audioSampleAccess ? CSoundChannel::kSampleAccessGranted
+                                                        : CSoundChannel::kSampleAccessRefused;
         return;
     }
     if (isExcluded(name.c_str(), excluded))
@@ -283,6 +316,9 @@ void NetStream::readVideoMetadata(const uint8_t* payload, uint32_t length)
     }
     if (number("framerate", &value) || number("videoframerate", &value))
         m_nominalFrameRate = value;
+    // A Video that shows the stream takes the size up.
+    if (attachedVideoNode())
+        regiveDisplays();
 }
 
 void NetStream::dispatchPlayComplete()

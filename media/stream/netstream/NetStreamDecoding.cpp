@@ -138,15 +138,18 @@ bool NetStream::isCurrentAvcConfig(const MediaMessageBuffer& message) const
 void NetStream::startDecoding()
 {
     std::unique_lock<std::recursive_mutex> decoderHold(m_decoderLock);
+    std::unique_lock<std::recursive_mutex> directHold(m_queues.directLock);
     std::unique_lock<std::recursive_mutex> bufferHold(m_playBuffer.lock());
     m_decoderStartPending = false;
+    // New decoders replace those a close kept for the last picture.
+    m_keepsPicture = false;
     const bool replaying = (m_decodeOptions & kReplayQueueOn) && m_replayQueue.byteTotal() > 0;
     if (!replaying) {
         // The codecs come afresh from what is queued.
         m_codecs.audioFormat = {};
-        MediaMessageBuffer* video = m_playBuffer.peek(NetStreamBuffer::kVideo);
-        MediaMessageBuffer* audio = m_playBuffer.firstNonEmpty(NetStreamBuffer::kAudio);
-        if (!video && !audio && !m_playBuffer.hasQueued(NetStreamBuffer::kAudio) && !endReached()) {
+        MediaMessageBuffer* video = queuedHead(NetStreamBuffer::kVideo);
+        MediaMessageBuffer* audio = firstQueuedAudio();
+        if (!video && !audio && !hasQueuedKind(NetStreamBuffer::kAudio) && !endReached()) {
             // Nothing tells the codecs yet: try again when media arrives.
             m_decoderStartPending = true;
             return;
@@ -156,8 +159,8 @@ void NetStream::startDecoding()
             m_decoderStartPending = true;
             return;
         }
-        video = m_playBuffer.peek(NetStreamBuffer::kVideo);
-        audio = m_playBuffer.firstNonEmpty(NetStreamBuffer::kAudio);
+        video = queuedHead(NetStreamBuffer::kVideo);
+        audio = firstQueuedAudio();
         m_codecs.videoCodec = video && video->dataSize() > 0 ? video->payload()[0] & 0x0F : kNoCodec;
         m_codecs.audioCodec = audio ? audio->payload()[0] & 0xF0 : kNoCodec;
         if (audio)
@@ -170,6 +173,7 @@ void NetStream::startDecoding()
     }
     if (m_codecs.videoCodec == kNoCodec && m_codecs.audioCodec == kNoCodec) {
         bufferHold.unlock();
+        directHold.unlock();
         decoderHold.unlock();
         m_drainAtEnd = true;
         notifyStatus("NetStream.Play.Stop", "status");
@@ -282,6 +286,7 @@ void NetStream::startDecoding()
     }
     if (!configured) {
         bufferHold.unlock();
+        directHold.unlock();
         decoderHold.unlock();
         failPlayback();
         return;
@@ -289,7 +294,7 @@ void NetStream::startDecoding()
     lockHardwareDecoderSetting();
     m_timeFrozen = true;
     if (hasAudio() && m_keptAacConfig) {
-        if (MediaMessageBuffer* head = m_playBuffer.peek(NetStreamBuffer::kAudio))
+        if (MediaMessageBuffer* head = queuedHead(NetStreamBuffer::kAudio))
             m_keptAacConfig->time = int32_t(head->timestamp());
         m_keptAacConfig->addRef();
         appendPending(m_keptAacConfig);
@@ -303,6 +308,7 @@ void NetStream::startDecoding()
         replayFrom();
     }
     bufferHold.unlock();
+    directHold.unlock();
     decoderHold.unlock();
     if (m_playBuffer.bufferTime() != 0) {
         m_decoder->pause(0, 1000);
@@ -326,7 +332,8 @@ void NetStream::replayFrom()
 
 void NetStream::requeueConfigSamples()
 {
-    MediaMessageBuffer* head = m_playBuffer.peek(NetStreamBuffer::kVideo);
+    std::lock_guard<std::recursive_mutex> direct(m_queues.directLock);
+    MediaMessageBuffer* head = queuedHead(NetStreamBuffer::kVideo);
     const bool avc = m_codecs.videoCodec == kCodecAvc;
     if (avc && !(head && head->dataSize() > 1 && head->payload()[1] == 0) && m_keptAvcConfig) {
         m_keptAvcConfig->addRef();
@@ -346,8 +353,13 @@ void NetStream::requeueConfigSamples()
         end->append(kEndOfSequence, 6);
         end->setType(9);
         end->setTimestamp(uint32_t(currentTimeMs()));
-        // In front of the frames queued after the seek point.
-        m_playBuffer.pushFront(std::move(end));
+        // In front of the frames queued after the seek point; a stream
+        // without a buffer time plays it from its direct queue, where the
+        // earlier time leaves it the only video until the source goes on.
+        if (feedsFromDirectQueue())
+            m_queues.direct.insert(std::move(end), nowMs());
+        else
+            m_playBuffer.pushFront(std::move(end));
         m_feederEvent.signal();
     }
 }

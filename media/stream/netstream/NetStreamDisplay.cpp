@@ -83,6 +83,30 @@ int32_t NetStream::displayCount() const
     return count;
 }
 
+void NetStream::regiveDisplays()
+{
+    if (!m_displays)
+        return;
+    for (const StreamDisplays::Entry& entry : m_displays->entries)
+        if (void* display = entry.ref ? entry.ref->get() : nullptr)
+            if (SObject* node = entry.nodeOf ? entry.nodeOf(display) : nullptr)
+                node->invalidate();
+    drawCurrentFrame();
+}
+
+void NetStream::clearDisplayedPictures()
+{
+    if (!m_displays)
+        return;
+    for (const StreamDisplays::Entry& entry : m_displays->entries)
+        if (void* display = entry.ref ? entry.ref->get() : nullptr)
+            if (SObject* node = entry.nodeOf ? entry.nodeOf(display) : nullptr) {
+                if (SBitmapCore* core = node->videoCoreIfAny())
+                    core->releasePixels(true);
+                node->invalidate();
+            }
+}
+
 // A picture sink (a video texture) has no node: only Videos count.
 SObject* NetStream::attachedVideoNode() const
 {

@@ -9,11 +9,19 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <thread>
 
 namespace {
 
 constexpr int kPassIntervalMs = 15;
+// A stream without a buffer time takes its messages from the direct queue
+// as they fall due: its sound this far ahead of its time, so that the
+// decoder has it ready when the time reaches it. A picture falls due at
+// its own time: of the pictures due then, the disposable ones behind the
+// newest are late and skipped, which a lead would do to pictures still
+// in time.
+constexpr int32_t kDirectAudioLeadMs = 250;
 
 bool isAacHeader(const MediaMessageBuffer& m)
 {
@@ -89,11 +97,77 @@ void NetStream::pushPending()
     feedSample(nullptr, true);
 }
 
+MediaMessageBuffer* NetStream::queuedHead(int kind) const
+{
+    if (!feedsFromDirectQueue())
+        return m_playBuffer.peek(kind);
+    if ((kind == NetStreamBuffer::kAudio || kind == NetStreamBuffer::kVideo) && m_queues.directDue[kind])
+        return m_queues.directDue[kind].get();
+    return m_queues.direct.peek(kind);
+}
+
+MediaMessageBuffer* NetStream::firstQueuedAudio() const
+{
+    if (!feedsFromDirectQueue())
+        return m_playBuffer.firstNonEmpty(NetStreamBuffer::kAudio);
+    if (const auto& due = m_queues.directDue[NetStreamBuffer::kAudio]; due && due->dataSize() > 0)
+        return due.get();
+    for (const auto& message : m_queues.direct.queued(NetStreamBuffer::kAudio))
+        if (message->dataSize() > 0)
+            return message.get();
+    return nullptr;
+}
+
+bool NetStream::hasQueuedKind(int kind) const
+{
+    return queuedHead(kind) != nullptr;
+}
+
+int32_t NetStream::directDueTime(int kind)
+{
+    const int32_t now = m_timeFrozen ? std::max(m_frozenTimeMs, 0) : currentTimeMs();
+    const int32_t lead = kind == NetStreamBuffer::kAudio ? kDirectAudioLeadMs : 0;
+    return now > INT32_MAX - lead ? INT32_MAX : now + lead;
+}
+
+std::shared_ptr<MediaMessageBuffer> NetStream::feedHead(int kind)
+{
+    if (!feedsFromDirectQueue())
+        return m_playBuffer.peekShared(kind);
+    std::shared_ptr<MediaMessageBuffer>& due = m_queues.directDue[kind];
+    if (!due)
+        due = m_queues.direct.popDue(kind, directDueTime(kind));
+    return due;
+}
+
+MediaMessageBuffer* NetStream::feedNext(int kind) const
+{
+    if (!feedsFromDirectQueue())
+        return m_playBuffer.second(kind);
+    // The due head is out of the queue: the queue's head comes after it.
+    if ((kind == NetStreamBuffer::kAudio || kind == NetStreamBuffer::kVideo) && m_queues.directDue[kind])
+        return m_queues.direct.peek(kind);
+    const auto& queued = m_queues.direct.queued(kind);
+    return queued.size() > 1 ? queued[1].get() : nullptr;
+}
+
+void NetStream::dropFeedHead(int kind)
+{
+    if (!feedsFromDirectQueue()) {
+        m_playBuffer.removeHead(kind);
+        return;
+    }
+    if ((kind == NetStreamBuffer::kAudio || kind == NetStreamBuffer::kVideo) && m_queues.directDue[kind])
+        m_queues.directDue[kind].reset();
+    else
+        m_queues.direct.popDue(kind, INT32_MAX);
+}
+
 void NetStream::chooseStartTime()
 {
-    MediaMessageBuffer* audio = m_playBuffer.peek(NetStreamBuffer::kAudio);
-    MediaMessageBuffer* video = m_playBuffer.peek(NetStreamBuffer::kVideo);
-    MediaMessageBuffer* data = m_playBuffer.peek(NetStreamBuffer::kOther);
+    MediaMessageBuffer* audio = queuedHead(NetStreamBuffer::kAudio);
+    MediaMessageBuffer* video = queuedHead(NetStreamBuffer::kVideo);
+    MediaMessageBuffer* data = queuedHead(NetStreamBuffer::kOther);
     const bool direct = m_playBuffer.bufferTime() == 0;
     const bool startWanted = direct || endReached() || !m_playBuffer.isBuffering();
     auto atStepOr = [&](int32_t time) {
@@ -143,6 +217,7 @@ void NetStream::feederPass()
     } passEnd { m_feederPassesDone };
     std::lock_guard<std::recursive_mutex> decoderHold(m_decoderLock);
     ++m_feederPasses;
+    std::lock_guard<std::recursive_mutex> directHold(m_queues.directLock);
     std::lock_guard<std::recursive_mutex> bufferHold(m_playBuffer.lock());
     const bool direct = m_playBuffer.bufferTime() == 0;
     bool mayFeed = !m_restartRequested && !(direct && paused());
@@ -161,8 +236,8 @@ void NetStream::feederPass()
     uint32_t horizon = m_feedLimitMs;
     bool blocked[2] = { false, false };
     while (!m_feederStopping) {
-        MediaMessageBuffer* audio = m_playBuffer.peek(NetStreamBuffer::kAudio);
-        MediaMessageBuffer* video = m_playBuffer.peek(NetStreamBuffer::kVideo);
+        MediaMessageBuffer* audio = feedHead(NetStreamBuffer::kAudio).get();
+        MediaMessageBuffer* video = feedHead(NetStreamBuffer::kVideo).get();
         const bool audioAtStart = audio != nullptr;
         int kind;
         if (blocked[1])
@@ -180,7 +255,8 @@ void NetStream::feederPass()
             // End handling: nothing of the chosen kind is queued.
             const bool atEnd = other ? fedLocally() && m_playBuffer.reachedEnd() : endReached();
             if (atEnd && !paused()) {
-                if (audio || video)
+                // Media still to fall due is not the end either.
+                if (audio || video || hasQueuedMedia())
                     break;
                 if (!m_endSignalled) {
                     m_endSignalled = true;
@@ -199,14 +275,14 @@ void NetStream::feederPass()
             m_lastVideoTaken = time;
         if (head->timestamp() > horizon)
             break;
-        std::shared_ptr<MediaMessageBuffer> message = m_playBuffer.peekShared(kind);
+        std::shared_ptr<MediaMessageBuffer> message = feedHead(kind);
         if (feedSample(message, inOrder)) {
             if (!mayFeed)
                 break;
             continue;
         }
         blocked[kind] = true;
-        MediaMessageBuffer* otherHead = m_playBuffer.peek(1 - kind);
+        MediaMessageBuffer* otherHead = feedHead(1 - kind).get();
         if (!blocked[1 - kind] && otherHead)
             continue;
         // Video that waits on audio which stopped coming: the audio is
@@ -311,7 +387,7 @@ bool NetStream::feedSample(const std::shared_ptr<MediaMessageBuffer>& message, b
         // A new codec or configuration reconfigures the decoder or waits
         // for a restart.
         MediaMessageBuffer* const heads[2]
-            = { m_playBuffer.peek(NetStreamBuffer::kAudio), m_playBuffer.peek(NetStreamBuffer::kVideo) };
+            = { queuedHead(NetStreamBuffer::kAudio), queuedHead(NetStreamBuffer::kVideo) };
         if (heads[kind] == message.get() && handleCodecChange(heads, kind))
             return false;
     }
@@ -347,14 +423,14 @@ bool NetStream::feedSample(const std::shared_ptr<MediaMessageBuffer>& message, b
         const uint8_t command = payload[1];
         sample->release();
         if (command > 3) {
-            m_playBuffer.removeHead(kind);
+            dropFeedHead(kind);
             ++m_feederMoved;
             return true;
         }
         if (command == 0 || command == 2) {
-            MediaMessageBuffer* next = m_playBuffer.second(kind);
+            MediaMessageBuffer* next = feedNext(kind);
             if (!next) {
-                m_playBuffer.removeHead(kind);
+                dropFeedHead(kind);
                 ++m_feederMoved;
                 return false;
             }
@@ -362,7 +438,7 @@ bool NetStream::feedSample(const std::shared_ptr<MediaMessageBuffer>& message, b
                 = isInformationFrame(next) && (next->payload()[1] == 1 || next->payload()[1] == 3);
             const int32_t at = int32_t(message->timestamp()) + 1;
             // Out of the queue before the configuration goes in front.
-            m_playBuffer.removeHead(kind);
+            dropFeedHead(kind);
             ++m_feederMoved;
             if (!m_seekPending && !nextCloses && m_needFirstFrame) {
                 m_decoder->seek(at);
@@ -371,22 +447,22 @@ bool NetStream::feedSample(const std::shared_ptr<MediaMessageBuffer>& message, b
                     m_keptAacConfig->addRef();
                     appendPending(m_keptAacConfig);
                 }
-                if (!m_playBuffer.hasQueued(NetStreamBuffer::kAudio) && hasAudio())
+                if (!hasQueuedKind(NetStreamBuffer::kAudio) && hasAudio())
                     appendPending(MediaSample::make(kSampleEmpty, at));
             }
             m_infoSeekSequence = true;
             return true;
         }
         m_infoSeekSequence = false;
-        m_playBuffer.removeHead(kind);
+        dropFeedHead(kind);
         ++m_feederMoved;
         return true;
     }
     if (m_infoSeekSequence && sample->type == kSampleVideo) {
-        MediaMessageBuffer* next = m_playBuffer.second(kind);
+        MediaMessageBuffer* next = feedNext(kind);
         if (!next) {
             sample->release();
-            m_playBuffer.removeHead(kind);
+            dropFeedHead(kind);
             ++m_feederMoved;
             return false;
         }
@@ -422,9 +498,8 @@ bool NetStream::feedSample(const std::shared_ptr<MediaMessageBuffer>& message, b
         m_keptKeyframe = sample;
     }
     meter(kPlaybackMeter).addBytes(uint32_t(sample->size), uint32_t(sample->type));
-    if (inBufferSeekActive())
-        m_playBuffer.keepPlayed(*message);
-    m_playBuffer.removeHead(kind);
+    keepPlayedData(*message);
+    dropFeedHead(kind);
     ++m_feederMoved;
     sample->release();
     return true;

@@ -8,6 +8,7 @@
 #include "media/stream/netstream/NetStream.h"
 #include "media/stream/netstream/StreamController.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
+#include "net/mediaserver/protocol/NetConnection.h"
 #include "player/core/CorePlayer.h"
 
 #include <chrono>
@@ -265,6 +266,18 @@ MediaDecoder* NetStream::currentVideoDecoder()
     return m_decoder;
 }
 
+bool NetStream::updatedBySession() const
+{
+    return m_connection && !m_connection->isLocal() && !m_connection->isRemoting();
+}
+
+bool NetStream::mediaStep()
+{
+    update();
+    std::lock_guard<std::recursive_mutex> direct(m_queues.directLock);
+    return hasQueuedMedia();
+}
+
 bool NetStream::update()
 {
     // What the play buffer collected since the last pass (Buffer.Full and
@@ -311,7 +324,12 @@ bool NetStream::update()
     if (m_decoderStartPending || m_restartRequested) {
         stopFeeder();
         if (!m_restartRequested || !m_decoder || m_decoderClient.drainedFlag) {
-            if (!m_playBuffer.hasMedia() && !endReached() && !m_playBuffer.hasQueued(NetStreamBuffer::kOther))
+            bool queued;
+            {
+                std::lock_guard<std::recursive_mutex> direct(m_queues.directLock);
+                queued = hasQueuedMedia() || m_playBuffer.hasQueued(NetStreamBuffer::kOther);
+            }
+            if (!queued && !endReached())
                 return false;
             if (m_restartRequested) {
                 resetPresentation();
@@ -336,6 +354,10 @@ bool NetStream::update()
         m_codecs.videoCodec = kNoCodec;
     }
     if (!m_decoder)
+        return false;
+    // A closed stream keeps its stopped decoders only for the picture its
+    // display shows.
+    if (m_keepsPicture && m_direction == kIdle)
         return false;
     // The time and decoder state are the feeder's too: held under its
     // lock, and released before any status goes out.

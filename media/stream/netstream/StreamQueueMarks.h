@@ -40,6 +40,9 @@ struct StreamQueueMarks {
     // Its messages by kind (0 audio, 1 video, 2 data, 3 type 23), each in
     // time order; directLock is taken before the queue's own lock.
     DirectPlayQueue direct;
+    // The audio and video message the feeder took as due and has not fed
+    // yet (the decoder was full): the head of its kind until it goes in.
+    std::shared_ptr<MediaMessageBuffer> directDue[2];
     void insertDirect(std::shared_ptr<MediaMessageBuffer> message, int /*kind*/, int32_t now = 0)
     {
         std::lock_guard<std::recursive_mutex> hold(directLock);
@@ -48,13 +51,19 @@ struct StreamQueueMarks {
     std::vector<std::shared_ptr<MediaMessageBuffer>> takeDirect(int kind)
     {
         std::lock_guard<std::recursive_mutex> hold(directLock);
-        auto all = direct.takeAll(kind);
-        return { all.begin(), all.end() };
+        std::vector<std::shared_ptr<MediaMessageBuffer>> all;
+        if ((kind == 0 || kind == 1) && directDue[kind])
+            all.push_back(std::move(directDue[kind]));
+        for (auto& message : direct.takeAll(kind))
+            all.push_back(std::move(message));
+        return all;
     }
     void clearDirectMessages()
     {
         std::lock_guard<std::recursive_mutex> hold(directLock);
         direct.clear();
+        directDue[0].reset();
+        directDue[1].reset();
     }
 
     // The publish queue: 0 stays 0, any other time is at least 500 ms,
@@ -99,11 +108,7 @@ struct StreamQueueMarks {
         std::lock_guard<std::recursive_mutex> hold(directLock);
         return directActive;
     }
-    void emptyDirectQueue()
-    {
-        std::lock_guard<std::recursive_mutex> hold(directLock);
-        direct.clear();
-    }
+    void emptyDirectQueue() { clearDirectMessages(); }
     uint32_t directLength() const
     {
         std::lock_guard<std::recursive_mutex> hold(directLock);

@@ -568,6 +568,43 @@ TEST_F(StreamCommandsTest, AttachedSourcesFollowTheRegistryAndTheSoundKeepsItsSp
     setPublishSourceFinders(saved);
 }
 
+// A publisher with a buffer time keeps its sound and pictures in its
+// publish queue, which the connection's sending thread drains onto the
+// stream's chunk streams: the server gets each of them, in order.
+TEST_F(StreamCommandsTest, ABufferedPublishersMediaReachesTheServerFromItsPublishQueue)
+{
+    mediaserver_peer::PeerProcess server("expect-command connect\nanswer\n");
+    ASSERT_GT(server.port(), 0);
+    ::NetStream* stream = streamOn(connectTo(server))->stream();
+    ASSERT_TRUE(stream);
+    stream->setDirection(::NetStream::kPublishing);
+    stream->setQueueBufferTimes(1000, true);
+    ASSERT_TRUE(stream->publishQueue().isBuffered());
+    const uint8_t block[3] = { 0x52, 1, 2 }, key[3] = { 0x12, 0, 0 }, inter[3] = { 0x22, 0, 0 };
+    for (uint32_t at : { 1000u, 1032u, 1064u })
+        EXPECT_TRUE(stream->publishAudio(block, 3, at, at));
+    EXPECT_TRUE(stream->publishVideo(key, 3));
+    EXPECT_TRUE(stream->publishVideo(inter, 3));
+    const std::string id = " stream=" + std::to_string(stream->streamId()) + " ";
+    std::vector<std::string> types;
+    mediaserver_peer::waitFor([&] {
+        tick();
+        types.clear();
+        for (const std::string& line : server.logLines())
+            if (line.rfind("message ", 0) == 0 && line.find(id) != std::string::npos)
+                for (const char* type : { "type=8", "type=9" })
+                    if (line.find(std::string(" ") + type + id) != std::string::npos)
+                        types.push_back(type);
+        return types.size() >= 5;
+    });
+    std::vector<std::string> audio, video;
+    for (const std::string& type : types)
+        (type == "type=8" ? audio : video).push_back(type);
+    EXPECT_EQ(audio.size(), 3u);
+    EXPECT_EQ(video.size(), 2u);
+    EXPECT_EQ(stream->publishQueue().length(), 0u) << "nothing left behind";
+}
+
 // The script class's step hands the stream, the name, the responder's
 // place and then the frame count: the count is the fourth value, and the
 // target found is written back there.
@@ -694,6 +731,35 @@ TEST_F(StreamCommandsTest, MediaBehindAStreamBeginSurvivesTheBeginsFlush)
     stream->takeVideo(keyframe(160));
     ASSERT_NE(buffer.peek(NetStreamBuffer::kVideo), nullptr);
     EXPECT_EQ(buffer.peek(NetStreamBuffer::kVideo)->timestamp(), 160u);
+}
+
+// The session's network tick runs its streams' media step: a stream of a
+// connected session starts decoding what it took in at the next tick, and
+// the tick tells that media is still to play.
+TEST_F(StreamCommandsTest, TheSessionsTickRunsItsStreamsMediaStep)
+{
+    mediaserver_peer::PeerProcess server("expect-command connect\nanswer\n");
+    ASSERT_GT(server.port(), 0);
+    ::NetStream* stream = streamOn(connectTo(server))->stream();
+    ASSERT_TRUE(stream);
+    EXPECT_TRUE(stream->updatedBySession());
+    stream->setDirection(::NetStream::kPlaying);
+    for (uint32_t time : { 0u, 100u }) {
+        auto message = std::make_shared<MediaMessageBuffer>(2);
+        const uint8_t bytes[2] = { 0x12, 0 };
+        message->setType(9);
+        message->setTimestamp(time);
+        message->append(bytes, 2);
+        message->setSizeField(2);
+        stream->directMessage(std::move(message));
+    }
+    stream->requestDecoderStart();
+    ASSERT_EQ(stream->decoder(), nullptr);
+    auto& sessions = player()->networkServices().mediaSessions();
+    ASSERT_TRUE(sessions);
+    EXPECT_TRUE(sessions->serviceAll(*player())) << "media still to play";
+    EXPECT_NE(stream->decoder(), nullptr) << "its update ran";
+    stream->stopFeeder();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // NetDataEvent by content version, the stored metadata "info" reads, the
 // format byte of the newer form, and the media that follows a stream's
 // begin.
+#include "media/sound/CSoundChannel.h"
 #include "media/stream/decode/tests/StreamTestMessages.h"
 #include "media/stream/tests/StreamFixture.h"
 #include "media/stream/tests/StreamZmf0Bytes.h"
@@ -211,6 +212,29 @@ TEST_F(StreamDataMessagesTest, SampleAccessIsGrantedOnlyByItsValues)
         EXPECT_EQ(native->videoSampleAccess(), c.video);
     }
     EXPECT_EQ(log, "") << "nothing is dispatched";
+}
+
+// A buffered stream's sound channel learns what the grant says of its
+// sound; without a buffer time it hears nothing.
+TEST_F(StreamDataMessagesTest, ABufferedStreamsSoundChannelLearnsItsSampleAccess)
+{
+    const struct {
+        uint32_t bufferTime;
+        bool granted;
+        int32_t state;
+    } cases[] = { { 1000, true, CSoundChannel::kSampleAccessGranted },
+        { 1000, false, CSoundChannel::kSampleAccessRefused }, { 0, true, 0 } };
+    for (const auto& c : cases) {
+        ::NetStream* native = playingStream();
+        native->setBufferTime(c.bufferTime);
+        CSoundChannel channel;
+        native->playBuffer().setSoundChannel(&channel, 0x0F);
+        EXPECT_EQ(native->processDataMessage(
+                      message(values({ zstr("|RtmpSampleAccess"), flag(c.granted), flag(true) }))),
+            1);
+        EXPECT_EQ(channel.sampleAccess.load(), c.state) << c.bufferTime << " " << c.granted;
+        native->playBuffer().setSoundChannel(nullptr, 0);
+    }
 }
 
 TEST_F(StreamDataMessagesTest, ContentOfVersion11HearsTheHandlersWithoutADataEvent)

@@ -116,6 +116,21 @@ MediaMessageBuffer* MediaMessageQueue::nextMessage(
             previous = message;
             message = message->next;
         }
+    if (!message && self->m_pull) {
+        // 4. Then what the owner's own queue gives up.
+        uint32_t id = 0;
+        uint32_t stamp = 0;
+        message = self->m_pull(self->m_pullData, &id, &stamp);
+        if (message) {
+            if (self->m_owner && self->m_owner->isBeingDestroyed()) {
+                delete message;
+                return nullptr;
+            }
+            *streamId = id;
+            *timestamp = stamp;
+            return message;
+        }
+    }
     if (!message) {
         record->setDrained(true);
         return nullptr;
@@ -291,6 +306,20 @@ void MediaMessageQueue::releaseSpent()
         size += int64_t(message->capacity());
     releaseMessageChain(chain);
     m_spentBytes.fetch_sub(size, std::memory_order_relaxed);
+}
+
+void MediaMessageQueue::setPull(Pull pull, void* data)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_mutex);
+    m_pull = pull;
+    m_pullData = data;
+}
+
+void MediaMessageQueue::pullReady()
+{
+    if (ChunkStreamState* record = m_record)
+        record->setDrained(false);
+    wakeSender();
 }
 
 void MediaMessageQueue::wakeSender()

@@ -67,6 +67,16 @@ public:
     void clearOutgoing();
     // -1: no limit.
     void setLengthLimit(int32_t limit, int32_t dropCount = 1);
+    // A source beside the outgoing list (a buffered publisher's own
+    // queue): asked on the sending thread, under the queue's mutex, once
+    // the list has nothing ready to go; it gives up a message it made for
+    // the writer, with its stream id and timestamp, or answers none. It
+    // must not wait for anything the poster holds while it posts.
+    using Pull = MediaMessageBuffer* (*)(void* data, uint32_t* streamId, uint32_t* timestamp);
+    void setPull(Pull pull, void* data);
+    // The pull has something again: the writer asks this queue anew. Takes
+    // no lock of the queue's, so a pull's owner may call it under its own.
+    void pullReady();
 
     size_t outgoingCount();
     size_t incomingCount();
@@ -96,6 +106,8 @@ private:
     std::recursive_mutex m_mutex;
     int32_t m_limit = -1;
     int32_t m_dropCount = 1;
+    Pull m_pull = nullptr;
+    void* m_pullData = nullptr;
     // Sent messages, pushed by the send thread and taken whole.
     std::atomic<MediaMessageBuffer*> m_spent { nullptr };
     std::atomic<int64_t> m_spentBytes { 0 };

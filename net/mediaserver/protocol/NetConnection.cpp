@@ -199,6 +199,21 @@ void NetConnection::pumpStreamData()
             stream->pumpDataMessages();
 }
 
+bool NetConnection::pumpStreamMedia()
+{
+    std::vector<NetStreamHooks*> streams;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_streamListLock);
+        streams = m_streams;
+    }
+    // A step may run script code that closes or releases streams.
+    bool pending = false;
+    for (NetStreamHooks* stream : streams)
+        if (hasStream(stream))
+            pending |= stream->mediaStep();
+    return pending;
+}
+
 void NetConnection::addGroup(NetGroupHooks* group)
 {
     std::lock_guard<std::recursive_mutex> hold(m_groupLock);

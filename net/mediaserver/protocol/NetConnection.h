@@ -98,6 +98,9 @@ public:
     bool hasStream(NetStreamHooks* stream);
     // Main thread: each stream takes its due data messages.
     void pumpStreamData();
+    // Main thread: each stream's media step; whether any still holds
+    // media to play.
+    bool pumpStreamMedia();
 
     // The session's NetGroups, under their own lock: a group that leaves
     // takes its queued events with it.

@@ -20,6 +20,7 @@
 #include "player/core/base/VexaString.h"
 #include "player/sharedobjects/Zmf0Writer.h"
 #include "runtime/gc/SystemAlloc.h"
+#include "runtime/gc/TelemetrySpan.h"
 #include "runtime/vm/core/ScriptObject.h"
 
 #include <atomic>
@@ -176,7 +177,15 @@ public:
                     destroy(session);
             }
         }
-        return false;
+        // Then each session's streams play what they took in, once every
+        // session had its commands, data and events.
+        bool pending = false;
+        VHgc::TelemetrySpan span(CorePlayer::telemetryOf(&player), ".network.receive.media");
+        for (NetConnection* session : sessions)
+            if (contains(session) && !session->isRemoting() && !session->isLocal())
+                if (NetConnectionIO* io = session->connectionIO(); io && !io->isClosing())
+                    pending |= session->pumpStreamMedia();
+        return pending;
     }
 
     bool contains(NetConnection* session) const

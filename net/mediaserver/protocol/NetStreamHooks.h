@@ -85,6 +85,10 @@ public:
     // Main thread, the session's network tick: the stream takes its due
     // data messages, at most 17; the count taken.
     virtual int pumpDataMessages() { return 0; }
+    // Main thread, the session's network tick, after its data and events:
+    // the stream's media step (it plays what it took in); whether it still
+    // holds media to play.
+    virtual bool mediaStep() { return false; }
     // Main thread: a status the stream queued on the session's event
     // queue, with its one extra key (null for none).
     virtual void deliverQueuedStatus(

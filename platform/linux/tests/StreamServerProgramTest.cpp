@@ -284,6 +284,30 @@ double shareAt(const std::vector<float>& samples, double frequency, int rate)
     return total > 0 ? 2 * power / (double(samples.size()) * total) : 0;
 }
 
+// The stand-in microphone's input at path: one second of a tone at
+// frequency and amplitude, mono 16-bit at rate, which it plays over and
+// over (a whole number of periods, so without a seam).
+void writeToneWav(const std::string& path, int rate, double frequency, double amplitude)
+{
+    std::vector<int16_t> tone(static_cast<size_t>(rate));
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(std::lround(amplitude * std::sin(2 * M_PI * frequency * double(i) / rate)));
+    const uint32_t dataBytes = uint32_t(tone.size() * 2);
+    std::ofstream wav(path, std::ios::binary);
+    auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav.put(char(value >> (8 * i)));
+    };
+    wav << "RIFF";
+    put(36 + dataBytes, 4);
+    wav << "WAVEfmt ";
+    put(16, 4), put(1, 2), put(1, 2), put(uint32_t(rate), 4), put(uint32_t(rate) * 2, 4), put(2, 2),
+        put(16, 2);
+    wav << "data";
+    put(dataBytes, 4);
+    wav.write(reinterpret_cast<const char*>(tone.data()), std::streamsize(dataBytes));
+}
+
 TEST(StreamServerProgramTest, APublishedMicrophoneAndCameraReachThePeerAsTheirCodecsSoundAndPictures)
 {
     constexpr int kRate = 8000;
@@ -294,26 +318,7 @@ TEST(StreamServerProgramTest, APublishedMicrophoneAndCameraReachThePeerAsTheirCo
         + std::to_string(getpid());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    // The stand-in microphone's input: one second of the tone, which it
-    // plays over and over (a whole number of periods, so without a seam).
-    {
-        std::vector<int16_t> tone(kRate);
-        for (size_t i = 0; i < tone.size(); ++i)
-            tone[i] = int16_t(std::lround(kAmplitude * std::sin(2 * M_PI * kTone * double(i) / kRate)));
-        const uint32_t dataBytes = uint32_t(tone.size() * 2);
-        std::ofstream wav(dir + "/tone.wav", std::ios::binary);
-        auto put = [&](uint32_t value, int bytes) {
-            for (int i = 0; i < bytes; ++i)
-                wav.put(char(value >> (8 * i)));
-        };
-        wav << "RIFF";
-        put(36 + dataBytes, 4);
-        wav << "WAVEfmt ";
-        put(16, 4), put(1, 2), put(1, 2), put(kRate, 4), put(kRate * 2, 4), put(2, 2), put(16, 2);
-        wav << "data";
-        put(dataBytes, 4);
-        wav.write(reinterpret_cast<const char*>(tone.data()), std::streamsize(dataBytes));
-    }
+    writeToneWav(dir + "/tone.wav", kRate, kTone, kAmplitude);
     setenv("VH_MICROPHONE_WAV", (dir + "/tone.wav").c_str(), 1);
     std::ofstream(dir + "/input.txt") << "3 permission microphone granted\n3 permission camera granted\n";
 
@@ -409,6 +414,51 @@ TEST(StreamServerProgramTest, APublishedMicrophoneAndCameraReachThePeerAsTheirCo
     // earlier reference than the one key picture (so a disposable picture
     // right after the stream's first); every other picture comes out.
     EXPECT_GE(decodedPictures, int(pictures.size()) - 1);
+    if (!HasFailure())
+        std::filesystem::remove_all(dir);
+}
+
+// The same publisher given a buffer time of a second: its sound and
+// pictures wait in its publish queue, from which the connection's sending
+// thread takes them, and the peer still gets every block in timestamp
+// order and the camera's pictures from a key picture on.
+TEST(StreamServerProgramTest, ABufferedPublishersSoundAndPicturesReachThePeerFromItsPublishQueue)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-stream-buffered-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    writeToneWav(dir + "/tone.wav", 8000, 440, 8000);
+    setenv("VH_MICROPHONE_WAV", (dir + "/tone.wav").c_str(), 1);
+    std::ofstream(dir + "/input.txt") << "3 permission microphone granted\n3 permission camera granted\n";
+    std::vector<std::string> lines;
+    ProgramRun run;
+    {
+        mediaserver_peer::PeerProcess peer("", { "--record-to", dir + "/received.vqv" });
+        ASSERT_NE(peer.port(), 0);
+        std::filesystem::copy_file(VH_STREAM_MICROPHONE_MOVIE, dir + "/stream-microphone.qmv");
+        std::ofstream(dir + "/stream-microphone-port.txt") << peer.port() << " 1000";
+        run = runProgramAt(
+            VH_PARLOUR, "--frames 600 --input " + dir + "/input.txt " + dir + "/stream-microphone.qmv");
+        lines = peer.logLines();
+    }
+    unsetenv("VH_MICROPHONE_WAV");
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* status :
+        { "HostStreamMicrophone publisher NetStream.Publish.Start", "HostStreamMicrophone closed" })
+        EXPECT_NE(run.output.find(status), std::string::npos) << status << "\n" << run.output;
+    std::vector<uint32_t> audio;
+    for (const std::string& line : lines)
+        if (line.rfind("message ", 0) == 0 && line.find(" type=8 stream=1 ") != std::string::npos)
+            audio.push_back(uint32_t(std::stoul(line.substr(line.find("timestamp=") + 10))));
+    ASSERT_GE(audio.size(), 60u) << "three seconds of 32 ms blocks";
+    for (size_t i = 1; i < audio.size(); ++i)
+        EXPECT_LE(audio[i - 1], audio[i]) << "message " << i;
+    const std::vector<Tag> pictures = videoTagsOf(dir + "/received.vqv");
+    ASSERT_GE(pictures.size(), 10u) << "three seconds at the player's ten frames a second";
+    EXPECT_EQ(pictures.front().body[0], 0x12) << "a key picture of codec 2";
+    for (size_t i = 1; i < pictures.size(); ++i)
+        EXPECT_LE(pictures[i - 1].time, pictures[i].time) << "picture " << i;
     if (!HasFailure())
         std::filesystem::remove_all(dir);
 }

@@ -410,5 +410,122 @@ TEST(StreamVideoProgramTest, WithTheStandInOffAnAvcStreamsTimeRunsWithoutAPictur
         std::filesystem::remove_all(dir);
 }
 
+// A stream closed while a Video shows it leaves its last picture there,
+// unchanged to the end of the run: the picture of the stream's time at the
+// close, not one the decoders still held (a buffer of three seconds keeps
+// two in the decoder). Before the close the pictures play in pace, one a
+// frame, also for a live stream (the server never says it is recorded)
+// played without a buffer time, whose messages wait in the stream's
+// direct queue and go to the decoder as they fall due.
+TEST(StreamVideoProgramTest, AClosedStreamsLastPictureStaysOnItsVideoAlsoWithoutABufferTime)
+{
+    constexpr int kRunFrames = 70;
+    constexpr int kCloseAtPlayFrame = 25;
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-stream-close-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string media = dir + "/scoops.flv";
+    const std::string make
+        = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=10 -f lavfi -i "
+          "sine=frequency=440:sample_rate=22050 -t 6 -c:v flv1 -g 10 -q:v 3 -c:a nellymoser "
+          "-ar 22050 -ac 1 "
+        + media;
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::vector<Tag> tags = tagsOf(media);
+    std::vector<std::vector<uint32_t>> pictures;
+    {
+        AvDecoder video(AV_CODEC_ID_FLV1);
+        YuvToRgbConverter* converter = YuvToRgbConverter::create(0, false);
+        for (const Tag& tag : tags) {
+            if (tag.type != 9)
+                continue;
+            const AVFrame* f = video.decode(Bytes(tag.body.begin() + 1, tag.body.end()));
+            ASSERT_TRUE(f && f->width == kWidth && f->height == kHeight);
+            std::vector<uint32_t> picture(size_t(kWidth * kHeight));
+            converter->convertPicture(f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
+                f->linesize[2], kWidth, kHeight, picture.data(), kWidth);
+            pictures.push_back(std::move(picture));
+        }
+        YuvToRgbConverter::destroy(converter);
+    }
+    ASSERT_GT(pictures.size(), 50u);
+
+    const struct {
+        int32_t bufferMs;
+        bool live;
+    } cases[] = { { 0, true }, { 3000, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bufferMs);
+        const std::string run_dir = dir + "/" + std::to_string(c.bufferMs);
+        std::filesystem::create_directories(run_dir);
+        // A live stream's script lacks the stream-is-recorded event, so the
+        // stream keeps the buffer time of 0 it was given.
+        std::string script = playScriptOf(tags);
+        const std::string recorded = "usercontrol 4 1\n";
+        ASSERT_NE(script.find(recorded), std::string::npos);
+        if (c.live)
+            script.erase(script.find(recorded), recorded.size());
+        mediaserver_peer::PeerProcess peer(script);
+        ASSERT_NE(peer.port(), 0);
+        std::filesystem::copy_file(VH_STREAM_VIDEO_MOVIE, run_dir + "/stream-video.qmv");
+        std::ofstream(run_dir + "/stream-video-port.txt")
+            << peer.port() << " " << c.bufferMs << " " << kCloseAtPlayFrame;
+        const ProgramRun run = runProgramAt(VH_PARLOUR,
+            "--frames " + std::to_string(kRunFrames) + wholeBeside(run_dir + "/whole") + " --out " + run_dir
+                + "/dirty " + run_dir + "/stream-video.qmv");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(
+            run.output.find("HostStreamVideo connection NetConnection.Connect.Success"), std::string::npos)
+            << run.output;
+        const size_t closed = run.output.find("HostStreamVideo closed at ");
+        ASSERT_NE(closed, std::string::npos) << run.output;
+        const double closedAt = std::stod(run.output.substr(closed + 26));
+
+        // Each frame's picture: the one of libavcodec's it matches, or -1.
+        std::vector<int> shown(kRunFrames + 1, -1);
+        for (int frame = 1; frame <= kRunFrames; ++frame) {
+            const auto image = decodedPng(framePath(run_dir + "/dirty", frame));
+            if (!image)
+                continue;
+            const std::vector<uint32_t> rectangle = pixelsIn(*image, kLeft, kTop, kWidth, kHeight);
+            // Looked for from the last frame's picture on: the pictures
+            // differ far more than the decoders' bound, so the first match
+            // is the one.
+            const size_t from = size_t(std::max(shown[size_t(frame - 1)], 0));
+            for (size_t n = 0; n < pictures.size(); ++n)
+                if (const size_t i = (from + n) % pictures.size(); rgbPsnr(rectangle, pictures[i]) >= 36.0) {
+                    shown[size_t(frame)] = int(i);
+                    break;
+                }
+        }
+        int first = 1;
+        while (first <= kRunFrames && shown[size_t(first)] < 0)
+            ++first;
+        ASSERT_LE(first, kRunFrames) << "no picture shown\n" << run.output;
+        // From where the picture stops changing to the end, the one picture.
+        int stillFrom = kRunFrames;
+        while (stillFrom > first && shown[size_t(stillFrom - 1)] == shown[size_t(kRunFrames)])
+            --stillFrom;
+        std::string unshown, paced;
+        int steps = 0;
+        for (int frame = first; frame <= kRunFrames; ++frame) {
+            if (frame < stillFrom && shown[size_t(frame)] < 0)
+                unshown += " " + std::to_string(frame);
+            else if (frame > first && frame < stillFrom
+                && shown[size_t(frame)] == shown[size_t(frame - 1)] + 1)
+                ++steps;
+            paced += " " + std::to_string(shown[size_t(frame)]);
+        }
+        EXPECT_EQ(unshown, "") << run.output;
+        EXPECT_GE(steps, kCloseAtPlayFrame / 2) << "pictures shown:" << paced;
+        // The pictures are 100 ms apart: the one at the close's time stays.
+        EXPECT_NEAR(shown[size_t(kRunFrames)], closedAt * 10, 1.0) << "pictures shown:" << paced;
+        EXPECT_GE(kRunFrames - stillFrom, 20) << "pictures shown:" << paced;
+        EXPECT_EQ(framesDifferingFromWhole(run_dir + "/dirty", run_dir + "/whole", kRunFrames), "");
+    }
+    if (!HasFailure() && !std::getenv("VH_KEEP"))
+        std::filesystem::remove_all(dir);
+}
+
 } // namespace
 } // namespace linuxhost::streamvideoprogram

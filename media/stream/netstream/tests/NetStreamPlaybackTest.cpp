@@ -34,6 +34,10 @@ struct Script {
     int32_t playhead = 0;
     int32_t mediaTime = 0;
     int32_t lastBytesWanted = -1;
+    // The type and time of each sample the decoder took.
+    std::vector<std::pair<int32_t, int32_t>> pushed;
+    // Its pauses and stops, in order.
+    std::vector<std::string> calls;
 };
 
 class ScriptedDecoder final : public MediaDecoder {
@@ -60,10 +64,17 @@ public:
     }
     bool push(MediaSample* sample, bool) override
     {
+        m_script.pushed.push_back({ sample->type, sample->time });
         sample->release();
         return true;
     }
     void setQueueLimit(int32_t ms) override { m_script.queueLimits.push_back(ms); }
+    void pause(int32_t, int32_t) override { m_script.calls.push_back("pause"); }
+    bool stop(bool) override
+    {
+        m_script.calls.push_back("stop");
+        return true;
+    }
     int32_t getPlayheadTime(int32_t, int32_t) override { return m_script.playhead; }
     bool readAudio(AudioReadRequest& request) override
     {
@@ -175,6 +186,81 @@ TEST_F(NetStreamPlaybackTest, ZeroBufferTimeMovesEverythingQueuedIntoTheDirectQu
     EXPECT_EQ(times(NetStreamBuffer::kOther), (std::vector<uint32_t> { 5, 30 }));
 }
 
+// Without a buffer time the stream plays from its direct queue: its
+// codecs come from there, and the feeder takes each message as it falls
+// due by the stream's time, its sound a little ahead; of the pictures due
+// at once the disposable ones behind a later due picture are late and go.
+TEST_F(NetStreamPlaybackTest, WithoutABufferTimeTheFeederTakesTheDirectQueuesMessagesAsTheyFallDue)
+{
+    const std::initializer_list<uint8_t> key { 0x14, 0, 0 }, inter { 0x24, 0, 0 }, disposable { 0x34, 0, 0 },
+        sound { 0x2F, 0xFF, 0xFB };
+    for (uint32_t at : { 0u, 40u, 80u, 120u, 500u })
+        stream->directMessage(message(9, at, at == 0 || at == 500 ? key : at == 120 ? inter : disposable));
+    for (uint32_t at : { 0u, 200u, 600u })
+        stream->directAudioMessage(message(8, at, sound));
+    ASSERT_TRUE(stream->queues().isDirectActive());
+    start();
+    ASSERT_NE(stream->decoder(), nullptr);
+    EXPECT_EQ(stream->codecs().videoCodec, 4);
+    EXPECT_EQ(stream->codecs().audioCodec, 0x20);
+    struct Step {
+        int32_t time;
+        std::vector<std::pair<int32_t, int32_t>> fed;
+    } steps[] = {
+        { -1, { { kSampleVideo, 0 }, { kSampleAudio, 0 }, { kSampleAudio, 200 } } },
+        { 130, { { kSampleVideo, 120 } } },
+        { 400, { { kSampleAudio, 600 } } },
+        { 499, {} },
+        { 500, { { kSampleVideo, 500 } } },
+    };
+    for (const Step& step : steps) {
+        script.pushed.clear();
+        if (step.time >= 0)
+            stream->freezeTime(step.time);
+        stream->feederPass();
+        EXPECT_EQ(script.pushed, step.fed) << "at " << step.time;
+    }
+    EXPECT_EQ(stream->queues().directLength(), 0u);
+}
+
+// A close keeps the decoders, stopped, for the last picture of a display
+// that shows the stream from a display tree; forced, or with no display
+// standing to show it, they go.
+TEST_F(NetStreamPlaybackTest, ACloseKeepsTheStoppedDecodersOnlyForAShownLastPicture)
+{
+    const struct {
+        bool attached;
+        bool inTree;
+        bool force;
+        bool keeps;
+    } cases[] = { { true, true, false, true }, { true, true, true, false }, { true, false, false, false },
+        { false, false, false, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.attached << c.inTree << c.force);
+        stream = std::make_unique<RecordingStream>();
+        script.calls.clear();
+        queue(9, 0, { 0x14, 0, 0 });
+        start();
+        ASSERT_NE(stream->decoder(), nullptr);
+        stream->startFeeder();
+        stream->setDisplayAttached(c.attached, c.inTree);
+        // A picture the decoders gave back waits in the host's pool.
+        ASSERT_NE(stream->videoHost(), nullptr);
+        stream->videoHost()->recyclePlanarImage(stream->videoHost()->acquirePlanarImage());
+        ASSERT_EQ(stream->videoHost()->pooled(), 1u);
+        stream->close(c.force);
+        EXPECT_FALSE(stream->feederRunning());
+        EXPECT_EQ(stream->decoder() != nullptr, c.keeps);
+        EXPECT_EQ(stream->keepsPicture(), c.keeps);
+        if (c.keeps) {
+            EXPECT_EQ(stream->videoHost()->pooled(), 0u) << "the pool goes, the shown picture stays";
+        }
+        const std::vector<std::string> stopped { "pause", "stop" };
+        EXPECT_EQ(script.calls, c.keeps ? stopped : std::vector<std::string>());
+        EXPECT_FALSE(stream->update()) << "nothing more is shown";
+    }
+}
+
 TEST_F(NetStreamPlaybackTest, RunningDryRaisesTheBufferTimeTo5000ThenTo10000)
 {
     stream->setBufferTime(1000);
@@ -216,6 +302,57 @@ TEST_F(NetStreamPlaybackTest, StepsInsideTheBuffer)
     EXPECT_EQ(stream->codes, (std::vector<std::string> { "NetStream.Step.Notify", "NetStream.Play.Start" }));
     stream->stopFeeder();
     stream.reset();
+}
+
+// A server's data messages travel with the stream's media: into the play
+// buffer with a buffer time, into the direct queue without one, and the
+// data step reads them from there.
+TEST_F(NetStreamPlaybackTest, AServersDataMessagesWaitWithTheStreamsMedia)
+{
+    for (uint32_t bufferTime : { 1000u, 0u }) {
+        SCOPED_TRACE(bufferTime);
+        NetConnection connection(zeroClock, nullptr);
+        stream = std::make_unique<RecordingStream>(&connection);
+        stream->setBufferTime(bufferTime);
+        auto* data = new MediaMessageBuffer(0);
+        data->setType(18);
+        data->setTimestamp(40);
+        stream->takeData(data);
+        EXPECT_EQ(stream->playBuffer().hasQueued(NetStreamBuffer::kOther), bufferTime != 0);
+        EXPECT_EQ(stream->queues().direct.count(NetStreamBuffer::kOther), bufferTime == 0 ? 1u : 0u);
+        ASSERT_NE(stream->peekQueue(NetStreamBuffer::kOther), nullptr);
+        EXPECT_EQ(stream->peekQueue(NetStreamBuffer::kOther)->timestamp(), 40u);
+        std::unique_ptr<MediaMessageBuffer> taken(stream->popQueue(NetStreamBuffer::kOther));
+        EXPECT_NE(taken, nullptr);
+        EXPECT_EQ(stream->peekQueue(NetStreamBuffer::kOther), nullptr);
+        stream.reset();
+    }
+}
+
+// What a stream plays is kept for a seek back only while it seeks in its
+// buffer: a buffer time, the server's leave and the stream's setting.
+TEST_F(NetStreamPlaybackTest, PlayedDataIsKeptOnlyForAStreamThatSeeksInItsBuffer)
+{
+    struct Case {
+        uint32_t capabilities;
+        bool inBufferSeek;
+        uint32_t bufferTime;
+        size_t kept;
+    } cases[]
+        = { { 0x40, true, 3000, 1 }, { 0x40, false, 3000, 0 }, { 0, true, 3000, 0 }, { 0x40, true, 0, 0 } };
+    for (const Case& c : cases) {
+        NetConnection connection(zeroClock, nullptr);
+        connection.setCapabilities(c.capabilities);
+        stream = std::make_unique<RecordingStream>(&connection);
+        stream->setInBufferSeek(c.inBufferSeek);
+        stream->setBufferTime(c.bufferTime);
+        auto* data = new MediaMessageBuffer(0);
+        data->setType(18);
+        EXPECT_EQ(stream->processDataMessage(data), 1);
+        EXPECT_EQ(stream->playBuffer().keptCount(NetStreamBuffer::kOther), c.kept)
+            << c.capabilities << " " << c.inBufferSeek << " " << c.bufferTime;
+        stream.reset();
+    }
 }
 
 // A recorded stream that played to its end and is seeked back into what

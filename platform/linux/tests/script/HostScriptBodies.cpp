@@ -3635,12 +3635,33 @@ URLLoaderObject* loadPortFile(MovieClipObject* self, const char* file, const cha
     return static_cast<URLLoaderObject*>(loader);
 }
 
-// The loaded file's port.
-Atom loadedPort(MovieClipObject* self, URLLoaderObject* loader)
+// The whole numbers of the loaded file, in order.
+std::vector<int32_t> loadedNumbers(MovieClipObject* self, URLLoaderObject* loader)
 {
     const Atom data
         = self->toplevel()->getPublicProperty(loader->toAtom(), self->core()->internStringLatin1("data"));
-    return intToAtom(self->core()->atomToInt32(data));
+    std::vector<int32_t> numbers;
+    if (!atomIsString(data))
+        return numbers;
+    std::istringstream words(StringUtf8Copy(atomPointer<String>(data)).c_str());
+    for (int32_t number; words >> number;)
+        numbers.push_back(number);
+    return numbers;
+}
+
+// The loaded file's port: its first number (what follows it, if anything,
+// is the movie's own settings).
+Atom loadedPort(MovieClipObject* self, URLLoaderObject* loader)
+{
+    const std::vector<int32_t> numbers = loadedNumbers(self, loader);
+    return intToAtom(numbers.empty() ? 0 : numbers.front());
+}
+
+// The loaded file's number at index, or fallback when it has none there.
+int32_t loadedSetting(MovieClipObject* self, URLLoaderObject* loader, size_t index, int32_t fallback)
+{
+    const std::vector<int32_t> numbers = loadedNumbers(self, loader);
+    return index < numbers.size() ? numbers[index] : fallback;
 }
 
 } // namespace
@@ -4567,8 +4588,11 @@ void HostStreamVideo_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
     auto* streamObject = atomPointer<ScriptObject>(stream);
     fields.setStream(static_cast<NetStreamObject*>(streamObject));
     listen(streamObject, "netStatus", method(self, "onStreamStatus"));
-    callByDispatchId(
-        toplevel, streamObject, NetStreamDispatch::bufferTime_set, self->core()->doubleToAtom(0.5));
+    // Half a second, unless the port file's second number names a buffer
+    // time in milliseconds.
+    const int32_t bufferMs = loadedSetting(self, fields.portLoader(), 1, 500);
+    callByDispatchId(toplevel, streamObject, NetStreamDispatch::bufferTime_set,
+        self->core()->doubleToAtom(bufferMs / 1000.0));
     askEchoAfterCreateStream(self, fields.connection());
 }
 
@@ -4596,6 +4620,13 @@ void HostStreamVideo_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
 {
     hostscriptlib::HostStreamVideoSlotsAccess<> fields(self);
     fields.setFrames(fields.frames() + 1);
+    // The port file's third number, when it has one, is the frame of the
+    // play at which the stream closes.
+    if (fields.frames() == loadedSetting(self, fields.portLoader(), 2, -1)) {
+        const Atom time = callByDispatchId(self->toplevel(), fields.stream(), NetStreamDispatch::time_get);
+        callByDispatchId(self->toplevel(), fields.stream(), NetStreamDispatch::close);
+        trace(self, { text(self, "HostStreamVideo closed at"), time });
+    }
     if (fields.frames() % 10 != 0)
         return;
     trace(self,
@@ -5968,6 +5999,11 @@ void HostStreamMicrophone_onStatus(MovieClipObject* self, EventObject* e, Method
         = atomPointer<ScriptObject>(newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom));
     fields.setStream(static_cast<NetStreamObject*>(stream));
     listen(stream, "netStatus", method(self, "onPublishStatus"));
+    // The port file's second number, when it has one, is the publisher's
+    // buffer time in milliseconds.
+    if (const int32_t bufferMs = loadedSetting(self, fields.portLoader(), 1, 0))
+        callByDispatchId(toplevel, stream, NetStreamDispatch::bufferTime_set,
+            self->core()->doubleToAtom(bufferMs / 1000.0));
     callByDispatchId(toplevel, stream, NetStreamDispatch::attachAudio, fields.microphone()->toAtom());
     callByDispatchId(toplevel, stream, NetStreamDispatch::attachCamera, fields.camera()->toAtom());
     callByDispatchId(toplevel, stream, NetStreamDispatch::publish, text(self, "mic"));
