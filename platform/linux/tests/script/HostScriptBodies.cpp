@@ -70,6 +70,7 @@
 #include "gen/hostscript/HostUnloader.h"
 #include "gen/hostscript/HostUnwritten.h"
 #include "gen/hostscript/HostUpload.h"
+#include "gen/hostscript/HostVSync.h"
 #include "gen/hostscript/HostWorker.h"
 #include "gen/hostscript/HostscriptEntries.h"
 #include "gen/platform/Accelerometer.h"
@@ -157,6 +158,7 @@
 #include "gen/platform/VSCommand.h"
 #include "gen/platform/Video.h"
 #include "gen/platform/VideoTextureEvent.h"
+#include "gen/platform/VsyncStateChangeAvailabilityEvent.h"
 #include "gen/platform/Worker.h"
 #include "gen/platform/WorkerDomain.h"
 #include "gen/platform/XMLSocket.h"
@@ -3314,6 +3316,26 @@ void HostDropTargets_onUp(MovieClipObject* self, MouseEventObject*, MethodEnv*)
             : text(self, "none");
     };
     trace(self, { text(self, "drop"), text(self, "a"), droppedOn("a"), text(self, "b"), droppedOn("b") });
+}
+
+// --- The vsync movie --------------------------------------------------------------------
+
+// public function HostVSync()
+void HostVSync_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    auto* stage = atomPointer<ScriptObject>(
+        callByDispatchId(self->toplevel(), self, DisplayObjectDispatch::stage_get));
+    listen(stage, "vSyncStateChangeAvailability", method(self, "onAvailability"));
+}
+
+// public function onAvailability(e:VsyncStateChangeAvailabilityEvent):void
+void HostVSync_onAvailability(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    trace(self,
+        { text(self, "vsync"),
+            callByDispatchId(self->toplevel(), p_e,
+                platformlib::VsyncStateChangeAvailabilityEventDispatch::available_get) });
 }
 
 // --- The dropped-clips movie -----------------------------------------------------------
