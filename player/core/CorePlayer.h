@@ -1278,6 +1278,9 @@ public:
     // the lock began or ended.
     virtual bool mouseLockAllowed() { return true; }
     virtual void mouseLockChanged(bool /*locked*/) { }
+    // Whether key, pressed while the view shows full screen, takes the
+    // view out of it (View::onKeyPress): Escape does.
+    virtual bool keyLeavesFullScreen(const VexaKey& key);
     // Content asks the platform to give list's window a stage of width by
     // height stage pixels (axis 0: the width was set, 1: the height). A
     // platform whose window keeps its size does nothing.

@@ -40,6 +40,7 @@ bool SObjectAuxiliaryData::gcTrace(VHgc::GC* gc, size_t)
 {
     gc->traceObjectPointer(maskLink);
     gc->traceObjectPointer(matrix3DObject);
+    gc->traceObjectPointer(dropTarget);
     gc->traceObjectPointer(auxObject);
     return false;
 }
@@ -156,6 +157,7 @@ void SObject::release()
         ensureAux()->videoCore = nullptr;
         delete core;
     }
+    setDropTarget(nullptr);
     dropPrivateAux();
     setScriptObject(nullptr);
     // Unlinked from the parent's chain, not only cut off from it: a released
@@ -451,6 +453,14 @@ void SObject::setColorTransform(const ColorTransform& transform)
         return;
     invalidate();
     ensureAux()->colorTransform = value;
+}
+
+void SObject::setDropTarget(tvmplus::ScriptObject* object)
+{
+    if (aux().dropTarget == object)
+        return;
+    SObjectAuxiliaryData* record = ensureAux();
+    tvmplus::storeCountedField(VHgc::GC::getGC(this), record, &record->dropTarget, object);
 }
 
 void SObject::setMaskLink(SObject* node)

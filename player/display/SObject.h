@@ -156,6 +156,9 @@ public:
     // The script Matrix3D bound to the node's 3D matrix (traced), or none:
     // every read of the node's matrix3D gives this one object.
     tvmplus::ScriptObject* matrix3DObject = nullptr;
+    // The script object that lay under the node when a drag of it last
+    // moved or ended (counted), or none: what its dropTarget reads.
+    tvmplus::ScriptObject* dropTarget = nullptr;
     // Script's cacheAsBitmapMatrix: the matrix the node's cached surface
     // is painted through in place of the node's own, or none.
     std::optional<MATRIX> cacheAsBitmapMatrix;
@@ -842,6 +845,11 @@ public:
     void setColorTransform(const ColorTransform& transform);
     SObject* maskLink() const { return aux().maskLink; }
     void setMaskLink(SObject* node);
+    // The drag code's slot: set on the dragged node each time its drag
+    // looks for what lies under it; a counted reference, the previous one
+    // released.
+    tvmplus::ScriptObject* dropTarget() const { return aux().dropTarget; }
+    void setDropTarget(tvmplus::ScriptObject* object);
     const SRECT& scale9Grid() const { return aux().scale9Grid; }
     void setScale9Grid(const SRECT& grid);
     // cacheAsBitmapMatrix as script set it, or null. Setting another one

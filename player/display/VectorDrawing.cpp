@@ -685,6 +685,7 @@ SObjectAuxiliaryData::~SObjectAuxiliaryData()
         deleteTextRenderSettings(textRenderSettings);
     delete perspective;
     releaseFieldOfDying(this, &matrix3DObject);
+    releaseFieldOfDying(this, &dropTarget);
     tvmplus::releaseFieldOfDying(this, &auxObject);
 }
 

@@ -247,6 +247,8 @@ void PlayerDrag::updateDropTarget()
     m.legacyDropTarget.clear();
     if (!list) {
         m.setDropTarget(nullptr);
+        if (node)
+            node->setDropTarget(nullptr);
         return;
     }
     // The dragged node would always be under the pointer: it is out of the
@@ -256,6 +258,9 @@ void PlayerDrag::updateDropTarget()
     SObject* found = list->hitTestPoint(m.mousePosition);
     node->setFlag(SObject::kVisible, visible);
     m.setDropTarget(found);
+    // The dragged sprite's own slot: what its dropTarget reads, whichever
+    // node the player drags later.
+    node->setDropTarget(found ? found->scriptObject() : nullptr);
     // The legacy clip the node found belongs to is also named by its
     // target path.
     for (SObject* at = found; at; at = at->parent())

@@ -19,6 +19,7 @@
 #include "player/input/TextFieldKeys.h"
 #include "player/input/VexaKey.h"
 #include "player/input/View.h"
+#include "player/input/ViewClient.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -215,6 +216,11 @@ bool View::onKeyUp(const VexaKey& key)
     return handled;
 }
 
+bool CorePlayer::keyLeavesFullScreen(const VexaKey& key)
+{
+    return key.isSpecial && key.code == VexaKey::kEscape;
+}
+
 bool View::onKeyPress(const VexaKey& key, bool allowAfterPrevented, bool* handled)
 {
     // 1. A press after a prevented keyDown goes no further, unless allowed.
@@ -226,10 +232,18 @@ bool View::onKeyPress(const VexaKey& key, bool allowAfterPrevented, bool* handle
             return false;
         }
     }
+    // 2. The key that leaves full screen does only that while the view
+    // shows it.
+    CorePlayer* player = m_player;
+    if (player->keyLeavesFullScreen(key) && m_client->isFullScreen()) {
+        setFullScreen(false, false);
+        if (handled)
+            *handled = true;
+        return true;
+    }
     // 3. A paused or suspended player takes no key presses.
     if (handled)
         *handled = false;
-    CorePlayer* player = m_player;
     if (player->paused() || player->mouse().inputSuspended)
         return false;
     bool result = false;

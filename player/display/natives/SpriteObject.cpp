@@ -157,10 +157,9 @@ void SpriteObject::stopTouchDrag(int32_t touchPointID)
 
 DisplayObjectObject* SpriteObject::getDropTarget()
 {
-    // The player keeps one drop target, that of the sprite it drags or
-    // dragged last.
-    SObject* const target = node() ? corePlayer()->drag().dropTarget() : nullptr;
-    return target ? DisplayObjectObject::of(target->scriptObject()) : nullptr;
+    // The slot the drag code set on this sprite's node, not the player's
+    // latest drop target: another sprite's drag leaves it as it was.
+    return node() ? DisplayObjectObject::of(node()->dropTarget()) : nullptr;
 }
 
 // The script's string of a child's name. Names the movie gave are met

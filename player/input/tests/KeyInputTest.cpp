@@ -113,6 +113,41 @@ TEST_F(KeyInputTest, APreventedKeyDownSwallowsTheNextKeyPress)
     EXPECT_EQ(events(), "keyDown:114/82@a textInput:114@a");
 }
 
+// Escape pressed in full screen leaves it and goes no further; out of full
+// screen, and any other key in it, it is typed as usual.
+TEST_F(KeyInputTest, EscapeInFullScreenLeavesItAndIsTypedNowhere)
+{
+    SObject* a = sprite("a", 0, 0, 20);
+    draw();
+    list->setFocus(a, false);
+    const VexaKey escape = VexaKey::special(VexaKey::kEscape);
+    const struct {
+        const char* what;
+        bool fullScreen;
+        VexaKey key;
+        bool fullScreenAfter;
+        const char* events;
+    } cases[] = {
+        { "escape in full screen", true, escape, false, "" },
+        { "escape in a window", false, escape, false, "" },
+        { "a character in full screen", true, VexaKey::character('e'), true, "textInput:101@a" },
+    };
+    for (const auto& c : cases) {
+        clearLog();
+        view().client().setFullScreen(c.fullScreen);
+        view().client().fullScreenInteractive = true;
+        bool handled = false;
+        const bool result = view().onKeyPress(c.key, false, &handled);
+        EXPECT_EQ(view().client().isFullScreen(), c.fullScreenAfter) << c.what;
+        EXPECT_EQ(events(), c.events) << c.what;
+        EXPECT_EQ(handled, result) << c.what;
+        if (c.fullScreen && !c.fullScreenAfter) {
+            EXPECT_TRUE(result) << c.what;
+            EXPECT_FALSE(view().client().fullScreenInteractive) << "left as not interactive";
+        }
+    }
+}
+
 TEST_F(KeyInputTest, AKeyUpWithoutAKeyDownIsIgnoredFromVersion8)
 {
     clocked()->setRootMovieVersion(8);

@@ -13,6 +13,7 @@
 #include "gen/hostscript/HostDatabase.h"
 #include "gen/hostscript/HostDeviceFields.h"
 #include "gen/hostscript/HostDevices.h"
+#include "gen/hostscript/HostDropTargets.h"
 #include "gen/hostscript/HostDroppedClips.h"
 #include "gen/hostscript/HostField.h"
 #include "gen/hostscript/HostFieldEntry.h"
@@ -69,6 +70,7 @@
 #include "gen/hostscript/HostUnloader.h"
 #include "gen/hostscript/HostUnwritten.h"
 #include "gen/hostscript/HostUpload.h"
+#include "gen/hostscript/HostVSync.h"
 #include "gen/hostscript/HostWorker.h"
 #include "gen/hostscript/HostscriptEntries.h"
 #include "gen/platform/Accelerometer.h"
@@ -157,6 +159,7 @@
 #include "gen/platform/VSCommand.h"
 #include "gen/platform/Video.h"
 #include "gen/platform/VideoTextureEvent.h"
+#include "gen/platform/VsyncStateChangeAvailabilityEvent.h"
 #include "gen/platform/Worker.h"
 #include "gen/platform/WorkerDomain.h"
 #include "gen/platform/XMLSocket.h"
@@ -3265,6 +3268,75 @@ void HostHitAreas_onDown(MovieClipObject* self, MouseEventObject* p_e, MethodEnv
         callByDispatchId(toplevel, target, DisplayObjectDispatch::visible_set, kFalseAtom);
         trace(self, { text(self, "focus"), focus() });
     }
+}
+
+// --- The drop-target movie -------------------------------------------------------------
+
+// public function HostDropTargets()
+void HostDropTargets_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    auto* stage = atomPointer<ScriptObject>(
+        callByDispatchId(self->toplevel(), self, DisplayObjectDispatch::stage_get));
+    listen(stage, "mouseDown", method(self, "onDown"));
+    listen(stage, "mouseUp", method(self, "onUp"));
+}
+
+// public function onDown(e:MouseEvent):void
+void HostDropTargets_onDown(MovieClipObject* self, MouseEventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    // The press reaches the clip whose shape it lands on.
+    const Atom clip = callByDispatchId(toplevel, p_e, EventDispatch::target_get);
+    for (const char* name : { "a", "b" }) {
+        const Atom named = callByDispatchId(
+            toplevel, self, DisplayObjectContainerDispatch::getChildByName, text(self, name));
+        if (atomIsObject(named) && named == clip)
+            callByDispatchId(
+                toplevel, atomPointer<ScriptObject>(named), SpriteDispatch::startDrag, kFalseAtom, kNullAtom);
+    }
+}
+
+// public function onUp(e:MouseEvent):void
+void HostDropTargets_onUp(MovieClipObject* self, MouseEventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    callByDispatchId(toplevel, self, SpriteDispatch::stopDrag);
+    // The name of the clip that holds what the named clip was dropped on.
+    const auto droppedOn = [&](const char* name) {
+        const Atom clip = callByDispatchId(
+            toplevel, self, DisplayObjectContainerDispatch::getChildByName, text(self, name));
+        const Atom dropped = atomIsObject(clip)
+            ? callByDispatchId(toplevel, atomPointer<ScriptObject>(clip), SpriteDispatch::dropTarget_get)
+            : kNullAtom;
+        const Atom holder = atomIsObject(dropped) ? callByDispatchId(toplevel,
+                                atomPointer<ScriptObject>(dropped), DisplayObjectDispatch::parent_get)
+                                                  : kNullAtom;
+        return atomIsObject(holder)
+            ? callByDispatchId(toplevel, atomPointer<ScriptObject>(holder), DisplayObjectDispatch::name_get)
+            : text(self, "none");
+    };
+    trace(self, { text(self, "drop"), text(self, "a"), droppedOn("a"), text(self, "b"), droppedOn("b") });
+}
+
+// --- The vsync movie --------------------------------------------------------------------
+
+// public function HostVSync()
+void HostVSync_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    auto* stage = atomPointer<ScriptObject>(
+        callByDispatchId(self->toplevel(), self, DisplayObjectDispatch::stage_get));
+    listen(stage, "vSyncStateChangeAvailability", method(self, "onAvailability"));
+}
+
+// public function onAvailability(e:VsyncStateChangeAvailabilityEvent):void
+void HostVSync_onAvailability(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    trace(self,
+        { text(self, "vsync"),
+            callByDispatchId(self->toplevel(), p_e,
+                platformlib::VsyncStateChangeAvailabilityEventDispatch::available_get) });
 }
 
 // --- The dropped-clips movie -----------------------------------------------------------
