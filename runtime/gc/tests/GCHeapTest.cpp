@@ -329,6 +329,34 @@ TEST_F(GCHeapTest, FreedMemoryReadsAsZero)
     h->freeBlocks(again);
 }
 
+// Whatever the run's length and however much of the heap is in use (one
+// block of a small heap is cleared through the cache, everything else past
+// it), a freed run comes back reading as zero.
+TEST_F(GCHeapTest, FreedRunsReadAsZeroInSmallAndLargeHeaps)
+{
+    struct Case {
+        size_t runBlocks;
+        size_t otherBlocksInUse; // 9 MB is past the small heap
+    };
+    const Case cases[] = { { 1, 0 }, { 2, 0 }, { 1, 2304 }, { 2, 2304 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.runBlocks << " block(s), " << c.otherBlocksInUse << " others");
+        GCHeap* h = makeHeap();
+        void* others = c.otherBlocksInUse ? h->allocBlocks(c.otherBlocksInUse, GCHeap::kExpand) : nullptr;
+        char* run = static_cast<char*>(h->allocBlocks(c.runBlocks, GCHeap::kExpand));
+        std::memset(run, 0xAB, c.runBlocks * kBlockSize);
+        h->freeBlocks(run);
+        char* again = static_cast<char*>(h->allocBlocks(c.runBlocks, GCHeap::kExpand));
+        ASSERT_EQ(again, run);
+        for (size_t i = 0; i < c.runBlocks * kBlockSize; ++i)
+            ASSERT_EQ(again[i], 0) << "at byte " << i;
+        h->freeBlocks(again);
+        h->freeBlocks(others);
+        EXPECT_TRUE(h->checkConsistency());
+        GCHeap::destroy();
+    }
+}
+
 // Runs given back together under one lock are freed as one by one: cleared,
 // uncounted and merged with their free neighbours; null entries are skipped.
 TEST_F(GCHeapTest, RunsFreedTogetherAreFreedAsOneByOne)
