@@ -329,23 +329,32 @@ TEST_F(GCHeapTest, FreedMemoryReadsAsZero)
     h->freeBlocks(again);
 }
 
-// Whatever the run's length and however much of the heap is in use (one
-// block of a small heap is cleared through the cache, everything else past
-// it), a freed run comes back reading as zero.
+// However a freed run is cleared (one block a sweep has just found dead in a
+// small heap through the cache, everything else past it), it comes back
+// reading as zero.
 TEST_F(GCHeapTest, FreedRunsReadAsZeroInSmallAndLargeHeaps)
 {
     struct Case {
         size_t runBlocks;
         size_t otherBlocksInUse; // 9 MB is past the small heap
+        bool justSwept;
     };
-    const Case cases[] = { { 1, 0 }, { 2, 0 }, { 1, 2304 }, { 2, 2304 } };
+    const Case cases[] = {
+        { 1, 0, true },
+        { 1, 0, false },
+        { 2, 0, true },
+        { 1, 2304, true },
+        { 2, 2304, false },
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.runBlocks << " block(s), " << c.otherBlocksInUse << " others");
+        SCOPED_TRACE(testing::Message()
+            << c.runBlocks << " block(s), " << c.otherBlocksInUse << " others, swept " << c.justSwept);
         GCHeap* h = makeHeap();
         void* others = c.otherBlocksInUse ? h->allocBlocks(c.otherBlocksInUse, GCHeap::kExpand) : nullptr;
         char* run = static_cast<char*>(h->allocBlocks(c.runBlocks, GCHeap::kExpand));
         std::memset(run, 0xAB, c.runBlocks * kBlockSize);
-        h->freeBlocks(run);
+        void* runs[] = { run };
+        h->freeBlockRuns(runs, 1, c.justSwept);
         char* again = static_cast<char*>(h->allocBlocks(c.runBlocks, GCHeap::kExpand));
         ASSERT_EQ(again, run);
         for (size_t i = 0; i < c.runBlocks * kBlockSize; ++i)
