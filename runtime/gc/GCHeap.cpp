@@ -25,25 +25,34 @@ tvmplus::SpinLock g_instanceLock;
 GCHeap* g_instance = nullptr;
 std::atomic<uint64_t> g_heapGenerations { 0 };
 
-// Clears a run that is being freed. Nothing reads it before it is handed out
-// again, usually much later, so the stores go past the caches: the old lines
-// are not read in first, and the program's working set is not evicted for
-// them. Such stores are ordered with nothing else: publishClearedRuns must
+// Clears a run that is being freed. Streaming stores go past the caches: a
+// run that is not read again until much later does not have its old lines
+// read in first, nor the program's working set evicted for it. A block that
+// a sweep of a small heap has just found dead is the exception: a reap has
+// most often just cleared its items, so its lines are still in the cache,
+// and the next allocations take the block again soon. Streaming stores
+// would send it out to memory only to read it back; ordinary stores leave
+// it where it is. A heap of up to 8 MB in use mostly fits in the caches.
+// Streaming stores are ordered with nothing else: publishClearedRuns must
 // follow before the lock that publishes the runs is dropped.
-void clearFreedRun(void* base, size_t bytes)
+constexpr size_t kCachedHeapBlocks = 8 * 1024 * 1024 / kBlockSize;
+
+void clearFreedRun(void* base, size_t bytes, bool linesCached)
 {
 #if defined(__SSE2__)
-    auto* line = static_cast<__m128i*>(base);
-    const __m128i zero = _mm_setzero_si128();
-    for (size_t i = 0; i < bytes / 64; ++i, line += 4) {
-        _mm_stream_si128(line, zero);
-        _mm_stream_si128(line + 1, zero);
-        _mm_stream_si128(line + 2, zero);
-        _mm_stream_si128(line + 3, zero);
+    if (!linesCached) {
+        auto* line = static_cast<__m128i*>(base);
+        const __m128i zero = _mm_setzero_si128();
+        for (size_t i = 0; i < bytes / 64; ++i, line += 4) {
+            _mm_stream_si128(line, zero);
+            _mm_stream_si128(line + 1, zero);
+            _mm_stream_si128(line + 2, zero);
+            _mm_stream_si128(line + 3, zero);
+        }
+        return;
     }
-#else
-    std::memset(base, 0, bytes);
 #endif
+    std::memset(base, 0, bytes);
 }
 
 void publishClearedRuns()
@@ -451,17 +460,17 @@ void GCHeap::freeBlocks(void* address, bool keepOOMHandling)
     m_lock.unlock();
 }
 
-void GCHeap::freeBlockRuns(void* const* addresses, size_t count)
+void GCHeap::freeBlockRuns(void* const* addresses, size_t count, bool justSwept)
 {
     m_lock.lock();
     for (size_t i = 0; i < count; ++i)
         if (addresses[i])
-            freeBlocksLocked(addresses[i]);
+            freeBlocksLocked(addresses[i], justSwept);
     publishClearedRuns();
     m_lock.unlock();
 }
 
-void GCHeap::freeBlocksLocked(void* address)
+void GCHeap::freeBlocksLocked(void* address, bool justSwept)
 {
     HeapRegion* region = regionFor(address);
     if (region && region->isDedicated()) {
@@ -487,7 +496,8 @@ void GCHeap::freeBlocksLocked(void* address)
         heapLog("error: freeBlocks of %p, which is not an allocated run\n", address);
         std::abort();
     }
-    clearFreedRun(run->baseAddr, run->size * kBlockSize);
+    const bool linesCached = justSwept && run->size == 1 && m_numAllocated <= kCachedHeapBlocks;
+    clearFreedRun(run->baseAddr, run->size * kBlockSize, linesCached);
     m_partition.allocatedBlocks -= run->size;
     m_numAllocated -= run->size;
     // Cleared, so it goes back clean: a zeroed request that gets it would

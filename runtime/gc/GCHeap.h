@@ -97,8 +97,9 @@ public:
     // With keepOOMHandling false no listener is asked during the call.
     void freeBlocks(void* address, bool keepOOMHandling = true);
     // Gives back several runs under one lock, as freeBlocks(address) does
-    // each (null entries are skipped).
-    void freeBlockRuns(void* const* addresses, size_t count);
+    // each (null entries are skipped). justSwept: the runs are blocks a
+    // sweep has just found dead, whose lines are likely still in the cache.
+    void freeBlockRuns(void* const* addresses, size_t count, bool justSwept = false);
     // Blocks of the in-use run or dedicated region that starts at address;
     // 0 when none starts there.
     size_t runSize(const void* address);
@@ -216,7 +217,7 @@ private:
     // False, with nothing changed, when the system refuses the commit.
     bool commitBlock(HeapBlock* run, size_t decommittedInRun);
     void returnRefusedRun(HeapBlock* run, size_t decommittedInRun);
-    void freeBlocksLocked(void* address);
+    void freeBlocksLocked(void* address, bool justSwept = false);
     void addToFreeList(HeapBlock* run, bool makeDirty);
     void insertIntoFreeList(HeapBlock* run);
     void removeFromFreeList(HeapBlock* run);

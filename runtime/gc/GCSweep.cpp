@@ -227,11 +227,11 @@ void GC::releaseSweptBlocks(size_t limit)
         forgetBlockPages(block, 1);
         batch[batched++] = block;
         if (batched == kReleaseBatch) {
-            m_heap->freeBlockRuns(batch, batched);
+            m_heap->freeBlockRuns(batch, batched, true);
             batched = 0;
         }
     }
-    m_heap->freeBlockRuns(batch, batched);
+    m_heap->freeBlockRuns(batch, batched, true);
 }
 
 void GC::releaseSweptLargeObjects(size_t limit)

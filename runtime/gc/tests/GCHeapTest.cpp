@@ -329,6 +329,43 @@ TEST_F(GCHeapTest, FreedMemoryReadsAsZero)
     h->freeBlocks(again);
 }
 
+// However a freed run is cleared (one block a sweep has just found dead in a
+// small heap through the cache, everything else past it), it comes back
+// reading as zero.
+TEST_F(GCHeapTest, FreedRunsReadAsZeroInSmallAndLargeHeaps)
+{
+    struct Case {
+        size_t runBlocks;
+        size_t otherBlocksInUse; // 9 MB is past the small heap
+        bool justSwept;
+    };
+    const Case cases[] = {
+        { 1, 0, true },
+        { 1, 0, false },
+        { 2, 0, true },
+        { 1, 2304, true },
+        { 2, 2304, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+            << c.runBlocks << " block(s), " << c.otherBlocksInUse << " others, swept " << c.justSwept);
+        GCHeap* h = makeHeap();
+        void* others = c.otherBlocksInUse ? h->allocBlocks(c.otherBlocksInUse, GCHeap::kExpand) : nullptr;
+        char* run = static_cast<char*>(h->allocBlocks(c.runBlocks, GCHeap::kExpand));
+        std::memset(run, 0xAB, c.runBlocks * kBlockSize);
+        void* runs[] = { run };
+        h->freeBlockRuns(runs, 1, c.justSwept);
+        char* again = static_cast<char*>(h->allocBlocks(c.runBlocks, GCHeap::kExpand));
+        ASSERT_EQ(again, run);
+        for (size_t i = 0; i < c.runBlocks * kBlockSize; ++i)
+            ASSERT_EQ(again[i], 0) << "at byte " << i;
+        h->freeBlocks(again);
+        h->freeBlocks(others);
+        EXPECT_TRUE(h->checkConsistency());
+        GCHeap::destroy();
+    }
+}
+
 // Runs given back together under one lock are freed as one by one: cleared,
 // uncounted and merged with their free neighbours; null entries are skipped.
 TEST_F(GCHeapTest, RunsFreedTogetherAreFreedAsOneByOne)
