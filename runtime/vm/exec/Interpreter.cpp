@@ -466,8 +466,10 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         else                                                                                                 \
             TVM_DISPATCH_TABLE(kDispatch.plain);                                                             \
         asm("" : "+r"(pc), "+r"(sp));                                                                        \
+        const uint8_t opcode = *pc;                                                                          \
         insn = pc;                                                                                           \
-        goto* dispatch[*pc++];                                                                               \
+        ++pc;                                                                                                \
+        goto* dispatch[opcode];                                                                              \
     } while (0)
 #define TVM_BACKWARD_BRANCH()                                                                                \
     do {                                                                                                     \
