@@ -233,7 +233,7 @@ struct InLoopFrame {
     Atom* regs;
     const uint8_t* pc; // past the call's operands
     Atom* argv; // the receiver's slot, which the result takes
-    Atom globalScope;
+    Atom pushedGlobal;
     int32_t scopeDepth;
     int32_t withBase;
     bool keepsResult; // false for a call that drops it
@@ -386,8 +386,6 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         scopes[i] = kNullObjectAtom;
 
     // 4. Interpreter state.
-    const ScopeChain* const outer = env->scope();
-    const Atom outerGlobal = outer && outer->getSize() > 0 ? outer->getScope(0) : kNullObjectAtom;
     const uint8_t* const codeStart = s->codeStart();
 #if defined(__x86_64__) && !defined(__clang__)
     register const uint8_t* pc asm("rbx") = codeStart;
@@ -402,7 +400,23 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 #endif
     int32_t scopeDepth = 0;
     int32_t withBase = -1;
-    Atom globalScope = outerGlobal;
+    // The global scope is made where an instruction reads it, not kept in
+    // step with the scope stack (reading the outer chain at every entry
+    // cost more than all its readers): the outer chain's first value; for
+    // a chain without one, the bottom of the scope stack, or null when it
+    // is empty. A chain whose first value is still null (not filled yet)
+    // answers it until the frame pushes a scope onto an empty stack, and
+    // from then on that first scope, even once popped (pushedGlobal, zero
+    // until then; a scope is never zero, which is null).
+    Atom pushedGlobal = 0;
+    const auto globalScope = [&env, &scopes, &scopeDepth, &pushedGlobal] {
+        const ScopeChain* const outer = env->scope();
+        if (outer && outer->getSize() > 0) {
+            const Atom first = outer->getScope(0);
+            return atomIsNull(first) && pushedGlobal ? pushedGlobal : first;
+        }
+        return scopeDepth > 0 ? scopes[0] : kNullObjectAtom;
+    };
     // Entries poll interrupts as backward branches do, once the frame is
     // whole: recursion that catches its own stack overflows runs no loop,
     // yet must still time out.
@@ -588,7 +602,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         entered->regs = regs;                                                                                \
         entered->pc = pc;                                                                                    \
         entered->argv = argv;                                                                                \
-        entered->globalScope = globalScope;                                                                  \
+        entered->pushedGlobal = pushedGlobal;                                                                \
         entered->scopeDepth = scopeDepth;                                                                    \
         entered->withBase = withBase;                                                                        \
         entered->keepsResult = (keeps);                                                                      \
@@ -612,7 +626,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         sp = scopes + maxScope - 1;                                                                          \
         scopeDepth = 0;                                                                                      \
         withBase = -1;                                                                                       \
-        globalScope = outerGlobal;                                                                           \
+        pushedGlobal = 0;                                                                                    \
         /* Polled as the C++ entry polls, once the frame is whole. */                                        \
         if (core->interruptReason() != kNoInterrupt && interruptible()) [[unlikely]]                         \
             serveInterrupt(core, env);                                                                       \
@@ -698,7 +712,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     regs = inLoop->regs;
                     scopes = regs + localCount;
                     pc = inLoop->pc;
-                    globalScope = inLoop->globalScope;
+                    pushedGlobal = inLoop->pushedGlobal;
                     scopeDepth = inLoop->scopeDepth;
                     withBase = inLoop->withBase;
                     sp = inLoop->argv;
@@ -933,8 +947,8 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     const Atom a = *sp--;
                     if (atomIsNullOrUndefined(a))
                         env->throwNullOrUndefined(a);
-                    if (scopeDepth == 0 && atomIsNull(globalScope))
-                        globalScope = a;
+                    if (scopeDepth == 0 && !pushedGlobal)
+                        pushedGlobal = a;
                     if (*insn == OP_pushwith && withBase < 0)
                         withBase = scopeDepth;
                     scopes[scopeDepth++] = a;
@@ -943,14 +957,12 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 handler_popscope:
                 case OP_popscope:
                     scopes[--scopeDepth] = kNullObjectAtom;
-                    if (scopeDepth == 0 && !(outer && outer->getSize() > 0))
-                        globalScope = kNullObjectAtom;
                     if (withBase >= scopeDepth)
                         withBase = -1;
                     TVM_NEXT();
                 handler_getglobalscope:
                 case OP_getglobalscope:
-                    *++sp = globalScope;
+                    *++sp = globalScope();
                     TVM_NEXT();
                 handler_getscopeobject:
                 case OP_getscopeobject: {
@@ -963,7 +975,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 }
                 handler_getouterscope:
                 case OP_getouterscope:
-                    *++sp = outer->getScope(TVM_U30(pc));
+                    *++sp = env->scope()->getScope(TVM_U30(pc));
                     TVM_NEXT();
                 handler_dxns:
                 case OP_dxns:
@@ -1416,11 +1428,11 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 }
                 handler_getglobalslot:
                 case OP_getglobalslot:
-                    *++sp = getSlot(ctx, globalScope, TVM_U30(pc));
+                    *++sp = getSlot(ctx, globalScope(), TVM_U30(pc));
                     TVM_NEXT();
                 handler_setglobalslot:
                 case OP_setglobalslot:
-                    setSlot(ctx, globalScope, TVM_U30(pc), *sp--);
+                    setSlot(ctx, globalScope(), TVM_U30(pc), *sp--);
                     TVM_NEXT();
                 handler_in:
                 case OP_in:
@@ -1834,7 +1846,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 scopes[i] = kNullObjectAtom;
             scopeDepth = 0;
             withBase = -1;
-            globalScope = outerGlobal;
+            pushedGlobal = 0;
             sp = scopes + s->maxScopeDepth();
             *sp = caught;
             pc = codeStart + handlers->handler(uint32_t(chosen)).target;
