@@ -443,7 +443,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         env->debugEnter(*frame.makeCallStackEntry(), regs, nullptr, &insn);
     HandlerTable* const handlers = method->handlerTable();
     if (handlers)
-        frame.exceptionFrame.beginTry(core);
+        frame.armExceptionFrame(core);
 
     // Calls of this method by itself entered inside this loop (InLoopFrame):
     // the innermost, null while this call's own frame runs, and the block on
@@ -1839,7 +1839,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 throw;
             Atom caught = kUndefinedAtom;
             const int32_t chosen = aotFindBytecodeHandler(
-                env, &frame.exceptionFrame, int32_t(insn - codeStart), handlers, &caught);
+                env, &frame.exceptionFrame(), int32_t(insn - codeStart), handlers, &caught);
             // The debugger's entry is the core's top again (restored by the
             // search, as at arming); scopes and stack start afresh.
             for (int32_t i = 0; i < s->maxScopeDepth(); ++i)
@@ -1870,7 +1870,7 @@ exit:
     if constexpr (tracing)
         traceInterpreterMethod(core, "exit ", method);
     if (handlers) // only then armed
-        frame.exceptionFrame.endTry();
+        frame.exceptionFrame().endTry();
     return result;
 }
 
