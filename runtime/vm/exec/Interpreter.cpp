@@ -426,14 +426,13 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         serveInterrupt(core, env);
     Atom result = kUndefinedAtom;
     InlineCaches* const caches = s->inlineCaches();
-    CallContext ctx { env, frame.methodFrame.frame(), method->pool(), env->toplevel(),
-        caches ? caches : inlineCachesOf(const_cast<ResolvedSignature*>(s)), env->poolEnv() };
-    // The method frame, the pool and the toplevel are the context's own
-    // fields, which the operations read: copies of them would be stored
-    // again on every entry.
+    CallContext ctx { env, frame.methodFrame.frame(), method->pool(),
+        caches ? caches : inlineCachesOf(const_cast<ResolvedSignature*>(s)) };
+    // The method frame and the pool are the context's own fields, which
+    // the operations read: copies of them would be stored again on every
+    // entry.
     MethodFrame*& mf = ctx.frame;
     PoolObject* const& pool = ctx.pool;
-    Toplevel* const& toplevel = ctx.toplevel;
     // The running instruction's offset: its inline cache's site.
     const auto site = [&insn, codeStart] { return uint32_t(insn - codeStart); };
 
@@ -1585,7 +1584,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     --sp;
                     ScriptObject* source = atomIsNullOrUndefined(object) || index < 0
                         ? nullptr
-                        : enumerationSource(toplevel, object);
+                        : enumerationSource(ctx.toplevel(), object);
                     sp[0] = intToAtom(source ? source->nextNameIndex(index) : 0);
                     TVM_NEXT();
                 }
@@ -1601,13 +1600,13 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 // --- Type tests -------------------------------------------------------------------
                 handler_coerce:
                 case OP_coerce:
-                    sp[0] = coerceArgument(core, sp[0], pool->resolveTypeName(TVM_U30(pc), toplevel));
+                    sp[0] = coerceArgument(core, sp[0], pool->resolveTypeName(TVM_U30(pc), ctx.toplevel()));
                     TVM_NEXT();
                 handler_astype:
                 case OP_astype:
                 handler_istype:
                 case OP_istype: {
-                    Traits* type = pool->resolveTypeName(TVM_U30(pc), toplevel);
+                    Traits* type = pool->resolveTypeName(TVM_U30(pc), ctx.toplevel());
                     const bool is = !type || core->atomIsType(sp[0], type);
                     sp[0] = *insn == OP_istype ? booleanToAtom(is) : is ? sp[0] : kNullObjectAtom;
                     TVM_NEXT();
@@ -1616,14 +1615,14 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 case OP_astypelate:
                 handler_istypelate:
                 case OP_istypelate: {
-                    const bool is = core->atomIsType(sp[-1], toplevel->classTraitsOfAtom(sp[0]));
+                    const bool is = core->atomIsType(sp[-1], ctx.toplevel()->classTraitsOfAtom(sp[0]));
                     --sp;
                     sp[0] = *insn == OP_istypelate ? booleanToAtom(is) : is ? sp[0] : kNullObjectAtom;
                     TVM_NEXT();
                 }
                 handler_instanceof:
                 case OP_instanceof:
-                    TVM_BINARY(toplevel->instanceOf(a, b));
+                    TVM_BINARY(ctx.toplevel()->instanceOf(a, b));
                     TVM_NEXT();
                 handler_typeof:
                 case OP_typeof:

@@ -46,13 +46,16 @@ struct MethodFrame;
 namespace interp {
 
 // What the operations of one call share.
+// The toplevel and the pool environment are env's, read where an
+// operation needs them: each field is one more store on every call.
 struct CallContext {
     MethodEnv* env;
     MethodFrame* frame; // the call's method frame
     PoolObject* pool;
-    Toplevel* toplevel;
     InlineCaches* caches; // the method's (InlineCache.h)
-    PoolEnv* poolEnv; // env's
+
+    Toplevel* toplevel() const { return env->toplevel(); }
+    PoolEnv* poolEnv() const { return env->poolEnv(); }
 };
 
 // The scope stack as findProperty reads it.
@@ -374,7 +377,7 @@ inline MethodEnv* plainStaticCallee(
 {
     if (atomIsNullOrUndefined(receiver))
         return nullptr;
-    MethodEnv* target = c.poolEnv->methodEnv(method);
+    MethodEnv* target = c.poolEnv()->methodEnv(method);
     if (!target)
         return nullptr;
     const SiteCacheEntry& e = c.caches->entryFor(site);
