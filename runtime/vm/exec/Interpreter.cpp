@@ -427,7 +427,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     Atom result = kUndefinedAtom;
     InlineCaches* const caches = s->inlineCaches();
     CallContext ctx { env, frame.methodFrame.frame(), method->pool(),
-        caches ? caches : inlineCachesOf(const_cast<ResolvedSignature*>(s)) };
+        caches ? caches : inlineCachesOf(const_cast<ResolvedSignature*>(s)), env->poolEnv() };
     // The method frame and the pool are the context's own fields, which
     // the operations read: copies of them would be stored again on every
     // entry.

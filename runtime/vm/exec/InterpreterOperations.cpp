@@ -520,7 +520,7 @@ Atom* getLex(const CallContext& c, uint32_t site, uint32_t index, Atom* sp, cons
 
 Atom* findDefinition(const CallContext& c, uint32_t index, Atom* sp)
 {
-    ScriptObject** slot = c.poolEnv()->definitionSlot(index);
+    ScriptObject** slot = c.poolEnv->definitionSlot(index);
     *++sp = aotDefinition(slot, c.frame, multinameAt(c, index))->toAtom();
     return sp;
 }
@@ -662,7 +662,7 @@ Atom* callStatic(const CallContext& c, uint32_t site, uint32_t method, uint32_t 
     Atom* argv = sp - argc;
     if (atomIsNullOrUndefined(argv[0]))
         c.env->throwNullOrUndefined(argv[0]);
-    MethodEnv* target = c.poolEnv()->methodEnv(method);
+    MethodEnv* target = c.poolEnv->methodEnv(method);
     if (!target)
         aotThrowVerifyError(c.env);
     // The callee's signature from the site's entry (keyed by the method).

@@ -46,16 +46,17 @@ struct MethodFrame;
 namespace interp {
 
 // What the operations of one call share.
-// The toplevel and the pool environment are env's, read where an
-// operation needs them: each field is one more store on every call.
+// The toplevel is env's, read where an operation needs it: each field is
+// one more store on every call (the pool environment stays, as each
+// callstatic reads it).
 struct CallContext {
     MethodEnv* env;
     MethodFrame* frame; // the call's method frame
     PoolObject* pool;
     InlineCaches* caches; // the method's (InlineCache.h)
+    PoolEnv* poolEnv; // env's
 
     Toplevel* toplevel() const { return env->toplevel(); }
-    PoolEnv* poolEnv() const { return env->poolEnv(); }
 };
 
 // The scope stack as findProperty reads it.
@@ -377,7 +378,7 @@ inline MethodEnv* plainStaticCallee(
 {
     if (atomIsNullOrUndefined(receiver))
         return nullptr;
-    MethodEnv* target = c.poolEnv()->methodEnv(method);
+    MethodEnv* target = c.poolEnv->methodEnv(method);
     if (!target)
         return nullptr;
     const SiteCacheEntry& e = c.caches->entryFor(site);
