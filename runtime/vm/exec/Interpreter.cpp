@@ -226,7 +226,9 @@ Atom defaultOf(const ResolvedSignature* s, int32_t p)
 // the depth it does through C++ calls: the block is made only where the
 // stack has room for it, and a call that finds no room left in it takes
 // the C++ entry, whose frame checks the stack as ever. The collector scans
-// the native stack, so the registers are roots as a C++ frame's are.
+// the native stack, so the registers are roots as a C++ frame's are. Each
+// call's stretch starts at its frame record, so the block's free top is the
+// innermost record, or the block's end while none is entered.
 struct InLoopFrame {
     InLoopFrame* caller; // the next one out, or null: the loop's own call's
     // The caller's state.
@@ -237,7 +239,6 @@ struct InLoopFrame {
     int32_t scopeDepth;
     int32_t withBase;
     bool keepsResult; // false for a call that drops it
-    char* top; // the block's free top before this call
     // The callee's method frame, linked from the core while it runs.
     MethodFrameWithDxns methodFrame;
 };
@@ -392,7 +393,9 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 #else
     const uint8_t* pc = codeStart;
 #endif
-    const uint8_t* insn = codeStart; // the instruction being run: its offset is the handler search's key
+    // The instruction being run (its offset is the handler search's key),
+    // set by each dispatch before anything reads it.
+    const uint8_t* insn;
 #if defined(__x86_64__) && !defined(__clang__)
     register Atom* sp asm("r13") = stackBase - 1;
 #else
@@ -438,8 +441,10 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 
     // 5. The call-stack entry (the debugger's method entry), then the catch
     // point.
-    if (core->keepsCallStack())
+    if (core->keepsCallStack()) {
+        insn = codeStart; // the entry reads it from here on
         env->debugEnter(*frame.makeCallStackEntry(), regs, nullptr, &insn);
+    }
     HandlerTable* const handlers = method->handlerTable();
     if (handlers)
         frame.armExceptionFrame(core);
@@ -449,7 +454,6 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     // the native stack they take, made at the first.
     InLoopFrame* inLoop = nullptr;
     char* inLoopLow = nullptr;
-    char* inLoopTop = nullptr;
 
     // The loop's one function holds more values than there are registers,
     // and the allocator kept spilling the instruction pointer or the stack
@@ -589,8 +593,8 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 || currentStackPosition() < core->stackLimit() + kInLoopBlockBytes + 64)                     \
                 break;                                                                                       \
             inLoopLow = static_cast<char*>(__builtin_alloca(kInLoopBlockBytes));                             \
-            inLoopTop = inLoopLow + kInLoopBlockBytes;                                                       \
         }                                                                                                    \
+        char* const inLoopTop = inLoop ? reinterpret_cast<char*>(inLoop) : inLoopLow + kInLoopBlockBytes;    \
         if (size_t(inLoopTop - inLoopLow) < bytes)                                                           \
             break;                                                                                           \
         /* The arguments' tests come first: a failure is the call's own. */                                  \
@@ -605,14 +609,12 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         entered->scopeDepth = scopeDepth;                                                                    \
         entered->withBase = withBase;                                                                        \
         entered->keepsResult = (keeps);                                                                      \
-        entered->top = inLoopTop;                                                                            \
         entered->methodFrame.previous = mf;                                                                  \
         entered->methodFrame.envWord = reinterpret_cast<uintptr_t>(env);                                     \
         entered->methodFrame.dxnsWord = nullptr;                                                             \
         mf = &entered->methodFrame;                                                                          \
         core->setCurrentMethodFrame(mf);                                                                     \
         inLoop = entered;                                                                                    \
-        inLoopTop = low;                                                                                     \
         regs = reinterpret_cast<Atom*>(entered + 1);                                                         \
         scopes = regs + localCount;                                                                          \
         for (int32_t i = 0; i <= int32_t(argc); ++i)                                                         \
@@ -705,7 +707,6 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 return_in_loop:
                     // The return of a call this loop entered: its caller
                     // goes on after the call.
-                    inLoopTop = inLoop->top;
                     mf = inLoop->methodFrame.previous;
                     core->setCurrentMethodFrame(mf);
                     regs = inLoop->regs;
@@ -1864,12 +1865,18 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 #undef TVM_ENTER_IN_LOOP
 
 exit:
-    if (CallStackEntry* entry = frame.callStackEntry())
-        env->debugExit(*entry);
-    if constexpr (tracing)
+    // A call-stack entry and an armed catch point are both things the
+    // frame made: a call that made neither tests one byte.
+    if (frame.madeAny()) [[unlikely]] {
+        if (CallStackEntry* entry = frame.callStackEntry())
+            env->debugExit(*entry);
+        if constexpr (tracing)
+            traceInterpreterMethod(core, "exit ", method);
+        if (handlers) // only then armed
+            frame.exceptionFrame().endTry();
+    } else if constexpr (tracing) {
         traceInterpreterMethod(core, "exit ", method);
-    if (handlers) // only then armed
-        frame.exceptionFrame().endTry();
+    }
     return result;
 }
 

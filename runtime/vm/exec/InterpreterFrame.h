@@ -73,6 +73,9 @@ public:
         return static_cast<Atom*>(gc->allocScratch(size_t(frameSize) * sizeof(Atom), m_scratch));
     }
     bool registersInScratch() const { return (m_made & kMadeScratch) != 0; }
+    // Whether the call made anything beyond its method frame: scratch
+    // registers, a call-stack entry or a catch point.
+    bool madeAny() const { return m_made != 0; }
 
     // The call-stack entry (the debugger's method entry), made only for a
     // call that begins while the core keeps the call stack: most calls never
@@ -124,7 +127,11 @@ private:
     alignas(ExceptionFrame) unsigned char m_exceptionFrame[sizeof(ExceptionFrame)];
     alignas(CallStackEntry) unsigned char m_callStackEntry[sizeof(CallStackEntry)];
     uint8_t m_made = 0;
-    VHgc::GCScratchMark m_scratch;
+    // Set by the scratch allocation itself, read only when kMadeScratch is
+    // (so not zeroed on every call).
+    union {
+        VHgc::GCScratchMark m_scratch;
+    };
 };
 
 } // namespace tvmplus
