@@ -64,10 +64,17 @@ inline uint32_t readU30(const uint8_t*& pc)
 // operand only a cache miss needs, such as a name index, often two bytes.
 inline const uint8_t* pastU30(const uint8_t* p)
 {
-    int32_t bytes = 1;
-    while (bytes < 5 && (p[bytes - 1] & 0x80))
-        ++bytes;
-    return p + bytes;
+    // Unrolled: a loop's counter costs more than the one or two bytes an
+    // index mostly takes.
+    if (!(p[0] & 0x80))
+        return p + 1;
+    if (!(p[1] & 0x80))
+        return p + 2;
+    if (!(p[2] & 0x80))
+        return p + 3;
+    if (!(p[3] & 0x80))
+        return p + 4;
+    return p + 5;
 }
 inline int32_t readS24(const uint8_t* p)
 {
