@@ -365,9 +365,9 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 #else
     Atom* regs = frame.placeRegisters(nativeBlock, frameSize);
 #endif
-    // The stack's base is made again from the signature where a handler
-    // needs it, not kept: each value the loop keeps is one more store on
-    // every entry. The counts stay, for the self calls entered in the loop.
+    // The stack's base and the counts are made again from the signature
+    // where a handler or a self call needs them, not kept: each value the
+    // loop keeps is one more store on every entry.
     const int32_t localCount = s->localCount();
     const int32_t maxScope = s->maxScopeDepth();
     Atom* scopes = regs + localCount;
@@ -623,15 +623,15 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         core->setCurrentMethodFrame(mf);                                                                     \
         inLoop = entered;                                                                                    \
         regs = reinterpret_cast<Atom*>(entered + 1);                                                         \
-        scopes = regs + localCount;                                                                          \
+        scopes = regs + (callee)->localCount();                                                              \
         for (int32_t i = 0; i <= int32_t(argc); ++i)                                                         \
             regs[i] = (argv)[i];                                                                             \
-        for (int32_t i = int32_t(argc) + 1; i < localCount; ++i)                                             \
+        for (int32_t i = int32_t(argc) + 1; i < (callee)->localCount(); ++i)                                 \
             regs[i] = kUndefinedAtom;                                                                        \
-        for (int32_t i = 0; i < maxScope; ++i)                                                               \
+        for (int32_t i = 0; i < (callee)->maxScopeDepth(); ++i)                                              \
             scopes[i] = kNullObjectAtom;                                                                     \
         pc = codeStart;                                                                                      \
-        sp = scopes + maxScope - 1;                                                                          \
+        sp = scopes + (callee)->maxScopeDepth() - 1;                                                         \
         scopeDepth = 0;                                                                                      \
         withBase = -1;                                                                                       \
         pushedGlobal = 0;                                                                                    \
@@ -717,7 +717,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     mf = inLoop->methodFrame.previous;
                     core->setCurrentMethodFrame(mf);
                     regs = inLoop->regs;
-                    scopes = regs + localCount;
+                    scopes = regs + s->localCount();
                     pc = inLoop->pc;
                     pushedGlobal = inLoop->pushedGlobal;
                     scopeDepth = inLoop->scopeDepth;
