@@ -482,6 +482,10 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         (pointer) = cursor;                                                                                  \
         value;                                                                                               \
     })
+// The running instruction's offset at its handler's entry, before pc
+// steps over any operand: the dispatch stepped pc past the opcode only, so
+// this needs no load of insn.
+#define TVM_SITE_AT_ENTRY() uint32_t(pc - 1 - codeStart)
 #define TVM_NEXT()                                                                                           \
     do {                                                                                                     \
         void* const* dispatch;                                                                               \
@@ -1234,7 +1238,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 // --- Names, properties and slots (InterpreterOperations.h) -----------------
                 handler_getproperty:
                 case OP_getproperty: {
-                    const uint32_t at = site();
+                    const uint32_t at = TVM_SITE_AT_ENTRY();
                     const uint32_t index = TVM_U30(pc);
                     if (!readCachedSlot(ctx, at, sp[0]))
                         sp = getProperty(ctx, at, index, sp);
@@ -1244,7 +1248,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 case OP_setproperty: {
                     // A run-time name's site never fills the entry, so a hit
                     // means sp[-1] is the receiver.
-                    const uint32_t at = site();
+                    const uint32_t at = TVM_SITE_AT_ENTRY();
                     const uint32_t index = TVM_U30(pc);
                     if (storeCachedSlot(ctx, at, sp[-1], sp[0]))
                         sp -= 2;
@@ -1400,7 +1404,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     // The site's remembered answer first: only a name known
                     // from the bytecode fills it, so a hit has no name parts
                     // on the stack.
-                    const uint32_t at = site();
+                    const uint32_t at = TVM_SITE_AT_ENTRY();
                     const uint8_t* const operand = pc;
                     pc = pastU30(pc);
                     // The scope stack goes through memory only to the search.
@@ -1451,7 +1455,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 case OP_callproperty:
                 handler_callpropvoid:
                 case OP_callpropvoid: {
-                    const uint32_t at = site();
+                    const uint32_t at = TVM_SITE_AT_ENTRY();
                     const uint8_t* const operand = pc;
                     pc = pastU30(pc);
                     const uint32_t argc = TVM_U30(pc);
@@ -1505,7 +1509,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 }
                 handler_callstatic:
                 case OP_callstatic: {
-                    const uint32_t at = site();
+                    const uint32_t at = TVM_SITE_AT_ENTRY();
                     const uint32_t index = TVM_U30(pc);
                     const uint32_t argc = TVM_U30(pc);
                     Atom* const argv = sp - argc;
@@ -1861,6 +1865,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     }
 
 #undef TVM_NEXT
+#undef TVM_SITE_AT_ENTRY
 #undef TVM_U30
 #undef TVM_DISPATCH_TABLE
 #undef TVM_BACKWARD_BRANCH
