@@ -452,8 +452,9 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         insn = codeStart; // the entry reads it from here on
         env->debugEnter(*frame.makeCallStackEntry(), regs, nullptr, &insn);
     }
-    HandlerTable* const handlers = method->handlerTable();
-    if (handlers)
+    // The handler table is read again where a handler needs it (it is the
+    // method's from verification on): kept, it is a store on every entry.
+    if (method->handlerTable())
         frame.armExceptionFrame(core);
 
     // Calls of this method by itself entered inside this loop (InLoopFrame):
@@ -600,7 +601,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
             /* The block, at the first call, for a method whose frame is */                                  \
             /* plain, where the stack has room for it and no call-stack */                                   \
             /* entry watches this call's instruction. */                                                     \
-            if (handlers || (method->flags() & kInLoopExcludedFlags) || frame.callStackEntry()               \
+            if (frame.hasExceptionFrame() || (method->flags() & kInLoopExcludedFlags) || frame.callStackEntry() \
                 || currentStackPosition() < core->stackLimit() + kInLoopBlockBytes + 64)                     \
                 break;                                                                                       \
             inLoopLow = static_cast<char*>(__builtin_alloca(kInLoopBlockBytes));                             \
@@ -1575,7 +1576,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 
                 handler_newcatch:
                 case OP_newcatch:
-                    *++sp = objectAtom(newCatchScope(env, handlers->handler(TVM_U30(pc)).scopeType));
+                    *++sp = objectAtom(newCatchScope(env, method->handlerTable()->handler(TVM_U30(pc)).scopeType));
                     TVM_NEXT();
 
                 // --- Enumeration ----------------------------------------------------------------
@@ -1846,6 +1847,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
             // Only a method without handlers enters calls of itself in this
             // loop, so an exception leaves those calls and this one alike:
             // the frame record's guard relinks the core's method frame.
+            const HandlerTable* const handlers = method->handlerTable();
             if (!handlers)
                 throw;
             Atom caught = kUndefinedAtom;
@@ -1884,7 +1886,7 @@ exit:
             env->debugExit(*entry);
         if constexpr (tracing)
             traceInterpreterMethod(core, "exit ", method);
-        if (handlers) // only then armed
+        if (frame.hasExceptionFrame())
             frame.exceptionFrame().endTry();
     } else if constexpr (tracing) {
         traceInterpreterMethod(core, "exit ", method);

@@ -101,6 +101,7 @@ public:
         made->beginTry(core);
         return *made;
     }
+    bool hasExceptionFrame() const { return (m_made & kMadeExceptionFrame) != 0; }
     ExceptionFrame& exceptionFrame() { return *std::launder(reinterpret_cast<ExceptionFrame*>(m_exceptionFrame)); }
 
     MethodFrameGuard methodFrame;
