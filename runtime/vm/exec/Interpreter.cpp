@@ -606,7 +606,8 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
             /* The block, at the first call, for a method whose frame is */                                  \
             /* plain, where the stack has room for it and no call-stack */                                   \
             /* entry watches this call's instruction. */                                                     \
-            if (frame.hasExceptionFrame() || (method->flags() & kInLoopExcludedFlags) || frame.callStackEntry() \
+            if (frame.hasExceptionFrame() || (method->flags() & kInLoopExcludedFlags)                        \
+                || frame.callStackEntry()                                                                    \
                 || currentStackPosition() < core->stackLimit() + kInLoopBlockBytes + 64)                     \
                 break;                                                                                       \
             inLoopLow = static_cast<char*>(__builtin_alloca(kInLoopBlockBytes));                             \
@@ -1581,7 +1582,8 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 
                 handler_newcatch:
                 case OP_newcatch:
-                    *++sp = objectAtom(newCatchScope(env, method->handlerTable()->handler(TVM_U30(pc)).scopeType));
+                    *++sp = objectAtom(
+                        newCatchScope(env, method->handlerTable()->handler(TVM_U30(pc)).scopeType));
                     TVM_NEXT();
 
                 // --- Enumeration ----------------------------------------------------------------

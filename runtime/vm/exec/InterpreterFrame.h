@@ -102,7 +102,10 @@ public:
         return *made;
     }
     bool hasExceptionFrame() const { return (m_made & kMadeExceptionFrame) != 0; }
-    ExceptionFrame& exceptionFrame() { return *std::launder(reinterpret_cast<ExceptionFrame*>(m_exceptionFrame)); }
+    ExceptionFrame& exceptionFrame()
+    {
+        return *std::launder(reinterpret_cast<ExceptionFrame*>(m_exceptionFrame));
+    }
 
     MethodFrameGuard methodFrame;
 
