@@ -432,12 +432,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     // yet must still time out.
     // Read only once an interrupt is pending, so not kept either.
     const auto interruptible = [method] { return !method->hasFlag(MethodInfo::kBuiltin); };
-    // The poll's core is hidden from the compiler, which otherwise keeps
-    // the flag's address from here in a frame slot for the loop's polls (a
-    // store on every entry).
-    TvmCore* polled = core;
-    asm("" : "+r"(polled));
-    if (polled->interruptReason() != kNoInterrupt && interruptible()) [[unlikely]]
+    if (core->interruptReason() != kNoInterrupt && interruptible()) [[unlikely]]
         serveInterrupt(core, env);
     Atom result = kUndefinedAtom;
     InlineCaches* const caches = s->inlineCaches();
