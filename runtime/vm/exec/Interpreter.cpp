@@ -468,7 +468,9 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     // pointer to the frame (a store and a load every instruction) while it
     // held the table's address, a constant, in a register or a stack slot.
     // So each dispatch makes the table's address afresh (one instruction
-    // where the host has it) and wants the two pointers in registers.
+    // where the host has it) and wants the two pointers in registers. The
+    // opcode is read before pc steps past it: read after, through a copy
+    // of the old pc, the copy was one more instruction every dispatch.
 #if defined(__x86_64__)
 #define TVM_DISPATCH_TABLE(table) asm volatile("lea %1, %0" : "=r"(dispatch) : "m"(table))
 #else
