@@ -64,10 +64,17 @@ inline uint32_t readU30(const uint8_t*& pc)
 // operand only a cache miss needs, such as a name index, often two bytes.
 inline const uint8_t* pastU30(const uint8_t* p)
 {
-    int32_t bytes = 1;
-    while (bytes < 5 && (p[bytes - 1] & 0x80))
-        ++bytes;
-    return p + bytes;
+    // Unrolled: a loop's counter costs more than the one or two bytes an
+    // index mostly takes.
+    if (!(p[0] & 0x80))
+        return p + 1;
+    if (!(p[1] & 0x80))
+        return p + 2;
+    if (!(p[2] & 0x80))
+        return p + 3;
+    if (!(p[3] & 0x80))
+        return p + 4;
+    return p + 5;
 }
 inline int32_t readS24(const uint8_t* p)
 {
@@ -226,18 +233,19 @@ Atom defaultOf(const ResolvedSignature* s, int32_t p)
 // the depth it does through C++ calls: the block is made only where the
 // stack has room for it, and a call that finds no room left in it takes
 // the C++ entry, whose frame checks the stack as ever. The collector scans
-// the native stack, so the registers are roots as a C++ frame's are.
+// the native stack, so the registers are roots as a C++ frame's are. Each
+// call's stretch starts at its frame record, so the block's free top is the
+// innermost record, or the block's end while none is entered.
 struct InLoopFrame {
     InLoopFrame* caller; // the next one out, or null: the loop's own call's
     // The caller's state.
     Atom* regs;
     const uint8_t* pc; // past the call's operands
     Atom* argv; // the receiver's slot, which the result takes
-    Atom globalScope;
+    Atom pushedGlobal;
     int32_t scopeDepth;
     int32_t withBase;
     bool keepsResult; // false for a call that drops it
-    char* top; // the block's free top before this call
     // The callee's method frame, linked from the core while it runs.
     MethodFrameWithDxns methodFrame;
 };
@@ -357,9 +365,9 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 #else
     Atom* regs = frame.placeRegisters(nativeBlock, frameSize);
 #endif
-    // The stack's base is made again from the signature where a handler
-    // needs it, not kept: each value the loop keeps is one more store on
-    // every entry. The counts stay, for the self calls entered in the loop.
+    // The stack's base and the counts are made again from the signature
+    // where a handler or a self call needs them, not kept: each value the
+    // loop keeps is one more store on every entry.
     const int32_t localCount = s->localCount();
     const int32_t maxScope = s->maxScopeDepth();
     Atom* scopes = regs + localCount;
@@ -386,15 +394,15 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         scopes[i] = kNullObjectAtom;
 
     // 4. Interpreter state.
-    const ScopeChain* const outer = env->scope();
-    const Atom outerGlobal = outer && outer->getSize() > 0 ? outer->getScope(0) : kNullObjectAtom;
     const uint8_t* const codeStart = s->codeStart();
 #if defined(__x86_64__) && !defined(__clang__)
     register const uint8_t* pc asm("rbx") = codeStart;
 #else
     const uint8_t* pc = codeStart;
 #endif
-    const uint8_t* insn = codeStart; // the instruction being run: its offset is the handler search's key
+    // The instruction being run (its offset is the handler search's key),
+    // set by each dispatch before anything reads it.
+    const uint8_t* insn;
 #if defined(__x86_64__) && !defined(__clang__)
     register Atom* sp asm("r13") = stackBase - 1;
 #else
@@ -402,7 +410,23 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 #endif
     int32_t scopeDepth = 0;
     int32_t withBase = -1;
-    Atom globalScope = outerGlobal;
+    // The global scope is made where an instruction reads it, not kept in
+    // step with the scope stack (reading the outer chain at every entry
+    // cost more than all its readers): the outer chain's first value; for
+    // a chain without one, the bottom of the scope stack, or null when it
+    // is empty. A chain whose first value is still null (not filled yet)
+    // answers it until the frame pushes a scope onto an empty stack, and
+    // from then on that first scope, even once popped (pushedGlobal, zero
+    // until then; a scope is never zero, which is null).
+    Atom pushedGlobal = 0;
+    const auto globalScope = [&env, &scopes, &scopeDepth, &pushedGlobal] {
+        const ScopeChain* const outer = env->scope();
+        if (outer && outer->getSize() > 0) {
+            const Atom first = outer->getScope(0);
+            return atomIsNull(first) && pushedGlobal ? pushedGlobal : first;
+        }
+        return scopeDepth > 0 ? scopes[0] : kNullObjectAtom;
+    };
     // Entries poll interrupts as backward branches do, once the frame is
     // whole: recursion that catches its own stack overflows runs no loop,
     // yet must still time out.
@@ -412,38 +436,41 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         serveInterrupt(core, env);
     Atom result = kUndefinedAtom;
     InlineCaches* const caches = s->inlineCaches();
-    CallContext ctx { env, frame.methodFrame.frame(), method->pool(), env->toplevel(),
+    CallContext ctx { env, frame.methodFrame.frame(), method->pool(),
         caches ? caches : inlineCachesOf(const_cast<ResolvedSignature*>(s)), env->poolEnv() };
-    // The method frame, the pool and the toplevel are the context's own
-    // fields, which the operations read: copies of them would be stored
-    // again on every entry.
+    // The method frame and the pool are the context's own fields, which
+    // the operations read: copies of them would be stored again on every
+    // entry.
     MethodFrame*& mf = ctx.frame;
     PoolObject* const& pool = ctx.pool;
-    Toplevel* const& toplevel = ctx.toplevel;
     // The running instruction's offset: its inline cache's site.
     const auto site = [&insn, codeStart] { return uint32_t(insn - codeStart); };
 
     // 5. The call-stack entry (the debugger's method entry), then the catch
     // point.
-    if (core->keepsCallStack())
+    if (core->keepsCallStack()) {
+        insn = codeStart; // the entry reads it from here on
         env->debugEnter(*frame.makeCallStackEntry(), regs, nullptr, &insn);
-    HandlerTable* const handlers = method->handlerTable();
-    if (handlers)
-        frame.exceptionFrame.beginTry(core);
+    }
+    // The handler table is read again where a handler needs it (it is the
+    // method's from verification on): kept, it is a store on every entry.
+    if (method->handlerTable())
+        frame.armExceptionFrame(core);
 
     // Calls of this method by itself entered inside this loop (InLoopFrame):
     // the innermost, null while this call's own frame runs, and the block on
     // the native stack they take, made at the first.
     InLoopFrame* inLoop = nullptr;
     char* inLoopLow = nullptr;
-    char* inLoopTop = nullptr;
 
     // The loop's one function holds more values than there are registers,
     // and the allocator kept spilling the instruction pointer or the stack
     // pointer to the frame (a store and a load every instruction) while it
     // held the table's address, a constant, in a register or a stack slot.
     // So each dispatch makes the table's address afresh (one instruction
-    // where the host has it) and wants the two pointers in registers.
+    // where the host has it) and wants the two pointers in registers. The
+    // opcode is read before pc steps past it: read after, through a copy
+    // of the old pc, the copy was one more instruction every dispatch.
 #if defined(__x86_64__)
 #define TVM_DISPATCH_TABLE(table) asm volatile("lea %1, %0" : "=r"(dispatch) : "m"(table))
 #else
@@ -458,6 +485,10 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         (pointer) = cursor;                                                                                  \
         value;                                                                                               \
     })
+// The running instruction's offset at its handler's entry, before pc
+// steps over any operand: the dispatch stepped pc past the opcode only, so
+// this needs no load of insn.
+#define TVM_SITE_AT_ENTRY() uint32_t(pc - 1 - codeStart)
 #define TVM_NEXT()                                                                                           \
     do {                                                                                                     \
         void* const* dispatch;                                                                               \
@@ -466,8 +497,10 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         else                                                                                                 \
             TVM_DISPATCH_TABLE(kDispatch.plain);                                                             \
         asm("" : "+r"(pc), "+r"(sp));                                                                        \
+        const uint8_t opcode = *pc;                                                                          \
         insn = pc;                                                                                           \
-        goto* dispatch[*pc++];                                                                               \
+        ++pc;                                                                                                \
+        goto* dispatch[opcode];                                                                              \
     } while (0)
 #define TVM_BACKWARD_BRANCH()                                                                                \
     do {                                                                                                     \
@@ -570,12 +603,13 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
             /* The block, at the first call, for a method whose frame is */                                  \
             /* plain, where the stack has room for it and no call-stack */                                   \
             /* entry watches this call's instruction. */                                                     \
-            if (handlers || (method->flags() & kInLoopExcludedFlags) || frame.callStackEntry()               \
+            if (frame.hasExceptionFrame() || (method->flags() & kInLoopExcludedFlags)                        \
+                || frame.callStackEntry()                                                                    \
                 || currentStackPosition() < core->stackLimit() + kInLoopBlockBytes + 64)                     \
                 break;                                                                                       \
             inLoopLow = static_cast<char*>(__builtin_alloca(kInLoopBlockBytes));                             \
-            inLoopTop = inLoopLow + kInLoopBlockBytes;                                                       \
         }                                                                                                    \
+        char* const inLoopTop = inLoop ? reinterpret_cast<char*>(inLoop) : inLoopLow + kInLoopBlockBytes;    \
         if (size_t(inLoopTop - inLoopLow) < bytes)                                                           \
             break;                                                                                           \
         /* The arguments' tests come first: a failure is the call's own. */                                  \
@@ -586,31 +620,29 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
         entered->regs = regs;                                                                                \
         entered->pc = pc;                                                                                    \
         entered->argv = argv;                                                                                \
-        entered->globalScope = globalScope;                                                                  \
+        entered->pushedGlobal = pushedGlobal;                                                                \
         entered->scopeDepth = scopeDepth;                                                                    \
         entered->withBase = withBase;                                                                        \
         entered->keepsResult = (keeps);                                                                      \
-        entered->top = inLoopTop;                                                                            \
         entered->methodFrame.previous = mf;                                                                  \
         entered->methodFrame.envWord = reinterpret_cast<uintptr_t>(env);                                     \
         entered->methodFrame.dxnsWord = nullptr;                                                             \
         mf = &entered->methodFrame;                                                                          \
         core->setCurrentMethodFrame(mf);                                                                     \
         inLoop = entered;                                                                                    \
-        inLoopTop = low;                                                                                     \
         regs = reinterpret_cast<Atom*>(entered + 1);                                                         \
-        scopes = regs + localCount;                                                                          \
+        scopes = regs + (callee)->localCount();                                                              \
         for (int32_t i = 0; i <= int32_t(argc); ++i)                                                         \
             regs[i] = (argv)[i];                                                                             \
-        for (int32_t i = int32_t(argc) + 1; i < localCount; ++i)                                             \
+        for (int32_t i = int32_t(argc) + 1; i < (callee)->localCount(); ++i)                                 \
             regs[i] = kUndefinedAtom;                                                                        \
-        for (int32_t i = 0; i < maxScope; ++i)                                                               \
+        for (int32_t i = 0; i < (callee)->maxScopeDepth(); ++i)                                              \
             scopes[i] = kNullObjectAtom;                                                                     \
         pc = codeStart;                                                                                      \
-        sp = scopes + maxScope - 1;                                                                          \
+        sp = scopes + (callee)->maxScopeDepth() - 1;                                                         \
         scopeDepth = 0;                                                                                      \
         withBase = -1;                                                                                       \
-        globalScope = outerGlobal;                                                                           \
+        pushedGlobal = 0;                                                                                    \
         /* Polled as the C++ entry polls, once the frame is whole. */                                        \
         if (core->interruptReason() != kNoInterrupt && interruptible()) [[unlikely]]                         \
             serveInterrupt(core, env);                                                                       \
@@ -690,13 +722,12 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 return_in_loop:
                     // The return of a call this loop entered: its caller
                     // goes on after the call.
-                    inLoopTop = inLoop->top;
                     mf = inLoop->methodFrame.previous;
                     core->setCurrentMethodFrame(mf);
                     regs = inLoop->regs;
-                    scopes = regs + localCount;
+                    scopes = regs + s->localCount();
                     pc = inLoop->pc;
-                    globalScope = inLoop->globalScope;
+                    pushedGlobal = inLoop->pushedGlobal;
                     scopeDepth = inLoop->scopeDepth;
                     withBase = inLoop->withBase;
                     sp = inLoop->argv;
@@ -931,8 +962,8 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     const Atom a = *sp--;
                     if (atomIsNullOrUndefined(a))
                         env->throwNullOrUndefined(a);
-                    if (scopeDepth == 0 && atomIsNull(globalScope))
-                        globalScope = a;
+                    if (scopeDepth == 0 && !pushedGlobal)
+                        pushedGlobal = a;
                     if (*insn == OP_pushwith && withBase < 0)
                         withBase = scopeDepth;
                     scopes[scopeDepth++] = a;
@@ -941,14 +972,12 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 handler_popscope:
                 case OP_popscope:
                     scopes[--scopeDepth] = kNullObjectAtom;
-                    if (scopeDepth == 0 && !(outer && outer->getSize() > 0))
-                        globalScope = kNullObjectAtom;
                     if (withBase >= scopeDepth)
                         withBase = -1;
                     TVM_NEXT();
                 handler_getglobalscope:
                 case OP_getglobalscope:
-                    *++sp = globalScope;
+                    *++sp = globalScope();
                     TVM_NEXT();
                 handler_getscopeobject:
                 case OP_getscopeobject: {
@@ -961,7 +990,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 }
                 handler_getouterscope:
                 case OP_getouterscope:
-                    *++sp = outer->getScope(TVM_U30(pc));
+                    *++sp = env->scope()->getScope(TVM_U30(pc));
                     TVM_NEXT();
                 handler_dxns:
                 case OP_dxns:
@@ -1213,7 +1242,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 // --- Names, properties and slots (InterpreterOperations.h) -----------------
                 handler_getproperty:
                 case OP_getproperty: {
-                    const uint32_t at = site();
+                    const uint32_t at = TVM_SITE_AT_ENTRY();
                     const uint32_t index = TVM_U30(pc);
                     if (!readCachedSlot(ctx, at, sp[0]))
                         sp = getProperty(ctx, at, index, sp);
@@ -1223,7 +1252,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 case OP_setproperty: {
                     // A run-time name's site never fills the entry, so a hit
                     // means sp[-1] is the receiver.
-                    const uint32_t at = site();
+                    const uint32_t at = TVM_SITE_AT_ENTRY();
                     const uint32_t index = TVM_U30(pc);
                     if (storeCachedSlot(ctx, at, sp[-1], sp[0]))
                         sp -= 2;
@@ -1379,7 +1408,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     // The site's remembered answer first: only a name known
                     // from the bytecode fills it, so a hit has no name parts
                     // on the stack.
-                    const uint32_t at = site();
+                    const uint32_t at = TVM_SITE_AT_ENTRY();
                     const uint8_t* const operand = pc;
                     pc = pastU30(pc);
                     // The scope stack goes through memory only to the search.
@@ -1414,11 +1443,11 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 }
                 handler_getglobalslot:
                 case OP_getglobalslot:
-                    *++sp = getSlot(ctx, globalScope, TVM_U30(pc));
+                    *++sp = getSlot(ctx, globalScope(), TVM_U30(pc));
                     TVM_NEXT();
                 handler_setglobalslot:
                 case OP_setglobalslot:
-                    setSlot(ctx, globalScope, TVM_U30(pc), *sp--);
+                    setSlot(ctx, globalScope(), TVM_U30(pc), *sp--);
                     TVM_NEXT();
                 handler_in:
                 case OP_in:
@@ -1430,7 +1459,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 case OP_callproperty:
                 handler_callpropvoid:
                 case OP_callpropvoid: {
-                    const uint32_t at = site();
+                    const uint32_t at = TVM_SITE_AT_ENTRY();
                     const uint8_t* const operand = pc;
                     pc = pastU30(pc);
                     const uint32_t argc = TVM_U30(pc);
@@ -1484,7 +1513,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 }
                 handler_callstatic:
                 case OP_callstatic: {
-                    const uint32_t at = site();
+                    const uint32_t at = TVM_SITE_AT_ENTRY();
                     const uint32_t index = TVM_U30(pc);
                     const uint32_t argc = TVM_U30(pc);
                     Atom* const argv = sp - argc;
@@ -1550,7 +1579,8 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 
                 handler_newcatch:
                 case OP_newcatch:
-                    *++sp = objectAtom(newCatchScope(env, handlers->handler(TVM_U30(pc)).scopeType));
+                    *++sp = objectAtom(
+                        newCatchScope(env, method->handlerTable()->handler(TVM_U30(pc)).scopeType));
                     TVM_NEXT();
 
                 // --- Enumeration ----------------------------------------------------------------
@@ -1571,7 +1601,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                     --sp;
                     ScriptObject* source = atomIsNullOrUndefined(object) || index < 0
                         ? nullptr
-                        : enumerationSource(toplevel, object);
+                        : enumerationSource(ctx.toplevel(), object);
                     sp[0] = intToAtom(source ? source->nextNameIndex(index) : 0);
                     TVM_NEXT();
                 }
@@ -1587,13 +1617,13 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 // --- Type tests -------------------------------------------------------------------
                 handler_coerce:
                 case OP_coerce:
-                    sp[0] = coerceArgument(core, sp[0], pool->resolveTypeName(TVM_U30(pc), toplevel));
+                    sp[0] = coerceArgument(core, sp[0], pool->resolveTypeName(TVM_U30(pc), ctx.toplevel()));
                     TVM_NEXT();
                 handler_astype:
                 case OP_astype:
                 handler_istype:
                 case OP_istype: {
-                    Traits* type = pool->resolveTypeName(TVM_U30(pc), toplevel);
+                    Traits* type = pool->resolveTypeName(TVM_U30(pc), ctx.toplevel());
                     const bool is = !type || core->atomIsType(sp[0], type);
                     sp[0] = *insn == OP_istype ? booleanToAtom(is) : is ? sp[0] : kNullObjectAtom;
                     TVM_NEXT();
@@ -1602,14 +1632,14 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 case OP_astypelate:
                 handler_istypelate:
                 case OP_istypelate: {
-                    const bool is = core->atomIsType(sp[-1], toplevel->classTraitsOfAtom(sp[0]));
+                    const bool is = core->atomIsType(sp[-1], ctx.toplevel()->classTraitsOfAtom(sp[0]));
                     --sp;
                     sp[0] = *insn == OP_istypelate ? booleanToAtom(is) : is ? sp[0] : kNullObjectAtom;
                     TVM_NEXT();
                 }
                 handler_instanceof:
                 case OP_instanceof:
-                    TVM_BINARY(toplevel->instanceOf(a, b));
+                    TVM_BINARY(ctx.toplevel()->instanceOf(a, b));
                     TVM_NEXT();
                 handler_typeof:
                 case OP_typeof:
@@ -1821,18 +1851,19 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
             // Only a method without handlers enters calls of itself in this
             // loop, so an exception leaves those calls and this one alike:
             // the frame record's guard relinks the core's method frame.
+            const HandlerTable* const handlers = method->handlerTable();
             if (!handlers)
                 throw;
             Atom caught = kUndefinedAtom;
             const int32_t chosen = aotFindBytecodeHandler(
-                env, &frame.exceptionFrame, int32_t(insn - codeStart), handlers, &caught);
+                env, &frame.exceptionFrame(), int32_t(insn - codeStart), handlers, &caught);
             // The debugger's entry is the core's top again (restored by the
             // search, as at arming); scopes and stack start afresh.
             for (int32_t i = 0; i < s->maxScopeDepth(); ++i)
                 scopes[i] = kNullObjectAtom;
             scopeDepth = 0;
             withBase = -1;
-            globalScope = outerGlobal;
+            pushedGlobal = 0;
             sp = scopes + s->maxScopeDepth();
             *sp = caught;
             pc = codeStart + handlers->handler(uint32_t(chosen)).target;
@@ -1840,6 +1871,7 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
     }
 
 #undef TVM_NEXT
+#undef TVM_SITE_AT_ENTRY
 #undef TVM_U30
 #undef TVM_DISPATCH_TABLE
 #undef TVM_BACKWARD_BRANCH
@@ -1851,12 +1883,18 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
 #undef TVM_ENTER_IN_LOOP
 
 exit:
-    if (CallStackEntry* entry = frame.callStackEntry())
-        env->debugExit(*entry);
-    if constexpr (tracing)
+    // A call-stack entry and an armed catch point are both things the
+    // frame made: a call that made neither tests one byte.
+    if (frame.madeAny()) [[unlikely]] {
+        if (CallStackEntry* entry = frame.callStackEntry())
+            env->debugExit(*entry);
+        if constexpr (tracing)
+            traceInterpreterMethod(core, "exit ", method);
+        if (frame.hasExceptionFrame())
+            frame.exceptionFrame().endTry();
+    } else if constexpr (tracing) {
         traceInterpreterMethod(core, "exit ", method);
-    if (handlers) // only then armed
-        frame.exceptionFrame.endTry();
+    }
     return result;
 }
 

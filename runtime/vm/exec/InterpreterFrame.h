@@ -55,10 +55,8 @@ public:
     }
     ~InterpreterFrame()
     {
-        if (m_scratch.gc)
-            m_scratch.gc->freeScratchTo(m_scratch.top);
-        if (m_hasCallStackEntry)
-            callStackEntry()->~CallStackEntry();
+        if (m_made) [[unlikely]]
+            release();
     }
     InterpreterFrame(const InterpreterFrame&) = delete;
     InterpreterFrame& operator=(const InterpreterFrame&) = delete;
@@ -71,31 +69,73 @@ public:
         if (nativeBlock)
             return static_cast<Atom*>(nativeBlock);
         VHgc::GC* gc = methodFrame.core()->gc();
+        m_made |= kMadeScratch;
         return static_cast<Atom*>(gc->allocScratch(size_t(frameSize) * sizeof(Atom), m_scratch));
     }
-    bool registersInScratch() const { return m_scratch.gc != nullptr; }
+    bool registersInScratch() const { return (m_made & kMadeScratch) != 0; }
+    // Whether the call made anything beyond its method frame: scratch
+    // registers, a call-stack entry or a catch point.
+    bool madeAny() const { return m_made != 0; }
 
     // The call-stack entry (the debugger's method entry), made only for a
     // call that begins while the core keeps the call stack: most calls never
     // pay for one. Null until made.
     CallStackEntry* makeCallStackEntry()
     {
-        m_hasCallStackEntry = true;
+        m_made |= kMadeCallStackEntry;
         return new (m_callStackEntry) CallStackEntry(methodFrame.core(), nullptr);
     }
     CallStackEntry* callStackEntry()
     {
-        return m_hasCallStackEntry ? std::launder(reinterpret_cast<CallStackEntry*>(m_callStackEntry))
-                                   : nullptr;
+        return (m_made & kMadeCallStackEntry)
+            ? std::launder(reinterpret_cast<CallStackEntry*>(m_callStackEntry))
+            : nullptr;
+    }
+
+    // The catch point, made and armed on core only for a method with
+    // handlers; exceptionFrame() is valid from then on.
+    ExceptionFrame& armExceptionFrame(TvmCore* core)
+    {
+        m_made |= kMadeExceptionFrame;
+        ExceptionFrame* made = new (m_exceptionFrame) ExceptionFrame();
+        made->beginTry(core);
+        return *made;
+    }
+    bool hasExceptionFrame() const { return (m_made & kMadeExceptionFrame) != 0; }
+    ExceptionFrame& exceptionFrame()
+    {
+        return *std::launder(reinterpret_cast<ExceptionFrame*>(m_exceptionFrame));
     }
 
     MethodFrameGuard methodFrame;
-    ExceptionFrame exceptionFrame;
 
 private:
+    // What the call made beyond the method frame, each a bit of m_made:
+    // the one field a call without any of them sets and tests.
+    static constexpr uint8_t kMadeScratch = 1;
+    static constexpr uint8_t kMadeCallStackEntry = 2;
+    static constexpr uint8_t kMadeExceptionFrame = 4;
+
+    // Gives back what the call made, innermost first: the catch point
+    // (unlinked if still armed), the call-stack entry, the scratch memory.
+    [[gnu::noinline]] void release()
+    {
+        if (m_made & kMadeExceptionFrame)
+            exceptionFrame().~ExceptionFrame();
+        if (m_made & kMadeScratch)
+            m_scratch.gc->freeScratchTo(m_scratch.top);
+        if (m_made & kMadeCallStackEntry)
+            callStackEntry()->~CallStackEntry();
+    }
+
+    alignas(ExceptionFrame) unsigned char m_exceptionFrame[sizeof(ExceptionFrame)];
     alignas(CallStackEntry) unsigned char m_callStackEntry[sizeof(CallStackEntry)];
-    bool m_hasCallStackEntry = false;
-    VHgc::GCScratchMark m_scratch;
+    uint8_t m_made = 0;
+    // Set by the scratch allocation itself, read only when kMadeScratch is
+    // (so not zeroed on every call).
+    union {
+        VHgc::GCScratchMark m_scratch;
+    };
 };
 
 } // namespace tvmplus

@@ -100,7 +100,7 @@ inline SiteCacheEntry& bindingEntry(const CallContext& c, uint32_t site, const M
 {
     SiteCacheEntry& e = c.caches->entryFor(site);
     if (!hits(e, site, t)) {
-        const Binding b = c.toplevel->getBinding(t, m);
+        const Binding b = c.toplevel()->getBinding(t, m);
         store(e, site, t, b);
     }
     return e;
@@ -165,17 +165,17 @@ Atom getNamed(const CallContext& c, uint32_t site, const Multiname* m, Atom rece
     case kBindGet:
     case kBindGetSet: {
         Atom argv[1] = { receiver };
-        return c.toplevel->invokeMethod(v, getterMethodId(b), 0, argv);
+        return c.toplevel()->invokeMethod(v, getterMethodId(b), 0, argv);
     }
     case kBindNone: {
         if (AtomHashtable* table = cachedPairTable(e, o))
             return table->atomsAt(e.hint);
-        const Atom value = c.toplevel->getProperty(receiver, m, v);
+        const Atom value = c.toplevel()->getProperty(receiver, m, v);
         rememberPair(e, site, o, t, m);
         return value;
     }
     default:
-        return c.toplevel->getProperty(receiver, m, v);
+        return c.toplevel()->getProperty(receiver, m, v);
     }
 }
 
@@ -208,7 +208,7 @@ void setNamed(const CallContext& c, uint32_t site, const Multiname* m, Atom rece
     case kBindSet:
     case kBindGetSet: {
         Atom argv[2] = { receiver, value };
-        c.toplevel->invokeMethod(v, setterMethodId(b), 1, argv);
+        c.toplevel()->invokeMethod(v, setterMethodId(b), 1, argv);
         return;
     }
     case kBindNone: {
@@ -219,12 +219,12 @@ void setNamed(const CallContext& c, uint32_t site, const Multiname* m, Atom rece
             TvmCore::atomWriteBarrier(VHgc::GC::getGC(pairs), pairs, &pairs->atoms()[e.hint], value);
             return;
         }
-        c.toplevel->setPropertyWithBinding(receiver, m, value, v, b);
+        c.toplevel()->setPropertyWithBinding(receiver, m, value, v, b);
         rememberPair(e, site, o, t, m);
         return;
     }
     default:
-        c.toplevel->setPropertyWithBinding(receiver, m, value, v, b);
+        c.toplevel()->setPropertyWithBinding(receiver, m, value, v, b);
         return;
     }
 }
@@ -241,7 +241,7 @@ void initNamed(const CallContext& c, uint32_t site, const Multiname* m, Atom rec
             SiteCacheEntry& e = c.caches->entryFor(site);
             if (!hits(e, site, t)) {
                 Traits* declarer = nullptr;
-                const Binding b = c.toplevel->getBindingAndDeclarer(t, m, &declarer);
+                const Binding b = c.toplevel()->getBindingAndDeclarer(t, m, &declarer);
                 store(e, site, t, b);
                 const bool constantOfThisInitialiser
                     = bindingKind(b) == kBindConst && declarer && declarer->init() == c.env->method();
@@ -265,7 +265,7 @@ Atom* resolveRuntimeMultiname(const CallContext& c, const Multiname* record, Ato
     if (record->isRuntimeName()) {
         const Atom name = *sp--;
         const bool qname = core->atomToQName(name) != nullptr;
-        fillRuntimeName(c.toplevel, *record, name, out);
+        fillRuntimeName(c.toplevel(), *record, name, out);
         if (qname) {
             if (record->isRuntimeNamespace())
                 --sp; // the QName's namespace stands
@@ -275,7 +275,7 @@ Atom* resolveRuntimeMultiname(const CallContext& c, const Multiname* record, Ato
     if (record->isRuntimeNamespace()) {
         const Atom ns = *sp--;
         if (!atomIsNamespace(ns))
-            c.toplevel->throwTypeError(1080);
+            c.toplevel()->throwTypeError(1080);
         out.setNamespace(core->internNamespace(atomPointer<Namespace>(ns)));
         out.setFlags(out.flags() & ~uint32_t(Multiname::kRuntimeNamespace | Multiname::kNamespaceSet));
     }
@@ -507,7 +507,7 @@ Atom* getLex(const CallContext& c, uint32_t site, uint32_t index, Atom* sp, cons
         }
         const Multiname* m = multinameAt(c, index);
         VTable* v = holder->vtable();
-        const Binding b = v ? c.toplevel->getBinding(v->traits(), m) : kBindingNone;
+        const Binding b = v ? c.toplevel()->getBinding(v->traits(), m) : kBindingNone;
         if (bindingKind(b) == kBindVar || bindingKind(b) == kBindConst)
             c.caches->entryFor(site).value2 = b + 1;
         *++sp = aotGetProperty(c.frame, m, object);
@@ -577,7 +577,7 @@ Atom callNamed(const CallContext& c, uint32_t site, const Multiname* m, int32_t 
         if (target && callsThroughPolicy(target)) {
             MethodInfo* method = target->method();
             if (!method->isResolved())
-                method->resolveSignature(c.toplevel);
+                method->resolveSignature(c.toplevel());
             const ResolvedSignature* s = method->getSignature();
             e.key2 = method;
             e.value2 = reinterpret_cast<uintptr_t>(s);
@@ -586,7 +586,7 @@ Atom callNamed(const CallContext& c, uint32_t site, const Multiname* m, int32_t 
             return callAtomsWithSignature(target, argc, argv, s);
         }
     }
-    return callPropertyWithBinding(c.toplevel, receiver, m, argc, argv, v, b);
+    return callPropertyWithBinding(c.toplevel(), receiver, m, argc, argv, v, b);
 }
 
 } // namespace
@@ -649,7 +649,7 @@ Atom* construct(const CallContext& c, uint32_t argc, Atom* sp)
 Atom* callMethod(const CallContext& c, uint32_t slot, uint32_t argc, Atom* sp)
 {
     Atom* argv = sp - argc;
-    VTable* vtable = vtableOfAtom(c.toplevel, argv[0]);
+    VTable* vtable = vtableOfAtom(c.toplevel(), argv[0]);
     MethodEnv* target = vtable ? vtable->methodEnv(slot - 1) : nullptr;
     if (!target)
         aotThrowVerifyError(c.env);
@@ -671,7 +671,7 @@ Atom* callStatic(const CallContext& c, uint32_t site, uint32_t method, uint32_t 
     SiteCacheEntry& e = c.caches->entryFor(site);
     if (!hits(e, site, m)) {
         if (!m->isResolved())
-            m->resolveSignature(c.toplevel);
+            m->resolveSignature(c.toplevel());
         store(e, site, m, reinterpret_cast<uintptr_t>(m->getSignature()));
         e.hint = initialisesItsObject(m) ? 0 : 1;
     }

@@ -46,13 +46,17 @@ struct MethodFrame;
 namespace interp {
 
 // What the operations of one call share.
+// The toplevel is env's, read where an operation needs it: each field is
+// one more store on every call (the pool environment stays, as each
+// callstatic reads it).
 struct CallContext {
     MethodEnv* env;
     MethodFrame* frame; // the call's method frame
     PoolObject* pool;
-    Toplevel* toplevel;
     InlineCaches* caches; // the method's (InlineCache.h)
     PoolEnv* poolEnv; // env's
+
+    Toplevel* toplevel() const { return env->toplevel(); }
 };
 
 // The scope stack as findProperty reads it.

@@ -415,6 +415,30 @@ TEST_F(InterpreterTest, ScopeOpcodes)
     EXPECT_EQ(describe(call("scopeIndexFirstByte", { s("deep") })), "string deep");
 }
 
+TEST_F(InterpreterTest, GlobalScopeFollowsTheScopeStack)
+{
+    // The fixture's outer chain has one value, not filled (null): the
+    // global scope is the first scope a call pushes onto its empty stack,
+    // kept through pops and later pushes; a handler starts afresh.
+    ASSERT_EQ(scope->getSize(), 1u);
+    ASSERT_TRUE(atomIsNull(scope->getScope(0)));
+    const Atom x = s("x");
+    const struct {
+        const char* name;
+        Atom expected;
+    } cases[] = {
+        { "globalScopeAfterPush", x },
+        { "globalScopeAfterPop", x },
+        { "globalScopeUnderTwo", x },
+        { "globalScopeAfterRepush", receiver },
+        { "globalScopeInHandler", scope->getScope(0) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(call(c.name, { x }), c.expected);
+    }
+}
+
 TEST_F(InterpreterTest, LargeFramesUseScratchMemoryForTheCall)
 {
     void* const before = gc()->scratchTop();

@@ -504,6 +504,26 @@ def wide_name_bodies(lib):
     global_call_bodies(lib, "wideGlobalCall", "wideSuccessor")
 
 
+def global_scope_bodies(lib):
+    # getglobalscope after pushes and pops of the scope stack, and in a handler (which starts
+    # with an empty scope stack): under an empty outer chain, the first scope pushed, or null
+    # when none is pushed. Defined last, so that every other name keeps its index.
+    f = lib.function
+    f("globalScopeAfterPush", [None], max_stack=1, max_scope=1,
+      build=lambda a: a.op("getlocal1").op("pushscope").op("getglobalscope").op("returnvalue"))
+    f("globalScopeAfterPop", [None], max_stack=1, max_scope=1,
+      build=lambda a: a.op("getlocal1").op("pushscope").op("popscope").op("getglobalscope").op("returnvalue"))
+    f("globalScopeUnderTwo", [None], max_stack=1, max_scope=2,
+      build=lambda a: a.op("getlocal1").op("pushscope").op("getlocal0").op("pushwith").op("getglobalscope")
+      .op("returnvalue"))
+    f("globalScopeAfterRepush", [None], max_stack=1, max_scope=1,
+      build=lambda a: a.op("getlocal0").op("pushscope").op("popscope").op("getlocal1").op("pushscope")
+      .op("getglobalscope").op("returnvalue"))
+    f("globalScopeInHandler", [None], max_stack=2, max_scope=1, handlers=[("s", "e", "h")],
+      build=lambda a: a.op("getlocal1").op("pushscope").label("s").op("getlocal1").op("throw").label("e")
+      .label("h").op("pop").op("getglobalscope").op("returnvalue"))
+
+
 @block
 def interpreter_library():
     lib = Library()
@@ -555,6 +575,7 @@ def interpreter_library():
                                          tqb.Trait.slot(lib.q("x"), lib.q("int"))])
     lib.define_class("Fixed", itraits=[tqb.Trait.slot(lib.q("x"), lib.q("int"), const=True)])
     wide_name_bodies(lib)
+    global_scope_bodies(lib)
     return lib.finish()
 
 
