@@ -120,6 +120,13 @@ public:
     uint32_t creationTime() const { return m_creationTime; }
     // Milliseconds since the toplevel was made (wrapping at 32 bits).
     int32_t elapsedMillis() const;
+    // A wall-clock time (milliseconds since 1970) on the toplevel's own
+    // clock, the one getTimer reads: the time less the creation time,
+    // wrapping at 32 bits.
+    int32_t millisSinceCreation(uint64_t wallClockMillis) const
+    {
+        return int32_t(uint32_t(wallClockMillis) - m_creationTime);
+    }
     // SecurityError of a sandbox verdict (kind 2 to 11, as checkURLScheme
     // answers; any other kind as 2), naming the API and both URLs.
     [[noreturn]] void throwSandboxViolation(
