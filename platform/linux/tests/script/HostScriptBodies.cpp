@@ -1046,6 +1046,9 @@ void HostConnect_construct(MovieClipObject* self, MethodEnv* env)
     for (const char* type : { "orientationChanging", "orientationChange" })
         listen(stage, type, method(self, "onOrientation"));
     trace(self, { text(self, "HostConnect constructed") });
+    trace(self,
+        { text(self, "supportedOrientations"),
+            callByDispatchId(toplevel, stage, platformlib::StageDispatch::supportedOrientations_get) });
 }
 
 // public function onFrame(e:Event):void
