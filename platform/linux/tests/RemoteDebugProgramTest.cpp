@@ -228,8 +228,9 @@ TEST_F(RemoteDebugProgramTest, TheHostHearsTheDebugInformationBesideTheMovie)
 // lets the halt before the movie's code go on, and the player halts on the
 // breakpoint (16, 27 naming module 1 line 8); a dump of the local "m"
 // answers 30 with its value, which is the next "tick" traced after the
-// host clears the breakpoints and continues (15). Every frame equals the
-// same frame of the undebugged run.
+// host clears the breakpoints and continues (15), and a dump of the XML
+// local "x" shows its element's start tag. Every frame equals the same
+// frame of the undebugged run.
 TEST_F(RemoteDebugProgramTest, ThePlayerHaltsOnABreakpointOfTheMoviesScript)
 {
     const std::string linesMovie = VH_REMOTE_DEBUG_LINES_MOVIE;
@@ -243,7 +244,8 @@ TEST_F(RemoteDebugProgramTest, ThePlayerHaltsOnABreakpointOfTheMoviesScript)
     // innermost frame (0), the name "m", evaluated (flag 1).
     DebugHost host(m_dir + "/host.log",
         { "--listen", "7935", "--on", "23:1=17/01000800", "--on", "27:1=15", "--on",
-            "27:2=25/00000000000000006d0001000000", "--on", "30:1=19", "--on", "30:1=15", "--on",
+            "27:2=25/00000000000000006d0001000000", "--on", "27:2=25/0000000000000000780001000000", "--on",
+            "30:1=19", "--on", "30:1=15", "--on",
             "25:5=13/00", "--timeout", "60" });
     ASSERT_TRUE(host.waitFor("listening 7935")) << joined(host.log());
     const ProgramRun run = runProgramAt(VH_PARLOUR,
@@ -276,6 +278,10 @@ TEST_F(RemoteDebugProgramTest, ThePlayerHaltsOnABreakpointOfTheMoviesScript)
     const std::string prefix = "message 30 18 \"m\" 0 \"";
     ASSERT_EQ(lines[value].rfind(prefix, 0), 0u) << all;
     const std::string number = lines[value].substr(prefix.size(), lines[value].size() - prefix.size() - 1);
+    const size_t xml = indexOf(lines, "message 30 ", value + 1);
+    ASSERT_LT(xml, lines.size()) << all;
+    EXPECT_NE(lines[xml].find(" \"x\" 3 \"XML@"), std::string::npos) << all;
+    EXPECT_NE(lines[xml].find(" element <tick at=\"6\"/>\""), std::string::npos) << all;
     const size_t resumed = indexOf(lines, "message 17 ", value);
     ASSERT_LT(resumed, lines.size()) << all;
     EXPECT_LT(indexOf(lines, "sent 15", value), resumed) << all;
