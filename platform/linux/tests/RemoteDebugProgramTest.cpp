@@ -245,8 +245,7 @@ TEST_F(RemoteDebugProgramTest, ThePlayerHaltsOnABreakpointOfTheMoviesScript)
     DebugHost host(m_dir + "/host.log",
         { "--listen", "7935", "--on", "23:1=17/01000800", "--on", "27:1=15", "--on",
             "27:2=25/00000000000000006d0001000000", "--on", "27:2=25/0000000000000000780001000000", "--on",
-            "30:1=19", "--on", "30:1=15", "--on",
-            "25:5=13/00", "--timeout", "60" });
+            "30:1=19", "--on", "30:1=15", "--on", "25:5=13/00", "--timeout", "60" });
     ASSERT_TRUE(host.waitFor("listening 7935")) << joined(host.log());
     const ProgramRun run = runProgramAt(VH_PARLOUR,
         "--remote-debug --frames " + std::to_string(kFrames) + " --out " + m_dir + "/debugged " + linesMovie);

@@ -111,8 +111,8 @@ void PlayerToplevel::addLibraryManifest(MethodEnv* entry)
     const CompiledBlockDescriptor* block = pool ? pool->descriptor() : nullptr;
     if (!block || libraryManifest(block))
         return;
-    m_libraryManifests.add(ClassIndexTable::create(
-        core()->gc(), entry, int32_t(pool->classCount()), findLibraryClassObject));
+    m_libraryManifests.add(
+        ClassIndexTable::create(core()->gc(), entry, int32_t(pool->classCount()), findLibraryClassObject));
 }
 
 void PlayerToplevel::setPlatform(DomainEnv* platformEnv, ClassIndexTable* manifest)

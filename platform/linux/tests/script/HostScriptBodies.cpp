@@ -963,8 +963,9 @@ void HostMain_onTouch(MovieClipObject* self, TouchEventObject* p_e, MethodEnv*)
         = self->core()->atomToNumber(callByDispatchId(toplevel, p_e, TouchEventDispatch::timestamp_get));
     const int32_t now = PackageFunctions::getTimer(toplevel);
     if (!(stamp >= 0 && stamp <= now))
-        trace(self, { text(self, "touch timestamp off the clock"), self->core()->doubleToAtom(stamp),
-                        intToAtom(now) });
+        trace(self,
+            { text(self, "touch timestamp off the clock"), self->core()->doubleToAtom(stamp),
+                intToAtom(now) });
 }
 
 // public function onMouse(e:MouseEvent):void

@@ -220,7 +220,8 @@ TEST_F(PlayerBlocksTest, ALoadedBlockHasAClassManifestInItsToplevel)
     ASSERT_NE(symbolManifest, nullptr);
     EXPECT_NE(symbolManifest, manifest);
     for (const auto& c : classes)
-        EXPECT_EQ(resolveClassClosureByIndex(symbolManifest, c.number), ClassClosure::fromAtom(definition(c.name)))
+        EXPECT_EQ(
+            resolveClassClosureByIndex(symbolManifest, c.number), ClassClosure::fromAtom(definition(c.name)))
             << c.name;
     load(playerblocks::kSymbolBlock, false);
     EXPECT_EQ(toplevel->libraryManifest(symbols), symbolManifest) << "the first load's stays";
