@@ -293,5 +293,35 @@ TEST_F(RemoteDebugProgramTest, ThePlayerHaltsOnABreakpointOfTheMoviesScript)
     EXPECT_EQ(framesDifferingFromWhole(m_dir + "/debugged", m_dir + "/lines-plain", kFrames), "");
 }
 
+// A script whose source file the movie's debug information does not name:
+// the registry tells the host the information's own module (20, 14 with
+// "Notes.as"), and the player announces the script's file as a list of its
+// own for the movie (20 with the count and the movie's index, then 14 with
+// a new module number, the file's name and no source).
+TEST_F(RemoteDebugProgramTest, TheHostHearsOfASourceFileTheDebugInformationDoesNotName)
+{
+    // The halt before the movie's code goes on at once.
+    DebugHost host(m_dir + "/host.log",
+        { "--listen", "7935", "--on", "27:1=15", "--on", "25:2=13/00", "--timeout", "60" });
+    ASSERT_TRUE(host.waitFor("listening 7935")) << joined(host.log());
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--remote-debug --frames " + std::to_string(kFrames) + " --out " + m_dir + "/debugged "
+            + VH_REMOTE_DEBUG_UNNAMED_MOVIE);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(host.finish(), 0);
+    const std::vector<std::string> lines = host.log();
+    const std::string all = joined(lines) + "--- player:\n" + run.output;
+    const size_t information = indexOf(lines, "message 20 ");
+    ASSERT_LT(information + 1, lines.size()) << all;
+    EXPECT_EQ(lines[information], "message 20 8 1 0") << all;
+    EXPECT_NE(lines[information + 1].find(" 1 \"Notes.as\" "), std::string::npos) << all;
+    const size_t own = indexOf(lines, "message 20 ", information + 1);
+    ASSERT_LT(own + 1, lines.size()) << all;
+    EXPECT_EQ(lines[own], "message 20 8 1 0") << all;
+    EXPECT_EQ(lines[own + 1], "message 14 27 2 \"DebugLines.as\" \"\"") << all;
+    EXPECT_EQ(indexOf(lines, "message 20 ", own + 1), lines.size()) << "one list for the movie\n" << all;
+    EXPECT_EQ(lines.back(), "closed") << all;
+}
+
 } // namespace
 } // namespace linuxhost::remotedebugprogram
