@@ -227,6 +227,12 @@ bool PlayerVmDebugger::notifyException(Exception* exception, bool)
     if (!overflow)
         appendRecord(message, kNullAtom, "", thrown, 0);
     session->send(message);
+    // With "break_on_fault" the player halts at once, where the exception
+    // was thrown; never for a fault of the host's own evaluations.
+    if (session->breakOnFault() && !session->isEvaluating() && !m_halting) {
+        session->setHaltReason(PlayerDebugger::kHaltFault);
+        enterDebugger();
+    }
     return true;
 }
 

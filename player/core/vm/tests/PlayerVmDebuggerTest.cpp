@@ -708,6 +708,47 @@ TEST_F(PlayerVmDebuggerTest, AnUncaughtExceptionIsSentWithItsTraceAndValue)
     EXPECT_TRUE(session().sentMessages().empty());
 }
 
+// With "break_on_fault" an uncaught exception halts the player where it
+// was thrown, after its notice; without the option, or while the host's
+// own evaluation runs, the notice goes alone.
+TEST_F(PlayerVmDebuggerTest, AFaultHaltsWhenTheHostAsksToBreakOnFaults)
+{
+    int halts = 0;
+    session().setCommandSource([&](PlayerDebugger& s) {
+        ++halts;
+        Command(PlayerDebugger::kCommandContinue).queueOn(s);
+    });
+    const struct {
+        const char* what;
+        bool breakOnFault;
+        bool evaluating;
+        std::vector<uint32_t> sent;
+    } cases[] = {
+        { "break on faults", true, false,
+            { PlayerDebugger::kMessageException, PlayerDebugger::kMessageHalted,
+                PlayerDebugger::kMessageCallStack, PlayerDebugger::kMessageResumed } },
+        { "not asked", false, false, { PlayerDebugger::kMessageException } },
+        { "the host's evaluation", true, true, { PlayerDebugger::kMessageException } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        session().clearSentMessages();
+        session().setBreakOnEvent(c.breakOnFault);
+        session().setEvaluating(c.evaluating);
+        halts = 0;
+        EXPECT_THROW(call("fail", {}), ScriptException);
+        session().setEvaluating(false);
+        EXPECT_EQ(types(), c.sent);
+        EXPECT_EQ(halts, c.sent.size() > 1 ? 1 : 0);
+        if (c.sent.size() > 1) {
+            const auto& halted = session().sentMessages()[1].payload;
+            ASSERT_GE(halted.size(), 4u);
+            EXPECT_EQ(halted[2] | halted[3] << 8, 30) << "the line that threw";
+        }
+    }
+    session().setBreakOnEvent(false);
+}
+
 TEST(DebuggerQualifiedName, RequestNamesTable)
 {
     using Name = DebuggerQualifiedName;
