@@ -71,6 +71,7 @@
 #include "render/software/surfaces/DisplayContext.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCHeap.h"
+#include "runtime/gc/platform/WallClock.h"
 #include "tools/debug/PlayerDebugger.h"
 
 #include <algorithm>
@@ -1380,7 +1381,7 @@ void HostSession::hoverPoint(uint8_t stage)
     if (!m_player)
         return;
     TouchEventData record;
-    record.timestamp = uint64_t(uint32_t(m_player->clock()));
+    record.timestamp = uint64_t(tvmplus::currentTimeMillis());
     record.id = kHoverId;
     record.x = float(m_hoverX);
     record.y = float(m_hoverY);

@@ -43,6 +43,9 @@ public:
     virtual bool autoOrients() const = 0;
     virtual void setAutoOrients(bool value) = 0;
     virtual bool supportsOrientationChange() const = 0;
+    // The orientations content may ask for, ended by a null entry; null when
+    // the window has no orientations to offer (Stage answers null too).
+    virtual const char* const* supportedOrientations() const { return nullptr; }
 };
 
 using StagePlatformServicesFactory = std::unique_ptr<StagePlatformServices> (*)(DisplayList* list);

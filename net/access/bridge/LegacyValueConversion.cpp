@@ -140,8 +140,11 @@ ScriptAtom convertTvmAtomToScriptAtom(PlayerToplevel* toplevel, Atom value, Conv
             copyDynamicProperties(toplevel, object, copy, visited);
             return ScriptAtom::object(copy);
         }
+        // A ProductManager's native half holds no peer in this player, so it
+        // converts as a net object without one.
         if (isInstanceOfPlatformClass(object, platformlib::classes::NetConnection)
             || isInstanceOfPlatformClass(object, platformlib::classes::NetStream)
+            || isInstanceOfPlatformClass(object, platformlib::classes::ProductManager)
             || isInstanceOfPlatformClass(object, platformlib::classes::SharedObject)) {
             auto* bridged = dynamic_cast<NetScriptObject*>(object);
             LegacyScriptObject* peer = bridged ? bridged->peer() : nullptr;

@@ -7,6 +7,7 @@
 #include "platform/ios/player/CTPlayer.h"
 #include "player/core/PlayerEntry.h"
 #include "player/input/TouchInput.h"
+#include "runtime/gc/platform/WallClock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,11 +52,9 @@ public:
         if (CTPlayer* player = m_view.player())
             player->doubleClickEntry(x, y);
     }
-    uint64_t timestampMillis() override
-    {
-        CTPlayer* player = m_view.player();
-        return player ? uint64_t(uint32_t(player->clock())) : 0;
-    }
+    // Wall-clock milliseconds: the player's event builder sets them against
+    // the toplevel's creation time, which is on the wall clock too.
+    uint64_t timestampMillis() override { return uint64_t(tvmplus::currentTimeMillis()); }
 
 private:
     CTStageView& m_view;

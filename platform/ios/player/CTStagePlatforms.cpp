@@ -43,6 +43,13 @@ const char* MainStagePlatform::orientation() const
     return ctstageplatforms::deviceOrientation().c_str();
 }
 
+const char* const* MainStagePlatform::supportedOrientations() const
+{
+    static const char* const kOrientations[]
+        = { "default", "rotatedLeft", "rotatedRight", "upsideDown", nullptr };
+    return kOrientations;
+}
+
 MainStagePlatform::MainStagePlatform(DisplayList* list)
     : m_list(list)
 {

@@ -52,6 +52,9 @@ public:
     bool autoOrients() const override { return m_autoOrients; }
     void setAutoOrients(bool value) override { m_autoOrients = value; }
     bool supportsOrientationChange() const override { return true; }
+    // The device turns to any of its four: "default", "rotatedLeft",
+    // "rotatedRight", "upsideDown".
+    const char* const* supportedOrientations() const override;
 
     // The last orientation and aspect ratio content asked for ("" none).
     const std::string& requestedOrientation() const { return m_requestedOrientation; }

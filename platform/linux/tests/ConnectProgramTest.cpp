@@ -62,6 +62,11 @@ TEST_F(ConnectProgramTest, TheWindowsInputReachesTheMoviesListeners)
         "--frames 14 --input " + m_dir + "/input.txt --out " + m_dir + "/frames " + VH_CONNECT_MOVIE);
     ASSERT_EQ(run.status, 0) << run.output;
 
+    // The window's stage offers content the device's four orientations.
+    EXPECT_NE(run.output.find("supportedOrientations default,rotatedLeft,rotatedRight,upsideDown\n"),
+        std::string::npos)
+        << run.output;
+
     // One "render" on each frame that asked for one, heard on that frame.
     const std::vector<std::string> asked = linesStarting(run.output, "invalidate ");
     const std::vector<std::string> rendered = linesStarting(run.output, "render ");

@@ -102,6 +102,8 @@ TEST(GestureProgramTest, TwoFingersSpreadingOverTenFramesZoomAndThenAFingerSwipe
         { "inputMode touchPoint\n", "mouseDown 80 60\n", "touchBegin 0 true 80 60\n",
             "touchBegin 1 false 120 60\n", "mouseUp 40 60\n", "touchEnd 0 true 40 60\n",
             "touchEnd 1 false 160 60\n", "mouseDown 20 120\n", "touchBegin 2 true 20 120\n" });
+    // Each touch is stamped on the clock of the movie's getTimer.
+    EXPECT_EQ(touches.output.find("touch timestamp off the clock"), std::string::npos) << touches.output;
     const std::string twoFingers = touches.output.substr(0, touches.output.find("mouseDown 20 120"));
     EXPECT_EQ(twoFingers.find("mouseDown"), twoFingers.rfind("mouseDown")) << "one press: " << touches.output;
     // The zoom begins once the fingers have travelled past 20 points (at 24,

@@ -228,8 +228,9 @@ TEST_F(RemoteDebugProgramTest, TheHostHearsTheDebugInformationBesideTheMovie)
 // lets the halt before the movie's code go on, and the player halts on the
 // breakpoint (16, 27 naming module 1 line 8); a dump of the local "m"
 // answers 30 with its value, which is the next "tick" traced after the
-// host clears the breakpoints and continues (15). Every frame equals the
-// same frame of the undebugged run.
+// host clears the breakpoints and continues (15), and a dump of the XML
+// local "x" shows its element's start tag. Every frame equals the same
+// frame of the undebugged run.
 TEST_F(RemoteDebugProgramTest, ThePlayerHaltsOnABreakpointOfTheMoviesScript)
 {
     const std::string linesMovie = VH_REMOTE_DEBUG_LINES_MOVIE;
@@ -243,8 +244,8 @@ TEST_F(RemoteDebugProgramTest, ThePlayerHaltsOnABreakpointOfTheMoviesScript)
     // innermost frame (0), the name "m", evaluated (flag 1).
     DebugHost host(m_dir + "/host.log",
         { "--listen", "7935", "--on", "23:1=17/01000800", "--on", "27:1=15", "--on",
-            "27:2=25/00000000000000006d0001000000", "--on", "30:1=19", "--on", "30:1=15", "--on",
-            "25:5=13/00", "--timeout", "60" });
+            "27:2=25/00000000000000006d0001000000", "--on", "27:2=25/0000000000000000780001000000", "--on",
+            "30:1=19", "--on", "30:1=15", "--on", "25:5=13/00", "--timeout", "60" });
     ASSERT_TRUE(host.waitFor("listening 7935")) << joined(host.log());
     const ProgramRun run = runProgramAt(VH_PARLOUR,
         "--remote-debug --frames " + std::to_string(kFrames) + " --out " + m_dir + "/debugged " + linesMovie);
@@ -276,6 +277,10 @@ TEST_F(RemoteDebugProgramTest, ThePlayerHaltsOnABreakpointOfTheMoviesScript)
     const std::string prefix = "message 30 18 \"m\" 0 \"";
     ASSERT_EQ(lines[value].rfind(prefix, 0), 0u) << all;
     const std::string number = lines[value].substr(prefix.size(), lines[value].size() - prefix.size() - 1);
+    const size_t xml = indexOf(lines, "message 30 ", value + 1);
+    ASSERT_LT(xml, lines.size()) << all;
+    EXPECT_NE(lines[xml].find(" \"x\" 3 \"XML@"), std::string::npos) << all;
+    EXPECT_NE(lines[xml].find(" element <tick at=\"6\"/>\""), std::string::npos) << all;
     const size_t resumed = indexOf(lines, "message 17 ", value);
     ASSERT_LT(resumed, lines.size()) << all;
     EXPECT_LT(indexOf(lines, "sent 15", value), resumed) << all;
@@ -286,6 +291,36 @@ TEST_F(RemoteDebugProgramTest, ThePlayerHaltsOnABreakpointOfTheMoviesScript)
     EXPECT_EQ(indexOf(lines, "message 16 ", resumed), lines.size()) << all;
     EXPECT_EQ(lines.back(), "closed") << all;
     EXPECT_EQ(framesDifferingFromWhole(m_dir + "/debugged", m_dir + "/lines-plain", kFrames), "");
+}
+
+// A script whose source file the movie's debug information does not name:
+// the registry tells the host the information's own module (20, 14 with
+// "Notes.as"), and the player announces the script's file as a list of its
+// own for the movie (20 with the count and the movie's index, then 14 with
+// a new module number, the file's name and no source).
+TEST_F(RemoteDebugProgramTest, TheHostHearsOfASourceFileTheDebugInformationDoesNotName)
+{
+    // The halt before the movie's code goes on at once.
+    DebugHost host(m_dir + "/host.log",
+        { "--listen", "7935", "--on", "27:1=15", "--on", "25:2=13/00", "--timeout", "60" });
+    ASSERT_TRUE(host.waitFor("listening 7935")) << joined(host.log());
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--remote-debug --frames " + std::to_string(kFrames) + " --out " + m_dir + "/debugged "
+            + VH_REMOTE_DEBUG_UNNAMED_MOVIE);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(host.finish(), 0);
+    const std::vector<std::string> lines = host.log();
+    const std::string all = joined(lines) + "--- player:\n" + run.output;
+    const size_t information = indexOf(lines, "message 20 ");
+    ASSERT_LT(information + 1, lines.size()) << all;
+    EXPECT_EQ(lines[information], "message 20 8 1 0") << all;
+    EXPECT_NE(lines[information + 1].find(" 1 \"Notes.as\" "), std::string::npos) << all;
+    const size_t own = indexOf(lines, "message 20 ", information + 1);
+    ASSERT_LT(own + 1, lines.size()) << all;
+    EXPECT_EQ(lines[own], "message 20 8 1 0") << all;
+    EXPECT_EQ(lines[own + 1], "message 14 27 2 \"DebugLines.as\" \"\"") << all;
+    EXPECT_EQ(indexOf(lines, "message 20 ", own + 1), lines.size()) << "one list for the movie\n" << all;
+    EXPECT_EQ(lines.back(), "closed") << all;
 }
 
 } // namespace

@@ -10,8 +10,11 @@
 #include "runtime/gc/platform/WallClock.h"
 #include "runtime/vm/core/ClassIndexTable.h"
 #include "runtime/vm/core/DomainEnv.h"
+#include "runtime/vm/core/LibraryClassFinder.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/exec/MethodEnv.h"
+#include "runtime/vm/exec/MethodInfo.h"
 
 namespace tvmplus {
 
@@ -27,6 +30,7 @@ constexpr int32_t kSecurityErrorClass = 22; // builtin SecurityError
 
 PlayerToplevel::PlayerToplevel(PlayerTvmCore* core)
     : Toplevel(core)
+    , m_libraryManifests(core->gc())
     , m_tracked(core->gc())
     , m_fonts { AtomList(core->gc()), AtomList(core->gc()) }
     , m_creationTime(uint32_t(uint64_t(currentTimeMillis())))
@@ -53,6 +57,7 @@ bool PlayerToplevel::gcTrace(VHgc::GC* gc, size_t cursor)
     Toplevel::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_platformEnv);
     gc->traceObjectPointer(m_platformManifest);
+    m_libraryManifests.gcTrace(gc);
     gc->traceObjectPointer(m_codeContext);
     gc->traceObjectPointer(m_trackedObject);
     m_tracked.gcTrace(gc);
@@ -76,10 +81,38 @@ ClassClosure* PlayerToplevel::workerDomainClass()
     return m_platformManifest ? platformClass(kWorkerDomainClass) : nullptr;
 }
 
+namespace {
+
+const CompiledBlockDescriptor* blockOf(const ClassIndexTable* manifest)
+{
+    MethodEnv* env = manifest->scriptEnv();
+    PoolObject* pool = env && env->method() ? env->method()->pool() : nullptr;
+    return pool ? pool->descriptor() : nullptr;
+}
+
+} // namespace
+
 ClassIndexTable* PlayerToplevel::libraryManifest(const CompiledBlockDescriptor* block)
 {
-    PoolObject* pool = playerCore()->platformPool();
-    return pool && block && pool->descriptor() == block ? m_platformManifest : nullptr;
+    if (!block)
+        return nullptr;
+    PoolObject* platform = playerCore()->platformPool();
+    if (platform && platform->descriptor() == block)
+        return m_platformManifest;
+    for (uint32_t i = 0; i < m_libraryManifests.length(); ++i)
+        if (blockOf(m_libraryManifests.get(i)) == block)
+            return m_libraryManifests.get(i);
+    return nullptr;
+}
+
+void PlayerToplevel::addLibraryManifest(MethodEnv* entry)
+{
+    PoolObject* pool = entry && entry->method() ? entry->method()->pool() : nullptr;
+    const CompiledBlockDescriptor* block = pool ? pool->descriptor() : nullptr;
+    if (!block || libraryManifest(block))
+        return;
+    m_libraryManifests.add(
+        ClassIndexTable::create(core()->gc(), entry, int32_t(pool->classCount()), findLibraryClassObject));
 }
 
 void PlayerToplevel::setPlatform(DomainEnv* platformEnv, ClassIndexTable* manifest)

@@ -4,7 +4,9 @@
 // VM's toplevel it holds the platform library as its domain sees it: a
 // domain environment over the core's platform domain and the platform class
 // manifest (classes resolved by number once each; generated code reaches it
-// through libraryManifest). Native methods of the platform API use its
+// through libraryManifest), and a manifest of the same kind for each
+// content library whose block loaded here. Native methods of the platform
+// API use its
 // argument checks, enumeration mappings and value builders
 // (PlayerToplevelChecks.cpp, PlayerToplevelValues.cpp).
 //
@@ -23,6 +25,7 @@
 
 #include "runtime/vm/core/Atom.h"
 #include "runtime/vm/core/AtomList.h"
+#include "runtime/vm/core/GCList.h"
 #include "runtime/vm/core/Toplevel.h"
 
 class BitmapDataCore;
@@ -37,6 +40,7 @@ class ArrayObject;
 class ClassIndexTable;
 class DomainEnv;
 class Multiname;
+class MethodEnv;
 class Namespace;
 class PlayerCodeContext;
 class PlayerTvmCore;
@@ -108,6 +112,12 @@ public:
     // --- The platform library -------------------------------------------------
 
     void setPlatform(DomainEnv* platformEnv, ClassIndexTable* manifest);
+    // Gives the program library whose block entry began (a movie's block
+    // loaded into this toplevel) a class manifest over entry's pool
+    // environment, so generated code of that library reaches its classes by
+    // number. The first load of a block keeps its manifest; a block without
+    // a compiled descriptor, or the platform's, gets none.
+    void addLibraryManifest(MethodEnv* entry);
     DomainEnv* platformEnv() const { return m_platformEnv; }
     ClassIndexTable* platformManifest() const { return m_platformManifest; }
     // The class object of platform class n (made on first use).
@@ -120,6 +130,13 @@ public:
     uint32_t creationTime() const { return m_creationTime; }
     // Milliseconds since the toplevel was made (wrapping at 32 bits).
     int32_t elapsedMillis() const;
+    // A wall-clock time (milliseconds since 1970) on the toplevel's own
+    // clock, the one getTimer reads: the time less the creation time,
+    // wrapping at 32 bits.
+    int32_t millisSinceCreation(uint64_t wallClockMillis) const
+    {
+        return int32_t(uint32_t(wallClockMillis) - m_creationTime);
+    }
     // SecurityError of a sandbox verdict (kind 2 to 11, as checkURLScheme
     // answers; any other kind as 2), naming the API and both URLs.
     [[noreturn]] void throwSandboxViolation(
@@ -293,6 +310,8 @@ private:
 
     DomainEnv* m_platformEnv = nullptr;
     ClassIndexTable* m_platformManifest = nullptr;
+    // Manifests of the content libraries loaded here, one per block.
+    GCList<ClassIndexTable*> m_libraryManifests;
     PlayerCodeContext* m_codeContext = nullptr;
     AtomList m_tracked; // counted object atoms
     // Registered fonts: the objects (counted atoms) and their keys, index

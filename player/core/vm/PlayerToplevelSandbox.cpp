@@ -29,7 +29,7 @@ const char* portSchemeName(const char* url)
 
 int32_t PlayerToplevel::elapsedMillis() const
 {
-    return int32_t(uint32_t(uint64_t(currentTimeMillis())) - m_creationTime);
+    return millisSinceCreation(uint64_t(currentTimeMillis()));
 }
 
 void PlayerToplevel::throwSandboxViolation(

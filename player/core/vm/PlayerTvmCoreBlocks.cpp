@@ -202,8 +202,10 @@ void PlayerTvmCore::executeBytecodeBlock(const uint8_t* bytes, size_t length, Sc
             entry = handleActionBlock(
                 bytes, length, toplevel, context->domainEnv(), &bindings, context, getDefaultApiVersion());
         }
-        if (entry)
+        if (entry) {
             recordDefiningMovie(movie, entry->method()->pool());
+            toplevel->addLibraryManifest(entry);
+        }
         if (defer && entry) {
             m_deferredScripts.add(entry);
             m_deferredContexts.add(context);

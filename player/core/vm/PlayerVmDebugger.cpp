@@ -227,6 +227,12 @@ bool PlayerVmDebugger::notifyException(Exception* exception, bool)
     if (!overflow)
         appendRecord(message, kNullAtom, "", thrown, 0);
     session->send(message);
+    // With "break_on_fault" the player halts at once, where the exception
+    // was thrown; never for a fault of the host's own evaluations.
+    if (session->breakOnFault() && !session->isEvaluating() && !m_halting) {
+        session->setHaltReason(PlayerDebugger::kHaltFault);
+        enterDebugger();
+    }
     return true;
 }
 
@@ -266,6 +272,7 @@ void PlayerVmDebugger::processPool(PoolObject* pool, size_t length, String* name
     // The movie whose block this is: its debug information may already
     // number a module of the same name, which the file then is.
     ScriptPlayer* movie = playerCore()->blockMovie();
+    std::vector<PlayerDebugger::DebugModule> unnamed;
     for (int32_t i = 0; i < block->sourceCount(); ++i) {
         SourceFile* file = block->sourceAt(i);
         if (!file || m_moduleNumbers.count(file))
@@ -280,14 +287,19 @@ void PlayerVmDebugger::processPool(PoolObject* pool, size_t length, String* name
             session->giveBreakpointsToVm(movie, number);
             continue;
         }
-        DebuggerMessage module(PlayerDebugger::kMessageModule);
-        module.appendUInt32(uint32_t(number));
-        module.appendUInt32(0);
-        module.appendVMString(file->name());
-        module.appendString(""); // the source text is not kept
-        module.appendUInt32(0);
-        session->send(module);
+        // A file of the VM's own: its name, and no source text (the block
+        // carries none).
+        PlayerDebugger::DebugModule module;
+        module.number = number;
+        module.name = utf8Of(file->name());
+        unnamed.push_back(std::move(module));
     }
+    if (unnamed.empty())
+        return;
+    if (m_announcedMovies.insert(movie).second)
+        session->sendModuleCount(uint32_t(unnamed.size()), movie);
+    for (const PlayerDebugger::DebugModule& module : unnamed)
+        session->sendModuleRecord(module, movie);
 }
 
 bool PlayerVmDebugger::setBreakpoint(int32_t module, int32_t line)

@@ -43,6 +43,8 @@
 #include "runtime/vm/core/Debugger.h"
 #include "tools/debug/PlayerDebugger.h"
 
+class ScriptPlayer;
+
 namespace tvmplus {
 
 class Namespace;
@@ -238,6 +240,10 @@ private:
     std::unordered_map<int32_t, SourceFile*> m_modules;
     // The announced source files stay alive with the base's block models.
     std::unordered_map<const SourceFile*, int32_t> m_moduleNumbers;
+    // The movies whose source files the VM announced already: the first
+    // announcement of a movie is its whole list (count, then each file),
+    // later ones go file by file.
+    std::unordered_set<const ScriptPlayer*> m_announcedMovies;
 };
 
 } // namespace tvmplus

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "player/core/vm/PlayerTvmCore.h"
+#include "runtime/builtins/classes/XMLObject.h"
 #include "runtime/vm/core/CallStackEntry.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -101,13 +102,18 @@ void PlayerVmDebugger::appendValue(DebuggerMessage& reply, Atom value, uint32_t 
         auto* object = atomPointer<ScriptObject>(value);
         remember(value);
         MethodEnv* function = object->functionEnvHook();
+        // An XML value shows its node: the kind and an element's start tag,
+        // read without running script.
+        auto* xml = function ? nullptr : dynamic_cast<XMLObject*>(object);
         reply.appendUInt16(kTypeObject);
         reply.appendUInt32(flags);
         reply.appendUInt64(value);
         reply.appendUInt32(0);
         reply.appendUInt16(function ? 1 : 0);
         reply.appendUInt16(0);
-        reply.appendVMString(function ? function->method()->getMethodName() : typeName(object));
+        reply.appendVMString(function ? function->method()->getMethodName()
+                : xml                 ? xml->describeForDebugger()
+                                      : typeName(object));
         return;
     }
     if (atomIsNamespace(value)) {

@@ -614,6 +614,21 @@ void StageObject::setAutoOrients(bool value)
         m_services->setAutoOrients(value);
 }
 
+ScriptObject* StageObject::getSupportedOrientations()
+{
+    const char* const* names = m_services ? m_services->supportedOrientations() : nullptr;
+    if (m_services && !names)
+        return nullptr;
+    auto* vectors = static_cast<VectorClass*>(toplevel()->builtinClass(builtinlib::classes::Vector));
+    auto* list = static_cast<ObjectVectorObject*>(
+        vectors->newTypedVector(toplevel()->builtinClass(builtinlib::classes::String), 0));
+    for (; names && *names; ++names) {
+        const Atom name = text(*names)->toAtom();
+        list->push(&name, 1);
+    }
+    return list;
+}
+
 // --- Scale factors, keyboard, pointer, vsync, display context ------------------------
 
 double StageObject::getContentsScaleFactor()

@@ -93,6 +93,9 @@ public:
     void set_aspectRatio(String* value);
     bool getAutoOrients();
     void setAutoOrients(bool value);
+    // A new Vector.<String> of the platform's orientations each read; null
+    // when the platform offers none, empty for a stage without a platform.
+    ScriptObject* getSupportedOrientations();
     double getContentsScaleFactor();
     double getBrowserZoomFactor();
     ScriptObject* getSoftKeyboardRect();

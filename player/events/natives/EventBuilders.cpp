@@ -341,6 +341,9 @@ bool EventDispatcherObject::dispatchTouchEvent(String* type, bool bubbles, bool 
         double localY = 0;
         localPoint(this, record.x, record.y, &localX, &localY);
         PlayerTvmCore* c = playerCore();
+        // On the clock getTimer reads, so script can set a touch against it.
+        const double timestamp
+            = double(static_cast<PlayerToplevel*>(toplevel())->millisSinceCreation(record.time));
         const int32_t intent = (record.flags & TouchEventData::kPen) ? kPenText
             : (record.flags & TouchEventData::kEraser)               ? kEraserText
                                                                      : kUnknownText;
@@ -350,7 +353,7 @@ bool EventDispatcherObject::dispatchTouchEvent(String* type, bool bubbles, bool 
                 c->doubleToAtom(record.sizeX), c->doubleToAtom(record.sizeY),
                 c->doubleToAtom(record.pressure), objectAtom(related), boolAtom(kModifierDown),
                 boolAtom(kModifierDown), boolAtom(kModifierDown), boolAtom(kModifierDown),
-                boolAtom(kModifierDown), c->doubleToAtom(record.time), c->constantString(intent)->toAtom(),
+                boolAtom(kModifierDown), c->doubleToAtom(timestamp), c->constantString(intent)->toAtom(),
                 kNullObjectAtom, boolAtom((record.flags & TouchEventData::kCanceled) != 0) });
         auto* touch = dynamic_cast<TouchEventObject*>(event);
         if (!touch)

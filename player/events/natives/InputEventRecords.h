@@ -22,7 +22,8 @@ struct TouchEventData {
     double sizeX = 0;
     double sizeY = 0;
     double pressure = 0;
-    double time = 0;
+    // When the platform saw the touch: wall-clock milliseconds since 1970.
+    uint64_t time = 0;
     uint8_t flags = 0;
     // The tool buttons pressed, bit i for button i.
     uint8_t pressedButtons = 0;

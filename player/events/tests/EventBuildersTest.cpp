@@ -10,6 +10,7 @@
 #include "player/events/natives/InputEventRecords.h"
 #include "player/events/tests/EventsFixture.h"
 #include "runtime/gc/MemoryListener.h"
+#include "runtime/gc/platform/WallClock.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
 #include <set>
@@ -186,6 +187,31 @@ TEST_F(EventBuildersTest, ATouchRecordHandsItsSamplesOver)
     EXPECT_TRUE(touch->isToolButtonDown(1));
     EXPECT_FALSE(record.samples) << "the record gives its buffer up";
     EXPECT_EQ(record.sampleCount, 0u);
+}
+
+// A touch's wall-clock time reaches script on the toplevel's own clock (the
+// one getTimer reads): the time less the toplevel's creation, wrapping at
+// 32 bits as that clock does.
+TEST_F(EventBuildersTest, ATouchTimestampCountsFromTheToplevelsCreation)
+{
+    NodeDispatcher* sprite = displayObject(nullptr);
+    EventObject* heard = nullptr;
+    add(sprite, "touchBegin", keeping(&heard));
+    const uint64_t created
+        = (uint64_t(currentTimeMillis()) & ~uint64_t(0xffffffff)) | toplevel->creationTime();
+    const struct {
+        uint64_t time;
+        double timestamp;
+    } cases[] = { { created + 1234, 1234 }, { created, 0 }, { created - 5, -5 },
+        { created + (uint64_t(1) << 32) + 7, 7 } };
+    for (const auto& c : cases) {
+        TouchEventData record;
+        record.time = c.time;
+        heard = nullptr;
+        sprite->dispatchTouchEvent(str("touchBegin"), true, false, record, nullptr, nullptr);
+        ASSERT_TRUE(heard) << c.timestamp;
+        EXPECT_EQ(core()->atomToNumber(prop(heard, "timestamp")), c.timestamp);
+    }
 }
 
 TEST_F(EventBuildersTest, UnheardErrorEventsAreReported)

@@ -117,7 +117,7 @@ bool MouseEventDelivery::dispatchTouchEvent(SObject* node, const char* type, boo
     event.sizeX = record.contactX;
     event.sizeY = record.contactY;
     event.pressure = record.pressure;
-    event.time = double(record.timestamp);
+    event.time = record.timestamp;
     event.flags = (record.auxFlags & ::TouchEventData::kPen) ? TouchEventData::kPen
         : (record.auxFlags & ::TouchEventData::kEraser)      ? TouchEventData::kEraser
                                                              : 0;

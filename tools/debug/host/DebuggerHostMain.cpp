@@ -12,8 +12,8 @@
 // (5, 12, 32), each text in double quotes, for a module (14) its number,
 // name and source, for a module count (20) the count and the movie's
 // index, for a halt (16) and its call stack (27) the module and line of
-// the innermost frame, for a value (30) its name, type code and (number or
-// string) text, for the player's state and the
+// the innermost frame, for a value (30) its name, type code and (number,
+// string or object) text, for the player's state and the
 // legacy object reports (0, 3, 4, 10, 11, 28) the payload in hexadecimal; a command sent: "sent CODE". The
 // host ends when the player closes the connection (status 0), or when the
 // time is up (status 3).
@@ -198,7 +198,10 @@ void logMessage(uint32_t type, const uint8_t* payload, size_t length)
             const uint32_t kind = uint32_t(payload[at]) | uint32_t(payload[at + 1]) << 8;
             line += " " + std::to_string(kind);
             at += 6;
-            if ((kind == 0 || kind == 2) && at < length) {
+            // An object's text follows its identity and three fields.
+            if (kind == 3)
+                at += 16;
+            if ((kind == 0 || kind == 2 || kind == 3) && at < length) {
                 const void* close = std::memchr(payload + at, 0, length - at);
                 const size_t stop = close ? size_t(static_cast<const uint8_t*>(close) - payload) : length;
                 line += " \"" + std::string(reinterpret_cast<const char*>(payload + at), stop - at) + "\"";

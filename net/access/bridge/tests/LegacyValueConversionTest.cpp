@@ -121,6 +121,12 @@ TEST_F(LegacyValueConversionTest, WrappedValuesAndTheObjectsThatStandForThemselv
     NetScriptObject* connection = newNetConnection();
     EXPECT_EQ(toLegacy(connection->toAtom(), false).word, ScriptAtom::object(connection->peer()).word);
     EXPECT_TRUE(toLegacy(peerless()->toAtom(), false).isUndefined());
+    // A ProductManager has no peer: undefined too, never a wrapper.
+    ClassClosure* managers = platformClass(platformlib::classes::ProductManager);
+    Atom managerArgs[3] = { managers->toAtom(), str("app")->toAtom(), kFalseAtom };
+    const Atom manager = managers->construct(2, managerArgs);
+    ASSERT_TRUE(atomIsObject(manager));
+    EXPECT_TRUE(toLegacy(manager, false).isUndefined());
 
     // A Sprite is its timeline's clip; a clip reference comes back undefined.
     NodeDispatcher* sprite = displayObject(nullptr);

@@ -9,8 +9,9 @@ movie's debugmodule text):
    8                              line 8: trace("tick " + m);
 
 The entry script sets `ticks` to 0 and starts an interval calling tick()
-every 50 ms; tick names its local `m` for the debugger. Written with the
-assembler, so the debugging player halts on its lines."""
+every 50 ms; tick names its locals `m` and `x` (an XML element <tick
+at="6"/> made at line 6) for the debugger. Written with the assembler, so
+the debugging player halts on its lines."""
 
 import argparse
 import os
@@ -34,14 +35,16 @@ def debug_lines_block():
     prog.script_traits.append(tqb.Trait.slot(prog.q("ticks")))
 
     def tick(a):
-        a.op("debugfile", SOURCE).op("debug", 1, "m", 1, 0)
+        a.op("debugfile", SOURCE).op("debug", 1, "m", 1, 0).op("debug", 1, "x", 2, 0)
         a.op("debugline", 6).op("getlex", "ticks").op("pushbyte", 1).op("add").op("setlocal1")
+        a.op("findpropstrict", "XML").op("pushstring", '<tick at="6"/>').op("constructprop", "XML", 1)
+        a.op("setlocal2")
         a.op("debugline", 7).op("findproperty", "ticks").op("getlocal1").op("setproperty", "ticks")
         a.op("debugline", 8).op("findpropstrict", "trace").op("pushstring", "tick ").op("getlocal1").op("add")
         a.op("callpropvoid", "trace", 1)
         a.op("returnvoid")
 
-    prog.function("tick", locals_=2, max_stack=3, build=tick)
+    prog.function("tick", locals_=3, max_stack=3, build=tick)
 
     def init(a):
         a.op("getlocal0").op("pushscope")

@@ -961,6 +961,15 @@ void HostMain_onTouch(MovieClipObject* self, TouchEventObject* p_e, MethodEnv*)
             callByDispatchId(toplevel, p_e, TouchEventDispatch::isPrimaryTouchPoint_get),
             callByDispatchId(toplevel, p_e, TouchEventDispatch::stageX_get),
             callByDispatchId(toplevel, p_e, TouchEventDispatch::stageY_get) });
+    // A touch happened since the movie's code started and by now, on the
+    // clock getTimer reads; only a stamp off that clock is traced.
+    const double stamp
+        = self->core()->atomToNumber(callByDispatchId(toplevel, p_e, TouchEventDispatch::timestamp_get));
+    const int32_t now = PackageFunctions::getTimer(toplevel);
+    if (!(stamp >= 0 && stamp <= now))
+        trace(self,
+            { text(self, "touch timestamp off the clock"), self->core()->doubleToAtom(stamp),
+                intToAtom(now) });
 }
 
 // public function onMouse(e:MouseEvent):void
@@ -1042,6 +1051,9 @@ void HostConnect_construct(MovieClipObject* self, MethodEnv* env)
     for (const char* type : { "orientationChanging", "orientationChange" })
         listen(stage, type, method(self, "onOrientation"));
     trace(self, { text(self, "HostConnect constructed") });
+    trace(self,
+        { text(self, "supportedOrientations"),
+            callByDispatchId(toplevel, stage, platformlib::StageDispatch::supportedOrientations_get) });
 }
 
 // public function onFrame(e:Event):void

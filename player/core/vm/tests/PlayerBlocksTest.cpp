@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gen/playervm/PlayerTestBlocks.h"
+#include "player/core/vm/BytecodeBlockDescriptors.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerVMBinding.h"
 #include "player/core/vm/SymbolClassTable.h"
@@ -12,6 +13,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ClassIndexTable.h"
 #include "runtime/vm/core/Exception.h"
 #include "runtime/vm/core/TextWriter.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -186,6 +188,46 @@ TEST_F(PlayerBlocksTest, AMoviesSymbolClassIsMadeAtItsTag)
     EXPECT_EQ(log(), "L");
     EXPECT_EQ(console.text, "");
     table->unbindCharacter(&clip);
+}
+
+// Generated code of a library reaches its classes by number through the
+// manifest the toplevel keeps for each block loaded into it: the number is
+// the block's class order, a class whose script has not run is made then,
+// the first load's manifest stays, and a block the toplevel never loaded
+// (or the toplevel of other content) has none.
+TEST_F(PlayerBlocksTest, ALoadedBlockHasAClassManifestInItsToplevel)
+{
+    load(playerblocks::kLogBlock, false);
+    const CompiledBlockDescriptor* lazy
+        = bytecodeBlockDescriptor(playerblocks::kLazyClipBlock, sizeof playerblocks::kLazyClipBlock);
+    const CompiledBlockDescriptor* symbols
+        = bytecodeBlockDescriptor(playerblocks::kSymbolBlock, sizeof playerblocks::kSymbolBlock);
+    EXPECT_EQ(toplevel->libraryManifest(lazy), nullptr) << "not loaded yet";
+    load(playerblocks::kLazyClipBlock, false);
+    load(playerblocks::kSymbolBlock, true);
+    core()->runDeferredInitialisers();
+    ClassIndexTable* manifest = toplevel->libraryManifest(lazy);
+    ASSERT_NE(manifest, nullptr);
+    EXPECT_EQ(log(), "");
+    ScriptObject* made = resolveClassClosureByIndex(manifest, 0);
+    EXPECT_EQ(log(), "L") << "the class's script runs at its first use";
+    EXPECT_EQ(made, ClassClosure::fromAtom(definition("LazyClip")));
+    const struct {
+        int32_t number;
+        const char* name;
+    } classes[] = { { 0, "RootClip" }, { 2, "SubClip" }, { 4, "Plain" } };
+    ClassIndexTable* symbolManifest = toplevel->libraryManifest(symbols);
+    ASSERT_NE(symbolManifest, nullptr);
+    EXPECT_NE(symbolManifest, manifest);
+    for (const auto& c : classes)
+        EXPECT_EQ(
+            resolveClassClosureByIndex(symbolManifest, c.number), ClassClosure::fromAtom(definition(c.name)))
+            << c.name;
+    load(playerblocks::kSymbolBlock, false);
+    EXPECT_EQ(toplevel->libraryManifest(symbols), symbolManifest) << "the first load's stays";
+    EXPECT_EQ(newToplevel()->libraryManifest(symbols), nullptr) << "another content's toplevel";
+    EXPECT_EQ(toplevel->libraryManifest(nullptr), nullptr);
+    EXPECT_EQ(console.text, "");
 }
 
 // A placement by class name finds the character bound to the class or to

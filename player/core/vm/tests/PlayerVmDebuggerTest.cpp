@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "gen/builtin/BuiltinBlock.h"
 #include "gen/playervm/PlayerTestBlocks.h"
 #include "player/core/vm/DebuggerQualifiedName.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerVmDebugger.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
 #include "player/movie/ScriptPlayer.h"
+#include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "tools/debug/DebuggerCommandReader.h"
 
@@ -263,6 +265,45 @@ TEST_F(PlayerVmDebuggerTest, AHaltSendsTheStackAndTheFrameRecordSet)
     }
     EXPECT_EQ(named(frame, "0")->type, PlayerVmDebugger::kTypeObject); // the script's global
     EXPECT_EQ(missing, (std::vector<uint8_t> { 0xFF, 0xFF, 0xFF, 0xFF }));
+}
+
+// An object's record names its type, but an XML value shows its node: the
+// kind and, for an element, its start tag alone.
+TEST_F(PlayerVmDebuggerTest, AnXMLValuesRecordShowsItsNode)
+{
+    const auto xml = [&](const char* markup) {
+        ClassClosure* type = toplevel->builtinClass(builtinlib::classes::XML);
+        Atom argv[2] = { type->toAtom(), str(markup)->toAtom() };
+        return type->construct(1, argv);
+    };
+    ClassClosure* objects = toplevel->builtinClass(builtinlib::classes::Object);
+    Atom none[1] = { objects->toAtom() };
+    const struct {
+        const char* what;
+        Atom value;
+        const char* text; // the record's text after the debug name
+    } cases[] = {
+        { "element", xml("<a x=\"1\"><b/>t</a>"), " element <a x=\"1\">" },
+        { "text", xml("plain"), " text plain" },
+        { "object", objects->construct(0, none), nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Record> frame;
+        haltIn("framed", { c.value }, { [&] { dumpFrame(0); }, [&] { frame = recordsOf(last(), 8); } });
+        const Record* a = named(frame, "a");
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->type, PlayerVmDebugger::kTypeObject);
+        EXPECT_EQ(a->identity, uint64_t(c.value));
+        if (!c.text) {
+            EXPECT_EQ(a->text, "Object");
+            continue;
+        }
+        EXPECT_EQ(a->text.rfind("XML@", 0), 0u) << a->text;
+        const size_t space = a->text.find(' ');
+        ASSERT_NE(space, std::string::npos) << a->text;
+        EXPECT_EQ(a->text.substr(space), c.text);
+    }
 }
 
 TEST_F(PlayerVmDebuggerTest, AHaltStopsTheFrameTimerUntilItEnds)
@@ -665,6 +706,47 @@ TEST_F(PlayerVmDebuggerTest, AnUncaughtExceptionIsSentWithItsTraceAndValue)
     EXPECT_THROW(call("fail", {}), ScriptException);
     session().setSessionActive(true);
     EXPECT_TRUE(session().sentMessages().empty());
+}
+
+// With "break_on_fault" an uncaught exception halts the player where it
+// was thrown, after its notice; without the option, or while the host's
+// own evaluation runs, the notice goes alone.
+TEST_F(PlayerVmDebuggerTest, AFaultHaltsWhenTheHostAsksToBreakOnFaults)
+{
+    int halts = 0;
+    session().setCommandSource([&](PlayerDebugger& s) {
+        ++halts;
+        Command(PlayerDebugger::kCommandContinue).queueOn(s);
+    });
+    const struct {
+        const char* what;
+        bool breakOnFault;
+        bool evaluating;
+        std::vector<uint32_t> sent;
+    } cases[] = {
+        { "break on faults", true, false,
+            { PlayerDebugger::kMessageException, PlayerDebugger::kMessageHalted,
+                PlayerDebugger::kMessageCallStack, PlayerDebugger::kMessageResumed } },
+        { "not asked", false, false, { PlayerDebugger::kMessageException } },
+        { "the host's evaluation", true, true, { PlayerDebugger::kMessageException } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        session().clearSentMessages();
+        session().setBreakOnEvent(c.breakOnFault);
+        session().setEvaluating(c.evaluating);
+        halts = 0;
+        EXPECT_THROW(call("fail", {}), ScriptException);
+        session().setEvaluating(false);
+        EXPECT_EQ(types(), c.sent);
+        EXPECT_EQ(halts, c.sent.size() > 1 ? 1 : 0);
+        if (c.sent.size() > 1) {
+            const auto& halted = session().sentMessages()[1].payload;
+            ASSERT_GE(halted.size(), 4u);
+            EXPECT_EQ(halted[2] | halted[3] << 8, 30) << "the line that threw";
+        }
+    }
+    session().setBreakOnEvent(false);
 }
 
 TEST(DebuggerQualifiedName, RequestNamesTable)

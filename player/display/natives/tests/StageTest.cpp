@@ -67,6 +67,13 @@ public:
     bool autoOrients() const override { return false; }
     void setAutoOrients(bool) override { }
     bool supportsOrientationChange() const override { return true; }
+    // What the platform offers content to turn to (null: nothing).
+    static const char* const*& offered()
+    {
+        static const char* const* value = nullptr;
+        return value;
+    }
+    const char* const* supportedOrientations() const override { return offered(); }
 };
 
 class StageTest : public EventsFixture {
@@ -493,6 +500,47 @@ TEST_F(StageTest, OrientationAspectRatioAndFocusDirectionsAreChecked)
     };
     for (const auto& c : cases)
         EXPECT_EQ(raised(c.call), c.id) << c.what;
+}
+
+// The orientations come from the platform at each read, as a new
+// Vector.<String>: null when it offers none, empty for a stage that has no
+// platform at all.
+TEST_F(StageTest, SupportedOrientationsAreThePlatformsAtEachRead)
+{
+    registerStagePlatformServices(&RecordingServices::make);
+    StageObject* second = hold(StageObject::createFor(platformClass(platformlib::classes::Stage), nullptr));
+    registerStagePlatformServices(nullptr);
+    ASSERT_EQ(stage->platformServices(), nullptr);
+    static const char* const kTwo[] = { "default", "upsideDown", nullptr };
+    static const char* const kNone[] = { nullptr };
+    const struct {
+        const char* what;
+        StageObject* on;
+        const char* const* offered;
+        const char* listed; // null: the answer is null
+    } cases[] = {
+        { "no platform", nullptr, kTwo, "" },
+        { "offers nothing", second, nullptr, nullptr },
+        { "offers an empty list", second, kNone, "" },
+        { "offers two", second, kTwo, "default,upsideDown" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingServices::offered() = c.offered;
+        StageObject* on = c.on ? c.on : stage;
+        const Atom answer = prop(on, "supportedOrientations");
+        if (!c.listed) {
+            EXPECT_EQ(answer, kNullObjectAtom);
+            continue;
+        }
+        ASSERT_TRUE(atomIsObject(answer));
+        EXPECT_EQ(text(core()->atomToString(answer)->toAtom()), c.listed);
+        // Each read is a vector of its own: changing one leaves the next.
+        toplevel->setPublicProperty(answer, str("length"), intToAtom(0));
+        EXPECT_NE(prop(on, "supportedOrientations"), answer);
+        EXPECT_EQ(text(core()->atomToString(prop(on, "supportedOrientations"))->toAtom()), c.listed);
+    }
+    RecordingServices::offered() = nullptr;
 }
 
 TEST_F(StageTest, StageEventsTextAndClones)

@@ -70,12 +70,9 @@ std::string twoDigits(double value)
     return value < 10 ? "0" + digits : digits;
 }
 
-// By name: the player's toplevel keeps the class manifest of the platform
-// library only, so a content library's generated class getters cannot
-// serve yet.
 ClassClosure* tracerClass(Toplevel* toplevel)
 {
-    return static_cast<ClassClosure*>(objectOf(definition(toplevel, "quillane.api.utils.Tracer")));
+    return gamelib::Tracer_class(toplevel);
 }
 
 } // namespace
