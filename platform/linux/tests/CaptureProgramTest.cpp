@@ -12,6 +12,7 @@
 #include "platform/linux/HostCamera.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
+#include "platform/linux/tests/ProgramSound.h"
 
 #include <gtest/gtest.h>
 
@@ -39,19 +40,7 @@ TEST(CaptureProgramTest, TheCameraShowsThroughTheLoopbackAndReportsActivity)
         std::vector<int16_t> tone(8000);
         for (size_t i = 0; i < tone.size(); ++i)
             tone[i] = int16_t(i % 16 < 8 ? 12000 : -12000);
-        const uint32_t dataBytes = uint32_t(tone.size() * 2);
-        std::ofstream wav(dir + "/input.wav", std::ios::binary);
-        auto put = [&](uint32_t value, int bytes) {
-            for (int i = 0; i < bytes; ++i)
-                wav.put(char(value >> (8 * i)));
-        };
-        wav << "RIFF";
-        put(36 + dataBytes, 4);
-        wav << "WAVEfmt ";
-        put(16, 4), put(1, 2), put(1, 2), put(8000, 4), put(16000, 4), put(2, 2), put(16, 2);
-        wav << "data";
-        put(dataBytes, 4);
-        wav.write(reinterpret_cast<const char*>(tone.data()), std::streamsize(dataBytes));
+        writeMonoWav(dir + "/input.wav", tone, 8000);
     }
     setenv("VH_MICROPHONE_WAV", (dir + "/input.wav").c_str(), 1);
     const ProgramRun run = runProgramAt(VH_PARLOUR,

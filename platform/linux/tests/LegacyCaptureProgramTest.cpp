@@ -12,6 +12,7 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/TessicStack.h"
 #include "platform/linux/HostSession.h"
+#include "platform/linux/tests/ProgramSound.h"
 #include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/SystemAlloc.h"
@@ -98,19 +99,7 @@ TEST_F(LegacyCaptureProgramTest, LegacyContentGetsTheStandInCameraAndMicrophone)
     std::filesystem::create_directories(dir);
     {
         // A quiet microphone recording, a tenth of a second at 8 kHz.
-        std::ofstream wav(dir + "/quiet.wav", std::ios::binary);
-        auto put = [&](uint32_t value, int bytes) {
-            for (int i = 0; i < bytes; ++i)
-                wav.put(char(value >> (8 * i)));
-        };
-        wav << "RIFF";
-        put(36 + 1600, 4);
-        wav << "WAVEfmt ";
-        put(16, 4), put(1, 2), put(1, 2), put(8000, 4), put(16000, 4), put(2, 2), put(16, 2);
-        wav << "data";
-        put(1600, 4);
-        for (int i = 0; i < 800; ++i)
-            put(0, 2);
+        writeMonoWav(dir + "/quiet.wav", std::vector<int16_t>(800, 0), 8000);
     }
     std::ofstream(dir + "/input.txt") << "1 permission camera granted\n1 permission microphone granted\n";
     setenv("VH_MICROPHONE_WAV", (dir + "/quiet.wav").c_str(), 1);
@@ -204,19 +193,10 @@ TEST_F(LegacyCaptureProgramTest, ALegacyStreamsAttachedCameraAndMicrophoneReport
     const std::string dir = "/tmp/vh-legacy-stream-capture-" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     {
-        std::ofstream wav(dir + "/tone.wav", std::ios::binary);
-        auto put = [&](uint32_t value, int bytes) {
-            for (int i = 0; i < bytes; ++i)
-                wav.put(char(value >> (8 * i)));
-        };
-        wav << "RIFF";
-        put(36 + 16000, 4);
-        wav << "WAVEfmt ";
-        put(16, 4), put(1, 2), put(1, 2), put(8000, 4), put(16000, 4), put(2, 2), put(16, 2);
-        wav << "data";
-        put(16000, 4);
-        for (int i = 0; i < 8000; ++i)
-            put(uint32_t(int32_t(i % 16 < 8 ? 12000 : -12000)), 2);
+        std::vector<int16_t> tone(8000);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = int16_t(i % 16 < 8 ? 12000 : -12000);
+        writeMonoWav(dir + "/tone.wav", tone, 8000);
     }
     std::ofstream(dir + "/input.txt") << "1 permission camera granted\n1 permission microphone granted\n";
     setenv("VH_MICROPHONE_WAV", (dir + "/tone.wav").c_str(), 1);

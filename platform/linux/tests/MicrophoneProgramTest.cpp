@@ -5,6 +5,7 @@
 // level and plays it back: the sound written (--wav) holds the voice.
 // Refused, the loop-back throws the permission error.
 #include "platform/linux/tests/ProgramRun.h"
+#include "platform/linux/tests/ProgramSound.h"
 
 #include <gtest/gtest.h>
 
@@ -26,19 +27,7 @@ void writeVoice(const std::string& path)
     std::vector<int16_t> voice(8000);
     for (size_t i = 0; i < voice.size(); ++i)
         voice[i] = int16_t(8000 * std::sin(2 * M_PI * 440 * double(i) / 8000));
-    const uint32_t dataBytes = uint32_t(voice.size() * 2);
-    std::ofstream wav(path, std::ios::binary);
-    auto put = [&](uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            wav.put(char(value >> (8 * i)));
-    };
-    wav << "RIFF";
-    put(36 + dataBytes, 4);
-    wav << "WAVEfmt ";
-    put(16, 4), put(1, 2), put(1, 2), put(8000, 4), put(16000, 4), put(2, 2), put(16, 2);
-    wav << "data";
-    put(dataBytes, 4);
-    wav.write(reinterpret_cast<const char*>(voice.data()), std::streamsize(dataBytes));
+    writeMonoWav(path, voice, 8000);
 }
 
 class MicrophoneProgramTest : public ::testing::Test {

@@ -16,6 +16,27 @@
 
 constexpr int kWavRate = 44100;
 
+// Writes samples as a mono 16-bit WAV file at rate, the form the stand-in
+// microphone reads its input in.
+inline void writeMonoWav(const std::string& path, const std::vector<int16_t>& samples, int rate)
+{
+    const uint32_t dataBytes = uint32_t(samples.size() * 2);
+    std::ofstream wav(path, std::ios::binary);
+    auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav.put(char(value >> (8 * i)));
+    };
+    wav << "RIFF";
+    put(36 + dataBytes, 4);
+    wav << "WAVEfmt ";
+    put(16, 4), put(1, 2), put(1, 2), put(uint32_t(rate), 4), put(uint32_t(rate) * 2, 4), put(2, 2),
+        put(16, 2);
+    wav << "data";
+    put(dataBytes, 4);
+    for (int16_t sample : samples)
+        put(uint16_t(sample), 2);
+}
+
 // The left channel of a `--wav` file; empty when there is none.
 inline std::vector<int16_t> wavLeftChannel(const std::string& path)
 {

@@ -16,6 +16,7 @@
 #include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
+#include "platform/linux/tests/ProgramSound.h"
 #include "tools/movie/VqvWriter.h"
 
 extern "C" {
@@ -292,20 +293,7 @@ void writeToneWav(const std::string& path, int rate, double frequency, double am
     std::vector<int16_t> tone(static_cast<size_t>(rate));
     for (size_t i = 0; i < tone.size(); ++i)
         tone[i] = int16_t(std::lround(amplitude * std::sin(2 * M_PI * frequency * double(i) / rate)));
-    const uint32_t dataBytes = uint32_t(tone.size() * 2);
-    std::ofstream wav(path, std::ios::binary);
-    auto put = [&](uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            wav.put(char(value >> (8 * i)));
-    };
-    wav << "RIFF";
-    put(36 + dataBytes, 4);
-    wav << "WAVEfmt ";
-    put(16, 4), put(1, 2), put(1, 2), put(uint32_t(rate), 4), put(uint32_t(rate) * 2, 4), put(2, 2),
-        put(16, 2);
-    wav << "data";
-    put(dataBytes, 4);
-    wav.write(reinterpret_cast<const char*>(tone.data()), std::streamsize(dataBytes));
+    writeMonoWav(path, tone, rate);
 }
 
 TEST(StreamServerProgramTest, APublishedMicrophoneAndCameraReachThePeerAsTheirCodecsSoundAndPictures)

@@ -61,17 +61,20 @@ double rectanglePsnr(const std::string& png, const std::vector<uint32_t>& pictur
     return ::rectanglePsnr(png, kLeft, kTop, kWidth, kHeight, picture);
 }
 
+// The ffmpeg CLI's command for six seconds of Sorenson pictures and
+// Nellymoser sound of the tone, the output file to follow.
+const std::string kSorensonAndNelly
+    = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=10 -f lavfi -i "
+      "sine=frequency=440:sample_rate=22050 -t 6 -c:v flv1 -g 10 -q:v 3 -c:a nellymoser "
+      "-ar 22050 -ac 1 ";
+
 TEST(StreamVideoProgramTest, AStreamsPicturesShowOnAVideoAndItsSoundIsMixed)
 {
     const std::string dir
         = std::filesystem::temp_directory_path().string() + "/vh-stream-video-" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     const std::string media = dir + "/scoops.flv";
-    const std::string make
-        = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=10 -f lavfi -i "
-          "sine=frequency=440:sample_rate=22050 -t 6 -c:v flv1 -g 10 -q:v 3 -c:a nellymoser "
-          "-ar 22050 -ac 1 "
-        + media;
+    const std::string make = kSorensonAndNelly + media;
     ASSERT_EQ(std::system(make.c_str()), 0);
     const std::vector<Tag> tags = tagsOf(media);
     ASSERT_GT(tags.size(), 60u);
@@ -425,11 +428,7 @@ TEST(StreamVideoProgramTest, AClosedStreamsLastPictureStaysOnItsVideoAlsoWithout
         = std::filesystem::temp_directory_path().string() + "/vh-stream-close-" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     const std::string media = dir + "/scoops.flv";
-    const std::string make
-        = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=10 -f lavfi -i "
-          "sine=frequency=440:sample_rate=22050 -t 6 -c:v flv1 -g 10 -q:v 3 -c:a nellymoser "
-          "-ar 22050 -ac 1 "
-        + media;
+    const std::string make = kSorensonAndNelly + media;
     ASSERT_EQ(std::system(make.c_str()), 0);
     const std::vector<Tag> tags = tagsOf(media);
     std::vector<std::vector<uint32_t>> pictures;
