@@ -58,9 +58,12 @@ public:
             lines.push_back(line);
         return lines;
     }
+    // Within the host's own time-out: a sanitized host started while the
+    // whole suite runs may take many seconds to come up.
     bool waitFor(const std::string& line)
     {
-        for (int i = 0; i < 2000; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
             const std::vector<std::string> lines = log();
             if (std::find(lines.begin(), lines.end(), line) != lines.end())
                 return true;
