@@ -669,6 +669,10 @@ public:
     void startFeeder();
     void stopFeeder();
     bool feederRunning() const { return m_feederRunning.load(); }
+    // A held thread starts and stops as always but runs no pass: for a
+    // caller that runs every pass itself and must not find one of the
+    // thread's run before its own (a test of what one pass does).
+    void holdFeederThread(bool held) { m_feederThreadHeld = held; }
     // One pass of the feeder (the thread repeats it every 15 ms at most).
     void feederPass();
     // On a virtual clock, before a frame's sound is mixed: waits until a
@@ -1017,6 +1021,7 @@ private:
     ThreadEvent m_feederEvent;
     std::thread m_feederThread;
     std::atomic<bool> m_feederRunning { false };
+    std::atomic<bool> m_feederThreadHeld { false };
     // Passes the feeder began, for a reader that waits on what it feeds.
     std::atomic<uint32_t> m_feederPasses { 0 };
     // Passes the feeder ended, and the samples and messages it has moved

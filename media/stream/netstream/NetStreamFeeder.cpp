@@ -74,7 +74,8 @@ void NetStream::stopFeeder()
 void NetStream::feederLoop()
 {
     while (m_feederRunning) {
-        feederPass();
+        if (!m_feederThreadHeld)
+            feederPass();
         m_feederEvent.wait(kPassIntervalMs);
     }
 }

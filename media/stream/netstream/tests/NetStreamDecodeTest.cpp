@@ -272,6 +272,10 @@ TEST_F(NetStreamDecodeTest, TheDecoderAndModeFollowTheHardwareCandidateAndTheCap
 
 TEST_F(NetStreamDecodeTest, AStreamLeftWithTheNullDecoderKeepsItsTime)
 {
+    // The update starts the feeder thread; a pass of the thread's before
+    // the update's own look at the time would have the time running
+    // before the test's pass could show where it starts.
+    stream->holdFeederThread(true);
     stream->setDecodeOptions(0);
     queue(9, 2000, kAvcKey);
     queue(9, 2040, kAvcInter);
@@ -507,6 +511,9 @@ TEST_F(NetStreamDecodeTest, AHardwareErrorFallsBackToSoftwareOnceAndASecondOneFa
     DecoderScript wrapper;
     wrapper.flags = 0;
     g_wrapper = &wrapper;
+    // The thread's pass would hand the keyframe to the failing decoder:
+    // with nothing left queued, the fallback would wait for more media.
+    stream->holdFeederThread(true);
     stream->setDecodeOptions(NetStream::kPreferHardware);
     queue(9, 0, kAvcKey);
     stream->requestDecoderStart();
