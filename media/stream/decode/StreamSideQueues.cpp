@@ -258,15 +258,43 @@ void DirectPlayQueue::setActive(bool on)
     m_active = on;
 }
 
-void DirectPlayQueue::insert(std::shared_ptr<MediaMessageBuffer> message, int32_t now)
+void DirectPlayQueue::setOwner(DirectPlayOwner* owner)
+{
+    Hold hold(m_lock);
+    m_owner = owner;
+}
+
+// What insert discards is released only once the lock is let go: the
+// message is a parameter and restarted is declared before hold.
+bool DirectPlayQueue::insert(std::shared_ptr<MediaMessageBuffer> message, int32_t now)
+{
+    if (!message)
+        return false;
+    SideQueue restarted;
+    Hold hold(m_lock);
+    if (m_owner) {
+        const DirectPlayState s = m_owner->directPlayState();
+        if (s.resumeAfterFlush && !s.started)
+            return false;
+    }
+    appendLocked(std::move(message), now, restarted);
+    return true;
+}
+
+void DirectPlayQueue::insertAccepted(std::shared_ptr<MediaMessageBuffer> message, int32_t now)
 {
     if (!message)
         return;
-    const int kind = NetStreamBuffer::kindOf(*message);
     SideQueue restarted;
     Hold hold(m_lock);
+    appendLocked(std::move(message), now, restarted);
+}
+
+void DirectPlayQueue::appendLocked(
+    std::shared_ptr<MediaMessageBuffer> message, int32_t now, SideQueue& restarted)
+{
     m_lastInsertTime = now;
-    SideQueue& queue = m_queues[kind];
+    SideQueue& queue = m_queues[NetStreamBuffer::kindOf(*message)];
     if (!queue.empty() && int32_t(message->timestamp()) < int32_t(queue.back()->timestamp()))
         restarted.swap(queue);
     queue.push_back(std::move(message));

@@ -84,6 +84,26 @@ private:
     std::function<void()> m_wake;
 };
 
+// What a direct play queue reads of its stream at each arrival.
+struct DirectPlayState {
+    // The stream dropped what it had (a seek, a resume) and waits for its
+    // source to start again from the new point.
+    bool resumeAfterFlush = false;
+    // Play started since: what arrives now belongs to it.
+    bool started = false;
+};
+
+// The stream side of a direct play queue. Asked under the queue's lock, so
+// it takes no lock of its own: the stream inserts under its direct lock,
+// which guards its started mark.
+class DirectPlayOwner {
+public:
+    virtual DirectPlayState directPlayState() = 0;
+
+protected:
+    ~DirectPlayOwner() = default;
+};
+
 class DirectPlayQueue {
 public:
     DirectPlayQueue() = default;
@@ -91,11 +111,21 @@ public:
     DirectPlayQueue& operator=(const DirectPlayQueue&) = delete;
 
     std::recursive_mutex& lock() const { return m_lock; }
+    // Without an owner every arrival is kept.
+    void setOwner(DirectPlayOwner* owner);
     bool active() const;
     void setActive(bool on);
-    // A message earlier than the tail of its kind empties that kind first:
-    // the source restarted its timeline. now: the elapsed-time clock.
-    void insert(std::shared_ptr<MediaMessageBuffer> message, int32_t now);
+    // An arrival. While the owner waits for its source to restart and play
+    // has not started again, it is released: media still in flight from
+    // before a seek would play at the wrong point. A message earlier than
+    // the tail of its kind empties that kind first: the source restarted
+    // its timeline. now: the elapsed-time clock. Returns whether it was
+    // kept.
+    bool insert(std::shared_ptr<MediaMessageBuffer> message, int32_t now);
+    // A message the stream already took in (moved over from its play
+    // buffer when its buffer time became 0): kept whatever the owner
+    // waits for, in the order insert keeps.
+    void insertAccepted(std::shared_ptr<MediaMessageBuffer> message, int32_t now);
     void clear();
     // The head of kind when it is due at now; of several due video frames
     // the disposable ones with a later due frame behind them are dropped.
@@ -116,7 +146,11 @@ public:
     int32_t sinceLastInsert(int32_t now) const;
 
 private:
+    void appendLocked(std::shared_ptr<MediaMessageBuffer> message, int32_t now,
+        std::deque<std::shared_ptr<MediaMessageBuffer>>& restarted);
+
     mutable std::recursive_mutex m_lock;
+    DirectPlayOwner* m_owner = nullptr;
     bool m_active = false;
     int32_t m_lastInsertTime = 0;
     std::deque<std::shared_ptr<MediaMessageBuffer>> m_queues[4];

@@ -118,6 +118,7 @@ NetStream::NetStream(CorePlayer* player, NetConnection* connection, SecurityCont
     if (connection && !equalsNoCase(connection->url().c_str(), "null"))
         m_uri = connection->url();
     m_playBuffer.setOwner(this);
+    m_queues.direct.setOwner(this);
     NetStreamComponents::add(this);
     m_publishClock.setElapsedSource([this] { return playerMillis(); });
     // The publish queue keeps the connection's time (its player's clock).

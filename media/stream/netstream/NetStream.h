@@ -147,7 +147,10 @@ public:
     View* view = nullptr;
 };
 
-class NetStream : public NetStreamHooks, public PlayBufferOwner, public StreamAudioSource {
+class NetStream : public NetStreamHooks,
+                  public PlayBufferOwner,
+                  public DirectPlayOwner,
+                  public StreamAudioSource {
 public:
     // The peer kinds the stream's code tests.
     static constexpr uint8_t kKindStream = 16;
@@ -869,6 +872,9 @@ public:
     void recordStartStop(bool start, bool stop) override;
     void seekTimeSet(double seconds) override { m_time = seconds; }
 
+    // --- DirectPlayOwner ----------------------------------------------------------
+    DirectPlayState directPlayState() override;
+
     NetStreamBuffer& playBuffer() { return m_playBuffer; }
     StreamDecoderClient& decoderClient() { return m_decoderClient; }
     ReplayQueue& replayQueue() { return m_replayQueue; }
@@ -1131,7 +1137,9 @@ private:
     bool m_displayInTree = false;
     bool m_keepsPicture = false;
     bool m_decoderRestart = false;
-    bool m_resumeAfterFlush = false;
+    // Written by the script's commands and the play buffer's flushes, read
+    // by the receiving threads' inserts.
+    std::atomic<bool> m_resumeAfterFlush { false };
     bool m_forcedBuffer = false;
     int64_t m_pendingTransitionOffset = -1;
     StreamQueueMarks m_queues;

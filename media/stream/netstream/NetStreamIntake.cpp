@@ -216,7 +216,7 @@ void NetStream::setBufferTime(uint32_t ms)
             // in its order: data first, then video, then audio.
             for (int kind : { NetStreamBuffer::kOther, NetStreamBuffer::kVideo, NetStreamBuffer::kAudio })
                 for (auto& message : m_playBuffer.takeAll(kind)) {
-                    m_queues.insertDirect(message, NetStreamBuffer::kindOf(*message));
+                    m_queues.moveToDirect(message);
                     m_feederEvent.signal();
                 }
             m_queues.directActive = true;
@@ -432,6 +432,13 @@ void NetStream::bufferingEntered(bool atEnd, bool noAudio)
         m_frozenTimeMs = int32_t(std::llround(m_time * 1000));
         m_timeFrozen = true;
     }
+}
+
+DirectPlayState NetStream::directPlayState()
+{
+    // The direct queue asks under its lock; every insert holds the direct
+    // lock, which guards the started mark.
+    return DirectPlayState { m_resumeAfterFlush.load(), m_queues.directStarted };
 }
 
 void NetStream::fullyFlushed(bool notify)

@@ -48,6 +48,13 @@ struct StreamQueueMarks {
         std::lock_guard<std::recursive_mutex> hold(directLock);
         direct.insert(std::move(message), now);
     }
+    // What the play buffer already took in goes over whole, also while the
+    // stream waits for its source to restart.
+    void moveToDirect(std::shared_ptr<MediaMessageBuffer> message, int32_t now = 0)
+    {
+        std::lock_guard<std::recursive_mutex> hold(directLock);
+        direct.insertAccepted(std::move(message), now);
+    }
     std::vector<std::shared_ptr<MediaMessageBuffer>> takeDirect(int kind)
     {
         std::lock_guard<std::recursive_mutex> hold(directLock);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,47 @@ TEST(DirectPlayQueueTest, AnEarlierMessageRestartsItsKindAndLengths)
     queue.clear();
     EXPECT_EQ(queue.count(1), 0u);
     EXPECT_EQ(queue.sinceLastInsert(500), 0);
+}
+
+// The stream's marks at each arrival: after a flush that waits for the
+// source to restart, what arrives before play started again is released,
+// neither queued, nor restarting its kind, nor counted as an insert; a
+// message moved over from the play buffer is kept in every state.
+TEST(DirectPlayQueueTest, ArrivalsWhileARestartIsAwaitedAreReleased)
+{
+    struct Owner final : DirectPlayOwner {
+        DirectPlayState state;
+        DirectPlayState directPlayState() override { return state; }
+    };
+    const struct {
+        bool resumeAfterFlush;
+        bool started;
+        bool kept;
+    } cases[]
+        = { { false, false, true }, { false, true, true }, { true, false, false }, { true, true, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.resumeAfterFlush) + " " + std::to_string(c.started));
+        Owner owner;
+        DirectPlayQueue queue;
+        queue.setOwner(&owner);
+        ASSERT_TRUE(queue.insert(message(9, 100, { kKey }), 400));
+        owner.state = { c.resumeAfterFlush, c.started };
+        // Earlier than the queued video: kept, it restarts the kind.
+        auto arrival = message(9, 40, { kKey });
+        const std::weak_ptr<MediaMessageBuffer> watched = arrival;
+        EXPECT_EQ(queue.insert(std::move(arrival), 420), c.kept);
+        EXPECT_EQ(watched.expired(), !c.kept) << "a released arrival is freed at once";
+        EXPECT_EQ(queue.count(1), 1u);
+        EXPECT_EQ(queue.peek(1)->timestamp(), c.kept ? 40u : 100u);
+        EXPECT_EQ(queue.insert(message(8, 60, { 0x2E }), 430), c.kept);
+        EXPECT_EQ(queue.count(0), c.kept ? 1u : 0u);
+        EXPECT_EQ(queue.sinceLastInsert(500), c.kept ? 70 : 100);
+        // Taken in by the stream before: it goes over whole.
+        queue.insertAccepted(message(18, 50, { 2 }), 450);
+        queue.insertAccepted(message(18, 80, { 2 }), 460);
+        EXPECT_EQ(queue.count(2), 2u);
+        EXPECT_EQ(queue.sinceLastInsert(500), 40);
+    }
 }
 
 } // namespace

@@ -186,6 +186,35 @@ TEST_F(NetStreamPlaybackTest, ZeroBufferTimeMovesEverythingQueuedIntoTheDirectQu
     EXPECT_EQ(times(NetStreamBuffer::kOther), (std::vector<uint32_t> { 5, 30 }));
 }
 
+// What the play buffer took in before the stream began to wait for its
+// source to restart goes over whole when the buffer time becomes 0. What
+// arrives while the stream waits is released until play started again or
+// a flush ended the wait.
+TEST_F(NetStreamPlaybackTest, ZeroBufferTimeKeepsWhatWasQueuedWhileArrivalsWaitForTheRestart)
+{
+    stream->setBufferTime(2000);
+    queue(9, 0, kAvcKey);
+    queue(8, 0, kAacRaw);
+    stream->setResumeAfterFlush(true);
+    stream->setBufferTime(0);
+    EXPECT_EQ(stream->queues().direct.count(NetStreamBuffer::kVideo), 1u);
+    EXPECT_EQ(stream->queues().direct.count(NetStreamBuffer::kAudio), 1u);
+
+    // The switch's own flush ended the wait; a seek starts another.
+    stream->setResumeAfterFlush(true);
+    stream->directMessage(message(9, 40, kAvcInter));
+    stream->directAudioMessage(message(8, 23, kAacRaw));
+    EXPECT_EQ(stream->queues().direct.count(NetStreamBuffer::kVideo), 1u);
+    EXPECT_EQ(stream->queues().direct.count(NetStreamBuffer::kAudio), 1u);
+    stream->queues().setDirectStarted(true);
+    stream->directMessage(message(9, 80, kAvcInter));
+    EXPECT_EQ(stream->queues().direct.count(NetStreamBuffer::kVideo), 2u);
+    stream->queues().setDirectStarted(false);
+    stream->playBuffer().flush(false, false);
+    stream->directAudioMessage(message(8, 46, kAacRaw));
+    EXPECT_EQ(stream->queues().direct.count(NetStreamBuffer::kAudio), 2u);
+}
+
 // Without a buffer time the stream plays from its direct queue: its
 // codecs come from there, and the feeder takes each message as it falls
 // due by the stream's time, its sound a little ahead; of the pictures due
