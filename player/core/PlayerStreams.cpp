@@ -42,6 +42,16 @@ template <typename Action> void eachStream(CorePlayer& player, Action action)
     player.forEachStream(visitor);
 }
 
+using StreamStep = void (*)(NetStreamHooks* stream);
+
+// Every stream given to one of the operations that take only the stream;
+// nothing is walked while the stream code has registered none.
+void eachStreamRuns(CorePlayer& player, StreamStep StreamOperations::*operation)
+{
+    if (StreamStep run = streamOperations().*operation)
+        eachStream(player, run);
+}
+
 } // namespace
 
 void setStreamOperations(const StreamOperations& operations)
@@ -106,15 +116,10 @@ bool CorePlayer::forEachStream(StreamVisitor& visitor)
 
 void CorePlayer::pauseOrResumeAllStreams(int32_t mode)
 {
-    const StreamOperations& operations = streamOperations();
-    eachStream(*this, [&](NetStreamHooks* stream) {
-        if (mode == 1) {
-            if (operations.resumePlayback)
-                operations.resumePlayback(stream);
-        } else if (operations.pausePlayback) {
-            operations.pausePlayback(stream, 0);
-        }
-    });
+    if (mode == 1)
+        resumePlaybackOfAllStreams();
+    else if (const auto pause = streamOperations().pausePlayback)
+        eachStream(*this, [pause](NetStreamHooks* stream) { pause(stream, 0); });
     tellPlayerVideos(this, mode == 1);
 }
 
@@ -128,47 +133,27 @@ void CorePlayer::collectAllStreams(tvmplus::ArrayObject* array)
 
 void CorePlayer::releaseDecodersOfAllStreams()
 {
-    const StreamOperations& operations = streamOperations();
-    eachStream(*this, [&](NetStreamHooks* stream) {
-        if (operations.releaseDecoderResources)
-            operations.releaseDecoderResources(stream);
-    });
+    eachStreamRuns(*this, &StreamOperations::releaseDecoderResources);
 }
 
 void CorePlayer::resumePlaybackOfAllStreams()
 {
-    const StreamOperations& operations = streamOperations();
-    eachStream(*this, [&](NetStreamHooks* stream) {
-        if (operations.resumePlayback)
-            operations.resumePlayback(stream);
-    });
+    eachStreamRuns(*this, &StreamOperations::resumePlayback);
 }
 
 void CorePlayer::suspendOutputOfAllStreams()
 {
-    const StreamOperations& operations = streamOperations();
-    eachStream(*this, [&](NetStreamHooks* stream) {
-        if (operations.suspendOutput)
-            operations.suspendOutput(stream);
-    });
+    eachStreamRuns(*this, &StreamOperations::suspendOutput);
 }
 
 void CorePlayer::restoreOutputOfAllStreams()
 {
-    const StreamOperations& operations = streamOperations();
-    eachStream(*this, [&](NetStreamHooks* stream) {
-        if (operations.restoreOutput)
-            operations.restoreOutput(stream);
-    });
+    eachStreamRuns(*this, &StreamOperations::restoreOutput);
 }
 
 void CorePlayer::resetAllStreams()
 {
-    const StreamOperations& operations = streamOperations();
-    eachStream(*this, [&](NetStreamHooks* stream) {
-        if (operations.resetDecoderState)
-            operations.resetDecoderState(stream);
-    });
+    eachStreamRuns(*this, &StreamOperations::resetDecoderState);
 }
 
 void CorePlayer::pauseAllStreamsButOne(NetStreamHooks* except, int32_t mode)
