@@ -25,35 +25,27 @@ NetStream* streamOf(NetStreamHooks* hooks)
     return dynamic_cast<NetStream*>(hooks);
 }
 
+// One of the stream's steps as an operation of the player's table.
+template <void (NetStream::*Step)()> void onStream(NetStreamHooks* hooks)
+{
+    if (NetStream* stream = streamOf(hooks))
+        (stream->*Step)();
+}
+
 } // namespace
 
 void NetStream::installStreamOperations()
 {
     StreamOperations operations;
-    operations.resumePlayback = [](NetStreamHooks* hooks) {
-        if (NetStream* stream = streamOf(hooks))
-            stream->resumeOutput();
-    };
+    operations.resumePlayback = onStream<&NetStream::resumeOutput>;
     operations.pausePlayback = [](NetStreamHooks* hooks, int32_t mode) {
         if (NetStream* stream = streamOf(hooks))
             stream->yieldHardwarePlayback(mode);
     };
-    operations.suspendOutput = [](NetStreamHooks* hooks) {
-        if (NetStream* stream = streamOf(hooks))
-            stream->suspend();
-    };
-    operations.restoreOutput = [](NetStreamHooks* hooks) {
-        if (NetStream* stream = streamOf(hooks))
-            stream->resumeFromSuspend();
-    };
-    operations.releaseDecoderResources = [](NetStreamHooks* hooks) {
-        if (NetStream* stream = streamOf(hooks))
-            stream->reviewHardwareDecoding();
-    };
-    operations.resetDecoderState = [](NetStreamHooks* hooks) {
-        if (NetStream* stream = streamOf(hooks))
-            stream->resetDisplayRect();
-    };
+    operations.suspendOutput = onStream<&NetStream::suspend>;
+    operations.restoreOutput = onStream<&NetStream::resumeFromSuspend>;
+    operations.releaseDecoderResources = onStream<&NetStream::reviewHardwareDecoding>;
+    operations.resetDecoderState = onStream<&NetStream::resetDisplayRect>;
     operations.appendToArray = [](NetStreamHooks* hooks, tvmplus::ArrayObject* array) {
         if (tvmplus::ScriptObject* object = hooks->scriptObject())
             array->push(object->toAtom());
