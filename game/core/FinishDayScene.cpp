@@ -29,6 +29,7 @@ using game::construct;
 using game::get;
 using game::method;
 using game::number;
+using game::removeFromParent;
 using game::set;
 using game::textAtom;
 
@@ -50,15 +51,6 @@ Atom moduleOf(ScriptObject* self)
 {
     MovieClipObject* module = Scene(self).gameObj();
     return module ? module->toAtom() : kNullAtom;
-}
-
-void removeFromParent(Toplevel* t, Atom clip)
-{
-    if (atomIsNullOrUndefined(clip))
-        return;
-    const Atom parent = get(t, clip, "parent");
-    if (!atomIsNullOrUndefined(parent))
-        call(t, parent, "removeChild", { clip });
 }
 
 Atom newAvatar(Toplevel* t, Atom module, Atom holder, const char* look)

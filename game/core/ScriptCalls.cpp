@@ -391,6 +391,15 @@ Atom call(Toplevel* toplevel, Atom object, std::string_view member, std::initial
     return callable->call(argc, argv);
 }
 
+void removeFromParent(Toplevel* toplevel, Atom object)
+{
+    if (atomIsNullOrUndefined(object))
+        return;
+    const Atom parent = get(toplevel, object, "parent");
+    if (!atomIsNullOrUndefined(parent))
+        call(toplevel, parent, "removeChild", { object });
+}
+
 Atom definition(Toplevel* toplevel, std::string_view qualifiedName)
 {
     TvmCore* core = toplevel->core();

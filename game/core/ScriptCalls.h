@@ -50,5 +50,9 @@ Atom construct(Toplevel* toplevel, std::string_view qualifiedName, std::initiali
 
 ScriptObject* objectOf(Atom value);
 
+// The object taken out of its parent, if it has one: script's
+// `if (o && o.parent) o.parent.removeChild(o)` (nothing for null).
+void removeFromParent(Toplevel* toplevel, Atom object);
+
 } // namespace game
 } // namespace tvmplus

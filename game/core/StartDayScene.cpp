@@ -36,6 +36,7 @@ using game::definition;
 using game::get;
 using game::method;
 using game::number;
+using game::removeFromParent;
 using game::set;
 using game::text;
 using game::textAtom;
@@ -79,15 +80,6 @@ void push(Toplevel* t, Atom list, Atom value)
 bool contains(Toplevel* t, Atom list, Atom value)
 {
     return t->core()->atomToNumber(call(t, list, "indexOf", { value })) >= 0;
-}
-
-void removeFromParent(Toplevel* t, Atom clip)
-{
-    if (atomIsNullOrUndefined(clip))
-        return;
-    const Atom parent = get(t, clip, "parent");
-    if (!atomIsNullOrUndefined(parent))
-        call(t, parent, "removeChild", { clip });
 }
 
 // The street's edges: it enters from the visible right edge and leaves to

@@ -32,6 +32,7 @@ namespace skeeballgame {
 using game::call;
 using game::get;
 using game::number;
+using game::removeFromParent;
 using game::textAtom;
 using namespace game::minigames;
 using Skeeball = gamelib::MiniGameSkeeballSlotsAccess<>;
@@ -72,15 +73,6 @@ template <class Work> void tolerating(Work work)
         work();
     } catch (const ScriptException&) {
     }
-}
-
-void removeFromParent(Toplevel* t, Atom clip)
-{
-    if (isNull(clip))
-        return;
-    const Atom parent = get(t, clip, "parent");
-    if (!isNull(parent))
-        call(t, parent, "removeChild", { clip });
 }
 
 void stopMeterSound(ScriptObject* self)

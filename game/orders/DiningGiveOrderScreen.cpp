@@ -209,7 +209,7 @@ void DiningGiveOrderScreen_destroy(ScriptObject* self, MethodEnv* env)
     if (!atomIsNullOrUndefined(model)) {
         game::call(
             t, self->toAtom(), gamelib::members::DiningGiveOrderScreen::destroyCustomerModel, { model });
-        giveorder::detach(t, model);
+        giveorder::removeFromParent(t, model);
         delivery::setField(self, gamelib::members::DiningGiveOrderScreen::sittingModel, kNullAtom);
     }
     game::call(t,

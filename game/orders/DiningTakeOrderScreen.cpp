@@ -146,7 +146,7 @@ void DiningTakeOrderScreen_destroy(ScriptObject* self, MethodEnv* env)
     if (!atomIsNullOrUndefined(model)) {
         game::call(
             t, self->toAtom(), gamelib::members::DiningTakeOrderScreen::destroyCustomerModel, { model });
-        takeorder::detach(t, model);
+        takeorder::removeFromParent(t, model);
         diningorder::setField(self, gamelib::members::DiningTakeOrderScreen::sittingModel, kNullAtom);
     }
     game::call(t,

@@ -183,7 +183,7 @@ void leaveOven(BodyScope& s, ScriptObject* self)
         return;
     info(t, "Done tweening away from oven.");
     setCoord(t, clip, "x", target);
-    detach(t, clip);
+    removeFromParent(t, clip);
     const Atom hud = moduleField(self, gamelib::members::GameModule::hud);
     if (isText(t, get(t, hud, gamelib::members::GameHUD::currentStation), "bake")
         && get(t, hud, gamelib::members::GameHUD::duringTransition) != kTrueAtom
@@ -262,7 +262,7 @@ bool leaveBuild(BodyScope& s, ScriptObject* self)
     if (next != slots.buildLeaveTargetX())
         return false;
     info(t, "Done Tweening away from Build.");
-    detach(t, clip);
+    removeFromParent(t, clip);
     slots.setIsLeavingBuild(false);
     if (slots.isTrashingBuild()) {
         game::call(t, moduleField(self, gamelib::members::GameModule::buildScreen),
@@ -576,9 +576,9 @@ void FoodOrder_destroy(ScriptObject* self, MethodEnv* env)
     slots.setScoops(nullptr);
     foodjourney::emptyList(s, foodorder::atomOf(slots.placeables()));
     slots.setPlaceables(nullptr);
-    foodorder::detach(t, foodorder::atomOf(slots.plateClip()));
-    foodorder::detach(t, foodorder::atomOf(slots.toppingHolder()));
-    foodorder::detach(t, foodorder::atomOf(slots.placeableHolder()));
+    foodorder::removeFromParent(t, foodorder::atomOf(slots.plateClip()));
+    foodorder::removeFromParent(t, foodorder::atomOf(slots.toppingHolder()));
+    foodorder::removeFromParent(t, foodorder::atomOf(slots.placeableHolder()));
     slots.setPlateClip(nullptr);
     slots.setToppingHolder(nullptr);
     slots.setPlaceableHolder(nullptr);
@@ -587,9 +587,9 @@ void FoodOrder_destroy(ScriptObject* self, MethodEnv* env)
             gamelib::members::TicketManager::removeTicket, { ticket->toAtom() });
         slots.setAttachedTicket(nullptr);
     }
-    foodorder::detach(t, foodorder::atomOf(slots.ticketHolderClip()));
+    foodorder::removeFromParent(t, foodorder::atomOf(slots.ticketHolderClip()));
     slots.setTicketHolderClip(nullptr);
-    foodorder::detach(t, foodorder::atomOf(slots.clip()));
+    foodorder::removeFromParent(t, foodorder::atomOf(slots.clip()));
     slots.setContainer(nullptr);
     slots.setClip(nullptr);
     slots.setGameObj(nullptr);

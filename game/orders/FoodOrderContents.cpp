@@ -449,7 +449,7 @@ void FoodOrder_prepareForTopping(ScriptObject* self, MethodEnv* env)
     game::call(t, topping, gamelib::members::SundaeTopping::renderCookiesAndScoops);
     for (const Atom list : { foodorder::atomOf(slots.cookies()), foodorder::atomOf(slots.scoops()) })
         foodorder::forEachPresent(t, list, [&](Atom each, uint32_t) {
-            foodorder::detach(t, game::get(t, each, gamelib::members::any::clip));
+            foodorder::removeFromParent(t, game::get(t, each, gamelib::members::any::clip));
         });
     game::call(t, self->toAtom(), gamelib::members::FoodOrder::addTicketHolder);
 }

@@ -24,8 +24,8 @@ Atom atomOf(ScriptObject* object);
 Atom moduleOf(ScriptObject* self);
 // A field of the game module ("hud", "buildScreen", ...).
 Atom moduleField(ScriptObject* self, std::string_view name);
-using game::detach;
 using game::numberOf;
+using game::removeFromParent;
 bool isText(Toplevel* t, Atom value, std::string_view text);
 // Each non-null element of a list, first to last.
 template <class Each> void forEachPresent(Toplevel* t, Atom list, Each each);

@@ -51,7 +51,7 @@ void enterStage(ScriptObject* self, double direction);
 // The slide-out's target beyond the side it leaves by, the blurred edge
 // trailing.
 void slideOut(ScriptObject* self, double direction);
-using game::detach;
+using game::removeFromParent;
 using game::scenefields::dropBlur;
 using game::scenefields::offStage;
 using game::scenefields::putBlur;

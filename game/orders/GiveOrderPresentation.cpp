@@ -232,7 +232,7 @@ void showTip(BodyScope& s, ScriptObject* self)
         call(t, oldLogo, "dispose");
     const Atom oldShown = field(self, gamelib::members::GiveOrderScreen::newSpecialBitmap);
     if (!atomIsNullOrUndefined(oldShown)) {
-        giveorder::detach(t, oldShown);
+        giveorder::removeFromParent(t, oldShown);
         set(t, oldShown, "bitmapData", kNullAtom);
     }
     const Atom manager = moduleField(self, gamelib::members::GameModule::customerManager);

@@ -369,7 +369,7 @@ void GiveOrderScreen_destroy(ScriptObject* self, MethodEnv*)
         }
         const Atom shown = field(self, gamelib::members::GiveOrderScreen::newSpecialBitmap);
         if (!atomIsNullOrUndefined(shown)) {
-            giveorder::detach(t, shown);
+            giveorder::removeFromParent(t, shown);
             game::set(t, shown, "bitmapData", kNullAtom);
             setField(self, gamelib::members::GiveOrderScreen::newSpecialBitmap, kNullAtom);
         }
@@ -395,7 +395,7 @@ void GiveOrderScreen_destroy(ScriptObject* self, MethodEnv*)
         setField(self, gamelib::members::GiveOrderScreen::drumrollSound, kNullAtom);
     }
     giveorder::dropBlur(self);
-    giveorder::detach(t, field(self, gamelib::members::GiveOrderScreen::clip));
+    giveorder::removeFromParent(t, field(self, gamelib::members::GiveOrderScreen::clip));
     setField(self, gamelib::members::GiveOrderScreen::clip, kNullAtom);
     // A backdrop drawn ahead for a shift that never started.
     game::lobbyahead::takeBackdrop(t, GiveScreen(self), std::string());

@@ -1,5 +1,6 @@
 // game/orders/OrderParts.cpp
 #include "game/orders/OrderParts.h"
+#include "game/core/ScreenEdges.h"
 #include "game/core/ScriptValues.h"
 #include "gen/game/GameMembers.h"
 
@@ -47,15 +48,6 @@ void setElement(Toplevel* toplevel, Atom list, uint32_t index, Atom value)
         set(toplevel, list, std::to_string(index), value);
 }
 
-void detach(Toplevel* toplevel, Atom object)
-{
-    if (atomIsNullOrUndefined(object))
-        return;
-    const Atom parent = get(toplevel, object, "parent");
-    if (!atomIsNullOrUndefined(parent))
-        call(toplevel, parent, "removeChild", { object });
-}
-
 void replaceSittingModel(ScriptObject* scene, String* clipName)
 {
     Toplevel* t = scene->toplevel();
@@ -63,7 +55,7 @@ void replaceSittingModel(ScriptObject* scene, String* clipName)
     const Atom old = get(t, self, gamelib::members::any::sittingModel);
     if (!atomIsNullOrUndefined(old)) {
         call(t, self, gamelib::members::any::destroyCustomerModel, { old });
-        detach(t, old);
+        removeFromParent(t, old);
         set(t, self, gamelib::members::any::sittingModel, kNullAtom);
     }
     const Atom model = construct(t, "customerMC");
@@ -116,19 +108,12 @@ Atom child(ScriptObject* self, std::string_view name)
 
 double offStage(ScriptObject* self, bool left)
 {
-    Toplevel* t = self->toplevel();
-    const Atom module = field(self, gamelib::members::any::gameObj);
-    if (left)
-        return numberOf(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT)
-            - numberOf(t, module, gamelib::members::GameModule::screenWidth)
-            - numberOf(t, module, gamelib::members::GameModule::maxScreenOffset);
-    return numberOf(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT)
-        + numberOf(t, module, gamelib::members::GameModule::maxScreenOffset);
+    return game::offStageX(self->toplevel(), field(self, gamelib::members::any::gameObj), left);
 }
 
 void dropBlur(ScriptObject* self)
 {
-    detach(self->toplevel(), field(self, gamelib::members::any::blurClip));
+    removeFromParent(self->toplevel(), field(self, gamelib::members::any::blurClip));
     setField(self, gamelib::members::any::blurClip, kNullAtom);
 }
 
@@ -136,11 +121,7 @@ void putBlur(ScriptObject* self, bool leftEdge)
 {
     Toplevel* t = self->toplevel();
     dropBlur(self);
-    const Atom blur = construct(t, leftEdge ? "blurLeftEdgeMC" : "blurRightEdgeMC");
-    set(t, blur, "x",
-        moduleField(self,
-            leftEdge ? gamelib::members::GameModule::OFFSCREEN_LEFT
-                     : gamelib::members::GameModule::OFFSCREEN_RIGHT));
+    const Atom blur = game::edgeBlur(t, field(self, gamelib::members::any::gameObj), leftEdge);
     setField(self, gamelib::members::any::blurClip, blur);
     call(t, field(self, gamelib::members::any::clip), "addChild", { blur });
 }

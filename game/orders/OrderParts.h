@@ -24,9 +24,6 @@ uint32_t lengthOf(Toplevel* toplevel, Atom list);
 Atom elementAt(Toplevel* toplevel, Atom list, uint32_t index);
 void setElement(Toplevel* toplevel, Atom list, uint32_t index, Atom value);
 
-// The object taken out of its parent, if it has one.
-void detach(Toplevel* toplevel, Atom object);
-
 // The dining scenes' seated customer ("sittingModel"): the old one is taken
 // down through the scene's own destroyCustomerModel, a new customerMC is
 // dressed as the customer of that clip name.

@@ -6,6 +6,7 @@
 // the script reaches them (game/core/ScriptCalls.h).
 #include "gen/game/OrderScreen.h"
 #include "game/core/GameLog.h"
+#include "game/core/ScreenEdges.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptValues.h"
 #include "game/orders/OrderParts.h"
@@ -55,15 +56,6 @@ Atom child(ScriptObject* self, std::string_view name)
     return get(self->toplevel(), clip ? clip->toAtom() : kNullAtom, name);
 }
 
-void removeFromParent(Toplevel* t, Atom object)
-{
-    if (atomIsNullOrUndefined(object))
-        return;
-    const Atom parent = get(t, object, "parent");
-    if (!atomIsNullOrUndefined(parent))
-        call(t, parent, "removeChild", { object });
-}
-
 bool isText(Atom value, std::string_view wanted)
 {
     return atomIsString(value)
@@ -105,11 +97,7 @@ void replaceBlur(ScriptObject* self, bool leftEdge)
     Toplevel* t = self->toplevel();
     Station station(self);
     removeFromParent(t, atomOf(station.blurClip()));
-    const Atom blur = construct(t, leftEdge ? "blurLeftEdgeMC" : "blurRightEdgeMC");
-    set(t, blur, "x",
-        moduleField(self,
-            leftEdge ? gamelib::members::GameModule::OFFSCREEN_LEFT
-                     : gamelib::members::GameModule::OFFSCREEN_RIGHT));
+    const Atom blur = game::edgeBlur(t, moduleOf(self), leftEdge);
     station.setBlurClip(static_cast<MovieClipObject*>(objectOf(blur)));
     call(t, atomOf(station.clip()), "addChild", { blur });
 }
@@ -124,14 +112,7 @@ void dropBlur(ScriptObject* self)
 // x just beyond the stage on the left or the right.
 double offStage(ScriptObject* self, bool left)
 {
-    Toplevel* t = self->toplevel();
-    const Atom module = moduleOf(self);
-    if (left)
-        return numberOf(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT)
-            - numberOf(t, module, gamelib::members::GameModule::screenWidth)
-            - numberOf(t, module, gamelib::members::GameModule::maxScreenOffset);
-    return numberOf(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT)
-        + numberOf(t, module, gamelib::members::GameModule::maxScreenOffset);
+    return game::offStageX(self->toplevel(), moduleOf(self), left);
 }
 
 void setRingVolume(ScriptObject* self, double volume)

@@ -25,7 +25,7 @@ Atom moduleOf(ScriptObject* self);
 Atom moduleField(ScriptObject* self, std::string_view name);
 // A named child of the station's clip.
 Atom child(ScriptObject* self, std::string_view name);
-void removeFromParent(Toplevel* t, Atom object);
+using game::removeFromParent;
 bool isText(Atom value, std::string_view wanted);
 // The backdrop and the furniture, released with the day.
 void releaseLobby(ScriptObject* self);

@@ -27,7 +27,7 @@ using game::scenefields::moduleField;
 using game::scenefields::numberOf;
 using game::scenefields::setField;
 
-using game::detach;
+using game::removeFromParent;
 Atom headOfLine(ScriptObject* self);
 // The art, the kerned name format and the layout listener.
 void setupScreen(ScriptObject* self, const char* symbol);

@@ -378,7 +378,7 @@ void TakeOrderScreen_destroy(ScriptObject* self, MethodEnv*)
     takeorder::setField(self, gamelib::members::TakeOrderScreen::backdropBitmap, kNullAtom);
     game::call(t, field(self, gamelib::members::TakeOrderScreen::worker), gamelib::members::any::destroy);
     takeorder::setField(self, gamelib::members::TakeOrderScreen::worker, kNullAtom);
-    takeorder::detach(t, field(self, gamelib::members::TakeOrderScreen::clip));
+    takeorder::removeFromParent(t, field(self, gamelib::members::TakeOrderScreen::clip));
     takeorder::setField(self, gamelib::members::TakeOrderScreen::clip, kNullAtom);
     takeorder::setField(self, gamelib::members::TakeOrderScreen::gameObj, kNullAtom);
 }

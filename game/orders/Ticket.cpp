@@ -490,7 +490,7 @@ void destroy(ScriptObject* self)
     for (const char* field : { gamelib::members::Ticket::largeBitmap, gamelib::members::any::smallBitmap }) {
         const Atom bitmap = get(t, self->toAtom(), field);
         if (!atomIsNullOrUndefined(bitmap)) {
-            detach(t, bitmap);
+            removeFromParent(t, bitmap);
             set(t, bitmap, "bitmapData", kNullAtom);
         }
         set(t, self->toAtom(), field, kNullAtom);
@@ -500,8 +500,8 @@ void destroy(ScriptObject* self)
         call(t, bmp, "dispose");
     set(t, self->toAtom(), gamelib::members::Ticket::bmp, kNullAtom);
     releaseSpecialLogo(self);
-    detach(t, clip);
-    detach(t, atomOf(slots.smallClip()));
+    removeFromParent(t, clip);
+    removeFromParent(t, atomOf(slots.smallClip()));
     slots.setOrderData(nullptr);
     slots.setOrder(nullptr);
     slots.setClip(nullptr);

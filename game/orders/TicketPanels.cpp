@@ -37,7 +37,7 @@ void releaseSpecialLogo(ScriptObject* self)
     const Atom logo = get(t, self->toAtom(), gamelib::members::Ticket::panelSpecialBitmap);
     if (!atomIsNullOrUndefined(logo)) {
         set(t, logo, "bitmapData", kNullAtom);
-        detach(t, logo);
+        removeFromParent(t, logo);
     }
     set(t, self->toAtom(), gamelib::members::Ticket::panelSpecialBitmap, kNullAtom);
 }
@@ -212,12 +212,12 @@ void finishDrawingTicket(ScriptObject* self)
     set(t, self->toAtom(), gamelib::members::Ticket::smallBitmap, small);
     // The panels are released.
     releaseSpecialLogo(self);
-    detach(t, atomOf(slots.panelHolder()));
+    removeFromParent(t, atomOf(slots.panelHolder()));
     for (ScriptObject* list : { slots.panelSubParts(), slots.panelParts() }) {
         if (!list)
             continue;
         for (uint32_t i = 0; i < game::lengthOf(t, list->toAtom()); ++i) {
-            detach(t, game::elementAt(t, list->toAtom(), i));
+            removeFromParent(t, game::elementAt(t, list->toAtom(), i));
             game::setElement(t, list->toAtom(), i, kNullAtom);
         }
     }

@@ -26,7 +26,7 @@ Atom moduleField(ScriptObject* self, std::string_view name);
 Atom hudChild(ScriptObject* self, std::string_view name);
 using game::numberOf;
 void place(Toplevel* t, Atom object, double x, double y);
-using game::detach;
+using game::removeFromParent;
 // String(value).
 Atom textOf(Toplevel* t, Atom value);
 // The special's logo on the ticket, let go of its pixels and its parent.

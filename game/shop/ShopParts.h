@@ -22,6 +22,7 @@ inline constexpr std::string_view kPress = "mouseDown";
 
 using game::numberAt;
 using game::numberOf;
+using game::removeFromParent;
 inline std::string textOf(Toplevel* t, Atom value)
 {
     return StringUtf8Copy(t->core()->atomToString(value)).c_str();
@@ -79,15 +80,6 @@ inline void takesNoPointer(Toplevel* t, Atom clip)
     game::set(t, clip, "mouseEnabled", kFalseAtom);
     game::set(t, clip, "mouseChildren", kFalseAtom);
 }
-inline void removeFromParent(Toplevel* t, Atom child)
-{
-    if (atomIsNullOrUndefined(child))
-        return;
-    const Atom parent = game::get(t, child, "parent");
-    if (!atomIsNullOrUndefined(parent))
-        game::call(t, parent, "removeChild", { child });
-}
-
 // Adds (on) or removes a listener that calls handler of owner.
 inline void listen(
     Toplevel* t, Atom target, std::string_view type, Atom owner, std::string_view handler, bool on)

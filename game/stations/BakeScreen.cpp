@@ -4,6 +4,7 @@
 // motion and the trash tray, the day's upgrades, pausing and the tear-down.
 // The oven, queue, alarms and boosters are in BakeScreenOven.cpp, the plates
 // in BakeScreenPlates.cpp.
+#include "game/core/ScreenEdges.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptGuards.h"
 #include "game/orders/OrderParts.h"
@@ -45,14 +46,7 @@ std::string bakeNumbered(std::string_view prefix, int i)
 // x just beyond the stage on the left or the right.
 double bakeOffStage(ScriptObject* self, bool left)
 {
-    Toplevel* t = self->toplevel();
-    const Atom module = bakeModule(self);
-    if (left)
-        return numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT)
-            - numberAt(t, module, gamelib::members::GameModule::screenWidth)
-            - numberAt(t, module, gamelib::members::GameModule::maxScreenOffset);
-    return numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT)
-        + numberAt(t, module, gamelib::members::GameModule::maxScreenOffset);
+    return game::offStageX(self->toplevel(), bakeModule(self), left);
 }
 
 void bakeDropBlur(ScriptObject* self)
@@ -67,11 +61,7 @@ void bakeReplaceBlur(ScriptObject* self, bool leftEdge)
     Toplevel* t = self->toplevel();
     BakeSlots b(self);
     bakeDropBlur(self);
-    const Atom blur = construct(t, leftEdge ? "blurLeftEdgeMC" : "blurRightEdgeMC");
-    set(t, blur, "x",
-        bakeModuleField(self,
-            leftEdge ? gamelib::members::GameModule::OFFSCREEN_LEFT
-                     : gamelib::members::GameModule::OFFSCREEN_RIGHT));
+    const Atom blur = game::edgeBlur(t, bakeModule(self), leftEdge);
     b.setBlurClip(static_cast<MovieClipObject*>(game::objectOf(blur)));
     call(t, atomOf(b.clip()), "addChild", { blur });
 }

@@ -3,6 +3,7 @@
 // (shown or not), the slides in and out, and the day's tear-down. The
 // grids are in DoughScreenGrid.cpp, the road of a dough ball in
 // DoughScreenFlow.cpp.
+#include "game/core/ScreenEdges.h"
 #include "game/core/ScriptCalls.h"
 #include "game/orders/OrderParts.h"
 #include "game/save/SaveCells.h"
@@ -52,14 +53,7 @@ Atom listenerSource(ScriptObject* self, const Listener& listener)
 // x just beyond the stage on the left or the right.
 double offStage(ScriptObject* self, bool left)
 {
-    Toplevel* t = self->toplevel();
-    const Atom module = stationModule(self);
-    if (left)
-        return numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT)
-            - numberAt(t, module, gamelib::members::GameModule::screenWidth)
-            - numberAt(t, module, gamelib::members::GameModule::maxScreenOffset);
-    return numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT)
-        + numberAt(t, module, gamelib::members::GameModule::maxScreenOffset);
+    return game::offStageX(self->toplevel(), stationModule(self), left);
 }
 
 void dropBlur(ScriptObject* self)
@@ -75,11 +69,7 @@ void replaceBlur(ScriptObject* self, bool leftEdge)
     Toplevel* t = self->toplevel();
     Dough d(self);
     dropBlur(self);
-    const Atom blur = construct(t, leftEdge ? "blurLeftEdgeMC" : "blurRightEdgeMC");
-    set(t, blur, "x",
-        stationModuleField(self,
-            leftEdge ? gamelib::members::GameModule::OFFSCREEN_LEFT
-                     : gamelib::members::GameModule::OFFSCREEN_RIGHT));
+    const Atom blur = game::edgeBlur(t, stationModule(self), leftEdge);
     d.setBlurClip(static_cast<MovieClipObject*>(game::objectOf(blur)));
     call(t, atomOf(d.clip()), "addChild", { blur });
 }

@@ -60,15 +60,6 @@ String* stringOf(Atom value)
     return atomIsString(value) ? atomPointer<String>(value) : nullptr;
 }
 
-void removeFromParent(Toplevel* t, Atom object)
-{
-    if (atomIsNullOrUndefined(object))
-        return;
-    const Atom parent = get(t, object, "parent");
-    if (!atomIsNullOrUndefined(parent))
-        call(t, parent, "removeChild", { object });
-}
-
 bool isChildOf(Toplevel* t, Atom object, Atom parent)
 {
     return !atomIsNullOrUndefined(object) && get(t, object, "parent") == parent;

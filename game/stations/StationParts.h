@@ -30,8 +30,7 @@ bool isText(Atom value, std::string_view wanted);
 bool sameText(String* a, String* b);
 // The String a value holds, or null for any other value.
 String* stringOf(Atom value);
-// Removes the object from its parent, if it has one (nothing for null).
-void removeFromParent(Toplevel* t, Atom object);
+using game::removeFromParent;
 bool isChildOf(Toplevel* t, Atom object, Atom parent);
 // CoordUtility.getX for the narrow, middle and wide layouts.
 double layoutX(Toplevel* t, double narrow, double middle, double wide);

@@ -36,6 +36,7 @@ namespace workerbuild {
 using game::call;
 using game::get;
 using game::number;
+using game::removeFromParent;
 using game::set;
 using game::textAtom;
 using workerparts::atomOf;
@@ -108,15 +109,6 @@ Atom faceClip(Toplevel* t, const std::string& name)
         gamelib::members::ClipUtility::getNewMovieClip, { textAtom(t, name), kFalseAtom, kFalseAtom });
     call(t, clip, "stop");
     return clip;
-}
-
-void removeFromParent(Toplevel* t, Atom clip)
-{
-    if (atomIsNullOrUndefined(clip))
-        return;
-    const Atom parent = get(t, clip, "parent");
-    if (!atomIsNullOrUndefined(parent))
-        call(t, parent, "removeChild", { clip });
 }
 
 void tint(Toplevel* t, Atom clip, Atom transform)
