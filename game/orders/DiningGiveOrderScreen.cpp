@@ -147,17 +147,11 @@ using delivery::Scene;
 void DiningGiveOrderScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEnv* env)
 {
     BodyScope s(env);
-    Toplevel* t = s.toplevel();
     Scene(self).setRandomSeed(123);
     // The arguments as the call passes them: the receiver first.
     Atom args[] = { self->toAtom(), p_gameObj ? p_gameObj->toAtom() : kNullAtom };
     callSuperConstructor(env, self->toAtom(), 1, args);
-    game::call(t,
-        game::get(t, delivery::moduleField(self, gamelib::members::GameModule::apiHelper),
-            gamelib::members::APIHelper::api),
-        "addEventListener",
-        { game::textAtom(t, "eventOutfit"),
-            game::method(t, self->toAtom(), gamelib::members::DiningGiveOrderScreen::outfitChanged) });
+    game::listenForOutfits(self, true);
 }
 
 void DiningGiveOrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -204,20 +198,8 @@ void DiningGiveOrderScreen_updateLayout(ScriptObject* self, EventObject* p_e, Me
 
 void DiningGiveOrderScreen_destroy(ScriptObject* self, MethodEnv* env)
 {
-    Toplevel* t = self->toplevel();
-    const Atom model = delivery::field(self, gamelib::members::DiningGiveOrderScreen::sittingModel);
-    if (!atomIsNullOrUndefined(model)) {
-        game::call(
-            t, self->toAtom(), gamelib::members::DiningGiveOrderScreen::destroyCustomerModel, { model });
-        giveorder::removeFromParent(t, model);
-        delivery::setField(self, gamelib::members::DiningGiveOrderScreen::sittingModel, kNullAtom);
-    }
-    game::call(t,
-        game::get(t, delivery::moduleField(self, gamelib::members::GameModule::apiHelper),
-            gamelib::members::APIHelper::api),
-        "removeEventListener",
-        { game::textAtom(t, "eventOutfit"),
-            game::method(t, self->toAtom(), gamelib::members::DiningGiveOrderScreen::outfitChanged) });
+    game::dropSittingModel(self);
+    game::listenForOutfits(self, false);
     GiveOrderScreen_destroy(self, env);
 }
 

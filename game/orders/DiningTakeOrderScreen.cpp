@@ -89,16 +89,10 @@ void placeModel(ScriptObject* self)
 void DiningTakeOrderScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEnv* env)
 {
     BodyScope s(env);
-    Toplevel* t = s.toplevel();
     // The arguments as the call passes them: the receiver first.
     Atom args[] = { self->toAtom(), p_gameObj ? p_gameObj->toAtom() : kNullAtom };
     callSuperConstructor(env, self->toAtom(), 1, args);
-    game::call(t,
-        game::get(t, diningorder::moduleField(self, gamelib::members::GameModule::apiHelper),
-            gamelib::members::APIHelper::api),
-        "addEventListener",
-        { game::textAtom(t, "eventOutfit"),
-            game::method(t, self->toAtom(), gamelib::members::DiningTakeOrderScreen::outfitChanged) });
+    game::listenForOutfits(self, true);
     // Set after the base's set-up: the model stays at x 0 until the next
     // "screenResized" lays the scene out again.
     takeorder::Screen screen(self);
@@ -141,20 +135,8 @@ void DiningTakeOrderScreen_updateLayout(ScriptObject* self, EventObject*, Method
 
 void DiningTakeOrderScreen_destroy(ScriptObject* self, MethodEnv* env)
 {
-    Toplevel* t = self->toplevel();
-    const Atom model = diningorder::field(self, gamelib::members::DiningTakeOrderScreen::sittingModel);
-    if (!atomIsNullOrUndefined(model)) {
-        game::call(
-            t, self->toAtom(), gamelib::members::DiningTakeOrderScreen::destroyCustomerModel, { model });
-        takeorder::removeFromParent(t, model);
-        diningorder::setField(self, gamelib::members::DiningTakeOrderScreen::sittingModel, kNullAtom);
-    }
-    game::call(t,
-        game::get(t, diningorder::moduleField(self, gamelib::members::GameModule::apiHelper),
-            gamelib::members::APIHelper::api),
-        "removeEventListener",
-        { game::textAtom(t, "eventOutfit"),
-            game::method(t, self->toAtom(), gamelib::members::DiningTakeOrderScreen::outfitChanged) });
+    game::dropSittingModel(self);
+    game::listenForOutfits(self, false);
     TakeOrderScreen_destroy(self, env);
 }
 

@@ -48,16 +48,33 @@ void setElement(Toplevel* toplevel, Atom list, uint32_t index, Atom value)
         set(toplevel, list, std::to_string(index), value);
 }
 
-void replaceSittingModel(ScriptObject* scene, String* clipName)
+void dropSittingModel(ScriptObject* scene)
 {
     Toplevel* t = scene->toplevel();
     const Atom self = scene->toAtom();
     const Atom old = get(t, self, gamelib::members::any::sittingModel);
-    if (!atomIsNullOrUndefined(old)) {
-        call(t, self, gamelib::members::any::destroyCustomerModel, { old });
-        removeFromParent(t, old);
-        set(t, self, gamelib::members::any::sittingModel, kNullAtom);
-    }
+    if (atomIsNullOrUndefined(old))
+        return;
+    call(t, self, gamelib::members::any::destroyCustomerModel, { old });
+    removeFromParent(t, old);
+    set(t, self, gamelib::members::any::sittingModel, kNullAtom);
+}
+
+void listenForOutfits(ScriptObject* scene, bool on)
+{
+    Toplevel* t = scene->toplevel();
+    const Atom self = scene->toAtom();
+    const Atom helper
+        = get(t, get(t, self, gamelib::members::any::gameObj), gamelib::members::GameModule::apiHelper);
+    call(t, get(t, helper, gamelib::members::APIHelper::api), on ? "addEventListener" : "removeEventListener",
+        { textAtom(t, "eventOutfit"), method(t, self, gamelib::members::any::outfitChanged) });
+}
+
+void replaceSittingModel(ScriptObject* scene, String* clipName)
+{
+    Toplevel* t = scene->toplevel();
+    const Atom self = scene->toAtom();
+    dropSittingModel(scene);
     const Atom model = construct(t, "customerMC");
     set(t, self, gamelib::members::any::sittingModel, model);
     call(t, get(t, get(t, self, gamelib::members::any::gameObj), gamelib::members::GameModule::customerData),

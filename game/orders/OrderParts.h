@@ -24,6 +24,12 @@ uint32_t lengthOf(Toplevel* toplevel, Atom list);
 Atom elementAt(Toplevel* toplevel, Atom list, uint32_t index);
 void setElement(Toplevel* toplevel, Atom list, uint32_t index, Atom value);
 
+// The dining scenes' seated customer taken down through the scene's own
+// destroyCustomerModel, out of its parent, and its field cleared (nothing
+// when there is none).
+void dropSittingModel(ScriptObject* scene);
+// The dining scenes' listening to the API's "eventOutfit" (added or removed).
+void listenForOutfits(ScriptObject* scene, bool on);
 // The dining scenes' seated customer ("sittingModel"): the old one is taken
 // down through the scene's own destroyCustomerModel, a new customerMC is
 // dressed as the customer of that clip name.
