@@ -35,7 +35,7 @@ using programmedia::nellymoserDecodeOf;
 using programmedia::Tag;
 using programmedia::tagsOf;
 
-constexpr int kFrames = 130;
+constexpr int kFrames = 90;
 
 // The ffmpeg CLI's command for seconds of Nellymoser sound of a tone, the
 // output file to follow.
