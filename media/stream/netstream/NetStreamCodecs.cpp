@@ -121,7 +121,7 @@ int NetStream::mayStartPlayback()
         const bool endKnown = local ? m_playBuffer.reachedEnd() : m_stoppedAfterStart;
         if (!(endKnown || b > 1999 || m_playBuffer.bufferTime() == 0 || both || !m_playBuffer.isBuffering()))
             return 0;
-        const int32_t sinceInsert = nowMs() - m_queues.directLastInsert;
+        const int32_t sinceInsert = m_queues.direct.sinceLastInsert(nowMs());
         return both || b > 49 || !directActive || sinceInsert >= 250 ? 1 : 0;
     }
     if (m_playBuffer.bufferTime() != 0 && !m_playBuffer.isBuffering() && !m_playBuffer.clockRunning()) {

@@ -74,8 +74,7 @@ void NetStream::directMessage(std::shared_ptr<MediaMessageBuffer> message)
     {
         Hold hold(m_queues.directLock);
         m_queues.directActive = true;
-        m_queues.directLastInsert = nowMs();
-        m_queues.insertDirect(message, NetStreamBuffer::kindOf(*message));
+        m_queues.insertDirect(message, NetStreamBuffer::kindOf(*message), nowMs());
     }
     m_feederEvent.signal();
 }
@@ -90,7 +89,7 @@ void NetStream::directAudioMessage(std::shared_ptr<MediaMessageBuffer> message)
     if (m_queues.isDirectActive()) {
         {
             Hold direct(m_queues.directLock);
-            m_queues.insertDirect(message, NetStreamBuffer::kindOf(*message));
+            m_queues.insertDirect(message, NetStreamBuffer::kindOf(*message), nowMs());
         }
         m_feederEvent.signal();
     }
@@ -216,7 +215,7 @@ void NetStream::setBufferTime(uint32_t ms)
             // in its order: data first, then video, then audio.
             for (int kind : { NetStreamBuffer::kOther, NetStreamBuffer::kVideo, NetStreamBuffer::kAudio })
                 for (auto& message : m_playBuffer.takeAll(kind)) {
-                    m_queues.moveToDirect(message);
+                    m_queues.moveToDirect(message, nowMs());
                     m_feederEvent.signal();
                 }
             m_queues.directActive = true;
@@ -363,12 +362,12 @@ void NetStream::onStreamBegin(bool isBegin)
     }
     m_playBuffer.setReachedEnd(false);
     m_hasStarted = true;
-    if (m_queues.isDirectActive()) {
-        Hold hold(m_queues.directLock);
-        if (isBegin)
-            m_queues.clearDirectMessages();
-        m_queues.directActive = false;
-    }
+    // What the direct queue held is of the stream before the begin. The
+    // queue itself stays active while the buffer time is 0: the audio of
+    // an audio-only stream enters only an active queue, and nothing else
+    // would turn it on again.
+    if (isBegin && m_queues.isDirectActive())
+        m_queues.clearDirectMessages();
 }
 
 void NetStream::setSoundTransform(const std::array<int32_t, 5>& transform)

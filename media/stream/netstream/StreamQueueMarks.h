@@ -36,7 +36,6 @@ struct StreamQueueMarks {
     bool directStarted = false;
     bool directActive = false;
     bool directWaitKeyframe = false;
-    int32_t directLastInsert = 0;
     // Its messages by kind (0 audio, 1 video, 2 data, 3 type 23), each in
     // time order; directLock is taken before the queue's own lock.
     DirectPlayQueue direct;

@@ -215,6 +215,54 @@ TEST_F(NetStreamPlaybackTest, ZeroBufferTimeKeepsWhatWasQueuedWhileArrivalsWaitF
     EXPECT_EQ(stream->queues().direct.count(NetStreamBuffer::kAudio), 2u);
 }
 
+int32_t g_clockMs = 0;
+
+// A server's stream begin on a stream without a buffer time: what the
+// direct queue held before it goes, and the queue goes on taking what
+// comes after it, the sound of an audio-only stream too (it enters only
+// an active queue). Every accepted arrival, sound as well, restarts the
+// queue's quiet time, by which an audio-only stream with little queued
+// waits a moment before it starts.
+TEST_F(NetStreamPlaybackTest, AStreamBeginEmptiesTheDirectQueueAndItKeepsTakingSound)
+{
+    NetStreamDecoderFactory factory = netStreamDecoderFactory();
+    factory.clock = [](NetStream*) { return g_clockMs; };
+    setNetStreamDecoderFactory(factory);
+    g_clockMs = 5000;
+    stream->setBufferTime(2000);
+    stream->setBufferTime(0);
+    ASSERT_TRUE(stream->queues().isDirectActive());
+    for (uint32_t at : { 0u, 23u, 46u })
+        stream->takeMediaMessage(message(8, at, kAacRaw));
+    stream->takeMediaMessage(message(9, 0, kAvcKey));
+
+    // The begin, and the first sound of the stream's new start.
+    g_clockMs = 6000;
+    stream->controlEvent(0);
+    stream->takeMediaMessage(message(8, 0, kAacRaw));
+    stream->takeStreamEvents();
+    EXPECT_TRUE(stream->hasStarted());
+    EXPECT_TRUE(stream->queues().isDirectActive());
+    EXPECT_EQ(stream->queues().direct.count(NetStreamBuffer::kVideo), 0u);
+    ASSERT_EQ(stream->queues().direct.count(NetStreamBuffer::kAudio), 1u);
+    EXPECT_EQ(stream->queues().direct.peek(NetStreamBuffer::kAudio)->timestamp(), 0u);
+
+    // More sound goes in; a little of it waits for more or for 250 ms
+    // without any.
+    g_clockMs = 6100;
+    stream->takeMediaMessage(message(8, 23, kAacRaw));
+    EXPECT_EQ(stream->queues().direct.count(NetStreamBuffer::kAudio), 2u);
+    EXPECT_EQ(stream->queues().direct.sinceLastInsert(6300), 200);
+    EXPECT_EQ(stream->mayStartPlayback(), 0);
+    g_clockMs = 6349;
+    EXPECT_EQ(stream->mayStartPlayback(), 0);
+    g_clockMs = 6350;
+    EXPECT_EQ(stream->mayStartPlayback(), 1);
+    // Enough of it starts at once.
+    stream->takeMediaMessage(message(8, 69, kAacRaw));
+    EXPECT_EQ(stream->mayStartPlayback(), 1);
+}
+
 // Without a buffer time the stream plays from its direct queue: its
 // codecs come from there, and the feeder takes each message as it falls
 // due by the stream's time, its sound a little ahead; of the pictures due
