@@ -6,11 +6,13 @@
 // HTTP server on 127.0.0.1 into the clip "holder"; its listener (the
 // loader itself, whose broadcastMessage legacy code would have given it)
 // hears the load's events in order, and the loaded movie shows in the
-// clip's place, each frame equal to its whole repaint.
+// clip's place, each frame equal to its whole repaint. Variables loaded
+// into the root and into a clip become their members and replace nothing.
 #include "legacy/objects/LegacyNativeCall.h"
 #include "platform/linux/tests/FolderServer.h"
 #include "platform/linux/tests/LegacySession.h"
 #include "player/core/SecurityContextScope.h"
+#include "player/core/net/URLRequest.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -20,6 +22,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -169,6 +172,51 @@ TEST_F(LegacyClipLoadProgramTest, AServedMovieLoadsIntoAClipAndItsListenerHearsE
     EXPECT_EQ(g_events, std::vector<std::string> { "onLoadError box URLNotFound 404" });
     EXPECT_EQ(pixel(frameAndRepaint(), 25, 15), 0xFF0000u);
     loader->decrementRef();
+    std::filesystem::remove_all(dir);
+}
+
+// Variables a request loads into a level and into a clip, as legacy
+// code's loadVariables asks for them (a request on the player's queue):
+// each timeline takes them as members, and the stage shows what it showed.
+TEST_F(LegacyClipLoadProgramTest, VariablesLoadIntoTheRootAndAClipWithoutReplacingThem)
+{
+    const std::string dir = "/tmp/vh-legacy-variables-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/root.txt") << "flavour=mint&scoops=2";
+    std::ofstream(dir + "/holder.txt") << "cone=waffle%20cone";
+    ASSERT_TRUE(m_session.open(VH_LEGACY_CLIP_LOAD_MOVIE, nullptr)) << m_session.error();
+    m_session.runFrame();
+    const std::vector<uint32_t> before = frameAndRepaint();
+    ScriptPlayer* root = player()->rootMovie();
+    LegacyScriptObject* rootClip = player()->clipObject(static_cast<ScriptThread*>(root));
+    LegacyScriptObject* holder = player()->findTarget(nullptr, "_level0.holder");
+    ASSERT_NE(holder, nullptr);
+
+    struct Load {
+        const char* file;
+        const char* target;
+        int32_t flags;
+    } loads[] = { { "root.txt", "_level0", URLRequest::kVariables },
+        { "holder.txt", "_level0.holder", URLRequest::kVariables | URLRequest::kStringTarget } };
+    for (const Load& load : loads) {
+        auto* request = new URLRequest(player());
+        request->setUrl(("file://" + dir + "/" + load.file).c_str());
+        request->setTarget(load.target);
+        request->flags = load.flags;
+        request->setSecurityContext(root->securityContext());
+        ASSERT_TRUE(player()->queueURLRequest(request)) << load.target;
+    }
+    for (int frame = 0; frame < 400 && member(holder, "cone").isUndefined(); ++frame) {
+        m_session.runFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(text(member(rootClip, "flavour")), "mint");
+    EXPECT_EQ(text(member(rootClip, "scoops")), "2");
+    EXPECT_EQ(text(member(holder, "cone")), "waffle cone");
+    EXPECT_TRUE(member(rootClip, "cone").isUndefined());
+    EXPECT_EQ(player()->rootMovie(), root) << "the root movie stays";
+    EXPECT_EQ(player()->findTarget(nullptr, "_level0.holder"), holder) << "and so does the clip";
+    EXPECT_EQ(frameAndRepaint(), before);
     std::filesystem::remove_all(dir);
 }
 
