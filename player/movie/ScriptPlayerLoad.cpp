@@ -29,6 +29,9 @@
 
 namespace {
 
+// The sandbox message of a legacy load refused as a download.
+constexpr int kAttachmentRefusedTrace = 100;
+
 // Received text as UTF-8: a byte-order mark selects UTF-16 of its order or
 // UTF-8 (the mark skipped); without one the bytes are UTF-8, or text of the
 // system code page when the player reads legacy text in it.
@@ -78,8 +81,12 @@ void ScriptPlayer::streamReceived(const uint8_t* bytes, int32_t count, bool prel
         && content::isAttachment(disposition.c_str())) {
         setStatus(kStreamRefused);
         m_refused = true;
+        // A Loader reports it to its content's script; a legacy load has
+        // no script to tell, and the sandbox trace says why nothing came.
         if (m_loader)
             m_loader->attachmentRefused(m_url);
+        else if (player())
+            player()->traceSecurity(kAttachmentRefusedTrace, m_url.c_str());
         return;
     }
     if (m_contentKind == kKindMovie) {
