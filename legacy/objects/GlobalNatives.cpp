@@ -91,10 +91,7 @@ double parseFloatText(const char* text)
 
 double parseIntText(const char* text, bool haveRadix, int radix)
 {
-    const char* afterSign = text;
-    if (*afterSign == '+' || *afterSign == '-')
-        ++afterSign;
-    const bool hex = afterSign[0] == '0' && (afterSign[1] == 'x' || afterSign[1] == 'X');
+    const bool hex = hasHexPrefix(text);
     if (!haveRadix) {
         // The prefix is read from the third character of the whole text,
         // so a signed hexadecimal text has no digits.

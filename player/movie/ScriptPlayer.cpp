@@ -275,6 +275,11 @@ void ScriptPlayer::setLoadTargetObject(VHgc::RCObject* object)
     holdCounted(&m_loadTarget.object, object);
 }
 
+void ScriptPlayer::setVariablesTarget(int32_t level, const std::string& path)
+{
+    m_variablesTarget = { true, level, path };
+}
+
 void ScriptPlayer::setLoaderRecord(const std::string& targetPath, VHgc::RCObject* listener)
 {
     holdCounted(&m_loadTarget.listener, listener);

@@ -393,6 +393,13 @@ public:
     // load's legacy object): counted, kept from the collector.
     VHgc::RCObject* loadTargetObject() const { return m_loadTarget.object; }
     void setLoadTargetObject(VHgc::RCObject* object);
+    // A variables load into a level (its number) or a clip path (level
+    // -1): the text is read into that timeline's variables at completion.
+    void setVariablesTarget(int32_t level, const std::string& path);
+    bool hasVariablesTarget() const { return m_variablesTarget.set; }
+    // A variables load of either kind: its bytes are kept as text, never
+    // parsed as a movie.
+    bool loadsVariables() const { return m_loadTarget.object || m_variablesTarget.set; }
 
     // The legacy loader's record of a load: the target path and the
     // listener told "onLoadInit" (counted, kept from the collector); the
@@ -673,6 +680,13 @@ private:
         VHgc::RCObject* listener = nullptr; // counted
         VHgc::RCObject* loaderInfo = nullptr; // counted
     } m_loadTarget;
+    struct VariablesTarget {
+        bool set = false;
+        int32_t level = -1;
+        std::string path;
+    } m_variablesTarget;
+    // The text of a variables load read into a level or clip's variables.
+    void completeVariablesTarget(bool success, int32_t version);
     bool m_hasLoaderRecord = false;
     std::string m_loaderTargetPath;
     bool m_loadNotified = false;

@@ -65,13 +65,14 @@ bool ScriptPlayer::streamData(const uint8_t* bytes, int32_t count)
         return false;
     // Each delivery is timed: raw data apart from a movie's.
     VHgc::TelemetrySpan span(
-        player() ? player()->gc()->telemetry() : nullptr, m_loadTarget.object ? ".qmv.data" : ".qmv.parse");
+        player() ? player()->gc()->telemetry() : nullptr, loadsVariables() ? ".qmv.data" : ".qmv.parse");
     // A variables load keeps its bytes as they are (its text is read at
     // completion).
-    if (m_loadTarget.object) {
+    if (loadsVariables()) {
         m_rawBuffer.insert(m_rawBuffer.end(), bytes, bytes + count);
-        static_cast<LegacyScriptObject*>(m_loadTarget.object)
-            ->setNumberByName("_bytesLoaded", double(m_rawBuffer.size()));
+        if (m_loadTarget.object)
+            static_cast<LegacyScriptObject*>(m_loadTarget.object)
+                ->setNumberByName("_bytesLoaded", double(m_rawBuffer.size()));
         return false;
     }
     if (m_declaredLength < 0) {

@@ -5,6 +5,7 @@
 #include "legacy/objects/LegacySound.h"
 #include "platform/ios/ConvertToUtf8.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/SecurityContextScope.h"
 #include "player/core/VMBinding.h"
 #include "player/core/net/LegacyMemberCall.h"
 #include "player/core/net/PlayerPreloads.h"
@@ -24,8 +25,12 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace {
+
+// The sandbox message of a legacy load refused as a download.
+constexpr int kAttachmentRefusedTrace = 100;
 
 // Received text as UTF-8: a byte-order mark selects UTF-16 of its order or
 // UTF-8 (the mark skipped); without one the bytes are UTF-8, or text of the
@@ -67,7 +72,7 @@ void ScriptPlayer::streamReceived(const uint8_t* bytes, int32_t count, bool prel
     m_bytesReceived += count;
     const bool signature = content::isQMVSignature(bytes, count);
     if (m_rawBuffer.empty()
-        && (signature || (count >= 2 && bytes[0] == '<' && bytes[1] == '?') || m_loadTarget.object))
+        && (signature || (count >= 2 && bytes[0] == '<' && bytes[1] == '?') || loadsVariables()))
         m_contentKind = kKindMovie;
     // Content served as a download is never played; the value may carry a
     // file name after the word.
@@ -76,8 +81,12 @@ void ScriptPlayer::streamReceived(const uint8_t* bytes, int32_t count, bool prel
         && content::isAttachment(disposition.c_str())) {
         setStatus(kStreamRefused);
         m_refused = true;
+        // A Loader reports it to its content's script; a legacy load has
+        // no script to tell, and the sandbox trace says why nothing came.
         if (m_loader)
             m_loader->attachmentRefused(m_url);
+        else if (player())
+            player()->traceSecurity(kAttachmentRefusedTrace, m_url.c_str());
         return;
     }
     if (m_contentKind == kKindMovie) {
@@ -130,13 +139,13 @@ void ScriptPlayer::streamSecurityReady()
         return;
     }
     // A variables load's text stays where it is until completion.
-    if (!(m_loadFlags & kLoadSound) && !m_loadTarget.object && !m_rawBuffer.empty()) {
+    if (!(m_loadFlags & kLoadSound) && !loadsVariables() && !m_rawBuffer.empty()) {
         std::vector<uint8_t> raw;
         raw.swap(m_rawBuffer);
         streamData(raw.data(), int32_t(raw.size()));
     }
     finishDelivery();
-    if (!m_loadTarget.object)
+    if (!loadsVariables())
         m_rawBuffer = {};
 }
 
@@ -332,6 +341,10 @@ void ScriptPlayer::streamComplete(bool success, int32_t version)
         m_closed = true;
         return;
     }
+    if (m_variablesTarget.set) {
+        completeVariablesTarget(success, version);
+        return;
+    }
     if (success) {
         // The data event of a whole movie, then its load event unless it
         // has had it.
@@ -363,6 +376,48 @@ void ScriptPlayer::streamComplete(bool success, int32_t version)
         scriptplayerload::g_ownInfoEvents->ioError(m_loadTarget.loaderInfo, 2036);
     }
     m_closed = true;
+}
+
+void ScriptPlayer::completeVariablesTarget(bool success, int32_t version)
+{
+    const VariablesTarget target = std::exchange(m_variablesTarget, {});
+    std::vector<uint8_t> bytes;
+    bytes.swap(m_rawBuffer);
+    m_closed = true;
+    CorePlayer* owner = player();
+    if (!success || !owner)
+        return;
+    // A level that is not there yet is made for the variables; a load into
+    // an existing level keeps what it shows.
+    LegacyScriptObject* clip = nullptr;
+    if (target.level >= 0) {
+        ScriptPlayer* level = owner->levelMovie(target.level);
+        if (!level)
+            level = owner->getOrCreateLevel(target.level, false, true);
+        clip = level ? owner->clipObject(static_cast<ScriptThread*>(level)) : nullptr;
+    } else {
+        clip = owner->findTarget(nullptr, target.path.c_str());
+    }
+    ScriptThread* thread = clip ? clip->getScriptThread() : nullptr;
+    if (!thread)
+        return;
+    // Content below version 6 reads the bytes as they are (in the system
+    // code page when the player reads legacy text in it); later content
+    // reads the decoded text.
+    const bool raw = version < 6;
+    const std::string text
+        = raw ? std::string(bytes.begin(), bytes.end()) : receivedText(bytes, owner->useCodePage());
+    {
+        SecurityContextScope scope(owner, clip->getSecurityContextPtr());
+        owner->decodeVariables(
+            clip, text.c_str(), raw && owner->useCodePage(), version, true, false, nullptr, false);
+    }
+    // The timeline hears that data arrived; a movie's root also hears its
+    // load.
+    ThreadHandleRef held(thread);
+    thread->fireClipEvent(kDataClipEvent);
+    if (!held.died() && thread->movie() == thread)
+        thread->fireClipEvent(kLoadClipEvent);
 }
 
 void ScriptPlayer::completeSoundLoad(bool success)

@@ -217,6 +217,11 @@ public:
     // "_over", "_down"; menuForm is the drag-out of a menu, which leaves
     // it up).
     bool fireClipEvent(uint32_t kind, int32_t keyCode = 0, bool menuForm = false);
+    // The clip's actions for the construct-kind event 0x40000, gathered in
+    // a list of their own and run at once in a new legacy action frame
+    // (the player's current frame is back afterwards); then the player
+    // runs its pending legacy actions. Whether the event had actions.
+    bool fireDataEvent();
     // The length of the tag-structured block at bytes (length bytes) up to
     // its End tag: the offset just after the last complete tag before it,
     // or before the first tag that runs past the block. A corrupt header

@@ -1,6 +1,7 @@
 // player/movie/ScriptThreadTimeline.cpp: playing, stopping, seeking and
 // advancing a timeline, its ShowFrame and its frame labels. Tags are
 // processed one at a time by processTag (ScriptThreadDispatch.cpp).
+#include "legacy/objects/ActionContext.h"
 #include "legacy/objects/ActionList.h"
 #include "legacy/objects/LegacyEventLabel.h"
 #include "legacy/objects/LegacyScriptObject.h"
@@ -340,6 +341,29 @@ bool ScriptThread::fireClipEvent(uint32_t kind, int32_t keyCode, bool menuForm)
     const ActionRecord* last = queue->tail();
     queue->queueAction(m_player, nullptr, 0, this, index, nullptr, nullptr, 0x7FFFFFFF, nullptr);
     return queue->tail() != last || queued;
+}
+
+bool ScriptThread::fireDataEvent()
+{
+    if (!m_player)
+        return false;
+    constexpr uint32_t kDataEventKind = 0x40000;
+    ActionList* list = ActionList::create(m_player->gc());
+    m_clipEvents.queueEventActions(m_player, this, kDataEventKind, 0, false, list);
+    if (!list->head())
+        return false;
+    // The frame owns the list, and its blocks go with it: they run while
+    // the frame is current (no block's bytes are decoded; a debugger
+    // session holding the player is handed the run), then the frame that
+    // was current is again.
+    ActionContext* frame = ActionContext::create(m_player, 0);
+    frame->setBody(list);
+    ActionContext* const previous = m_player->currentActionContext();
+    m_player->setCurrentActionContext(frame);
+    m_player->doActions(1);
+    m_player->setCurrentActionContext(previous);
+    m_player->doActions(0);
+    return true;
 }
 
 namespace {

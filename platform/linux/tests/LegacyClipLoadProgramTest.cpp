@@ -6,11 +6,14 @@
 // HTTP server on 127.0.0.1 into the clip "holder"; its listener (the
 // loader itself, whose broadcastMessage legacy code would have given it)
 // hears the load's events in order, and the loaded movie shows in the
-// clip's place, each frame equal to its whole repaint.
+// clip's place, each frame equal to its whole repaint; loaded into level
+// 3 by number it shows above level 0 until unloaded. Variables loaded
+// into the root and into a clip become their members and replace nothing.
 #include "legacy/objects/LegacyNativeCall.h"
 #include "platform/linux/tests/FolderServer.h"
 #include "platform/linux/tests/LegacySession.h"
 #include "player/core/SecurityContextScope.h"
+#include "player/core/net/URLRequest.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -20,6 +23,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -169,6 +173,97 @@ TEST_F(LegacyClipLoadProgramTest, AServedMovieLoadsIntoAClipAndItsListenerHearsE
     EXPECT_EQ(g_events, std::vector<std::string> { "onLoadError box URLNotFound 404" });
     EXPECT_EQ(pixel(frameAndRepaint(), 25, 15), 0xFF0000u);
     loader->decrementRef();
+    std::filesystem::remove_all(dir);
+}
+
+// A load into level 3 by its number: the movie shows above level 0, whose
+// own content stays, and an empty URL for the level unloads it again.
+TEST_F(LegacyClipLoadProgramTest, AServedMovieLoadsIntoANumberedLevelAboveTheRoot)
+{
+    const std::string dir = "/tmp/vh-legacy-level-load-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir + "/served");
+    std::filesystem::copy_file(VH_LEGACY_CLIP_CHILD_MOVIE, dir + "/served/child.qmv");
+    folderserver::FolderServer server(dir + "/served");
+    ASSERT_GT(server.port(), 0);
+    ASSERT_TRUE(m_session.open(VH_LEGACY_CLIP_LOAD_MOVIE, nullptr)) << m_session.error();
+    m_session.runFrame();
+    ScriptPlayer* root = player()->rootMovie();
+    EXPECT_EQ(pixel(frameAndRepaint(), 5, 5), 0xFFFFFFu);
+
+    g_events.clear();
+    const ScriptAtom made = call(native(kLoaderClass, 0, true), {}, {}, true);
+    ASSERT_TRUE(made.isObject());
+    LegacyScriptObject* loader = made.objectValue();
+    loader->incrementRef();
+    LegacyScriptObject* broadcast = player()->newLegacyObject(0);
+    broadcast->setNativeFunction(recordBroadcast);
+    loader->setMemberByName("broadcastMessage", ScriptAtom::object(broadcast), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/child.qmv";
+    EXPECT_TRUE(player()->valueToBoolean(
+        callOnRoot(native(kLoaderClass, 100), { string(url.c_str()), number(3) }, made)));
+    runUntilInit();
+    ASSERT_FALSE(g_events.empty()) << server.requests();
+    EXPECT_EQ(g_events.back().rfind("onLoadInit", 0), 0u) << g_events.back();
+    ASSERT_NE(player()->levelMovie(3), nullptr);
+    EXPECT_EQ(player()->rootMovie(), root) << "level 0 keeps its movie";
+    EXPECT_NE(player()->findTarget(nullptr, "_level0.holder"), nullptr);
+    const std::vector<uint32_t> loaded = frameAndRepaint();
+    EXPECT_EQ(pixel(loaded, 5, 5), 0xFF0000u);
+    EXPECT_EQ(pixel(loaded, 38, 28), 0xFF0000u);
+    EXPECT_EQ(pixel(loaded, 45, 5), 0xFFFFFFu);
+
+    // Unloading by the level's number takes it away.
+    EXPECT_TRUE(player()->valueToBoolean(callOnRoot(native(kLoaderClass, 102), { number(3) }, made)));
+    for (int frame = 0; frame < 20 && player()->levelMovie(3); ++frame)
+        m_session.runFrame();
+    EXPECT_EQ(player()->levelMovie(3), nullptr);
+    EXPECT_EQ(pixel(frameAndRepaint(), 5, 5), 0xFFFFFFu);
+    loader->decrementRef();
+    std::filesystem::remove_all(dir);
+}
+
+// Variables a request loads into a level and into a clip, as legacy
+// code's loadVariables asks for them (a request on the player's queue):
+// each timeline takes them as members, and the stage shows what it showed.
+TEST_F(LegacyClipLoadProgramTest, VariablesLoadIntoTheRootAndAClipWithoutReplacingThem)
+{
+    const std::string dir = "/tmp/vh-legacy-variables-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/root.txt") << "flavour=mint&scoops=2";
+    std::ofstream(dir + "/holder.txt") << "cone=waffle%20cone";
+    ASSERT_TRUE(m_session.open(VH_LEGACY_CLIP_LOAD_MOVIE, nullptr)) << m_session.error();
+    m_session.runFrame();
+    const std::vector<uint32_t> before = frameAndRepaint();
+    ScriptPlayer* root = player()->rootMovie();
+    LegacyScriptObject* rootClip = player()->clipObject(static_cast<ScriptThread*>(root));
+    LegacyScriptObject* holder = player()->findTarget(nullptr, "_level0.holder");
+    ASSERT_NE(holder, nullptr);
+
+    struct Load {
+        const char* file;
+        const char* target;
+        int32_t flags;
+    } loads[] = { { "root.txt", "_level0", URLRequest::kVariables },
+        { "holder.txt", "_level0.holder", URLRequest::kVariables | URLRequest::kStringTarget } };
+    for (const Load& load : loads) {
+        auto* request = new URLRequest(player());
+        request->setUrl(("file://" + dir + "/" + load.file).c_str());
+        request->setTarget(load.target);
+        request->flags = load.flags;
+        request->setSecurityContext(root->securityContext());
+        ASSERT_TRUE(player()->queueURLRequest(request)) << load.target;
+    }
+    for (int frame = 0; frame < 400 && member(holder, "cone").isUndefined(); ++frame) {
+        m_session.runFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(text(member(rootClip, "flavour")), "mint");
+    EXPECT_EQ(text(member(rootClip, "scoops")), "2");
+    EXPECT_EQ(text(member(holder, "cone")), "waffle cone");
+    EXPECT_TRUE(member(rootClip, "cone").isUndefined());
+    EXPECT_EQ(player()->rootMovie(), root) << "the root movie stays";
+    EXPECT_EQ(player()->findTarget(nullptr, "_level0.holder"), holder) << "and so does the clip";
+    EXPECT_EQ(frameAndRepaint(), before);
     std::filesystem::remove_all(dir);
 }
 

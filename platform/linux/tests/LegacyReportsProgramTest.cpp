@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -119,6 +120,25 @@ TEST_F(LegacyNativesSessionTest, ArrayStringAndTheGlobalsThroughTheMainProgramsG
 
     EXPECT_EQ(text(call(native(100, 0), { string("a b") })), "a%20b");
     EXPECT_EQ(numberOf(call(native(100, 2), { string("0x1F") })), 31);
+    // The integer parse picks its base from the text's prefix unless given
+    // one; a signed hexadecimal text reads from its third character and so
+    // has no digits.
+    const struct {
+        const char* text;
+        double base; // 0: none given
+        double value; // NaN: none
+    } parses[] = { { "-0x1F", 0, NAN }, { "017", 0, 15 }, { "019", 0, 19 }, { "-017", 0, -15 },
+        { "12xy", 0, 12 }, { "xy", 0, NAN }, { "102", 2, 2 }, { "0xff", 16, 255 }, { "ff", 37, NAN } };
+    for (const auto& p : parses) {
+        std::vector<ScriptAtom> arguments { string(p.text) };
+        if (p.base)
+            arguments.push_back(number(p.base));
+        const double got = numberOf(call(native(100, 2), arguments));
+        if (std::isnan(p.value))
+            EXPECT_TRUE(std::isnan(got)) << p.text << " " << p.base;
+        else
+            EXPECT_EQ(got, p.value) << p.text << " " << p.base;
+    }
     EXPECT_EQ(numberOf(call(native(200, 10), { number(-2.5) })), -2);
 }
 

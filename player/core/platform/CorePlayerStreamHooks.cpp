@@ -84,6 +84,17 @@ ScriptPlayer* CorePlayer::targetMovieForStream(URLStream* stream)
     default:
         break;
     }
+    // Variables for a level or a clip go into its timeline's variables at
+    // completion: nothing it shows is replaced.
+    if ((stream->flags & URLRequest::kVariables)
+        && (stream->targetKind == URLStream::TargetKind::Level
+            || stream->targetKind == URLStream::TargetKind::Path)) {
+        ScriptPlayer* movie = m_movieFactories->newDataMovie(nullptr);
+        movie->setVariablesTarget(
+            stream->targetKind == URLStream::TargetKind::Level ? stream->targetLevel : -1,
+            stream->targetPath);
+        return movie;
+    }
     switch (stream->targetKind) {
     case URLStream::TargetKind::Level:
         return getOrCreateLevel(stream->targetLevel, false, false);

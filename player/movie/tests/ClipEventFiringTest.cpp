@@ -8,6 +8,7 @@
 #include "player/display/PlayerThreadRegistry.h"
 #include "player/movie/tests/TimelineSupport.h"
 
+#include "legacy/objects/ActionContext.h"
 #include "legacy/objects/ActionList.h"
 #include "legacy/objects/NativeDispatcherTable.h"
 #include "net/access/SecurityContext.h"
@@ -422,6 +423,39 @@ TEST_F(ClipEventFiringTest, AnArrivingMovieHearsItsDataAndLoadEvents)
         normal->clear();
     }
     EXPECT_FALSE(player()->abortFlag());
+}
+
+// The construct-kind event 0x40000 run at once: its actions go in a list
+// of their own, never in the player's queues, the frame current before is
+// current again, and the player's pending actions have run (no session
+// holds them). A clip without such actions changes nothing.
+TEST_F(ClipEventFiringTest, TheDataEventRunsAtOnceInItsOwnFrame)
+{
+    auto movie = movieWithLabelledClip(8);
+    ScriptThread* clip = clipTimeline(*movie);
+    ASSERT_NE(clip, nullptr);
+    ActionList* normal = player()->actionList(CorePlayer::kNormalQueue);
+    ActionContext* outer = ActionContext::create(player(), 0);
+    for (const bool withActions : { false, true }) {
+        SCOPED_TRACE(withActions);
+        if (withActions) {
+            static const std::vector<uint8_t> actions = clipActions({ 0x40000 });
+            clip->clipEvents().addClipActions(actions.data(), int32_t(actions.size()), 8, 0);
+        }
+        normal->clear();
+        normal->queueAction(player(), nullptr, 0, clip, 0, nullptr, nullptr, 0x7FFFFFFF, nullptr);
+        ASSERT_NE(normal->head(), nullptr);
+        player()->setCurrentActionContext(outer);
+        EXPECT_EQ(clip->fireDataEvent(), withActions);
+        EXPECT_EQ(player()->currentActionContext(), outer);
+        if (withActions) {
+            for (int queue = 0; queue < 4; ++queue)
+                EXPECT_TRUE(handlersQueuedFor(queue, clip).empty()) << "the pending actions ran " << queue;
+        } else {
+            EXPECT_EQ(handlersQueuedFor(CorePlayer::kNormalQueue, clip), std::vector<int32_t> { 0 });
+        }
+    }
+    player()->setCurrentActionContext(nullptr);
 }
 
 TEST_F(ClipEventFiringTest, AnUnloadHandlerKeepsARemovedClip)

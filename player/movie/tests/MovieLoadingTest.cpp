@@ -3,16 +3,20 @@
 // of each load (levels, objects and the consumers of data that is no
 // movie), the unloading of every level, "onLoadInit" and the root URL's
 // conversion when the root movie's version crosses 6.
+#include "legacy/objects/ActionList.h"
+#include "net/access/SecurityContext.h"
 #include "net/access/URLStream.h"
 #include "net/access/URLStreamTransport.h"
 #include "net/access/UrlResolution.h"
 #include "platform/ios/ConvertToUtf8.h"
 #include "player/core/legacy/PlayerMovieFactories.h"
+#include "player/core/net/URLRequest.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/movie/MovieConsumers.h"
 #include "player/movie/tests/MovieTestSupport.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <unistd.h>
 
@@ -115,6 +119,74 @@ TEST_F(MovieLoadingTest, ALoadIntoALevelReplacesItsContent)
     // A load that is no load into a level keeps the level as it is.
     EXPECT_EQ(player()->getOrCreateLevel(3, false), level);
     EXPECT_EQ(level->totalFrames(), 7);
+}
+
+// Variables loaded into a level or a clip path become members of that
+// timeline's object; what the level shows stays, a missing level is made
+// for them, and the timeline hears its data event (a movie's root also
+// its load event). A path that names no clip takes nothing.
+TEST_F(MovieLoadingTest, AVariablesLoadIntoALevelOrClipKeepsWhatItShows)
+{
+    const std::vector<uint8_t> movie = makeMovie({ .frames = 3 });
+    EXPECT_TRUE(player()->runMemoryTransport(
+        openStream(URLStream::TargetKind::Level, 3), movie.data(), movie.size(), 10));
+    ScriptPlayer* level = player()->levelMovie(3);
+    ASSERT_NE(level, nullptr);
+    level->setTX3(false);
+    SObject* box = addClip(level->rootObject(), "box");
+    SecurityContext* context = SecurityContext::create(gc(), level, 8);
+    for (ScriptThread* thread : { static_cast<ScriptThread*>(level), box->thread() }) {
+        LegacyScriptObject* clip = player()->clipObject(thread);
+        clip->setSecurityContext(context);
+        clip->setMemberByName("onData", object(newObject()), 0);
+        // A frame has passed since the level's own load events.
+        thread->fireClipEvent(2);
+    }
+    auto variablesInto = [&](URLStream::TargetKind kind, int32_t number, const char* path, const char* text) {
+        URLStream* stream = openStream(kind, number);
+        stream->flags = URLRequest::kVariables | URLRequest::kStringTarget;
+        stream->targetPath = path;
+        EXPECT_TRUE(player()->runMemoryTransport(
+            stream, reinterpret_cast<const uint8_t*>(text), std::strlen(text), 4))
+            << text;
+        EXPECT_TRUE(player()->movieFactories().loadingMovies().empty()) << text;
+    };
+    auto handlers = [&](ScriptThread* thread) {
+        std::vector<int32_t> out;
+        for (ActionRecord* r = player()->actionList(CorePlayer::kNormalQueue)->head(); r; r = r->next)
+            if (r->thread == thread)
+                out.push_back(r->handler);
+        return out;
+    };
+
+    player()->actionList(CorePlayer::kNormalQueue)->clear();
+    variablesInto(URLStream::TargetKind::Level, 3, "", "flavour=mint&scoops=2");
+    LegacyScriptObject* levelObject = player()->clipObject(static_cast<ScriptThread*>(level));
+    EXPECT_EQ(player()->levelMovie(3), level);
+    EXPECT_EQ(level->totalFrames(), 3) << "the level's movie stays";
+    EXPECT_EQ(level->rootObject()->firstChild(), box) << "and so does what it shows";
+    EXPECT_EQ(text(get(levelObject, "flavour")), "mint");
+    EXPECT_EQ(text(get(levelObject, "scoops")), "2");
+    // onData (8), then the root's onLoad (0).
+    EXPECT_EQ(handlers(level), (std::vector<int32_t> { 8, 0 }));
+
+    variablesInto(URLStream::TargetKind::Path, -1, "_level3.box", "cone=waffle");
+    LegacyScriptObject* boxObject = player()->clipObject(box->thread());
+    EXPECT_EQ(text(get(boxObject, "cone")), "waffle");
+    EXPECT_TRUE(get(levelObject, "cone").isUndefined());
+    EXPECT_EQ(handlers(box->thread()), (std::vector<int32_t> { 8 })) << "a clip hears no load";
+    EXPECT_EQ(box->parent(), level->rootObject());
+
+    ASSERT_EQ(player()->levelMovie(7), nullptr);
+    variablesInto(URLStream::TargetKind::Level, 7, "", "made=yes");
+    ASSERT_NE(player()->levelMovie(7), nullptr);
+    EXPECT_EQ(
+        text(get(player()->clipObject(static_cast<ScriptThread*>(player()->levelMovie(7))), "made")), "yes");
+
+    variablesInto(URLStream::TargetKind::Path, -1, "_level3.nowhere", "lost=1");
+    EXPECT_TRUE(get(levelObject, "lost").isUndefined());
+    EXPECT_TRUE(get(boxObject, "lost").isUndefined());
+    EXPECT_FALSE(player()->abortFlag());
 }
 
 TEST_F(MovieLoadingTest, EachLoadKindGetsItsConsumerAndLetsItGo)

@@ -8,6 +8,7 @@
 #include "net/access/UrlResolution.h"
 #include "net/access/url/tests/LoopbackHttpServer.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/tests/MovieTestSupport.h"
 #include "runtime/gc/SystemAlloc.h"
 #include "runtime/gc/tests/SpanNames.h"
 #include "tools/debug/PlayerDebugger.h"
@@ -205,6 +206,25 @@ TEST_F(URLLoadingTest, TheRootMovieLoadsIntoLevel0AndLevelsAreFoundByURL)
     EXPECT_EQ(player()->findLevelByURL("HTTP://H.EXAMPLE/dir/Main.qmv", requester), player()->rootMovie());
     EXPECT_EQ(player()->findLevelByURL("other.qmv", requester), nullptr);
     EXPECT_EQ(player()->findLevelByURL("lib.qmv", context(0, "http://other.example/")), nullptr);
+}
+
+// A movie served as a download reaches no level: a legacy load has no
+// script to tell, so the sandbox trace (message 100) says why.
+TEST_F(URLLoadingTest, ALegacyLoadOfAnAttachmentTracesItsRefusal)
+{
+    const std::vector<uint8_t> movie = movietest::makeMovie({ .version = 8 });
+    for (const char* headers : { "Content-Disposition: attachment; filename=\"m.qmv\"\r\n", "" }) {
+        SCOPED_TRACE(headers);
+        player()->traces.clear();
+        URLStream* stream = process("m.qmv", "_level4", remote());
+        ASSERT_NE(stream, nullptr);
+        player()->runMemoryTransport(stream, movie.data(), movie.size(), 0, headers);
+        const bool refused = *headers != 0;
+        EXPECT_EQ(player()->traces, refused ? std::vector<int> { 100 } : std::vector<int> {});
+        ScriptPlayer* level = player()->levelMovie(4);
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(level->status(), refused ? ScriptPlayer::kStreamRefused : 0);
+    }
 }
 
 TEST_F(URLLoadingTest, ThePlayersOwnNavigationGoesStraightToThePlatform)
