@@ -13,6 +13,7 @@
 #include "text/engine/input/StageViewPan.h"
 
 #include "media/library/MediaLibraryBackend.h"
+#include "media/library/natives/InputMediaStreamObject.h"
 #include "media/sound/SilentSoundMix.h"
 #include "media/stream/netstream/NetStreamComponents.h"
 #include "net/access/SecurityContext.h"
@@ -131,6 +132,11 @@ constexpr std::chrono::milliseconds kStreamIntakeBudget { 1000 };
 // The servers' answers to the commands sent (connect, createStream, calls
 // with a responder): a round trip on a loaded machine, not a stream.
 constexpr std::chrono::milliseconds kCommandAnswerBudget { 1000 };
+// The image decodes asked for so far, and the loads (encodes) of the picked
+// pictures' streams: many of them on a loaded machine. One that never ends
+// is waited for once; later frames only look until the work has caught up.
+constexpr std::chrono::milliseconds kDecodeBudget { 2000 };
+constexpr std::chrono::milliseconds kMediaReadBudget { 2000 };
 
 // The whole repaint copies the stage's pixels, megabytes, several times a
 // frame. A vector's copy and std::copy move them as memmove does, which the
@@ -542,9 +548,11 @@ void HostSession::runFrame()
     std::lock_guard gate(audioEntryGate());
     // Decodes that ended since the last frame tell their loaders now.
     // Headless, on the virtual clock, every decode asked for so far has
-    // ended: the frames come out the same however fast the machine is.
+    // ended (within its budget): the frames come out the same however fast
+    // the machine is.
     if (m_headless) {
-        m_tasks->waitUntilRun();
+        const auto now = std::chrono::steady_clock::now();
+        m_decodesStalled = !m_tasks->waitUntilRun(m_decodesStalled ? now : now + kDecodeBudget);
         // And every camera frame due by now has arrived.
         advanceHostCameras(int64_t(m_clockTime));
         advanceHostMicrophones(int64_t(m_clockTime));
@@ -552,6 +560,10 @@ void HostSession::runFrame()
         // database connections' runners, which the player's message pass
         // of this frame then delivers.
         AsyncTaskRunner::waitUntilRunOf(m_player);
+        // And the picked pictures' streams have loaded, each with its next
+        // step posted, which the message pass of this frame delivers: the
+        // frame a picture shows in does not hang on the worker's pace.
+        tvmplus::InputMediaStreamReader::settleAll(*m_player, kMediaReadBudget);
         // So have the URL transfers asked for so far (within their budget:
         // a peer that never answers is met by the content's own timeout).
         urltransfers::settle(kTransferBudget);

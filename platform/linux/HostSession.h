@@ -97,7 +97,7 @@ public:
     int64_t framesRun() const { return m_ticks; }
     // The task runner display code submits to (image decodes); its tasks
     // complete at the start of each frame (headless: every task submitted
-    // before it has run by then).
+    // before it has run by then, or the frame's budget for them ran out).
     AsyncTaskRunner& tasks() const { return *m_tasks; }
 
     // One tick one frame interval later on the virtual clock; the first
@@ -238,6 +238,9 @@ private:
     std::string m_hostRoot;
     CTTestClock m_clock;
     std::unique_ptr<AsyncTaskRunner> m_tasks;
+    // The last frame's wait for the decodes ran out of its budget: until
+    // they catch up, frames only look.
+    bool m_decodesStalled = false;
     CTAppDescriptor m_descriptor;
     bool m_ownDescriptor = false;
     CTPlayer* m_player = nullptr;

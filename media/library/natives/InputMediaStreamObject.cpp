@@ -17,7 +17,10 @@
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <system_error>
+#include <vector>
 
 namespace tvmplus {
 
@@ -36,6 +39,19 @@ public:
     }
 };
 
+// Every reader of the process, for the waits of a virtual clock.
+std::mutex& readersLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<InputMediaStreamReader*>& liveReaders()
+{
+    static std::vector<InputMediaStreamReader*> readers;
+    return readers;
+}
+
 } // namespace
 
 // --- InputMediaStreamReader -------------------------------------------------------------
@@ -52,6 +68,8 @@ InputMediaStreamReader::InputMediaStreamReader(CorePlayer* player, InputMediaStr
         m_liveness = core->livenessToken();
     if (m_player)
         m_player->networkObjects()->add(this);
+    std::lock_guard<std::mutex> hold(readersLock());
+    liveReaders().push_back(this);
 }
 
 InputMediaStreamReader::~InputMediaStreamReader()
@@ -62,6 +80,11 @@ InputMediaStreamReader::~InputMediaStreamReader()
         m_wake.notify_all();
     }
     joinWorker();
+    {
+        std::lock_guard<std::mutex> hold(readersLock());
+        auto& readers = liveReaders();
+        readers.erase(std::remove(readers.begin(), readers.end(), this), readers.end());
+    }
     holdStream(false);
     if (m_player)
         m_player->networkObjects()->remove(this);
@@ -185,10 +208,33 @@ void InputMediaStreamReader::waitForThread(int64_t, int64_t)
 
 void InputMediaStreamReader::postNotification()
 {
+    m_settledChange.notify_all();
     if (m_notificationPosted || !m_player || isClosed())
         return;
     m_notificationPosted = true;
     m_player->postNetworkMessage(new NotificationMessage(id()));
+}
+
+bool InputMediaStreamReader::settle(std::chrono::steady_clock::time_point deadline)
+{
+    if (m_settleFruitless)
+        deadline = std::chrono::steady_clock::now();
+    Lock hold(m_lock);
+    const bool settled = m_settledChange.wait_until(hold, deadline, [this] { return settledLocked(); });
+    m_settleFruitless = !settled;
+    return settled;
+}
+
+bool InputMediaStreamReader::settleAll(CorePlayer& player, std::chrono::milliseconds budget)
+{
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    // Held throughout: the workers waited for never take it.
+    std::lock_guard<std::mutex> hold(readersLock());
+    bool settled = true;
+    for (InputMediaStreamReader* reader : liveReaders())
+        if (reader->m_player == &player)
+            settled = reader->settle(deadline) && settled;
+    return settled;
 }
 
 void InputMediaStreamReader::threadMain()
@@ -199,9 +245,17 @@ void InputMediaStreamReader::threadMain()
     // alive for good).
     struct Ended {
         InputMediaStreamReader* self;
-        ~Ended() { self->m_workerRunning = false; }
+        ~Ended()
+        {
+            Lock hold(self->m_lock);
+            self->m_workerRunning = false;
+            self->m_settledChange.notify_all();
+        }
     } ended { this };
-    auto end = [this] { m_workerRunning = false; };
+    auto end = [this] {
+        m_workerRunning = false;
+        m_settledChange.notify_all();
+    };
     if (!m_source) {
         Lock hold(m_lock);
         m_loading = false;
@@ -247,6 +301,7 @@ void InputMediaStreamReader::threadMain()
                 continue;
             }
             m_workerWaiting = true;
+            m_settledChange.notify_all();
             m_wake.wait(hold);
             m_workerWaiting = false;
             continue;

@@ -26,6 +26,7 @@
 #include "runtime/builtins/classes/ClassClosure.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -73,6 +74,18 @@ public:
     void setTotal(uint32_t total);
 
     bool isWorking() const override { return m_workerRunning.load(); }
+    // On a virtual clock, before the player's message pass: waits until the
+    // worker can go no further without the player's thread (it has ended,
+    // or its load is done and its step's notification is on its way, or it
+    // waits for one to be handled), however slowly the machine ran the
+    // load. Gives up at deadline; after a wait that ran out, later calls
+    // only look (a load that never ends stalls no frame after the first)
+    // until the reader is found settled again. False when it gave up.
+    bool settle(std::chrono::steady_clock::time_point deadline);
+    // settle of every reader of player, within budget of wall time all
+    // told; on the player's thread, the only one that deletes readers.
+    // False when one gave up.
+    static bool settleAll(CorePlayer& player, std::chrono::milliseconds budget);
     // Whether the reader keeps its stream alive: work or events to come.
     bool holdsStream() const { return m_keepAlive != nullptr; }
     // Closed (a failure, the player's objects closing): the stream object
@@ -85,6 +98,11 @@ private:
     using Lock = std::unique_lock<std::recursive_mutex>;
     void threadMain();
     void postNotification();
+    // Under the lock: what settle waits for.
+    bool settledLocked() const
+    {
+        return !m_workerRunning.load() || (!m_loading && (m_notificationPosted || m_workerWaiting));
+    }
     void updateKeepAlive();
     void holdStream(bool hold);
     bool coreAlive() const { return !m_liveness.expired(); }
@@ -111,6 +129,10 @@ private:
     uint32_t m_available = 0;
     uint32_t m_position = 0;
     std::condition_variable_any m_wake;
+    // Told whenever the worker posts, starts to wait or ends (settle).
+    std::condition_variable_any m_settledChange;
+    // The last settle ran out of its time. Player's thread only.
+    bool m_settleFruitless = false;
     uint32_t m_total = 0;
     bool m_notOpen = true;
     std::thread m_worker;

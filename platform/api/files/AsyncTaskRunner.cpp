@@ -339,8 +339,13 @@ void AsyncTaskRunner::onClose()
 void AsyncTaskRunner::waitUntilRun()
 {
     std::unique_lock<std::recursive_mutex> hold(m_mutex);
-    m_ran.wait(hold,
-        [this] { return m_stopping || !m_started || (m_pending.empty() && !m_current && m_idlePassed); });
+    m_ran.wait(hold, [this] { return hasRun(); });
+}
+
+bool AsyncTaskRunner::waitUntilRun(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock<std::recursive_mutex> hold(m_mutex);
+    return m_ran.wait_until(hold, deadline, [this] { return hasRun(); });
 }
 
 int AsyncTaskRunner::runCompletions()

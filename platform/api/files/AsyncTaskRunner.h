@@ -27,6 +27,7 @@
 #include "net/access/ASyncObject.h"
 #include "player/display/BackgroundTasks.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -85,6 +86,8 @@ public:
     // own there and the frame it completes in does not depend on the
     // machine. The worker has also passed its idle step (onIdle) since.
     void waitUntilRun();
+    // The same, giving up at deadline (a task that never ends): false then.
+    bool waitUntilRun(std::chrono::steady_clock::time_point deadline);
     // waitUntilRun of every started runner made for player.
     static void waitUntilRunOf(CorePlayer* player);
     // On the main thread: how many tasks have completed since the start.
@@ -132,6 +135,11 @@ protected:
 
 private:
     void workerLoop();
+    // Under the lock: what waitUntilRun waits for.
+    bool hasRun() const
+    {
+        return m_stopping || !m_started || (m_pending.empty() && !m_current && m_idlePassed);
+    }
     bool waitForWork(std::unique_lock<std::recursive_mutex>& hold);
     void post(std::shared_ptr<BackgroundTask> task);
     void signal();

@@ -3,15 +3,19 @@
 // decoded by the task runner and completes on a later frame with the
 // image's Bitmap, its Loader's LoaderInfo alive across the frames' reaps;
 // the root (application content) loads a PNG of its folder by URL; a
-// Worker that script starts runs.
+// Worker that script starts runs; the frames go on past a decode that does
+// not end.
 #include "platform/api/files/AsyncTaskRunner.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/PngWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -56,6 +60,53 @@ TEST_F(HostTasksTest, ALoadersImageFromBytesCompletesWithItsSize)
     EXPECT_EQ(session.tasks().completedCount(), 1) << "the decode job";
     // Frames after it: the Loader's counted fields keep what they hold.
     EXPECT_EQ(runUntil(session, "Error", 10), 0) << m_trace;
+}
+
+// A task of the session's runner that ends only once the test lets it go:
+// a decode that does not answer.
+class StuckTask final : public BackgroundTask {
+public:
+    void run() override
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_opened.wait(hold, [this] { return m_open; });
+    }
+    void complete() override { m_completed = true; }
+    void abandon() override { }
+    void release()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_open = true;
+        m_opened.notify_all();
+    }
+    bool completed() const { return m_completed; }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_opened;
+    bool m_open = false;
+    bool m_completed = false;
+};
+
+// Frames go on past a decode that does not end: the first waits for it
+// within its budget, the ones after only look (a hundred frames waiting a
+// budget each would outlast the test's time), and the Loader's decode
+// queued behind it completes once it ends.
+TEST_F(HostTasksTest, FramesGoOnPastADecodeThatDoesNotEnd)
+{
+    HostSession session;
+    auto stuck = std::make_shared<StuckTask>();
+    ASSERT_TRUE(session.tasks().submit(stuck));
+    testing::internal::CaptureStderr();
+    const bool opened = session.open(VH_LOADER_MOVIE, nullptr);
+    m_trace = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(opened) << session.error();
+    EXPECT_EQ(runUntil(session, "complete", 100), 0) << m_trace;
+    EXPECT_EQ(session.tasks().completedCount(), 0);
+    stuck->release();
+    EXPECT_GT(runUntil(session, "complete Bitmap 16 8 ff20c040 rooted\n", 100), 0) << m_trace;
+    EXPECT_TRUE(stuck->completed());
+    EXPECT_EQ(session.tasks().completedCount(), 2);
 }
 
 TEST_F(HostTasksTest, TheApplicationsRootLoadsAFileOfItsFolderByURL)

@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 namespace tvmplus::player_vm_test {
 namespace {
@@ -247,6 +250,68 @@ TEST_F(MediaLibraryNativesTest, AStreamClosedAfterItsWorkerEndedIsLetGo)
         pump();
     EXPECT_EQ(heard, std::vector<std::string>({ "progress:10/10", "complete" }));
     EXPECT_FALSE(stream->reader()->holdsStream());
+}
+
+// A source whose load (the picture's encode) ends only once the test lets
+// it go: a worker that does not answer.
+class GatedSource final : public medialibrary::MediaBufferSource {
+public:
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable opened;
+        bool open = false;
+        void release()
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            open = true;
+            opened.notify_all();
+        }
+    };
+    GatedSource(std::shared_ptr<Gate> gate, size_t size)
+        : m_gate(std::move(gate))
+        , m_bytes(counting(size))
+    {
+    }
+    bool load() override
+    {
+        std::unique_lock<std::mutex> hold(m_gate->lock);
+        m_gate->opened.wait(hold, [this] { return m_gate->open; });
+        return m_bytes.load();
+    }
+    bool read(void* dst, uint32_t offset, uint32_t size) override { return m_bytes.read(dst, offset, size); }
+    bool isLoaded() override { return m_bytes.isLoaded(); }
+    uint32_t availableSize() override { return m_bytes.availableSize(); }
+
+private:
+    std::shared_ptr<Gate> m_gate;
+    BytesSource m_bytes;
+};
+
+// A frame on a virtual clock waits for a stream's load within its budget,
+// gives up on one that does not end (and after that only looks, else the
+// second wait here would not return), and once the load has ended one
+// message pass delivers what it brought.
+TEST_F(MediaLibraryNativesTest, TheWaitForAStreamsLoadEndsWithItsBudget)
+{
+    auto gate = std::make_shared<GatedSource::Gate>();
+    InputMediaStreamObject* stream = streamOver(std::make_unique<GatedSource>(gate, 100));
+    hear(stream, { "progress", "complete" });
+    stream->open();
+    EXPECT_FALSE(InputMediaStreamReader::settleAll(*player(), std::chrono::milliseconds(20)));
+    EXPECT_FALSE(InputMediaStreamReader::settleAll(*player(), std::chrono::hours(1)));
+    player()->processMessageQueue(1000);
+    EXPECT_TRUE(heard.empty());
+
+    gate->release();
+    bool settled = false;
+    for (int i = 0; i < 2000 && !settled; ++i) {
+        settled = InputMediaStreamReader::settleAll(*player(), std::chrono::milliseconds(0));
+        if (!settled)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(settled);
+    player()->processMessageQueue(1000);
+    EXPECT_EQ(heard, std::vector<std::string>({ "progress:100/100", "complete" }));
 }
 
 // --- Camera roll ----------------------------------------------------------------------------
