@@ -57,6 +57,8 @@ VideoFrameSource::VideoFrameSource(CorePlayer* player)
 VideoFrameSource::~VideoFrameSource()
 {
     removePlayerVideo(m_player, this);
+    if (m_hearsGPURelease && m_player)
+        m_player->removeGPUListener(&m_targetRelease);
     releaseVideoSurface();
     releaseVideoTexture();
     releaseHardwareDecoder();
@@ -105,6 +107,12 @@ PixelSurface* VideoFrameSource::targetFor(SObject* node, PixelSurface* const* ke
     if (hooks->upload(target, rows, core->getHeight(), lumaStride, chromaStride, alphaStride))
         m_uploadedFrame = m_framesDecoded;
     return target;
+}
+
+void VideoFrameSource::TargetReleaseListener::gpuReleased()
+{
+    m_source.releaseVideoSurface();
+    m_source.releaseVideoTexture();
 }
 
 bool VideoFrameSource::picturePlanes(
@@ -346,6 +354,10 @@ bool VideoFrameSource::prepareGPUTarget(
         const uint32_t flags = kTextureTarget;
         View& view = list->view();
         m_targetContext = context;
+        if (!m_hearsGPURelease && m_player) {
+            m_player->addGPUListener(&m_targetRelease);
+            m_hearsGPURelease = true;
+        }
         m_videoSurface = view.createPixelSurface(width, height, 1, flags);
         if (m_videoSurface && !hooks->fits(m_videoSurface, width, height, hasAlpha))
             releaseVideoSurface();

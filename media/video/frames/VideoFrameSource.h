@@ -23,6 +23,7 @@
 #pragma once
 
 #include "media/video/VideoColourSettings.h"
+#include "player/core/GPUListener.h"
 #include "player/core/PlayerVideoList.h"
 #include "render/bitmap/core/FrameSource.h"
 
@@ -193,6 +194,21 @@ private:
     // been yet.
     PixelSurface* targetFor(SObject* node, PixelSurface* const* target);
 
+    // A GL display context releasing its GPU resources takes the targets
+    // it made with them: they are made again at the next picture or draw.
+    class TargetReleaseListener final : public GPUListener {
+    public:
+        explicit TargetReleaseListener(VideoFrameSource& source)
+            : m_source(source)
+        {
+        }
+        void gpuReleased() override;
+        void gpuRebuilt() override { }
+
+    private:
+        VideoFrameSource& m_source;
+    };
+
     int32_t m_gateState = kPlaying;
     int32_t m_savedGateState = kPlaying;
     bool m_gateSuspended = false;
@@ -203,6 +219,8 @@ private:
     DisplayContext* m_targetContext = nullptr;
     // framesDecoded when the picture went into the target last; -1 none.
     int32_t m_uploadedFrame = -1;
+    TargetReleaseListener m_targetRelease { *this };
+    bool m_hearsGPURelease = false;
     int32_t m_references = 0;
     int32_t m_framesDecoded = 0;
     CorePlayer* m_player = nullptr;

@@ -418,9 +418,9 @@ TEST_F(VideoFrameSourceTest, ATimelinesPlayStateReachesTheGatesOfItsVideos)
 
 // In a GPU view an opaque picture goes to a video texture as its planes:
 // the node's bitmap holds none of its pixels, and the texture takes each
-// decoded picture once, when it is drawn. A picture with alpha goes back to
-// the bitmap; a new context's texture replaces the old one's, and a
-// context that makes none sends the pictures to the bitmap for good.
+// decoded picture once, when it is drawn. Released GPU resources take the
+// texture with them; a picture with alpha goes back to the bitmap; a
+// context that makes no texture sends the pictures to the bitmap for good.
 TEST_F(VideoFrameSourceTest, InAGPUViewOpaquePicturesGoToAVideoTextureAsTheirPlanes)
 {
     installDisplayContexts();
@@ -458,6 +458,14 @@ TEST_F(VideoFrameSourceTest, InAGPUViewOpaquePicturesGoToAVideoTextureAsTheirPla
     EXPECT_EQ(source->videoTextureFor(node), texture);
     EXPECT_EQ(g_uploads.size(), 2u);
     EXPECT_EQ(context.made, 1) << "a picture of the same size keeps the texture";
+    // The context releasing its GPU resources takes the texture; the next
+    // draw makes one and puts the picture in again.
+    player()->notifyGPUReleased();
+    PixelSurface* remade = source->videoTextureFor(node);
+    ASSERT_NE(remade, nullptr);
+    EXPECT_EQ(context.made, 2);
+    ASSERT_EQ(g_uploads.size(), 3u);
+    EXPECT_EQ(g_uploads[2].target, remade);
 
     source->prepareTarget(node, 64, 48, true, true, SBitmapCore::kFormat32);
     EXPECT_TRUE(core->hasBits()) << "a picture with alpha is drawn from its premultiplied bitmap";
@@ -465,7 +473,7 @@ TEST_F(VideoFrameSourceTest, InAGPUViewOpaquePicturesGoToAVideoTextureAsTheirPla
 
     source->prepareTarget(node, 64, 48, true, false, SBitmapCore::kFormat32);
     EXPECT_FALSE(core->hasBits());
-    EXPECT_EQ(context.made, 2);
+    EXPECT_EQ(context.made, 3);
     TextureContext refusing(&view);
     refusing.makes = false;
     view.installDisplayContext(&refusing);
@@ -476,7 +484,7 @@ TEST_F(VideoFrameSourceTest, InAGPUViewOpaquePicturesGoToAVideoTextureAsTheirPla
     view.installDisplayContext(&context);
     ASSERT_TRUE(source->decodeData(node, nullptr, 0));
     EXPECT_TRUE(core->hasBits());
-    EXPECT_EQ(context.made, 2) << "no texture is asked for once none could be made";
+    EXPECT_EQ(context.made, 3) << "no texture is asked for once none could be made";
     core->lockBits(false);
     const auto* pixels = reinterpret_cast<const uint32_t*>(core->getPixelBuffer());
     EXPECT_EQ(pixels[0], picture.expected(0, 0));
