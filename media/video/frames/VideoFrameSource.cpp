@@ -26,8 +26,10 @@ namespace {
 
 VideoFrameSource::RenderStateSink g_renderStateSink = nullptr;
 
-// What a target is asked for: a video texture (of opaque pictures).
+// What a target is asked for: a video texture, whose luma carries alpha
+// for pictures with alpha.
 constexpr uint32_t kTextureTarget = 0x1000;
+constexpr uint32_t kLumaAlphaTarget = 0x8000;
 
 // Content of this version or later may read the codec description.
 constexpr int kFirstCodecInfoVersion = 13;
@@ -319,10 +321,7 @@ bool VideoFrameSource::prepareGPUTarget(
     DisplayContext* context = list ? list->displayContext() : nullptr;
     const DisplayContextEntry* entry = DisplayContextEntry::get();
     const VideoTargetHooks* hooks = videoTargetHooks();
-    // A picture with alpha keeps its premultiplied bitmap: the texture's
-    // program gives colour not multiplied by its alpha, which the renderer
-    // would blend as if it were, showing the transparent parts bright.
-    if (hasAlpha || m_bitmapRequested || !hooks || !hooks->fits || !hooks->upload || !context || !entry
+    if (m_bitmapRequested || !hooks || !hooks->fits || !hooks->upload || !context || !entry
         || entry->getContextKind(context) != kGPUContextKind)
         return false;
     // The core becomes a proxy of this source: no pixels, the picture
@@ -351,7 +350,7 @@ bool VideoFrameSource::prepareGPUTarget(
     if (m_videoTexture && !hooks->fits(m_videoTexture, width, height, hasAlpha))
         releaseVideoTexture();
     if (!m_videoSurface && !m_videoTexture && width > 0 && height > 0) {
-        const uint32_t flags = kTextureTarget;
+        const uint32_t flags = kTextureTarget | (hasAlpha ? kLumaAlphaTarget : 0);
         View& view = list->view();
         m_targetContext = context;
         if (!m_hearsGPURelease && m_player) {

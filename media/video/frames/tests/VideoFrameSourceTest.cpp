@@ -118,9 +118,11 @@ struct TargetUpload {
 std::vector<TargetUpload> g_uploads;
 
 const VideoTargetHooks kRecordingTargets {
-    .fits
-    = [](PixelSurface* target, int32_t width, int32_t height,
-          bool hasAlpha) { return target->width() == width && target->height() == height && !hasAlpha; },
+    .fits =
+        [](PixelSurface* target, int32_t width, int32_t height, bool hasAlpha) {
+            return target->width() == width && target->height() == height
+                && ((target->flags() & 0x8000) != 0) == hasAlpha;
+        },
     .upload =
         [](PixelSurface* target, const uint8_t* const planes[4], int32_t rows, int32_t lumaStride,
             int32_t chromaStride, int32_t) {
@@ -419,8 +421,9 @@ TEST_F(VideoFrameSourceTest, ATimelinesPlayStateReachesTheGatesOfItsVideos)
 // In a GPU view an opaque picture goes to a video texture as its planes:
 // the node's bitmap holds none of its pixels, and the texture takes each
 // decoded picture once, when it is drawn. Released GPU resources take the
-// texture with them; a picture with alpha goes back to the bitmap; a
-// context that makes no texture sends the pictures to the bitmap for good.
+// texture with them; a picture with alpha takes one whose luma carries it;
+// a context that makes no texture sends the pictures to the bitmap for
+// good.
 TEST_F(VideoFrameSourceTest, InAGPUViewOpaquePicturesGoToAVideoTextureAsTheirPlanes)
 {
     installDisplayContexts();
@@ -467,13 +470,17 @@ TEST_F(VideoFrameSourceTest, InAGPUViewOpaquePicturesGoToAVideoTextureAsTheirPla
     ASSERT_EQ(g_uploads.size(), 3u);
     EXPECT_EQ(g_uploads[2].target, remade);
 
+    // A picture with alpha takes a texture whose luma carries it.
     source->prepareTarget(node, 64, 48, true, true, SBitmapCore::kFormat32);
-    EXPECT_TRUE(core->hasBits()) << "a picture with alpha is drawn from its premultiplied bitmap";
-    EXPECT_EQ(source->videoTextureFor(node), nullptr);
+    EXPECT_FALSE(core->hasBits());
+    EXPECT_TRUE(core->isTransparent());
+    EXPECT_EQ(context.made, 3);
+    EXPECT_EQ(context.lastFlags, 0x9000u);
 
     source->prepareTarget(node, 64, 48, true, false, SBitmapCore::kFormat32);
     EXPECT_FALSE(core->hasBits());
-    EXPECT_EQ(context.made, 3);
+    EXPECT_EQ(context.made, 4);
+    EXPECT_EQ(context.lastFlags, 0x1000u);
     TextureContext refusing(&view);
     refusing.makes = false;
     view.installDisplayContext(&refusing);
@@ -484,7 +491,7 @@ TEST_F(VideoFrameSourceTest, InAGPUViewOpaquePicturesGoToAVideoTextureAsTheirPla
     view.installDisplayContext(&context);
     ASSERT_TRUE(source->decodeData(node, nullptr, 0));
     EXPECT_TRUE(core->hasBits());
-    EXPECT_EQ(context.made, 3) << "no texture is asked for once none could be made";
+    EXPECT_EQ(context.made, 4) << "no texture is asked for once none could be made";
     core->lockBits(false);
     const auto* pixels = reinterpret_cast<const uint32_t*>(core->getPixelBuffer());
     EXPECT_EQ(pixels[0], picture.expected(0, 0));
