@@ -66,6 +66,7 @@
 #include "render/gpu/device/display/MediaPlaneHooks.h"
 #include "render/gpu/device/display/SoftwareVideoPlane.h"
 #include "render/gpu/device/display/StageVideoPlanes.h"
+#include "render/gpu/device/display/VideoTextureSurface.h"
 #include "render/gpu/filters/GPUFilters.h"
 #include "render/gpu/shapes/draw/GPUNodeDrawing.h"
 #include "render/gpu/shapes/glyphs/GlyphAtlasCache.h"
@@ -320,6 +321,8 @@ const HostHook kHooks[] = {
     { "installCachedSurfaces", "render/software/surfaces/cached", &installCachedSurfaces },
     { "installStageVideoPlanes", "render/gpu/device/display", &installStageVideoPlanes },
     { "registerSoftwareVideoRowConverter", "render/gpu/device/display", &installSoftwareVideoRows },
+    // Video pictures go to the GPU display's video textures as planes.
+    { "installVideoTextureTargets", "render/gpu/device/display", &installVideoTextureTargets },
     // Placed video characters decode their streams through frame sources.
     { "installVideoNodeHooks", "media/video/frames", &installVideoNodeHooks },
     { "CTPlayer::setGLDeviceFinder", "render/gpu/device/display", &installGLDeviceFinder },

@@ -64,6 +64,12 @@ struct DisplayContextEntry {
     // The screen rectangle of a Stage3D layer shown under the painted
     // frame by the display itself: a hole in the frame's background.
     bool (*directStage3DRect)(DisplayContext* context, SRECT* rect) = nullptr;
+    // A video texture of width x height (flags 0x1000, with 0x8000 when its
+    // luma carries alpha) that a frame source uploads its pictures into;
+    // null when the context makes none.
+    PixelSurface* (*createTextureSurface)(
+        DisplayContext* context, int32_t width, int32_t height, uint32_t flags)
+        = nullptr;
 
     // The table, or null before a renderer installed it.
     static const DisplayContextEntry* get();

@@ -9,6 +9,8 @@ namespace {
 std::atomic<const VideoNodeHooks*> g_videoNodeHooks { nullptr };
 VideoNodeHooks g_videoNodeTable;
 const VideoNodeHooks kNoVideoNodeHooks;
+std::atomic<const VideoTargetHooks*> g_videoTargetHooks { nullptr };
+VideoTargetHooks g_videoTargetTable;
 
 } // namespace
 
@@ -22,4 +24,15 @@ void setVideoNodeHooks(const VideoNodeHooks& hooks)
 {
     g_videoNodeTable = hooks;
     g_videoNodeHooks.store(&g_videoNodeTable, std::memory_order_release);
+}
+
+const VideoTargetHooks* videoTargetHooks()
+{
+    return g_videoTargetHooks.load(std::memory_order_acquire);
+}
+
+void setVideoTargetHooks(const VideoTargetHooks& hooks)
+{
+    g_videoTargetTable = hooks;
+    g_videoTargetHooks.store(&g_videoTargetTable, std::memory_order_release);
 }

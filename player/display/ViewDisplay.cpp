@@ -414,6 +414,14 @@ PixelSurface* View::createPixelSurface(int32_t width, int32_t height, int32_t fo
     return nullptr;
 }
 
+PixelSurface* View::createTextureSurface(int32_t width, int32_t height, uint32_t flags)
+{
+    TMutex::Hold hold(m_mutex);
+    if (!m_context || !entry().createTextureSurface)
+        return nullptr;
+    return entry().createTextureSurface(m_context, width, height, flags);
+}
+
 PixelSurface* createPixelSurfaceOrMemory(
     View* view, int32_t width, int32_t height, int32_t format, uint32_t flags)
 {

@@ -353,6 +353,10 @@ public:
     // kClientSurface; else null. The caller owns the surface.
     PixelSurface* createPixelSurface(int32_t width, int32_t height, int32_t format, uint32_t flags);
     static constexpr uint32_t kClientSurface = 0x100;
+    // A video texture through the context (DisplayContextEntry's
+    // createTextureSurface); null without a context or one that makes
+    // none. The caller owns it.
+    PixelSurface* createTextureSurface(int32_t width, int32_t height, uint32_t flags);
     // Whether the redraw flag is set (setNeedsDisplay); a painted frame
     // clears it.
     bool needsDisplay() const { return m_needsDisplay; }

@@ -238,6 +238,15 @@ VP6VideoDecoder::~VP6VideoDecoder()
     vp6DestroyDecoder(m_alpha);
 }
 
+bool VP6VideoDecoder::picturePlanes(
+    PicturePlanes* planes, int32_t* lumaStride, int32_t* chromaStride, int32_t* alphaStride) const
+{
+    if (!m_colour)
+        return false;
+    vp6GetPlanes(m_colour, planes, lumaStride, chromaStride, alphaStride);
+    return true;
+}
+
 bool VP6VideoDecoder::isKeyFrame(const uint8_t* data, int32_t length) const
 {
     const int32_t at = codecContext() && m_alpha ? 3 : 0;

@@ -104,6 +104,10 @@ public:
     int32_t framesDecoded() const { return m_framesDecoded; }
 
 private:
+    // The colour picture's planes, with the alpha picture's luma when one
+    // is attached.
+    bool picturePlanes(PicturePlanes* planes, int32_t* lumaStride, int32_t* chromaStride,
+        int32_t* alphaStride) const override;
     bool adjustmentKnown() const { return m_horizontalAdjustment >= 0 || m_verticalAdjustment >= 0; }
 
     VideoCodecContext* m_colour = nullptr;

@@ -9,12 +9,15 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/LogFiles.h"
+#include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/VideoNodeHooks.h"
+#include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
+#include "render/bitmap/core/PixelSurface.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
 #include <cstring>
@@ -22,6 +25,11 @@
 namespace {
 
 VideoFrameSource::RenderStateSink g_renderStateSink = nullptr;
+
+// What a target is asked for: a video texture, whose luma carries alpha
+// for pictures with alpha.
+constexpr uint32_t kTextureTarget = 0x1000;
+constexpr uint32_t kLumaAlphaTarget = 0x8000;
 
 // Content of this version or later may read the codec description.
 constexpr int kFirstCodecInfoVersion = 13;
@@ -51,6 +59,8 @@ VideoFrameSource::VideoFrameSource(CorePlayer* player)
 VideoFrameSource::~VideoFrameSource()
 {
     removePlayerVideo(m_player, this);
+    if (m_hearsGPURelease && m_player)
+        m_player->removeGPUListener(&m_targetRelease);
     releaseVideoSurface();
     releaseVideoTexture();
     releaseHardwareDecoder();
@@ -65,32 +75,72 @@ void VideoFrameSource::release()
         delete this;
 }
 
-void* VideoFrameSource::videoSurfaceFor(SObject* /*node*/)
+PixelSurface* VideoFrameSource::videoSurfaceFor(SObject* node)
 {
-    if (m_gpuTargetsUnavailable)
-        return nullptr;
-    m_bitmapRequested = false;
-    return m_videoSurface;
+    return targetFor(node, &m_videoSurface);
 }
 
-void* VideoFrameSource::videoTextureFor(SObject* /*node*/)
+PixelSurface* VideoFrameSource::videoTextureFor(SObject* node)
+{
+    return targetFor(node, &m_videoTexture);
+}
+
+PixelSurface* VideoFrameSource::targetFor(SObject* node, PixelSurface* const* kept)
 {
     if (m_gpuTargetsUnavailable)
         return nullptr;
     m_bitmapRequested = false;
-    return m_videoTexture;
+    // The set-up drops targets of a context the view no longer has.
+    SBitmapCore* core = node ? node->videoCoreIfAny() : nullptr;
+    if (core)
+        prepareTarget(
+            node, core->getWidth(), core->getHeight(), true, core->isTransparent(), SBitmapCore::kFormat32);
+    PixelSurface* target = *kept;
+    const VideoTargetHooks* hooks = videoTargetHooks();
+    if (!target || !core || !hooks || m_uploadedFrame == m_framesDecoded)
+        return target;
+    // Each decoded picture goes in once, as its planes.
+    PicturePlanes planes;
+    int32_t lumaStride = 0, chromaStride = 0, alphaStride = 0;
+    if (!picturePlanes(&planes, &lumaStride, &chromaStride, &alphaStride) || !planes.y || lumaStride == 0
+        || chromaStride == 0)
+        return target;
+    const uint8_t* const rows[4] = { planes.y, planes.u, planes.v, planes.alpha };
+    if (hooks->upload(target, rows, core->getHeight(), lumaStride, chromaStride, alphaStride))
+        m_uploadedFrame = m_framesDecoded;
+    return target;
+}
+
+void VideoFrameSource::TargetReleaseListener::gpuReleased()
+{
+    m_source.releaseVideoSurface();
+    m_source.releaseVideoTexture();
+}
+
+bool VideoFrameSource::picturePlanes(
+    PicturePlanes* planes, int32_t* lumaStride, int32_t* chromaStride, int32_t* alphaStride) const
+{
+    VideoCodecContext* picture = codecContext();
+    if (!picture)
+        return false;
+    codecGetPlanes(picture, planes, lumaStride, chromaStride, alphaStride);
+    return true;
 }
 
 void VideoFrameSource::releaseVideoSurface()
 {
+    delete m_videoSurface;
     m_videoSurface = nullptr;
+    m_uploadedFrame = -1;
     if (!m_videoTexture)
         m_targetsDropped = true;
 }
 
 void VideoFrameSource::releaseVideoTexture()
 {
+    delete m_videoTexture;
     m_videoTexture = nullptr;
+    m_uploadedFrame = -1;
     if (!m_videoSurface)
         m_targetsDropped = true;
 }
@@ -184,7 +234,9 @@ bool VideoFrameSource::showPicture(SObject* node, bool hasAlpha, bool allowDirec
         return true;
     const int32_t width = picture->width;
     const int32_t height = picture->height;
-    const bool direct = allowDirect && softwareMode(node) && decideDirectSampling(width, height, node);
+    // In GPU mode "direct" lets the picture go to a GPU target; in software
+    // it lets the rasteriser sample a large picture's planes.
+    const bool direct = allowDirect && (!softwareMode(node) || decideDirectSampling(width, height, node));
     prepareTarget(node, width, height, direct, hasAlpha, SBitmapCore::kFormat32);
     SBitmapCore* core = nodeCore(node);
     if (!core || core->getWidth() != width || core->getHeight() != height)
@@ -215,19 +267,23 @@ void VideoFrameSource::prepareTarget(
             core->releasePixels(true);
         return;
     }
-    // 2., 3. No view here makes GPU surfaces or textures, so whatever a
-    // renderer asked for, the picture goes to the bitmap or is sampled.
+    // 2., 3. In GPU mode the picture goes to a GPU target when one can be
+    // had; otherwise to the bitmap, or it is sampled.
     m_targetsDropped = false;
+    if (allowDirect && prepareGPUTarget(node, core, width, height, hasAlpha))
+        return;
     releaseVideoSurface();
     releaseVideoTexture();
     // 4. The core shows this source from now on.
     if (core->frameSource() != this)
         core->attachFrameSource(this);
     // 7. A rotated or skewed node, or a picture with alpha, needs real
-    // pixels: the direct samplers read axis-aligned opaque runs.
+    // pixels: the direct samplers read axis-aligned opaque runs. Only the
+    // software raster samples; the GPU draws from pixels when it has no
+    // target.
     const MATRIX& matrix = node->matrix;
     const bool turned = matrix.b != 0 || matrix.c != 0;
-    const bool direct = allowDirect && !hasAlpha && !turned;
+    const bool direct = allowDirect && !hasAlpha && !turned && softwareMode(node);
     const uint32_t format = direct ? uint32_t(SBitmapCore::kFormatFrameSource) : uint32_t(pixelFormat);
     const bool reuse = core->getWidth() == width && core->getHeight() == height && core->format() == format
         && core->isTransparent() == hasAlpha && (direct || core->hasBits());
@@ -254,6 +310,77 @@ void VideoFrameSource::prepareTarget(
     // 9. The notice owed since the first picture.
     if (!reuse || m_renderStatePending)
         sendRenderState(node);
+}
+
+bool VideoFrameSource::prepareGPUTarget(
+    SObject* node, SBitmapCore* core, int32_t width, int32_t height, bool hasAlpha)
+{
+    DisplayList* list = node->displayList();
+    if (!list && m_player)
+        list = m_player->mainDisplayList();
+    DisplayContext* context = list ? list->displayContext() : nullptr;
+    const DisplayContextEntry* entry = DisplayContextEntry::get();
+    const VideoTargetHooks* hooks = videoTargetHooks();
+    if (m_bitmapRequested || !hooks || !hooks->fits || !hooks->upload || !context || !entry
+        || entry->getContextKind(context) != kGPUContextKind)
+        return false;
+    // The core becomes a proxy of this source: no pixels, the picture
+    // drawn from the target.
+    if (core->frameSource() != this || core->hasBits() || core->format() != SBitmapCore::kFormatFrameSource
+        || core->getWidth() != width || core->getHeight() != height) {
+        // The reference keeps this source alive while the core lets go.
+        addRef();
+        node->freeEdges();
+        core->releasePixels(true);
+        core->attachFrameSource(this);
+        core->setup(SBitmapCore::kFormatFrameSource, width, height);
+        core->setDynamicFrame(true);
+        node->invalidate();
+        release();
+    }
+    core->setTransparent(hasAlpha);
+    // Targets of another context (the view made a new one) are gone with
+    // it; those of another size or alpha are made again.
+    if (m_targetContext != context) {
+        releaseVideoSurface();
+        releaseVideoTexture();
+    }
+    if (m_videoSurface && !hooks->fits(m_videoSurface, width, height, hasAlpha))
+        releaseVideoSurface();
+    if (m_videoTexture && !hooks->fits(m_videoTexture, width, height, hasAlpha))
+        releaseVideoTexture();
+    if (!m_videoSurface && !m_videoTexture && width > 0 && height > 0) {
+        const uint32_t flags = kTextureTarget | (hasAlpha ? kLumaAlphaTarget : 0);
+        View& view = list->view();
+        m_targetContext = context;
+        if (!m_hearsGPURelease && m_player) {
+            m_player->addGPUListener(&m_targetRelease);
+            m_hearsGPURelease = true;
+        }
+        m_videoSurface = view.createPixelSurface(width, height, 1, flags);
+        if (m_videoSurface && !hooks->fits(m_videoSurface, width, height, hasAlpha))
+            releaseVideoSurface();
+        if (!m_videoSurface) {
+            m_videoTexture = view.createTextureSurface(width, height, flags);
+            if (m_videoTexture && !hooks->fits(m_videoTexture, width, height, hasAlpha))
+                releaseVideoTexture();
+        }
+        if (!m_videoSurface && !m_videoTexture) {
+            // For the rest of the source's life its pictures go into the
+            // node's bitmap.
+            m_bitmapRequested = true;
+            m_gpuTargetsUnavailable = true;
+            addRef();
+            core->releasePixels(true);
+            release();
+            return false;
+        }
+    }
+    if (!m_videoSurface && !m_videoTexture)
+        return false;
+    if (m_renderStatePending)
+        sendRenderState(node);
+    return true;
 }
 
 void VideoFrameSource::sendRenderState(SObject* node)
@@ -496,6 +623,19 @@ void videoPlayStateChanged(SObject* root, bool playing)
         followPlayState(child, playing);
 }
 
+// A video node's GPU target: its core's source is one of this
+// subsystem's (the camera's pictures come through one too).
+PixelSurface* videoGPUTarget(SObject* node)
+{
+    SBitmapCore* core = node ? node->videoCoreIfAny() : nullptr;
+    auto* source = core ? dynamic_cast<VideoFrameSource*>(core->frameSource()) : nullptr;
+    if (!source)
+        return nullptr;
+    if (PixelSurface* surface = source->videoSurfaceFor(node))
+        return surface;
+    return source->videoTextureFor(node);
+}
+
 } // namespace
 
 void installVideoNodeHooks()
@@ -504,5 +644,6 @@ void installVideoNodeHooks()
     VideoNodeHooks hooks;
     hooks.placed = &placedVideoNode;
     hooks.showFrame = &showVideoFrame;
+    hooks.gpuTarget = &videoGPUTarget;
     setVideoNodeHooks(hooks);
 }

@@ -9,9 +9,12 @@
 // playback gate of timeline video, owes the Video object one "renderState"
 // notice, and owns the colour settings of its pictures.
 //
-// No GPU surface, texture, video plane or hardware decoder is offered on
-// this platform yet, so the source always renders in software; the GPU
-// and plane members are kept so a later view can offer them.
+// In GPU mode the picture goes into neither: the view's display context
+// makes a video texture, the node's core becomes a proxy without pixels,
+// and the GPU walk asks for the texture (videoTextureFor), which takes the
+// decoded planes as they are and converts them as it draws. No video
+// plane or hardware decoder is offered on this platform, so the plane
+// members are kept for a view that offers them.
 //
 // Counted: the creator or the first attach takes the first reference, the
 // last release destroys the source. All operations run on the player's
@@ -20,6 +23,7 @@
 #pragma once
 
 #include "media/video/VideoColourSettings.h"
+#include "player/core/GPUListener.h"
 #include "player/core/PlayerVideoList.h"
 #include "render/bitmap/core/FrameSource.h"
 
@@ -27,6 +31,8 @@
 #include <string>
 
 class CorePlayer;
+class DisplayContext;
+class PixelSurface;
 class SBitmapCore;
 class SObject;
 struct PicturePlanes;
@@ -68,10 +74,12 @@ public:
     int32_t referenceCount() const { return m_references; }
     VideoFrameSource* frameSource() { return this; }
 
-    // The targets a renderer may ask for. Neither a surface nor a texture
-    // is ever made here, so both answer null.
-    void* videoSurfaceFor(SObject* node);
-    void* videoTextureFor(SObject* node);
+    // The GPU target a renderer draws node's picture from, the current
+    // picture uploaded into it; null when the source has none (the
+    // picture is then in the node's bitmap, or sampled). The source owns
+    // the target.
+    PixelSurface* videoSurfaceFor(SObject* node);
+    PixelSurface* videoTextureFor(SObject* node);
     void requestBitmap(SObject* /*node*/) { m_bitmapRequested = true; }
     void releaseVideoSurface();
     void releaseVideoTexture();
@@ -165,6 +173,10 @@ protected:
     virtual ~VideoFrameSource();
     // After every successfully decoded picture.
     void noteFrameDecoded() { ++m_framesDecoded; }
+    // The current picture's planes and strides (the base reads the
+    // handle); false without a handle.
+    virtual bool picturePlanes(
+        PicturePlanes* planes, int32_t* lumaStride, int32_t* chromaStride, int32_t* alphaStride) const;
     // The node's bitmap core, made with the node's first picture.
     static SBitmapCore* nodeCore(SObject* node);
     // Whether node's player composites without a GPU interface.
@@ -176,12 +188,39 @@ protected:
 
 private:
     void setGateState(int32_t state);
+    // prepareTarget's GPU step: true when node is drawn from a target.
+    bool prepareGPUTarget(SObject* node, SBitmapCore* core, int32_t width, int32_t height, bool hasAlpha);
+    // The target asked for, the picture uploaded into it when it has not
+    // been yet.
+    PixelSurface* targetFor(SObject* node, PixelSurface* const* target);
+
+    // A GL display context releasing its GPU resources takes the targets
+    // it made with them: they are made again at the next picture or draw.
+    class TargetReleaseListener final : public GPUListener {
+    public:
+        explicit TargetReleaseListener(VideoFrameSource& source)
+            : m_source(source)
+        {
+        }
+        void gpuReleased() override;
+        void gpuRebuilt() override { }
+
+    private:
+        VideoFrameSource& m_source;
+    };
 
     int32_t m_gateState = kPlaying;
     int32_t m_savedGateState = kPlaying;
     bool m_gateSuspended = false;
-    void* m_videoSurface = nullptr;
-    void* m_videoTexture = nullptr;
+    PixelSurface* m_videoSurface = nullptr;
+    PixelSurface* m_videoTexture = nullptr;
+    // The display context the targets were made by: another one (the
+    // view made a new context) drops them.
+    DisplayContext* m_targetContext = nullptr;
+    // framesDecoded when the picture went into the target last; -1 none.
+    int32_t m_uploadedFrame = -1;
+    TargetReleaseListener m_targetRelease { *this };
+    bool m_hearsGPURelease = false;
     int32_t m_references = 0;
     int32_t m_framesDecoded = 0;
     CorePlayer* m_player = nullptr;

@@ -120,6 +120,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "ProgressiveVideoLoader::setSinkFactory",
         [] { return ProgressiveVideoLoader::sinkFactory() != nullptr; } },
     { "registerSoftwareVideoRowConverter", [] { return softwareVideoRowConverter() != nullptr; } },
+    { "installVideoTextureTargets", [] { return videoTargetHooks() && videoTargetHooks()->upload; } },
     { "installFilterListReader", [] { return filterListHooks() && filterRecordReaders(); } },
     { "installBitmapDefinitions", [] { return bitmapCoreFactory() != nullptr; } },
     { "installJxrBitmapDecoder",

@@ -419,11 +419,22 @@ INSTANTIATE_TEST_SUITE_P(Codecs, VideoStreamProgramTest,
 // In GPU mode the stage's frames show what software shows, both placements
 // and the stage around them, and each equals its whole repaint: the node's
 // picture drawn as a texture, 100 x 75 and larger than the stage (352 x
-// 288, which software samples straight from the planes) alike.
+// 288, which software samples straight from the planes) alike. Pictures go
+// to the GPU as their planes, converted as they are drawn, and one with
+// alpha shows the stage through its transparent parts; the VP6 encoder's
+// noise leaves the colour gamut, where the GPU clamps after its matrix and
+// the decoder's conversion before it: the clamped pixels land up to 30
+// levels apart.
 TEST(VideoStreamGpuMode, TheFramesShowWhatSoftwareShows)
 {
-    for (const Stream& stream : { Stream { "sorenson100x75", 2, "sor_100x75.flv", 100, 75 },
-             Stream { "sorenson352x288", 2, "sor_352x288.flv", 352, 288 } }) {
+    const struct {
+        Stream stream;
+        double uprightPsnr;
+    } cases[] = { { Stream { "sorenson100x75", 2, "sor_100x75.flv", 100, 75 }, 45.0 },
+        { Stream { "sorenson352x288", 2, "sor_352x288.flv", 352, 288 }, 45.0 },
+        { Stream { "vp6", 4, nullptr, 320, 240 }, 32.0 },
+        { Stream { "vp6alpha", 5, nullptr, 96, 80 }, 32.0 } };
+    for (const auto& [stream, uprightPsnr] : cases) {
         SCOPED_TRACE(stream.name);
         const PlacedRun& software = placedRun(stream);
         const PlacedRun& gpu = placedRun(stream, "gpu");
@@ -440,7 +451,7 @@ TEST(VideoStreamGpuMode, TheFramesShowWhatSoftwareShows)
             const int32_t height = std::min(stream.height, kStageHeight - kTop);
             EXPECT_GE(
                 rectanglePsnr(shown, kLeft, kTop, width, height, pixelsIn(*cpu, kLeft, kTop, width, height)),
-                45.0);
+                uprightPsnr);
             // The turned one is sampled at the GPU's own positions and its edges
             // are not smoothed: the whole stage stays within 25 dB.
             EXPECT_GE(rectanglePsnr(shown, 0, 0, kStageWidth, kStageHeight,

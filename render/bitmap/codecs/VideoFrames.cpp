@@ -5,6 +5,7 @@
 #include "player/core/BackgroundThreadManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/display/DisplayList.h"
 #include "render/bitmap/core/FrameSource.h"
 
 #include <algorithm>
@@ -120,8 +121,9 @@ bool convertFrame(SBitmapCore* core, CorePlayer* player, DecodedVideoFrame& fram
 {
     BackgroundThreadManager* threads
         = player && player->globals() ? player->globals()->backgroundThreads() : nullptr;
-    // No GPU compositing exists yet: frames are always copied into the bits.
-    return convertFrame(core, threads, false, frame);
+    // A player that composites on the GPU has every frame set up afresh.
+    const DisplayList* list = player ? player->mainDisplayList() : nullptr;
+    return convertFrame(core, threads, list && list->getGPUCompositing(), frame);
 }
 
 bool bindFrameSource(SBitmapCore* core, CorePlayer* player, FrameSource* source, void* node)

@@ -207,6 +207,11 @@ void appendBitmapPiece(GLSLProgramBuilder& builder, uint32_t flags, const Compos
             "cur_color.rgb = (cur_color.rgb + u_yuvoffset) * u_yuvtorgb;\ncur_color.rgb = clamp( "
             "cur_color.rgb, 0.0, "
             "1.0 );\n");
+        // A picture with alpha carries premultiplied colour, which no
+        // channel may exceed: past its alpha a channel would add light
+        // where the picture is transparent.
+        if (yuv & 0x10)
+            builder.appendBody(kFragment, "cur_color.rgb = min( cur_color.rgb, cur_color.a );\n");
     } else {
         builder.appendDeclarations(kFragment, "uniform sampler2D u_texture;\n");
         builder.addSamplerBinding(0, "u_texture", 1);

@@ -43,6 +43,8 @@ const DisplayContextEntry kEntry {
                                 const SRECT* rect) { c->setCompositingTarget(target, scale, rect); },
     .makeRendererCurrent = [](DisplayContext* c) { c->makeRendererCurrent(); },
     .directStage3DRect = [](DisplayContext* c, SRECT* rect) { return c->directStage3DRect(rect); },
+    .createTextureSurface = [](DisplayContext* c, int32_t w, int32_t h,
+                                uint32_t flags) { return c->createTextureSurface(w, h, flags); },
 };
 
 } // namespace

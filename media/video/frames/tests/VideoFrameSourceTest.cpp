@@ -1,6 +1,7 @@
 // Video frame sources: the decoders timeline streams make, the targets a
-// picture gets by its size and the view, the render-state notice, the
-// playback gate's active-video count and the node's reference.
+// picture gets by its size and the view (a GPU view's video texture among
+// them), the render-state notice, the playback gate's active-video count
+// and the node's reference.
 #include "media/video/frames/VideoFrameSource.h"
 #include "media/video/frames/VideoDecoders.h"
 #include "media/video/tests/PictureFixture.h"
@@ -9,9 +10,14 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/VideoNodeHooks.h"
+#include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptThread.h"
+#include "render/bitmap/core/PixelSurface.h"
 #include "render/bitmap/core/SBitmapCore.h"
+#include "render/bitmap/core/tests/QuietCompositor.h"
+#include "render/software/surfaces/DisplayContext.h"
+#include "render/software/surfaces/DisplayContexts.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +59,76 @@ public:
 private:
     videotest::Picture* m_picture;
     bool* m_destroyed;
+};
+
+// The root surface of a context that composites on the GPU.
+class CompositedRoot final : public PixelSurface {
+public:
+    CompositedRoot()
+        : PixelSurface(nullptr, nullptr, 64, 64, kSurface32Opaque, 0)
+    {
+    }
+    bool hasPixels() const override { return true; }
+    IGPUCompositing* gpuCompositing() override { return &m_face; }
+
+protected:
+    bool mapPixels() override { return false; }
+
+private:
+    QuietCompositor m_face;
+};
+
+// A GPU view's context: no pixel surface for a video-texture request, and
+// textures (memory surfaces standing for them) it counts, or refuses. Its
+// renderer is never dereferenced: any address marks it as compositing.
+class TextureContext final : public DisplayContext {
+public:
+    explicit TextureContext(View* view)
+        : DisplayContext(view)
+    {
+    }
+    PixelSurface* getRootSurface() override { return &m_root; }
+    int32_t getContextKind() override { return kGPU; }
+    GPURenderer2D* getGPURenderer() override { return reinterpret_cast<GPURenderer2D*>(&m_root); }
+    bool resize(const int32_t[2], const int32_t[2]) override { return true; }
+    void invalidateRect(int32_t, int32_t, int32_t, int32_t) override { }
+    void present(int32_t) override { }
+    PixelSurface* createPixelSurface(int32_t, int32_t, int32_t, uint32_t) override { return nullptr; }
+    PixelSurface* createTextureSurface(int32_t width, int32_t height, uint32_t flags) override
+    {
+        ++made;
+        lastFlags = flags;
+        return makes ? new MemoryPixelSurface(this, nullptr, width, height, kSurface32Opaque, flags)
+                     : nullptr;
+    }
+
+    bool makes = true;
+    int made = 0;
+    uint32_t lastFlags = 0;
+
+private:
+    CompositedRoot m_root;
+};
+
+struct TargetUpload {
+    PixelSurface* target;
+    const uint8_t* luma;
+    int32_t rows, lumaStride, chromaStride;
+};
+std::vector<TargetUpload> g_uploads;
+
+const VideoTargetHooks kRecordingTargets {
+    .fits =
+        [](PixelSurface* target, int32_t width, int32_t height, bool hasAlpha) {
+            return target->width() == width && target->height() == height
+                && ((target->flags() & 0x8000) != 0) == hasAlpha;
+        },
+    .upload =
+        [](PixelSurface* target, const uint8_t* const planes[4], int32_t rows, int32_t lumaStride,
+            int32_t chromaStride, int32_t) {
+            g_uploads.push_back({ target, planes[0], rows, lumaStride, chromaStride });
+            return true;
+        },
 };
 
 struct RenderStateNotice {
@@ -340,6 +416,89 @@ TEST_F(VideoFrameSourceTest, ATimelinesPlayStateReachesTheGatesOfItsVideos)
     EXPECT_EQ(player()->streamActivityCount(), playing);
     ScriptThread::videoPlayStateHook = nullptr;
     setVideoNodeHooks(VideoNodeHooks());
+}
+
+// In a GPU view an opaque picture goes to a video texture as its planes:
+// the node's bitmap holds none of its pixels, and the texture takes each
+// decoded picture once, when it is drawn. Released GPU resources take the
+// texture with them; a picture with alpha takes one whose luma carries it;
+// a context that makes no texture sends the pictures to the bitmap for
+// good.
+TEST_F(VideoFrameSourceTest, InAGPUViewOpaquePicturesGoToAVideoTextureAsTheirPlanes)
+{
+    installDisplayContexts();
+    g_uploads.clear();
+    setVideoTargetHooks(kRecordingTargets);
+    View& view = player()->mainDisplayList()->view();
+    TextureContext context(&view);
+    view.installDisplayContext(&context);
+    videotest::Picture picture(64, 48, false, false);
+    SObject* node = videoNode();
+    auto* source = new PictureSource(player(), &picture);
+    node->attachFrameSource(source);
+
+    ASSERT_TRUE(source->decodeData(node, nullptr, 0));
+    SBitmapCore* core = node->videoCore();
+    EXPECT_FALSE(core->hasBits());
+    EXPECT_EQ(core->format(), uint32_t(SBitmapCore::kFormatFrameSource));
+    EXPECT_EQ(core->getWidth(), 64);
+    EXPECT_EQ(core->frameSource(), source);
+    EXPECT_EQ(context.made, 1);
+    EXPECT_EQ(context.lastFlags, 0x1000u);
+    EXPECT_TRUE(g_uploads.empty()) << "nothing goes in before the node is drawn";
+    EXPECT_EQ(source->videoSurfaceFor(node), nullptr);
+    PixelSurface* texture = source->videoTextureFor(node);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(g_uploads.size(), 1u);
+    EXPECT_EQ(g_uploads[0].target, texture);
+    EXPECT_EQ(g_uploads[0].luma, picture.handle()->planes->y);
+    EXPECT_EQ(g_uploads[0].rows, 48);
+    EXPECT_EQ(g_uploads[0].lumaStride, 64);
+    EXPECT_EQ(g_uploads[0].chromaStride, 32);
+    EXPECT_EQ(source->videoTextureFor(node), texture);
+    EXPECT_EQ(g_uploads.size(), 1u) << "a picture goes in once";
+    ASSERT_TRUE(source->decodeData(node, nullptr, 0));
+    EXPECT_EQ(source->videoTextureFor(node), texture);
+    EXPECT_EQ(g_uploads.size(), 2u);
+    EXPECT_EQ(context.made, 1) << "a picture of the same size keeps the texture";
+    // The context releasing its GPU resources takes the texture; the next
+    // draw makes one and puts the picture in again.
+    player()->notifyGPUReleased();
+    PixelSurface* remade = source->videoTextureFor(node);
+    ASSERT_NE(remade, nullptr);
+    EXPECT_EQ(context.made, 2);
+    ASSERT_EQ(g_uploads.size(), 3u);
+    EXPECT_EQ(g_uploads[2].target, remade);
+
+    // A picture with alpha takes a texture whose luma carries it.
+    source->prepareTarget(node, 64, 48, true, true, SBitmapCore::kFormat32);
+    EXPECT_FALSE(core->hasBits());
+    EXPECT_TRUE(core->isTransparent());
+    EXPECT_EQ(context.made, 3);
+    EXPECT_EQ(context.lastFlags, 0x9000u);
+
+    source->prepareTarget(node, 64, 48, true, false, SBitmapCore::kFormat32);
+    EXPECT_FALSE(core->hasBits());
+    EXPECT_EQ(context.made, 4);
+    EXPECT_EQ(context.lastFlags, 0x1000u);
+    TextureContext refusing(&view);
+    refusing.makes = false;
+    view.installDisplayContext(&refusing);
+    ASSERT_TRUE(source->decodeData(node, nullptr, 0));
+    EXPECT_EQ(refusing.made, 1);
+    EXPECT_TRUE(core->hasBits());
+    EXPECT_EQ(source->videoTextureFor(node), nullptr);
+    view.installDisplayContext(&context);
+    ASSERT_TRUE(source->decodeData(node, nullptr, 0));
+    EXPECT_TRUE(core->hasBits());
+    EXPECT_EQ(context.made, 4) << "no texture is asked for once none could be made";
+    core->lockBits(false);
+    const auto* pixels = reinterpret_cast<const uint32_t*>(core->getPixelBuffer());
+    EXPECT_EQ(pixels[0], picture.expected(0, 0));
+    core->unlockBits();
+
+    view.installDisplayContext(nullptr);
+    setVideoTargetHooks(VideoTargetHooks());
 }
 
 } // namespace

@@ -97,6 +97,9 @@ PixelSurface* GPUDisplayContext::createPixelSurface(
 
 PixelSurface* GPUDisplayContext::createTextureSurface(int32_t width, int32_t height, uint32_t flags)
 {
+    // Frame sources ask outside the frame, when another context may be
+    // current.
+    makeCurrent();
     return makeVideoTextureSurface(this, width, height, flags);
 }
 

@@ -1,6 +1,7 @@
 // render/gpu/device/display/VideoTextureSurface.cpp
 #include "render/gpu/device/display/VideoTextureSurface.h"
 
+#include "player/display/VideoNodeHooks.h"
 #include "render/gpu/device/display/GLDisplayContext.h"
 
 #include <memory>
@@ -10,6 +11,26 @@ namespace {
 // The surface face's pixel format: 32-bit premultiplied, as the frames
 // the textures hold are drawn.
 constexpr uint32_t kSurfaceFormat = 2;
+
+bool targetFits(PixelSurface* target, int32_t width, int32_t height, bool hasAlpha)
+{
+    auto* surface = dynamic_cast<VideoTextureSurface*>(target);
+    if (!surface || !surface->hasPixels())
+        return false;
+    const VideoTextureSet& set = surface->textureSet();
+    return set.format == VideoTextureSet::kFormatYUV420 && set.frameWidth == width
+        && set.frameHeight == height && set.lumaAlpha == hasAlpha;
+}
+
+bool uploadPicture(PixelSurface* target, const uint8_t* const planes[4], int32_t rows, int32_t lumaStride,
+    int32_t chromaStride, int32_t alphaStride)
+{
+    auto* surface = dynamic_cast<VideoTextureSurface*>(target);
+    if (!surface)
+        return false;
+    const VideoFramePlanes frame { planes[0], planes[1], planes[2], planes[3] };
+    return surface->copyYUVRows(frame, 0, rows, lumaStride, chromaStride, alphaStride);
+}
 
 } // namespace
 
@@ -80,14 +101,15 @@ bool VideoTextureSurface::bindPlanes(int32_t firstUnit, int32_t filter)
 {
     if (!prepareTextures())
         return false;
+    // The filter asked for applies to this draw: kept for a later one, it
+    // would smooth the first picture of an unsmoothed video.
+    m_set.filter = filter == GPUTextureSource::kFilterSmooth ? GL_LINEAR : GL_NEAREST;
     for (int32_t i = m_set.planeCount() - 1; i >= 0; --i) {
         gl().glActiveTexture(GLenum(GL_TEXTURE0 + firstUnit + i));
         gl().glBindTexture(GL_TEXTURE_2D, m_set.planes[i].texture);
         gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(m_set.filter));
         gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(m_set.filter));
     }
-    // The filter asked for now is applied at the next bind.
-    m_set.filter = filter == GPUTextureSource::kFilterSmooth ? GL_LINEAR : GL_NEAREST;
     return true;
 }
 
@@ -130,4 +152,12 @@ PixelSurface* makeVideoTextureSurface(
     if (!surface->setup())
         return nullptr;
     return surface.release();
+}
+
+void installVideoTextureTargets()
+{
+    VideoTargetHooks hooks;
+    hooks.fits = &targetFits;
+    hooks.upload = &uploadPicture;
+    setVideoTargetHooks(hooks);
 }

@@ -90,3 +90,7 @@ private:
 // non-empty size, and buffers and textures that could be made; else null.
 PixelSurface* makeVideoTextureSurface(
     GLDisplayContext* context, int32_t width, int32_t height, uint32_t flags);
+
+// Registers the video textures as the frame sources' GPU targets: a
+// target fits a picture of its frame size and alpha, and takes its planes.
+void installVideoTextureTargets();

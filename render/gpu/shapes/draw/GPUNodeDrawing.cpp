@@ -17,13 +17,16 @@
 #include "player/display/StaticTextGlyphs.h"
 #include "player/display/TextLineEdges.h"
 #include "player/display/VectorDrawing.h"
+#include "player/display/VideoNodeHooks.h"
 #include "player/movie/BitReader.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/FontCharacter.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/SharedDataBuffer.h"
+#include "render/bitmap/core/PixelSurface.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
+#include "render/gpu/renderer/GPUTextureSource.h"
 #include "render/gpu/shapes/GPUFillStyles.h"
 #include "render/gpu/shapes/draw/GPUDrawingBuilder.h"
 #include "render/gpu/shapes/draw/GPUShapeDecoding.h"
@@ -203,17 +206,28 @@ bool drawBitmap(SObject* node, GPURenderer2D* renderer, const TransformState& st
     return renderer->drawTextureQuad(texture, snapped, kTwipsPerPixel, false, source.smoothing);
 }
 
-// A video node: its frame source's picture, a 32-bit bitmap the source
-// converts each shown picture into, drawn as a texture stretched over the
-// node's rectangle, as the software fill draws it.
+// A video node: its frame source's picture drawn as a texture stretched
+// over the node's rectangle, as the software fill draws it. The texture is
+// the source's GPU target, which takes the decoded planes and converts
+// them as it is drawn, or, when the source has none, the 32-bit bitmap it
+// converts each shown picture into.
 bool drawVideo(SObject* node, GPURenderer2D* renderer, const TransformState& state)
 {
     SBitmapCore* picture = node->videoCoreIfAny();
-    TransformState placed = state;
-    if (!picture || !picture->hasBits() || !videoPictureMatrix(node, picture, state.matrix, &placed.matrix))
+    if (!picture)
         return false;
-    GPUTextureSource* texture = picture->textureFace();
-    if (!texture)
+    GPUTextureSource* texture = nullptr;
+    if (!picture->hasBits()) {
+        const VideoNodeHooks& video = videoNodeHooks();
+        PixelSurface* target = video.gpuTarget ? video.gpuTarget(node) : nullptr;
+        texture = dynamic_cast<GPUTextureSource*>(target);
+        // Asking for the target may have set the core up again.
+        picture = node->videoCoreIfAny();
+    } else {
+        texture = picture->textureFace();
+    }
+    TransformState placed = state;
+    if (!texture || !picture || !videoPictureMatrix(node, picture, state.matrix, &placed.matrix))
         return false;
     const BitmapNodeSource source;
     snapBitmapTranslation(&placed.matrix, renderer->getAntialiasFactor(), source.pixelSnapping);

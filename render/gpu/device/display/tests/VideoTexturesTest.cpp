@@ -169,6 +169,48 @@ TEST_F(VideoTexturesTest, ThreeBytePixelsBecomeOpaqueFourBytePixels)
     EXPECT_FALSE(set.copyRGBRows(rgb, 8, true)); // shorter than a row
 }
 
+// The minification filters a bind sets, with the table they go past.
+std::vector<GLint> g_minFilters;
+const GLEntryPoints* g_filterInner = nullptr;
+
+// A bind samples with the filter asked for at that bind: the first
+// picture of a video drawn unsmoothed is not smoothed, nor a smoothed one
+// drawn sharp after a change.
+TEST_F(VideoTexturesTest, EachBindSamplesWithTheFilterItAsksFor)
+{
+    GLFakeDevice fake;
+    auto context = makeContext();
+    std::unique_ptr<PixelSurface> made(makeVideoTextureSurface(context.get(), 64, 32, 0x1000));
+    auto* surface = static_cast<VideoTextureSurface*>(made.get());
+    ASSERT_NE(surface, nullptr);
+    TestFrame frame(64, 32);
+    ASSERT_TRUE(surface->copyYUVRows(frame.planes(), 0, 32, 64, 32, 0));
+    GLEntryPoints filters = gl();
+    g_filterInner = &gl();
+    filters.glTexParameteri = [](GLenum target, GLenum name, GLint value) {
+        if (name == GL_TEXTURE_MIN_FILTER)
+            g_minFilters.push_back(value);
+        g_filterInner->glTexParameteri(target, name, value);
+    };
+    const GLEntryPoints* replaced = setGLEntryPoints(&filters);
+    const struct {
+        int32_t filter;
+        GLint sampled;
+    } binds[]
+        = { { GPUTextureSource::kFilterNearest, GL_NEAREST }, { GPUTextureSource::kFilterSmooth, GL_LINEAR },
+              { GPUTextureSource::kFilterNearestScaled, GL_NEAREST } };
+    for (const auto& bind : binds) {
+        SCOPED_TRACE(bind.filter);
+        g_minFilters.clear();
+        ASSERT_TRUE(surface->bindPlanes(0, bind.filter));
+        // The upload's own settings come first; the bind's last, one per plane.
+        ASSERT_GE(g_minFilters.size(), 2u);
+        EXPECT_EQ(g_minFilters[g_minFilters.size() - 1], bind.sampled);
+        EXPECT_EQ(g_minFilters[g_minFilters.size() - 2], bind.sampled);
+    }
+    setGLEntryPoints(replaced);
+}
+
 TEST_F(VideoTexturesTest, SurfaceFlagsAndRGBAMode)
 {
     GLFakeDevice fake;
