@@ -5,6 +5,7 @@
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/GCEnterScope.h"
 #include "runtime/gc/GCHeap.h"
+#include "runtime/gc/GCParallelMark.h"
 #include "runtime/gc/GCRoot.h"
 #include "runtime/gc/platform/MonotonicClock.h"
 
@@ -83,6 +84,9 @@ void GC::abandonConstruction()
 
 GC::~GC()
 {
+    // A marker thread whose pause ended without it may still look at the
+    // mark stack on its way out.
+    GCMarkerPool::waitForMarkersToLeave(this);
     // 1. Scratch segments go first: they are stack memory like any other.
     while (m_scratchSegment)
         popScratchSegment();

@@ -208,11 +208,14 @@ void GCMarkerPool::helperMain(int index)
     for (;;) {
         m_wake.wait(hold, [&] { return m_open && m_generation != seen; });
         seen = m_generation;
-        if (m_finished.load() || m_joined >= m_helpersWanted)
+        if (drainFinished(seen) || m_joined >= m_helpersWanted)
             continue;
         ++m_joined;
         ++m_active;
         GC* gc = m_gc;
+        self.drain = seen;
+        self.inDrain = true;
+        self.inside = gc;
         self.stack.setFiller(gc->m_markStack.filler());
         self.stack.setSegmentLimitForTesting(gc->m_markStack.segmentLimitForTesting());
         self.overflow = false;
@@ -225,12 +228,40 @@ void GCMarkerPool::helperMain(int index)
         hold.lock();
         // Empty now, and every thief of this drain is out of it: the drain
         // ends only when all markers are idle, and a thief counts as working.
-        self.stack.setStealable(false);
-        m_counts += self.counts;
-        m_overflow |= self.overflow;
-        if (--m_joined == 0)
-            m_helpersOut.notify_all();
+        // Its pause may have ended meanwhile and taken this marker's counts.
+        if (self.inDrain)
+            takeIn(self);
+        self.inside = nullptr;
+        m_markerLeft.notify_all();
     }
+}
+
+void GCMarkerPool::takeIn(GC::HelperMarker& marker)
+{
+    marker.stack.setStealable(false);
+    m_counts += marker.counts;
+    m_overflow |= marker.overflow;
+    marker.inDrain = false;
+}
+
+void GCMarkerPool::waitForMarkersToLeave(GC* gc)
+{
+    GCMarkerPool* pool;
+    {
+        std::lock_guard<std::mutex> hold(poolLock());
+        pool = processPool();
+    }
+    // A forked child has none of its parent's threads to wait for (nor may
+    // it take a lock one of them held at the fork).
+    if (!pool || pool->m_pid != int(getpid()))
+        return;
+    std::unique_lock<std::mutex> hold(pool->m_lock);
+    pool->m_markerLeft.wait(hold, [&] {
+        for (int i = 0; i < kMaxMarkers - 1; ++i)
+            if (pool->m_markers[i].inside == gc)
+                return false;
+        return true;
+    });
 }
 
 void GCMarkerPool::drain(GC* gc, int helpers)
@@ -253,16 +284,21 @@ void GCMarkerPool::drain(GC* gc, int helpers)
         }
         m_available.store(0);
         m_waiting.store(0);
-        m_finished.store(false);
         m_open = true;
-        ++m_generation;
+        m_pauseDrain = ++m_generation;
     }
     m_wake.notify_all();
     gc->drainShared(*this);
-    std::unique_lock<std::mutex> hold(m_lock);
-    // Helpers woken late find the drain over and wait for the next.
+    std::lock_guard<std::mutex> hold(m_lock);
+    // Helpers woken late find the drain over and wait for the next. Those
+    // still on their way out are not waited for: every marker is out of
+    // work, so their counts and overflow are final, and one whose core
+    // another process took would hold the pause for as long as it waits
+    // for that core.
     m_open = false;
-    m_helpersOut.wait(hold, [&] { return m_joined == 0; });
+    for (int i = 0; i < m_threads; ++i)
+        if (m_markers[i].inDrain && m_markers[i].drain == m_pauseDrain)
+            takeIn(m_markers[i]);
     gc->m_markStack.setStealable(false);
     gc->m_policy.addCounts(m_counts);
     if (m_overflow)
@@ -354,9 +390,10 @@ GCMarkerPool::Refill GCMarkerPool::takeOrWait(GC* gc, GCMarkStack& stack)
 {
     if (takePacket(gc, stack))
         return Refill::Taken;
-    // No packet and no marker left working: nothing more can come.
+    // No packet and no marker left working: nothing more can come. (Only
+    // a marker of the open drain gets here: the others leave at its end.)
     if (--m_active == 0) {
-        m_finished.store(true);
+        m_finishedDrain.store(m_generation);
         return Refill::Finished;
     }
     m_waiting.fetch_add(1);
@@ -370,30 +407,38 @@ bool GCMarkerPool::refill(GC* gc, GCMarkStack& stack)
         if (const Refill refilled = takeOrWait(gc, stack); refilled != Refill::Waiting)
             return refilled == Refill::Taken;
     }
+    // Whatever this marker does to the pool below is done under the lock
+    // after a look at whether its drain ended: a marker off its core may
+    // come back during a later drain, whose packets and counts are not its
+    // own. (The waiting count is the drain's until it ends, and then read by
+    // no one: a later drain starts it again.)
+    const uint64_t drain = drainOfThisThread();
     for (unsigned spins = 0;; ++spins) {
-        if (m_finished.load()) {
-            m_waiting.fetch_sub(1);
+        if (s_leavingHookForTesting && t_helperMarker && drainFinished(drain)) [[unlikely]]
+            s_leavingHookForTesting();
+        if (drainFinished(drain))
             return false;
-        }
         if (m_available.load(std::memory_order_relaxed) > 0) {
             std::lock_guard<std::mutex> hold(m_lock);
+            if (drainFinished(drain))
+                return false;
             if (takePacket(gc, stack)) {
                 ++m_active;
                 m_waiting.fetch_sub(1);
                 return true;
             }
         }
-        if (spins >= kSpinsBeforeSteal && anyToSteal()) {
+        if (spins >= kSpinsBeforeSteal && anyToSteal(gc)) {
             std::unique_lock<std::mutex> hold(m_lock);
-            if (m_finished.load())
-                continue;
+            if (drainFinished(drain))
+                return false;
             // Counted as working while it takes, so the drain cannot end
             // with a segment in its hands. (A victim with a segment below
             // its current one is working: the count was above zero.)
             ++m_active;
             m_waiting.fetch_sub(1);
             hold.unlock();
-            if (steal(stack))
+            if (steal(gc, stack))
                 return true;
             hold.lock();
             if (const Refill refilled = takeOrWait(gc, stack); refilled != Refill::Waiting)
@@ -403,9 +448,9 @@ bool GCMarkerPool::refill(GC* gc, GCMarkStack& stack)
     }
 }
 
-bool GCMarkerPool::anyToSteal() const
+bool GCMarkerPool::anyToSteal(GC* gc) const
 {
-    if (m_gc->m_markStack.itemsBelow() > 0)
+    if (gc->m_markStack.itemsBelow() > 0)
         return true;
     for (int i = 0; i < m_threads; ++i)
         if (m_markers[i].stack.itemsBelow() > 0)
@@ -413,11 +458,11 @@ bool GCMarkerPool::anyToSteal() const
     return false;
 }
 
-bool GCMarkerPool::steal(GCMarkStack& stack)
+bool GCMarkerPool::steal(GC* gc, GCMarkStack& stack)
 {
     // The pause's thread is a marker too, and another process may take its
     // core as well.
-    GCMarkStack& pauseStack = m_gc->m_markStack;
+    GCMarkStack& pauseStack = gc->m_markStack;
     if (&pauseStack != &stack && stack.takeSegmentFrom(pauseStack))
         return true;
     for (int i = 0; i < m_threads; ++i) {

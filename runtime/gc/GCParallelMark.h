@@ -42,6 +42,16 @@ struct alignas(128) GC::HelperMarker {
     }
     GCMarkStack stack;
     bool overflow = false;
+    // The drain it joined last (its own, read without the lock), and
+    // whether its counts and stack are still that drain's to take in: the
+    // pause's thread takes them in itself when the drain ends before this
+    // marker has left (under the pool's lock).
+    uint64_t drain = 0;
+    bool inDrain = false;
+    // From its join until it is back outside the drain's code, whoever
+    // took its counts in: a collector going away waits for that (under the
+    // pool's lock).
+    GC* inside = nullptr;
     int recursionBudget = kMarkRecursionBudget;
     int nestedScansLeft = kNestedScansPerStep;
     GCPolicy::Counters counts;
@@ -138,6 +148,14 @@ public:
     // forked child).
     static GCMarkerPool* acquire(int helpers);
     void release();
+    // Waits until no marker thread is still in a drain of gc: one that its
+    // drain ended without (its core taken meanwhile) may yet read the
+    // collector's mark stack on its way out. For a collector going away.
+    static void waitForMarkersToLeave(GC* gc);
+    // Run by a marker thread that finds its drain ended, before it leaves
+    // the pool's loop: where a marker whose core another process takes
+    // waits, and may come back during a later drain.
+    static inline void (*s_leavingHookForTesting)() = nullptr;
 
     // Drains with helpers threads besides the calling one, until every
     // marker's stack is empty; then adds the helpers' counts to gc's policy
@@ -166,13 +184,20 @@ private:
     // ending the drain.
     enum class Refill { Taken, Finished, Waiting };
     Refill takeOrWait(GC* gc, GCMarkStack& stack);
-    bool anyToSteal() const;
+    // Whether the drain numbered drain has ended: every marker out of work.
+    bool drainFinished(uint64_t drain) const { return m_finishedDrain.load() >= drain; }
+    // The drain the calling marker works in.
+    uint64_t drainOfThisThread() const { return t_helperMarker ? t_helperMarker->drain : m_pauseDrain; }
+    // Under m_lock: adds a marker's counts and overflow to the drain's and
+    // closes its stack to thieves.
+    void takeIn(GC::HelperMarker& marker);
+    bool anyToSteal(GC* gc) const;
     // With stack empty: takes a segment from a helper's stack into it.
-    bool steal(GCMarkStack& stack);
+    bool steal(GC* gc, GCMarkStack& stack);
 
     std::mutex m_lock;
     std::condition_variable m_wake;
-    std::condition_variable m_helpersOut;
+    std::condition_variable m_markerLeft;
     bool m_busy = false;
     int m_pid = 0;
     int m_threads = 0;
@@ -183,6 +208,8 @@ private:
     // One drain's state, under m_lock but for the atomics.
     GC* m_gc = nullptr;
     uint64_t m_generation = 0;
+    // The drain the pause's thread runs (its own, read without the lock).
+    uint64_t m_pauseDrain = 0;
     bool m_open = false;
     int m_helpersWanted = 0;
     int m_joined = 0;
@@ -193,7 +220,11 @@ private:
     // which every share and take writes.
     alignas(128) std::atomic<int> m_available { 0 };
     std::atomic<int> m_waiting { 0 };
-    std::atomic<bool> m_finished { false };
+    // The number of the last drain that ended. A marker whose drain ended
+    // while it was off its core may look at the pool again during a later
+    // drain: it compares its own drain's number, so it cannot take that
+    // drain for its own.
+    std::atomic<uint64_t> m_finishedDrain { 0 };
     GCPolicy::Counters m_counts;
     bool m_overflow = false;
 };

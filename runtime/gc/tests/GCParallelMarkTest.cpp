@@ -45,6 +45,65 @@ struct HoldBack {
 };
 HoldBack g_holdBack;
 
+// Holds one marker thread that found its drain ended, before it leaves, as
+// one whose core another process took just then, until the pause's thread
+// traces a node in a later collection (the thread then comes back during a
+// drain not its own) or the test lets it go after its pauses. Gives up
+// after five seconds: then a pause waited for it.
+struct HoldLeaving {
+    std::atomic<bool> armed { false };
+    std::atomic<bool> releaseWhenTraced { false };
+    std::atomic<bool> released { false };
+    std::atomic<int> holding { 0 };
+    std::atomic<int> holds { 0 };
+    std::atomic<int> outlasted { 0 };
+
+    static void hook();
+    void leaving()
+    {
+        if (!armed.load(std::memory_order_relaxed) || !armed.exchange(false))
+            return;
+        ++holding;
+        ++holds;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!released.load() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (released.load())
+            ++outlasted;
+        --holding;
+    }
+    void traced()
+    {
+        if (!releaseWhenTraced.load(std::memory_order_relaxed) || t_helperMarker || holding.load() == 0)
+            return;
+        // Back on its way while this drain still has work.
+        released = true;
+        while (holding.load() > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    void arm()
+    {
+        releaseWhenTraced = false;
+        released = false;
+        GCMarkerPool::s_leavingHookForTesting = hook;
+        armed = true;
+    }
+    void letGo()
+    {
+        armed = false;
+        releaseWhenTraced = false;
+        released = true;
+        while (holding.load() > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        GCMarkerPool::s_leavingHookForTesting = nullptr;
+    }
+};
+HoldLeaving g_holdLeaving;
+void HoldLeaving::hook()
+{
+    g_holdLeaving.leaving();
+}
+
 // A node of the graph: its edges follow it in the same item. Allocated
 // traced, its edges are reported a few per call (a large one continues
 // between other marking work); allocated without, they are scanned
@@ -61,8 +120,10 @@ public:
 
     bool gcTrace(GC* gc, size_t cursor) override
     {
-        if (cursor == 0)
+        if (cursor == 0) {
             g_holdBack.traced();
+            g_holdLeaving.traced();
+        }
         const size_t begin = cursor * kEdgesPerStep;
         const size_t end = std::min(m_count, begin + kEdgesPerStep);
         for (size_t i = begin; i < end; ++i)
@@ -193,7 +254,8 @@ struct Outcome {
 
 class GCParallelMarkTest : public GCFixture {
 protected:
-    Outcome run(const Graph& graph, GCMode mode, int markers, int segmentLimit, bool holdBack)
+    Outcome run(
+        const Graph& graph, GCMode mode, int markers, int segmentLimit, bool holdBack, bool holdLeaving)
     {
         // Before the collector: its destruction runs the nodes left.
         std::vector<int> died;
@@ -248,15 +310,22 @@ protected:
         Outcome outcome;
         const uint32_t rescansBefore = g->overflowRescans();
         g_holdBack.armed = holdBack;
+        // Held into the second collection: the later drains start while it
+        // is still in an earlier one's code, and it comes back in one.
+        if (holdLeaving)
+            g_holdLeaving.arm();
         g->collect(false, true);
         outcome.firstDeaths = died;
         outcome.weakAfterFirst = weakState();
+        g_holdLeaving.releaseWhenTraced = holdLeaving;
         died.clear();
         for (size_t r = 0; r + 1 < graph.roots.size(); ++r)
             roots.slots[r] = nullptr;
         g_holdBack.armed = holdBack;
         g->collect(false, true);
         g_holdBack.armed = false;
+        if (holdLeaving)
+            g_holdLeaving.letGo();
         outcome.secondDeaths = died;
         outcome.weakAfterSecond = weakState();
         outcome.objectsMarked = g->policy().objectsMarked();
@@ -280,6 +349,7 @@ protected:
         int markers;
         int segmentLimit; // 0: none; 1: every push past one segment fails
         bool holdBack = false; // a marker thread held while it holds work
+        bool holdLeaving = false; // a marker thread held once out of work
     };
 
     // Each row's collections against the graph's reachability: the dead,
@@ -307,8 +377,9 @@ protected:
         for (const Row& row : rows) {
             SCOPED_TRACE(testing::Message()
                 << "mode " << int(row.mode) << ", " << row.markers << " markers, limit " << row.segmentLimit
-                << (row.holdBack ? ", one held" : ""));
-            const Outcome outcome = run(graph, row.mode, row.markers, row.segmentLimit, row.holdBack);
+                << (row.holdBack ? ", one held" : "") << (row.holdLeaving ? ", one held leaving" : ""));
+            const Outcome outcome
+                = run(graph, row.mode, row.markers, row.segmentLimit, row.holdBack, row.holdLeaving);
             std::vector<int> first = outcome.firstDeaths;
             std::vector<int> second = outcome.secondDeaths;
             std::sort(first.begin(), first.end());
@@ -391,6 +462,39 @@ TEST_F(GCParallelMarkTest, AHeldMarkersSegmentsAreTakenByTheOthers)
     }
     EXPECT_EQ(g_holdBack.takenWhileHeld.load(), g_holdBack.holds.load())
         << "a held marker's segments waited for it";
+}
+
+// A marker thread stops once its drain's work has run out, before it
+// leaves, as one whose core another process took just then: the pauses end
+// without it, its counts and overflow taken in for it, and the later drains
+// run while it is still on its way out of an earlier one; they find what
+// one marker finds.
+TEST_F(GCParallelMarkTest, APauseEndsWithoutAMarkerHeldOnItsWayOut)
+{
+    makeHeap();
+    EnterFrame frame;
+    const Graph graph(20000);
+    g_holdLeaving.holds = 0;
+    g_holdLeaving.outlasted = 0;
+    expectEveryRowAsTheModelSays(graph,
+        {
+            { GCMode::NonIncremental, 1, 0 },
+            { GCMode::NonIncremental, 2, 0, false, true },
+            { GCMode::NonIncremental, 3, 0, false, true },
+            { GCMode::NonIncremental, 4, 1, false, true },
+            { GCMode::NonIncremental, 8, 0, false, true },
+            { GCMode::Incremental, 3, 0, false, true },
+        });
+    // A helper joins a drain only if it wakes before the work runs out.
+    const bool helpersRunAlongside = processorsAvailable() > 1;
+    for (int more = 0; helpersRunAlongside && g_holdLeaving.holds.load() == 0 && more < 30; ++more)
+        expectEveryRowAsTheModelSays(
+            graph, { { GCMode::NonIncremental, 1, 0 }, { GCMode::NonIncremental, 3, 0, false, true } });
+    if (helpersRunAlongside) {
+        EXPECT_GT(g_holdLeaving.holds.load(), 0) << "no marker was held";
+    }
+    EXPECT_EQ(g_holdLeaving.outlasted.load(), g_holdLeaving.holds.load())
+        << "a pause waited for a marker that had no work left";
 }
 
 // Most of the work in large objects: their steps and pieces go between the
