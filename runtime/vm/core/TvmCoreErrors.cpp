@@ -35,6 +35,11 @@ bool TvmCore::willExceptionBeCaught(Exception* exception)
             return true;
         if (kind == ExceptionFrame::kEndOfSearch)
             return false;
+        if (kind == ExceptionFrame::kNativeHandler) {
+            if (!exception->isUncatchable())
+                return true;
+            continue;
+        }
         // The VM's own frames, and script handlers for an exception that
         // no script handler may take, are passed over.
         if (kind != ExceptionFrame::kScriptTry || exception->isUncatchable())
