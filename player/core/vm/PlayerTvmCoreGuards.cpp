@@ -51,6 +51,7 @@ constexpr int32_t kCatchableOverflows = 3;
 constexpr int32_t kCatchKindFinally = 3;
 constexpr int32_t kCatchKindCleanup = 4;
 constexpr int32_t kCatchKindNativeHandler = 5;
+constexpr int32_t kCatchKindNativeReport = 6;
 
 constexpr int kWatchdogPeriodMillis = 1000;
 constexpr int kWatchdogStopWaitMillis = 2000;
@@ -366,7 +367,7 @@ void PlayerTvmCore::afterCatch(int32_t catchKind)
         return;
     }
     if (catchKind == kCatchKindFinally || catchKind == kCatchKindCleanup
-        || catchKind == kCatchKindNativeHandler)
+        || catchKind == kCatchKindNativeHandler || catchKind == kCatchKindNativeReport)
         return;
     if (m_overflowCount > kCatchableOverflows || position < m_limitBase - kBuildRoom)
         stopOnUnrecoverableStack();

@@ -33,7 +33,7 @@ bool TvmCore::willExceptionBeCaught(Exception* exception)
         const int32_t kind = frame->catchKind();
         if (kind < ExceptionFrame::kEndOfSearch)
             return true;
-        if (kind == ExceptionFrame::kEndOfSearch)
+        if (kind == ExceptionFrame::kEndOfSearch || kind == ExceptionFrame::kNativeReport)
             return false;
         if (kind == ExceptionFrame::kNativeHandler) {
             if (!exception->isUncatchable())

@@ -74,13 +74,16 @@ public:
     // frame of work the player starts does, which only reports what
     // reaches it as uncaught; 3 is the VM's own frames, which the search
     // passes over; 4 is a script try; 5 is native code that handles the
-    // script errors it catches itself (an uncatchable one passes on, as
-    // through a script try), so the search counts it as a handler.
+    // script errors it catches itself, so the search counts it as a
+    // handler; 6 is native code that reports them as uncaught and goes on,
+    // so the search ends there, as at 2. Kinds 5 and 6 pass an uncatchable
+    // error on, as a script try does.
     static constexpr int32_t kCatchEverything = 1;
     static constexpr int32_t kEndOfSearch = 2;
     static constexpr int32_t kInternalCatch = 3;
     static constexpr int32_t kScriptTry = 4;
     static constexpr int32_t kNativeHandler = 5;
+    static constexpr int32_t kNativeReport = 6;
 
     ExceptionFrame() = default;
     ~ExceptionFrame()

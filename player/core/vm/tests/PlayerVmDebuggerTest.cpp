@@ -15,6 +15,7 @@
 #include "player/core/vm/PlayerVmDebugger.h"
 #include "player/core/vm/ScriptErrorReport.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
+#include "player/events/natives/ListenerErrors.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -751,9 +752,10 @@ TEST_F(PlayerVmDebuggerTest, AFaultHaltsWhenTheHostAsksToBreakOnFaults)
 }
 
 // Work the player starts reports what escapes it as uncaught, so a fault
-// that reaches only that report is told to the host where it was thrown;
-// native code that handles the error itself keeps it from the host, as a
-// script handler does.
+// that reaches only that report is told to the host where it was thrown,
+// as is one a listener's dispatch reports and goes on; native code that
+// handles the error itself keeps it from the host, as a script handler
+// does.
 TEST_F(PlayerVmDebuggerTest, OnlyAFaultNoHandlerTakesIsToldToTheHost)
 {
     const auto fail = [&] { call("fail", {}); };
@@ -767,6 +769,9 @@ TEST_F(PlayerVmDebuggerTest, OnlyAFaultNoHandlerTakesIsToldToTheHost)
             [&] { runReportingErrors(core(), toplevel, nullptr, [&] { runCatchingErrors(core(), fail); }); },
             false },
         { "handled by native code alone", [&] { runCatchingErrors(core(), fail); }, false },
+        { "reported by a dispatch inside native code that handles errors",
+            [&] { runCatchingErrors(core(), [&] { reportingListenerErrors(core(), nullptr, fail); }); },
+            true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

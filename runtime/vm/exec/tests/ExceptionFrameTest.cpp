@@ -367,6 +367,9 @@ TEST_F(ExceptionFrameTest, WillExceptionBeCaughtWalksTheArmedFrames)
         { "a native handler past the end of the search",
             { ExceptionFrame::kNativeHandler, ExceptionFrame::kEndOfSearch, ExceptionFrame::kInternalCatch },
             false, false },
+        { "a native report ends the search",
+            { ExceptionFrame::kCatchEverything, ExceptionFrame::kScriptTry, ExceptionFrame::kNativeReport },
+            false, false },
     };
     methodOf(0)->setCompiled(nullptr);
     for (const Case& c : cases) {
