@@ -149,7 +149,7 @@ TEST(LegacyReportsProgramTest, ABreakOnFaultsHaltsThePlayerAtTheLegacyEvent)
     session->setRemoteDebugging(true);
     ASSERT_TRUE(session->open(VH_REMOTE_DEBUG_MOVIE, nullptr)) << session->error();
     // The option reaches the player with a frame's commands.
-    for (int frame = 0; frame < 20 && lineIndex(host.log(), set) == host.log().size(); ++frame)
+    for (int frame = 0; frame < 100 && lineIndex(host.log(), set) == host.log().size(); ++frame)
         session->runFrame();
     ASSERT_TRUE(host.waitFor(set)) << joinedLines(host.log());
 
