@@ -16,7 +16,7 @@ std::string checkedFilePath(tvmplus::Toplevel* toplevel, const std::string& url)
     std::string path;
     TvmCore* core = toplevel->core();
     ExceptionFrame handler;
-    handler.beginTry(core, ExceptionFrame::kInternalCatch);
+    handler.beginTry(core, ExceptionFrame::kNativeHandler);
     try {
         FileObject* file = FileObject::make(toplevel, std::nullopt);
         file->setUrl(core->newStringUTF8OrEmpty(withoutLeadingSpace(url).c_str()));

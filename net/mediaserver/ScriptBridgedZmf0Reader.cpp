@@ -28,7 +28,7 @@ void ScriptBridgedZmf0Reader::readWrapped(ScriptAtom& out, bool zmf3)
 {
     Atom value;
     ExceptionFrame frame;
-    frame.beginTry(m_toplevel->core(), ExceptionFrame::kScriptTry);
+    frame.beginTry(m_toplevel->core(), ExceptionFrame::kNativeReport);
     try {
         value = zmf3 ? m_zmf3.readAtom() : m_script.readValue();
         frame.endTry();

@@ -36,7 +36,7 @@ void ScriptBridgedZmf0Writer::writeScriptValue(Atom value)
 void ScriptBridgedZmf0Writer::writeBridgedValue(LegacyScriptObject* object)
 {
     ExceptionFrame frame;
-    frame.beginTry(m_toplevel->core(), ExceptionFrame::kScriptTry);
+    frame.beginTry(m_toplevel->core(), ExceptionFrame::kNativeReport);
     try {
         writeScriptValue(Atom(object->bridgedValue()));
         frame.endTry();

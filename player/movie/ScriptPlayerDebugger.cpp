@@ -204,9 +204,11 @@ bool ScriptPlayer::checkStop(int32_t offset, int32_t depth)
     t.previousStepDepth = t.stepDepth;
     t.stepDepth = depth;
     if (owner && owner->debugger().isSessionActive()) {
+        // A stop at no known line (a break on an event, which has no code
+        // offset) names none.
         const int32_t key = lineForOffset(offset, true);
-        owner->debugger().reportHalt(
-            { { uint32_t(fileOfKey(key)), uint32_t(lineOfKey(key)), 0, std::string() } });
+        owner->debugger().reportHalt({ { key >= 0 ? uint32_t(fileOfKey(key)) : 0u,
+            key >= 0 ? uint32_t(lineOfKey(key)) : 0u, 0, std::string() } });
     }
     return true;
 }

@@ -394,6 +394,14 @@ public:
     };
     bool sendEvent(
         int event, SObject* node, const char* text, const uint8_t* extra = nullptr, size_t extraLength = 0);
+    // The break a requested break on events ends in, at once: for content
+    // of the newer generation the VM's debugger halts where the player
+    // stands; for legacy content the movie's stop test decides, with the
+    // player's current execution values (no legacy code runs, so no code
+    // offset), and the player's break loop runs when it stops. A halt the
+    // test refuses stays pending for the frame's end. Answers whether there
+    // was a movie to break in.
+    bool breakNow();
     // A value from its text and type name ("string", "number", "boolean",
     // "null", any case); any other type name gives undefined.
     ScriptAtom parseValue(const char* text, const char* typeName);

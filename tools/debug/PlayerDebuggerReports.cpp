@@ -9,12 +9,15 @@
 #include "legacy/objects/TessicStack.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/VMBinding.h"
 #include "player/core/base/VexaString.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/GCRoot.h"
+#include "runtime/vm/core/Debugger.h"
+#include "runtime/vm/core/TvmCore.h"
 #include "tools/debug/PlayerDebugger.h"
 
 #include <cmath>
@@ -521,10 +524,28 @@ bool PlayerDebugger::sendEvent(
     m_stopRequested = true;
     if (event == kEventLoadFailed || event == kEventSixth)
         return false;
-    // The break itself: the player halts between frames at its next poll.
     m_haltReason = kHaltFault;
     m_haltPending = true;
-    return m_player != nullptr;
+    return breakNow();
+}
+
+bool PlayerDebugger::breakNow()
+{
+    ScriptPlayer* movie = m_player ? m_player->rootMovie() : nullptr;
+    if (!movie)
+        return false;
+    if (movie->isTX3()) {
+        CorePlayer::VMBinding* binding = m_player->vmBinding();
+        tvmplus::TvmCore* core = binding ? binding->vmCore() : nullptr;
+        if (tvmplus::Debugger* vm = core ? core->debugger() : nullptr)
+            vm->enterDebugger();
+    } else if (movie->checkStop(-1, int32_t(m_player->legacyCallDepth()))) {
+        m_halted = true;
+        // The halt loop drains the host's commands and sends 17 at its end.
+        m_player->debuggerHalt();
+        m_halted = false;
+    }
+    return true;
 }
 
 void PlayerDebugger::RegisterSet::add(uint32_t number)

@@ -262,7 +262,7 @@ bool NetScriptObject::invokeBridgeCallback(
     TvmCore* core = this->core();
     String* callbackName = internName(core, name);
     ExceptionFrame frame;
-    frame.beginTry(core, ExceptionFrame::kScriptTry);
+    frame.beginTry(core, ExceptionFrame::kNativeHandler);
     try {
         const Atom function = readCallback(toplevel, target, callbackName);
         if (function == kUndefinedAtom) {

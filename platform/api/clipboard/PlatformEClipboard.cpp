@@ -109,7 +109,7 @@ void PlatformEClipboard::runTextHandler()
     CorePlayer* player = PlayerTvmCore::of(core)->player();
     enterPlayer(player, [&] {
         ExceptionFrame frame;
-        frame.beginTry(core, ExceptionFrame::kScriptTry);
+        frame.beginTry(core, ExceptionFrame::kNativeHandler);
         try {
             Atom receiver[1] = { kNullObjectAtom };
             handler->call(0, receiver);

@@ -142,5 +142,60 @@ TEST_F(LegacyNativesSessionTest, ArrayStringAndTheGlobalsThroughTheMainProgramsG
     EXPECT_EQ(numberOf(call(native(200, 10), { number(-2.5) })), -2);
 }
 
+// A break on faults the host asks for halts the player at the event
+// itself: a member set on a legacy object whose prototype chain loops
+// reaches the chain's limit, the host hears of it (9) and, the root being
+// content of the newer generation, the VM's debugger halts the player
+// there (16, 27): the call returns only after the host lets it go (15,
+// 17), with no frame run.
+TEST(LegacyReportsProgramTest, ABreakOnFaultsHaltsThePlayerAtTheLegacyEvent)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-legacy-break-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const int port = freeLoopbackPort();
+    const std::string descriptor = dir + "/application.xml";
+    std::ofstream(descriptor) << "<application><id>test.break</id><initialWindow><content>remote-debug.qmv"
+                                 "</content></initialWindow><iPhone><InfoAdditions><![CDATA[<key>"
+                                 "incomingDebugPort</key><integer>"
+                              << port << "</integer>]]></InfoAdditions></iPhone></application>";
+    const std::string on = "26:1=28/627265616b5f6f6e5f6661756c74006f6e00"; // "break_on_fault", "on"
+    const std::string set = "message 32 20 \"break_on_fault\" \"true\"";
+    DebugHost host(dir + "/host.log",
+        { "--connect", "127.0.0.1:" + std::to_string(port), "--on", on, "--on", "27:1=15@100", "--timeout",
+            "60" });
+    auto session = std::make_unique<HostSession>();
+    ASSERT_TRUE(session->readDescriptor(descriptor)) << session->error();
+    session->setRemoteDebugging(true);
+    ASSERT_TRUE(session->open(VH_REMOTE_DEBUG_MOVIE, nullptr)) << session->error();
+    // The option reaches the player with a frame's commands.
+    for (int frame = 0; frame < 100 && lineIndex(host.log(), set) == host.log().size(); ++frame)
+        session->runFrame();
+    ASSERT_TRUE(host.waitFor(set)) << joinedLines(host.log());
+
+    CorePlayer* player = session->player();
+    LegacyScriptObject* looped = player->newLegacyObject(0);
+    ASSERT_TRUE(looped->setProto(ScriptAtom::object(looped), 0));
+    const ScriptAtom name = player->internString("fresh");
+    // A new member looks for an inherited setter up the looped chain.
+    looped->setMember(name, ScriptAtom::undefined(), 0);
+    // Returned: the halt is over, its end told.
+    ASSERT_TRUE(host.waitFor("message 17 0")) << joinedLines(host.log());
+    const std::vector<std::string> lines = host.log();
+    const std::string all = joinedLines(lines);
+    const size_t limit = lineIndex(lines, "message 9 0");
+    ASSERT_LT(limit + 4, lines.size()) << all;
+    EXPECT_EQ(lines[limit + 1].rfind("message 16 ", 0), 0u) << all;
+    EXPECT_EQ(lines[limit + 2].rfind("message 27 ", 0), 0u) << all;
+    EXPECT_EQ(lines[limit + 3], "sent 15") << all;
+    EXPECT_EQ(lines[limit + 4], "message 17 0") << all; // no frame's end (25) between
+    // Play goes on; the player ends the session as it closes.
+    session->runFrame();
+    session.reset();
+    EXPECT_EQ(host.finish(), 0);
+    EXPECT_EQ(host.log().back(), "closed");
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
 } // namespace linuxhost::legacyreportsprogram

@@ -323,5 +323,57 @@ TEST_F(RemoteDebugProgramTest, TheHostHearsOfASourceFileTheDebugInformationDoesN
     EXPECT_EQ(lines.back(), "closed") << all;
 }
 
+// A document class of bytecode whose first frame's script throws an error
+// its own handler takes, and whose second frame's script throws one that
+// only the player's report of the frame script takes. With "break_on_fault"
+// set by the host, the player tells the host of the uncaught one alone (36
+// with its text), halts where it was thrown (16 and 27 naming module 1
+// line 10) and runs no frame until the host continues; the caught one is
+// only traced.
+TEST_F(RemoteDebugProgramTest, ThePlayerHaltsOnAFaultNoHandlerTakes)
+{
+    // At the session's first message "break_on_fault" on; the halt before
+    // the movie's code goes on at once, the fault's halt 300 ms after its
+    // stack; the end of the session at the fifth frame's end.
+    DebugHost host(m_dir + "/host.log",
+        { "--listen", "7935", "--on", "26:1=28/" + textsHex({ "break_on_fault", "on" }), "--on", "27:1=15",
+            "--on", "27:2=15@300", "--on", "25:5=13/00", "--timeout", "60" });
+    ASSERT_TRUE(host.waitFor("listening 7935")) << joined(host.log());
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--remote-debug --frames " + std::to_string(kFrames) + " --out " + m_dir + "/debugged "
+            + VH_REMOTE_DEBUG_FAULTS_MOVIE);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(host.finish(), 0);
+    const std::vector<std::string> lines = host.log();
+    const std::string all = joined(lines) + "--- player:\n" + run.output;
+    const size_t set = indexOf(lines, "message 32 ");
+    ASSERT_LT(set, lines.size()) << all;
+    EXPECT_EQ(lines[set], "message 32 20 \"break_on_fault\" \"true\"") << all;
+    // The caught error: traced, never told.
+    const size_t caught = indexOf(lines, "message 5 ");
+    ASSERT_LT(caught, lines.size()) << all;
+    EXPECT_NE(lines[caught].find("\"caught handled\""), std::string::npos) << all;
+    // The uncaught one: told once, after the caught one, then the halt at
+    // its throw.
+    const size_t fault = indexOf(lines, "message 36 ");
+    ASSERT_LT(fault + 2, lines.size()) << all;
+    EXPECT_GT(fault, caught) << all;
+    EXPECT_NE(lines[fault].find(" \"RangeError: not handled\\n"), std::string::npos) << all;
+    EXPECT_NE(lines[fault].find("FaultRoot/unhandled()[DebugFaults.as:10]"), std::string::npos) << all;
+    EXPECT_EQ(indexOf(lines, "message 36 ", fault + 1), lines.size()) << "one fault told\n" << all;
+    const auto at = [](const std::string& line, const char* type) {
+        return line.rfind(type, 0) == 0 && line.size() > 5 && line.compare(line.size() - 5, 5, " 1 10") == 0;
+    };
+    EXPECT_TRUE(at(lines[fault + 1], "message 16 ")) << all;
+    EXPECT_TRUE(at(lines[fault + 2], "message 27 ")) << all;
+    // No frame ran while halted: its end comes after the host continued.
+    const size_t cont = indexOf(lines, "sent 15", fault);
+    const size_t resumed = indexOf(lines, "message 17 ", fault);
+    ASSERT_LT(resumed, lines.size()) << all;
+    EXPECT_LT(cont, resumed) << all;
+    EXPECT_GE(indexOf(lines, "message 25 ", fault), cont) << "no frame ran while halted\n" << all;
+    EXPECT_EQ(lines.back(), "closed") << all;
+}
+
 } // namespace
 } // namespace linuxhost::remotedebugprogram

@@ -46,9 +46,12 @@ constexpr uintptr_t kLimitMargin = 0x8000 * kFrameScale;
 constexpr uintptr_t kBuildRoom = 8192 * kFrameScale;
 constexpr uintptr_t kHandlerRoom = 5120 * kFrameScale;
 constexpr int32_t kCatchableOverflows = 3;
-// Unwinding situations in which a stack still below the base is expected.
+// Unwinding situations in which a stack still below the base is expected:
+// frames that pass an uncatchable error on.
 constexpr int32_t kCatchKindFinally = 3;
 constexpr int32_t kCatchKindCleanup = 4;
+constexpr int32_t kCatchKindNativeHandler = 5;
+constexpr int32_t kCatchKindNativeReport = 6;
 
 constexpr int kWatchdogPeriodMillis = 1000;
 constexpr int kWatchdogStopWaitMillis = 2000;
@@ -363,7 +366,8 @@ void PlayerTvmCore::afterCatch(int32_t catchKind)
         setStackLimit(m_limitBase);
         return;
     }
-    if (catchKind == kCatchKindFinally || catchKind == kCatchKindCleanup)
+    if (catchKind == kCatchKindFinally || catchKind == kCatchKindCleanup
+        || catchKind == kCatchKindNativeHandler || catchKind == kCatchKindNativeReport)
         return;
     if (m_overflowCount > kCatchableOverflows || position < m_limitBase - kBuildRoom)
         stopOnUnrecoverableStack();

@@ -155,8 +155,11 @@ bool PlayerVMBinding::reportingUncaughtError() const
 
 void PlayerVMBinding::runReportingErrors(const std::function<void()>& work, bool report)
 {
+    // Work whose errors are reported ends a debugger's search for a
+    // handler: what reaches it is uncaught. Unreported, the errors are
+    // dropped here, as a handler would.
     ExceptionFrame frame;
-    frame.beginTry(m_core, ExceptionFrame::kCatchEverything);
+    frame.beginTry(m_core, report ? ExceptionFrame::kEndOfSearch : ExceptionFrame::kCatchEverything);
     try {
         work();
         frame.endTry();

@@ -2,14 +2,17 @@
 //
 // runCatchingErrors: runs work inside an exception frame of the core and
 // answers whether it finished without a script error; an uncatchable error
-// passes on.
+// passes on. The caller handles the error, so a debugger is not told of it
+// as uncaught.
 //
 // runReportingErrors: runs work the player starts on its own (not called
 // from script) inside an exception frame of the core; a script error that
 // escapes it is reported as uncaught (PlayerTvmCore::reportUncaughtErrorIn)
 // for the toplevel and origin given, and goes no further. Answers whether
 // the work finished. This is the outermost frame of such work, so it also
-// takes uncatchable errors: they end the work and are not reported.
+// takes uncatchable errors: they end the work and are not reported. It
+// handles nothing itself: an error that reaches it is uncaught, and a
+// debugger hears of it as such where it was thrown.
 #pragma once
 
 #include "player/core/vm/PlayerTvmCore.h"
@@ -21,7 +24,7 @@ namespace tvmplus {
 template <class Work> bool runCatchingErrors(TvmCore* core, Work&& work)
 {
     ExceptionFrame frame;
-    frame.beginTry(core, ExceptionFrame::kScriptTry);
+    frame.beginTry(core, ExceptionFrame::kNativeHandler);
     try {
         work();
         frame.endTry();
@@ -38,7 +41,7 @@ template <class Work>
 bool runReportingErrors(PlayerTvmCore* core, PlayerToplevel* toplevel, ScriptObject* origin, Work&& work)
 {
     ExceptionFrame frame;
-    frame.beginTry(core, ExceptionFrame::kCatchEverything);
+    frame.beginTry(core, ExceptionFrame::kEndOfSearch);
     try {
         work();
         frame.endTry();

@@ -20,12 +20,13 @@ namespace tvmplus {
 namespace {
 
 // Work for the Timer object: an escaping error is reported as uncaught
-// with the object as origin.
+// with the object as origin (so the frame is no handler a debugger's
+// search would count).
 template <class Work> void reportingFor(TimerObject* object, Work&& work)
 {
     auto* core = PlayerTvmCore::of(object->core());
     ExceptionFrame frame;
-    frame.beginTry(core, ExceptionFrame::kCatchEverything);
+    frame.beginTry(core, ExceptionFrame::kEndOfSearch);
     try {
         work();
         frame.endTry();

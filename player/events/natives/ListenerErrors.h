@@ -17,7 +17,7 @@ namespace tvmplus {
 template <class Work> void reportingListenerErrors(PlayerTvmCore* core, ScriptObject* origin, Work&& work)
 {
     ExceptionFrame frame;
-    frame.beginTry(core, ExceptionFrame::kInternalCatch);
+    frame.beginTry(core, ExceptionFrame::kNativeReport);
     try {
         work();
         frame.endTry();

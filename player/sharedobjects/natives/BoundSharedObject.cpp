@@ -119,7 +119,7 @@ bool BoundSharedObject::readBody(BigEndianWriter& in, int64_t end)
     const bool zmf3 = isZmf3(body.readU32());
     bool whole = !body.error();
     ExceptionFrame frame;
-    frame.beginTry(toplevel->core(), ExceptionFrame::kScriptTry);
+    frame.beginTry(toplevel->core(), ExceptionFrame::kNativeHandler);
     try {
         while (whole && body.position() < length) {
             String* name;
@@ -383,7 +383,7 @@ bool BoundSharedObject::readReporting(
     const int64_t start = body.position();
     ZmfReaderHandle handle(m_object, body.data() + start, int32_t(body.limit() - start), player, false);
     ExceptionFrame frame;
-    frame.beginTry(toplevel->core(), ExceptionFrame::kScriptTry);
+    frame.beginTry(toplevel->core(), ExceptionFrame::kNativeReport);
     try {
         work(*handle.bridged());
         frame.endTry();

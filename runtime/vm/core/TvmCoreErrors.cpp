@@ -33,8 +33,13 @@ bool TvmCore::willExceptionBeCaught(Exception* exception)
         const int32_t kind = frame->catchKind();
         if (kind < ExceptionFrame::kEndOfSearch)
             return true;
-        if (kind == ExceptionFrame::kEndOfSearch)
+        if (kind == ExceptionFrame::kEndOfSearch || kind == ExceptionFrame::kNativeReport)
             return false;
+        if (kind == ExceptionFrame::kNativeHandler) {
+            if (!exception->isUncatchable())
+                return true;
+            continue;
+        }
         // The VM's own frames, and script handlers for an exception that
         // no script handler may take, are passed over.
         if (kind != ExceptionFrame::kScriptTry || exception->isUncatchable())

@@ -70,12 +70,20 @@ struct MethodFrame;
 class ExceptionFrame {
 public:
     // Catch kinds, as the core's willExceptionBeCaught reads them: below 2
-    // a frame catches everything; 2 ends the search; 3 is the VM's own
-    // frames, which the search passes over; 4 is a script try.
+    // a frame catches everything; 2 ends the search, as the outermost
+    // frame of work the player starts does, which only reports what
+    // reaches it as uncaught; 3 is the VM's own frames, which the search
+    // passes over; 4 is a script try; 5 is native code that handles the
+    // script errors it catches itself, so the search counts it as a
+    // handler; 6 is native code that reports them as uncaught and goes on,
+    // so the search ends there, as at 2. Kinds 5 and 6 pass an uncatchable
+    // error on, as a script try does.
     static constexpr int32_t kCatchEverything = 1;
     static constexpr int32_t kEndOfSearch = 2;
     static constexpr int32_t kInternalCatch = 3;
     static constexpr int32_t kScriptTry = 4;
+    static constexpr int32_t kNativeHandler = 5;
+    static constexpr int32_t kNativeReport = 6;
 
     ExceptionFrame() = default;
     ~ExceptionFrame()

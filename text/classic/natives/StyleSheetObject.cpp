@@ -105,7 +105,7 @@ const TextFormatRecord* StyleSheetObject::findStyle(const char* name)
     if (!m_styles || !name)
         return nullptr;
     ExceptionFrame frame;
-    frame.beginTry(core(), ExceptionFrame::kInternalCatch);
+    frame.beginTry(core(), ExceptionFrame::kNativeReport);
     try {
         std::string lower(name);
         for (char& c : lower)

@@ -129,7 +129,7 @@ bool callRichTextMethod(RichEdit* field, uint32_t dispatchId, const char* argume
         return false;
     TvmCore* core = object->core();
     ExceptionFrame frame;
-    frame.beginTry(core, ExceptionFrame::kInternalCatch);
+    frame.beginTry(core, ExceptionFrame::kNativeReport);
     try {
         *result = argument
             ? callByDispatchId(object->toplevel(), object, dispatchId, utf8Text(core, argument)->toAtom())

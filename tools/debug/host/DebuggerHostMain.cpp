@@ -10,8 +10,8 @@
 //
 // A log line: "message TYPE LENGTH" and, for messages that carry texts
 // (5, 12, 32), each text in double quotes, for a module (14) its number,
-// name and source, for a module count (20) the count and the movie's
-// index, for a halt (16) and its call stack (27) the module and line of
+// name and source, for a fault (36) its text, for a module count (20) the
+// count and the movie's index, for a halt (16) and its call stack (27) the module and line of
 // the innermost frame, for a value (30) its name, type code and (number,
 // string or object) text, for the player's state and the
 // legacy object reports (0, 3, 4, 10, 11, 28) the payload in hexadecimal; a command sent: "sent CODE". The
@@ -179,6 +179,15 @@ void logMessage(uint32_t type, const uint8_t* payload, size_t length)
             line += " \"" + value + "\"";
             at = end + 1;
         }
+    } else if (type == 36 && length >= 4) {
+        // A fault: its text (the thrown value and the stack), each line
+        // break written as \n so the record stays one line.
+        const void* nul = std::memchr(payload + 4, 0, length - 4);
+        const size_t end = nul ? size_t(static_cast<const uint8_t*>(nul) - payload) : length;
+        std::string value;
+        for (size_t i = 4; i < end; ++i)
+            value += payload[i] == '\n' ? std::string("\\n") : std::string(1, char(payload[i]));
+        line += " \"" + value + "\"";
     } else if (type == 20 && length >= 8) {
         // A module count and the movie's index.
         line += " " + std::to_string(word(payload)) + " " + std::to_string(word(payload + 4));

@@ -13,7 +13,9 @@
 #include "player/core/vm/DebuggerQualifiedName.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerVmDebugger.h"
+#include "player/core/vm/ScriptErrorReport.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
+#include "player/events/natives/ListenerErrors.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -747,6 +749,38 @@ TEST_F(PlayerVmDebuggerTest, AFaultHaltsWhenTheHostAsksToBreakOnFaults)
         }
     }
     session().setBreakOnEvent(false);
+}
+
+// Work the player starts reports what escapes it as uncaught, so a fault
+// that reaches only that report is told to the host where it was thrown,
+// as is one a listener's dispatch reports and goes on; native code that
+// handles the error itself keeps it from the host, as a script handler
+// does.
+TEST_F(PlayerVmDebuggerTest, OnlyAFaultNoHandlerTakesIsToldToTheHost)
+{
+    const auto fail = [&] { call("fail", {}); };
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        bool told;
+    } cases[] = {
+        { "reported by the player", [&] { runReportingErrors(core(), toplevel, nullptr, fail); }, true },
+        { "handled by native code under the report",
+            [&] { runReportingErrors(core(), toplevel, nullptr, [&] { runCatchingErrors(core(), fail); }); },
+            false },
+        { "handled by native code alone", [&] { runCatchingErrors(core(), fail); }, false },
+        { "reported by a dispatch inside native code that handles errors",
+            [&] { runCatchingErrors(core(), [&] { reportingListenerErrors(core(), nullptr, fail); }); },
+            true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        session().clearSentMessages();
+        c.run();
+        const std::vector<uint32_t> sent = types();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), uint32_t(PlayerDebugger::kMessageException)),
+            c.told ? 1 : 0);
+    }
 }
 
 TEST(DebuggerQualifiedName, RequestNamesTable)

@@ -360,6 +360,16 @@ TEST_F(ExceptionFrameTest, WillExceptionBeCaughtWalksTheArmedFrames)
         { "uncatchable passes script tries", { ExceptionFrame::kScriptTry }, true, false },
         { "uncatchable still reaches the host",
             { ExceptionFrame::kCatchEverything, ExceptionFrame::kScriptTry }, true, true },
+        { "a native handler catches", { ExceptionFrame::kEndOfSearch, ExceptionFrame::kNativeHandler }, false,
+            true },
+        { "uncatchable passes a native handler",
+            { ExceptionFrame::kEndOfSearch, ExceptionFrame::kNativeHandler }, true, false },
+        { "a native handler past the end of the search",
+            { ExceptionFrame::kNativeHandler, ExceptionFrame::kEndOfSearch, ExceptionFrame::kInternalCatch },
+            false, false },
+        { "a native report ends the search",
+            { ExceptionFrame::kCatchEverything, ExceptionFrame::kScriptTry, ExceptionFrame::kNativeReport },
+            false, false },
     };
     methodOf(0)->setCompiled(nullptr);
     for (const Case& c : cases) {

@@ -49,7 +49,7 @@ constexpr const char* kAutoCapitalizes[] = { "none", "word", "sentence", "all" }
 void callDropping(Toplevel* toplevel, ScriptObject* companion, uint32_t dispatchId)
 {
     ExceptionFrame frame;
-    frame.beginTry(toplevel->core(), ExceptionFrame::kInternalCatch);
+    frame.beginTry(toplevel->core(), ExceptionFrame::kNativeHandler);
     try {
         callByDispatchId(toplevel, companion, dispatchId);
         frame.endTry();
