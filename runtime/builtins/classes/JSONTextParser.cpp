@@ -147,7 +147,7 @@ void JSONTextParser::fail()
     m_toplevel->raiseBuiltinError(builtinlib::classes::SyntaxError, kInvalidJSONInput);
 }
 
-int32_t JSONTextParser::skipSpace(int32_t position) const
+int32_t JSONTextParser::skipSpaceRun(int32_t position) const
 {
     while (position < m_length && isJSONSpace(m_bytes[position]))
         ++position;

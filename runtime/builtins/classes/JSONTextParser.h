@@ -60,7 +60,18 @@ private:
     // follow, as a stray NUL does.
     uint8_t byteAt(int32_t position) const { return position < m_length ? m_bytes[position] : 0; }
     // The first position at or after position that is not white space.
-    int32_t skipSpace(int32_t position) const;
+    // Inline: a separator mostly stands right after the token before it or
+    // after one space, which two byte checks pass without a loop.
+    int32_t skipSpace(int32_t position) const
+    {
+        if (byteAt(position) > ' ')
+            return position;
+        if (byteAt(position) == ' ' && byteAt(position + 1) > ' ')
+            return position + 1;
+        return skipSpaceRun(position);
+    }
+    // skipSpace's loop, for any other run (and the end of the text).
+    int32_t skipSpaceRun(int32_t position) const;
     // The first position at or after start where a string's plain bytes
     // end (a quote, a backslash, a control byte, the end, or in a UTF-8 copy
     // a byte of 0x80 and above).
