@@ -25,13 +25,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <vector>
 
 #include "runtime/gc/GCRoot.h"
 
 #include "runtime/vm/core/Atom.h"
-#include "runtime/vm/core/StringCopies.h"
 
 namespace tvmplus {
 
@@ -55,6 +54,9 @@ public:
 
 private:
     [[noreturn]] void fail();
+    // Makes m_utf8 the UTF-8 of a 16-bit source: what the general
+    // conversion gives, with runs of ASCII copied a word at a time.
+    void copyAsUtf8(String* text);
     // The byte at position, or 0 past the end: no value, separator or
     // closing bracket is a 0 byte, so the end fails wherever one must
     // follow, as a stray NUL does.
@@ -139,7 +141,10 @@ private:
     bool m_sourceIsBytes;
     // Per byte: whether a string's text runs over it (PlainStringBytes).
     const bool* m_plainBytes;
-    std::optional<StringUtf8Copy> m_utf8;
+    // A 16-bit source's UTF-8 copy: the parser's own memory, not the
+    // collector's, so a parse's largest temporary never counts toward the
+    // next collection.
+    std::unique_ptr<uint8_t[]> m_utf8;
     const uint8_t* m_bytes = nullptr;
     int32_t m_length = 0;
     int32_t m_position = 0;
