@@ -355,10 +355,20 @@ Atom JSONTextParser::readString()
     return textOf(start, close, m_unitDelta)->toAtom();
 }
 
-// Most names are plain bytes too: looked up from the bytes at once, and
-// most often the key that followed the last one before, which only its
-// bytes and closing quote are compared with.
-Atom JSONTextParser::readKey()
+inline bool JSONTextParser::RecentKey::hasText(uint64_t prefix, const uint8_t* bytes, int32_t length) const
+{
+    if (length != textLength || prefix != textPrefix)
+        return false;
+    for (int32_t i = kPrefixBytes; i < length; ++i) {
+        if (textBytes[i] != bytes[i])
+            return false;
+    }
+    return true;
+}
+
+// Most names are the key that followed the last one before, which only
+// their bytes and closing quote are compared with.
+inline Atom JSONTextParser::readKey()
 {
     const int32_t start = m_position + 1;
     if (RecentKey* expected = m_lastKey ? m_lastKey->next : nullptr) {
@@ -370,6 +380,12 @@ Atom JSONTextParser::readKey()
             return expected->key;
         }
     }
+    return readKeyText(start);
+}
+
+// Most other names are plain bytes too: looked up from the bytes at once.
+Atom JSONTextParser::readKeyText(int32_t start)
+{
     const int32_t close = plainEnd(start);
     if (const uint8_t stop = byteAt(close); stop != '"')
         return stop == '\\' ? readEscapedString(true) : readDecodedString(true);
@@ -568,17 +584,6 @@ String* JSONTextParser::unitsToString(bool wide)
         return String::createCompactLatin1(m_core, narrow, length, sevenBit);
     }
     return String::createUTF16(m_core, m_units.data(), length, String::kWidth8);
-}
-
-bool JSONTextParser::RecentKey::hasText(uint64_t prefix, const uint8_t* bytes, int32_t length) const
-{
-    if (length != textLength || prefix != textPrefix)
-        return false;
-    for (int32_t i = kPrefixBytes; i < length; ++i) {
-        if (textBytes[i] != bytes[i])
-            return false;
-    }
-    return true;
 }
 
 inline uint64_t JSONTextParser::keyPrefix(const uint8_t* bytes, int32_t length) const

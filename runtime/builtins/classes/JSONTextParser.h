@@ -90,7 +90,11 @@ private:
     Atom readString();
     // A member name: the key a store of its text into a plain Object uses
     // (an int atom or an interned String).
-    Atom readKey();
+    // Inline: a predicted key is a few compares, with no call of its own.
+    [[gnu::always_inline]] Atom readKey();
+    // readKey's name from start on (after its quote) that is not the one
+    // predicted.
+    [[gnu::noinline]] Atom readKeyText(int32_t start);
     // The string or key (asKey) whose text starts after the quote at
     // m_position and has an escape before its first byte that is not
     // plain; m_position ends past its closing quote.
