@@ -12,6 +12,7 @@
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/gc/FatalErrors.h"
 #include "runtime/vm/core/AtomHashtable.h"
 #include "runtime/vm/core/MathUtils.h"
 #include "runtime/vm/core/NumberParse.h"
@@ -119,10 +120,107 @@ JSONTextParser::JSONTextParser(Toplevel* toplevel, String* text)
         m_bytes = static_cast<const uint8_t*>(text->chars());
         m_length = text->length();
     } else {
-        m_utf8.emplace(text);
-        m_bytes = reinterpret_cast<const uint8_t*>(m_utf8->c_str());
-        m_length = m_utf8->length();
+        copyAsUtf8(text);
     }
+}
+
+namespace {
+
+constexpr uint64_t kNonAsciiUnitBits = 0xFF80FF80FF80FF80u;
+
+// Whether the n (a multiple of 4) units from `at` are all below 0x80.
+template <int n> bool allAscii(const char16_t* at)
+{
+    uint64_t any = 0;
+    for (int i = 0; i < n; i += 4) {
+        uint64_t word;
+        std::memcpy(&word, at + i, sizeof word);
+        any |= word;
+    }
+    return (any & kNonAsciiUnitBits) == 0;
+}
+
+// The first unit at or after `at` (before end) of 0x80 and above, sixteen
+// units at a time while they are all below.
+const char16_t* asciiEnd(const char16_t* at, const char16_t* end)
+{
+    while (end - at >= 16 && allAscii<16>(at))
+        at += 16;
+    while (at < end && *at < 0x80)
+        ++at;
+    return at;
+}
+
+// The bytes of four units below 0x80 read as one word (little-endian):
+// each unit's low byte, in order.
+uint32_t packAscii(uint64_t units)
+{
+    const uint64_t pairs = (units | units >> 8) & 0x0000FFFF0000FFFFu;
+    return uint32_t(pairs | pairs >> 16);
+}
+
+// Copies the units from `at` (before end) up to the first of 0x80 and
+// above to out as bytes, eight at a time while they are all below; returns
+// that unit.
+const char16_t* copyAscii(const char16_t* at, const char16_t* end, uint8_t*& out)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; end - at >= 8; at += 8, out += 8) {
+            uint64_t low;
+            uint64_t high;
+            std::memcpy(&low, at, sizeof low);
+            std::memcpy(&high, at + 4, sizeof high);
+            if ((low | high) & kNonAsciiUnitBits)
+                break;
+            const uint64_t bytes = packAscii(low) | uint64_t(packAscii(high)) << 32;
+            std::memcpy(out, &bytes, sizeof bytes);
+        }
+    }
+    for (; at < end && *at < 0x80; ++at)
+        *out++ = uint8_t(*at);
+    return at;
+}
+
+// The first unit at or after `at` (before end) below 0x80.
+const char16_t* nonAsciiEnd(const char16_t* at, const char16_t* end)
+{
+    while (at < end && *at >= 0x80)
+        ++at;
+    return at;
+}
+
+} // namespace
+
+// The general conversion encodes each character by itself (an unpaired
+// surrogate as U+FFFD), and a surrogate pair lies inside one run of units
+// of 0x80 and above: converting each such run by it gives its bytes.
+void JSONTextParser::copyAsUtf8(String* text)
+{
+    const char16_t* const units = static_cast<const char16_t*>(text->chars());
+    const char16_t* const end = units + text->length();
+    int64_t bytes = 0;
+    for (const char16_t* at = units; at < end;) {
+        const char16_t* const plain = asciiEnd(at, end);
+        const char16_t* const other = nonAsciiEnd(plain, end);
+        bytes += (plain - at) + utf16ToUtf8Length(plain, int32_t(other - plain));
+        at = other;
+    }
+    // The length limit of the general copy: one past it is the too-large
+    // abort.
+    if (bytes >= INT32_MAX)
+        VHgc::abortTooLargeAllocation();
+    m_utf8.reset(new uint8_t[size_t(bytes) + 1]);
+    uint8_t* out = m_utf8.get();
+    for (const char16_t* at = units; at < end;) {
+        const char16_t* const plain = copyAscii(at, end, out);
+        const char16_t* const other = nonAsciiEnd(plain, end);
+        const int32_t room = int32_t(bytes - (out - m_utf8.get()));
+        out += utf16ToUtf8(plain, int32_t(other - plain), out, room);
+        at = other;
+    }
+    *out = 0;
+    m_bytes = m_utf8.get();
+    m_length = int32_t(bytes);
 }
 
 void JSONTextParser::growPending()
@@ -147,7 +245,7 @@ void JSONTextParser::fail()
     m_toplevel->raiseBuiltinError(builtinlib::classes::SyntaxError, kInvalidJSONInput);
 }
 
-int32_t JSONTextParser::skipSpace(int32_t position) const
+int32_t JSONTextParser::skipSpaceRun(int32_t position) const
 {
     while (position < m_length && isJSONSpace(m_bytes[position]))
         ++position;
@@ -257,10 +355,20 @@ Atom JSONTextParser::readString()
     return textOf(start, close, m_unitDelta)->toAtom();
 }
 
-// Most names are plain bytes too: looked up from the bytes at once, and
-// most often the key that followed the last one before, which only its
-// bytes and closing quote are compared with.
-Atom JSONTextParser::readKey()
+inline bool JSONTextParser::RecentKey::hasText(uint64_t prefix, const uint8_t* bytes, int32_t length) const
+{
+    if (length != textLength || prefix != textPrefix)
+        return false;
+    for (int32_t i = kPrefixBytes; i < length; ++i) {
+        if (textBytes[i] != bytes[i])
+            return false;
+    }
+    return true;
+}
+
+// Most names are the key that followed the last one before, which only
+// their bytes and closing quote are compared with.
+inline Atom JSONTextParser::readKey()
 {
     const int32_t start = m_position + 1;
     if (RecentKey* expected = m_lastKey ? m_lastKey->next : nullptr) {
@@ -272,6 +380,12 @@ Atom JSONTextParser::readKey()
             return expected->key;
         }
     }
+    return readKeyText(start);
+}
+
+// Most other names are plain bytes too: looked up from the bytes at once.
+Atom JSONTextParser::readKeyText(int32_t start)
+{
     const int32_t close = plainEnd(start);
     if (const uint8_t stop = byteAt(close); stop != '"')
         return stop == '\\' ? readEscapedString(true) : readDecodedString(true);
@@ -470,17 +584,6 @@ String* JSONTextParser::unitsToString(bool wide)
         return String::createCompactLatin1(m_core, narrow, length, sevenBit);
     }
     return String::createUTF16(m_core, m_units.data(), length, String::kWidth8);
-}
-
-bool JSONTextParser::RecentKey::hasText(uint64_t prefix, const uint8_t* bytes, int32_t length) const
-{
-    if (length != textLength || prefix != textPrefix)
-        return false;
-    for (int32_t i = kPrefixBytes; i < length; ++i) {
-        if (textBytes[i] != bytes[i])
-            return false;
-    }
-    return true;
 }
 
 inline uint64_t JSONTextParser::keyPrefix(const uint8_t* bytes, int32_t length) const

@@ -25,13 +25,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <vector>
 
 #include "runtime/gc/GCRoot.h"
 
 #include "runtime/vm/core/Atom.h"
-#include "runtime/vm/core/StringCopies.h"
 
 namespace tvmplus {
 
@@ -55,12 +54,26 @@ public:
 
 private:
     [[noreturn]] void fail();
+    // Makes m_utf8 the UTF-8 of a 16-bit source: what the general
+    // conversion gives, with runs of ASCII copied a word at a time.
+    void copyAsUtf8(String* text);
     // The byte at position, or 0 past the end: no value, separator or
     // closing bracket is a 0 byte, so the end fails wherever one must
     // follow, as a stray NUL does.
     uint8_t byteAt(int32_t position) const { return position < m_length ? m_bytes[position] : 0; }
     // The first position at or after position that is not white space.
-    int32_t skipSpace(int32_t position) const;
+    // Inline: a separator mostly stands right after the token before it or
+    // after one space, which two byte checks pass without a loop.
+    int32_t skipSpace(int32_t position) const
+    {
+        if (byteAt(position) > ' ')
+            return position;
+        if (byteAt(position) == ' ' && byteAt(position + 1) > ' ')
+            return position + 1;
+        return skipSpaceRun(position);
+    }
+    // skipSpace's loop, for any other run (and the end of the text).
+    int32_t skipSpaceRun(int32_t position) const;
     // The first position at or after start where a string's plain bytes
     // end (a quote, a backslash, a control byte, the end, or in a UTF-8 copy
     // a byte of 0x80 and above).
@@ -77,7 +90,11 @@ private:
     Atom readString();
     // A member name: the key a store of its text into a plain Object uses
     // (an int atom or an interned String).
-    Atom readKey();
+    // Inline: a predicted key is a few compares, with no call of its own.
+    [[gnu::always_inline]] Atom readKey();
+    // readKey's name from start on (after its quote) that is not the one
+    // predicted.
+    [[gnu::noinline]] Atom readKeyText(int32_t start);
     // The string or key (asKey) whose text starts after the quote at
     // m_position and has an escape before its first byte that is not
     // plain; m_position ends past its closing quote.
@@ -128,7 +145,10 @@ private:
     bool m_sourceIsBytes;
     // Per byte: whether a string's text runs over it (PlainStringBytes).
     const bool* m_plainBytes;
-    std::optional<StringUtf8Copy> m_utf8;
+    // A 16-bit source's UTF-8 copy: the parser's own memory, not the
+    // collector's, so a parse's largest temporary never counts toward the
+    // next collection.
+    std::unique_ptr<uint8_t[]> m_utf8;
     const uint8_t* m_bytes = nullptr;
     int32_t m_length = 0;
     int32_t m_position = 0;

@@ -422,6 +422,37 @@ TEST_F(JSONParseTest, UnpairedSurrogatesOfTheSourceAreKept)
     }
 }
 
+// A 16-bit source's text is the same wherever its characters of 0x80 and
+// above fall among its ASCII ones (the copy reads ASCII a word at a time):
+// each kind of character, lone surrogates and a pair among them, at every
+// offset of a run, as a value and as a member name, with the values after
+// it read at their places.
+TEST_F(JSONParseTest, SixteenBitSourcesReadAlikeAtEveryOffset)
+{
+    const std::u16string kCharacters[] = { u"\u00E9", u"\u20AC", u"\U0001F600",
+        std::u16string(1, char16_t(0xD800)), std::u16string(1, char16_t(0xDFFF)), u"\u00E9\u0100" };
+    for (const std::u16string& character : kCharacters) {
+        for (size_t offset = 0; offset < 20; ++offset) {
+            SCOPED_TRACE(testing::PrintToString(std::vector<int>(character.begin(), character.end()))
+                + " after " + std::to_string(offset) + " units");
+            const std::u16string body
+                = std::u16string(offset, u'a') + character + std::u16string(offset % 5, u'b');
+            const std::u16string text = u"[\"" + body + u"\", {\"" + body + u"\": " + u"17}, \"after\", 250]";
+            const Atom parsed = parse(
+                String::createUTF16(core(), text.data(), int32_t(text.size()), String::kWidth16)->toAtom())
+                                    .value;
+            ASSERT_TRUE(atomIsObject(parsed));
+            EXPECT_EQ(units(element(parsed, 0)), body);
+            String* name = String::createUTF16(core(), body.data(), int32_t(body.size()), String::kWidth16);
+            EXPECT_EQ(atomPointer<ScriptObject>(element(parsed, 1))
+                          ->getAtomProperty(core()->internString(name)->toAtom()),
+                intToAtom(17));
+            EXPECT_EQ(units(element(parsed, 2)), u"after");
+            EXPECT_EQ(element(parsed, 3), intToAtom(250));
+        }
+    }
+}
+
 // Plain strings are cut from the source's own characters: from its master
 // when the source is itself a cut (a cut of a cut points into the root),
 // seven-bit when the source is, and a one-unit ASCII text is the core's
