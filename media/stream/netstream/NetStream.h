@@ -631,6 +631,11 @@ public:
     double bufferSeconds(int kind, bool withDecoder);
     double lossRate(int type) const;
     void setLossRate(int type, double value);
+    // The ms of live media waiting to play: what the direct queue holds.
+    uint32_t liveDelay() const { return m_queues.direct.length(); }
+    // The bytes the progressive source has downloaded, or (total) the
+    // length it expects; 0 without one, or while the length is unknown.
+    double progressiveBytes(bool total) const;
     // The summary line's name of a video codec id.
     static const char* qosCodecName(int32_t codec);
     // The summary line (empty while no rendering rate was noted).

@@ -9,6 +9,8 @@
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "player/core/CorePlayer.h"
 
+#include <algorithm>
+
 NetStreamProgressive::NetStreamProgressive(NetStream* owner)
     : stream(owner)
     , append(this)
@@ -106,6 +108,14 @@ NetStreamProgressive& NetStream::progressive()
 FilePlayback* NetStream::filePlayback() const
 {
     return m_progressive ? m_progressive->playback : nullptr;
+}
+
+double NetStream::progressiveBytes(bool total) const
+{
+    FilePlayback* playback = filePlayback();
+    if (!playback)
+        return 0;
+    return double(std::max<int64_t>(total ? playback->expectedLength() : playback->currentLength(), 0));
 }
 
 FilePlayback* NetStream::createFilePlayback(int32_t contentVersion)

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -145,9 +146,46 @@ protected:
         EXPECT_NEAR(heard, decoded, decoded * 0.25) << run.output;
         if (HasFailure())
             s_keep = true;
+        m_loaded = loadedLine(run.output);
+        m_output = run.output;
         return statusCodes(run.output);
     }
 
+    // What the stream told at its Buffer.Full: its download's loaded and
+    // total bytes, the bytes of pictures and the seconds of sound its
+    // buffer held; and at its Play.Stop the width its metadata gave.
+    struct Loaded {
+        bool seen = false;
+        double bytesLoaded = -1, bytesTotal = -1, videoBytes = -1, audioSeconds = -1, width = -1;
+    };
+    static std::istringstream tracedWords(const std::string& output, const std::string& mark)
+    {
+        const size_t at = output.find(mark);
+        if (at == std::string::npos)
+            return std::istringstream();
+        return std::istringstream(output.substr(at + mark.size(), output.find('\n', at) - at - mark.size()));
+    }
+    static Loaded loadedLine(const std::string& output)
+    {
+        Loaded loaded;
+        std::istringstream words = tracedWords(output, "HostProgressiveVideo loaded ");
+        loaded.seen = bool(
+            words >> loaded.bytesLoaded >> loaded.bytesTotal >> loaded.videoBytes >> loaded.audioSeconds);
+        tracedWords(output, "HostProgressiveVideo metadata ") >> loaded.width;
+        return loaded;
+    }
+    // A buffer that is full holds pictures and sound; the clip's metadata
+    // is the stream's once it played.
+    void expectFullBuffer() const
+    {
+        ASSERT_TRUE(m_loaded.seen) << m_output;
+        EXPECT_GT(m_loaded.videoBytes, 0) << m_output;
+        EXPECT_GT(m_loaded.audioSeconds, 0) << m_output;
+        EXPECT_EQ(m_loaded.width, kWidth) << m_output;
+    }
+
+    Loaded m_loaded;
+    std::string m_output;
     static inline std::string s_dir;
     static inline std::string s_clip;
     static inline std::vector<std::vector<uint32_t>> s_pictures;
@@ -168,6 +206,10 @@ void expectStartFullStop(const std::vector<std::string>& codes)
 TEST_F(ProgressiveVideoProgramTest, AVqvFileFromTheMoviesFolderPlaysOnAVideo)
 {
     expectStartFullStop(playAndCheck("clip.vqv", "folder"));
+    // A file is whole from the start.
+    expectFullBuffer();
+    EXPECT_EQ(m_loaded.bytesLoaded, double(s_clip.size()));
+    EXPECT_EQ(m_loaded.bytesTotal, double(s_clip.size()));
 }
 
 TEST_F(ProgressiveVideoProgramTest, AVqvFileFromAnHttpServerPlaysOnAVideo)
@@ -177,6 +219,11 @@ TEST_F(ProgressiveVideoProgramTest, AVqvFileFromAnHttpServerPlaysOnAVideo)
     expectStartFullStop(playAndCheck(server.url("/clip.vqv"), "http"));
     ASSERT_FALSE(server.requests().empty());
     EXPECT_EQ(server.requests().front().path, "/clip.vqv");
+    // The download's announced length, and what of it came so far.
+    expectFullBuffer();
+    EXPECT_GT(m_loaded.bytesLoaded, 0);
+    EXPECT_LE(m_loaded.bytesLoaded, double(s_clip.size()));
+    EXPECT_EQ(m_loaded.bytesTotal, double(s_clip.size()));
 }
 
 TEST_F(ProgressiveVideoProgramTest, AppendedVqvBytesPlayOnAVideo)
@@ -184,6 +231,10 @@ TEST_F(ProgressiveVideoProgramTest, AppendedVqvBytesPlayOnAVideo)
     const std::vector<std::string> codes = playAndCheck("append", "append");
     EXPECT_EQ(std::count(codes.begin(), codes.end(), "NetStream.Buffer.Full"), 1)
         << ::testing::PrintToString(codes);
+    // Appended bytes are no download.
+    expectFullBuffer();
+    EXPECT_EQ(m_loaded.bytesLoaded, 0);
+    EXPECT_EQ(m_loaded.bytesTotal, 0);
 }
 
 } // namespace

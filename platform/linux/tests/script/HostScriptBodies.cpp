@@ -6238,7 +6238,32 @@ void HostProgressiveVideo_onBytes(MovieClipObject* self, EventObject*, MethodEnv
 // public function onStreamStatus(e:NetStatusEvent):void
 void HostProgressiveVideo_onStreamStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
-    trace(self, { text(self, "HostProgressiveVideo status"), statusCodeOf(self, e) });
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostProgressiveVideo status"), code });
+    auto* core = self->core();
+    String* name = core->internString(core->atomToString(code));
+    const bool full = name == core->internStringLatin1("NetStream.Buffer.Full");
+    if (!full && name != core->internStringLatin1("NetStream.Play.Stop")
+        && name != core->internStringLatin1("NetStream.Buffer.Empty"))
+        return;
+    // What the stream tells of its download and its buffer once it is
+    // full, and of its metadata once it played (to its stop, or to the end
+    // of the bytes appended).
+    Toplevel* toplevel = self->toplevel();
+    const Atom stream = hostscriptlib::HostProgressiveVideoSlotsAccess<>(self).stream()->toAtom();
+    auto read = [&](Atom object, const char* name) {
+        return atomIsObject(object) && !atomIsNull(object)
+            ? toplevel->getPublicProperty(object, core->internStringLatin1(name))
+            : kNullObjectAtom;
+    };
+    const Atom info = read(stream, "info");
+    if (!full) {
+        trace(self, { text(self, "HostProgressiveVideo metadata"), read(read(info, "metaData"), "width") });
+        return;
+    }
+    trace(self,
+        { text(self, "HostProgressiveVideo loaded"), read(stream, "bytesLoaded"), read(stream, "bytesTotal"),
+            read(info, "videoBufferByteLength"), read(info, "audioBufferLength") });
 }
 
 // public function onAsyncError(e:Event):void
