@@ -1145,6 +1145,9 @@ private:
     // Written by the script's commands and the play buffer's flushes, read
     // by the receiving threads' inserts.
     std::atomic<bool> m_resumeAfterFlush { false };
+    // The decoder announced exclusive playback; the update tells the
+    // player's other streams.
+    std::atomic<bool> m_exclusiveStarted { false };
     bool m_forcedBuffer = false;
     int64_t m_pendingTransitionOffset = -1;
     StreamQueueMarks m_queues;
