@@ -768,6 +768,10 @@ public:
 
     // --- Progressive playback and data generation (NetStreamProgressive.cpp) --------
     FilePlayback* filePlayback() const;
+    // The local play's pause toggled to paused: the sound output stops and
+    // the decoder pauses, or they run again (the Video drawn anew); the
+    // time stays where it was until the update runs it on.
+    void pauseLocalDecoding(bool paused);
     // A new file playback object (the old one's reference goes).
     FilePlayback* createFilePlayback(int32_t contentVersion);
     // Cancels the stream's downloads, then lets go of the file playback

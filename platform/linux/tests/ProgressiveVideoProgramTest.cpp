@@ -83,6 +83,15 @@ protected:
         ASSERT_GT(tags.size(), 30u);
         qmvwriter::VqvWriter writer;
         writer.metaData({ { "duration", 2 }, { "width", kWidth }, { "height", kHeight } });
+        // The same pictures without the sound: a stream whose time runs on
+        // its clock.
+        qmvwriter::VqvWriter pictures;
+        pictures.metaData({ { "duration", 2 }, { "width", kWidth }, { "height", kHeight } });
+        for (const Tag& tag : tags)
+            if (tag.type == 9)
+                pictures.tag(tag.type, tag.time, tag.body);
+        std::ofstream(s_dir + "/pictures.vqv", std::ios::binary)
+            << std::string(pictures.bytes().begin(), pictures.bytes().end());
         AvDecoder video(AV_CODEC_ID_FLV1);
         AvDecoder audio(AV_CODEC_ID_MP3);
         YuvToRgbConverter* converter = YuvToRgbConverter::create(0, false);
@@ -235,6 +244,30 @@ TEST_F(ProgressiveVideoProgramTest, AppendedVqvBytesPlayOnAVideo)
     expectFullBuffer();
     EXPECT_EQ(m_loaded.bytesLoaded, 0);
     EXPECT_EQ(m_loaded.bytesTotal, 0);
+}
+
+// Paused for 2 s (20 frames) and resumed, a file of pictures alone plays
+// on from where it stopped: the pause takes no time out of the media.
+TEST_F(ProgressiveVideoProgramTest, APausedFileOfPicturesPlaysOnFromWhereItStopped)
+{
+    std::ofstream(s_dir + "/progressive-video-source.txt") << "pictures.vqv pause";
+    const std::string out = s_dir + "/paused";
+    const ProgramRun run
+        = runProgramAt(VH_PARLOUR, "--frames 45 --out " + out + " " + s_dir + "/progressive-video.qmv");
+    ASSERT_EQ(run.status, 0) << run.output;
+    double paused = -1, resumed = -1, later = -1;
+    tracedWords(run.output, "HostProgressiveVideo paused ") >> paused;
+    tracedWords(run.output, "HostProgressiveVideo resumed ") >> resumed;
+    tracedWords(run.output, "HostProgressiveVideo later ") >> later;
+    // It played before the pause, stood still through it, and ran about
+    // the 1 s of the ten frames after it.
+    EXPECT_GT(paused, 0.1) << run.output;
+    EXPECT_NEAR(resumed, paused, 0.15) << run.output;
+    EXPECT_GT(later, resumed + 0.5) << run.output;
+    EXPECT_LT(later, resumed + 1.5) << run.output;
+    const std::vector<std::string> codes = statusCodes(run.output);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), "NetStream.Unpause.Notify"), codes.end())
+        << ::testing::PrintToString(codes);
 }
 
 } // namespace
