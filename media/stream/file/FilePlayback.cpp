@@ -155,6 +155,12 @@ int64_t FilePlayback::expectedLength()
     return m_expectedLength;
 }
 
+int64_t FilePlayback::currentLength()
+{
+    TMutex::Hold hold(m_stateLock);
+    return m_currentLength;
+}
+
 size_t FilePlayback::queuedMessages()
 {
     TMutex::Hold hold(m_stateLock);

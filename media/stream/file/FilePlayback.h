@@ -182,6 +182,8 @@ public:
     size_t queuedMessages();
     const std::vector<VqvIndexEntry>& vqvIndex() const { return m_vqvIndex; }
     int64_t expectedLength();
+    // The bytes the reader holds so far.
+    int64_t currentLength();
     bool threadIdle() const { return m_idle.load(); }
     // The oldest message of the ring, taken; none when it is empty.
     std::shared_ptr<MediaMessageBuffer> takeMessage();

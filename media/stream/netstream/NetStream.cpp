@@ -119,6 +119,10 @@ NetStream::NetStream(CorePlayer* player, NetConnection* connection, SecurityCont
         m_uri = connection->url();
     m_playBuffer.setOwner(this);
     m_queues.direct.setOwner(this);
+    // A decoder that took the device for itself says so from its own
+    // thread: the other streams give the hardware up at the next update.
+    m_decoderClient.setStream(
+        this, [](void* stream) { static_cast<NetStream*>(stream)->m_exclusiveStarted = true; });
     NetStreamComponents::add(this);
     m_publishClock.setElapsedSource([this] { return playerMillis(); });
     // The publish queue keeps the connection's time (its player's clock).

@@ -631,6 +631,11 @@ public:
     double bufferSeconds(int kind, bool withDecoder);
     double lossRate(int type) const;
     void setLossRate(int type, double value);
+    // The ms of live media waiting to play: what the direct queue holds.
+    uint32_t liveDelay() const { return m_queues.direct.length(); }
+    // The bytes the progressive source has downloaded, or (total) the
+    // length it expects; 0 without one, or while the length is unknown.
+    double progressiveBytes(bool total) const;
     // The summary line's name of a video codec id.
     static const char* qosCodecName(int32_t codec);
     // The summary line (empty while no rendering rate was noted).
@@ -763,6 +768,10 @@ public:
 
     // --- Progressive playback and data generation (NetStreamProgressive.cpp) --------
     FilePlayback* filePlayback() const;
+    // The local play's pause toggled to paused: the sound output stops and
+    // the decoder pauses, or they run again (the Video drawn anew); the
+    // time stays where it was until the update runs it on.
+    void pauseLocalDecoding(bool paused);
     // A new file playback object (the old one's reference goes).
     FilePlayback* createFilePlayback(int32_t contentVersion);
     // Cancels the stream's downloads, then lets go of the file playback
@@ -1140,6 +1149,9 @@ private:
     // Written by the script's commands and the play buffer's flushes, read
     // by the receiving threads' inserts.
     std::atomic<bool> m_resumeAfterFlush { false };
+    // The decoder announced exclusive playback; the update tells the
+    // player's other streams.
+    std::atomic<bool> m_exclusiveStarted { false };
     bool m_forcedBuffer = false;
     int64_t m_pendingTransitionOffset = -1;
     StreamQueueMarks m_queues;

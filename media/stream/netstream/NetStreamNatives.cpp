@@ -374,10 +374,16 @@ void properties(LegacyNativeCall& call, NetStream* stream, int32_t first)
         setNumberResult(call, stream->bufferLength() / 1000.0);
         return;
     case kGetLiveDelay:
+        setNumberResult(call, stream->liveDelay() / 1000.0);
+        return;
     case kGetBytesLoaded:
+        setNumberResult(call, stream->progressiveBytes(false));
+        return;
     case kGetBytesTotal:
+        setNumberResult(call, stream->progressiveBytes(true));
+        return;
     case kGetBackBufferLength:
-        setNumberResult(call, 0);
+        setNumberResult(call, stream->backBufferLength() / 1000.0);
         return;
     case kGetTotalFrames:
         setNumberResult(call, stream->decodedFrames());

@@ -8,6 +8,10 @@
 #include "media/stream/netstream/NetStreamNatives.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/SObject.h"
+
+#include <algorithm>
+#include <cmath>
 
 NetStreamProgressive::NetStreamProgressive(NetStream* owner)
     : stream(owner)
@@ -106,6 +110,39 @@ NetStreamProgressive& NetStream::progressive()
 FilePlayback* NetStream::filePlayback() const
 {
     return m_progressive ? m_progressive->playback : nullptr;
+}
+
+void NetStream::pauseLocalDecoding(bool paused)
+{
+    if (paused) {
+        // The mixer's lock comes before the decoder's.
+        m_playBuffer.stopAudioOutput();
+    } else if (SObject* node = attachedVideoNode()) {
+        node->invalidate();
+    }
+    std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
+    if (paused) {
+        if (m_decoder)
+            m_decoder->pause(currentTimeMs(), 1000);
+        m_decoderPaused = true;
+    } else {
+        if (m_decoder)
+            m_decoder->resume();
+        m_feederEvent.signal();
+        m_decoderPaused = false;
+    }
+    // The clock starts again from here once the update lets it: a pause
+    // takes no time out of the media.
+    if (!m_timeFrozen)
+        freezeTime(int32_t(std::llround(m_time * 1000)));
+}
+
+double NetStream::progressiveBytes(bool total) const
+{
+    FilePlayback* playback = filePlayback();
+    if (!playback)
+        return 0;
+    return double(std::max<int64_t>(total ? playback->expectedLength() : playback->currentLength(), 0));
 }
 
 FilePlayback* NetStream::createFilePlayback(int32_t contentVersion)

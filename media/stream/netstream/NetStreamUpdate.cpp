@@ -289,6 +289,10 @@ bool NetStream::update()
     // The publishing side's Buffer.Empty and Buffer.Full.
     if (m_direction == kPublishing && m_publishQueue.isBuffered())
         m_publishQueue.postNotifications([this](const char* code) { notifyStatus(code, "status"); });
+    // The decoder took the device for itself: every other stream of the
+    // player gives its hardware playback up.
+    if (m_exclusiveStarted.exchange(false) && m_player)
+        m_player->pauseAllStreamsButOne(this, 0);
     // What the decoder asked for: a replay of the kept samples.
     if (m_decoderClient.replayNeededFlag) {
         if (m_decoder && (m_decodeOptions & kReplayQueueOn) && m_replayQueue.byteTotal() > 0) {

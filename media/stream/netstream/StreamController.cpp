@@ -894,8 +894,10 @@ bool ProgressiveStreamController::pause(LegacyNativeCall& call)
         return true;
     const ScriptAtom wanted = argument(call, 3);
     const bool same = isBoolean(wanted) && (wanted.word == kAtomTrue) == m_stream->paused();
-    if (!same)
+    if (!same) {
         m_stream->setPaused(!m_stream->paused());
+        m_stream->pauseLocalDecoding(m_stream->paused());
+    }
     if (m_nativePlayback)
         pauseNatively(m_stream, m_stream->paused());
     CorePlayer* player = m_stream->player();
@@ -906,5 +908,8 @@ bool ProgressiveStreamController::pause(LegacyNativeCall& call)
         else
             m_stream->notifyStatus("NetStream.Unpause.Notify", "status", "Unpausing");
     }
+    // A stream that has no decoder to resume plays on by starting one.
+    if (!m_stream->paused())
+        m_stream->resumeOutput();
     return true;
 }

@@ -5,6 +5,8 @@
 // it runs; and the player-wide operations reaching every stream.
 #include "media/stream/tests/StreamFixture.h"
 
+#include "media/stream/decode/tests/StreamTestMessages.h"
+
 #include "player/core/PlayerStreams.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +133,53 @@ TEST_F(StreamWalkTest, ThePlayerWideOperationsReachEveryStream)
     ASSERT_EQ(array->getLength(), 2u);
     std::set<Atom> collected { array->getUintProperty(0), array->getUintProperty(1) };
     EXPECT_EQ(collected, (std::set<Atom> { objects[0]->toAtom(), objects[1]->toAtom() }));
+}
+
+// A decoder that takes the device for itself tells its stream's client
+// (from its own thread); at that stream's next update every other stream
+// of the player gives its hardware playback up, the stream itself keeps
+// what it has.
+TEST_F(StreamWalkTest, ADecoderTakingTheDeviceMakesTheOtherStreamsGiveItUp)
+{
+    mediaserver_peer::PeerProcess server("expect-command connect\nanswer\n");
+    mediaserver_peer::PeerProcess other("expect-command connect\nanswer\n");
+    ASSERT_GT(server.port(), 0);
+    ASSERT_GT(other.port(), 0);
+    NetConnectionObject* first = connectTo(server);
+    NetConnectionObject* second = connectTo(other);
+    std::vector<::NetStream*> streams;
+    for (NetConnectionObject* connection : { first, second, first }) {
+        NetStreamObject* object = streamOn(connection);
+        ASSERT_NE(object->stream(), nullptr);
+        ::NetStream* stream = object->stream();
+        streams.push_back(stream);
+        stream->setDecodeOptions(stream->decodeOptions() | ::NetStream::kExclusiveHardware);
+        // A stream with video (a Sorenson keyframe queued): one without
+        // holds no hardware.
+        stream->playBuffer().push(streamtests::message(9, 0, { 0x12, 0, 0 }));
+        ASSERT_EQ(stream->readCodecsFromQueues(), 1);
+    }
+    // None decodes yet: each waits to start decoding, which giving the
+    // hardware up cancels.
+    player()->resumePlaybackOfAllStreams();
+    for (::NetStream* stream : streams)
+        ASSERT_TRUE(stream->decoderStartPending());
+
+    streams[1]->decoderClient().exclusivePlaybackStarted();
+    // Nothing happens on the decoder's thread.
+    for (::NetStream* stream : streams)
+        EXPECT_TRUE(stream->decoderStartPending());
+    streams[1]->update();
+    EXPECT_FALSE(streams[0]->decoderStartPending());
+    EXPECT_FALSE(streams[2]->decoderStartPending());
+    // The stream itself went on to start decoding.
+    EXPECT_TRUE(streams[1]->decoderStartPending() || streams[1]->decoder());
+
+    // Told once: a later update asks nothing more of the others.
+    player()->resumePlaybackOfAllStreams();
+    streams[1]->update();
+    EXPECT_TRUE(streams[0]->decoderStartPending());
+    EXPECT_TRUE(streams[2]->decoderStartPending());
 }
 
 } // namespace

@@ -217,6 +217,12 @@ TEST_F(LegacyNetStreamProgramTest, AServedFileDownloadsIntoALegacyStreamThatSoun
     EXPECT_NE(server.requests().find("GET /tone.vqv"), std::string::npos) << server.requests();
     EXPECT_TRUE(heard("NetStream.Play.Start")) << ::testing::PrintToString(g_codes);
     EXPECT_TRUE(heard("NetStream.Play.Stop")) << ::testing::PrintToString(g_codes);
+    // At the stop the whole download is in; a buffered stream has no
+    // live media waiting.
+    const double served = double(std::filesystem::file_size(s_dir + "/served/tone.vqv"));
+    EXPECT_EQ(property(stream, "bytesLoaded"), served);
+    EXPECT_EQ(property(stream, "bytesTotal"), served);
+    EXPECT_EQ(property(stream, "liveDelay"), 0);
     for (int frame = 0; frame < 12; ++frame)
         m_session.runFrame();
     // The mixer's output goes on into another file: the first is complete.

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -82,6 +83,15 @@ protected:
         ASSERT_GT(tags.size(), 30u);
         qmvwriter::VqvWriter writer;
         writer.metaData({ { "duration", 2 }, { "width", kWidth }, { "height", kHeight } });
+        // The same pictures without the sound: a stream whose time runs on
+        // its clock.
+        qmvwriter::VqvWriter pictures;
+        pictures.metaData({ { "duration", 2 }, { "width", kWidth }, { "height", kHeight } });
+        for (const Tag& tag : tags)
+            if (tag.type == 9)
+                pictures.tag(tag.type, tag.time, tag.body);
+        std::ofstream(s_dir + "/pictures.vqv", std::ios::binary)
+            << std::string(pictures.bytes().begin(), pictures.bytes().end());
         AvDecoder video(AV_CODEC_ID_FLV1);
         AvDecoder audio(AV_CODEC_ID_MP3);
         YuvToRgbConverter* converter = YuvToRgbConverter::create(0, false);
@@ -145,9 +155,46 @@ protected:
         EXPECT_NEAR(heard, decoded, decoded * 0.25) << run.output;
         if (HasFailure())
             s_keep = true;
+        m_loaded = loadedLine(run.output);
+        m_output = run.output;
         return statusCodes(run.output);
     }
 
+    // What the stream told at its Buffer.Full: its download's loaded and
+    // total bytes, the bytes of pictures and the seconds of sound its
+    // buffer held; and at its Play.Stop the width its metadata gave.
+    struct Loaded {
+        bool seen = false;
+        double bytesLoaded = -1, bytesTotal = -1, videoBytes = -1, audioSeconds = -1, width = -1;
+    };
+    static std::istringstream tracedWords(const std::string& output, const std::string& mark)
+    {
+        const size_t at = output.find(mark);
+        if (at == std::string::npos)
+            return std::istringstream();
+        return std::istringstream(output.substr(at + mark.size(), output.find('\n', at) - at - mark.size()));
+    }
+    static Loaded loadedLine(const std::string& output)
+    {
+        Loaded loaded;
+        std::istringstream words = tracedWords(output, "HostProgressiveVideo loaded ");
+        loaded.seen = bool(
+            words >> loaded.bytesLoaded >> loaded.bytesTotal >> loaded.videoBytes >> loaded.audioSeconds);
+        tracedWords(output, "HostProgressiveVideo metadata ") >> loaded.width;
+        return loaded;
+    }
+    // A buffer that is full holds pictures and sound; the clip's metadata
+    // is the stream's once it played.
+    void expectFullBuffer() const
+    {
+        ASSERT_TRUE(m_loaded.seen) << m_output;
+        EXPECT_GT(m_loaded.videoBytes, 0) << m_output;
+        EXPECT_GT(m_loaded.audioSeconds, 0) << m_output;
+        EXPECT_EQ(m_loaded.width, kWidth) << m_output;
+    }
+
+    Loaded m_loaded;
+    std::string m_output;
     static inline std::string s_dir;
     static inline std::string s_clip;
     static inline std::vector<std::vector<uint32_t>> s_pictures;
@@ -168,6 +215,10 @@ void expectStartFullStop(const std::vector<std::string>& codes)
 TEST_F(ProgressiveVideoProgramTest, AVqvFileFromTheMoviesFolderPlaysOnAVideo)
 {
     expectStartFullStop(playAndCheck("clip.vqv", "folder"));
+    // A file is whole from the start.
+    expectFullBuffer();
+    EXPECT_EQ(m_loaded.bytesLoaded, double(s_clip.size()));
+    EXPECT_EQ(m_loaded.bytesTotal, double(s_clip.size()));
 }
 
 TEST_F(ProgressiveVideoProgramTest, AVqvFileFromAnHttpServerPlaysOnAVideo)
@@ -177,12 +228,45 @@ TEST_F(ProgressiveVideoProgramTest, AVqvFileFromAnHttpServerPlaysOnAVideo)
     expectStartFullStop(playAndCheck(server.url("/clip.vqv"), "http"));
     ASSERT_FALSE(server.requests().empty());
     EXPECT_EQ(server.requests().front().path, "/clip.vqv");
+    // The download's announced length, and what of it came so far.
+    expectFullBuffer();
+    EXPECT_GT(m_loaded.bytesLoaded, 0);
+    EXPECT_LE(m_loaded.bytesLoaded, double(s_clip.size()));
+    EXPECT_EQ(m_loaded.bytesTotal, double(s_clip.size()));
 }
 
 TEST_F(ProgressiveVideoProgramTest, AppendedVqvBytesPlayOnAVideo)
 {
     const std::vector<std::string> codes = playAndCheck("append", "append");
     EXPECT_EQ(std::count(codes.begin(), codes.end(), "NetStream.Buffer.Full"), 1)
+        << ::testing::PrintToString(codes);
+    // Appended bytes are no download.
+    expectFullBuffer();
+    EXPECT_EQ(m_loaded.bytesLoaded, 0);
+    EXPECT_EQ(m_loaded.bytesTotal, 0);
+}
+
+// Paused for 2 s (20 frames) and resumed, a file of pictures alone plays
+// on from where it stopped: the pause takes no time out of the media.
+TEST_F(ProgressiveVideoProgramTest, APausedFileOfPicturesPlaysOnFromWhereItStopped)
+{
+    std::ofstream(s_dir + "/progressive-video-source.txt") << "pictures.vqv pause";
+    const std::string out = s_dir + "/paused";
+    const ProgramRun run
+        = runProgramAt(VH_PARLOUR, "--frames 45 --out " + out + " " + s_dir + "/progressive-video.qmv");
+    ASSERT_EQ(run.status, 0) << run.output;
+    double paused = -1, resumed = -1, later = -1;
+    tracedWords(run.output, "HostProgressiveVideo paused ") >> paused;
+    tracedWords(run.output, "HostProgressiveVideo resumed ") >> resumed;
+    tracedWords(run.output, "HostProgressiveVideo later ") >> later;
+    // It played before the pause, stood still through it, and ran about
+    // the 1 s of the ten frames after it.
+    EXPECT_GT(paused, 0.1) << run.output;
+    EXPECT_NEAR(resumed, paused, 0.15) << run.output;
+    EXPECT_GT(later, resumed + 0.5) << run.output;
+    EXPECT_LT(later, resumed + 1.5) << run.output;
+    const std::vector<std::string> codes = statusCodes(run.output);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), "NetStream.Unpause.Notify"), codes.end())
         << ::testing::PrintToString(codes);
 }
 

@@ -372,7 +372,12 @@ ScriptObject* NetStreamObject::getInfo()
         rate(::NetStream::kDataMeter), count(::NetStream::kDataMeter),
         native->meter(::NetStream::kPlaybackMeter).playbackRate()
             + native->meter(::NetStream::kEncodedMeter).playbackRate(),
-        native->droppedFrames(), 0, 0, 0, 0, 0, 0, 0, native->audioLossFallback(),
+        native->droppedFrames(), native->bufferByteLength(NetStreamBuffer::kAudio, true),
+        native->bufferByteLength(NetStreamBuffer::kVideo, true),
+        native->bufferByteLength(NetStreamBuffer::kOther, true),
+        native->bufferSeconds(NetStreamBuffer::kAudio, true),
+        native->bufferSeconds(NetStreamBuffer::kVideo, true),
+        native->bufferSeconds(NetStreamBuffer::kOther, true), 0, native->audioLossFallback(),
         native->videoLossFallback() };
     ClassClosure* type = toplevel->platformClass(platformlib::classes::NetStreamInfo);
     Atom argv[26];

@@ -6209,7 +6209,17 @@ void HostProgressiveVideo_onSource(MovieClipObject* self, EventObject*, MethodEn
     listen(stream, "netStatus", method(self, "onStreamStatus"));
     listen(stream, "asyncError", method(self, "onAsyncError"));
     showOnVideo(self, stream->toAtom());
-    if (core->internString(core->atomToString(source)) != core->internStringLatin1("append")) {
+    std::string name = StringUtf8Copy(core->atomToString(source)).c_str();
+    const std::string pauseMark = " pause";
+    if (name.size() > pauseMark.size()
+        && name.compare(name.size() - pauseMark.size(), std::string::npos, pauseMark) == 0) {
+        name.resize(name.size() - pauseMark.size());
+        listen(self, "enterFrame", method(self, "onFrame"));
+        callByDispatchId(
+            toplevel, stream, NetStreamDispatch::play, core->newStringUTF8OrEmpty(name.c_str())->toAtom());
+        return;
+    }
+    if (name != "append") {
         callByDispatchId(toplevel, stream, NetStreamDispatch::play, source);
         return;
     }
@@ -6222,6 +6232,29 @@ void HostProgressiveVideo_onSource(MovieClipObject* self, EventObject*, MethodEn
     listen(loader, "ioError", method(self, "onError"));
     callByDispatchId(
         toplevel, loader, platformlib::URLLoaderDispatch::load, requestFor(self, "clip.vqv")->toAtom());
+}
+
+// public function onFrame(e:Event):void
+void HostProgressiveVideo_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostProgressiveVideoSlotsAccess<> fields(self);
+    const int32_t frame = fields.frames() + 1;
+    fields.setFrames(frame);
+    auto traceTime = [&](const char* what) {
+        trace(self,
+            { text(self, "HostProgressiveVideo"), text(self, what),
+                callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::time_get) });
+    };
+    if (frame == 8) {
+        callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::pause);
+        traceTime("paused");
+    } else if (frame == 28) {
+        traceTime("resumed");
+        callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::resume);
+    } else if (frame == 38) {
+        traceTime("later");
+    }
 }
 
 // public function onBytes(e:Event):void
@@ -6238,7 +6271,32 @@ void HostProgressiveVideo_onBytes(MovieClipObject* self, EventObject*, MethodEnv
 // public function onStreamStatus(e:NetStatusEvent):void
 void HostProgressiveVideo_onStreamStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
-    trace(self, { text(self, "HostProgressiveVideo status"), statusCodeOf(self, e) });
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostProgressiveVideo status"), code });
+    auto* core = self->core();
+    String* name = core->internString(core->atomToString(code));
+    const bool full = name == core->internStringLatin1("NetStream.Buffer.Full");
+    if (!full && name != core->internStringLatin1("NetStream.Play.Stop")
+        && name != core->internStringLatin1("NetStream.Buffer.Empty"))
+        return;
+    // What the stream tells of its download and its buffer once it is
+    // full, and of its metadata once it played (to its stop, or to the end
+    // of the bytes appended).
+    Toplevel* toplevel = self->toplevel();
+    const Atom stream = hostscriptlib::HostProgressiveVideoSlotsAccess<>(self).stream()->toAtom();
+    auto read = [&](Atom object, const char* name) {
+        return atomIsObject(object) && !atomIsNull(object)
+            ? toplevel->getPublicProperty(object, core->internStringLatin1(name))
+            : kNullObjectAtom;
+    };
+    const Atom info = read(stream, "info");
+    if (!full) {
+        trace(self, { text(self, "HostProgressiveVideo metadata"), read(read(info, "metaData"), "width") });
+        return;
+    }
+    trace(self,
+        { text(self, "HostProgressiveVideo loaded"), read(stream, "bytesLoaded"), read(stream, "bytesTotal"),
+            read(info, "videoBufferByteLength"), read(info, "audioBufferLength") });
 }
 
 // public function onAsyncError(e:Event):void
