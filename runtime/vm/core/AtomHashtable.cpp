@@ -36,15 +36,30 @@ static_assert(!AtomSlotView::reachesGrowthThreshold(mostPairsBelowThreshold(8), 
 static_assert(!AtomSlotView::reachesGrowthThreshold(mostPairsBelowThreshold(1024), 1024)
     && AtomSlotView::reachesGrowthThreshold(mostPairsBelowThreshold(1024) + 1, 1024));
 
+// Whether an atom names a counted object: kinds 1-3 past their null words
+// 1-3. Both tests are computed and joined without a branch between them:
+// the values of a dying table change kind from pair to pair (an integer, a
+// number box, an object), which a chain of kind branches mispredicts.
+[[gnu::always_inline]] inline bool atomIsCountedOfDyingTable(Atom a)
+{
+    return (uint32_t(a & 7) - 1 < 3) & (a > 7);
+}
+
 // The release of a dying table's key: most keys are interned names held by
 // so many tables that their count is sticky, which is tested first.
 [[gnu::always_inline]] inline void releaseKeyOfDyingTable(Atom key)
 {
-    if (!atomIsCounted(key))
+    if (!atomIsCountedOfDyingTable(key))
         return;
     CountedObject* object = atomPointer<CountedObject>(key);
     if (!object->isSticky())
         object->decrementRef();
+}
+
+[[gnu::always_inline]] inline void releaseValueOfDyingTable(Atom value)
+{
+    if (atomIsCountedOfDyingTable(value))
+        atomPointer<CountedObject>(value)->decrementRef();
 }
 
 // A new pair into an empty slot of a batch store (no marking runs, so the
@@ -123,17 +138,16 @@ void AtomHashtable::destroyArray()
     // Every pair in use has a key (a deleted one too), and the count names
     // them all: past the last of them the rest of the array is empty, so the
     // walk stops there instead of reading lines that hold nothing to release.
+    // A pair never used has key 0 (a stored key never is) and holds nothing
+    // to release (about half the pairs of a table sized for its members).
     uint32_t left = count();
-    for (uint32_t i = 0; i < n && left != 0; i += 2) {
-        const Atom key = a[i];
-        const Atom value = a[i + 1];
-        // A pair never used holds two zero words and nothing to release
-        // (about half the pairs of a table sized for its members).
-        if ((key | value) == 0)
+    for (const Atom* pair = a; left != 0 && pair != a + n; pair += 2) {
+        const Atom key = pair[0];
+        if (key == 0)
             continue;
         --left;
         releaseKeyOfDyingTable(key & keyMask);
-        releaseAtom(value);
+        releaseValueOfDyingTable(pair[1]);
     }
     collector->freeObject(old);
     m_arrayWord = 0;

@@ -171,7 +171,13 @@ public:
     Value removeAt(uint32_t index);
     Value removeLast();
     // Drops every entry and lets go of the storage; the list then has none.
-    void destroy();
+    // Inline: an owner's destructor that destroys its list leaves nothing
+    // for the list's own destructor to do but this test.
+    void destroy()
+    {
+        if (m_header.storage)
+            destroyStorage();
+    }
 
     // The exact-tracing hook of the object that contains the list (collector
     // kinds).
@@ -218,6 +224,8 @@ protected:
         Helper::setFirstStorage(m_header, storage);
     }
     Slot* slots() const { return Helper::slots(m_header.storage); }
+    // destroy of a list that has storage.
+    void destroyStorage();
 
     Header m_header;
 };
@@ -440,11 +448,9 @@ template <class Helper> typename ListImpl<Helper>::Value ListImpl<Helper>::remov
     return value;
 }
 
-template <class Helper> void ListImpl<Helper>::destroy()
+template <class Helper> void ListImpl<Helper>::destroyStorage()
 {
     Storage* storage = m_header.storage;
-    if (!storage)
-        return;
     verify();
     if (VHgc::anyMemoryListener()) [[unlikely]]
         reportListStorage(Helper::gcOf(m_header), this, true);

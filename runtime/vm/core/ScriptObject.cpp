@@ -87,11 +87,16 @@ ScriptObject::ScriptObject(const Traits* traits)
 
 ScriptObject::~ScriptObject()
 {
+    VHgc::GC* gc = VHgc::GC::getGC(this);
+    // Outside a sweep and the collector's teardown every referent lives
+    // (the reference kept it out of every reap), so what the instance and
+    // the delegate field hold is released; the test is made once for both.
+    const bool referentsLive = !gc->isSweeping() && !gc->isDestroying();
     // Once the core has gone (the collector's own teardown), the VTable and
     // Traits may have been finalized before this object: neither is read.
-    const Traits* t = TvmCore::fromGC(VHgc::GC::getGC(this)) ? traits() : nullptr;
+    const Traits* t = TvmCore::fromGC(gc) ? traits() : nullptr;
     if (t && vtable() && t->core()) {
-        if (hasSeparateTable()) {
+        if (t->hashTableOffset() != 0 && t->hasFlag(Traits::kSeparateTable)) {
             // The field holds a table object, not an inline table: the
             // instance clearing below must not read it as one. The table
             // object is collected on its own.
@@ -99,12 +104,17 @@ ScriptObject::~ScriptObject()
                 = reinterpret_cast<HeapHashtable**>(reinterpret_cast<uint8_t*>(this) + t->hashTableOffset());
             *field = nullptr;
         }
-        if (destructorMayTouchOthers(this))
-            t->destroyInstance(this, sizeof(ScriptObject));
+        // Outside a sweep the object is freed right after its destructor
+        // (a reap, an explicit free), and the free clears the instance.
+        if (referentsLive)
+            t->releaseInstance(this);
         else
             releaseSlotsOfDying(t);
     }
-    releaseFieldOfDying(this, &m_delegate);
+    if (referentsLive)
+        releaseCountedField(&m_delegate);
+    else
+        releaseFieldOfDying(this, &m_delegate);
 }
 
 void ScriptObject::releaseSlotsOfDying(const Traits* t)

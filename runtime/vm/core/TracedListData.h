@@ -130,11 +130,20 @@ template <class Kind> struct TracedListHelper {
         return value;
     }
     // The entries of storage that is let go: each lets go what it holds.
+    // The block reads empty first (its guard names length 0), so a tracer
+    // that reaches it while the releases run (one may end in a reap) reads
+    // nothing, and the words are then left as they are: the block is
+    // retired next, as a block that growth replaced keeps the entries it
+    // handed over, and the collector clears it when it reclaims it. Kinds
+    // whose entries hold nothing to release (collected and weak
+    // references) thus have no walk at all.
     static void release(Storage* storage, uint32_t length)
     {
         // The header and first entries of the lists that die next.
         VHgc::ZeroCountTable::prefetchItemsMadeBefore(storage, VHgc::GC::size(storage), 1);
-        drop(storage, 0, length);
+        storage->guardedLength = listCookie();
+        for (uint32_t i = 0; i < length; ++i)
+            Kind::drop(storage->entries[i]);
     }
     static void drop(Storage* storage, uint32_t from, uint32_t to)
     {

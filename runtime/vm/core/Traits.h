@@ -268,14 +268,23 @@ public:
     // thousand.
     void destroyInstance(void* object, size_t headerSize) const
     {
+        releaseInstance(object);
+        auto* base = static_cast<uint8_t*>(object);
+        const uint32_t end = m_hashTableOffset ? m_hashTableOffset : m_totalSize;
+        if (end > headerSize)
+            std::memset(base + headerSize, 0, end - headerSize);
+    }
+    // destroyInstance without the clearing, for an instance whose memory
+    // the collector clears as it takes it back, right after the destructor
+    // (a reap's free, an explicit free): clearing it here too would write
+    // every word twice.
+    void releaseInstance(void* object) const
+    {
         auto* base = static_cast<uint8_t*>(object);
         if (hasTracedSlots())
             releaseTracedSlots(base);
         if (m_hashTableOffset)
             reinterpret_cast<AtomHashtable*>(base + m_hashTableOffset)->destroy();
-        const uint32_t end = m_hashTableOffset ? m_hashTableOffset : m_totalSize;
-        if (end > headerSize)
-            std::memset(base + headerSize, 0, end - headerSize);
     }
 
     // --- Text ---------------------------------------------------------------------------

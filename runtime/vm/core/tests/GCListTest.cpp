@@ -16,6 +16,8 @@
 #include "runtime/vm/core/WeakRefList.h"
 #include "runtime/vm/core/tests/ListTestSupport.h"
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -319,6 +321,68 @@ TEST_F(GCListTest, AtomEntriesTraceTheirPointerKindsOnly)
     collectWithoutStack();
     EXPECT_TRUE(deaths.contains(held));
     EXPECT_TRUE(list.checkInvariants());
+}
+
+// A destroyed list lets go of its storage without clearing the entries'
+// words (the collector clears the block when it takes it back). Its guard
+// then names no entry, so a let-go block that something still reaches
+// keeps nothing alive and reads no freed object: for plain, counted and
+// atom entries, 600 of them (three tracing steps).
+TEST_F(GCListTest, ALetGoStorageStillReachedKeepsNothingAlive)
+{
+    makeGC();
+    // The storage pointer, the first word of the list object (the header).
+    auto storageOf = [](const auto& list) {
+        void* storage;
+        std::memcpy(&storage, &list, sizeof storage);
+        return storage;
+    };
+    struct Case {
+        const char* what;
+        size_t objects; // made among the 600 entries
+        std::function<void*(int)> fillAndDestroy; // the let-go storage
+    };
+    const Case cases[] = {
+        { "collected pointers", 600,
+            [&](int n) {
+                GCList<Probe*>& list = rootedList<GCList<Probe*>>();
+                for (int i = 0; i < n; ++i)
+                    list.add(probe());
+                void* storage = storageOf(list);
+                list.destroy();
+                return storage;
+            } },
+        { "counted pointers", 600,
+            [&](int n) {
+                RCList<CountedProbe*>& list = rootedList<RCList<CountedProbe*>>();
+                for (int i = 0; i < n; ++i)
+                    list.add(counted());
+                void* storage = storageOf(list);
+                list.destroy();
+                return storage;
+            } },
+        { "atoms", 300,
+            [&](int n) {
+                AtomList& list = rootedList<AtomList>();
+                for (int i = 0; i < n; ++i)
+                    list.add(i % 2 ? intToAtom(i) : pointerToAtom(counted(), kObjectKind));
+                void* storage = storageOf(list);
+                list.destroy();
+                return storage;
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        deaths.died.clear();
+        VHgc::RootSlots<1> keep(gc());
+        keep.slots[0] = c.fillAndDestroy(600);
+        gc()->zeroCountTable().reap(false);
+        collectWithoutStack();
+        EXPECT_EQ(deaths.died.size(), c.objects) << "the let-go block traces none of its old entries";
+        EXPECT_TRUE(gc()->zeroCountTable().checkInvariants());
+        EXPECT_EQ(VHgc::GC::markState(keep.slots[0]), VHgc::kMarkUnmarked) << "the block itself lives";
+        dropRoot();
+    }
 }
 
 TEST_F(GCListTest, CorruptLengthEndsTheProcess)

@@ -803,5 +803,43 @@ TEST_F(ScriptObjectTest, ReapReleasesExactlyWhatEachFormOfInstanceHolds)
     }
 }
 
+// A reaped instance is freed right after its destructor, and the free
+// clears it, so the destructor leaves its words to the free: past the
+// first word (the virtual table's, kept for a marker that may still hold
+// the object) every byte of a reaped instance reads zero, its slots, table
+// fields and delegate included, in each form of instance.
+TEST_F(ScriptObjectTest, AReapedInstanceReadsZeroPastItsFirstWord)
+{
+    Traits* bag = newClass("Bag", {}, true);
+    Traits* slotAndTable = newClass("SlotBag", { { kTraitSlot, "s", "Object" } }, true);
+    Traits* sealed = newClass("Box", { { kTraitSlot, "s", "Object" }, { kTraitSlot, "n", "int" } });
+    rootAll();
+    VHgc::GCRoot topRoot(gc(), &top, sizeof top);
+    for (Traits* t : { bag, slotAndTable, sealed }) {
+        SCOPED_TRACE(t == bag ? "plain dynamic object" : t == sealed ? "sealed class" : "slot and table");
+        ScriptObject* value = newObject(bag);
+        ScriptObject* dying = newObject(t, value);
+        if (t->hashTableOffset() != 0) {
+            dying->setAtomProperty(str("p"), value->toAtom());
+            dying->setUintProperty(3, intToAtom(7));
+        }
+        if (t != bag)
+            dying->coerceAndSetSlot(bindingId(bindingOf(t, "s")), value->toAtom());
+        if (t == sealed)
+            dying->coerceAndSetSlot(bindingId(bindingOf(t, "n")), intToAtom(-1));
+        const size_t size = VHgc::GC::size(dying);
+        ASSERT_GT(size, sizeof(ScriptObject));
+
+        // Nothing counts either object, and no stack is scanned.
+        gc()->zeroCountTable().reap(false);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(dying);
+        size_t nonZero = 0;
+        for (size_t i = sizeof(void*); i < size; ++i)
+            nonZero += bytes[i] != 0;
+        EXPECT_EQ(nonZero, 0u) << "of " << size << " bytes";
+        EXPECT_TRUE(gc()->zeroCountTable().checkInvariants());
+    }
+}
+
 } // namespace
 } // namespace tvmplus
