@@ -985,9 +985,22 @@ void HostMain_onMouse(MovieClipObject* self, MouseEventObject* p_e, MethodEnv*)
 void HostMain_onKey(MovieClipObject* self, KeyboardEventObject* p_e, MethodEnv*)
 {
     Toplevel* toplevel = self->toplevel();
-    trace(self,
-        { typeOf(p_e), callByDispatchId(toplevel, p_e, KeyboardEventDispatch::keyCode_get),
-            callByDispatchId(toplevel, p_e, KeyboardEventDispatch::charCode_get) });
+    // On the stack, where the collector sees them: the type, the codes and
+    // the names of the modifier flags that are set.
+    Atom line[8] = { typeOf(p_e), callByDispatchId(toplevel, p_e, KeyboardEventDispatch::keyCode_get),
+        callByDispatchId(toplevel, p_e, KeyboardEventDispatch::charCode_get) };
+    uint32_t count = 3;
+    const struct {
+        uint32_t getter;
+        const char* name;
+    } flags[] = { { KeyboardEventDispatch::ctrlKey_get, "ctrl" },
+        { KeyboardEventDispatch::controlKey_get, "control" },
+        { KeyboardEventDispatch::commandKey_get, "command" }, { KeyboardEventDispatch::altKey_get, "alt" },
+        { KeyboardEventDispatch::shiftKey_get, "shift" } };
+    for (const auto& flag : flags)
+        if (callByDispatchId(toplevel, p_e, flag.getter) == kTrueAtom)
+            line[count++] = text(self, flag.name);
+    PackageFunctions::trace(toplevel, line, count);
 }
 
 // public function onText(e:TextEvent):void
