@@ -3,9 +3,8 @@
 // SystemClass: the class object of vexa.system.System: the clipboard, the
 // code-page switch, exit, pause and resume of the player, the collector's
 // requests, the memory figures and the player's input-method object.
-// Statics reach the player through the
-// class's core; the calling code's security context decides what content
-// may do.
+// Statics reach the player through the class's core; the calling code's
+// security context decides what content may do.
 #pragma once
 
 #include "gen/platform/System.h"
