@@ -4,8 +4,8 @@
 // finds no accessibility aid and no printer, catches the error a print
 // job's start raises and the one an implementation that names only its
 // role raises for its state, finds no page to call and catches the error a
-// call raises, and finds the player's input-method object; the timeline's rectangle shows, and every frame equals the
-// same run repainted whole.
+// call raises, and finds the player's input-method object; the timeline's rectangle shows, and every frame
+// equals the same run repainted whole.
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 

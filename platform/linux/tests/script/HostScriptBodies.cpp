@@ -2706,6 +2706,14 @@ void HostNameEntry_construct(MovieClipObject* self, MethodEnv* env)
     callByDispatchId(
         toplevel, entry, StageTextDispatch::viewPort_set, platformlib::Rectangle_new(toplevel, 4, port));
     callByDispatchId(toplevel, entry, StageTextDispatch::assignFocus);
+    // The entry's own display object, which holds the focus for it, is
+    // never the stage's focus.
+    trace(self,
+        { text(self, "focus"),
+            PackageFunctions::getQualifiedClassName(toplevel,
+                callByDispatchId(
+                    toplevel, atomPointer<ScriptObject>(stage), platformlib::StageDispatch::focus_get))
+                ->toAtom() });
     trace(self, { text(self, "HostNameEntry constructed") });
 }
 
