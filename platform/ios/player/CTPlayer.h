@@ -38,6 +38,7 @@
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/player/CTFontCache.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/base/VexaString.h"
 #include "player/core/platform/CTGlobals.h"
 
 #include <functional>
@@ -259,6 +260,9 @@ public:
     void getViewPixelSize(int32_t out[2]) const;
     // 11 on a tablet, 5 on any other device.
     int32_t getDeviceIdiomCode() const;
+    // The text of a localized message id as the platform's utilities name
+    // it (its identifier, "IDS_<?>" for an unknown id).
+    VexaString getLocalizedString(int32_t id) const;
     // The surface the main display list's view draws to on the GPU; false
     // while that view has no GL display device.
     bool getDisplaySurfaceInfo(GLSurfaceDescription& out);
