@@ -253,8 +253,10 @@ HostSession::~HostSession()
     NativeTextView::abandonFirstResponder();
     // The runtime's teardown: the platform application and its player
     // first, the collector once the sound output is gone.
-    if (m_player)
+    if (m_player) {
         m_player->setLaunchEvents(nullptr);
+        m_player->setKeyStateQuery(nullptr);
+    }
     ZarnRuntime::getInstance().releasePlatformApplication();
     m_player = nullptr;
     // The mixer outlives the session; its device goes with the sink.
@@ -357,6 +359,8 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     // The application's identity: the descriptor's id; no publisher here.
     runtime.setApplicationIdentity(CTAppDescriptor::activeDescriptor().appID(), "");
     m_player->setTestClock(&m_clock);
+    m_keysDown.clear();
+    m_player->setKeyStateQuery([this](int32_t keyCode) { return m_keysDown.count(keyCode) != 0; });
     // The player tells of the launch's end once the root's first frame is
     // placed; the session dispatches its events at the end of that frame's
     // turn, once the delegate has also entered the VM (the host starts the
@@ -924,8 +928,16 @@ void HostSession::runScriptedInput(int64_t frame)
             m_touches.send();
         if (step.action == ScriptedInput::Action::Key) {
             VexaKey key;
-            if (keyByName(step.text, &key))
-                pressKey(key);
+            if (!keyByName(step.text, &key))
+                continue;
+            // A shifted key is pressed as a person presses it: with the
+            // shift key held around it.
+            const VexaKey shift = VexaKey::special(VexaKey::kShift);
+            if (key.shift)
+                keyDown(shift);
+            pressKey(key);
+            if (key.shift)
+                keyUp(shift);
             continue;
         }
         if (step.action == ScriptedInput::Action::Text) {
@@ -1134,6 +1146,8 @@ void HostSession::keyDown(const VexaKey& key)
 {
     if (!m_player)
         return;
+    // Held from its down on, so its own down already reads it as held.
+    m_keysDown.insert(VexaKey(key).keyCode());
     // A native text view that has the keyboard takes the keys it edits
     // with, their press and release too.
     if (NativeTextView* editor = NativeTextView::first()) {
@@ -1160,6 +1174,7 @@ void HostSession::keyPress(const VexaKey& key)
 
 void HostSession::keyUp(const VexaKey& key)
 {
+    m_keysDown.erase(VexaKey(key).keyCode());
     if (m_editorKey) {
         m_editorKey = false;
         return;

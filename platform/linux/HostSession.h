@@ -36,6 +36,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,8 @@ public:
     bool ended() const { return m_ended; }
     // Keys and text for the main view (HostKeys.h): a key down, its press,
     // its up; typed text as one press per UTF-16 unit; pressKey all three.
+    // The keys held between a down and its up are the player's key state
+    // (its events' modifier flags).
     void keyDown(const VexaKey& key);
     void keyPress(const VexaKey& key);
     void keyUp(const VexaKey& key);
@@ -286,6 +289,8 @@ private:
     bool m_answersAlerts = false;
     // The key down went to a native text view: its press and release too.
     bool m_editorKey = false;
+    // The script key codes of the keys held down.
+    std::set<int32_t> m_keysDown;
     // Sound: played on the virtual clock headless, through the host's
     // audio device in a window.
     std::unique_ptr<ClockedAudioSink> m_clockedAudio;

@@ -33,16 +33,13 @@
 // mouse moved with no button held; no finger); X and Y are whole pixels of the
 // stage (the default) or of the view; N (0 to 9, default 0) tells fingers
 // apart. key presses and releases one key (its NAME as keyByName takes
-// it); text types the rest of the line, one key press a character, or
-// confirms the composition under way with it; compose is the platform's
-// input method showing TEXT (the rest of the line, none to drop the
-// composition) as its composition, its caret's selection from unit BEGIN
-// to unit END;
-// accelerometer hands the device's motion service a sample (X, Y, Z in g);
-// attitude hands it the device's attitude as a quaternion (W, X, Y, Z);
-// authorization is the user's answer to the location question (the
-// service's status, 0 to 4); permission the user's answer to the device's
-// question about the microphone, the camera or the saved photos; controller connects or disconnects the test
+// it; a "shift+" name holds the shift key down around it); text types the rest of the line, one key press a
+// character, or confirms the composition under way with it; compose is the platform's input method showing
+// TEXT (the rest of the line, none to drop the composition) as its composition, its caret's selection from
+// unit BEGIN to unit END; accelerometer hands the device's motion service a sample (X, Y, Z in g); attitude
+// hands it the device's attitude as a quaternion (W, X, Y, Z); authorization is the user's answer to the
+// location question (the service's status, 0 to 4); permission the user's answer to the device's question
+// about the microphone, the camera or the saved photos; controller connects or disconnects the test
 // controller NAME (an extended gamepad, made at its first line) or has its
 // CONTROL (0 the pause button, 1 to 16 the other controls in the order of
 // the control table) report VALUE. gesture is fingers making a gesture

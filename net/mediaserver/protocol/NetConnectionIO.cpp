@@ -8,6 +8,8 @@
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "net/mediaserver/protocol/NetStreamHooks.h"
 #include "platform/ios/services/SocketStreamPair.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/platform/ThreadList.h"
 
 #include <poll.h>
 #include <sched.h>
@@ -318,7 +320,12 @@ void NetConnectionIO::runConnect()
         return;
     }
     handOverConnectCommand();
-    if (!m_receiveThread.start(receiveBody, this, kThreadName)) {
+    // The receive thread joins its player's thread list, so that a paused
+    // player holds it at its next read (the streams hear of it).
+    NetConnection* session = m_session.load();
+    CorePlayer* player = session ? session->player() : nullptr;
+    ThreadRegistry* threads = player ? &player->safeThreads() : nullptr;
+    if (!m_receiveThread.start(receiveBody, this, 0, kThreadName, 0, threads)) {
         setClosing(1);
         return;
     }
@@ -655,8 +662,10 @@ void NetConnectionIO::setIntakeWatched(bool watched)
 uint64_t NetConnectionIO::intakeCaughtUp() const
 {
     const int mode = m_transportMode;
+    // A thread held for its paused player reads nothing until resumed: a
+    // wait for it would last until its deadline each time.
     if (!intakeWatched().load() || !m_receiving.load() || m_tlsInUse.load()
-        || (mode != kDirect && mode != kConnectProxy))
+        || (mode != kDirect && mode != kConnectProxy) || m_receiveThread.isSuspendMarked())
         return kIntakeUntold;
     const uint64_t wait = m_receiveWaits.load();
     if (!(wait & 1))

@@ -167,7 +167,7 @@ public:
     // waits with nothing unread; 0 while it reads or routes, or bytes are
     // waiting. A new number is a wait after more came. kIntakeUntold while
     // the intake is not watched (setIntakeWatched), while the thread does
-    // not read at all, and on the HTTP tunnel and TLS, which keep bytes of
+    // not read at all (or is held suspended), and on the HTTP tunnel and TLS, which keep bytes of
     // their own below the reader and so cannot tell.
     static constexpr uint64_t kIntakeUntold = UINT64_MAX;
     uint64_t intakeCaughtUp() const;

@@ -31,12 +31,14 @@
 // Its input: touch points and gestures (input modes 3, gesture selected
 // while it is made), 11 touch points on a tablet and 5 on a phone, its own
 // gesture list, no cursor, no toggled key, no physical keyboard and a
-// virtual one.
+// virtual one. Whether a key is held is the host's keyboard's answer, when
+// the host gives one (every key is up without it).
 #pragma once
 
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/player/CTFontCache.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/base/VexaString.h"
 #include "player/core/platform/CTGlobals.h"
 
 #include <functional>
@@ -153,6 +155,11 @@ public:
     void buildSupportedGestures() override;
     bool hasMouseCursor() override { return false; }
     bool isKeyToggled(int32_t /*keyCode*/) override { return false; }
+    // The key-state query by script key code (16 shift, 17 control, 18 alt,
+    // 15 command): the modifier flags of the input events and the legacy
+    // key test read it.
+    bool isKeyDown(int32_t keyCode) override { return m_keyState && m_keyState(keyCode); }
+    void setKeyStateQuery(std::function<bool(int32_t)> query) { m_keyState = std::move(query); }
     uint32_t physicalKeyboardFlags() override { return 0; }
     bool hasVirtualKeyboard() override { return true; }
     void setCursorVisible(bool /*visible*/) override { }
@@ -253,6 +260,9 @@ public:
     void getViewPixelSize(int32_t out[2]) const;
     // 11 on a tablet, 5 on any other device.
     int32_t getDeviceIdiomCode() const;
+    // The text of a localized message id as the platform's utilities name
+    // it (its identifier, "IDS_<?>" for an unknown id).
+    VexaString getLocalizedString(int32_t id) const;
     // The surface the main display list's view draws to on the GPU; false
     // while that view has no GL display device.
     bool getDisplaySurfaceInfo(GLSurfaceDescription& out);
@@ -329,4 +339,5 @@ private:
     CTFontCache m_fontCache;
     EventListener* m_lifecycleListener = nullptr;
     std::function<void()> m_launchEvents;
+    std::function<bool(int32_t)> m_keyState;
 };

@@ -44,6 +44,11 @@ void CTPlayer::getViewPixelSize(int32_t out[2]) const
     out[1] = int32_t(bounds.height * scale);
 }
 
+VexaString CTPlayer::getLocalizedString(int32_t id) const
+{
+    return VexaString(CTUtilities::stringForLocalizedId(id));
+}
+
 int32_t CTPlayer::getDeviceIdiomCode() const
 {
     return PlatformCapabilities::device().model.rfind("iPad", 0) == 0 ? 11 : 5;

@@ -164,6 +164,29 @@ TEST_F(HostScriptTest, KeysAndTextReachTheStage)
               "textInput \xC3\xA9\n");
 }
 
+// The keys held down are the player's key state: a shifted key is pressed
+// within the shift key's down and up, and its events carry shiftKey, as the
+// shift key's own down does; control sets ctrlKey and controlKey. Each flag
+// is gone once its key is up.
+TEST_F(HostScriptTest, HeldKeysAreTheModifierFlagsOfKeyEvents)
+{
+    EXPECT_EQ(run(4,
+                  "3 key shift+a\n"
+                  "3 key control\n"
+                  "3 key b\n"),
+        kStart
+            + "keyDown 16 0 shift\n"
+              "keyDown 65 97 shift\n"
+              "textInput a\n"
+              "keyUp 65 97 shift\n"
+              "keyUp 16 0\n"
+              "keyDown 17 0 ctrl control\n"
+              "keyUp 17 0\n"
+              "keyDown 66 98\n"
+              "textInput b\n"
+              "keyUp 66 98\n");
+}
+
 // The device movie hears, in order: the scripted sample as "update" (the
 // device reports the acceleration's opposite, corrected for the stage's
 // "default" orientation, so it is only negated), the scripted attitude as

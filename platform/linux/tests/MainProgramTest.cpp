@@ -276,11 +276,12 @@ void expectNameTyped(const std::string& dir, const char* movie, const char* made
     EXPECT_EQ(changes, std::string("Vidur Vediru").size());
 }
 
-// A StageText name entry: the text shows in the screen PNG in the entry's
+// A StageText name entry: the display object that holds the focus for it
+// is not the stage's focus; the text shows in the screen PNG in the entry's
 // viewport, over the stage, and never in the stage's own frames.
 TEST_F(MainProgramTest, ScriptedTypingFillsAStageText)
 {
-    expectNameTyped(m_dir, VH_NAME_ENTRY_MOVIE, "HostNameEntry constructed\n");
+    expectNameTyped(m_dir, VH_NAME_ENTRY_MOVIE, "focus null\nHostNameEntry constructed\n");
     // The viewport is (20, 40) 160 x 30 stage pixels; the stage is blue.
     const std::string screen = m_dir + "/screen/screen-";
     EXPECT_EQ(darkPixelsInFile(screen + "0004.png", 0, 0, 200, 150), 0) << "nothing typed yet";

@@ -12,7 +12,12 @@
 #include "net/mediaserver/tests/WireText.h"
 #include "net/mediaserver/transport/tests/TinyproxyProcess.h"
 #include "net/p2p/tests/P2PPeerProcess.h"
+#include "platform/ios/player/CTPlayer.h"
+#include "platform/linux/HostSession.h"
+#include "platform/linux/app/ProgramBlocks.h"
 #include "platform/linux/tests/ProgramRun.h"
+#include "player/core/platform/ThreadList.h"
+#include "runtime/vm/exec/CompiledBlockRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +76,55 @@ TEST(MediaServerProgramTest, AMovieConnectsCallsEchoAndAnswersTheServersCall)
     const int answered = peer.find("command _result 5");
     EXPECT_EQ(lines[size_t(answered + 1)],
         "values 05" + hexOf(std::string("\x00\x40\x1c", 3) + std::string(6, '\0')));
+    std::filesystem::remove_all(dir);
+}
+
+// The connection's receive thread is one of the player's threads to
+// suspend: it joins the player's thread list once connected, the list's
+// suspension holds it and its resumption lets it go on, so the server's call sent meanwhile is
+// answered; it stays there while the connection is open (the session's
+// end takes it out before the list goes).
+TEST(MediaServerProgramTest, TheReceiveThreadIsOneOfThePlayersThreadsToSuspend)
+{
+    const std::string dir = std::filesystem::temp_directory_path().string() + "/vh-mediaserver-held-"
+        + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    mediaserver_peer::PeerProcess peer(
+        "expect-command connect\nanswer\nsend 20 0 " + hexOf(serverCall()) + "\n");
+    ASSERT_NE(peer.port(), 0);
+    std::filesystem::copy_file(VH_MEDIASERVER_MOVIE, dir + "/mediaserver.qmv");
+    std::ofstream(dir + "/mediaserver-port.txt") << peer.port();
+    tvmplus::installCompiledBlockTable(programBlocks());
+    testing::internal::CaptureStderr();
+    {
+        HostSession session;
+        ASSERT_TRUE(session.open((dir + "/mediaserver.qmv").c_str(), nullptr)) << session.error();
+        ThreadList& threads = session.player()->safeThreads();
+        const int32_t before = threads.count();
+        const auto give = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (threads.count() == before && std::chrono::steady_clock::now() < give) {
+            session.runFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(threads.count(), before + 1) << "the receive thread joined the list";
+        // The player's pause and resume do this to the list (besides
+        // stopping its timer, which the session's frames would not restart).
+        threads.suspendAll();
+        for (int frame = 0; frame < 20; ++frame) {
+            session.runFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        threads.resumeAll();
+        while (peer.find("command _result 5") < 0 && std::chrono::steady_clock::now() < give) {
+            session.runFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(threads.count(), before + 1) << "the thread stays in the list while connected";
+    }
+    const std::string trace = testing::internal::GetCapturedStderr();
+    tvmplus::installCompiledBlockTable(nullptr);
+    EXPECT_NE(trace.find("HostNetConnection total\n"), std::string::npos) << trace;
+    EXPECT_GE(peer.find("command _result 5"), 0) << "the server's call was answered";
     std::filesystem::remove_all(dir);
 }
 

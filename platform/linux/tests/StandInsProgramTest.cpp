@@ -4,8 +4,8 @@
 // finds no accessibility aid and no printer, catches the error a print
 // job's start raises and the one an implementation that names only its
 // role raises for its state, finds no page to call and catches the error a
-// call raises; the timeline's rectangle shows, and every frame equals the
-// same run repainted whole.
+// call raises, and finds the player's input-method object; the timeline's rectangle shows, and every frame
+// equals the same run repainted whole.
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
@@ -82,6 +82,16 @@ TEST(StandInsProgramTest, ContentFindsNoHostPage)
     const ProgramRun& run = standInsRun().run;
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("overridden from its default.\n" + kHostPageLines), std::string::npos)
+        << run.output;
+}
+
+// Last, the player's input-method object: one object, made once and kept,
+// whose class says the device has no input-method control.
+TEST(StandInsProgramTest, ContentFindsTheInputMethodObjectMadeOnce)
+{
+    const ProgramRun& run = standInsRun().run;
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(kHostPageLines + "ime vexa.system::IME true false\n"), std::string::npos)
         << run.output;
 }
 

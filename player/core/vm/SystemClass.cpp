@@ -1,6 +1,7 @@
 // player/core/vm/SystemClass.cpp
 #include "player/core/vm/SystemClass.h"
 
+#include "gen/platform/IME.h"
 #include "net/access/SecurityContext.h"
 #include "platform/ios/PlatformClipboard.h"
 #include "platform/ios/ProcessorCount.h"
@@ -49,6 +50,21 @@ double heapBlockBytes(size_t blocks)
 }
 
 } // namespace
+
+IMEObject* SystemClass::getIme()
+{
+    CorePlayer* player = playerOf(this);
+    if (!player || player->primordialPlayer() != player)
+        return nullptr;
+    platformlib::SystemClassSlotsAccess<> statics(this);
+    if (!statics.ime_()) {
+        auto* type = platformlib::IME_class<IMEClass>(toplevel());
+        Atom receiver = kUndefinedAtom;
+        const Atom made = type->constructNative(ClassClosure::createNativeInstance<IMEObject>, 0, &receiver);
+        statics.setIme_(static_cast<IMEObject*>(atomPointer<ScriptObject>(made)));
+    }
+    return statics.ime_();
+}
 
 void SystemClass::setClipboard(String* text)
 {

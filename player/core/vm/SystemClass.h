@@ -2,11 +2,12 @@
 //
 // SystemClass: the class object of vexa.system.System: the clipboard, the
 // code-page switch, exit, pause and resume of the player, the collector's
-// requests and the memory figures. Statics reach the player through the
-// class's core; the calling code's security context decides what content
-// may do.
+// requests, the memory figures and the player's input-method object.
+// Statics reach the player through the class's core; the calling code's
+// security context decides what content may do.
 #pragma once
 
+#include "gen/platform/System.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
 namespace tvmplus {
@@ -49,6 +50,11 @@ public:
     double getPrivateMemory();
     // 0: only content of the runtime maker's domain may read it.
     double getProcessCPUUsage();
+    // The player's input-method object, made on first use and kept; null
+    // in a player that is not its own root (a worker's).
+    IMEObject* getIme();
+
+    platformlib::SystemClassSlots m_slots {};
 };
 
 } // namespace tvmplus

@@ -418,6 +418,11 @@ InteractiveObject* StageObject::getFocus()
     DisplayObjectObject* object = focused ? DisplayObjectObject::of(focused->scriptObject()) : nullptr;
     if (!object || !reaches(callerContext(playerCore()), contextOf(object)))
         return nullptr;
+    // Flag 0x100 also marks an internal display object that hosts a native
+    // control (the stage web view's, the native text input's): it holds the
+    // focus for the control out of content's sight.
+    if (object->displayObjectFlags() & DisplayObjectObject::kStageLayoutFlag)
+        return nullptr;
     // Only interactive objects take the focus.
     if (!playerToplevel()
              ->platformClass(platformlib::classes::InteractiveObject)

@@ -55,9 +55,30 @@ constexpr int32_t kNoneText = 222;
 
 constexpr int32_t kCallbackError = 2095;
 
-// The platform's key-state query for control (17), command (15), alt (18)
-// and shift (16): the device's layer answers false for every key.
-constexpr bool kModifierDown = false;
+// The modifier flags of an input event, from the platform's key-state
+// query (key codes 17 control, 15 command, 18 alt, 16 shift); ctrl is
+// control or command.
+struct ModifierKeys {
+    bool ctrl = false;
+    bool alt = false;
+    bool shift = false;
+    bool command = false;
+    bool control = false;
+};
+
+ModifierKeys modifierKeys(EventDispatcherObject* self)
+{
+    ModifierKeys keys;
+    CorePlayer* player = PlayerTvmCore::of(self->core())->player();
+    if (!player)
+        return keys;
+    keys.control = player->isKeyDown(17);
+    keys.command = player->isKeyDown(15);
+    keys.alt = player->isKeyDown(18);
+    keys.shift = player->isKeyDown(16);
+    keys.ctrl = keys.control || keys.command;
+    return keys;
+}
 
 Atom stringAtom(String* s)
 {
@@ -308,11 +329,12 @@ bool EventDispatcherObject::dispatchMouseEvent(String* type, bool bubbles, bool 
             localPoint(this, x, y, &localX, &localY);
         TvmCore* c = core();
         const bool buttonDown = playerCore()->player()->mouse().anyButtonDown();
+        const ModifierKeys keys = modifierKeys(this);
         EventObject* event = newEventOf(this, kMouseEventClass,
             { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), c->doubleToAtom(localX),
-                c->doubleToAtom(localY), objectAtom(related), boolAtom(kModifierDown),
-                boolAtom(kModifierDown), boolAtom(kModifierDown), boolAtom(buttonDown), intToAtom(delta),
-                boolAtom(kModifierDown), boolAtom(kModifierDown), intToAtom(clickCount) });
+                c->doubleToAtom(localY), objectAtom(related), boolAtom(keys.ctrl), boolAtom(keys.alt),
+                boolAtom(keys.shift), boolAtom(buttonDown), intToAtom(delta), boolAtom(keys.command),
+                boolAtom(keys.control), intToAtom(clickCount) });
         auto* mouse = dynamic_cast<MouseEventObject*>(event);
         if (!mouse)
             return event;
@@ -347,14 +369,15 @@ bool EventDispatcherObject::dispatchTouchEvent(String* type, bool bubbles, bool 
         const int32_t intent = (record.flags & TouchEventData::kPen) ? kPenText
             : (record.flags & TouchEventData::kEraser)               ? kEraserText
                                                                      : kUnknownText;
+        const ModifierKeys keys = modifierKeys(this);
         EventObject* event = newEventOf(this, kTouchEventClass,
             { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), intToAtom(record.touchPointID),
                 boolAtom(record.isPrimaryTouchPoint), c->doubleToAtom(localX), c->doubleToAtom(localY),
                 c->doubleToAtom(record.sizeX), c->doubleToAtom(record.sizeY),
-                c->doubleToAtom(record.pressure), objectAtom(related), boolAtom(kModifierDown),
-                boolAtom(kModifierDown), boolAtom(kModifierDown), boolAtom(kModifierDown),
-                boolAtom(kModifierDown), c->doubleToAtom(timestamp), c->constantString(intent)->toAtom(),
-                kNullObjectAtom, boolAtom((record.flags & TouchEventData::kCanceled) != 0) });
+                c->doubleToAtom(record.pressure), objectAtom(related), boolAtom(keys.ctrl),
+                boolAtom(keys.alt), boolAtom(keys.shift), boolAtom(keys.command), boolAtom(keys.control),
+                c->doubleToAtom(timestamp), c->constantString(intent)->toAtom(), kNullObjectAtom,
+                boolAtom((record.flags & TouchEventData::kCanceled) != 0) });
         auto* touch = dynamic_cast<TouchEventObject*>(event);
         if (!touch)
             return event;
@@ -401,8 +424,9 @@ bool EventDispatcherObject::dispatchGestureEvent(
     double localX = 0;
     double localY = 0;
     localPoint(this, record.x, record.y, &localX, &localY);
-    const Atom flags[5] = { boolAtom(kModifierDown), boolAtom(kModifierDown), boolAtom(kModifierDown),
-        boolAtom(kModifierDown), boolAtom(kModifierDown) };
+    const ModifierKeys keys = modifierKeys(this);
+    const Atom flags[5] = { boolAtom(keys.ctrl), boolAtom(keys.alt), boolAtom(keys.shift),
+        boolAtom(keys.command), boolAtom(keys.control) };
     bool prevented = false;
     for (size_t i = 0; i < count; ++i) {
         reportingListenerErrors(c, this, [&] {
@@ -449,11 +473,11 @@ bool EventDispatcherObject::dispatchKeyboardEvent(String* type, bool bubbles, bo
             return nullptr;
         TvmCore* c = core();
         made = true;
+        const ModifierKeys keys = modifierKeys(this);
         return newEventOf(this, kKeyboardEventClass,
             { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), c->uintToAtom(charCode),
-                c->uintToAtom(keyCode), c->uintToAtom(keyLocation), boolAtom(kModifierDown),
-                boolAtom(kModifierDown), boolAtom(kModifierDown), boolAtom(kModifierDown),
-                boolAtom(kModifierDown) });
+                c->uintToAtom(keyCode), c->uintToAtom(keyLocation), boolAtom(keys.ctrl), boolAtom(keys.alt),
+                boolAtom(keys.shift), boolAtom(keys.control), boolAtom(keys.command) });
     });
     endInputDelivery(this, made, delivered);
     return prevented;
@@ -478,7 +502,7 @@ bool EventDispatcherObject::dispatchFocusChangeEvent(String* type, bool bubbles,
         ScriptObject* related = accessibleRelated(this, relatedObject, &dropped);
         EventObject* event = newEventOf(this, kFocusEventClass,
             { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), objectAtom(related),
-                boolAtom(kModifierDown), core()->uintToAtom(keyCode),
+                boolAtom(modifierKeys(this).shift), core()->uintToAtom(keyCode),
                 stringAtom(direction ? direction : playerCore()->constantString(kNoneText)) });
         if (event && dropped)
             setFlag(event, "isRelatedObjectInaccessible", true);

@@ -1,7 +1,7 @@
 // The native event builders: nothing is made for nobody, what is made
 // arrives through the class's constructor and is freed when no listener
 // kept it; the input builders' related objects, movement and gesture
-// phases; the reports of unheard error events.
+// phases and modifier flags; the reports of unheard error events.
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
@@ -40,6 +40,10 @@ private:
 
 class EventBuildersTest : public EventsFixture {
 protected:
+    explicit EventBuildersTest(CorePlayer* (*makePlayer)(VHgc::GC*) = nullptr)
+        : EventsFixture(makePlayer)
+    {
+    }
     void add(EventDispatcherObject* d, const char* type, FunctionObject* f)
     {
         d->addEventListener(str(type), f, false, 0, false);
@@ -118,6 +122,64 @@ TEST_F(EventBuildersTest, MouseEventsCarryTheirValuesThroughTheConstructor)
     EXPECT_EQ(mouse->getMovementX(), 200);
     EXPECT_EQ(mouse->getMovementY(), 60);
     EXPECT_FALSE(player()->renderAfterEvent()) << "the builder ends the update request";
+}
+
+// A player whose platform holds the keys of the codes in down.
+class KeyStatePlayer final : public CorePlayer {
+public:
+    using CorePlayer::CorePlayer;
+    bool isKeyDown(int32_t keyCode) override { return down.count(keyCode) != 0; }
+    std::set<int32_t> down;
+};
+
+CorePlayer* makeKeyStatePlayer(VHgc::GC* gc)
+{
+    return new KeyStatePlayer(gc);
+}
+
+class ModifierFlagsTest : public EventBuildersTest {
+protected:
+    ModifierFlagsTest()
+        : EventBuildersTest(&makeKeyStatePlayer)
+    {
+    }
+    std::set<int32_t>& keysDown() { return static_cast<KeyStatePlayer*>(player())->down; }
+};
+
+// The flags come from the platform's key state as each event is made: ctrl
+// is control or command, each of the others its own key.
+TEST_F(ModifierFlagsTest, TheHeldKeysAreTheFlagsOfMouseAndKeyboardEvents)
+{
+    NodeDispatcher* sprite = displayObject(nullptr);
+    EventObject* heard = nullptr;
+    add(sprite, "mouseDown", keeping(&heard));
+    add(sprite, "keyDown", keeping(&heard));
+    const struct {
+        std::set<int32_t> held;
+        bool ctrl, alt, shift, command, control;
+    } cases[] = {
+        { {}, false, false, false, false, false },
+        { { 17 }, true, false, false, false, true },
+        { { 15 }, true, false, false, true, false },
+        { { 18, 16 }, false, true, true, false, false },
+    };
+    for (const auto& c : cases) {
+        keysDown() = c.held;
+        for (const char* type : { "mouseDown", "keyDown" }) {
+            SCOPED_TRACE(std::string(type) + " with " + std::to_string(c.held.size()) + " keys held");
+            heard = nullptr;
+            if (std::string(type) == "mouseDown")
+                sprite->dispatchMouseEvent(str(type), true, false, nullptr, 0, 1, nullptr, 0, 0, false);
+            else
+                sprite->dispatchKeyboardEvent(str(type), true, false, 97, 65, 0, nullptr);
+            ASSERT_TRUE(heard);
+            EXPECT_EQ(prop(heard, "ctrlKey"), c.ctrl ? kTrueAtom : kFalseAtom);
+            EXPECT_EQ(prop(heard, "altKey"), c.alt ? kTrueAtom : kFalseAtom);
+            EXPECT_EQ(prop(heard, "shiftKey"), c.shift ? kTrueAtom : kFalseAtom);
+            EXPECT_EQ(prop(heard, "commandKey"), c.command ? kTrueAtom : kFalseAtom);
+            EXPECT_EQ(prop(heard, "controlKey"), c.control ? kTrueAtom : kFalseAtom);
+        }
+    }
 }
 
 TEST_F(EventBuildersTest, ARelatedObjectTheTargetCannotReachArrivesAsNull)

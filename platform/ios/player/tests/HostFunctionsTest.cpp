@@ -1,6 +1,6 @@
 // The player's answers to its host's questions: the stage view's size in
-// device pixels, the device's idiom, the display surface, the message box
-// and the system log.
+// device pixels, the device's idiom, a localized string, the display
+// surface, the message box and the system log.
 #include "media/video/gl/GLSurfaceDescription.h"
 #include "net/access/security/SecurityContextTable.h"
 #include "platform/ios/CTUtilities.h"
@@ -55,6 +55,16 @@ TEST_F(HostFunctionsTest, TheIdiomCodeIsElevenOnATabletAndFiveElsewhere)
         EXPECT_EQ(player->getMaxTouchPoints(), row.code);
     }
     PlatformCapabilities::setDevice(saved);
+}
+
+// A localized string is the utilities' name of its id, copied.
+TEST_F(HostFunctionsTest, ALocalizedStringIsTheNameOfItsId)
+{
+    for (int32_t id : { 1, 2, 0, -3, 1 << 20 }) {
+        SCOPED_TRACE(id);
+        EXPECT_STREQ(player->getLocalizedString(id).c_str(), CTUtilities::stringForLocalizedId(id));
+    }
+    EXPECT_STREQ(player->getLocalizedString(0).c_str(), "IDS_<?>");
 }
 
 TEST_F(HostFunctionsTest, WithoutAGLDisplayDeviceThereIsNoDisplaySurface)

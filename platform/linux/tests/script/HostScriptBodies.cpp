@@ -985,9 +985,22 @@ void HostMain_onMouse(MovieClipObject* self, MouseEventObject* p_e, MethodEnv*)
 void HostMain_onKey(MovieClipObject* self, KeyboardEventObject* p_e, MethodEnv*)
 {
     Toplevel* toplevel = self->toplevel();
-    trace(self,
-        { typeOf(p_e), callByDispatchId(toplevel, p_e, KeyboardEventDispatch::keyCode_get),
-            callByDispatchId(toplevel, p_e, KeyboardEventDispatch::charCode_get) });
+    // On the stack, where the collector sees them: the type, the codes and
+    // the names of the modifier flags that are set.
+    Atom line[8] = { typeOf(p_e), callByDispatchId(toplevel, p_e, KeyboardEventDispatch::keyCode_get),
+        callByDispatchId(toplevel, p_e, KeyboardEventDispatch::charCode_get) };
+    uint32_t count = 3;
+    const struct {
+        uint32_t getter;
+        const char* name;
+    } flags[] = { { KeyboardEventDispatch::ctrlKey_get, "ctrl" },
+        { KeyboardEventDispatch::controlKey_get, "control" },
+        { KeyboardEventDispatch::commandKey_get, "command" }, { KeyboardEventDispatch::altKey_get, "alt" },
+        { KeyboardEventDispatch::shiftKey_get, "shift" } };
+    for (const auto& flag : flags)
+        if (callByDispatchId(toplevel, p_e, flag.getter) == kTrueAtom)
+            line[count++] = text(self, flag.name);
+    PackageFunctions::trace(toplevel, line, count);
 }
 
 // public function onText(e:TextEvent):void
@@ -2693,6 +2706,14 @@ void HostNameEntry_construct(MovieClipObject* self, MethodEnv* env)
     callByDispatchId(
         toplevel, entry, StageTextDispatch::viewPort_set, platformlib::Rectangle_new(toplevel, 4, port));
     callByDispatchId(toplevel, entry, StageTextDispatch::assignFocus);
+    // The entry's own display object, which holds the focus for it, is
+    // never the stage's focus.
+    trace(self,
+        { text(self, "focus"),
+            PackageFunctions::getQualifiedClassName(toplevel,
+                callByDispatchId(
+                    toplevel, atomPointer<ScriptObject>(stage), platformlib::StageDispatch::focus_get))
+                ->toAtom() });
     trace(self, { text(self, "HostNameEntry constructed") });
 }
 

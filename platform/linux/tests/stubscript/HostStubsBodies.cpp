@@ -7,7 +7,9 @@
 #include "gen/platform/Accessibility.h"
 #include "gen/platform/AccessibilityImplementation.h"
 #include "gen/platform/ExternalInterface.h"
+#include "gen/platform/IME.h"
 #include "gen/platform/PrintJob.h"
+#include "gen/platform/System.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -93,6 +95,17 @@ void HostStandIns_construct(MovieClipObject* self, MethodEnv* env)
         callByDispatchId(toplevel, external, platformlib::ExternalInterfaceDispatch::class_call, s.atom("f"));
     });
     trace(self, { s.atom("call"), errorText(s, callError) });
+
+    // The player's input-method object: made on first use and kept; the
+    // device offers no input-method control.
+    ClassClosure* system = platformlib::System_class<ClassClosure>(toplevel);
+    const Atom ime = callByDispatchId(toplevel, system, platformlib::SystemDispatch::class_ime_get);
+    const Atom again = callByDispatchId(toplevel, system, platformlib::SystemDispatch::class_ime_get);
+    trace(self,
+        { s.atom("ime"), PackageFunctions::getQualifiedClassName(toplevel, ime)->toAtom(),
+            ime == again ? kTrueAtom : kFalseAtom,
+            callByDispatchId(toplevel, platformlib::IME_class<ClassClosure>(toplevel),
+                platformlib::IMEDispatch::class_isSupported_get) });
 }
 
 // public function HostAccessibility()

@@ -628,6 +628,9 @@ void refreshStageTextOverlays(ScriptObject* stage)
 StageTextImplObject::StageTextImplObject(VTable* vtable, ScriptObject* delegate)
     : SpriteObject(vtable, delegate)
 {
+    // It hosts the native text input (flag 0x100): never the stage's focus;
+    // it has no stage relayout of its own to hear.
+    setDisplayObjectFlags(displayObjectFlags() | kStageLayoutFlag);
 }
 
 StageTextImplObject::~StageTextImplObject()
