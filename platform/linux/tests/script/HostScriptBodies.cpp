@@ -26,6 +26,7 @@
 #include "gen/hostscript/HostGestures.h"
 #include "gen/hostscript/HostHeldField.h"
 #include "gen/hostscript/HostHitAreas.h"
+#include "gen/hostscript/HostHoldLoader.h"
 #include "gen/hostscript/HostJxrLoader.h"
 #include "gen/hostscript/HostKtfLoader.h"
 #include "gen/hostscript/HostLegacyLoader.h"
@@ -2279,6 +2280,63 @@ void HostPolicyLoader_onComplete(MovieClipObject* self, EventObject* p_e, Method
 void HostPolicyLoader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 {
     traceLoadError(self, "HostPolicyLoader", p_e);
+}
+
+// public function HostHoldLoader()
+void HostHoldLoader_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    hostscriptlib::HostHoldLoaderSlotsAccess<>(self).setFrames(-1);
+    loadHeard(self, "hold-child.txt", "onChildUrl", "onError");
+    listen(self, "enterFrame", method(self, "onFrame"));
+}
+
+// public function onChildUrl(e:Event):void
+void HostHoldLoader_onChildUrl(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    const std::string url = loadedText(self, p_e);
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* loader = addHeardLoader(self);
+    ScriptObject* domains = platformlib::ApplicationDomain_class<ClassClosure>(toplevel);
+    Atom contextArgs[3] = { kUndefinedAtom, kFalseAtom,
+        callByDispatchId(
+            toplevel, domains, platformlib::ApplicationDomainDispatch::class_currentDomain_get) };
+    const Atom context = platformlib::LoaderContext_new(toplevel, 2, contextArgs);
+    callByDispatchId(
+        toplevel, loader, platformlib::LoaderDispatch::load, requestForCopy(self, url)->toAtom(), context);
+}
+
+// public function onFrame(e:Event):void
+void HostHoldLoader_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostHoldLoaderSlotsAccess<> fields(self);
+    if (fields.frames() < 0)
+        return;
+    const int32_t frame = fields.frames() + 1;
+    fields.setFrames(frame);
+    Toplevel* toplevel = self->toplevel();
+    if (frame == 20) {
+        const Atom loader
+            = callByDispatchId(toplevel, self, DisplayObjectContainerDispatch::getChildAt, intToAtom(0));
+        callByDispatchId(
+            toplevel, atomPointer<ScriptObject>(loader), platformlib::LoaderDispatch::unloadAndStop);
+        trace(self, { text(self, "HostHoldLoader unloaded") });
+    }
+}
+
+// public function onComplete(e:Event):void
+void HostHoldLoader_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    hostscriptlib::HostHoldLoaderSlotsAccess<> fields(self);
+    if (fields.frames() < 0)
+        fields.setFrames(0);
+    trace(self, { text(self, "HostHoldLoader"), typeOf(p_e) });
+}
+
+// public function onError(e:Event):void
+void HostHoldLoader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    traceLoadError(self, "HostHoldLoader", p_e);
 }
 
 // public function HostSandboxChild()
