@@ -3829,6 +3829,7 @@ void HostSockets_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
     fields.setSocket(socket);
     listen(socket, "connect", method(self, "onConnect"));
     listen(socket, "socketData", method(self, "onSocketData"));
+    listen(socket, "outputProgress", method(self, "onOutputProgress"));
     listen(socket, "close", method(self, "onClose"));
     listen(socket, "ioError", method(self, "onError"));
     listen(socket, "securityError", method(self, "onError"));
@@ -3872,6 +3873,17 @@ void HostSockets_onConnect(MovieClipObject* self, EventObject*, MethodEnv*)
     callByDispatchId(toplevel, socket, platformlib::SocketDispatch::writeUTFBytes, text(self, "hello"));
     callByDispatchId(toplevel, socket, platformlib::SocketDispatch::writeInt, intToAtom(2027));
     callByDispatchId(toplevel, socket, platformlib::SocketDispatch::flush);
+}
+
+// public function onOutputProgress(e:Event):void
+void HostSockets_onOutputProgress(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom pending
+        = toplevel->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1("bytesPending"));
+    if (self->core()->atomToInt32(pending) != 0)
+        return;
+    trace(self, { text(self, "Socket"), p_e->toAtom() });
 }
 
 // public function onSocketData(e:ProgressEvent):void
