@@ -37,6 +37,7 @@
 // of them includes its header.
 #include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/ScriptAtom.h"
+#include "net/access/MovieRequests.h"
 #include "net/access/NetworkDetector.h"
 #include "net/access/URLStreamConsumer.h"
 #include "player/core/PlacedTimelines.h"
@@ -1357,6 +1358,11 @@ public:
     // The registry of the player's asynchronous objects: the globals', or
     // the process's own for a player without globals.
     ASyncManager* networkObjects();
+    // The URL loads each movie's code opened and that are still under way;
+    // a load holds the record weakly, so either may go first.
+    const std::shared_ptr<MovieRequests>& movieRequests() const { return m_movieRequests; }
+    // A movie that is reset or unloaded with stop ends the loads it opened.
+    void closeMovieRequests(const void* movie) { m_movieRequests->closeMovieRequests(movie); }
     // What the network step serves each frame, each kept by its subsystem
     // (player/core/PlayerNetworkServices.h).
     PlayerNetworkServices& networkServices() { return *m_networkServices; }
@@ -1850,6 +1856,9 @@ private:
 
     // Platform and memory.
     CorePlayer* m_primordialPlayer = this;
+    // Made first and gone last: every movie the members hold, going,
+    // forgets its loads in it.
+    std::shared_ptr<MovieRequests> m_movieRequests = std::make_shared<MovieRequests>();
     std::unique_ptr<VMBinding> m_vmBinding;
     std::unique_ptr<GameInput> m_gameInput;
     UncompiledCodeNotice m_uncompiledCodeNotice = nullptr;

@@ -15,7 +15,9 @@ void CorePlayer::forgetUnloadedContent(ScriptPlayer* movie)
     // Its timers (setInterval, setTimeout, Timer) end with it.
     if (m_intervals)
         m_intervals->cancelOwner(movie);
-    // So do its media-server connections.
+    // So do the URL loads its code opened, and its media-server
+    // connections.
+    closeMovieRequests(movie);
     if (m_networkServices->mediaSessions())
         m_networkServices->mediaSessions()->closeForMovie(*this, movie);
     // Only the script side knows whose a listener is; without it no

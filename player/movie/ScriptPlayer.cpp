@@ -36,6 +36,9 @@ ScriptPlayer::ScriptPlayer(CorePlayer* player)
 
 ScriptPlayer::~ScriptPlayer()
 {
+    // A movie made later at this address opened none of these loads.
+    if (CorePlayer* owner = player())
+        owner->movieRequests()->forgetMovie(this);
     processSoundMix().stopMovie(this);
     if (m_registeredWith)
         m_registeredWith->unregisterChildMovie(this);
@@ -357,6 +360,10 @@ void ScriptPlayer::setTX3(bool flag)
 
 void ScriptPlayer::reset()
 {
+    // The URL loads its code opened end with it (a player that closes ends
+    // every load itself).
+    if (CorePlayer* owner = player(); owner && !owner->isClosing() && !owner->isShuttingDown())
+        owner->closeMovieRequests(this);
     forgetImports();
     m_decompressor.reset();
     m_textCheck.switchOff();

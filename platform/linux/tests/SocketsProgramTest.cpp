@@ -1,7 +1,8 @@
 // Stream sockets end to end: the main program plays the sockets movie
 // (HostSockets, tests/script/HostScript.decl), whose script reads the port
 // of the test's echo peer from a file beside it and talks to the peer
-// through a Socket (a word and an int, read back typed), an XMLSocket
+// through a Socket (a word and an int, read back typed, and the
+// OutputProgressEvent that tells all its bytes went), an XMLSocket
 // (one zero-ended message), a DatagramSocket (one datagram) and a second
 // Socket (a number as an object of encoding 0, read back). The peer,
 // a process of the test's own on 127.0.0.1, logs the bytes it echoes and
@@ -220,6 +221,8 @@ const SocketsRun& socketsRun()
 // read of them: "hello" and 2027 big-endian; "scoop" and its zero byte.
 // The object socket's number, written and read back in encoding 0.
 constexpr const char* kPlainLines[] = { "Socket connect\n", "Socket echo hello 2027\n", "Socket close\n",
+    "Socket [OutputProgressEvent type=\"outputProgress\" bubbles=false cancelable=false eventPhase=2 "
+    "bytesPending=0 bytesTotal=9]\n",
     "XMLSocket connect\n", "XMLSocket data scoop\n", "XMLSocket close\n", "DatagramSocket data cone\n",
     "Socket object 2027.5\n", "Socket object close\n" };
 constexpr const char* kPeerLines[]

@@ -646,10 +646,10 @@ bool EventDispatcherObject::dispatchProgressEvent(
     String* type, bool bubbles, bool cancelable, uint64_t loaded, uint64_t total)
 {
     return buildAndDeliver(type, [&](String* t) -> EventObject* {
-        // The output variant's class is not declared yet: nothing is made.
-        if (t == playerCore()->constantString(kOutputProgressType))
-            return nullptr;
-        return newEventOf(this, kProgressEventClass,
+        // The output variant counts the bytes still to send (loaded) of
+        // all those sent so far.
+        const bool output = t == playerCore()->constantString(kOutputProgressType);
+        return newEventOf(this, output ? kOutputProgressEventClass : kProgressEventClass,
             { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), core()->doubleToAtom(double(loaded)),
                 core()->doubleToAtom(double(total)) });
     });

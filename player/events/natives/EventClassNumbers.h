@@ -41,6 +41,7 @@ inline constexpr int32_t kTransformGestureEventClass = 529;
 inline constexpr int32_t kSoftKeyboardEventClass = 530;
 inline constexpr int32_t kFocusEventClass = 531;
 inline constexpr int32_t kProgressEventClass = 532;
+inline constexpr int32_t kOutputProgressEventClass = 724;
 inline constexpr int32_t kThrottleEventClass = 533;
 inline constexpr int32_t kVsyncStateChangeAvailabilityEventClass = 534;
 inline constexpr int32_t kStageOrientationEventClass = 536;

@@ -143,6 +143,8 @@ LoaderObject::LoaderObject(VTable* vtable, ScriptObject* delegate)
 
 LoaderObject::~LoaderObject()
 {
+    if (std::shared_ptr<MovieRequests> record = m_requestRecord.lock())
+        record->remove(this);
     if (m_stream)
         m_stream->detach();
     ResolvedURLStream::dispose(std::move(m_stream));
@@ -312,6 +314,8 @@ void LoaderObject::importsRefused(int32_t error, const std::string& importer, co
 
 void LoaderObject::detachStream()
 {
+    if (std::shared_ptr<MovieRequests> record = std::exchange(m_requestRecord, {}).lock())
+        record->remove(this);
     if (!m_stream)
         return;
     LoaderStream* stream = m_stream.get();
@@ -810,6 +814,11 @@ void LoaderObject::_load(ScriptObject* request, bool checkPolicyFile,
     m_stream->open();
     if (!m_stream)
         pt->throwIOError(kNoStreamOpened);
+    // The load ends with the movie whose code started it.
+    if (PlayerTvmCore* vm = playerCore(); vm && vm->player() && caller->movie()) {
+        vm->player()->movieRequests()->add(caller->movie(), this);
+        m_requestRecord = vm->player()->movieRequests();
+    }
     // 13. Loading.
     m_loadState = kLoading;
     m_bytesLoaded = m_bytesTotal = 0;
@@ -915,6 +924,13 @@ void LoaderObject::_unload(bool stop, bool gc)
     storeCountedField(this->gc(), this, &m_applicationDomain, static_cast<ApplicationDomainObject*>(nullptr));
     detachStream();
     releaseContentMovie();
+    m_promiseLoading = false;
+}
+
+void LoaderObject::closeMovieRequest()
+{
+    cancelDecodeJob();
+    detachStream();
     m_promiseLoading = false;
 }
 

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "gen/platform/Loader.h"
+#include "net/access/MovieRequests.h"
 #include "player/core/vm/MovieHandle.h"
 #include "player/display/ImageDecodeJob.h"
 #include "player/display/natives/ContainerObject.h"
@@ -45,7 +46,8 @@ class SecurityDomainObject;
 
 class LoaderObject final : public ContainerObject,
                            public ScriptPlayer::LoaderHook,
-                           public ImageDecodeJob::Listener {
+                           public ImageDecodeJob::Listener,
+                           public MovieRequest {
 public:
     enum LoadState : int32_t { kIdle = 0, kLoading = 1, kInitialised = 2, kDataEnded = 3, kDecoding = 4 };
 
@@ -76,6 +78,9 @@ public:
     int32_t policyVerdict() const { return m_policyVerdict; }
     // The stream copies what it knows into the Loader and goes.
     void detachStream();
+    // The movie whose code started the load resets or unloads: the load
+    // ends as close ends it.
+    void closeMovieRequest() override;
     int32_t loadState() const { return m_loadState; }
     LoaderStream* loadStream() const { return m_stream.get(); }
     ScriptPlayer* contentMovie() const { return m_contentMovie ? m_contentMovie->get() : nullptr; }
@@ -196,6 +201,8 @@ private:
     EventDispatcherObject* m_uncaughtErrorEvents = nullptr;
     std::unique_ptr<LoaderStream> m_stream;
     std::vector<std::unique_ptr<LoaderStream>> m_retiredStreams;
+    // The player's record of the movies' loads, while the stream is in it.
+    std::weak_ptr<MovieRequests> m_requestRecord;
     int32_t m_streamCalls = 0;
     int32_t m_httpStatus = -1;
     int32_t m_bytesLoaded = 0;

@@ -80,6 +80,8 @@ URLStreamObject::URLStreamObject(VTable* vtable, ScriptObject* delegate)
 
 URLStreamObject::~URLStreamObject()
 {
+    if (std::shared_ptr<MovieRequests> record = m_requestRecord.lock())
+        record->remove(this);
     if (std::unique_ptr<ScriptURLStream> stream = std::move(m_stream)) {
         stream->unlink();
         ResolvedURLStream::dispose(std::move(stream));
@@ -305,6 +307,8 @@ void URLStreamObject::releaseHeldData()
 
 void URLStreamObject::detachStream()
 {
+    if (std::shared_ptr<MovieRequests> record = std::exchange(m_requestRecord, {}).lock())
+        record->remove(this);
     if (std::unique_ptr<ScriptURLStream> stream = std::move(m_stream)) {
         stream->unlink();
         ResolvedURLStream::dispose(std::move(stream));
@@ -371,6 +375,11 @@ void URLStreamObject::load(ScriptObject* request)
     m_buffer = std::make_unique<URLStreamBuffer>(toplevel());
     m_buffer->setEndian(m_endian);
     m_buffer->setObjectEncoding(m_objectEncoding);
+    // The load ends with the movie whose code opened it.
+    if (player && caller->movie()) {
+        player->movieRequests()->add(caller->movie(), this);
+        m_requestRecord = player->movieRequests();
+    }
     m_stream->queueForPump();
 }
 

@@ -21,6 +21,7 @@
 
 #include "gen/platform/URLLoader.h"
 #include "gen/platform/URLStream.h"
+#include "net/access/MovieRequests.h"
 #include "player/events/natives/EventDispatcherObject.h"
 #include "player/movie/ScriptURLStream.h"
 #include "player/movie/natives/URLStreamBuffer.h"
@@ -33,7 +34,9 @@ namespace tvmplus {
 class ArrayObject;
 class ByteArrayObject;
 
-class URLStreamObject final : public EventDispatcherObject, public ScriptURLStream::Owner {
+class URLStreamObject final : public EventDispatcherObject,
+                              public ScriptURLStream::Owner,
+                              public MovieRequest {
 public:
     URLStreamObject(VTable* vtable, ScriptObject* delegate);
     ~URLStreamObject() override;
@@ -71,6 +74,9 @@ public:
     // Unlinks and closes the stream, deletes the data buffer and drops the
     // request.
     void detachStream();
+    // The movie whose code opened the load resets or unloads: the load ends
+    // as close ends it.
+    void closeMovieRequest() override { detachStream(); }
 
     // --- Natives (declaration order) --------------------------------------------
     void load(ScriptObject* request);
@@ -123,6 +129,8 @@ private:
     std::string m_savedResponseUrl;
     std::string m_savedHeaders;
     std::weak_ptr<const void> m_liveness;
+    // The player's record of the movies' loads, while the load is in it.
+    std::weak_ptr<MovieRequests> m_requestRecord;
 };
 
 class URLLoaderObject final : public EventDispatcherObject {

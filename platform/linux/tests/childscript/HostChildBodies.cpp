@@ -4,6 +4,7 @@
 // every call to the platform goes through the VM's dispatch.
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/hostchild/HostBridgeParent.h"
+#include "gen/hostchild/HostHoldChild.h"
 #include "gen/hostchild/HostPolicyChild.h"
 #include "gen/hostchild/HostRedirectParent.h"
 #include "gen/hostchild/HostRemotingChild.h"
@@ -24,6 +25,7 @@
 #include "gen/platform/Timer.h"
 #include "gen/platform/URLLoader.h"
 #include "gen/platform/URLRequest.h"
+#include "gen/platform/URLStream.h"
 #include "gen/platform/Video.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/vm/PackageFunctions.h"
@@ -418,6 +420,58 @@ void HostRemotingChild_onError(MovieClipObject* self, EventObject* p_e, MethodEn
         = textOfAtom(callByDispatchId(toplevel, p_e, platformlib::EventDispatch::type_get));
     const Atom id = member(toplevel, p_e->toAtom(), "errorID");
     trace(self, "HostRemotingChild " + type + " " + std::to_string(self->core()->atomToInt32(id)));
+}
+
+// public function HostHoldChild()
+void HostHoldChild_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    Atom noArgs[1] = { kUndefinedAtom };
+    auto requestOf = [&](const char* url) {
+        auto* request = atomPointer<ScriptObject>(platformlib::URLRequest_new(toplevel, 0, noArgs));
+        platformlib::URLRequestSlotsAccess<>(request).setM_url(self->core()->internStringLatin1(url));
+        return request->toAtom();
+    };
+    auto* stream = atomPointer<ScriptObject>(platformlib::URLStream_new<ClassClosure>(toplevel, 0, noArgs));
+    auto* loader = atomPointer<ScriptObject>(platformlib::Loader_new<ClassClosure>(toplevel, 0, noArgs));
+    hostchildlib::HostHoldChildSlotsAccess<> fields(self);
+    fields.setStream(stream->toAtom());
+    fields.setLoader(loader->toAtom());
+    listen(stream, self, "progress", "onStreamProgress");
+    auto* info = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, loader, platformlib::LoaderDispatch::contentLoaderInfo_get));
+    listen(info, self, "progress", "onLoaderProgress");
+    listen(self, self, "addedToStage", "onAdded");
+    callByDispatchId(toplevel, stream, platformlib::URLStreamDispatch::load, requestOf("hold"));
+    callByDispatchId(
+        toplevel, loader, platformlib::LoaderDispatch::load, requestOf("hold-image"), kNullObjectAtom);
+}
+
+// public function onAdded(e:Event):void
+void HostHoldChild_onAdded(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    // Both stay reachable after the movie is unloaded (its LoaderInfo, which
+    // the loading movie's Loader keeps, holds their close methods as
+    // listeners), so only the unload itself can end their loads.
+    Toplevel* toplevel = self->toplevel();
+    hostchildlib::HostHoldChildSlotsAccess<> fields(self);
+    auto* own = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, self, platformlib::DisplayObjectDispatch::loaderInfo_get));
+    listen(own, atomPointer<ScriptObject>(fields.stream()), "keep", "close");
+    listen(own, atomPointer<ScriptObject>(fields.loader()), "keep", "close");
+}
+
+// public function onStreamProgress(e:Event):void
+void HostHoldChild_onStreamProgress(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    trace(self, "HostHoldChild stream progress");
+}
+
+// public function onLoaderProgress(e:Event):void
+void HostHoldChild_onLoaderProgress(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    trace(self, "HostHoldChild loader progress");
 }
 
 // public function HostUnloadChild()

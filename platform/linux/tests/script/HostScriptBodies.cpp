@@ -26,6 +26,7 @@
 #include "gen/hostscript/HostGestures.h"
 #include "gen/hostscript/HostHeldField.h"
 #include "gen/hostscript/HostHitAreas.h"
+#include "gen/hostscript/HostHoldLoader.h"
 #include "gen/hostscript/HostJxrLoader.h"
 #include "gen/hostscript/HostKtfLoader.h"
 #include "gen/hostscript/HostLegacyLoader.h"
@@ -2294,6 +2295,63 @@ void HostPolicyLoader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv
     traceLoadError(self, "HostPolicyLoader", p_e);
 }
 
+// public function HostHoldLoader()
+void HostHoldLoader_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    hostscriptlib::HostHoldLoaderSlotsAccess<>(self).setFrames(-1);
+    loadHeard(self, "hold-child.txt", "onChildUrl", "onError");
+    listen(self, "enterFrame", method(self, "onFrame"));
+}
+
+// public function onChildUrl(e:Event):void
+void HostHoldLoader_onChildUrl(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    const std::string url = loadedText(self, p_e);
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* loader = addHeardLoader(self);
+    ScriptObject* domains = platformlib::ApplicationDomain_class<ClassClosure>(toplevel);
+    Atom contextArgs[3] = { kUndefinedAtom, kFalseAtom,
+        callByDispatchId(
+            toplevel, domains, platformlib::ApplicationDomainDispatch::class_currentDomain_get) };
+    const Atom context = platformlib::LoaderContext_new(toplevel, 2, contextArgs);
+    callByDispatchId(
+        toplevel, loader, platformlib::LoaderDispatch::load, requestForCopy(self, url)->toAtom(), context);
+}
+
+// public function onFrame(e:Event):void
+void HostHoldLoader_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostHoldLoaderSlotsAccess<> fields(self);
+    if (fields.frames() < 0)
+        return;
+    const int32_t frame = fields.frames() + 1;
+    fields.setFrames(frame);
+    Toplevel* toplevel = self->toplevel();
+    if (frame == 20) {
+        const Atom loader
+            = callByDispatchId(toplevel, self, DisplayObjectContainerDispatch::getChildAt, intToAtom(0));
+        callByDispatchId(
+            toplevel, atomPointer<ScriptObject>(loader), platformlib::LoaderDispatch::unloadAndStop);
+        trace(self, { text(self, "HostHoldLoader unloaded") });
+    }
+}
+
+// public function onComplete(e:Event):void
+void HostHoldLoader_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    hostscriptlib::HostHoldLoaderSlotsAccess<> fields(self);
+    if (fields.frames() < 0)
+        fields.setFrames(0);
+    trace(self, { text(self, "HostHoldLoader"), typeOf(p_e) });
+}
+
+// public function onError(e:Event):void
+void HostHoldLoader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    traceLoadError(self, "HostHoldLoader", p_e);
+}
+
 // public function HostSandboxChild()
 void HostSandboxChild_construct(MovieClipObject* self, MethodEnv* env)
 {
@@ -3792,6 +3850,7 @@ void HostSockets_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
     fields.setSocket(socket);
     listen(socket, "connect", method(self, "onConnect"));
     listen(socket, "socketData", method(self, "onSocketData"));
+    listen(socket, "outputProgress", method(self, "onOutputProgress"));
     listen(socket, "close", method(self, "onClose"));
     listen(socket, "ioError", method(self, "onError"));
     listen(socket, "securityError", method(self, "onError"));
@@ -3835,6 +3894,17 @@ void HostSockets_onConnect(MovieClipObject* self, EventObject*, MethodEnv*)
     callByDispatchId(toplevel, socket, platformlib::SocketDispatch::writeUTFBytes, text(self, "hello"));
     callByDispatchId(toplevel, socket, platformlib::SocketDispatch::writeInt, intToAtom(2027));
     callByDispatchId(toplevel, socket, platformlib::SocketDispatch::flush);
+}
+
+// public function onOutputProgress(e:Event):void
+void HostSockets_onOutputProgress(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom pending
+        = toplevel->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1("bytesPending"));
+    if (self->core()->atomToInt32(pending) != 0)
+        return;
+    trace(self, { text(self, "Socket"), p_e->toAtom() });
 }
 
 // public function onSocketData(e:ProgressEvent):void
