@@ -126,6 +126,8 @@ TEST_F(JobThreads, AJobIsRunByTheThreadOrTakenBackNeverBoth)
     static std::atomic<bool> s_holdBeforeClaim { false };
     static std::atomic<int> s_jobRunning { 0 };
     static std::atomic<bool> s_letJobEnd { false };
+    s_jobRunning.store(0);
+    s_letJobEnd.store(false);
     setProcessorCountForTesting(2);
     ASSERT_TRUE(registerBackgroundJob(6, [](void* data) {
         static_cast<std::atomic<int>*>(data)->fetch_add(1);
@@ -158,7 +160,6 @@ TEST_F(JobThreads, AJobIsRunByTheThreadOrTakenBackNeverBoth)
     BackgroundThread* again[1] = {};
     ASSERT_EQ(manager.reserveThreads(1, again, true), 1);
     EXPECT_EQ(again[0], out[0]);
-    s_letJobEnd.store(false);
     again[0]->startJob(6, &runs);
     for (int i = 0; i < 5000 && !s_jobRunning.load(); ++i)
         usleep(1000);
