@@ -30,10 +30,24 @@ void BackgroundThread::run()
             return;
         m_wake.wait(-1);
         m_busy.store(true, std::memory_order_release);
-        if (!m_shuttingDown.load(std::memory_order_acquire))
-            runBackgroundJob(m_kind, m_data);
-        m_busy.store(false, std::memory_order_release);
-        m_done.signal();
+        if (s_beforeClaimHookForTesting) [[unlikely]]
+            s_beforeClaimHookForTesting(this);
+        uint32_t state = kJobWaiting;
+        if (!m_job.compare_exchange_strong(state, kJobRunning, std::memory_order_acq_rel)
+            && state == kJobTakenBack) {
+            // The caller did the work and waits for nobody: the thread
+            // hands itself back. The job's state is cleared first, so a
+            // later reservation's job is never taken for this one.
+            m_job.store(kNoJob, std::memory_order_release);
+            m_busy.store(false, std::memory_order_release);
+            m_available.store(true, std::memory_order_release);
+        } else {
+            if (state == kJobWaiting && !m_shuttingDown.load(std::memory_order_acquire))
+                runBackgroundJob(m_kind, m_data);
+            m_job.store(kNoJob, std::memory_order_release);
+            m_busy.store(false, std::memory_order_release);
+            m_done.signal();
+        }
         if (m_thread.isStopRequested())
             return;
     }
@@ -44,7 +58,14 @@ void BackgroundThread::startJob(int kind, void* data)
     m_kind = kind;
     m_data = data;
     m_done.reset();
+    m_job.store(kJobWaiting, std::memory_order_release);
     m_wake.signal();
+}
+
+bool BackgroundThread::takeBack()
+{
+    uint32_t state = kJobWaiting;
+    return m_job.compare_exchange_strong(state, kJobTakenBack, std::memory_order_acq_rel);
 }
 
 void BackgroundThread::waitForJob()

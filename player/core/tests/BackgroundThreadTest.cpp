@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +37,7 @@ protected:
     void TearDown() override
     {
         setProcessorCountForTesting(0);
+        BackgroundThread::s_beforeClaimHookForTesting = nullptr;
         for (int kind = kFirstBackgroundJobKind; kind <= kLastBackgroundJobKind; ++kind)
             registerBackgroundJob(kind, nullptr);
     }
@@ -114,6 +116,59 @@ TEST_F(JobThreads, JobsRunTheirKindsFunctionAndOtherKindsCompleteAtOnce)
         EXPECT_TRUE(out[0]->isAvailable()) << kind;
     }
     EXPECT_EQ(g_bandsDone.load(), 3);
+}
+
+// A job is claimed once. Taken back before its thread woke, it never runs
+// there and the thread comes back available by itself; once the thread has
+// started it, taking it back fails and the caller waits as usual.
+TEST_F(JobThreads, AJobIsRunByTheThreadOrTakenBackNeverBoth)
+{
+    static std::atomic<bool> s_holdBeforeClaim { false };
+    static std::atomic<int> s_jobRunning { 0 };
+    static std::atomic<bool> s_letJobEnd { false };
+    s_jobRunning.store(0);
+    s_letJobEnd.store(false);
+    setProcessorCountForTesting(2);
+    ASSERT_TRUE(registerBackgroundJob(6, [](void* data) {
+        static_cast<std::atomic<int>*>(data)->fetch_add(1);
+        s_jobRunning.store(1);
+        for (int i = 0; i < 5000 && !s_letJobEnd.load(); ++i)
+            usleep(1000);
+    }));
+    BackgroundThread::s_beforeClaimHookForTesting = [](BackgroundThread*) {
+        for (int i = 0; i < 5000 && s_holdBeforeClaim.load(); ++i)
+            usleep(1000);
+    };
+    BackgroundThreadManager manager(&globals);
+    BackgroundThread* out[1] = {};
+    std::atomic<int> runs { 0 };
+
+    s_holdBeforeClaim.store(true);
+    ASSERT_EQ(manager.reserveThreads(1, out, true), 1);
+    out[0]->startJob(6, &runs);
+    EXPECT_TRUE(out[0]->takeBack());
+    EXPECT_FALSE(out[0]->takeBack()) << "taken back once";
+    EXPECT_FALSE(out[0]->isAvailable()) << "not reserved again before it comes back";
+    s_holdBeforeClaim.store(false);
+    for (int i = 0; i < 5000 && !out[0]->isAvailable(); ++i)
+        usleep(1000);
+    EXPECT_TRUE(out[0]->isAvailable());
+    EXPECT_FALSE(out[0]->isBusy());
+    EXPECT_EQ(runs.load(), 0);
+
+    // The same thread, reserved again, runs its next job.
+    BackgroundThread* again[1] = {};
+    ASSERT_EQ(manager.reserveThreads(1, again, true), 1);
+    EXPECT_EQ(again[0], out[0]);
+    again[0]->startJob(6, &runs);
+    for (int i = 0; i < 5000 && !s_jobRunning.load(); ++i)
+        usleep(1000);
+    EXPECT_FALSE(again[0]->takeBack()) << "already started";
+    s_letJobEnd.store(true);
+    again[0]->waitForJob();
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_TRUE(again[0]->isAvailable());
+    BackgroundThread::s_beforeClaimHookForTesting = nullptr;
 }
 
 TEST_F(JobThreads, MulticoreSwitchFromTheConfiguration)

@@ -402,9 +402,20 @@ void ScanlineRasterizer::paint()
             = m_player && m_player->vmBinding() ? m_player->vmBinding()->vmCore() : nullptr;
         const tvmplus::CallStackEntry activity(core, tvmplus::samplerActivityName(core, "[render]"));
         renderRows(int32_t(e), callerFirst, int32_t(h));
+        // A band whose thread has not started by now is at least a band's
+        // time late (this thread's rows are no fewer than a band's), so
+        // this thread paints it rather than wait for a core to free up.
+        for (int32_t i = started - 1; i >= 0; --i) {
+            if (workers[i]->takeBack()) {
+                RasterBandAccess::run(m_bands[size_t(i)].get());
+                workers[i] = nullptr;
+            }
+        }
     }
-    for (int32_t i = 0; i < started; ++i)
-        workers[i]->waitForJob();
+    for (int32_t i = 0; i < started; ++i) {
+        if (workers[i])
+            workers[i]->waitForJob();
+    }
     rewindPools();
     for (int32_t i = 0; i < started; ++i)
         m_bands[size_t(i)]->rewindPools();

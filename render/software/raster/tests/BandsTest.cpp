@@ -19,7 +19,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <random>
+#include <set>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -47,6 +56,7 @@ protected:
     {
         setProcessorCountForTesting(0);
         registerBackgroundJob(1, nullptr);
+        BackgroundThread::s_beforeClaimHookForTesting = nullptr;
     }
 
     // A scene of overlapping translucent and opaque shapes with curves,
@@ -145,6 +155,97 @@ TEST_F(Bands, TwoHundredThousandTinyEdgesPaintAloneAsInBands)
     setProcessorCountForTesting(4);
     BackgroundThreadManager threads(&globals);
     EXPECT_TRUE(paint(&threads) == alone);
+}
+
+// Job threads held as if their cores were taken: a woken thread in the held
+// set waits in its hook, before it claims its job, until released.
+struct HeldThreads {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::set<const BackgroundThread*> held;
+    bool released = false;
+    int gaveUp = 0;
+
+    static HeldThreads& instance()
+    {
+        static HeldThreads hold;
+        return hold;
+    }
+    static void hook(BackgroundThread* thread)
+    {
+        HeldThreads& hold = instance();
+        std::unique_lock guard(hold.lock);
+        if (!hold.held.count(thread))
+            return;
+        if (!hold.changed.wait_for(guard, std::chrono::seconds(5), [&] { return hold.released; }))
+            ++hold.gaveUp;
+    }
+    void release()
+    {
+        std::lock_guard guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+// Bands whose threads are held off are painted by the paint's own thread:
+// the paint ends without them, gives one thread's bytes, and the threads,
+// let go afterwards, paint nothing (the canvas, cleared after the paint,
+// stays clear; with the raster gone, they touch none of its memory) and
+// can be reserved again.
+TEST_F(Bands, BandsWhoseThreadsHaveNotStartedArePaintedByThePaintsThread)
+{
+    constexpr int kWorkers = 4;
+    setProcessorCountForTesting(1);
+    const std::vector<uint8_t> alone = paintScene(nullptr, 2);
+    const struct {
+        std::vector<int> held;
+        bool rasterGoneFirst;
+    } cases[] = {
+        { { 0, 1, 2, 3 }, false },
+        { { 0, 1, 2, 3 }, true },
+        { { 0 }, false },
+        { { 3 }, true },
+    };
+    HeldThreads& hold = HeldThreads::instance();
+    BackgroundThread::s_beforeClaimHookForTesting = HeldThreads::hook;
+    for (const auto& c : cases) {
+        const std::string label
+            = ::testing::PrintToString(c.held) + (c.rasterGoneFirst ? ", raster gone" : "");
+        setProcessorCountForTesting(kWorkers);
+        BackgroundThreadManager threads(&globals);
+        ASSERT_EQ(threads.threadCount(), kWorkers);
+        {
+            std::lock_guard guard(hold.lock);
+            hold.held.clear();
+            for (int index : c.held)
+                hold.held.insert(threads.thread(index));
+            hold.released = false;
+            hold.gaveUp = 0;
+        }
+        auto canvas = std::make_unique<Canvas>(160, 120, 2, kSurface32Premultiplied, &threads);
+        paintSceneWith(canvas->raster, 2);
+        EXPECT_TRUE(canvas->bytes() == alone) << label;
+        std::memset(canvas->surface.getPixels(), 0, canvas->surface.byteSize());
+        if (c.rasterGoneFirst)
+            canvas.reset();
+        // A held thread's band was taken back, so the thread cannot be
+        // reserved until it comes back. (A thread not held may have been
+        // late too on a loaded machine: its band was then taken back as well.)
+        for (int index : c.held)
+            EXPECT_FALSE(threads.thread(index)->isAvailable()) << label << ", thread " << index;
+        hold.release();
+        for (int wait = 0; wait < 5000 && threads.reserveThreads(kWorkers, nullptr, true) < kWorkers; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(threads.reserveThreads(kWorkers, nullptr, true), kWorkers) << label;
+        if (canvas) {
+            const std::vector<uint8_t> after = canvas->bytes();
+            EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](uint8_t b) { return b == 0; })) << label;
+        }
+        std::lock_guard guard(hold.lock);
+        EXPECT_EQ(hold.gaveUp, 0) << label;
+    }
+    BackgroundThread::s_beforeClaimHookForTesting = nullptr;
 }
 
 // A frame source drawn at half size over a canvas the job threads share:
