@@ -493,6 +493,9 @@ public:
     // descriptor, or -1).
     virtual std::string askDebuggerHost() { return std::string(); }
     virtual int listenForDebugger(const std::string& /*host*/, int32_t /*port*/) { return -1; }
+    // The stage drawn again whole (a host prompt covered it): the next
+    // frame repaints all of the main display list.
+    virtual void redrawStage(SObject* stage);
     void clearActionLists();
     // Tells the fields whose legacy notifications the four lists hold that
     // those were consumed.
