@@ -13,8 +13,6 @@
 
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,16 +60,11 @@ private:
 
 TEST(DebugPromptProgramTest, APromptShownAgainHasTheStageDrawnAgainWhole)
 {
-    const std::string dir
-        = std::filesystem::temp_directory_path().string() + "/vh-debug-prompt-" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    const std::string descriptor = dir + "/application.xml";
-    std::ofstream(descriptor) << "<application><id>test.prompt</id><initialWindow><content>remote-debug.qmv"
-                                 "</content></initialWindow></application>";
+    // A movie without a debug password: the player dials no host of its
+    // own (a host another test listens with stays that test's).
     auto session = std::make_unique<HostSession>();
-    ASSERT_TRUE(session->readDescriptor(descriptor)) << session->error();
     session->setRemoteDebugging(true);
-    ASSERT_TRUE(session->open(VH_REMOTE_DEBUG_MOVIE, nullptr)) << session->error();
+    ASSERT_TRUE(session->open(VH_DEMO_MOVIE, nullptr)) << session->error();
     for (int frame = 0; frame < 3; ++frame)
         session->runFrame();
     CorePlayer* player = session->player();
@@ -95,6 +88,8 @@ TEST(DebugPromptProgramTest, APromptShownAgainHasTheStageDrawnAgainWhole)
         }
         return answer;
     });
+    // The password a movie's enable-debugger tag gives; then a prompt.
+    player->debugger().setPassword("parlour");
     player->debugger().setHostPort(uint16_t(freeLoopbackPort()));
     EXPECT_FALSE(player->debugger().connect(true));
     DebuggerAlerts::setAnswerer(nullptr);
@@ -115,7 +110,6 @@ TEST(DebugPromptProgramTest, APromptShownAgainHasTheStageDrawnAgainWhole)
         EXPECT_FALSE(again.paintedOver()) << "drawn whole once";
     }
     session.reset();
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace
