@@ -493,7 +493,16 @@ public:
     // "debuggerMachine"), and listening for a debugger host (the accepted
     // descriptor, or -1).
     virtual std::string askDebuggerHost() { return std::string(); }
+    // The root movie's start-up variables (URL-encoded; empty when none),
+    // the code-page option their parse takes, and their clearing once the
+    // root took them. The base player has none.
+    virtual std::string startupVariables() const { return std::string(); }
+    virtual int32_t startupVariablesOption() const { return 0; }
+    virtual void clearStartupVariables() { }
     virtual int listenForDebugger(const std::string& /*host*/, int32_t /*port*/) { return -1; }
+    // The stage drawn again whole (a host prompt covered it): the next
+    // frame repaints all of the main display list.
+    virtual void redrawStage(SObject* stage);
     void clearActionLists();
     // Tells the fields whose legacy notifications the four lists hold that
     // those were consumed.

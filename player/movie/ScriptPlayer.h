@@ -557,6 +557,8 @@ private:
     // Header processing; false while it must wait or the load was closed.
     bool processHeader();
     void parseQueryString();
+    // The root movie takes the player's start-up variables as parameters.
+    void takeStartupVariables();
     void countFrames();
     // Walks the first frame's tags, as far as they have arrived, for a
     // debug-id or enable-debugger tag; one of the kind the debugger serves

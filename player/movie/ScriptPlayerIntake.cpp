@@ -262,6 +262,7 @@ bool ScriptPlayer::processHeader()
     m_headerProcessed = true;
     parseQueryString();
     m_fileAttributes |= kAttributeProcessed;
+    takeStartupVariables();
     parseHeader();
     return true;
 }
@@ -309,6 +310,23 @@ void ScriptPlayer::parseQueryString()
     // (version 8 content kept them).
     if (m_version != 8)
         std::erase_if(m_parameters, [](const auto& entry) { return entry.first == "resourceModuleURLs"; });
+}
+
+void ScriptPlayer::takeStartupVariables()
+{
+    // A movie the player preloads is not the content the variables are for.
+    CorePlayer* owner = player();
+    if (!owner || owner->rootMovie() != this || (m_loadFlags & kLoadPreloadMovie))
+        return;
+    const std::string text = owner->startupVariables();
+    if (text.empty())
+        return;
+    if (VHgc::TelemetrySession* telemetry = owner->gc()->telemetry(); VHgc::isRecording(telemetry))
+        telemetry->emitText(".qmv.vexavars", text.c_str());
+    scriptplayerintake::ParameterReceiver receiver(m_parameters);
+    owner->decodeVariables(nullptr, text.c_str(), owner->startupVariablesOption() != 0,
+        owner->currentQMVVersion(), true, false, &receiver, false);
+    owner->clearStartupVariables();
 }
 
 void ScriptPlayer::parseHeader()

@@ -6,6 +6,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/DebuggerSettings.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/display/DisplayList.h"
 #include "runtime/gc/GCRoot.h"
 #include "tools/debug/DebuggerCommandReader.h"
 #include "tools/debug/DebuggerSocket.h"
@@ -567,7 +568,13 @@ bool PlayerDebugger::poll()
 {
     if (m_remoteEnabled) {
         drainEvents();
-        m_redrawRequested = false;
+        // A host prompt stood over the stage.
+        if (m_redrawRequested) {
+            m_redrawRequested = false;
+            if (m_player)
+                m_player->redrawStage(
+                    m_player->mainDisplayList() ? m_player->mainDisplayList()->top() : nullptr);
+        }
     }
     sendState();
     sendFocusProperties();

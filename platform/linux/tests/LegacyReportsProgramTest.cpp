@@ -7,6 +7,7 @@
 // only legacy bytecode would call them, a session calls the Array, String,
 // global-function and Math natives the way that code would: through
 // TXnative and TXconstructor of the main program's legacy global object.
+// A legacy load the sandbox refuses is told to the host as its trace.
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/TessicStack.h"
 #include "platform/ios/player/CTPlayer.h"
@@ -15,15 +16,21 @@
 #include "platform/linux/tests/LegacySession.h"
 #include "platform/linux/tests/ProgramRun.h"
 #include "player/core/legacy/StringRep16.h"
+#include "player/core/net/URLRequest.h"
+#include "player/movie/ScriptPlayer.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace linuxhost::legacyreportsprogram {
@@ -194,6 +201,104 @@ TEST(LegacyReportsProgramTest, ABreakOnFaultsHaltsThePlayerAtTheLegacyEvent)
     session.reset();
     EXPECT_EQ(host.finish(), 0);
     EXPECT_EQ(host.log().back(), "closed");
+    std::filesystem::remove_all(dir);
+}
+
+// A movie served as a download, to a legacy load into level 4: the load is
+// refused and, with no script to tell, the sandbox's messages go to the
+// session as its trace message: the refusal with the URL, once.
+TEST(LegacyReportsProgramTest, ALegacyLoadOfAnAttachmentIsTracedToTheHost)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-legacy-sandbox-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    std::ifstream movieFile(VH_LEGACY_CLIP_CHILD_MOVIE, std::ios::binary);
+    const std::string movie((std::istreambuf_iterator<char>(movieFile)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(movie.empty());
+    // One answer on 127.0.0.1: the movie, served as an attachment.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    const int servedPort = ntohs(address.sin_port);
+    std::thread server([listener, &movie] {
+        pollfd waiting { listener, POLLIN, 0 };
+        if (::poll(&waiting, 1, 60000) != 1)
+            return;
+        const int peer = ::accept(listener, nullptr, nullptr);
+        if (peer < 0)
+            return;
+        std::string request;
+        char chunk[512];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t got = ::read(peer, chunk, sizeof chunk);
+            if (got <= 0)
+                break;
+            request.append(chunk, size_t(got));
+        }
+        const std::string answer
+            = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+              "Content-Disposition: attachment; filename=\"child.qmv\"\r\nContent-Length: "
+            + std::to_string(movie.size()) + "\r\nConnection: close\r\n\r\n" + movie;
+        for (size_t sent = 0; sent < answer.size();) {
+            const ssize_t put = ::write(peer, answer.data() + sent, answer.size() - sent);
+            if (put <= 0)
+                break;
+            sent += size_t(put);
+        }
+        ::close(peer);
+    });
+
+    const int port = freeLoopbackPort();
+    const std::string descriptor = dir + "/application.xml";
+    std::ofstream(descriptor) << "<application><id>test.sandbox</id><initialWindow><content>remote-debug.qmv"
+                                 "</content></initialWindow><iPhone><InfoAdditions><![CDATA[<key>"
+                                 "incomingDebugPort</key><integer>"
+                              << port << "</integer>]]></InfoAdditions></iPhone></application>";
+    DebugHost host(
+        dir + "/host.log", { "--connect", "127.0.0.1:" + std::to_string(port), "--timeout", "60" });
+    auto session = std::make_unique<HostSession>();
+    ASSERT_TRUE(session->readDescriptor(descriptor)) << session->error();
+    session->setRemoteDebugging(true);
+    ASSERT_TRUE(session->open(VH_REMOTE_DEBUG_MOVIE, nullptr)) << session->error();
+    CorePlayer* player = session->player();
+    for (int frame = 0; frame < 400 && !player->debugger().isSessionActive(); ++frame)
+        session->runFrame();
+    ASSERT_TRUE(player->debugger().isSessionActive()) << joinedLines(host.log());
+
+    const std::string url = "http://127.0.0.1:" + std::to_string(servedPort) + "/child.qmv";
+    auto* request = new URLRequest(player);
+    request->setUrl(url.c_str());
+    request->setTarget("_level4");
+    request->setSecurityContext(player->rootMovie()->securityContext());
+    ASSERT_TRUE(player->queueURLRequest(request));
+    // The trace message (5) carries the text and its closing zero.
+    auto traced = [](const std::string& text) {
+        return "message 5 " + std::to_string(text.size() + 1) + " \"" + text + "\"";
+    };
+    const std::string refusal
+        = traced("The movie " + url + " was not loaded: it was served as a download (an attachment).");
+    for (int frame = 0; frame < 400 && lineIndex(host.log(), refusal) == host.log().size(); ++frame) {
+        session->runFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    server.join();
+    ::close(listener);
+    const std::vector<std::string> lines = host.log();
+    const std::string all = joinedLines(lines);
+    const size_t at = lineIndex(lines, refusal);
+    ASSERT_LT(at, lines.size()) << all;
+    ScriptPlayer* level = player->levelMovie(4);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->status(), ScriptPlayer::kStreamRefused);
+    for (size_t i = at + 1; i < lines.size(); ++i)
+        EXPECT_NE(lines[i], refusal) << all;
+    session.reset();
+    EXPECT_EQ(host.finish(), 0);
     std::filesystem::remove_all(dir);
 }
 

@@ -510,12 +510,6 @@ void CorePlayer::traceSecurityMessage(const char* url, const char* contextUrl, i
         traceSecurity(messageId);
 }
 
-void CorePlayer::traceSecurity(int /*messageId*/, const char*, const char*, const char*, const char*)
-{
-    // Category 3 of the debugger's trace: only a session receives it, and
-    // the player's debugger has no transport of its own.
-}
-
 void CorePlayer::traceSandboxViolation(const char* /*callerUrl*/, const char* /*otherUrl*/)
 {
     // The security-context table's trace goes to a debugger session too.

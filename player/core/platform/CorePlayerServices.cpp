@@ -83,6 +83,18 @@ void CorePlayer::sendDebuggerWarning(int messageId, const char* text1, const cha
     m_debugger->send(trace);
 }
 
+void CorePlayer::traceSecurity(int messageId, const char* a, const char* b, const char* c, const char* d)
+{
+    // The sandbox's messages (category 3) go to a session only: the
+    // player's own text of the id with its texts, as the trace message. An
+    // id the player has no text for says nothing.
+    if (!m_debugger->isSessionActive())
+        return;
+    const std::string message = formatLocalizedMessage(messageId, a, b, c, d);
+    if (!message.empty())
+        m_debugger->sendTrace(message.c_str());
+}
+
 void CorePlayer::logPolicyFileMessage(
     int kind, int messageId, bool toFile, const char* a, const char* b, const char* c, const char* d)
 {

@@ -38,6 +38,14 @@ void CorePlayer::setRedrawRegionsShown(bool on)
         }
 }
 
+void CorePlayer::redrawStage(SObject* stage)
+{
+    if (stage)
+        stage->invalidate();
+    if (DisplayList* list = mainDisplayList())
+        list->invalidateAll();
+}
+
 void CorePlayer::throwScriptError3731()
 {
     // Thrown to the running script code; without any there is no one to

@@ -455,4 +455,74 @@ TEST_F(MovieIntakeTest, ResetAfterPlayingLeavesNoNodeOnAFreedRecord)
     movie.reset();
 }
 
+// A player started with variables for its root movie.
+class StartedPlayer final : public NoticePlayer {
+public:
+    explicit StartedPlayer(VHgc::GC* gc)
+        : NoticePlayer(gc)
+    {
+    }
+    std::string startupVariables() const override { return variables; }
+    void clearStartupVariables() override { variables.clear(); }
+    std::string variables;
+};
+
+class StartupVariablesTest : public MovieIntakeTest {
+protected:
+    std::unique_ptr<NoticePlayer> makePlayer(VHgc::GC* gc) override
+    {
+        return std::make_unique<StartedPlayer>(gc);
+    }
+    StartedPlayer& started() { return static_cast<StartedPlayer&>(*player()); }
+};
+
+// The root movie takes them as its parameters, reported to telemetry, and
+// the player forgets them; a preloaded root and any other movie leave them.
+TEST_F(StartupVariablesTest, TheRootMovieTakesThePlayersStartupVariablesOnce)
+{
+    struct Records final : VHgc::TelemetrySession {
+        bool isRecording() const override { return true; }
+        uint64_t spanStartValue() override { return 0; }
+        void emitSpan(const char*, uint64_t, uint64_t) override { }
+        void emitText(const char* name, const char* text) override
+        {
+            emitted += std::string(name) + "=" + text + ";";
+        }
+        std::string emitted;
+    } records;
+    const std::vector<uint8_t> bytes = makeMovie({ .frames = 1 });
+    const char* given = "flavour=mint&scoops=2&note=two%20words";
+    const struct {
+        bool root;
+        uint32_t loadFlags;
+        bool takes;
+    } cases[] = { { true, 0, true }, { true, ScriptPlayer::kLoadPreloadMovie, false }, { false, 0, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.root << " " << c.loadFlags);
+        started().variables = given;
+        records.emitted.clear();
+        std::unique_ptr<ScriptPlayer> other;
+        ScriptPlayer* movie = player()->rootMovie();
+        if (c.root) {
+            movie->reset();
+        } else {
+            other = newMovie();
+            movie = other.get();
+        }
+        movie->setLoadFlags(c.loadFlags);
+        player()->gc()->setTelemetry(&records);
+        movie->streamData(bytes.data(), int32_t(bytes.size()));
+        player()->gc()->setTelemetry(nullptr);
+        ASSERT_TRUE(movie->headerProcessed());
+        const ScriptPlayer::Parameters expected = c.takes
+            ? ScriptPlayer::Parameters { { "flavour", "mint" }, { "scoops", "2" }, { "note", "two words" } }
+            : ScriptPlayer::Parameters {};
+        EXPECT_EQ(movie->parameters(), expected);
+        EXPECT_EQ(started().variables, c.takes ? "" : given);
+        EXPECT_EQ(
+            records.emitted.find(std::string(".qmv.vexavars=") + given + ";") != std::string::npos, c.takes);
+        movie->setLoadFlags(0);
+    }
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 #include "player/core/tests/LegacyPlayerFixture.h"
 
 #include "player/core/platform/CTGlobals.h"
+#include "player/display/DisplayList.h"
+#include "player/display/RenderTarget.h"
 #include "tools/debug/PlayerDebugger.h"
 #include "tools/debug/tests/DebuggerTestPeer.h"
 
@@ -157,6 +159,32 @@ TEST_F(DebuggerConnectionTest, AConfiguredHostThatDoesNotAnswerGetsFourAttemptsB
     // The prompt's cancel ends it.
     EXPECT_EQ(debugging().prompts, 1);
     EXPECT_FALSE(session().isSessionActive());
+}
+
+// A prompt asked again after a host that did not answer stood over the
+// stage: the next poll has the whole stage drawn again, once.
+TEST_F(DebuggerConnectionTest, APromptAskedAgainHasTheStageRedrawnAtTheNextPoll)
+{
+    session().setHostPort(debugtest::unusedPort());
+    settings(false, "", false);
+    debugging().answers = { "127.0.0.1" };
+    enableDebugger("a");
+    EXPECT_EQ(debugging().prompts, 2);
+    // The stage as a view shows it.
+    RenderTarget* stage = player()->mainDisplayList()->rootTarget();
+    stage->setBounds(SRECT { 0, 6400, 0, 4800 });
+    stage->setActive(true);
+    for (bool redrawn : { true, false }) {
+        stage->clearDirty();
+        session().poll();
+        ASSERT_EQ(stage->dirtyCount() > 0, redrawn);
+        if (redrawn) {
+            const SRECT& all = stage->dirtyUnion();
+            const SRECT& bounds = stage->bounds();
+            EXPECT_TRUE(all.xmin <= bounds.xmin && all.ymin <= bounds.ymin && all.xmax >= bounds.xmax
+                && all.ymax >= bounds.ymax);
+        }
+    }
 }
 
 TEST_F(DebuggerConnectionTest, APromptedHostIsConnected)

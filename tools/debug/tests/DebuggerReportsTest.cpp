@@ -30,7 +30,13 @@ public:
         : NoticePlayer(globals, gc)
     {
     }
-    const char* localizedText(int id) override { return id == 101 ? "privileged text refused" : ""; }
+    const char* localizedText(int id) override
+    {
+        return id == 101 ? "privileged text refused"
+            : id == 3    ? "%s refused for %s"
+            : id == 53   ? "%s|%s|%s|%s"
+                         : "";
+    }
 };
 
 class DebuggerReportsTest : public LegacyPlayerFixture {
@@ -218,6 +224,23 @@ TEST_F(DebuggerReportsTest, EventsTracesAndTheirSettings)
     ASSERT_EQ(traces.size(), 2u);
     EXPECT_EQ(traces[0], Bytes({ 's', 'o', 'l', 'd', 0 }));
     EXPECT_EQ(std::string(traces[1].begin(), traces[1].end() - 1), "privileged text refused");
+}
+
+// The sandbox's messages go as traces, each the player's text of its id
+// with its texts; an id without a text, or no session, sends nothing.
+TEST_F(DebuggerReportsTest, SandboxMessagesGoAsTracesToASessionOnly)
+{
+    player()->traceSecurityMessage("http://a.example/m.qmv", "app:/root.qmv", 51);
+    player()->traceSecurity(53, "_top", "never", "http://b.example/", "extra");
+    const std::vector<Bytes> traces = of(5);
+    ASSERT_EQ(traces.size(), 2u);
+    EXPECT_EQ(std::string(traces[0].begin(), traces[0].end() - 1),
+        "http://a.example/m.qmv refused for app:/root.qmv");
+    EXPECT_EQ(std::string(traces[1].begin(), traces[1].end() - 1), "_top|never|http://b.example/|extra");
+    debugger().clearSentMessages();
+    debugger().setSessionActive(false);
+    player()->traceSecurity(3, "http://a.example/", "app:/root.qmv");
+    EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(DebuggerReportsTest, ATrustedClipIsNeverAnnounced)
