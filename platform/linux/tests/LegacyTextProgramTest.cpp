@@ -35,6 +35,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Named, so that the unity build keeps these helpers apart from others'.
@@ -221,6 +222,31 @@ TEST_F(LegacyTextProgramTest, AFormatBoldLargeAndCentredShowsOnTheField)
     for (size_t i = 0; i < newer.size(); ++i)
         differing += (newer[i] & 0xFFFFFFu) != (image[i] & 0xFFFFFFu);
     EXPECT_EQ(differing, 0u);
+}
+
+// Selection.getFocus names the focused field: by its dotted path, and by
+// its bound variable's once it has no instance name; with nothing focused
+// it gives null.
+TEST_F(LegacyTextProgramTest, GetFocusNamesTheFocusedField)
+{
+    constexpr uint32_t kSelection = 600;
+    enum : uint32_t { kGetFocus = 3, kSetFocus = 4 };
+    SObject* node = fieldNode();
+    ASSERT_NE(node, nullptr);
+    LegacyScriptObject* receiver = global();
+    EXPECT_EQ(on(receiver, kSelection, kGetFocus).word, ScriptAtom::null().word);
+    EXPECT_TRUE(player()->valueToBoolean(on(receiver, kSelection, kSetFocus, { text("field") })));
+    auto focus = [&] {
+        char* shown = player()->valueToNewCString(on(receiver, kSelection, kGetFocus));
+        std::string path = shown ? shown : "(null)";
+        VHgc::systemFree(shown);
+        return path;
+    };
+    EXPECT_EQ(focus(), "_level0.field");
+    node->editText()->setVariableName("flavour");
+    node->setName(ScriptAtom::undefined());
+    EXPECT_EQ(focus(), "_level0.flavour");
+    playAndCheckRepaints(1);
 }
 
 } // namespace legacytextprogram
