@@ -151,12 +151,16 @@ void setLegacyFocus(LegacyNativeCall& call, DisplayList& list)
     char* path = player->valueToNewCString(target);
     LegacyScriptObject* object
         = path && call.clip->rootObject() ? player->findTarget(call.clip->rootObject(), path) : nullptr;
-    VHgc::systemFree(path);
     ScriptThread* thread = object ? object->getScriptThread() : nullptr;
     SObject* node = thread ? thread->rootObject() : nullptr;
-    if (!node)
-        return;
-    node = focusTarget(player, node, player->clipMovieVersion(call.clip));
+    if (node) {
+        node = focusTarget(player, node, player->clipMovieVersion(call.clip));
+    } else if (path && !thread) {
+        // A path that names no timeline names a variable: the field bound
+        // to it takes the focus.
+        node = player->boundFieldNode(player->canonicalVariablePath(call.clip, path));
+    }
+    VHgc::systemFree(path);
     if (!node)
         return;
     // setFocus answers something else; the focus node tells whether it took.

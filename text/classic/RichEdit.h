@@ -383,6 +383,7 @@ public:
     void markVariableChanged() override { variableChanged = true; }
     void updateFromBoundVariable() override { updateFromVariable(); }
     void variableDeleted() override { replaceTextShown(""); }
+    SObject* boundNode() const override { return m_node; }
     std::string boundText() override { return getHtmlText(); }
     void forgetBinding() override
     {

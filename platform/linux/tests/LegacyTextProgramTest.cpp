@@ -229,7 +229,8 @@ TEST_F(LegacyTextProgramTest, AFormatBoldLargeAndCentredShowsOnTheField)
 
 // Selection.getFocus names the focused field: by its dotted path, and by
 // its bound variable's once it has no instance name; with nothing focused
-// it gives null.
+// it gives null. setFocus with a path that names no clip focuses the
+// field bound to that variable.
 TEST_F(LegacyTextProgramTest, GetFocusNamesTheFocusedField)
 {
     constexpr uint32_t kSelection = 600;
@@ -248,6 +249,11 @@ TEST_F(LegacyTextProgramTest, GetFocusNamesTheFocusedField)
     EXPECT_EQ(focus(), "_level0.field");
     node->editText()->setVariableName("flavour");
     node->setName(ScriptAtom::undefined());
+    EXPECT_EQ(focus(), "_level0.flavour");
+    EXPECT_TRUE(player()->valueToBoolean(on(receiver, kSelection, kSetFocus, { ScriptAtom::null() })));
+    EXPECT_EQ(on(receiver, kSelection, kGetFocus).word, ScriptAtom::null().word);
+    EXPECT_FALSE(player()->valueToBoolean(on(receiver, kSelection, kSetFocus, { text("topping") })));
+    EXPECT_TRUE(player()->valueToBoolean(on(receiver, kSelection, kSetFocus, { text("flavour") })));
     EXPECT_EQ(focus(), "_level0.flavour");
     playAndCheckRepaints(1);
 }
