@@ -7,6 +7,7 @@
 #include "legacy/objects/NativeDispatcherTable.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/legacy/StringRep16.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/input/VexaKey.h"
@@ -15,6 +16,7 @@
 #include "runtime/gc/SystemAlloc.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -149,17 +151,52 @@ void setLegacyFocus(LegacyNativeCall& call, DisplayList& list)
     char* path = player->valueToNewCString(target);
     LegacyScriptObject* object
         = path && call.clip->rootObject() ? player->findTarget(call.clip->rootObject(), path) : nullptr;
-    VHgc::systemFree(path);
     ScriptThread* thread = object ? object->getScriptThread() : nullptr;
     SObject* node = thread ? thread->rootObject() : nullptr;
-    if (!node)
-        return;
-    node = focusTarget(player, node, player->clipMovieVersion(call.clip));
+    if (node) {
+        node = focusTarget(player, node, player->clipMovieVersion(call.clip));
+    } else if (path && !thread) {
+        // A path that names no timeline names a variable: the field bound
+        // to it takes the focus.
+        node = player->boundFieldNode(player->canonicalVariablePath(call.clip, path));
+    }
+    VHgc::systemFree(path);
     if (!node)
         return;
     // setFocus answers something else; the focus node tells whether it took.
     list.setFocus(node, false);
     call.result = ScriptAtom::boolean(list.focusNode() == node);
+}
+
+// Get focus: the focused text field's dotted path (by its instance name
+// from version 6, else by its bound variable), else the timeline of the
+// nearest clip above a framed focus node; "" when neither names it.
+std::string legacyFocusPath(CorePlayer* player, DisplayList& list)
+{
+    if (SObject* field = list.textFocus()) {
+        // The timeline the field is placed on: the field's own thread's
+        // path names the field itself.
+        ScriptThread* timeline = field->parent() ? field->parent()->thread() : nullptr;
+        const std::string base = timeline ? player->getTargetPath(timeline, '.') : std::string();
+        if (timeline && field->hasTextName() && player->clipMovieVersion(timeline) > 5)
+            return base + "." + std::string(field->name().resolved().stringValue()->utf8());
+        RichEdit* editor = field->editText();
+        const std::string variable = editor && SObjectAuxiliaryData::editTextVariableName
+            ? SObjectAuxiliaryData::editTextVariableName(editor)
+            : std::string();
+        if (timeline && !variable.empty())
+            return base + "." + variable;
+    }
+    SObject* focus = list.focusNode();
+    if (!focus || list.focusRect.isEmpty())
+        return std::string();
+    for (SObject* node = focus->parent(); node; node = node->parent()) {
+        const int32_t kind = node->characterType();
+        if ((kind == CharacterDefinition::kSprite || kind == CharacterDefinition::kLoadedMovieRoot)
+            && node->thread())
+            return player->getTargetPath(node->thread(), '.');
+    }
+    return std::string();
 }
 
 } // namespace
@@ -193,9 +230,14 @@ void selectionNative(LegacyNativeCall& call)
     case 2:
         call.result = ScriptAtom::integer(caret);
         break;
-    case 3:
+    case 3: {
         call.result = ScriptAtom::null();
+        DisplayList* focusState = call.clip ? call.clip->displayList() : nullptr;
+        const std::string path = focusState ? legacyFocusPath(player, *focusState) : std::string();
+        if (!path.empty())
+            call.result.setString(player, path.c_str(), player->clipMovieVersion(call.clip));
         break;
+    }
     case 4:
         if (call.clip && call.clip->displayList())
             setLegacyFocus(call, *call.clip->displayList());

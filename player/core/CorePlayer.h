@@ -796,6 +796,8 @@ public:
     // The text of the field bound to a variable path, null when none; the
     // text-field engine supplies it.
     virtual const char* boundFieldText(const std::string& path);
+    // The node of the first field bound to a variable path, null when none.
+    SObject* boundFieldNode(const std::string& path);
 
     // --- Coordinates and legacy display properties (legacy/CorePlayerCoordinates.cpp) ------
     // Points and rectangles between node and stage space

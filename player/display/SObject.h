@@ -141,6 +141,9 @@ public:
     // text fields install both with the deleter.
     static inline void (*editTextSelection)(const RichEdit* field, int32_t* anchor, int32_t* caret) = nullptr;
     static inline void (*setEditTextSelection)(RichEdit* field, int32_t begin, int32_t end) = nullptr;
+    // The name of the variable the field is bound to ("" for none, as it
+    // was given); installed with the deleter.
+    static inline std::string (*editTextVariableName)(const RichEdit* field) = nullptr;
     // The field's placement taken again from its node's chain, as when its
     // subtree comes into a display list; installed with the deleter.
     static inline void (*updateEditTextPlacement)(RichEdit* field) = nullptr;

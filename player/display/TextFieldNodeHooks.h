@@ -87,6 +87,10 @@ struct TextFieldNodeHooks {
     // A timeline rewind replayed the node's frame: its field binds its
     // variable again and shows the value it holds now.
     void (*refreshBinding)(SObject* node) = nullptr;
+    // A file loaded into a clip (clip: the loaded movie's root, named as
+    // the clip it replaced) is in, width × height pixels: a field beside
+    // it whose inline image waits for that file takes it.
+    void (*fileArrivedInClip)(SObject* clip, int32_t width, int32_t height) = nullptr;
 };
 
 // Installs hooks (copied); a default table uninstalls.

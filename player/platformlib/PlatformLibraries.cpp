@@ -41,6 +41,7 @@
 #include "runtime/vm/exec/NativeMethodEntry.h"
 #include "text/classic/natives/FieldImageHost.h"
 #include "text/classic/natives/InteractiveTextFields.h"
+#include "text/classic/natives/LegacyTextRenderer.h"
 #include "text/engine/input/natives/StageTextObjects.h"
 
 namespace tvmplus {
@@ -89,6 +90,7 @@ void installPlatformLibraries()
     tvmplus::installShaderBlend();
     tvmplus::installShaderFill();
     installFieldImageHost();
+    installLegacyTextRenderer();
     tvmplus::installInteractiveTextHooks();
     registerNativeOverlayRefresh(&refreshStageTextOverlays);
     SharedObject::installLegacyNative();

@@ -357,6 +357,7 @@ void installEditTextHooks()
     };
     SObjectAuxiliaryData::setEditTextSelection
         = [](RichEdit* field, int32_t begin, int32_t end) { field->setSelection(begin, end, true); };
+    SObjectAuxiliaryData::editTextVariableName = [](const RichEdit* field) { return field->variableName; };
     SObjectAuxiliaryData::updateEditTextPlacement = [](RichEdit* field) { field->updatePlacement(); };
 }
 

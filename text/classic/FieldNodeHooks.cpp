@@ -220,6 +220,18 @@ void refreshBinding(SObject* node)
         field->bindVariable();
 }
 
+// The fields beside the clip are told; only one whose image loads a file
+// under the clip's name takes it.
+void fileArrivedInClip(SObject* clip, int32_t width, int32_t height)
+{
+    SObject* parent = clip ? clip->parent() : nullptr;
+    if (!parent || !clip->hasTextName())
+        return;
+    for (SObject* sibling = parent->firstChild(); sibling; sibling = sibling->nextSibling())
+        if (RichEdit* field = fieldOf(sibling); field && field->images)
+            field->onImageLoaded(clip, width, height);
+}
+
 } // namespace
 
 std::string fieldLinkAt(SObject* node, SPOINT local)
@@ -260,5 +272,6 @@ void installFieldNodeHooks()
     hooks.dragAutoScroll = &dragAutoScroll;
     hooks.notificationConsumed = &notificationConsumed;
     hooks.refreshBinding = &refreshBinding;
+    hooks.fileArrivedInClip = &fileArrivedInClip;
     setTextFieldNodeHooks(hooks);
 }

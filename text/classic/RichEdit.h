@@ -54,6 +54,7 @@ class ScriptPlayer;
 class RestrictSet;
 class SSaffronRenderer;
 class TextInputController;
+class URLRequest;
 struct SurfaceClip;
 struct TextFormatRecord;
 
@@ -365,6 +366,9 @@ public:
     void unplaceImages();
     void sumLinesBefore(int32_t line);
     void onImageLoaded(SObject* clip, int32_t width, int32_t height);
+    // Queues the file request of a legacy image whose policy-file check
+    // passed (taking it); a player that is going away drops it unsent.
+    static void loadDeferredImage(URLRequest* request);
     void removeImagesInRange(int64_t begin, int64_t end);
     // The room an image keeps beside the text, in twips of the line margin.
     static int32_t imageMarginTwips(const ImageTag& image);
@@ -379,6 +383,7 @@ public:
     void markVariableChanged() override { variableChanged = true; }
     void updateFromBoundVariable() override { updateFromVariable(); }
     void variableDeleted() override { replaceTextShown(""); }
+    SObject* boundNode() const override { return m_node; }
     std::string boundText() override { return getHtmlText(); }
     void forgetBinding() override
     {

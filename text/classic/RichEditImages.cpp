@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "net/access/SecurityContext.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/net/URLRequest.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "text/classic/EDevice.h"
@@ -348,6 +350,15 @@ void RichEdit::onImageLoaded(SObject* clip, int32_t width, int32_t height)
         m_node->invalidate();
     if (autoSize)
         boundsChanged = true;
+}
+
+void RichEdit::loadDeferredImage(URLRequest* request)
+{
+    CorePlayer* player = request ? request->player() : nullptr;
+    if (player && !player->isShuttingDown() && !player->isClosing())
+        player->queueURLRequest(request);
+    else
+        delete request;
 }
 
 void RichEdit::removeImagesInRange(int64_t begin, int64_t end)

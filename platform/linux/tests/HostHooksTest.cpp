@@ -183,6 +183,7 @@ const std::map<std::string, const char*> kRunWithin = {
     { "installPlayerVariableBindings", "installFieldDrawing" },
     { "installSoundMixHooks", "CorePlayer's constructor" },
     { "installFieldImageHost", "installPlatformLibraries" },
+    { "installLegacyTextRenderer", "installPlatformLibraries" },
     { "installInteractiveTextHooks", "installPlatformLibraries" },
     { "editcommands::install", "installPlatformLibraries" },
     { "installStageVideoObjects", "installPlatformLibraries" },

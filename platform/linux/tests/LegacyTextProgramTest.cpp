@@ -27,14 +27,18 @@
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/gc/SystemAlloc.h"
 #include "runtime/vm/exec/MethodFrame.h"
+#include "text/classic/CSMTable.h"
 #include "text/classic/ECharFormat.h"
 #include "text/classic/EParaFormat.h"
 #include "text/classic/RichEdit.h"
+#include "text/classic/TextRenderSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 // Named, so that the unity build keeps these helpers apart from others'.
@@ -221,6 +225,96 @@ TEST_F(LegacyTextProgramTest, AFormatBoldLargeAndCentredShowsOnTheField)
     for (size_t i = 0; i < newer.size(); ++i)
         differing += (newer[i] & 0xFFFFFFu) != (image[i] & 0xFFFFFFu);
     EXPECT_EQ(differing, 0u);
+}
+
+// Selection.getFocus names the focused field: by its dotted path, and by
+// its bound variable's once it has no instance name; with nothing focused
+// it gives null. setFocus with a path that names no clip focuses the
+// field bound to that variable.
+TEST_F(LegacyTextProgramTest, GetFocusNamesTheFocusedField)
+{
+    constexpr uint32_t kSelection = 600;
+    enum : uint32_t { kGetFocus = 3, kSetFocus = 4 };
+    SObject* node = fieldNode();
+    ASSERT_NE(node, nullptr);
+    LegacyScriptObject* receiver = global();
+    EXPECT_EQ(on(receiver, kSelection, kGetFocus).word, ScriptAtom::null().word);
+    EXPECT_TRUE(player()->valueToBoolean(on(receiver, kSelection, kSetFocus, { text("field") })));
+    auto focus = [&] {
+        char* shown = player()->valueToNewCString(on(receiver, kSelection, kGetFocus));
+        std::string path = shown ? shown : "(null)";
+        VHgc::systemFree(shown);
+        return path;
+    };
+    EXPECT_EQ(focus(), "_level0.field");
+    node->editText()->setVariableName("flavour");
+    node->setName(ScriptAtom::undefined());
+    EXPECT_EQ(focus(), "_level0.flavour");
+    EXPECT_TRUE(player()->valueToBoolean(on(receiver, kSelection, kSetFocus, { ScriptAtom::null() })));
+    EXPECT_EQ(on(receiver, kSelection, kGetFocus).word, ScriptAtom::null().word);
+    EXPECT_FALSE(player()->valueToBoolean(on(receiver, kSelection, kSetFocus, { text("topping") })));
+    EXPECT_TRUE(player()->valueToBoolean(on(receiver, kSelection, kSetFocus, { text("flavour") })));
+    EXPECT_EQ(focus(), "_level0.flavour");
+    playAndCheckRepaints(1);
+}
+
+// The legacy TextRenderer natives (rows 2150 and 2151) set what the glyph
+// renderer reads for the root movie: the anti-alias override, the level
+// and a font's cutoff table, whose elements that are not objects are
+// skipped and whose missing members keep the default record's.
+TEST_F(LegacyTextProgramTest, TheTextRendererNativesSetTheRootMoviesSettings)
+{
+    constexpr uint32_t kRenderer = 2150;
+    LegacyScriptObject* receiver = global();
+    auto word = [&](ScriptAtom value) {
+        char* shown = player()->valueToNewCString(value);
+        std::string out = shown ? shown : "";
+        VHgc::systemFree(shown);
+        return out;
+    };
+    const struct {
+        const char* set;
+        const char* shown;
+    } types[] = { { nullptr, "default" }, { "on", "on" }, { "off", "off" }, { "default", "default" } };
+    for (const auto& type : types) {
+        if (type.set)
+            on(receiver, kRenderer, 3, { text(type.set) });
+        EXPECT_EQ(word(on(receiver, kRenderer, 2)), type.shown) << (type.set ? type.set : "");
+    }
+    EXPECT_EQ(player()->valueToNumber(on(receiver, kRenderer, 4), false), 4);
+    on(receiver, kRenderer, 5, { number(7) });
+    on(receiver, kRenderer + 1, 5, { number(5) });
+    EXPECT_EQ(player()->valueToNumber(on(receiver, kRenderer, 4), false), 7) << "5 is no level";
+    EXPECT_EQ(word(on(receiver, kRenderer + 1, 10)), "crt");
+
+    // [{ fontSize: 20, insideCutoff: 0.7 }, 3, { outsideCutoff: -1 }] for
+    // bold "Field Sans", light text.
+    auto settings = [&](std::vector<std::pair<const char*, double>> members) {
+        LegacyScriptObject* object = player()->newLegacyObject(0);
+        for (const auto& [name, value] : members)
+            object->setMemberByName(name, number(value), 0);
+        return ScriptAtom::object(object);
+    };
+    LegacyScriptObject* table = player()->newLegacyObject(0);
+    table->incrementRef();
+    table->push(settings({ { "fontSize", 20 }, { "insideCutoff", 0.7 } }), 0);
+    table->push(number(3), 0);
+    table->push(settings({ { "outsideCutoff", -1 } }), 0);
+    on(receiver, kRenderer, 1,
+        { text("Field Sans"), text("'bold'"), text("light"), ScriptAtom::object(table) });
+    const CSMFontEntry* entry = movieTextSettings(*root()).table.find("Field Sans", CSMFontEntry::kBold);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->records.size(), 2u);
+    const CSMRecord standard = CSMRecord::defaultRecord();
+    EXPECT_EQ(entry->records[0].fontSize, 20.0f);
+    EXPECT_EQ(entry->records[0].insideCutoff, 0.7f);
+    EXPECT_EQ(entry->records[0].outsideCutoff, standard.outsideCutoff);
+    EXPECT_EQ(entry->records[1].fontSize, standard.fontSize);
+    EXPECT_EQ(entry->records[1].outsideCutoff, -1.0f);
+    for (const CSMRecord& record : entry->records)
+        EXPECT_EQ(record.colorType, CSMRecord::kLight);
+    table->decrementRef();
+    playAndCheckRepaints(1);
 }
 
 } // namespace legacytextprogram

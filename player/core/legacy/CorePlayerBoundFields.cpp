@@ -97,6 +97,14 @@ const char* CorePlayer::boundFieldText(const std::string& path)
     return m_boundFieldText.c_str();
 }
 
+SObject* CorePlayer::boundFieldNode(const std::string& path)
+{
+    if (editTextTableEmpty())
+        return nullptr;
+    const std::vector<BoundVariableLink*> fields = boundfields::chainOf(*m_editTextTable, path);
+    return fields.empty() ? nullptr : fields.front()->boundNode();
+}
+
 void CorePlayer::updateTextFieldsForVariable(const std::string& path)
 {
     if (editTextTableEmpty())

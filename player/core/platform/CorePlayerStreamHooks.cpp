@@ -12,6 +12,7 @@
 #include "player/core/net/RemotingReply.h"
 #include "player/core/net/URLRequest.h"
 #include "player/display/SObject.h"
+#include "player/display/TextFieldNodeHooks.h"
 #include "player/movie/MovieConsumers.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -49,6 +50,19 @@ LoadListener* listenerOf(URLStream* stream)
 double counted(int64_t value)
 {
     return value < 0 ? 0 : double(value);
+}
+
+// A file that took a clip's place is in: a text field beside it whose
+// inline image waits for it hears its size.
+void fileArrivedInClip(ScriptPlayer* movie)
+{
+    SObject* root = movie->rootObject();
+    const SRECT& frame = movie->frameRect();
+    const TextFieldNodeHooks& hooks = textFieldNodeHooks();
+    if (!hooks.fileArrivedInClip || !root || !root->parent() || frame.isEmpty())
+        return;
+    hooks.fileArrivedInClip(root, int32_t((int64_t(frame.xmax) - frame.xmin) / 20),
+        int32_t((int64_t(frame.ymax) - frame.ymin) / 20));
 }
 
 } // namespace
@@ -242,6 +256,9 @@ void CorePlayer::streamCompleted(URLStream* stream, bool success)
         // No check holds local data back: what waited for it goes now.
         movie->streamSecurityReady();
         movie->streamComplete(success, stream->version);
+        if (success && stream->targetKind == URLStream::TargetKind::Path
+            && !(stream->flags & URLRequest::kVariables))
+            fileArrivedInClip(movie);
     }
     endLoadListener(stream, success);
     stream->complete(success ? 0 : -1);

@@ -10,6 +10,8 @@
 
 #include <string>
 
+class SObject;
+
 class BoundVariableLink {
 public:
     BoundVariableLink* nextBound = nullptr;
@@ -25,6 +27,8 @@ public:
     // The registry is emptied: the field forgets its path without looking
     // it up again.
     virtual void forgetBinding() { }
+    // The display node that shows the field (null when none).
+    virtual SObject* boundNode() const { return nullptr; }
 
 protected:
     BoundVariableLink() = default;

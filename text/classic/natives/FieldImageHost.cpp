@@ -4,14 +4,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "net/access/SecurityContext.h"
+#include "net/access/UrlResolution.h"
+#include "net/access/UrlStreamSecurity.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
+#include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/net/URLRequest.h"
 #include "player/core/vm/ScriptErrorReport.h"
 #include "player/display/PlaceInfo.h"
 #include "player/display/SObject.h"
+#include "player/display/VectorDrawing.h"
 #include "player/display/natives/DisplayObjectObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -65,15 +71,18 @@ int32_t lowestFreeDepth(SObject* parent)
     return -1;
 }
 
-// A legacy image's sprite under the field's parent, named id.
-SObject* placeLegacyClip(RichEdit& field, CharacterDefinition* character, const std::string& id)
+// A legacy image's sprite under the field's parent, named id, at depth
+// (the lowest free one when negative).
+SObject* placeLegacyClip(
+    RichEdit& field, CharacterDefinition* character, const std::string& id, int32_t depth = -1)
 {
     SObject* node = field.node();
     CorePlayer* player = field.player();
     SObject* parent = node ? node->parent() : nullptr;
     if (!parent || !player || !character || character->kind != CharacterDefinition::kSprite)
         return nullptr;
-    const int32_t depth = lowestFreeDepth(parent);
+    if (depth < 0)
+        depth = lowestFreeDepth(parent);
     if (depth < 0)
         return nullptr;
     PlaceInfo info;
@@ -87,6 +96,24 @@ SObject* placeLegacyClip(RichEdit& field, CharacterDefinition* character, const 
     }
     info.scriptFlag = true;
     return player->placeObject(parent, info);
+}
+
+// The movie's empty sprite that holds loaded files and masks, made on
+// first use (null when the id holds another kind of character).
+CharacterDefinition* holderOf(ScriptPlayer& movie)
+{
+    CharacterDefinition* holder = movie.character(CharacterDefinition::kPlaceholderId);
+    if (!holder)
+        holder = movie.defineCharacter(CharacterDefinition::kPlaceholderId, CharacterDefinition::kSprite);
+    return holder;
+}
+
+// A mask stands this far above the depth of the clip it masks.
+constexpr int32_t kMaskDepthOffset = 10000;
+
+std::string maskName(SObject* clip)
+{
+    return "clipper-o-Depth" + std::to_string(clip->depth);
 }
 
 class FieldImageHost final : public InlineImageHost {
@@ -123,11 +150,7 @@ public:
         ScriptPlayer* movie = field.movie();
         if (!movie)
             return nullptr;
-        CharacterDefinition* holder = movie->character(CharacterDefinition::kPlaceholderId);
-        if (!holder)
-            holder
-                = movie->defineCharacter(CharacterDefinition::kPlaceholderId, CharacterDefinition::kSprite);
-        SObject* clip = placeLegacyClip(field, holder, image.id);
+        SObject* clip = placeLegacyClip(field, holderOf(*movie), image.id);
         if (!clip)
             return nullptr;
         // The file loads into the holder by its path, for the field's
@@ -137,8 +160,12 @@ public:
         request->setUrl(image.src.c_str());
         request->setTarget(player->getTargetPath(clip->thread(), '.').c_str());
         request->flags = URLRequest::kStringTarget;
-        request->setSecurityContext(movie->securityContext());
-        player->queueURLRequest(request);
+        SecurityContext* context = movie->securityContext();
+        request->setSecurityContext(context);
+        if (image.checkPolicyFile && context)
+            checkPolicyThenLoad(*player, context, request);
+        else
+            player->queueURLRequest(request);
         return clip;
     }
 
@@ -185,16 +212,13 @@ public:
     SObject* createMask(RichEdit& field, SObject* clip, int32_t width, int32_t height) override
     {
         TextFieldObject* object = scriptFieldOf(field);
-        // A legacy clip stays unmasked: its holder mask would need a drawn
-        // rectangle, which legacy sprites get from their drawing methods.
         if (!object)
-            return nullptr;
+            return createLegacyMask(field, clip, width, height);
         SObject* mask = nullptr;
         tvmplus::runCatchingErrors(object->core(), [&] {
             mask = object->createImageMask(width, height);
             if (mask) {
-                mask->setName(
-                    playerOf(clip)->internString(("clipper-o-Depth" + std::to_string(clip->depth)).c_str()));
+                mask->setName(playerOf(clip)->internString(maskName(clip).c_str()));
                 clip->setMask(mask);
             }
         });
@@ -230,6 +254,50 @@ public:
     }
 
 private:
+    // A legacy clip's mask: a holder instance beside it, above its depth,
+    // with a white rectangle of width × height twips drawn into it from
+    // its origin. A depth already taken there leaves the clip unmasked.
+    SObject* createLegacyMask(RichEdit& field, SObject* clip, int32_t width, int32_t height)
+    {
+        ScriptPlayer* movie = field.movie();
+        if (!movie || clip->depth < 0 || clip->depth > INT32_MAX - kMaskDepthOffset)
+            return nullptr;
+        SObject* mask
+            = placeLegacyClip(field, holderOf(*movie), maskName(clip), clip->depth + kMaskDepthOffset);
+        VectorDrawing* drawing = mask ? mask->ensureVectorDrawing() : nullptr;
+        if (!drawing)
+            return mask;
+        drawing->lineStyle(mask, 0, 0, true, 0, 0, 100.0f);
+        drawing->beginFill(mask, 0xFFFFFF, false, 100.0f);
+        drawing->moveTo(mask, 0, 0);
+        drawing->lineTo(mask, width, 0);
+        drawing->lineTo(mask, width, height);
+        drawing->lineTo(mask, 0, height);
+        drawing->lineTo(mask, 0, 0);
+        drawing->endFill(mask);
+        clip->setMask(mask);
+        return mask;
+    }
+
+    // An image that asked for its policy file loads once the request
+    // policy allows the file; refused (or dropped unanswered) it loads
+    // nothing and its holder stays empty.
+    static void checkPolicyThenLoad(CorePlayer& player, SecurityContext* context, URLRequest* request)
+    {
+        const UrlResolution resolved = player.resolveURLForContext(request->url(), context);
+        const std::string target = resolved.isValid() ? resolved.text() : std::string(request->url());
+        auto check = std::make_unique<UrlStreamSecurity>(context, context->getUrl(), target);
+        check->requesterUrl = context->getIdentityUrl();
+        check->reportUrl = request->url();
+        // The check holds the request until it is answered.
+        auto held = std::make_shared<std::unique_ptr<URLRequest>>(request);
+        check->setCompletion([held](UrlStreamSecurity&, int32_t verdict) {
+            if (verdict == UrlStreamSecurity::kGranted)
+                RichEdit::loadDeferredImage(held->release());
+        });
+        player.policyFiles().checkRequestPolicy(std::move(check));
+    }
+
     // A legacy clip is a sprite with its own timeline, which knows the
     // player; the last field's player serves a clip without one.
     CorePlayer* playerOf(SObject* clip) const

@@ -119,11 +119,62 @@ TEST_F(LegacyFieldImagesTest, ImagesArePlacedBesideTheFieldAndLeaveWithTheirText
     EXPECT_EQ(request->flags, URLRequest::kStringTarget);
     EXPECT_EQ(request->next, nullptr);
 
-    // Deleting the placeholder character takes the sprite away.
+    // The symbol is masked by a holder instance 10,000 depths above it, a
+    // white rectangle the field's size less its bottom border; the file
+    // waits for its content to be masked.
+    SObject* mask = child("clipper-o-Depth2");
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask->depth, 10002);
+    EXPECT_EQ(mask->character()->id, CharacterDefinition::kPlaceholderId);
+    EXPECT_EQ(first->mask, mask);
+    EXPECT_EQ(star->maskLink(), mask);
+    MATRIX identity;
+    identity.setIdentity(player());
+    SRECT drawn = mask->getTreeBounds(identity, true);
+    EXPECT_EQ(drawn.xmin, 0);
+    EXPECT_EQ(drawn.ymin, 0);
+    EXPECT_EQ(drawn.xmax, 4000);
+    EXPECT_EQ(drawn.ymax, 2000 - 60);
+    EXPECT_EQ(first->next->mask, nullptr);
+
+    // The file arrives in the holder: it is masked at its own size, and the
+    // text wraps around that size.
+    field->onImageLoaded(holder, 30, 25);
+    EXPECT_EQ(first->next->width, 30);
+    SObject* holderMask = child("clipper-o-Depth3");
+    ASSERT_NE(holderMask, nullptr);
+    EXPECT_EQ(holder->maskLink(), holderMask);
+    drawn = holderMask->getTreeBounds(identity, true);
+    EXPECT_EQ(drawn.xmax, 30 * 20);
+    EXPECT_EQ(drawn.ymax, 25 * 20);
+
+    // Deleting the placeholder character takes the sprite and its mask
+    // away.
     field->deleteText(0, 1);
     EXPECT_EQ(child("star"), nullptr);
+    EXPECT_EQ(child("clipper-o-Depth2"), nullptr);
     EXPECT_NE(child("photo"), nullptr);
     EXPECT_EQ(child("field"), fieldNode);
+}
+
+// An image that asks for its policy file loads only once the request
+// policy allows the file: a file beside the movie at once, a network file
+// of another site not before its policy file allows it.
+TEST_F(LegacyFieldImagesTest, APolicyCheckedImageLoadsOnlyWhenAllowed)
+{
+    playFieldMovie();
+    RichEdit* field = fieldOfNode(child("field"), player());
+    ASSERT_NE(field, nullptr);
+    field->setHtmlText("<img src=\"http://example.invalid/far.png\" id=\"far\" checkPolicyFile=\"true\">"
+                       "<img src=\"near.png\" id=\"near\" checkPolicyFile=\"true\">text",
+        true);
+    ASSERT_NE(child("far"), nullptr);
+    ASSERT_NE(child("near"), nullptr);
+    const URLRequest* request = player()->firstQueuedURLRequest();
+    ASSERT_NE(request, nullptr);
+    EXPECT_STREQ(request->url(), "near.png");
+    EXPECT_EQ(std::string(request->target()), path(child("near"), '.'));
+    EXPECT_EQ(request->next, nullptr);
 }
 
 // A name that no symbol is exported under shows nothing and takes no depth.
