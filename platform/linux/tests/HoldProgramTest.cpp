@@ -8,25 +8,15 @@
 // another root movie replaces it, both downloads end: the progress both
 // reported before is heard no more in the frames that follow, and the
 // server sees both connections go.
+#include "platform/linux/tests/FolderServer.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <regex>
-#include <spawn.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace linuxhost::holdprogram {
 namespace {
@@ -64,56 +54,13 @@ print('port', server.server_address[1], flush=True)
 server.serve_forever()
 )";
 
-class HoldServer {
+// The holding server above, run in the folder it serves.
+class HoldServer : public linuxhost::folderserver::PythonServer {
 public:
     HoldServer(const std::string& script, const std::string& folder)
-        : m_out(folder + ".out")
-        , m_log(folder + ".log")
+        : PythonServer({ script }, folder, folder)
     {
-        std::vector<std::string> args = { "/usr/bin/python3", "-u", script };
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        posix_spawn_file_actions_addopen(&actions, 1, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        const std::regex port("port ([0-9]+)");
-        for (int i = 0; i < 1000 && m_pid > 0 && m_port == 0; ++i) {
-            std::smatch match;
-            const std::string seen = read(m_out);
-            if (std::regex_search(seen, match, port))
-                m_port = std::stoi(match[1]);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
     }
-    ~HoldServer()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    int port() const { return m_port; }
-    std::string log() const { return read(m_log); }
-
-private:
-    static std::string read(const std::string& path)
-    {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    std::string m_out, m_log;
-    pid_t m_pid = -1;
-    int m_port = 0;
 };
 
 class HoldProgramTest : public testing::Test {

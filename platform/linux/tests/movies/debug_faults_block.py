@@ -16,7 +16,6 @@ script throws an error its own handler takes, its second frame's script
 one nothing takes. Written with the assembler, so the debugging player
 stops where the second is thrown."""
 
-import argparse
 import os
 import sys
 
@@ -27,6 +26,7 @@ sys.path.insert(0, os.path.join(ROOT, "runtime", "vm", "exec", "tests"))
 
 from libgen import tqb  # noqa: E402
 from program_blocks import Program  # noqa: E402
+from block_output import write_block  # noqa: E402
 
 SOURCE = "DebugFaults.as"
 
@@ -89,20 +89,5 @@ def debug_faults_block():
     return prog.finish(init, max_stack=3, max_scope=2)
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--out", required=True)
-    args = ap.parse_args()
-    data = debug_faults_block()
-    os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
-    # Rewritten only when the bytes change, so the movie is not rebuilt for nothing.
-    if os.path.exists(args.out):
-        with open(args.out, "rb") as f:
-            if f.read() == data:
-                return
-    with open(args.out, "wb") as f:
-        f.write(data)
-
-
 if __name__ == "__main__":
-    main()
+    write_block(debug_faults_block)

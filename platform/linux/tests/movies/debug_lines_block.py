@@ -13,7 +13,6 @@ every 50 ms; tick names its locals `m` and `x` (an XML element <tick
 at="6"/> made at line 6) for the debugger. Written with the assembler, so
 the debugging player halts on its lines."""
 
-import argparse
 import os
 import sys
 
@@ -24,6 +23,7 @@ sys.path.insert(0, os.path.join(ROOT, "runtime", "vm", "exec", "tests"))
 
 from libgen import tqb  # noqa: E402
 from program_blocks import Program  # noqa: E402
+from block_output import write_block  # noqa: E402
 
 SOURCE = "DebugLines.as"
 
@@ -57,20 +57,5 @@ def debug_lines_block():
     return prog.finish(init, max_stack=3, max_scope=1)
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--out", required=True)
-    args = ap.parse_args()
-    data = debug_lines_block()
-    os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
-    # Rewritten only when the bytes change, so the movie is not rebuilt for nothing.
-    if os.path.exists(args.out):
-        with open(args.out, "rb") as f:
-            if f.read() == data:
-                return
-    with open(args.out, "wb") as f:
-        f.write(data)
-
-
 if __name__ == "__main__":
-    main()
+    write_block(debug_lines_block)
