@@ -6,6 +6,7 @@
 #include "platform/ios/PlatformClipboard.h"
 #include "platform/ios/ProcessorCount.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
