@@ -5,7 +5,8 @@
 // as the stage view's own load does. From then on only the loaded movie
 // shows, and its script runs; every frame equals the same run
 // repainted whole. Loading starts the network timer; unloading stops the
-// player's timers again.
+// player's timers again. A root movie replaced by another of the same
+// script library still finds its document class there.
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/ios/player/CTPlayerTimerGlue.h"
 #include "platform/linux/HostSession.h"
@@ -59,6 +60,24 @@ TEST(LoadMovieProgramTest, AMovieLoadedOverTheRootTakesItsPlace)
         EXPECT_EQ(rgbAt(frames, frame, 140, 110), kStage);
     }
     EXPECT_EQ(framesDifferingFromWhole(frames, dir + "/whole", kFrames), "");
+    std::filesystem::remove_all(dir);
+}
+
+// The sandbox child's document class comes from the library the script
+// movie loaded first, into the domain of the root it replaces.
+TEST(LoadMovieProgramTest, ARootMovieOfTheSameLibraryFindsItsDocumentClass)
+{
+    const std::string dir = scratchDirectory("load-same-library");
+    std::ofstream(dir + "/input.txt") << "3 load-movie file://" << VH_SANDBOX_CHILD_MOVIE << "\n";
+    const ProgramRun run = runProgramAt(
+        VH_PARLOUR, "--frames 6 --png-every 0 --input " + dir + "/input.txt " + VH_SCRIPT_MOVIE);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const size_t root = run.output.find("HostMain constructed\n");
+    const size_t loaded = run.output.find("HostSandboxChild sandboxType ");
+    ASSERT_NE(root, std::string::npos) << run.output;
+    ASSERT_NE(loaded, std::string::npos) << run.output;
+    EXPECT_LT(root, loaded);
+    EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
     std::filesystem::remove_all(dir);
 }
 

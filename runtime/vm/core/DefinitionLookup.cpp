@@ -11,6 +11,7 @@
 #include "runtime/vm/core/MultinameHashtable.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/PoolObject.h"
+#include "runtime/vm/core/Traits.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodInfo.h"
 
@@ -254,6 +255,34 @@ void DefinitionLookup::addNamedScript(PoolObject* pool, String* name, Namespace*
     }
     if (!findScriptInPool(pool, name, ns, false))
         pool->scriptByName()->add(name, ns, reinterpret_cast<uintptr_t>(script));
+}
+
+void DefinitionLookup::enterPoolNames(PoolObject* pool, Domain* domain)
+{
+    Domain* own = pool->domain();
+    if (!own || !domain)
+        return;
+    for (uint32_t k = 0; k < domain->chainLength(); ++k)
+        if (domain->chainAt(k) == own)
+            return;
+    // Only the pool's own names: the first domain may hold other blocks'.
+    const MultinameHashtable* scripts = own->scripts();
+    for (uint32_t i = scripts->nextIndex(0); i != 0; i = scripts->nextIndex(i)) {
+        MethodInfo* script = definitionOf<MethodInfo>(scripts->valueAt(i));
+        if (script && script->pool() == pool) {
+            auto* name = const_cast<String*>(scripts->keyAt(i));
+            auto* ns = const_cast<Namespace*>(scripts->namespaceAt(i));
+            if (!findScriptInDomain(domain, name, ns, false))
+                domain->scripts()->add(name, ns, reinterpret_cast<uintptr_t>(script));
+        }
+    }
+    const MultinameHashtable* classes = own->definitions();
+    for (uint32_t i = classes->nextIndex(0); i != 0; i = classes->nextIndex(i)) {
+        Traits* traits = definitionOf<Traits>(classes->valueAt(i));
+        if (traits && traits->pool() == pool)
+            addNamedTraitsToDomain(domain, const_cast<String*>(classes->keyAt(i)),
+                const_cast<Namespace*>(classes->namespaceAt(i)), traits);
+    }
 }
 
 // --- Script environments -------------------------------------------------------------

@@ -78,6 +78,10 @@ public:
     // goes to the pool's domain (to the pool when it has none). Nothing is
     // added when the name is already visible there.
     static void addNamedScript(PoolObject* pool, String* name, Namespace* ns, MethodInfo* script);
+    // Enters into domain the names pool's parse gave its own domain (its
+    // scripts and classes), where domain does not see that domain: a pool
+    // the core reuses is parsed once, for the first domain that loaded it.
+    static void enterPoolNames(PoolObject* pool, Domain* domain);
 
     // --- Script environments -------------------------------------------------
 

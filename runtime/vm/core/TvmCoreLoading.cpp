@@ -93,6 +93,10 @@ MethodEnv* TvmCore::handleActionBlock(const uint8_t* code, size_t length, Toplev
     if (scripts == 0)
         raiseNoEntryPoint(this, toplevel);
 
+    // A pool made for another domain (a root movie replacing one of the
+    // same library) names its definitions here too, or none is found.
+    DefinitionLookup::enterPoolNames(pool, env->domain());
+
     // 3. Loaded into this environment before: its entry script stands.
     MethodInfo* entryInit = pool->getScriptTraits(scripts - 1)->init();
     if (MethodEnv* loaded = DefinitionLookup::findScriptEnv(env, entryInit))
@@ -159,8 +163,16 @@ void TvmCore::loadDependentBlocks(
         return;
     for (uint64_t i = 0; i < descriptor->dependencyCount; ++i) {
         auto* dependency = const_cast<CompiledBlockDescriptor*>(descriptor->dependencies[i]);
-        if (!dependency || findCompiledBlockPool(dependency, this) || WalkEntry::active(dependency))
+        if (!dependency || WalkEntry::active(dependency))
             continue;
+        // Loaded here before: nothing to do. A pool the core made for
+        // another environment is loaded into this one as well.
+        if (PoolObject* made = findCompiledBlockPool(dependency, this)) {
+            const uint32_t scripts = made->scriptCount();
+            if (scripts == 0
+                || DefinitionLookup::findScriptEnv(env, made->getScriptTraits(scripts - 1)->init()))
+                continue;
+        }
         // Its own dependencies are walked by handleActionBlock first.
         BlockBindings bindings(dependency);
         MethodEnv* entry = handleActionBlock(dependency->block, size_t(dependency->blockLength), toplevel,

@@ -240,5 +240,36 @@ TEST_F(ScriptLoadingTest, SharedDependencyLoadsOnceAndRunsBeforeItsDependents)
     EXPECT_NE(scriptEnvNamed(env, "right"), nullptr);
 }
 
+// Blocks the core parsed for one domain, loaded into another that does not
+// see it (a root movie replacing one of the same library): the block and
+// the one it needs name their scripts there too.
+TEST_F(ScriptLoadingTest, ABlockParsedForOneDomainIsFoundInAnother)
+{
+    Toplevel* toplevel = setUpToplevel();
+    static CompiledBlockDescriptor* shared = testDescriptor("loading_dep_shared", 0x70);
+    static CompiledBlockDescriptor* user = testDescriptor("loading_dep_left", 0x80);
+    static const CompiledBlockDescriptor* const userNeeds[] = { shared };
+    user->dependencies = userNeeds;
+    user->dependencyCount = 1;
+    DomainEnv* first = DomainEnv::create(core(), Domain::create(core(), core()->builtinDomain()), nullptr);
+    DomainEnv* second = DomainEnv::create(core(), Domain::create(core(), core()->builtinDomain()), nullptr);
+    keep(first);
+    keep(second);
+
+    MethodEnv* firstEntry = load(user, toplevel, first);
+    MethodEnv* secondEntry = load(user, toplevel, second);
+    EXPECT_EQ(secondEntry->method()->pool(), firstEntry->method()->pool());
+    EXPECT_NE(secondEntry, firstEntry);
+    for (const char* script : { "shared", "left" }) {
+        SCOPED_TRACE(script);
+        MethodEnv* inFirst = scriptEnvNamed(first, script);
+        MethodEnv* inSecond = scriptEnvNamed(second, script);
+        ASSERT_NE(inFirst, nullptr);
+        ASSERT_NE(inSecond, nullptr);
+        EXPECT_NE(inSecond, inFirst);
+        EXPECT_EQ(inSecond->method(), inFirst->method());
+    }
+}
+
 } // namespace
 } // namespace tvmplus::loading_test
