@@ -2266,14 +2266,14 @@ void HostLegacyLoader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv
     traceLoadError(self, "HostLegacyLoader", p_e);
 }
 
-// public function onChildUrl(e:Event):void
-void HostPolicyLoader_onChildUrl(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+namespace {
+
+// The child movie at url loaded by a new heard Loader into the current
+// application domain: the only one there is.
+void loadChildIntoCurrentDomain(MovieClipObject* self, const std::string& url)
 {
-    const std::string url = loadedText(self, p_e);
     Toplevel* toplevel = self->toplevel();
     ScriptObject* loader = addHeardLoader(self);
-    // The remote movie joins the loader's application domain: the only one
-    // there is.
     ScriptObject* domains = platformlib::ApplicationDomain_class<ClassClosure>(toplevel);
     Atom contextArgs[3] = { kUndefinedAtom, kFalseAtom,
         callByDispatchId(
@@ -2281,6 +2281,14 @@ void HostPolicyLoader_onChildUrl(MovieClipObject* self, EventObject* p_e, Method
     const Atom context = platformlib::LoaderContext_new(toplevel, 2, contextArgs);
     callByDispatchId(
         toplevel, loader, platformlib::LoaderDispatch::load, requestForCopy(self, url)->toAtom(), context);
+}
+
+} // namespace
+
+// public function onChildUrl(e:Event):void
+void HostPolicyLoader_onChildUrl(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    loadChildIntoCurrentDomain(self, loadedText(self, p_e));
 }
 
 // public function onComplete(e:Event):void
@@ -2307,16 +2315,7 @@ void HostHoldLoader_construct(MovieClipObject* self, MethodEnv* env)
 // public function onChildUrl(e:Event):void
 void HostHoldLoader_onChildUrl(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 {
-    const std::string url = loadedText(self, p_e);
-    Toplevel* toplevel = self->toplevel();
-    ScriptObject* loader = addHeardLoader(self);
-    ScriptObject* domains = platformlib::ApplicationDomain_class<ClassClosure>(toplevel);
-    Atom contextArgs[3] = { kUndefinedAtom, kFalseAtom,
-        callByDispatchId(
-            toplevel, domains, platformlib::ApplicationDomainDispatch::class_currentDomain_get) };
-    const Atom context = platformlib::LoaderContext_new(toplevel, 2, contextArgs);
-    callByDispatchId(
-        toplevel, loader, platformlib::LoaderDispatch::load, requestForCopy(self, url)->toAtom(), context);
+    loadChildIntoCurrentDomain(self, loadedText(self, p_e));
 }
 
 // public function onFrame(e:Event):void
