@@ -74,9 +74,11 @@ public:
     // when none), then the finished ones are reaped.
     void closeAllForPlayer(const void* owner, ShutdownClock* clock = nullptr);
 
+    // A copy of the list of owner's objects (every object with anyOwner).
+    std::vector<ASyncObject*> objectsOf(const void* owner, bool anyOwner = false);
+
 private:
     static inline SocketCloser s_socketCloser = nullptr;
-    std::vector<ASyncObject*> objectsOf(const void* owner, bool anyOwner = false);
 
     std::mutex m_lock;
     uint32_t m_nextId = 1;

@@ -23,6 +23,7 @@
 #include "net/mediaserver/protocol/NetConnectionIO.h"
 #include "net/mediaserver/protocol/NetConnectionNatives.h"
 #include "platform/api/extensions/ExtensionState.h"
+#include "platform/api/files/AsyncFileStream.h"
 #include "platform/api/files/AsyncTaskRunner.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/CTUtilities.h"
@@ -137,6 +138,8 @@ constexpr std::chrono::milliseconds kCommandAnswerBudget { 1000 };
 // is waited for once; later frames only look until the work has caught up.
 constexpr std::chrono::milliseconds kDecodeBudget { 2000 };
 constexpr std::chrono::milliseconds kMediaReadBudget { 2000 };
+// A FileStream's thread reads or writes a few pieces ahead of the player.
+constexpr std::chrono::milliseconds kFileStreamBudget { 2000 };
 
 // The whole repaint copies the stage's pixels, megabytes, several times a
 // frame. A vector's copy and std::copy move them as memmove does, which the
@@ -564,6 +567,9 @@ void HostSession::runFrame()
         // database connections' runners, which the player's message pass
         // of this frame then delivers.
         AsyncTaskRunner::waitUntilRunOf(m_player);
+        // And the asynchronous file streams' threads have done what they
+        // can before the player's next step (read ahead, written, ended).
+        tvmplus::AsyncFileStream::settleAll(*m_player, kFileStreamBudget);
         // And the picked pictures' streams have loaded, each with its next
         // step posted, which the message pass of this frame delivers: the
         // frame a picture shows in does not hang on the worker's pace.

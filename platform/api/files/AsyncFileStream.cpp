@@ -2,6 +2,7 @@
 #include "platform/api/files/AsyncFileStream.h"
 
 #include "gen/platform/OutputProgressEvent.h"
+#include "net/access/ASyncManager.h"
 #include "net/access/NetworkASync.h"
 #include "platform/ios/CTFile.h"
 #include "platform/ios/CTFileManager.h"
@@ -277,6 +278,40 @@ void AsyncFileStream::waitForThread(int64_t timeLeft, int64_t)
         m_thread.join();
 }
 
+bool AsyncFileStream::hasWorkLocked() const
+{
+    return m_stopNow || !m_queue.empty() || m_closeRequested
+        || (m_readEnabled && !m_readingStopped && buffered() < m_readAhead);
+}
+
+bool AsyncFileStream::settledLocked() const
+{
+    // Idle counts only while nothing has been asked of the thread since it
+    // went idle: a write queued meanwhile has woken it, not yet run.
+    return m_threadFinished.load() || m_threadWaiting || (m_threadIdle && !hasWorkLocked());
+}
+
+bool AsyncFileStream::settle(std::chrono::steady_clock::time_point deadline)
+{
+    if (m_settleFruitless)
+        deadline = std::chrono::steady_clock::now();
+    Lock hold(m_lock);
+    const bool settled = m_settledChange.wait_until(hold, deadline, [this] { return settledLocked(); });
+    m_settleFruitless = !settled;
+    return settled;
+}
+
+bool AsyncFileStream::settleAll(CorePlayer& player, std::chrono::milliseconds budget)
+{
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    bool settled = true;
+    // The player's thread deletes its objects, so none goes meanwhile.
+    for (ASyncObject* object : player.networkObjects()->objectsOf(&player))
+        if (auto* stream = dynamic_cast<AsyncFileStream*>(object))
+            settled = stream->settle(deadline) && settled;
+    return settled;
+}
+
 size_t AsyncFileStream::bufferHighWater()
 {
     Lock hold(m_lock);
@@ -410,6 +445,7 @@ void AsyncFileStream::throttle(Lock& hold, bool& pending)
     // Far enough ahead of what the player's thread has taken: wait for it.
     m_threadWaiting = true;
     postLocked();
+    m_settledChange.notify_all();
     while (m_threadWaiting && !m_aborted && !m_stopNow)
         m_wake.wait(hold);
     m_threadWaiting = false;
@@ -431,6 +467,7 @@ void AsyncFileStream::threadMain()
         m_errorCode = files->getLastError() ? files->getLastError() : int32_t(kFileIOError);
         postLocked();
         m_threadFinished = true;
+        m_settledChange.notify_all();
         return;
     }
     m_readEnabled = (m_mode & (kRead | kWrite)) == kRead;
@@ -458,7 +495,10 @@ void AsyncFileStream::threadMain()
             }
             if ((m_mode & kWrite) && !m_readEnabled)
                 postLocked();
+            m_threadIdle = true;
+            m_settledChange.notify_all();
             m_wake.wait(hold);
+            m_threadIdle = false;
         }
         if (!chunk && !reading)
             break;
@@ -551,6 +591,7 @@ void AsyncFileStream::threadMain()
         postLocked();
     }
     m_threadFinished = true;
+    m_settledChange.notify_all();
 }
 
 } // namespace tvmplus

@@ -21,6 +21,7 @@
 #include "platform/api/files/FileStreamObject.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -70,6 +71,14 @@ public:
     // The most bytes the read buffer has held.
     size_t bufferHighWater();
 
+    // A headless host's frame: waits until the stream's thread can do no
+    // more without the player's thread (idle, held back, or ended), by the
+    // deadline; false when it was still busy then. A stream that once ran
+    // out of time is only looked at until it settles again.
+    bool settle(std::chrono::steady_clock::time_point deadline);
+    // Every asynchronous stream of the player, one deadline for all.
+    static bool settleAll(CorePlayer& player, std::chrono::milliseconds budget);
+
 private:
     static constexpr int64_t kShutdownBudget = 60000;
     struct Chunk {
@@ -83,6 +92,9 @@ private:
     using Lock = std::unique_lock<std::recursive_mutex>;
 
     void threadMain();
+    // Under the lock: whether the thread's loop would find work.
+    bool hasWorkLocked() const;
+    bool settledLocked() const;
     // Under the lock: a notification on its way unless one is.
     void postLocked();
     void wake() { m_wake.notify_all(); }
@@ -99,6 +111,8 @@ private:
     std::string m_path;
     std::recursive_mutex m_lock;
     std::condition_variable_any m_wake;
+    // Told whenever the thread goes idle, waits for the player or ends.
+    std::condition_variable_any m_settledChange;
     std::thread m_thread;
     std::atomic<bool> m_threadFinished { false };
     uint64_t m_fileSize = 0;
@@ -118,6 +132,7 @@ private:
     bool m_opening = false;
     bool m_notificationPosted = false;
     bool m_threadWaiting = false;
+    bool m_threadIdle = false;
     bool m_aborted = false;
     bool m_stopNow = false;
     bool m_progressPending = false;
@@ -131,6 +146,7 @@ private:
     // --- The player's thread only ------------------------------------------------------
     bool m_leaving = false;
     bool m_peekActive = false;
+    bool m_settleFruitless = false;
     std::vector<uint8_t> m_peek;
 };
 

@@ -3,6 +3,7 @@
 // reaches script as events in order on the player's thread: output
 // progress then "close" for writes, progress then "complete" for reads,
 // "ioError" for a failure, with the read-ahead limit bounding the buffer.
+#include "platform/api/files/AsyncFileStream.h"
 #include "gen/platform/OutputProgressEvent.h"
 #include "platform/api/files/tests/FileStreamFixture.h"
 
@@ -56,6 +57,43 @@ TEST_F(AsyncFileStreamTest, AReadTellsProgressToTheWholeFileThenComplete)
     ASSERT_TRUE(settleUntil([&] { return in->getBytesAvailable() == 10; }));
     EXPECT_EQ(in->readUnsignedByte(), uint32_t(data[19990]));
     in->close();
+}
+
+// A headless frame settles the streams' threads before its message pass:
+// what a thread could do by then is told in that one pass, however slowly
+// the machine ran it.
+TEST_F(AsyncFileStreamTest, SettledStreamsHaveTheirWorkToldInTheNextMessagePass)
+{
+    put("twenty", std::string(20000, 't'));
+    std::vector<std::string>& read = newLog();
+    FileStreamObject* in = opened("twenty", "read", true);
+    listen(in, read);
+    std::vector<std::string>& written = newLog();
+    FileStreamObject* out = opened("async/settled", "write", true);
+    listen(out, written);
+    out->writeBytes(bytes(std::string(100, 'w')), 0, 0);
+    out->close();
+
+    ASSERT_TRUE(AsyncFileStream::settleAll(*player(), std::chrono::seconds(10)));
+    player()->processMessageQueue(1000);
+    EXPECT_EQ(read, (std::vector<std::string> { "progress 20000 20000", "complete" }));
+    EXPECT_EQ(written, (std::vector<std::string> { "outputProgress 0 100", "close" }));
+    in->close();
+
+    // A file many reads long: the thread runs a few reads ahead and then
+    // waits for the player, so each pass must find the next reads told.
+    put("long", std::string(40 * AsyncFileStream::kReadSize, 'l'));
+    std::vector<std::string>& heard = newLog();
+    FileStreamObject* big = opened("long", "read", true);
+    listen(big, heard);
+    for (int pass = 0; pass < 100 && (heard.empty() || heard.back() != "complete"); ++pass) {
+        const size_t before = heard.size();
+        ASSERT_TRUE(AsyncFileStream::settleAll(*player(), std::chrono::seconds(10)));
+        player()->processMessageQueue(1000);
+        ASSERT_GT(heard.size(), before) << "pass " << pass << " found nothing told";
+    }
+    EXPECT_EQ(heard.back(), "complete");
+    big->close();
 }
 
 TEST_F(AsyncFileStreamTest, ObjectsOfTheLegacyEncodingReadFromTheBuffer)
