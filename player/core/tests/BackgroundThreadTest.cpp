@@ -94,6 +94,7 @@ std::atomic<int> g_bandsDone { 0 };
 TEST_F(JobThreads, JobsRunTheirKindsFunctionAndOtherKindsCompleteAtOnce)
 {
     setProcessorCountForTesting(3);
+    g_bandsDone.store(0);
     ASSERT_TRUE(registerBackgroundJob(6, [](void* data) {
         static_cast<std::atomic<int>*>(data)->fetch_add(1);
         g_bandsDone.fetch_add(1);
