@@ -15,6 +15,7 @@
 #include "player/display/natives/StageObject.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
+#include "render/3d/core/CallRecords3D.h"
 #include "render/3d/core/Context3DCore.h"
 #include "render/3d/gl/GLContext3D.h"
 #include "render/3d/gl/Stage3DGLDevice.h"
@@ -236,6 +237,7 @@ void Stage3DObject::requestContext3D(String* renderMode, String* profile)
     // The request starts with no retries and no list of profiles.
     m_retries = 0;
     m_profileMask = 0;
+    record3DCall<callrecords::kStage3DRequestContext3D>(telemetryStreamOf(this), { mode, id });
 }
 
 void Stage3DObject::requestContext3DMatchingProfiles(ScriptObject* profiles)
