@@ -26,6 +26,7 @@
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/String.h"
+#include "tools/debug/PlayerTelemetryPart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -344,8 +345,13 @@ void Stage3DObject::tick(View& view)
                 core()->newStringLatin1("Context3D not available."), stage3d::kNotAvailable);
             return;
         }
-        if (CorePlayer* p = view.player())
+        if (CorePlayer* p = view.player()) {
             made->setBackgroundJobs(p->globals() ? p->globals()->backgroundThreads() : nullptr);
+            // The player's stream (for the present's metric) and its
+            // running values (the resource figures each present sends).
+            made->setTelemetry(p->telemetry().telemetryStream());
+            made->setTelemetryMetrics(p->telemetry().telemetryMetrics());
+        }
         made->setContentVersion(view.player() ? view.player()->currentQMVVersion() : 0);
         auto* type = static_cast<Context3DClass*>(platformlib::Context3D_class(toplevel()));
         Atom receiver = kUndefinedAtom;
