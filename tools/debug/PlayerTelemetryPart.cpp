@@ -17,6 +17,7 @@
 #include "tools/telemetry/PlayerTelemetry.h"
 #include "tools/telemetry/SocketTransport.h"
 #include "tools/telemetry/Telemetry.h"
+#include "tools/telemetry/TelemetryMetrics.h"
 
 namespace {
 
@@ -152,6 +153,7 @@ void PlayerTelemetryPart::setupTelemetry()
     m_telemetryTransport = std::make_unique<SocketTransport>(m_telemetryAddress, m_telemetryPort);
     m_telemetry = std::make_unique<Telemetry>(*m_telemetryTransport);
     m_telemetry->open();
+    m_telemetryMetrics = std::make_unique<TelemetryMetrics>(*m_telemetry);
     // The collector's spans (and the frame driver's, through it) are the
     // stream's; a collector another player already reports to keeps its
     // session.
@@ -202,6 +204,7 @@ void PlayerTelemetryPart::teardownTelemetry()
     VHgc::GC* gc = m_player.gc();
     if (gc && gc->telemetry() == m_telemetry.get())
         gc->setTelemetry(nullptr);
+    m_telemetryMetrics.reset();
     m_telemetry.reset();
     m_telemetryTransport.reset();
 }

@@ -20,6 +20,7 @@ class PlayerTelemetryHost;
 class CorePlayer;
 class SocketTransport;
 class Telemetry;
+class TelemetryMetrics;
 class TelemetrySink; // player/core/TelemetrySink.h
 
 class PlayerTelemetryPart {
@@ -38,6 +39,9 @@ public:
     Telemetry* telemetryStream() const { return m_telemetry.get(); }
     // The player's metrics on that stream (null without one).
     telemetry::PlayerTelemetry* playerTelemetry() const { return m_playerTelemetry.get(); }
+    // The running values on that stream that are sent only when they
+    // change (a Context3D's resource figures); null without a stream.
+    TelemetryMetrics* telemetryMetrics() const { return m_telemetryMetrics.get(); }
 
     // Reads the configuration through the player's file manager and, with an
     // address, opens the stream; the player's collector reports to it unless
@@ -58,6 +62,7 @@ private:
     // transport and is the collector's session, goes first.
     std::unique_ptr<SocketTransport> m_telemetryTransport;
     std::unique_ptr<Telemetry> m_telemetry;
+    std::unique_ptr<TelemetryMetrics> m_telemetryMetrics;
     std::unique_ptr<TelemetrySink> m_streamSink;
     std::unique_ptr<telemetry::PlayerTelemetryHost> m_telemetryHost;
     std::unique_ptr<telemetry::PlayerTelemetry> m_playerTelemetry;

@@ -9,8 +9,11 @@
 // Stage3D's request ends in its "error" event and the 2D content shows.
 // Beside the triangle the layer's scene has a quad behind it (depth test),
 // a half-transparent one cut by a scissor box (blending) and a quad that
-// samples a texture drawn into in the same frame; every frame the layer
-// shows holds the colours computed here for them.
+// samples a texture drawn into in the same frame; two quads a matrix
+// constant moves 8 pixels right (one given transposed, one transposed
+// beforehand) in colours that constants from bytes give, and a wide quad
+// that a stencil mark cuts; every frame the layer shows holds the colours
+// computed here for them.
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
@@ -39,6 +42,9 @@ constexpr uint32_t kStage = 0x336699;
 constexpr uint32_t kBehind = 0x00FFFF;
 constexpr uint32_t kRendered = 0x00FF00;
 constexpr uint32_t kRenderedClear = 0xFF00FF;
+constexpr uint32_t kMoved = 0xFF8000;
+constexpr uint32_t kMovedTransposed = 0x8000FF;
+constexpr uint32_t kStencilled = 0x0000FF;
 
 // Half-transparent white blended over an opaque colour leaves the layer's
 // pixel at alpha 0.75. A direct-mode window shows the layer's colour as it
@@ -131,6 +137,12 @@ void expectTheLayerIn(const char* mode)
         { "the texture's drawn quarter", 4, 41, kRendered },
         { "the texture's clear right of it", 12, 41, kRenderedClear },
         { "the texture's clear below it", 4, 46, kRenderedClear },
+        { "the quad its matrix moved", 26, 44, kMoved },
+        { "where that quad was given", 18, 44, kClear },
+        { "the quad its transposed matrix moved", 30, 44, kMovedTransposed },
+        { "where that quad was given", 22, 44, kClear },
+        { "the wide quad where the stencil mark lies", 20, 3, kStencilled },
+        { "the wide quad beyond the mark", 32, 3, kClear },
     };
     int32_t shown = 0;
     for (int frame = 1; frame <= kFrames; ++frame) {

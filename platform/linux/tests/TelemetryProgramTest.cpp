@@ -8,7 +8,9 @@
 // for detailed metrics with the configured password's digest is sampled:
 // the host hears the player's identification, call-stack samples naming
 // the movie's methods and the objects its script makes, and the regions
-// of what is drawn.
+// of what is drawn. With 3D capture configured, a movie drawing through
+// its Stage3D has its 3D calls recorded and its resource figures sent.
+#include "platform/ios/gl/EAGLContext.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 #include "tools/telemetry/tests/TelemetryHostProcess.h"
@@ -190,6 +192,68 @@ TEST(TelemetryProgramTest, AWrongPasswordLeavesDetailedMetricsOff)
     EXPECT_EQ(count(".value parlour.frame"), 0);
     EXPECT_EQ(count(".value .trace reserved accepted"), 1);
     EXPECT_EQ(count(".response null {.error -2 Invalid method null} 4"), 1);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(TelemetryProgramTest, AStage3DMoviesCallsAndResourceFiguresAreSent)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-telemetry-3d-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir + "/bundle");
+    std::filesystem::copy_file(
+        VH_STAGE3D_LAYER_MOVIE, dir + "/bundle/layer.qmv", std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(dir + "/app.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application>\n"
+                                       "  <initialWindow>\n    <renderMode>gpu</renderMode>\n"
+                                       "    <depthAndStencil>true</depthAndStencil>\n"
+                                       "  </initialWindow>\n</application>\n";
+    TelemetryHostProcess host("on connect send .bufferLength.set i:256 -\n"
+                              "on .tlm.doplay*12 quit\n");
+    ASSERT_GT(host.port(), 0);
+    std::ofstream(dir + "/bundle/telemetry.cfg") << "TelemetryAddress=127.0.0.1:" << host.port() << "\n"
+                                                 << "Stage3DCapture=1\n";
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--frames 14 --descriptor " + dir + "/app.xml --out " + dir + "/frames " + dir + "/bundle/layer.qmv");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> lines = host.finish();
+    auto has
+        = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    auto count = [&](const std::string& prefix, const std::string& suffix = {}) {
+        return std::count_if(lines.begin(), lines.end(),
+            [&](const std::string& l) { return startsWith(l, prefix.c_str()) && l.ends_with(suffix); });
+    };
+    // The request, the back buffer and what the movie sets each frame, with
+    // the numbers the words stand for.
+    for (const char* line :
+        {
+            ".value .3d.tx.Stage3D.requestContext3D {Stage3D_requestContext3D 0 1}",
+            ".value .3d.tx.Context3D.configureBackBuffer {Context3D_configureBackBuffer 64 48 0 true}",
+            ".value .3d.tx.Context3D.setStencilActions {Context3D_setStencilActions 3 0 7 0 0}",
+            ".value .3d.tx.Context3D.setStencilActions {Context3D_setStencilActions 3 4 0 0 0}",
+            ".value .3d.tx.Context3D.setStencilReferenceValue {Context3D_setStencilReferenceValue 1 255 255}",
+            ".value .3d.tx.Context3D.setSamplerStateAt {Context3D_setSamplerStateAt 0 0 0 0}",
+            ".value .3d.tx.Context3D.setProgramConstants {Context3D_setProgramConstants 0 0 bytes:64 4}",
+            ".value .3d.tx.Context3D.setProgramConstants {Context3D_setProgramConstants 1 0 bytes:16 1}",
+            ".value .3d.tx.Context3D.setColorMask {Context3D_setColorMask false false false false}",
+            ".value .3d.tx.Context3D.present {Context3D_present}",
+            ".value .3d.tx.Context3D.drawToBitmapData {Context3D_drawToBitmapData}",
+            // The resource figures before the first present: three programs,
+            // three vertex buffers, the render target.
+            ".value .3d.resource.count.program 3",
+            ".value .3d.resource.count.vertexbuffer 3",
+            ".value .3d.resource.count.texture 1",
+        })
+        EXPECT_TRUE(has(line)) << line;
+    EXPECT_EQ(count(".value .3d.tx.Context3D.setFillMode"), 0) << "the fill mode is not recorded";
+    // The texture's uploads: level 0 whole, level 1 cut to its 16 x 16.
+    EXPECT_EQ(
+        count(".value .3d.tx.Texture.Upload {Texture3D_upload ", " bytes:4096 128 1 0 32 32 false 0}"), 1);
+    EXPECT_EQ(
+        count(".value .3d.tx.Texture.Upload {Texture3D_upload ", " bytes:1024 64 1 0 16 16 false 1}"), 1);
+    // The buffer let go at once: disposed by its script, not collected.
+    EXPECT_EQ(count(".value .3d.tx.IndexBuffer.dispose {IndexBuffer3D_dispose ", " false}"), 1);
+    EXPECT_GT(count(".value .3d.tx.Context3D.drawTriangles {Context3D_drawTriangles "), 8);
     std::filesystem::remove_all(dir);
 }
 

@@ -26,7 +26,7 @@ struct CallRecordMember {
 };
 
 struct CallRecordSpec {
-    static constexpr size_t kMostMembers = 7;
+    static constexpr size_t kMostMembers = 10;
 
     constexpr CallRecordSpec(
         const char* className, const char* metricName, std::initializer_list<CallRecordMember> list)
@@ -74,6 +74,7 @@ private:
 
 // One member's value; the record's table says how it is written.
 struct CallValue {
+    constexpr CallValue() = default;
     constexpr CallValue(int32_t v)
         : integer(v)
     {
@@ -120,8 +121,7 @@ public:
 
 private:
     CallRecordTraits& m_traits;
-    std::array<CallValue, CallRecordSpec::kMostMembers> m_values { CallValue(0), CallValue(0), CallValue(0),
-        CallValue(0), CallValue(0), CallValue(0), CallValue(0) };
+    std::array<CallValue, CallRecordSpec::kMostMembers> m_values {};
 };
 
 // Whether 3D calls are recorded: a stream that is enabled and has the "3D"

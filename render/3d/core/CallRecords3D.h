@@ -6,8 +6,8 @@
 // record3DCall<callrecords::kName>(session, { values... }) after its
 // argument checks (clear, the draws and Program3D.upload before the core's
 // work, so a failing call is still recorded; the others after it).
-// Program3D's dispose record comes with the Program3D class, whose metric
-// name it shares.
+// The texture natives' records (uploads, full uploads and disposes) and the
+// Stage3D's context request follow the same form.
 #pragma once
 
 #include "render/3d/core/CallRecord3D.h"
@@ -136,5 +136,45 @@ inline constexpr CallRecordSpec kVertexBuffer3DUpload { "VertexBuffer3D_upload",
     { { "vertexBufferId", CallValueKind::Id }, { "src", CallValueKind::Bytes },
         { "bytesPerVertex", CallValueKind::Uint }, { "startVertex", CallValueKind::Uint },
         { "numVertices", CallValueKind::Uint } } };
+
+inline constexpr CallRecordSpec kProgram3DDispose { "Program3D_dispose", ".3d.tx.Program3D.dispose",
+    { { "programId", CallValueKind::Id }, { "disposedByGC", CallValueKind::Bool } } };
+inline constexpr CallRecordSpec kStage3DRequestContext3D { "Stage3D_requestContext3D",
+    ".3d.tx.Stage3D.requestContext3D",
+    { { "mode", CallValueKind::Int }, { "profile", CallValueKind::Int } } };
+
+inline constexpr CallRecordSpec kTexture3DUpload { "Texture3D_upload", ".3d.tx.Texture.Upload",
+    { { "textureId", CallValueKind::Id }, { "srcdata", CallValueKind::Bytes },
+        { "srcbytesperline", CallValueKind::Int }, { "srcformat", CallValueKind::Int },
+        { "srccompressedformat", CallValueKind::Int }, { "srcw", CallValueKind::Int },
+        { "srch", CallValueKind::Int }, { "inverted", CallValueKind::Bool },
+        { "miplevel", CallValueKind::Int } } };
+inline constexpr CallRecordSpec kTexture3DBeginFullUpload { "Texture3D_beginFullUpload",
+    ".3d.tx.Texture.beginFullUpload", { { "textureId", CallValueKind::Id } } };
+inline constexpr CallRecordSpec kTexture3DEndFullUpload { "Texture3D_endFullUpload",
+    ".3d.tx.Texture.endFullUpload", { { "textureId", CallValueKind::Id } } };
+inline constexpr CallRecordSpec kTexture3DDispose { "Texture3D_dispose", ".3d.tx.Texture.dispose",
+    { { "textureId", CallValueKind::Id }, { "disposedByGC", CallValueKind::Bool } } };
+inline constexpr CallRecordSpec kCubeTexture3DUpload { "CubeTexture3D_upload", ".3d.tx.CubeTexture.Upload",
+    { { "textureId", CallValueKind::Id }, { "srcdata", CallValueKind::Bytes },
+        { "srcbytesperline", CallValueKind::Int }, { "srcformat", CallValueKind::Int },
+        { "srccompressedformat", CallValueKind::Int }, { "srcw", CallValueKind::Int },
+        { "srch", CallValueKind::Int }, { "inverted", CallValueKind::Bool },
+        { "miplevel", CallValueKind::Int }, { "side", CallValueKind::Int } } };
+inline constexpr CallRecordSpec kCubeTexture3DBeginFullUpload { "CubeTexture3D_beginFullUpload",
+    ".3d.tx.CubeTexture.beginFullUpload", { { "textureId", CallValueKind::Id } } };
+inline constexpr CallRecordSpec kCubeTexture3DEndFullUpload { "CubeTexture3D_endFullUpload",
+    ".3d.tx.CubeTexture.endFullUpload", { { "textureId", CallValueKind::Id } } };
+inline constexpr CallRecordSpec kCubeTexture3DDispose { "CubeTexture3D_dispose", ".3d.tx.CubeTexture.dispose",
+    { { "textureId", CallValueKind::Id }, { "disposedByGC", CallValueKind::Bool } } };
+inline constexpr CallRecordSpec kRectangleTexture3DUpload {
+    "RectangleTexture3D_upload", ".3d.tx.RectangleTexture.Upload",
+    { { "textureId", CallValueKind::Id }, { "srcdata", CallValueKind::Bytes },
+        { "srcbytesperline", CallValueKind::Int }, { "srcformat", CallValueKind::Int },
+        { "srcw", CallValueKind::Int }, { "srch", CallValueKind::Int }, { "inverted", CallValueKind::Bool } }
+};
+inline constexpr CallRecordSpec kRectangleTexture3DDispose { "RectangleTexture3D_dispose",
+    ".3d.tx.RectangleTexture.dispose",
+    { { "textureId", CallValueKind::Id }, { "disposedByGC", CallValueKind::Bool } } };
 
 } // namespace callrecords

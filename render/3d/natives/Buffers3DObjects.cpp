@@ -1,6 +1,7 @@
 // render/3d/natives/Buffers3DObjects.cpp
 #include "render/3d/natives/Buffers3DObjects.h"
 
+#include "render/3d/core/CallRecords3D.h"
 #include "render/3d/core/Context3DCore.h"
 #include "render/3d/kgal/KGALValidationResult.h"
 #include "render/3d/natives/Context3DObject.h"
@@ -67,6 +68,24 @@ void IndexBuffer3DObject::init(Context3DCore* core, int32_t count, int32_t usage
     made->uploads.reset(count);
 }
 
+IndexBuffer3DObject::~IndexBuffer3DObject()
+{
+    if (m_resource.get())
+        record3DCall<callrecords::kIndexBuffer3DDispose>(
+            finalisingTelemetryOf(this), { CallValue::id(this), true });
+}
+
+void IndexBuffer3DObject::dispose()
+{
+    // A second dispose is silent.
+    IndexBuffer3DResource* r = m_resource.get();
+    if (!r)
+        return;
+    record3DCall<callrecords::kIndexBuffer3DDispose>(telemetryStreamOf(this), { CallValue::id(this), false });
+    r->waitUntilUnused();
+    m_resource.reset(nullptr);
+}
+
 void IndexBuffer3DObject::uploadFromVector(ScriptObject* vector, int32_t startOffset, int32_t count)
 {
     auto* data = dynamic_cast<UIntVectorObject*>(vector);
@@ -82,12 +101,15 @@ void IndexBuffer3DObject::uploadFromVector(ScriptObject* vector, int32_t startOf
     r->stamp();
     if (!r->uploads.markUploaded(startOffset, count))
         buffers3d::raise(this, ScriptErrorClass::RangeError, buffers3d::kBadInputSize);
-    if (count == 0)
-        return;
     std::vector<uint32_t> values(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         values[size_t(i)] = uint32_t(core()->atomToInt32(data->getUintProperty(uint32_t(i))));
-    r->uploadNumbers(values.data(), startOffset, count);
+    if (count > 0)
+        r->uploadNumbers(values.data(), startOffset, count);
+    record3DCall<callrecords::kIndexBuffer3DUpload32>(telemetryStreamOf(this),
+        { CallValue::id(this),
+            CallValue::bytes(reinterpret_cast<const uint8_t*>(values.data()), uint32_t(values.size() * 4)),
+            startOffset, count });
 }
 
 void IndexBuffer3DObject::uploadFromByteArray(
@@ -105,12 +127,16 @@ void IndexBuffer3DObject::uploadFromByteArray(
         buffers3d::raise(this, ScriptErrorClass::RangeError, buffers3d::kBadInputSize);
     r->waitUntilUnused();
     r->stamp();
-    if (count == 0)
-        return;
-    // Copied: the store's bytes need not be aligned for 16-bit reads.
-    std::vector<uint16_t> indices(static_cast<size_t>(count));
-    std::memcpy(indices.data(), data->store().readableBuffer() + byteArrayOffset, size_t(count) * 2);
-    r->uploadBytes(indices.data(), startOffset, count);
+    const uint8_t* source = data->store().readableBuffer() + byteArrayOffset;
+    if (count > 0) {
+        // Copied: the store's bytes need not be aligned for 16-bit reads.
+        std::vector<uint16_t> indices(static_cast<size_t>(count));
+        std::memcpy(indices.data(), source, size_t(count) * 2);
+        r->uploadBytes(indices.data(), startOffset, count);
+    }
+    record3DCall<callrecords::kIndexBuffer3DUpload16>(telemetryStreamOf(this),
+        { CallValue::id(this), CallValue::bytes(source, uint32_t(count) * 2), uint32_t(startOffset),
+            uint32_t(count) });
 }
 
 // --- VertexBuffer3D ---------------------------------------------------------------------------
@@ -126,6 +152,24 @@ void VertexBuffer3DObject::init(Context3DCore* core, int32_t numVertices, int32_
     if (!made || !made->isValid())
         buffers3d::raise(this, ScriptErrorClass::ArgumentError, buffers3d::kCreationFailed);
     made->uploads.reset(numVertices);
+}
+
+VertexBuffer3DObject::~VertexBuffer3DObject()
+{
+    if (m_resource.get())
+        record3DCall<callrecords::kVertexBuffer3DDispose>(
+            finalisingTelemetryOf(this), { CallValue::id(this), true });
+}
+
+void VertexBuffer3DObject::dispose()
+{
+    VertexBuffer3DResource* r = m_resource.get();
+    if (!r)
+        return;
+    record3DCall<callrecords::kVertexBuffer3DDispose>(
+        telemetryStreamOf(this), { CallValue::id(this), false });
+    r->waitUntilUnused();
+    m_resource.reset(nullptr);
 }
 
 void VertexBuffer3DObject::uploadFromVector(ScriptObject* vector, int32_t startVertex, int32_t numVertices)
@@ -144,12 +188,15 @@ void VertexBuffer3DObject::uploadFromVector(ScriptObject* vector, int32_t startV
     r->stamp();
     if (!r->uploads.markUploaded(startVertex, numVertices))
         buffers3d::raise(this, ScriptErrorClass::RangeError, buffers3d::kBadInputSize);
-    if (numVertices == 0)
-        return;
     std::vector<double> values(static_cast<size_t>(needed));
     for (int64_t i = 0; i < needed; ++i)
         values[size_t(i)] = core()->atomToNumber(data->getUintProperty(uint32_t(i)));
-    r->uploadNumbers(values.data(), startVertex, numVertices);
+    if (numVertices > 0)
+        r->uploadNumbers(values.data(), startVertex, numVertices);
+    record3DCall<callrecords::kVertexBuffer3DUploadDouble>(telemetryStreamOf(this),
+        { CallValue::id(this),
+            CallValue::bytes(reinterpret_cast<const uint8_t*>(values.data()), uint32_t(values.size() * 8)),
+            startVertex, numVertices });
 }
 
 void VertexBuffer3DObject::uploadFromByteArray(
@@ -169,10 +216,12 @@ void VertexBuffer3DObject::uploadFromByteArray(
         buffers3d::raise(this, ScriptErrorClass::RangeError, buffers3d::kBadInputSize);
     r->waitUntilUnused();
     r->stamp();
-    if (numVertices == 0)
-        return;
-    r->uploadBytes(
-        data->store().readableBuffer() + byteArrayOffset, int32_t(vertexBytes), startVertex, numVertices);
+    const uint8_t* source = data->store().readableBuffer() + byteArrayOffset;
+    if (numVertices > 0)
+        r->uploadBytes(source, int32_t(vertexBytes), startVertex, numVertices);
+    record3DCall<callrecords::kVertexBuffer3DUpload>(telemetryStreamOf(this),
+        { CallValue::id(this), CallValue::bytes(source, uint32_t(vertexBytes * numVertices)),
+            uint32_t(vertexBytes), uint32_t(startVertex), uint32_t(numVertices) });
 }
 
 // --- Program3D ----------------------------------------------------------------------------------
@@ -183,6 +232,23 @@ void Program3DObject::init(Context3DCore* core)
     m_resource.reset(made);
     if (made)
         made->release();
+}
+
+Program3DObject::~Program3DObject()
+{
+    if (m_resource.get())
+        record3DCall<callrecords::kProgram3DDispose>(
+            finalisingTelemetryOf(this), { CallValue::id(this), true });
+}
+
+void Program3DObject::dispose()
+{
+    Program3DResource* r = m_resource.get();
+    if (!r)
+        return;
+    record3DCall<callrecords::kProgram3DDispose>(telemetryStreamOf(this), { CallValue::id(this), false });
+    r->waitUntilUnused();
+    m_resource.reset(nullptr);
 }
 
 void Program3DObject::upload(ByteArrayObject* vertexProgram, ByteArrayObject* fragmentProgram)
@@ -205,6 +271,12 @@ void Program3DObject::upload(ByteArrayObject* vertexProgram, ByteArrayObject* fr
         buffers3d::raise(this, ScriptErrorClass::ArgumentError, buffers3d::kEmptyProgram);
     if (!vertexProgram->stream().isLittleEndian() || !fragmentProgram->stream().isLittleEndian())
         buffers3d::raise(this, ScriptErrorClass::ArgumentError, buffers3d::kBigEndianProgram);
+    // Recorded before the checks of the program itself, so that one that
+    // fails them is seen too.
+    record3DCall<callrecords::kProgram3DUpload>(telemetryStreamOf(this),
+        { CallValue::id(this),
+            CallValue::bytes(vertexProgram->store().readableBuffer(), vertexProgram->getLength()),
+            CallValue::bytes(fragmentProgram->store().readableBuffer(), fragmentProgram->getLength()) });
     // Once the GPU is done with the old program, the new one is checked and uploaded.
     r->waitUntilUnused();
     r->stamp();

@@ -44,6 +44,9 @@ class UIntVectorObject;
 class IndexBuffer3DObject final : public ScriptObject {
 public:
     using ScriptObject::ScriptObject;
+    // A buffer the collector takes while it still holds its resource
+    // records the dispose as the collector's.
+    ~IndexBuffer3DObject() override;
     IndexBuffer3DResource* resource() const { return m_resource.get(); }
     // ArgumentError 3672 when the core cannot make the buffer.
     void init(Context3DCore* core, int32_t count, int32_t usage);
@@ -55,7 +58,7 @@ public:
     void uploadFromVector(ScriptObject* vector, int32_t startOffset, int32_t count);
     void uploadFromByteArray(
         ByteArrayObject* data, int32_t byteArrayOffset, int32_t startOffset, int32_t count);
-    void dispose() { m_resource.reset(nullptr); }
+    void dispose();
 
 private:
     ResourceHolder<IndexBuffer3DResource> m_resource;
@@ -64,6 +67,9 @@ private:
 class VertexBuffer3DObject final : public ScriptObject {
 public:
     using ScriptObject::ScriptObject;
+    // A buffer the collector takes while it still holds its resource
+    // records the dispose as the collector's.
+    ~VertexBuffer3DObject() override;
     VertexBuffer3DResource* resource() const { return m_resource.get(); }
     void init(Context3DCore* core, int32_t numVertices, int32_t data32PerVertex, int32_t usage,
         int32_t instancesPerElement);
@@ -75,7 +81,7 @@ public:
     void uploadFromVector(ScriptObject* vector, int32_t startVertex, int32_t numVertices);
     void uploadFromByteArray(
         ByteArrayObject* data, int32_t byteArrayOffset, int32_t startVertex, int32_t numVertices);
-    void dispose() { m_resource.reset(nullptr); }
+    void dispose();
 
 private:
     ResourceHolder<VertexBuffer3DResource> m_resource;
@@ -84,6 +90,9 @@ private:
 class Program3DObject final : public ScriptObject {
 public:
     using ScriptObject::ScriptObject;
+    // A program the collector takes while it still holds its resource
+    // records the dispose as the collector's.
+    ~Program3DObject() override;
     Program3DResource* resource() const { return m_resource.get(); }
     void init(Context3DCore* core);
 
@@ -92,7 +101,7 @@ public:
 
     // --- Natives (declaration order) ----------------------------------------------
     void upload(ByteArrayObject* vertexProgram, ByteArrayObject* fragmentProgram);
-    void dispose() { m_resource.reset(nullptr); }
+    void dispose();
 
 private:
     ResourceHolder<Program3DResource> m_resource;

@@ -12,6 +12,8 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/display/natives/Matrix3DObject.h"
+#include "render/3d/core/CallRecords3D.h"
 #include "render/3d/core/Context3DCore.h"
 #include "render/3d/core/EmptyContext3D.h"
 #include "render/3d/core/TextureFormats.h"
@@ -22,13 +24,18 @@
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/String.h"
+#include "tools/debug/PlayerTelemetryPart.h"
+#include "tools/telemetry/Telemetry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -66,6 +73,18 @@ int32_t scaled(float product, int32_t size)
 } // namespace context3d
 
 using namespace context3d;
+
+::Telemetry* telemetryStreamOf(ScriptObject* self)
+{
+    auto* core = dynamic_cast<PlayerTvmCore*>(self->core());
+    CorePlayer* player = core ? core->player() : nullptr;
+    return player ? player->telemetry().telemetryStream() : nullptr;
+}
+
+::Telemetry* finalisingTelemetryOf(ScriptObject* self)
+{
+    return dynamic_cast<::Telemetry*>(self->gc()->telemetry());
+}
 
 void raiseBackgroundUse(ScriptObject* self)
 {
@@ -255,6 +274,8 @@ void Context3DObject::applyBackBufferRequest()
         m_backBufferScale.get(2) };
     m_backBufferConfigured = m_core->configureBackBuffer(
         uint32_t(w), uint32_t(h), uint32_t(r.antiAlias), r.enableDepthAndStencil, scale);
+    record3DCall<callrecords::kContext3DConfigureBackBuffer>(
+        telemetryStreamOf(this), { w, h, r.antiAlias, r.enableDepthAndStencil });
     // Whether each side is one the device takes.
     m_backBufferWidthInRange = m_core->isBackBufferWidthValid(uint32_t(w));
     m_backBufferHeightInRange = m_core->isBackBufferHeightValid(uint32_t(h));
@@ -318,6 +339,8 @@ void Context3DObject::clear(
     }
     stencil = std::min<uint32_t>(stencil, 255);
     depth = std::isnan(depth) ? 1 : std::clamp(depth, 0.0, 1.0);
+    record3DCall<callrecords::kContext3DClear>(
+        telemetryStreamOf(this), { red, green, blue, alpha, depth, stencil, mask });
     const bool done = m_core->clear(uint8_t(stencil), mask, m_enableErrorChecking, float(red), float(green),
         float(blue), float(alpha), float(depth));
     if (!done && m_enableErrorChecking)
@@ -339,6 +362,12 @@ void Context3DObject::draw(IndexBuffer3DObject* indexBuffer, int32_t numInstance
             raise(this, ScriptErrorClass::Error, kDrawBudgetUsed);
         return;
     }
+    if (instanced)
+        record3DCall<callrecords::kContext3DDrawTrianglesInstanced>(
+            telemetryStreamOf(this), { CallValue::id(indexBuffer), numInstances, firstIndex, numTriangles });
+    else
+        record3DCall<callrecords::kContext3DDrawTriangles>(
+            telemetryStreamOf(this), { CallValue::id(indexBuffer), firstIndex, numTriangles });
     IndexBuffer3DResource* resource = indexBuffer->resource();
     const bool done
         = m_core->draw(resource, numTriangles, firstIndex, m_enableErrorChecking, numInstances, instanced);
@@ -372,6 +401,7 @@ void Context3DObject::present()
     m_core->writeResourceMetrics();
     bool firstPresentAfterClear = false;
     m_core->present(m_enableErrorChecking, toplevel(), firstPresentAfterClear);
+    record3DCall<callrecords::kContext3DPresent>(telemetryStreamOf(this), {});
     if (Context3DOwner* o = owner())
         o->afterPresent(m_core.get(), firstPresentAfterClear);
 }
@@ -396,6 +426,16 @@ const EnumNameRow kBlendFactors[]
           { "oneMinusSourceColor", 5 }, { "destinationColor", 6 }, { "destinationAlpha", 7 },
           { "oneMinusDestinationAlpha", 8 }, { "oneMinusDestinationColor", 9 }, { nullptr, 0 } };
 const EnumNameRow kBufferUsages[] = { { "staticDraw", 0 }, { "dynamicDraw", 1 }, { nullptr, 0 } };
+const EnumNameRow kStencilActions[]
+    = { { "keep", 0 }, { "zero", 1 }, { "incrementSaturate", 2 }, { "decrementSaturate", 3 }, { "invert", 4 },
+          { "incrementWrap", 5 }, { "decrementWrap", 6 }, { "set", 7 }, { nullptr, 0 } };
+const EnumNameRow kWrapModes[] = { { "repeat", 1 }, { "clamp", 0 }, { "clamp_u_repeat_v", 2 },
+    { "repeat_u_clamp_v", 3 }, { nullptr, 0 } };
+const EnumNameRow kTextureFilters[] = { { "nearest", 0 }, { "linear", 1 }, { "anisotropic2x", 2 },
+    { "anisotropic4x", 3 }, { "anisotropic8x", 4 }, { "anisotropic16x", 5 }, { nullptr, 0 } };
+const EnumNameRow kMipFilters[]
+    = { { "mipnone", 0 }, { "mipnearest", 1 }, { "miplinear", 2 }, { nullptr, 0 } };
+const EnumNameRow kFillModes[] = { { "wireframe", 2 }, { "solid", 1 }, { nullptr, 0 } };
 
 constexpr int32_t kInvalidParameter = 2004;
 constexpr int32_t kBufferTooBig = 3670;
@@ -490,6 +530,7 @@ void Context3DObject::drawToBitmapData(
         m_core->setReadbackDestination(0, 0);
     surface->unlock();
     m_core->resetDrawCallCount();
+    record3DCall<callrecords::kContext3DDrawToBitmapData>(telemetryStreamOf(this), {});
 }
 
 void Context3DObject::requireLive()
@@ -507,6 +548,7 @@ int32_t Context3DObject::parse(const void* rows, const char* name, String* value
 void Context3DObject::setProgram(Program3DObject* program)
 {
     m_core->setProgram(program ? program->resource() : nullptr);
+    record3DCall<callrecords::kContext3DSetProgram>(telemetryStreamOf(this), { CallValue::id(program) });
 }
 
 void Context3DObject::setProgramConstantsFromVector(
@@ -524,6 +566,58 @@ void Context3DObject::setProgramConstantsFromVector(
     for (size_t i = 0; i < numbers.size(); ++i)
         numbers[i] = ScriptObject::core()->atomToNumber(data->getUintProperty(uint32_t(i)));
     m_core->setProgramConstantsFromDoubles(uint32_t(type), firstRegister, numbers.data(), count, toplevel());
+    record3DCall<callrecords::kContext3DSetProgramConstantsDouble>(telemetryStreamOf(this),
+        { type, uint32_t(firstRegister),
+            CallValue::bytes(reinterpret_cast<const uint8_t*>(numbers.data()), uint32_t(numbers.size() * 8)),
+            uint32_t(count) });
+}
+
+void Context3DObject::setProgramConstantsFromMatrix(
+    String* programType, int32_t firstRegister, Matrix3DObject* matrix, bool transposedMatrix)
+{
+    if (!matrix)
+        toplevel()->throwNullParameterError("matrix");
+    const int32_t type = parse(kProgramTypes, "programType", programType);
+    // Four registers of four: the raw data in order, or its transpose
+    // (register r then holds row r of the matrix the raw data lists by
+    // columns).
+    const std::array<float, 16>& m = matrix->matrix().m;
+    std::array<float, 16> floats;
+    for (size_t r = 0; r < 4; ++r)
+        for (size_t c = 0; c < 4; ++c)
+            floats[4 * r + c] = transposedMatrix ? m[4 * c + r] : m[4 * r + c];
+    m_core->setProgramConstantsFromFloats(uint32_t(type), firstRegister, floats.data(), 4, toplevel());
+    record3DCall<callrecords::kContext3DSetProgramConstants>(telemetryStreamOf(this),
+        { type, uint32_t(firstRegister),
+            CallValue::bytes(reinterpret_cast<const uint8_t*>(floats.data()), 64), uint32_t(4) });
+}
+
+void Context3DObject::setProgramConstantsFromByteArray(String* programType, int32_t firstRegister,
+    int32_t numRegisters, ByteArrayObject* data, uint32_t byteArrayOffset)
+{
+    if (!data)
+        toplevel()->throwNullParameterError("data");
+    const int32_t type = parse(kProgramTypes, "programType", programType);
+    // The registers must lie within the array from the offset on; a
+    // negative count never does.
+    const uint64_t length = data->getLength();
+    if (numRegisters < 0 || byteArrayOffset >= length
+        || length - byteArrayOffset < uint64_t(numRegisters) * 16)
+        raise(this, ScriptErrorClass::RangeError, kBadInputSize);
+    // Little-endian floats whatever the array's endian setting.
+    const uint8_t* bytes = data->store().readableBuffer() + byteArrayOffset;
+    std::vector<float> floats(size_t(numRegisters) * 4);
+    for (size_t i = 0; i < floats.size(); ++i) {
+        const uint8_t* b = bytes + 4 * i;
+        const uint32_t bits
+            = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+        std::memcpy(&floats[i], &bits, 4);
+    }
+    m_core->setProgramConstantsFromFloats(
+        uint32_t(type), firstRegister, floats.data(), numRegisters, toplevel());
+    record3DCall<callrecords::kContext3DSetProgramConstants>(telemetryStreamOf(this),
+        { type, uint32_t(firstRegister), CallValue::bytes(bytes, uint32_t(numRegisters) * 16),
+            uint32_t(numRegisters) });
 }
 
 void Context3DObject::setVertexBufferAt(
@@ -533,10 +627,14 @@ void Context3DObject::setVertexBufferAt(
     if (!resource) {
         // A null or disposed buffer unbinds the stream.
         m_core->setVertexBufferAt(uint32_t(index), nullptr, 0, 0, toplevel());
+        record3DCall<callrecords::kContext3DSetVertexBufferAt>(
+            telemetryStreamOf(this), { index, CallValue::id(nullptr), 0, 0 });
         return;
     }
     const int32_t number = parse(kVertexFormats, "vertexStreamFormat", format);
     m_core->setVertexBufferAt(uint32_t(index), resource, bufferOffset, uint32_t(number), toplevel());
+    record3DCall<callrecords::kContext3DSetVertexBufferAt>(
+        telemetryStreamOf(this), { index, CallValue::id(buffer), bufferOffset, number });
 }
 
 void Context3DObject::setBlendFactors(String* sourceFactor, String* destinationFactor)
@@ -544,27 +642,70 @@ void Context3DObject::setBlendFactors(String* sourceFactor, String* destinationF
     const int32_t source = parse(kBlendFactors, "sourceFactor", sourceFactor);
     const int32_t destination = parse(kBlendFactors, "destinationFactor", destinationFactor);
     m_core->setBlendFactors(uint32_t(source), uint32_t(destination));
+    record3DCall<callrecords::kContext3DSetBlendFactors>(telemetryStreamOf(this), { source, destination });
 }
 
 void Context3DObject::setColorMask(bool red, bool green, bool blue, bool alpha)
 {
     m_core->setColorMask(red, green, blue, alpha);
+    record3DCall<callrecords::kContext3DSetColorMask>(telemetryStreamOf(this), { red, green, blue, alpha });
 }
 
 void Context3DObject::setDepthTest(bool depthMask, String* passCompareMode)
 {
-    m_core->setDepthTest(depthMask, uint32_t(parse(kCompareModes, "passCompareMode", passCompareMode)));
+    const int32_t mode = parse(kCompareModes, "passCompareMode", passCompareMode);
+    m_core->setDepthTest(depthMask, uint32_t(mode));
+    record3DCall<callrecords::kContext3DSetDepthTest>(telemetryStreamOf(this), { depthMask, mode });
 }
 
 void Context3DObject::setCulling(String* triangleFaceToCull)
 {
-    m_core->setCulling(uint32_t(parse(kFaces, "triangleFaceToCull", triangleFaceToCull)));
+    const auto face = uint32_t(parse(kFaces, "triangleFaceToCull", triangleFaceToCull));
+    m_core->setCulling(face);
+    record3DCall<callrecords::kContext3DSetCulling>(telemetryStreamOf(this), { face });
+}
+
+void Context3DObject::setFillMode(String* fillMode)
+{
+    // The one setter without a call record.
+    m_core->setFillMode(uint32_t(parse(kFillModes, "fillmode", fillMode)));
+}
+
+void Context3DObject::setSamplerStateAt(int32_t sampler, String* wrap, String* filter, String* mipfilter)
+{
+    const int32_t w = parse(kWrapModes, "wrap", wrap);
+    const int32_t f = parse(kTextureFilters, "filter", filter);
+    const int32_t m = parse(kMipFilters, "mipfilter", mipfilter);
+    m_core->setSamplerStateAt(uint32_t(sampler), uint32_t(w), uint32_t(f), uint32_t(m), toplevel());
+    record3DCall<callrecords::kContext3DSetSamplerStateAt>(telemetryStreamOf(this), { sampler, w, f, m });
+}
+
+void Context3DObject::setStencilActions(String* triangleFace, String* compareMode, String* actionOnBothPass,
+    String* actionOnDepthFail, String* actionOnDepthPassStencilFail)
+{
+    const auto face = uint32_t(parse(kFaces, "triangleFace", triangleFace));
+    const auto compare = uint32_t(parse(kCompareModes, "compareMode", compareMode));
+    const auto bothPass = uint32_t(parse(kStencilActions, "actionOnBothPass", actionOnBothPass));
+    const auto depthFail = uint32_t(parse(kStencilActions, "actionOnDepthFail", actionOnDepthFail));
+    const auto depthPassStencilFail
+        = uint32_t(parse(kStencilActions, "actionOnDepthPassStencilFail", actionOnDepthPassStencilFail));
+    m_core->setStencilActions(face, compare, bothPass, depthFail, depthPassStencilFail);
+    record3DCall<callrecords::kContext3DSetStencilActions>(
+        telemetryStreamOf(this), { face, compare, bothPass, depthFail, depthPassStencilFail });
+}
+
+void Context3DObject::setStencilReferenceValue(uint32_t referenceValue, uint32_t readMask, uint32_t writeMask)
+{
+    m_core->setStencilReferenceValue(referenceValue, readMask, writeMask);
+    record3DCall<callrecords::kContext3DSetStencilReferenceValue>(
+        telemetryStreamOf(this), { referenceValue, readMask, writeMask });
 }
 
 void Context3DObject::setScissorRectangle(ScriptObject* rectangle)
 {
     if (!rectangle) {
         m_core->setScissorRectangle(0, 0, 0, 0);
+        record3DCall<callrecords::kContext3DSetScissorRectangle>(telemetryStreamOf(this), { 0, 0, 0, 0 });
         return;
     }
     auto* t = toplevel();
@@ -575,7 +716,9 @@ void Context3DObject::setScissorRectangle(ScriptObject* rectangle)
     const double x = read("x"), y = read("y"), width = read("width"), height = read("height");
     const int32_t xmin = toIntegerEdge(x), xmax = toIntegerEdge(x + width);
     const int32_t ymin = toIntegerEdge(y), ymax = toIntegerEdge(y + height);
-    m_core->setScissorRectangle(xmin, ymin, int32_t(int64_t(xmax) - xmin), int32_t(int64_t(ymax) - ymin));
+    const auto w = int32_t(int64_t(xmax) - xmin), h = int32_t(int64_t(ymax) - ymin);
+    m_core->setScissorRectangle(xmin, ymin, w, h);
+    record3DCall<callrecords::kContext3DSetScissorRectangle>(telemetryStreamOf(this), { xmin, ymin, w, h });
 }
 
 IndexBuffer3DObject* Context3DObject::createIndexBuffer(int32_t numIndices, String* bufferUsage)
@@ -596,6 +739,8 @@ IndexBuffer3DObject* Context3DObject::createIndexBuffer(int32_t numIndices, Stri
     auto* made = static_cast<IndexBuffer3DObject*>(atomPointer<ScriptObject>(
         type->constructNative(ClassClosure::createNativeInstance<IndexBuffer3DObject>, 0, &receiver)));
     made->init(m_core.get(), numIndices, usage);
+    record3DCall<callrecords::kContext3DCreateIndexBuffer>(
+        telemetryStreamOf(this), { numIndices, CallValue::id(made) });
     return made;
 }
 
@@ -616,6 +761,12 @@ VertexBuffer3DObject* Context3DObject::makeVertexBuffer(
     auto* made = static_cast<VertexBuffer3DObject*>(atomPointer<ScriptObject>(
         type->constructNative(ClassClosure::createNativeInstance<VertexBuffer3DObject>, 0, &receiver)));
     made->init(m_core.get(), numVertices, data32PerVertex, usage, instancesPerElement);
+    if (instancesPerElement > 0)
+        record3DCall<callrecords::kContext3DCreateVertexBufferForInstances>(telemetryStreamOf(this),
+            { numVertices, data32PerVertex, instancesPerElement, CallValue::id(made) });
+    else
+        record3DCall<callrecords::kContext3DCreateVertexBuffer>(
+            telemetryStreamOf(this), { numVertices, data32PerVertex, CallValue::id(made) });
     return made;
 }
 
@@ -652,6 +803,7 @@ Program3DObject* Context3DObject::createProgram()
     auto* made = static_cast<Program3DObject*>(atomPointer<ScriptObject>(
         type->constructNative(ClassClosure::createNativeInstance<Program3DObject>, 0, &receiver)));
     made->init(m_core.get());
+    record3DCall<callrecords::kContext3DCreateProgram>(telemetryStreamOf(this), { CallValue::id(made) });
     return made;
 }
 
@@ -726,6 +878,8 @@ Texture3DObject* Context3DObject::createTexture(
         static_cast<Texture3DClass*>(platformlib::Texture_class(toplevel())));
     made->init(this, m_core.get(), width, height, f, renderTarget, streamingLevels);
     made->setMemorySize(bytes);
+    record3DCall<callrecords::kContext3DCreateTexture>(telemetryStreamOf(this),
+        { width, height, int32_t(f), renderTarget, uint32_t(streamingLevels), CallValue::id(made) });
     return made;
 }
 
@@ -760,6 +914,8 @@ TextureCube3DObject* Context3DObject::createCubeTexture(
         static_cast<TextureCube3DClass*>(platformlib::CubeTexture_class(toplevel())));
     made->init(this, m_core.get(), size, f, renderTarget, streamingLevels);
     made->setMemorySize(bytes);
+    record3DCall<callrecords::kContext3DCreateCubeTexture>(telemetryStreamOf(this),
+        { size, int32_t(f), renderTarget, uint32_t(streamingLevels), CallValue::id(made) });
     return made;
 }
 
@@ -792,6 +948,8 @@ TextureRectangle3DObject* Context3DObject::createRectangleTexture(
         static_cast<TextureRectangle3DClass*>(platformlib::RectangleTexture_class(toplevel())));
     made->init(this, m_core.get(), width, height, f, optimizeForRenderToTexture);
     made->setMemorySize(bytes);
+    record3DCall<callrecords::kContext3DCreateRectangleTexture>(telemetryStreamOf(this),
+        { width, height, int32_t(f), optimizeForRenderToTexture, CallValue::id(made) });
     return made;
 }
 
@@ -808,24 +966,31 @@ TextureVideo3DObject* Context3DObject::createVideoTexture()
     return made;
 }
 
+void Context3DObject::bindTexture(int32_t sampler, ScriptObject* texture, TextureResource* resource)
+{
+    m_core->setTextureAt(uint32_t(sampler), resource, toplevel());
+    record3DCall<callrecords::kContext3DSetTextureAt>(
+        telemetryStreamOf(this), { sampler, CallValue::id(texture) });
+}
+
 void Context3DObject::setVideoTextureInternal(int32_t sampler, TextureVideo3DObject* texture)
 {
-    m_core->setTextureAt(uint32_t(sampler), texture ? texture->resource() : nullptr, toplevel());
+    bindTexture(sampler, texture, texture ? texture->resource() : nullptr);
 }
 
 void Context3DObject::setTextureInternal(int32_t sampler, Texture3DObject* texture)
 {
-    m_core->setTextureAt(uint32_t(sampler), texture ? texture->resource() : nullptr, toplevel());
+    bindTexture(sampler, texture, texture ? texture->resource() : nullptr);
 }
 
 void Context3DObject::setCubeTextureInternal(int32_t sampler, TextureCube3DObject* texture)
 {
-    m_core->setTextureAt(uint32_t(sampler), texture ? texture->resource() : nullptr, toplevel());
+    bindTexture(sampler, texture, texture ? texture->resource() : nullptr);
 }
 
 void Context3DObject::setRectangleTextureInternal(int32_t sampler, TextureRectangle3DObject* texture)
 {
-    m_core->setTextureAt(uint32_t(sampler), texture ? texture->resource() : nullptr, toplevel());
+    bindTexture(sampler, texture, texture ? texture->resource() : nullptr);
 }
 
 void Context3DObject::setRenderToTextureInternal(TextureBase3DObject* texture, int32_t targetType,
@@ -865,6 +1030,19 @@ void Context3DObject::setRenderToTextureInternal(TextureBase3DObject* texture, i
         antiAlias = 0;
     m_core->setRenderToTexture(
         resource, enableDepthAndStencil, surfaceSelector, uint32_t(antiAlias), colorOutputIndex);
+    record3DCall<callrecords::kContext3DSetRenderToTexture>(telemetryStreamOf(this),
+        { CallValue::id(texture), enableDepthAndStencil, uint32_t(surfaceSelector), uint32_t(antiAlias),
+            uint32_t(colorOutputIndex) });
+}
+
+void Context3DObject::setRenderToBackBuffer()
+{
+    // Every colour output goes back to the back buffer.
+    for (int32_t slot = 0; slot < 4; ++slot) {
+        m_core->setRenderToTexture(nullptr, false, 0, 0, slot);
+        record3DCall<callrecords::kContext3DSetRenderToTexture>(
+            telemetryStreamOf(this), { CallValue::id(nullptr), false, 0u, 0u, uint32_t(slot) });
+    }
 }
 
 bool Context3DObject::compatibilitySwitch1() const

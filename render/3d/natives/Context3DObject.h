@@ -19,12 +19,16 @@
 #include <vector>
 
 class Context3DCore;
+class Telemetry;
+class TextureResource;
 
 namespace tvmplus {
 
 class BitmapDataObject;
+class ByteArrayObject;
 class DoubleVectorObject;
 class IndexBuffer3DObject;
+class Matrix3DObject;
 class Program3DObject;
 class String;
 class Texture3DObject;
@@ -39,6 +43,13 @@ class VertexBuffer3DObject;
 // recorded the refusal). Every script-facing native of the 3D classes
 // passes through it once it has returned.
 void raiseBackgroundUse(ScriptObject* self);
+
+// The player's telemetry stream, which the 3D natives write their call
+// records to; null without one.
+::Telemetry* telemetryStreamOf(ScriptObject* self);
+// A finaliser's: the stream the object's collector reports to (the
+// player's), null without one.
+::Telemetry* finalisingTelemetryOf(ScriptObject* self);
 
 // What a Context3D asks of the Stage3D it belongs to.
 class Context3DOwner {
@@ -106,12 +117,22 @@ public:
     void setProgram(Program3DObject* program);
     void setProgramConstantsFromVector(
         String* programType, int32_t firstRegister, ScriptObject* vector, int32_t numRegisters);
+    void setProgramConstantsFromMatrix(
+        String* programType, int32_t firstRegister, Matrix3DObject* matrix, bool transposedMatrix);
+    void setProgramConstantsFromByteArray(String* programType, int32_t firstRegister, int32_t numRegisters,
+        ByteArrayObject* data, uint32_t byteArrayOffset);
     void setVertexBufferAt(int32_t index, VertexBuffer3DObject* buffer, int32_t bufferOffset, String* format);
     void setBlendFactors(String* sourceFactor, String* destinationFactor);
     void setColorMask(bool red, bool green, bool blue, bool alpha);
     void setDepthTest(bool depthMask, String* passCompareMode);
+    void setSamplerStateAt(int32_t sampler, String* wrap, String* filter, String* mipfilter);
     void setCulling(String* triangleFaceToCull);
+    void setFillMode(String* fillMode);
+    void setStencilActions(String* triangleFace, String* compareMode, String* actionOnBothPass,
+        String* actionOnDepthFail, String* actionOnDepthPassStencilFail);
+    void setStencilReferenceValue(uint32_t referenceValue, uint32_t readMask, uint32_t writeMask);
     void setScissorRectangle(ScriptObject* rectangle);
+    void setRenderToBackBuffer();
     IndexBuffer3DObject* createIndexBuffer(int32_t numIndices, String* bufferUsage);
     VertexBuffer3DObject* createVertexBuffer(
         int32_t numVertices, int32_t data32PerVertex, String* bufferUsage);
@@ -141,6 +162,7 @@ public:
 
 private:
     void requireLive();
+    void bindTexture(int32_t sampler, ScriptObject* texture, TextureResource* resource);
     int32_t parse(const void* rows, const char* name, String* value);
     VertexBuffer3DObject* makeVertexBuffer(
         int32_t numVertices, int32_t data32PerVertex, int32_t instancesPerElement, String* bufferUsage);

@@ -3,6 +3,7 @@
 
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "render/3d/core/CallRecords3D.h"
 #include "render/3d/core/Context3DCore.h"
 #include "render/3d/core/TextureFormats.h"
 #include "render/3d/ktf/KtfReader.h"
@@ -147,6 +148,58 @@ std::unique_ptr<TextureUploadJob> bytesJob(
     return job;
 }
 
+// The upload's call record, when 3D calls are recorded: the bytes given
+// (rows of blocks for the block formats, a quarter of the pixel rows), cut
+// to the level when the level is narrower than the source and no taller.
+// A side of -1 is a 2D texture's upload.
+void recordUpload(ScriptObject* self, const TextureResource* r, const uint8_t* pixels, int32_t rowBytes,
+    uint32_t sourceFormat, int32_t width, int32_t height, bool inverted, int32_t level, int32_t side)
+{
+    ::Telemetry* session = telemetryStreamOf(self);
+    if (!isRecording3D(session) || !pixels || rowBytes <= 0 || width <= 0 || height <= 0)
+        return;
+    const bool blocks = sourceFormat == 6 || sourceFormat == 8;
+    const uint8_t* data = pixels;
+    uint64_t length = uint64_t(height) * uint64_t(rowBytes) / (blocks ? 4 : 1);
+    std::vector<uint8_t> cut;
+    if (!blocks && level >= 0 && level < 31) {
+        const auto levelWidth = int32_t(std::max(1u, r->width >> level));
+        const auto levelHeight = int32_t(std::max(1u, r->height >> level));
+        if (levelWidth < width && levelHeight <= height) {
+            const int32_t pixelBytes = rowBytes / width;
+            const int32_t lineBytes = levelWidth * pixelBytes;
+            cut.resize(size_t(lineBytes) * size_t(levelHeight));
+            for (int32_t y = 0; y < levelHeight; ++y)
+                std::memcpy(cut.data() + size_t(y) * size_t(lineBytes), pixels + int64_t(y) * rowBytes,
+                    size_t(lineBytes));
+            data = cut.data();
+            length = cut.size();
+            rowBytes = lineBytes;
+            width = levelWidth;
+            height = levelHeight;
+        }
+    }
+    const CallValue bytes = CallValue::bytes(data, uint32_t(std::min<uint64_t>(length, 0xFFFFFFFFu)));
+    const auto family = int32_t(r->compressionMode());
+    if (side < 0)
+        writeCallRecord(*session, CallRecordTraits::of<callrecords::kTexture3DUpload>(),
+            { CallValue::id(self), bytes, rowBytes, int32_t(sourceFormat), family, width, height, inverted,
+                level });
+    else
+        writeCallRecord(*session, CallRecordTraits::of<callrecords::kCubeTexture3DUpload>(),
+            { CallValue::id(self), bytes, rowBytes, int32_t(sourceFormat), family, width, height, inverted,
+                level, side });
+}
+
+void recordRectangleUpload(ScriptObject* self, const uint8_t* pixels, int32_t rowBytes, uint32_t sourceFormat,
+    int32_t width, int32_t height, bool inverted)
+{
+    record3DCall<callrecords::kRectangleTexture3DUpload>(telemetryStreamOf(self),
+        { CallValue::id(self),
+            CallValue::bytes(pixels, uint32_t(std::max(0, rowBytes)) * uint32_t(std::max(0, height))),
+            rowBytes, int32_t(sourceFormat), width, height, inverted });
+}
+
 } // namespace textures3d
 
 // --- TextureBase ----------------------------------------------------------------------------
@@ -210,6 +263,9 @@ Texture3DObject::~Texture3DObject()
 {
     if (m_decodeThread.joinable())
         m_decodeThread.join();
+    if (m_resource.get())
+        record3DCall<callrecords::kTexture3DDispose>(
+            finalisingTelemetryOf(this), { CallValue::id(this), true });
 }
 
 void Texture3DObject::init(Context3DObject* context, Context3DCore* core, int32_t width, int32_t height,
@@ -277,6 +333,8 @@ void Texture3DObject::uploadFromBitmapData(BitmapDataObject* source, uint32_t mi
     const bool ok = r->upload(s->getPixels(), s->getRowBytes(), 1, s->width(), s->height(), false, false);
     if (dxt)
         r->endFullUpload();
+    textures3d::recordUpload(
+        this, r, s->getPixels(), s->getRowBytes(), 1, s->width(), s->height(), false, int32_t(miplevel), -1);
     r->stamp();
     if (!ok && conversionFlag())
         textures3d::raise(this, ScriptErrorClass::ArgumentError, textures3d::kFormatMismatch);
@@ -304,6 +362,8 @@ void Texture3DObject::uploadFromByteArray(ByteArrayObject* data, uint32_t byteAr
     r->stamp();
     if (!ok && conversionFlag())
         textures3d::raise(this, ScriptErrorClass::ArgumentError, textures3d::kFormatMismatch);
+    textures3d::recordUpload(this, r, data->store().readableBuffer() + byteArrayOffset, int32_t(bpp * w),
+        textures3d::sourceFormatOf(r->requestedFormat), int32_t(w), int32_t(h), false, int32_t(miplevel), -1);
 }
 
 void Texture3DObject::uploadFromBitmapDataAsync(BitmapDataObject* source, uint32_t miplevel)
@@ -352,6 +412,8 @@ int32_t Texture3DObject::runJob(TextureUploadJob& job)
         = r->upload(job.pixels.data(), job.rowBytes, job.sourceFormat, job.width, job.height, false, false);
     if (dxt)
         r->endFullUpload();
+    textures3d::recordUpload(
+        this, r, job.pixels.data(), job.rowBytes, job.sourceFormat, job.width, job.height, false, 0, -1);
     r->stamp();
     if (ok)
         return textures3d::kAsyncFinished;
@@ -395,8 +457,8 @@ void Texture3DObject::dispose()
     if (m_decodeThread.joinable())
         m_decodeThread.join();
     m_decode.reader.reset();
-    if (Texture2DResource* r = m_resource.get()) {
-        (void)r;
+    if (m_resource.get()) {
+        record3DCall<callrecords::kTexture3DDispose>(telemetryStreamOf(this), { CallValue::id(this), false });
         m_resource.reset(nullptr);
         if (pending)
             m_asyncState = textures3d::kAsyncDecodeFailed;
@@ -675,6 +737,7 @@ void Texture3DObject::uploadDecoded()
     uint32_t bytesPerLine = blocks ? std::max(1u, width / 4) * (wide ? 16 : 8) : 4 * width;
     if (type == 16 || type == 19)
         bytesPerLine = 2 * width;
+    record3DCall<callrecords::kTexture3DBeginFullUpload>(telemetryStreamOf(this), { CallValue::id(this) });
     r->beginFullUpload();
     int32_t state = textures3d::kAsyncFinished;
     for (uint32_t i = 0; i < reader->mipCount(); ++i) {
@@ -688,6 +751,8 @@ void Texture3DObject::uploadDecoded()
             r->uploadLevel = int32_t(i);
             r->upload(
                 reader->levelData(i, 0), int32_t(bytesPerLine), base, int32_t(w), int32_t(h), false, false);
+            textures3d::recordUpload(this, r, reader->levelData(i, 0), int32_t(bytesPerLine), base,
+                int32_t(w), int32_t(h), false, int32_t(i), -1);
         }
         if (blocks)
             bytesPerLine = std::max(1u, w / 2 / 4) * (wide ? 16 : 8);
@@ -695,6 +760,7 @@ void Texture3DObject::uploadDecoded()
             bytesPerLine = std::max(1u, bytesPerLine / 2);
     }
     r->endFullUpload();
+    record3DCall<callrecords::kTexture3DEndFullUpload>(telemetryStreamOf(this), { CallValue::id(this) });
     r->stamp();
     m_asyncState = state;
 }
@@ -715,6 +781,9 @@ TextureCube3DObject::~TextureCube3DObject()
 {
     if (m_decodeThread.joinable())
         m_decodeThread.join();
+    if (m_resource.get())
+        record3DCall<callrecords::kCubeTexture3DDispose>(
+            finalisingTelemetryOf(this), { CallValue::id(this), true });
 }
 
 void TextureCube3DObject::uploadCompressedTextureFromByteArray(
@@ -795,6 +864,8 @@ void TextureCube3DObject::uploadDecoded()
     const uint32_t firstLine
         = blocks ? std::max(1u, width / 4) * (wide ? 16 : 8) : (type == 16 || type == 19 ? 2 : 4) * width;
     const uint32_t base = textureFormatInfo(r->format).baseFormat;
+    record3DCall<callrecords::kCubeTexture3DBeginFullUpload>(
+        telemetryStreamOf(this), { CallValue::id(this) });
     r->beginFullUpload();
     int32_t state = textures3d::kAsyncFinished;
     for (uint32_t face = 0; face < 6 && state == textures3d::kAsyncFinished; ++face) {
@@ -811,12 +882,15 @@ void TextureCube3DObject::uploadDecoded()
                 r->uploadFace = int32_t(face ^ 1);
                 r->upload(reader->levelData(i, face), int32_t(bytesPerLine), base, int32_t(s), int32_t(s),
                     false, false);
+                textures3d::recordUpload(this, r, reader->levelData(i, face), int32_t(bytesPerLine), base,
+                    int32_t(s), int32_t(s), false, int32_t(i), int32_t(face ^ 1));
             }
             bytesPerLine
                 = blocks ? std::max(1u, s / 2 / 4) * (wide ? 16 : 8) : std::max(1u, bytesPerLine / 2);
         }
     }
     r->endFullUpload();
+    record3DCall<callrecords::kCubeTexture3DEndFullUpload>(telemetryStreamOf(this), { CallValue::id(this) });
     r->stamp();
     m_asyncState = state;
 }
@@ -918,6 +992,8 @@ void TextureCube3DObject::uploadFromBitmapData(BitmapDataObject* source, uint32_
     const bool ok = r->upload(s->getPixels(), s->getRowBytes(), 1, s->width(), s->height(), false, false);
     if (converted)
         r->endFullUpload();
+    textures3d::recordUpload(this, r, s->getPixels(), s->getRowBytes(), 1, s->width(), s->height(), false,
+        int32_t(miplevel), int32_t(side));
     r->stamp();
     if (!ok && conversion)
         textures3d::raise(this, ScriptErrorClass::ArgumentError, textures3d::kFormatMismatch);
@@ -951,6 +1027,9 @@ void TextureCube3DObject::uploadFromByteArray(
     r->stamp();
     if (!ok && conversion)
         textures3d::raise(this, ScriptErrorClass::ArgumentError, textures3d::kFormatMismatch);
+    textures3d::recordUpload(this, r, data->store().readableBuffer() + byteArrayOffset, int32_t(bpp * s),
+        textures3d::sourceFormatOf(r->requestedFormat), int32_t(s), int32_t(s), false, int32_t(miplevel),
+        int32_t(side));
 }
 
 void TextureCube3DObject::dispose()
@@ -959,12 +1038,20 @@ void TextureCube3DObject::dispose()
     if (m_decodeThread.joinable())
         m_decodeThread.join();
     m_decode.reader.reset();
+    if (m_resource.get())
+        record3DCall<callrecords::kCubeTexture3DDispose>(
+            telemetryStreamOf(this), { CallValue::id(this), false });
     m_resource.reset(nullptr);
 }
 
 // --- RectangleTexture -----------------------------------------------------------------------
 
-TextureRectangle3DObject::~TextureRectangle3DObject() = default;
+TextureRectangle3DObject::~TextureRectangle3DObject()
+{
+    if (m_resource.get())
+        record3DCall<callrecords::kRectangleTexture3DDispose>(
+            finalisingTelemetryOf(this), { CallValue::id(this), true });
+}
 
 void TextureRectangle3DObject::init(Context3DObject* context, Context3DCore* core, int32_t width,
     int32_t height, uint32_t format, bool optimizeForRenderToTexture)
@@ -1019,6 +1106,8 @@ void TextureRectangle3DObject::uploadFromBitmapData(BitmapDataObject* source)
     PixelSurface* s = locked.surface;
     // A failed synchronous upload reports nothing.
     (void)r->upload(s->getPixels(), s->getRowBytes(), 1, s->width(), s->height(), false, false);
+    textures3d::recordRectangleUpload(
+        this, s->getPixels(), s->getRowBytes(), 1, s->width(), s->height(), false);
     r->stamp();
 }
 
@@ -1030,6 +1119,8 @@ void TextureRectangle3DObject::uploadFromByteArray(ByteArrayObject* data, uint32
     const uint32_t bpp = textures3d::bytesPerPixel(r->requestedFormat);
     (void)r->upload(data->store().readableBuffer() + byteArrayOffset, int32_t(bpp * r->width),
         r->requestedFormat, int32_t(r->width), int32_t(r->height), false, false);
+    textures3d::recordRectangleUpload(this, data->store().readableBuffer() + byteArrayOffset,
+        int32_t(bpp * r->width), r->requestedFormat, int32_t(r->width), int32_t(r->height), false);
     r->stamp();
 }
 
@@ -1077,6 +1168,8 @@ void TextureRectangle3DObject::waitForAsyncUpload()
     }
     const bool ok = r->upload(
         job->pixels.data(), job->rowBytes, job->sourceFormat, job->width, job->height, false, false);
+    textures3d::recordRectangleUpload(
+        this, job->pixels.data(), job->rowBytes, job->sourceFormat, job->width, job->height, false);
     r->stamp();
     m_asyncState = ok ? textures3d::kAsyncFinished : textures3d::kAsyncUploadFailed;
 }
@@ -1102,6 +1195,8 @@ void TextureRectangle3DObject::dispose()
     const bool pending = m_job != nullptr || m_asyncState == textures3d::kAsyncRunning;
     m_job.reset();
     if (m_resource.get()) {
+        record3DCall<callrecords::kRectangleTexture3DDispose>(
+            telemetryStreamOf(this), { CallValue::id(this), false });
         m_resource.reset(nullptr);
         if (pending)
             m_asyncState = textures3d::kAsyncDecodeFailed;

@@ -15,6 +15,7 @@
 #include "player/display/natives/StageObject.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
+#include "render/3d/core/CallRecords3D.h"
 #include "render/3d/core/Context3DCore.h"
 #include "render/3d/gl/GLContext3D.h"
 #include "render/3d/gl/Stage3DGLDevice.h"
@@ -25,6 +26,7 @@
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/String.h"
+#include "tools/debug/PlayerTelemetryPart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -236,6 +238,7 @@ void Stage3DObject::requestContext3D(String* renderMode, String* profile)
     // The request starts with no retries and no list of profiles.
     m_retries = 0;
     m_profileMask = 0;
+    record3DCall<callrecords::kStage3DRequestContext3D>(telemetryStreamOf(this), { mode, id });
 }
 
 void Stage3DObject::requestContext3DMatchingProfiles(ScriptObject* profiles)
@@ -342,8 +345,13 @@ void Stage3DObject::tick(View& view)
                 core()->newStringLatin1("Context3D not available."), stage3d::kNotAvailable);
             return;
         }
-        if (CorePlayer* p = view.player())
+        if (CorePlayer* p = view.player()) {
             made->setBackgroundJobs(p->globals() ? p->globals()->backgroundThreads() : nullptr);
+            // The player's stream (for the present's metric) and its
+            // running values (the resource figures each present sends).
+            made->setTelemetry(p->telemetry().telemetryStream());
+            made->setTelemetryMetrics(p->telemetry().telemetryMetrics());
+        }
         made->setContentVersion(view.player() ? view.player()->currentQMVVersion() : 0);
         auto* type = static_cast<Context3DClass*>(platformlib::Context3D_class(toplevel()));
         Atom receiver = kUndefinedAtom;

@@ -190,6 +190,8 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/VSCommandClass.h"
+#include "player/display/Matrix3D.h"
+#include "player/display/natives/Matrix3DObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/display/natives/SpriteObject.h"
 #include "player/display/natives/StageObject.h"
@@ -6744,6 +6746,32 @@ std::vector<float> sceneQuads()
     return out;
 }
 
+// Quads of x, y, z per corner in the back buffer's pixels, drawn with the
+// scene's indices: 0 and 1 where the matrix constants move them from (8
+// pixels right), 2 the stencil's mark, 3 the wide quad the mark cuts.
+std::vector<float> markQuads()
+{
+    std::vector<float> out;
+    auto quad = [&](float x0, float y0, float x1, float y1) {
+        const float xs[4] = { x0, x1, x1, x0 };
+        const float ys[4] = { y0, y0, y1, y1 };
+        for (int i = 0; i < 4; ++i)
+            out.insert(out.end(), { xs[i] / float(kWidth / 2) - 1, 1 - ys[i] / float(kHeight / 2), 0.5f });
+    };
+    quad(16, 40, 20, 48);
+    quad(20, 40, 24, 48);
+    quad(16, 0, 24, 6);
+    quad(16, 0, 40, 6);
+    return out;
+}
+
+// A fragment constant register from bytes, after 16 bytes the call skips.
+ByteArrayObject* colourBytes(ScriptObject* self, float red, float green, float blue)
+{
+    const float floats[8] = { 9, 9, 9, 9, red, green, blue, 1 };
+    return stage3dtextures::bytesOf(self, floats, sizeof floats);
+}
+
 } // namespace stage3dlayer
 
 // public function HostStage3DLayer()
@@ -6801,7 +6829,22 @@ void HostStage3DLayer_onContext(MovieClipObject* self, EventObject*, MethodEnv*)
     sampled->upload(program(self, "vertex 1\nmov o0, a0\nmov v0, a1\n"),
         program(self, "fragment 1\ntex t0, v0, s0<dim=2d,wrap=clamp,mip=none,filter=nearest>\nmov o0, t0\n"));
     fields.setSampled(sampled);
-    fields.setTarget(context->createTexture(32, 32, str("bgra"), true, 0));
+    // The texture is drawn into whole each frame: what it is given first
+    // never shows.
+    Texture3DObject* target = context->createTexture(32, 32, str("bgra"), true, 0);
+    BitmapDataObject* start = stage3dtextures::bitmapOf(self, 32, 32, 0xFF808080);
+    target->uploadFromBitmapData(start, 0);
+    target->uploadFromBitmapData(start, 1);
+    fields.setTarget(target);
+    Program3DObject* moved = context->createProgram();
+    moved->upload(program(self, "vertex 1\nm44 o0, a0, c0\n"), program(self, "fragment 1\nmov o0, c0\n"));
+    fields.setMoved(moved);
+    const std::vector<float> marks = stage3dlayer::markQuads();
+    VertexBuffer3DObject* markBuffer = context->createVertexBuffer(16, 3, str("staticDraw"));
+    markBuffer->uploadFromByteArray(bytesOf(self, marks.data(), marks.size() * 4), 0, 0, 16);
+    fields.setMarks(markBuffer);
+    // A buffer made and let go at once.
+    context->createIndexBuffer(3, str("staticDraw"))->dispose();
     context->setEnableErrorChecking(true);
 }
 
@@ -6850,8 +6893,39 @@ void HostStage3DLayer_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
     context->setRenderToTextureInternal(nullptr, 0, false, 0, 0, 0);
     context->setProgram(fields.sampled());
     context->setTextureInternal(0, fields.target());
+    context->setSamplerStateAt(0, str("clamp"), str("nearest"), str("mipnone"));
     context->drawTriangles(fields.sceneIndices(), 18, 2);
     context->setTextureInternal(0, nullptr);
+    // Two quads moved 8 pixels right by a matrix: given transposed, and
+    // transposed beforehand; their colours come from bytes.
+    context->setProgram(fields.moved());
+    context->setVertexBufferAt(0, fields.marks(), 0, str("float3"));
+    context->setVertexBufferAt(1, nullptr, 0, str("float3"));
+    Matrix3DObject* shift = Matrix3DObject::create(self->toplevel(), Matrix3D::translation(0.25f, 0, 0));
+    context->setProgramConstantsFromMatrix(str("vertex"), 0, shift, true);
+    context->setProgramConstantsFromByteArray(
+        str("fragment"), 0, 1, stage3dlayer::colourBytes(self, 1, 0.5f, 0), 16);
+    context->drawTriangles(fields.sceneIndices(), 0, 2);
+    shift->transpose();
+    context->setProgramConstantsFromMatrix(str("vertex"), 0, shift, false);
+    context->setProgramConstantsFromByteArray(
+        str("fragment"), 0, 1, stage3dlayer::colourBytes(self, 0.5f, 0, 1), 16);
+    context->drawTriangles(fields.sceneIndices(), 6, 2);
+    // A mark in the stencil only, then a wide quad drawn where it lies.
+    context->setProgramConstantsFromMatrix(
+        str("vertex"), 0, Matrix3DObject::create(self->toplevel(), Matrix3D::identity()), false);
+    context->setColorMask(false, false, false, false);
+    context->setStencilReferenceValue(1, 255, 255);
+    context->setStencilActions(str("frontAndBack"), str("always"), str("set"), str("keep"), str("keep"));
+    context->drawTriangles(fields.sceneIndices(), 12, 2);
+    context->setColorMask(true, true, true, true);
+    context->setStencilActions(str("frontAndBack"), str("equal"), str("keep"), str("keep"), str("keep"));
+    context->setFillMode(str("solid"));
+    context->setProgramConstantsFromByteArray(
+        str("fragment"), 0, 1, stage3dlayer::colourBytes(self, 0, 0, 1), 16);
+    context->drawTriangles(fields.sceneIndices(), 18, 2);
+    context->setStencilActions(str("frontAndBack"), str("always"), str("keep"), str("keep"), str("keep"));
+    context->setStencilReferenceValue(0, 255, 255);
     context->setDepthTest(true, str("less"));
     context->drawToBitmapData(fields.canvas(), nullptr, nullptr);
     context->present();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -77,6 +78,14 @@ TEST(CallRecord3DTest, ValuesInTheirKindsForms)
     EXPECT_TRUE(s.sentContains(hex("0C 07 A0 01 02 0C 03 A0"))) << "byte arrays, copied";
     record3DCall<callrecords::kIndexBuffer3DDispose>(&s.telemetry, { CallValue::id(buffer), true });
     EXPECT_NE(s.lines().back().find(" true}"), std::string::npos);
+    // The longest record: a cube face's upload, its side last.
+    uint8_t pixels[16];
+    std::fill(std::begin(pixels), std::end(pixels), uint8_t(0xAB));
+    record3DCall<callrecords::kCubeTexture3DUpload>(&s.telemetry,
+        { CallValue::id(nullptr), CallValue::bytes(pixels, 16), int32_t(8), int32_t(1), int32_t(0),
+            int32_t(2), int32_t(2), false, int32_t(1), int32_t(5) });
+    EXPECT_EQ(s.lines().back(),
+        ".value .3d.tx.CubeTexture.Upload {CubeTexture3D_upload 0 bytes:16 8 1 0 2 2 false 1 5}");
 }
 
 TEST(CallRecord3DTest, TraitsTravelOncePerConnection)

@@ -10,6 +10,8 @@
 #include "platform/ios/player/CTPlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/DisplayList.h"
+#include "player/display/Matrix3D.h"
+#include "player/display/natives/Matrix3DObject.h"
 #include "player/display/natives/StageObject.h"
 #include "player/events/tests/EventsFixture.h"
 #include "player/input/View.h"
@@ -32,10 +34,12 @@
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/vm/exec/MethodFrame.h"
+#include "tools/telemetry/tests/TlmTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -439,6 +443,158 @@ TEST_F(Stage3DObjectTest, BuffersAndProgramsCheckTheirSizesAndSources)
     toplevel->setPublicProperty(rect->toAtom(), core()->internStringLatin1("y"), core()->doubleToAtom(0.5));
     context->setScissorRectangle(rect);
     EXPECT_EQ(context->core()->state().scissor, (std::array<int32_t, 4> { 0, 0, 10, 10 }));
+}
+
+TEST_F(Stage3DObjectTest, ConstantsSamplersStencilAndFillModeReachTheDrawState)
+{
+    ASSERT_NE(stage3D, nullptr);
+    Context3DObject* context = readyContext();
+    ASSERT_NE(context, nullptr);
+    const Context3DState& state = context->core()->state();
+    Matrix3D numbered;
+    for (size_t i = 0; i < 16; ++i)
+        numbered.m[i] = float(i);
+    Matrix3DObject* matrix = hold(Matrix3DObject::create(toplevel, numbered));
+    // 32 bytes of little-endian floats 1 to 8 after 4 bytes of padding.
+    std::vector<uint8_t> floats(4, 0xEE);
+    for (int i = 1; i <= 8; ++i) {
+        const float f = float(i);
+        uint8_t b[4];
+        std::memcpy(b, &f, 4);
+        floats.insert(floats.end(), b, b + 4);
+    }
+    ByteArrayObject* bigEndian = bytesOf(floats, true);
+    ByteArrayObject* short31 = bytesOf(std::vector<uint8_t>(31));
+    ByteArrayObject* exact32 = bytesOf(std::vector<uint8_t>(32));
+    const struct {
+        const char* what;
+        std::function<void()> call;
+        int32_t error;
+    } refusals[] = {
+        { "a null matrix", [&] { context->setProgramConstantsFromMatrix(str("bogus"), 0, nullptr, false); },
+            2007 },
+        { "an unknown program type",
+            [&] { context->setProgramConstantsFromMatrix(str("pixel"), 0, matrix, false); }, 2008 },
+        { "registers past the last",
+            [&] { context->setProgramConstantsFromMatrix(str("vertex"), 247, matrix, false); }, 2006 },
+        { "null bytes before the type",
+            [&] { context->setProgramConstantsFromByteArray(str("bogus"), 0, 1, nullptr, 0); }, 2007 },
+        { "31 bytes for 2 registers",
+            [&] { context->setProgramConstantsFromByteArray(str("fragment"), 0, 2, short31, 0); }, 3669 },
+        { "an offset at the end",
+            [&] { context->setProgramConstantsFromByteArray(str("fragment"), 0, 0, exact32, 32); }, 3669 },
+        { "a negative register count",
+            [&] { context->setProgramConstantsFromByteArray(str("fragment"), 0, -1, exact32, 0); }, 3669 },
+        { "an offset past 4 gigabytes' worth of registers",
+            [&] { context->setProgramConstantsFromByteArray(str("fragment"), 0, 0x10000000, exact32, 0); },
+            3669 },
+        { "a wrap in capitals",
+            [&] { context->setSamplerStateAt(0, str("REPEAT"), str("linear"), str("mipnone")); }, 2008 },
+        { "a null mip filter", [&] { context->setSamplerStateAt(0, str("repeat"), str("linear"), nullptr); },
+            2007 },
+        { "sampler 16", [&] { context->setSamplerStateAt(16, str("repeat"), str("linear"), str("mipnone")); },
+            2006 },
+        { "an unknown stencil action",
+            [&] {
+                context->setStencilActions(
+                    str("front"), str("equal"), str("keep"), str("keep"), str("explode"));
+            },
+            2008 },
+        { "a null face",
+            [&] { context->setStencilActions(nullptr, str("equal"), str("keep"), str("keep"), str("keep")); },
+            2007 },
+        { "a fill mode in capitals", [&] { context->setFillMode(str("Solid")); }, 2008 },
+    };
+    for (const auto& c : refusals)
+        EXPECT_EQ(raised(c.call), c.error) << c.what;
+    EXPECT_EQ(state.stencilFront, StencilSettings {}) << "a refused call changes nothing";
+    EXPECT_EQ(state.fillMode, 0u);
+
+    // The matrix as its raw data lists it, or transposed.
+    ASSERT_EQ(raised([&] { context->setProgramConstantsFromMatrix(str("vertex"), 2, matrix, true); }), 0);
+    EXPECT_EQ(std::vector<float>(state.vertexConstants.begin() + 8, state.vertexConstants.begin() + 16),
+        (std::vector<float> { 0, 4, 8, 12, 1, 5, 9, 13 }));
+    ASSERT_EQ(raised([&] { context->setProgramConstantsFromMatrix(str("fragment"), 0, matrix, false); }), 0);
+    EXPECT_EQ(std::vector<float>(state.fragmentConstants.begin(), state.fragmentConstants.begin() + 16),
+        std::vector<float>(numbered.m.begin(), numbered.m.end()));
+    // Bytes are little-endian floats whatever the array says; 32 bytes are
+    // two registers.
+    ASSERT_EQ(
+        raised([&] { context->setProgramConstantsFromByteArray(str("vertex"), 4, 2, bigEndian, 4); }), 0);
+    EXPECT_EQ(std::vector<float>(state.vertexConstants.begin() + 16, state.vertexConstants.begin() + 24),
+        (std::vector<float> { 1, 2, 3, 4, 5, 6, 7, 8 }));
+    EXPECT_EQ(
+        raised([&] { context->setProgramConstantsFromByteArray(str("fragment"), 0, 2, exact32, 0); }), 0);
+
+    ASSERT_EQ(raised([&] {
+        context->setSamplerStateAt(3, str("repeat_u_clamp_v"), str("anisotropic8x"), str("miplinear"));
+    }),
+        0);
+    EXPECT_EQ(sampler::wrap(state.samplers[3]), 3u);
+    EXPECT_EQ(sampler::filter(state.samplers[3]), 4u);
+    EXPECT_EQ(sampler::mipFilter(state.samplers[3]), 2u);
+
+    // The script's order (both pass, depth fail, stencil fail) reaches
+    // the core by name; a face of its own leaves the other.
+    ASSERT_EQ(raised([&] {
+        context->setStencilActions(
+            str("front"), str("notEqual"), str("set"), str("invert"), str("decrementWrap"));
+    }),
+        0);
+    EXPECT_EQ(state.stencilFront, (StencilSettings { 7, 7, 4, 6 }));
+    EXPECT_EQ(state.stencilBack, StencilSettings {});
+    ASSERT_EQ(raised([&] {
+        context->setStencilActions(str("frontAndBack"), str("always"), str("keep"), str("keep"), str("keep"));
+    }),
+        0);
+    EXPECT_EQ(state.stencilFront, StencilSettings {});
+    ASSERT_EQ(raised([&] { context->setStencilReferenceValue(0x1F3, 0x0F, 0xF0); }), 0);
+    EXPECT_EQ(state.stencilReference, 0xF3);
+    EXPECT_EQ(state.stencilReadMask, 0x0F);
+    EXPECT_EQ(state.stencilWriteMask, 0xF0);
+
+    for (const auto& [mode, number] : { std::pair { "wireframe", 2u }, { "solid", 1u } }) {
+        ASSERT_EQ(raised([&] { context->setFillMode(str(mode)); }), 0);
+        EXPECT_EQ(state.fillMode, number) << mode;
+    }
+    EXPECT_EQ(raised([&] { context->setRenderToBackBuffer(); }), 0);
+}
+
+TEST_F(Stage3DObjectTest, WhatTheCollectorTakesUndisposedRecordsItsDisposeAsTheCollectors)
+{
+    ASSERT_NE(stage3D, nullptr);
+    Context3DObject* context = readyContext();
+    ASSERT_NE(context, nullptr);
+    RecordingTransport transport;
+    ClockedTelemetry stream { transport };
+    stream.open();
+    stream.startCategory("3D");
+    VHgc::GC* collector = core()->gc();
+    VHgc::TelemetrySession* previous = collector->telemetry();
+    collector->setTelemetry(&stream);
+    // Made and dropped: an index buffer, a program and a texture left as
+    // they are, and a vertex buffer disposed first (its record is the
+    // script's, on the player's stream, which this player has not).
+    EXPECT_EQ(raised([&] {
+        context->createIndexBuffer(3, str("staticDraw"));
+        context->createProgram();
+        context->createTexture(4, 4, str("bgra"), false, 0);
+        context->createVertexBuffer(3, 1, str("staticDraw"))->dispose();
+    }),
+        0);
+    collector->collect(false, true);
+    collector->setTelemetry(previous);
+    stream.flush();
+    const std::vector<std::string> lines = recordLines(transport.sent);
+    auto count = [&](const std::string& prefix, const std::string& suffix) {
+        return std::count_if(lines.begin(), lines.end(),
+            [&](const std::string& l) { return l.rfind(prefix, 0) == 0 && l.ends_with(suffix); });
+    };
+    EXPECT_EQ(count(".value .3d.tx.IndexBuffer.dispose {IndexBuffer3D_dispose ", " true}"), 1);
+    EXPECT_EQ(count(".value .3d.tx.Program3D.dispose {Program3D_dispose ", " true}"), 1);
+    EXPECT_EQ(count(".value .3d.tx.Texture.dispose {Texture3D_dispose ", " true}"), 1);
+    EXPECT_EQ(count(".value .3d.tx.VertexBuffer.dispose ", ""), 0) << "a disposed buffer has nothing left";
+    EXPECT_EQ(count(".value .3d.tx.Context3D.", ""), 0) << "live calls go to the player's stream";
 }
 
 TEST_F(Stage3DObjectTest, DrawToBitmapDataChecksItsRegionFirst)
