@@ -15,6 +15,7 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/ScriptErrorReport.h"
+#include "player/core/vm/URLRequestFields.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DateClockJitter.h"
@@ -81,15 +82,12 @@ RequestFields readRequest(PlayerToplevel* toplevel, ScriptObject* request)
         read.body = utf8Of(toplevel->core()->atomToString(data));
         read.hasBody = true;
     }
-    // Only the content type is a simple header here: every header of the
-    // request's list is a custom one.
-    ArrayObject* custom = fields.m_requestHeaders();
-    if (custom && custom->getLength() > 0)
+    // A page may be sent or opened elsewhere with the headers a form could
+    // send, and no others: the server is never asked for leave here.
+    RequestHeaderBlock block = requestSimpleHeaderBlock(toplevel, request);
+    if (!block.simple)
         toplevel->raiseBuiltinError(kSecurityErrorClass, kOnlySimpleHeaders);
-    if (String* type = fields.m_contentType())
-        read.headers = "Content-Type: " + utf8Of(type);
-    else if (read.hasBody)
-        read.headers = "Content-Type: application/x-www-form-urlencoded";
+    read.headers = std::move(block.lines);
     return read;
 }
 
