@@ -9,6 +9,7 @@
 #include "net/access/UrlResolution.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
+#include "player/core/net/MultipartBodyCheck.h"
 #include "player/core/net/URLDecoding.h"
 #include "player/core/net/URLRequest.h"
 #include "player/core/net/UrlClassification.h"
@@ -68,6 +69,8 @@ struct RequestFields {
     std::string body;
     bool hasBody = false;
     std::string headers;
+    // Only privileged content may send a body taken as a file upload.
+    bool upload = false;
 };
 
 RequestFields readRequest(PlayerToplevel* toplevel, ScriptObject* request)
@@ -88,6 +91,14 @@ RequestFields readRequest(PlayerToplevel* toplevel, ScriptObject* request)
     if (!block.simple)
         toplevel->raiseBuiltinError(kSecurityErrorClass, kOnlySimpleHeaders);
     read.headers = std::move(block.lines);
+    // The body goes as a POST whatever the request's method says, so it is
+    // judged as one: a multipart type (the request's own, or one among its
+    // headers, when "" is judged) with a body that may hold a file.
+    String* type = fields.m_contentType();
+    if (read.hasBody && (type || block.multipart)) {
+        const std::string typeText = type ? utf8Of(type) : std::string();
+        read.upload = isUploadLikePost(typeText.c_str(), read.body.data(), read.body.size());
+    }
     return read;
 }
 
@@ -205,7 +216,7 @@ void PackageFunctions::navigateToURL(Toplevel* toplevel, ScriptObject* request, 
     const RequestFields fields = readRequest(caller, request);
     const char* url = fields.url.c_str();
     if (player) {
-        const int32_t verdict = player->checkURLScheme(url, context, 5, false);
+        const int32_t verdict = player->checkURLScheme(url, context, 5, fields.upload);
         if (verdict != 1)
             caller->throwSandboxViolation(verdict, "navigateToURL", callerUrl, url);
         if (!player->isNavigationAllowed(url, context, player->userEventActive()))
@@ -256,7 +267,7 @@ void PackageFunctions::sendToURL(Toplevel* toplevel, ScriptObject* request)
     if (!player)
         return;
     const char* url = fields.url.c_str();
-    const int32_t verdict = player->checkURLScheme(url, context, 1, false);
+    const int32_t verdict = player->checkURLScheme(url, context, 1, fields.upload);
     if (verdict != 1)
         caller->throwSandboxViolation(verdict, "sendToURL", context->getUrl(), url);
     auto stream = std::make_unique<URLStream>();

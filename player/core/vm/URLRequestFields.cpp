@@ -153,9 +153,11 @@ RequestHeaderBlock requestSimpleHeaderBlock(Toplevel* toplevel, ScriptObject* re
     }
     const HttpHeaders lines(built.text.c_str(), HttpHeaders::kContentType);
     block.lines = lines.text();
-    block.simple = isSimpleHeaderSet(block.lines.c_str(), nullptr);
-    if (!block.simple)
+    block.simple = isSimpleHeaderSet(block.lines.c_str(), &block.multipart);
+    if (!block.simple) {
         block.lines.clear();
+        block.multipart = false;
+    }
     return block;
 }
 

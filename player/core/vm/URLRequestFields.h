@@ -70,6 +70,8 @@ std::string requestHeaderText(Toplevel* toplevel, ScriptObject* request);
 struct RequestHeaderBlock {
     std::string lines;
     bool simple = true;
+    // A "multipart/form-data" content type is among the lines.
+    bool multipart = false;
 };
 RequestHeaderBlock requestSimpleHeaderBlock(Toplevel* toplevel, ScriptObject* request);
 

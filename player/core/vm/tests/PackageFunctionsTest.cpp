@@ -261,14 +261,24 @@ TEST_F(PackageFunctionsTest, OnlySimpleHeadersAreSentOrNavigatedWith)
         int32_t raised;
         const char* sentType; // the Content-Type the server sees
         const char* sentHeader; // "Name: value" the server sees, or null
+        const char* body = "a=1";
+        // A body that may hold a file goes only from privileged content:
+        // here, code run for the user's own action.
+        bool userEvent = true;
     };
+    const char* formFields = "--x\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--x--\r\n";
     const Case cases[] = {
         { "/accept", nullptr, { { "Accept", "text/plain" } }, 0, "application/x-www-form-urlencoded",
             "Accept: text/plain" },
         { "/languages", "text/plain; charset=utf-8",
             { { "accept-language", "en" }, { "Content-Language", "de" } }, 0, "text/plain; charset=utf-8",
             "accept-language: en" },
-        { "/multipart", "multipart/form-data; boundary=x", {}, 0, "multipart/form-data; boundary=x",
+        { "/multipart", "multipart/form-data; boundary=x", {}, 0, "multipart/form-data; boundary=x", nullptr,
+            formFields, false },
+        { "/upload", "multipart/form-data; boundary=x", {}, 2176, nullptr, nullptr, "a=1", false },
+        { "/upload by header", nullptr, { { "Content-Type", "multipart/form-data; boundary=x" } }, 2176,
+            nullptr, nullptr, "a=1", false },
+        { "/upload-in-a-click", "multipart/form-data; boundary=x", {}, 0, "multipart/form-data; boundary=x",
             nullptr },
         { "/json", "application/json", {}, 3769, nullptr, nullptr },
         { "/plainer", "text/plainer", {}, 3769, nullptr, nullptr },
@@ -284,7 +294,7 @@ TEST_F(PackageFunctionsTest, OnlySimpleHeadersAreSentOrNavigatedWith)
         const auto request = [&] {
             ScriptObject* made = newRequest(c.path);
             platformlib::URLRequestSlotsAccess<> slots(made);
-            slots.setM_data(str("a=1")->toAtom());
+            slots.setM_data(str(c.body)->toAtom());
             slots.setM_method(str("POST"));
             if (c.contentType)
                 slots.setM_contentType(str(c.contentType));
@@ -297,13 +307,19 @@ TEST_F(PackageFunctionsTest, OnlySimpleHeadersAreSentOrNavigatedWith)
             return made;
         };
         ScriptObject* made = request();
+        player()->setUserEventActive(c.userEvent);
         // One window each: a later navigation of a window replaces a queued one.
         const std::string window = "w" + std::to_string(&c - cases);
+        // Without the user's action a window opens for nothing; an upload
+        // is refused before that is asked.
+        const int32_t navigationRaised = c.userEvent || c.raised != 0 ? c.raised : 2193;
         EXPECT_EQ(raised([&] { PackageFunctions::navigateToURL(toplevel, made, str(window.c_str())); }).id,
-            c.raised);
+            navigationRaised);
         EXPECT_EQ(raised([&] { PackageFunctions::sendToURL(toplevel, made); }).id, c.raised);
+        if (navigationRaised == 0)
+            navigated.push_back(server.url(c.path) + " " + window);
         if (c.raised == 0)
-            sent.push_back(c.path), navigated.push_back(server.url(c.path) + " " + window);
+            sent.push_back(c.path);
     }
     for (int waited = 0; waited < 10000 && player()->hasNetworkWork(); ++waited) {
         player()->processMessageQueue(1000);
