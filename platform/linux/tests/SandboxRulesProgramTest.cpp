@@ -3,7 +3,8 @@
 // That movie sends pages of its server with sendToURL: only a header a
 // form could send goes out; another content type, or a header value that
 // would slip in a line of its own, is refused with 3769 and never reaches
-// the server. Then its exactSettings switch may be set until a shared
+// the server, as a body that may hold a file is (2176: only privileged
+// content sends one). Then its exactSettings switch may be set until a shared
 // object has named the movie's origin, and not after (2054).
 #include "net/access/url/tests/LoopbackHttpServer.h"
 #include "platform/linux/tests/ProgramRun.h"
@@ -46,6 +47,7 @@ TEST(SandboxRulesProgramTest, RemoteContentSendsOnlySimpleHeadersAndItsSettingsD
              "HostSandboxRules sent/accept sent\n",
              "HostSandboxRules sent/json 3769\n",
              "HostSandboxRules sent/injected 3769\n",
+             "HostSandboxRules sent/upload 2176\n",
              "HostSandboxRules exactSettings set\nHostSandboxRules getLocal opened\n"
              "HostSandboxRules exactSettings 2054\n",
          })
@@ -61,6 +63,7 @@ TEST(SandboxRulesProgramTest, RemoteContentSendsOnlySimpleHeadersAndItsSettingsD
     EXPECT_NE(paths.find("/sent/accept\n"), std::string::npos) << paths;
     EXPECT_EQ(paths.find("/sent/json"), std::string::npos) << paths;
     EXPECT_EQ(paths.find("/sent/injected"), std::string::npos) << paths;
+    EXPECT_EQ(paths.find("/sent/upload"), std::string::npos) << paths;
 }
 
 } // namespace

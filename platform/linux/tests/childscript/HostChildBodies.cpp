@@ -374,11 +374,14 @@ void HostSandboxRules_construct(MovieClipObject* self, MethodEnv* env)
         const char* contentType; // null: none set
         const char* header; // null: no header
         const char* value;
+        const char* body = nullptr; // posted when given
     };
     const Sent sends[] = {
         { "sent/accept", nullptr, "Accept", "text/plain" },
         { "sent/json", "application/json", nullptr, nullptr },
         { "sent/injected", nullptr, "Accept", "text/plain\r\nX-Custom: 1" },
+        // A body that may hold a file, sent by code no user's action ran.
+        { "sent/upload", "multipart/form-data; boundary=x", nullptr, nullptr, "a=1" },
     };
     for (const Sent& sent : sends) {
         Atom noArgs[1] = { kUndefinedAtom };
@@ -387,6 +390,12 @@ void HostSandboxRules_construct(MovieClipObject* self, MethodEnv* env)
         if (sent.contentType)
             callByDispatchId(toplevel, request, platformlib::URLRequestDispatch::contentType_set,
                 text(self, sent.contentType));
+        if (sent.body) {
+            callByDispatchId(
+                toplevel, request, platformlib::URLRequestDispatch::method_set, text(self, "POST"));
+            callByDispatchId(
+                toplevel, request, platformlib::URLRequestDispatch::data_set, text(self, sent.body));
+        }
         if (sent.header) {
             ArrayObject* list = arrayClassOf(toplevel)->newArray(0);
             Atom args[3] = { kUndefinedAtom, text(self, sent.header), text(self, sent.value) };
