@@ -358,7 +358,9 @@ bool urlToLocalPath(const char* url, std::string& out, bool lowerCase, bool deco
         while (*at) {
             const int high = at[0] == '%' ? hexValue(at[1]) : -1;
             const int low = high >= 0 ? hexValue(at[2]) : -1;
-            if (decode && low >= 0) {
+            // "%00" stays as written: a NUL would end the path early for
+            // whoever reads it as text, naming another file than the URL.
+            if (decode && low >= 0 && high * 16 + low != 0) {
                 out += char(high * 16 + low);
                 at += 3;
             } else {

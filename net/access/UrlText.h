@@ -80,7 +80,7 @@ bool hasNonAsciiBeforeQuery(const char* text);
 // The form two local navigation URLs are compared in; false for null.
 bool normalizeLocalNavigationURL(const char* text, std::string& out);
 // A file URL or colon-separated platform path as a POSIX path; false (out
-// emptied) for null or empty text.
+// emptied) for null or empty text. Decoding leaves "%00" as written.
 bool urlToLocalPath(const char* url, std::string& out, bool lowerCase, bool decode);
 // text trimmed, with its spaces as "%20", for the platform's URL object.
 std::string escapeURLForPlatform(const char* text);

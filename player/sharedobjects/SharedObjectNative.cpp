@@ -17,6 +17,7 @@
 #include "legacy/objects/NativeDispatcherTable.h"
 #include "legacy/objects/SharedObject.h"
 #include "net/access/SecurityContext.h"
+#include "net/access/UrlResolution.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/net/LegacyMemberCall.h"
@@ -166,6 +167,10 @@ void SharedObject::describeCaller(SharedObjectRequest& request, CorePlayer* play
         request.sandboxType = context->sandboxType();
         request.exactDomain = context->usesExactDomain();
         request.trusted = context->isTrusted();
+        // The caller's data is kept under the name of its origin: once
+        // named, the exactSettings switch that chose the name cannot change.
+        std::string origin;
+        UrlResolution(context->getUrl(), nullptr, false).getDomainLabel(origin, context, false);
     }
     CTGlobals* globals = player ? player->globals() : nullptr;
     request.makerHost = globals ? globals->settingsHost() : std::string();

@@ -168,6 +168,8 @@ TEST(UrlText, LocalFormsAndPaths)
     EXPECT_EQ(out, "/Users/Me/a b");
     EXPECT_TRUE(urlToLocalPath("file://host/a%2x%41", out, true, true));
     EXPECT_EQ(out, "/a%2xA") << "lower-cased before the escapes are read";
+    EXPECT_TRUE(urlToLocalPath("file:///a.txt%00.qmv", out, false, true));
+    EXPECT_EQ(out, "/a.txt%00.qmv") << "no NUL cuts the path short";
     EXPECT_TRUE(urlToLocalPath("file:///a%20b", out, false, false));
     EXPECT_EQ(out, "/a%20b");
     EXPECT_TRUE(urlToLocalPath("var:mobile:X", out, true, false));

@@ -81,13 +81,16 @@ void CorePlayer::noteRootMovieVersion(int version)
     m_rootMovieVersion = version;
     if (m_rootURLConverted || !m_rootURL->isValid() || (previous >= 6) == (version >= 6))
         return;
-    char* converted = version >= 6 ? convertToUtf8(m_rootURL->text().c_str(), kTextSystemCodePage, false)
-                                   : toPlatformEncodingCopy(m_rootURL->text().c_str());
-    if (!converted)
+    // The URL's parts in the text a movie of this version reads: UTF-8
+    // from version 6 on, the platform's code page before.
+    UrlResolution parts(m_rootURL->text().c_str(), nullptr, false);
+    if (version >= 6)
+        parts.convertToUtf8(true);
+    else
+        parts.convertToPlatformEncoding(true);
+    if (!parts.converted())
         return;
-    const std::string text = converted;
-    VHgc::systemFree(converted);
-    m_rootURL->set(text.c_str());
+    m_rootURL->set(parts.text().c_str());
     m_rootURLConverted = true;
 }
 

@@ -9,12 +9,14 @@
 #include "net/access/UrlResolution.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
+#include "player/core/net/MultipartBodyCheck.h"
 #include "player/core/net/URLDecoding.h"
 #include "player/core/net/URLRequest.h"
 #include "player/core/net/UrlClassification.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/ScriptErrorReport.h"
+#include "player/core/vm/URLRequestFields.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DateClockJitter.h"
@@ -67,6 +69,8 @@ struct RequestFields {
     std::string body;
     bool hasBody = false;
     std::string headers;
+    // Only privileged content may send a body taken as a file upload.
+    bool upload = false;
 };
 
 RequestFields readRequest(PlayerToplevel* toplevel, ScriptObject* request)
@@ -81,15 +85,20 @@ RequestFields readRequest(PlayerToplevel* toplevel, ScriptObject* request)
         read.body = utf8Of(toplevel->core()->atomToString(data));
         read.hasBody = true;
     }
-    // Only the content type is a simple header here: every header of the
-    // request's list is a custom one.
-    ArrayObject* custom = fields.m_requestHeaders();
-    if (custom && custom->getLength() > 0)
+    // A page may be sent or opened elsewhere with the headers a form could
+    // send, and no others: the server is never asked for leave here.
+    RequestHeaderBlock block = requestSimpleHeaderBlock(toplevel, request);
+    if (!block.simple)
         toplevel->raiseBuiltinError(kSecurityErrorClass, kOnlySimpleHeaders);
-    if (String* type = fields.m_contentType())
-        read.headers = "Content-Type: " + utf8Of(type);
-    else if (read.hasBody)
-        read.headers = "Content-Type: application/x-www-form-urlencoded";
+    read.headers = std::move(block.lines);
+    // The body goes as a POST whatever the request's method says, so it is
+    // judged as one: a multipart type (the request's own, or one among its
+    // headers, when "" is judged) with a body that may hold a file.
+    String* type = fields.m_contentType();
+    if (read.hasBody && (type || block.multipart)) {
+        const std::string typeText = type ? utf8Of(type) : std::string();
+        read.upload = isUploadLikePost(typeText.c_str(), read.body.data(), read.body.size());
+    }
     return read;
 }
 
@@ -207,7 +216,7 @@ void PackageFunctions::navigateToURL(Toplevel* toplevel, ScriptObject* request, 
     const RequestFields fields = readRequest(caller, request);
     const char* url = fields.url.c_str();
     if (player) {
-        const int32_t verdict = player->checkURLScheme(url, context, 5, false);
+        const int32_t verdict = player->checkURLScheme(url, context, 5, fields.upload);
         if (verdict != 1)
             caller->throwSandboxViolation(verdict, "navigateToURL", callerUrl, url);
         if (!player->isNavigationAllowed(url, context, player->userEventActive()))
@@ -258,7 +267,7 @@ void PackageFunctions::sendToURL(Toplevel* toplevel, ScriptObject* request)
     if (!player)
         return;
     const char* url = fields.url.c_str();
-    const int32_t verdict = player->checkURLScheme(url, context, 1, false);
+    const int32_t verdict = player->checkURLScheme(url, context, 1, fields.upload);
     if (verdict != 1)
         caller->throwSandboxViolation(verdict, "sendToURL", context->getUrl(), url);
     auto stream = std::make_unique<URLStream>();

@@ -187,9 +187,22 @@ void Security_set_disableTVM1Loading(ClassClosure*, bool p_value, MethodEnv* env
 
 String* Security_get_pageDomain(ClassClosure*, MethodEnv* env)
 {
-    // No page hosts this player: there is no page URL to reduce.
-    securityCaller(env);
-    return nullptr;
+    SecurityContext* caller = securityCaller(env);
+    CorePlayer* player = securityPlayer(env);
+    if (!player)
+        return nullptr;
+    SecurityContextScope scope(player, caller);
+    // A player no page hosts has no page URL to reduce.
+    SecurityContext* page = nullptr;
+    if (player->securityContextForURL(&page, false) != 0 || !page)
+        return nullptr;
+    // A secure page is not told to plain content, nor the reverse.
+    if (urltext::hasPrefix(page->getUrl(), "https:") != urltext::hasPrefix(caller->getUrl(), "https:"))
+        return nullptr;
+    UrlResolution origin;
+    if (!UrlResolution(page->getUrl(), nullptr, false).getRootURL(origin))
+        return nullptr;
+    return env->toplevel()->core()->newStringUTF8OrEmpty(origin.text().c_str());
 }
 
 void Security_showSettings(ClassClosure*, String*, MethodEnv*)

@@ -5,6 +5,7 @@
 #include "gen/platform/URLRequest.h"
 #include "gen/platform/URLRequestDefaults.h"
 #include "gen/platform/URLRequestHeader.h"
+#include "net/access/HttpHeaders.h"
 #include "net/access/RequestHeaderText.h"
 #include "net/access/URLStream.h"
 #include "net/access/UrlResolution.h"
@@ -133,6 +134,31 @@ std::string requestHeaderText(Toplevel* toplevel, ScriptObject* request)
     if (built.text.size() > kLongestHeaderText)
         toplevel->throwArgumentError(kHeadersTooLong);
     return built.text;
+}
+
+RequestHeaderBlock requestSimpleHeaderBlock(Toplevel* toplevel, ScriptObject* request)
+{
+    platformlib::URLRequestSlotsAccess<> slots(request);
+    String* type = slots.m_contentType();
+    // The simple-header test decides which names may go; a name or value
+    // that is no header text at all (a line break, a colon in the name)
+    // is still refused, so no line can be slipped in.
+    const HeaderNameFilter anyName = [](const std::string&) { return false; };
+    const RequestHeaderText built = buildRequestHeaderText(
+        type ? textOf(type) : std::string(), headers(toplevel, request), HeaderRefusal::Stop, anyName);
+    RequestHeaderBlock block;
+    if (built.refused) {
+        block.simple = false;
+        return block;
+    }
+    const HttpHeaders lines(built.text.c_str(), HttpHeaders::kContentType);
+    block.lines = lines.text();
+    block.simple = isSimpleHeaderSet(block.lines.c_str(), &block.multipart);
+    if (!block.simple) {
+        block.lines.clear();
+        block.multipart = false;
+    }
+    return block;
 }
 
 bool parseRequestDigest(const std::string& text, uint8_t out[kRequestDigestSize])

@@ -60,6 +60,21 @@ std::string requestBody(Toplevel* toplevel, ScriptObject* request);
 // 2145.
 std::string requestHeaderText(Toplevel* toplevel, ScriptObject* request);
 
+// The header block navigateToURL and sendToURL send, as header lines: the
+// request's content type as "Content-Type" (the form type when none was
+// set), then its custom headers (an empty value is sent as ""). No
+// name is refused here and nothing raises: simple is false when a header is
+// not one a page may send anywhere without the server's leave (see
+// isSimpleHeaderSet), or when a name or value holds what a header line
+// cannot; the block is then empty.
+struct RequestHeaderBlock {
+    std::string lines;
+    bool simple = true;
+    // A "multipart/form-data" content type is among the lines.
+    bool multipart = false;
+};
+RequestHeaderBlock requestSimpleHeaderBlock(Toplevel* toplevel, ScriptObject* request);
+
 // What a load's transport is asked besides the URL, body and headers: the
 // method, the user agent, the request options and the idle time-out.
 void applyRequestOptions(ScriptObject* request, URLStream& stream);

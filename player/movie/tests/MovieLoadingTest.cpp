@@ -9,6 +9,8 @@
 #include "net/access/URLStreamTransport.h"
 #include "net/access/UrlResolution.h"
 #include "platform/ios/ConvertToUtf8.h"
+#include "platform/ios/LegacyText.h"
+#include "player/core/base/VexaString.h"
 #include "player/core/legacy/PlayerMovieFactories.h"
 #include "player/core/net/URLRequest.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
@@ -375,8 +377,24 @@ TEST_F(MovieLoadingTest, LoadedMoviesTellTheirListenerOnLoadInitOnce)
     (void)holder;
 }
 
+// The code-page converters the platform's globals install as they start.
+struct PlatformConversions {
+    PlatformConversions()
+    {
+        setToPlatformEncodingCopy([](const char* utf8) { return toPlatformEncodingCopy(utf8, false); });
+        setFromPlatformEncodingCopy(
+            [](const char* bytes) { return convertToUtf8(bytes, kTextSystemCodePage, false); });
+    }
+    ~PlatformConversions()
+    {
+        setToPlatformEncodingCopy(nullptr);
+        setFromPlatformEncodingCopy(nullptr);
+    }
+};
+
 TEST_F(MovieLoadingTest, TheRootURLIsConvertedWhenTheRootVersionCrosses6)
 {
+    const PlatformConversions conversions;
     // Read as version-5 text (the system code page), then the movie says 10.
     player()->setRootMovieVersion(5);
     const std::vector<uint8_t> bytes = makeMovie({ .version = 10 });
@@ -391,6 +409,25 @@ TEST_F(MovieLoadingTest, TheRootURLIsConvertedWhenTheRootVersionCrosses6)
     EXPECT_NE(player()->rootURL().text(), UrlResolution("http://h.example/caf\xE9.qmv").text());
     VHgc::systemFree(converted);
     EXPECT_EQ(player()->rootMovieVersion(), 10);
+}
+
+TEST_F(MovieLoadingTest, TheRootURLIsInTheCodePageWhenAnOldMovieFollowsANewOne)
+{
+    const PlatformConversions conversions;
+    // A UTF-8 URL read for newer content, then the movie says 5.
+    const char* url = "http://h.example/caf\xC3\xA9.qmv";
+    const std::vector<uint8_t> bytes = makeMovie({ .version = 5 });
+    URLStream* stream = player()->loadMovie(url, true);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(player()->rootURL().text(), UrlResolution(url).text());
+    player()->runMemoryTransport(stream, bytes.data(), bytes.size(), 0);
+    EXPECT_TRUE(player()->rootURLConverted());
+    char* converted = toPlatformEncodingCopy(url);
+    ASSERT_NE(converted, nullptr);
+    EXPECT_EQ(player()->rootURL().text(), UrlResolution(converted).text());
+    EXPECT_NE(player()->rootURL().text(), UrlResolution(url).text());
+    VHgc::systemFree(converted);
+    EXPECT_EQ(player()->rootMovieVersion(), 5);
 }
 
 } // namespace

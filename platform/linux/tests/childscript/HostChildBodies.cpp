@@ -8,6 +8,7 @@
 #include "gen/hostchild/HostPolicyChild.h"
 #include "gen/hostchild/HostRedirectParent.h"
 #include "gen/hostchild/HostRemotingChild.h"
+#include "gen/hostchild/HostSandboxRules.h"
 #include "gen/hostchild/HostStreamEnd.h"
 #include "gen/hostchild/HostUnloadChild.h"
 #include "gen/hostchild/HostchildEntries.h"
@@ -22,9 +23,12 @@
 #include "gen/platform/NetMonitorEvent.h"
 #include "gen/platform/NetStream.h"
 #include "gen/platform/Responder.h"
+#include "gen/platform/Security.h"
+#include "gen/platform/SharedObject.h"
 #include "gen/platform/Timer.h"
 #include "gen/platform/URLLoader.h"
 #include "gen/platform/URLRequest.h"
+#include "gen/platform/URLRequestHeader.h"
 #include "gen/platform/URLStream.h"
 #include "gen/platform/Video.h"
 #include "net/access/SecurityContext.h"
@@ -33,6 +37,8 @@
 #include "player/core/vm/TimerObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/core/Exception.h"
@@ -45,6 +51,7 @@
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 #include "runtime/vm/exec/MethodEnv.h"
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -333,6 +340,88 @@ void HostRedirectParent_onError(MovieClipObject* self, EventObject* p_e, MethodE
     const std::string type
         = textOfAtom(callByDispatchId(self->toplevel(), p_e, platformlib::EventDispatch::type_get));
     trace(self, "HostRedirectParent " + type);
+}
+
+namespace {
+
+// "" when work ran through, else the id of the error it raised.
+std::string errorOf(ScriptObject* self, const std::function<void()>& work)
+{
+    Toplevel* toplevel = self->toplevel();
+    ExceptionFrame frame;
+    frame.beginTry(self->core(), ExceptionFrame::kInternalCatch);
+    try {
+        work();
+        frame.endTry();
+        return std::string();
+    } catch (const ScriptException& e) {
+        frame.beginCatch();
+        if (e.isUncatchable())
+            throw;
+        return shown(toplevel, member(toplevel, e.atom(), "errorID"));
+    }
+}
+
+} // namespace
+
+// public function HostSandboxRules()
+void HostSandboxRules_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    struct Sent {
+        const char* path;
+        const char* contentType; // null: none set
+        const char* header; // null: no header
+        const char* value;
+        const char* body = nullptr; // posted when given
+    };
+    const Sent sends[] = {
+        { "sent/accept", nullptr, "Accept", "text/plain" },
+        { "sent/json", "application/json", nullptr, nullptr },
+        { "sent/injected", nullptr, "Accept", "text/plain\r\nX-Custom: 1" },
+        // A body that may hold a file, sent by code no user's action ran.
+        { "sent/upload", "multipart/form-data; boundary=x", nullptr, nullptr, "a=1" },
+    };
+    for (const Sent& sent : sends) {
+        Atom noArgs[1] = { kUndefinedAtom };
+        auto* request = atomPointer<ScriptObject>(platformlib::URLRequest_new(toplevel, 0, noArgs));
+        callByDispatchId(toplevel, request, platformlib::URLRequestDispatch::url_set, text(self, sent.path));
+        if (sent.contentType)
+            callByDispatchId(toplevel, request, platformlib::URLRequestDispatch::contentType_set,
+                text(self, sent.contentType));
+        if (sent.body) {
+            callByDispatchId(
+                toplevel, request, platformlib::URLRequestDispatch::method_set, text(self, "POST"));
+            callByDispatchId(
+                toplevel, request, platformlib::URLRequestDispatch::data_set, text(self, sent.body));
+        }
+        if (sent.header) {
+            ArrayObject* list = arrayClassOf(toplevel)->newArray(0);
+            Atom args[3] = { kUndefinedAtom, text(self, sent.header), text(self, sent.value) };
+            list->push(platformlib::URLRequestHeader_new(toplevel, 2, args));
+            callByDispatchId(
+                toplevel, request, platformlib::URLRequestDispatch::requestHeaders_set, list->toAtom());
+        }
+        const std::string error = errorOf(self, [&] { PackageFunctions::sendToURL(toplevel, request); });
+        trace(self, std::string("HostSandboxRules ") + sent.path + " " + (error.empty() ? "sent" : error));
+    }
+    ScriptObject* security = platformlib::Security_class<ClassClosure>(toplevel);
+    const auto setExact = [&](Atom value) {
+        const std::string error = errorOf(self, [&] {
+            callByDispatchId(
+                toplevel, security, platformlib::SecurityDispatch::class_exactSettings_set, value);
+        });
+        trace(self, "HostSandboxRules exactSettings " + (error.empty() ? std::string("set") : error));
+    };
+    setExact(kTrueAtom);
+    ScriptObject* shared = platformlib::SharedObject_class<ClassClosure>(toplevel);
+    const std::string opened = errorOf(self, [&] {
+        callByDispatchId(toplevel, shared, platformlib::SharedObjectDispatch::class_getLocal,
+            text(self, "rules"), text(self, "/"));
+    });
+    trace(self, "HostSandboxRules getLocal " + (opened.empty() ? std::string("opened") : opened));
+    setExact(kFalseAtom);
 }
 
 // public function HostPolicyChild()

@@ -3,12 +3,14 @@
 // name, navigation with its sandbox errors, and the authoring commands.
 #include "player/core/vm/PackageFunctions.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
 
 #include "gen/platform/URLRequest.h"
+#include "gen/platform/URLRequestHeader.h"
 #include "net/access/URLStream.h"
 #include "net/access/url/tests/LoopbackHttpServer.h"
 #include "player/core/net/URLRequest.h"
@@ -16,6 +18,8 @@
 #include "player/core/vm/tests/PlayerCoreFixture.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/XMLObject.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -238,6 +242,107 @@ TEST_F(PackageFunctionsTest, SendingOpensASendOnlyStream)
     EXPECT_EQ(seen[0].header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(
         raised([&] { PackageFunctions::sendToURL(toplevel, newRequest("file:///etc/hosts")); }).id, 2148);
+}
+
+// A page is sent or opened with the headers a form could send and no
+// others: any other header, or text that is no header line, raises 3769
+// and nothing goes out.
+TEST_F(PackageFunctionsTest, OnlySimpleHeadersAreSentOrNavigatedWith)
+{
+    LoopbackHttpServer server(
+        [](const HttpRequestSeen&, int) { return LoopbackHttpServer::response(200, "OK", "ignored"); });
+    callerContext()->setUrl(server.url("/m.qmv").c_str());
+    player()->setBaseURLOverride("."); // relative URLs resolve as on the device
+    player()->setUserEventActive(true);
+    struct Case {
+        const char* path;
+        const char* contentType; // null: none set
+        std::vector<std::pair<const char*, const char*>> headers;
+        int32_t raised;
+        const char* sentType; // the Content-Type the server sees
+        const char* sentHeader; // "Name: value" the server sees, or null
+        const char* body = "a=1";
+        // A body that may hold a file goes only from privileged content:
+        // here, code run for the user's own action.
+        bool userEvent = true;
+    };
+    const char* formFields = "--x\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--x--\r\n";
+    const Case cases[] = {
+        { "/accept", nullptr, { { "Accept", "text/plain" } }, 0, "application/x-www-form-urlencoded",
+            "Accept: text/plain" },
+        { "/languages", "text/plain; charset=utf-8",
+            { { "accept-language", "en" }, { "Content-Language", "de" } }, 0, "text/plain; charset=utf-8",
+            "accept-language: en" },
+        { "/multipart", "multipart/form-data; boundary=x", {}, 0, "multipart/form-data; boundary=x", nullptr,
+            formFields, false },
+        { "/upload", "multipart/form-data; boundary=x", {}, 2176, nullptr, nullptr, "a=1", false },
+        { "/upload by header", nullptr, { { "Content-Type", "multipart/form-data; boundary=x" } }, 2176,
+            nullptr, nullptr, "a=1", false },
+        { "/upload-in-a-click", "multipart/form-data; boundary=x", {}, 0, "multipart/form-data; boundary=x",
+            nullptr },
+        { "/json", "application/json", {}, 3769, nullptr, nullptr },
+        { "/plainer", "text/plainer", {}, 3769, nullptr, nullptr },
+        { "/typed by header", nullptr, { { "Content-Type", "application/xml" } }, 3769, nullptr, nullptr },
+        { "/custom", nullptr, { { "X-Custom", "1" } }, 3769, nullptr, nullptr },
+        { "/refused name", nullptr, { { "Referer", "http://elsewhere.example/" } }, 3769, nullptr, nullptr },
+        { "/injected", nullptr, { { "Accept", "text/plain\r\nX-Custom: 1" } }, 3769, nullptr, nullptr },
+        { "/spaced name", nullptr, { { "Accept Language", "en" } }, 3769, nullptr, nullptr },
+    };
+    std::vector<std::string> sent, navigated;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto request = [&] {
+            ScriptObject* made = newRequest(c.path);
+            platformlib::URLRequestSlotsAccess<> slots(made);
+            slots.setM_data(str(c.body)->toAtom());
+            slots.setM_method(str("POST"));
+            if (c.contentType)
+                slots.setM_contentType(str(c.contentType));
+            ArrayObject* list = arrayClassOf(toplevel)->newArray(0);
+            for (const auto& [name, value] : c.headers) {
+                Atom args[3] = { kUndefinedAtom, str(name)->toAtom(), str(value)->toAtom() };
+                list->push(platformlib::URLRequestHeader_new(toplevel, 2, args));
+            }
+            slots.setM_requestHeaders(list);
+            return made;
+        };
+        ScriptObject* made = request();
+        player()->setUserEventActive(c.userEvent);
+        // One window each: a later navigation of a window replaces a queued one.
+        const std::string window = "w" + std::to_string(&c - cases);
+        // Without the user's action a window opens for nothing; an upload
+        // is refused before that is asked.
+        const int32_t navigationRaised = c.userEvent || c.raised != 0 ? c.raised : 2193;
+        EXPECT_EQ(raised([&] { PackageFunctions::navigateToURL(toplevel, made, str(window.c_str())); }).id,
+            navigationRaised);
+        EXPECT_EQ(raised([&] { PackageFunctions::sendToURL(toplevel, made); }).id, c.raised);
+        if (navigationRaised == 0)
+            navigated.push_back(server.url(c.path) + " " + window);
+        if (c.raised == 0)
+            sent.push_back(c.path);
+    }
+    for (int waited = 0; waited < 10000 && player()->hasNetworkWork(); ++waited) {
+        player()->processMessageQueue(1000);
+        if (player()->hasNetworkWork())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    player()->doURLRequests(false);
+    EXPECT_EQ(navigator()->navigations, navigated);
+    const std::vector<HttpRequestSeen> seen = server.requests();
+    ASSERT_EQ(seen.size(), sent.size());
+    for (const Case& c : cases) {
+        if (c.raised != 0)
+            continue;
+        SCOPED_TRACE(c.path);
+        const auto found = std::find_if(
+            seen.begin(), seen.end(), [&](const HttpRequestSeen& r) { return r.path == c.path; });
+        ASSERT_NE(found, seen.end());
+        EXPECT_EQ(found->header("Content-Type"), c.sentType);
+        if (c.sentHeader) {
+            EXPECT_TRUE(found->hasHeader(c.sentHeader)) << found->head;
+        }
+        EXPECT_FALSE(found->hasHeader("X-Custom: 1")) << found->head;
+    }
 }
 
 TEST_F(PackageFunctionsTest, AuthoringCommandsAndWatson)

@@ -189,5 +189,73 @@ TEST_F(SecurityClassTest, ExactSettingsAndTheLegacyLoadSwitch)
     EXPECT_FALSE(player()->disableTVM1Loading());
 }
 
+// A player a page hosts: the page's context, a placeholder for its URL.
+class HostedPlayer : public CorePlayer {
+public:
+    using CorePlayer::CorePlayer;
+    int securityContextForURL(SecurityContext** context, bool) override
+    {
+        *context = page;
+        return page ? 0 : 1;
+    }
+    SecurityContext* page = nullptr;
+};
+
+class PageDomainTest : public PlayerCoreFixture {
+protected:
+    PageDomainTest()
+        : PlayerCoreFixture(true, [](VHgc::GC* gc) -> CorePlayer* { return new HostedPlayer(gc); })
+    {
+    }
+    HostedPlayer* hosted() { return static_cast<HostedPlayer*>(player()); }
+    SecurityContext* kept(const char* url)
+    {
+        SecurityContext* context
+            = player()->securityTable().getContextForMovie(UrlResolution(url), 10, true, 1, nullptr);
+        keep(context);
+        return context;
+    }
+};
+
+// pageDomain: the page URL's scheme and authority, only for an http page
+// of the caller's own security (https or not).
+TEST_F(PageDomainTest, IsThePagesOriginWhenBothOrNeitherAreSecure)
+{
+    struct Case {
+        const char* page; // null: no page
+        bool secureCaller;
+        const char* domain; // null: null
+    } cases[] = {
+        { nullptr, false, nullptr },
+        { "http://page.example.test:8080/dir/p.html?q#f", false, "http://page.example.test:8080/" },
+        { "https://page.example.test/p.html", true, "https://page.example.test/" },
+        { "https://page.example.test/p.html", false, nullptr },
+        { "http://page.example.test/p.html", true, nullptr },
+        { "file:///pages/p.html", false, nullptr },
+        { "http:///p.html", false, nullptr },
+    };
+    PlayerToplevel* callers[2];
+    for (bool secure : { false, true }) {
+        callers[secure] = core()->newToplevel(
+            kept(secure ? "https://a.example.test/m.qmv" : "http://a.example.test/m.qmv"), 100);
+        keep(callers[secure]);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page ? c.page : "(no page)");
+        hosted()->page = c.page ? kept(c.page) : nullptr;
+        PlayerToplevel* top = callers[c.secureCaller];
+        CodeContextFrameGuard frame(core(), top->codeContext());
+        const Atom domain = callByDispatchId(
+            top, top->platformClass(classes::Security), SecurityDispatch::class_pageDomain_get);
+        if (c.domain) {
+            ASSERT_TRUE(atomIsString(domain));
+            EXPECT_EQ(textOf(atomPointer<String>(domain)), c.domain);
+        } else {
+            EXPECT_TRUE(atomIsNullOrUndefined(domain));
+        }
+    }
+    hosted()->page = nullptr;
+}
+
 } // namespace
 } // namespace tvmplus::player_vm_test
