@@ -75,9 +75,12 @@ ClipboardObject::~ClipboardObject()
 {
     // A closing player tears nothing down, nor does a sweep, whose core
     // may be gone: the platform object only goes.
+    // One refused at its making (no platform clipboard) may be reaped after
+    // its core has gone.
     bool closing = !destructorMayTouchOthers(this);
     if (!closing) {
-        CorePlayer* player = playerCoreOf(this)->player();
+        PlayerTvmCore* core = playerCoreOf(this);
+        CorePlayer* player = core ? core->player() : nullptr;
         closing = !player || player->isClosing() || player->cleanedUp();
     }
     if (m_platform && !closing) {
