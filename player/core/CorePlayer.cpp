@@ -2,6 +2,7 @@
 #include "player/core/CorePlayer.h"
 #include "net/access/security/PolicyFileManager.h"
 #include "net/access/url/FileReferenceManager.h"
+#include "player/core/platform/PlatformObjectFactory.h"
 
 #include "legacy/objects/ActionContext.h"
 #include "legacy/objects/ActionList.h"
@@ -203,6 +204,7 @@ CorePlayer::CorePlayer(GC* gc)
     m_rasterCaches = std::make_unique<PlayerRasterCaches>();
     m_pacing = std::make_unique<PlayerPacing>(*this);
     m_systemDisplay = std::make_unique<PlayerSystemDisplay>(*this);
+    m_componentFactory = std::make_unique<PlatformObjectFactory>();
     m_debugger->attachPlayer(this);
     m_doActions = std::make_unique<DoActionsManager>(this);
     m_memoryObserver = std::make_unique<PlayerMemoryObserver>(this);

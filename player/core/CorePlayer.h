@@ -102,6 +102,8 @@ class NetworkASync;
 struct URLProviderEnvironment;
 class URLMessageSink;
 class PlatformCriticalSection;
+class PlatformObjectFactory;
+struct WindowInitOptionsData;
 class PlayerMemoryObserver;
 class ScriptPlayer;
 class ScriptThread;
@@ -1672,9 +1674,17 @@ public:
     int32_t pasteReadDeadline() const { return m_pasteReadDeadline; }
     void setPasteReadDeadline(int32_t deadline) { m_pasteReadDeadline = deadline; }
 
-    // The player's drag manager: made on first use by the factory the
-    // clipboard layer registers (none while the player closes, or without
-    // a factory), released by cleanup step 2.
+    // The player's platform object factory: every player starts with the
+    // base one; installing another destroys the one before. Null once
+    // cleanup step 2 has let it go.
+    void setComponentFactory(std::unique_ptr<PlatformObjectFactory> factory);
+    PlatformObjectFactory* platformFactory() const { return m_componentFactory.get(); }
+    // The player's window, made by its factory from options and given the
+    // main view as its display; false when the factory makes none.
+    bool createWindow(const WindowInitOptionsData& options);
+    // The player's drag manager: made on first use by its platform object
+    // factory (none while the player closes), released by cleanup step 2.
+    // The factory's base body makes the one the clipboard layer registers.
     struct DragManagerFactory {
         tvmplus::DragManager* (*create)(CorePlayer* player) = nullptr;
         void (*release)(tvmplus::DragManager* manager) = nullptr;
@@ -2040,6 +2050,7 @@ private:
     bool m_userEvent = false;
     int32_t m_pasteReadDeadline = -1;
     tvmplus::DragManager* m_dragManager = nullptr;
+    std::unique_ptr<PlatformObjectFactory> m_componentFactory;
     bool m_hostCall = false;
     std::unique_ptr<UrlResolution> m_rootURL;
     std::string m_baseURLOverride;

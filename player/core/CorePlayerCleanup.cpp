@@ -19,6 +19,7 @@
 #include "player/core/net/NetMonitor.h"
 #include "player/core/net/PlayerPolicyFiles.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/core/platform/PlatformObjectFactory.h"
 #include "player/core/platform/PlayerRegistry.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "runtime/gc/GCEnterScope.h"
@@ -53,15 +54,18 @@ void CorePlayer::cleanupStep(int step)
         break;
     case 2:
         // The drag manager goes before the collector is entered: it is a
-        // root, and its references are released with it. The component
-        // factory and the platform's pause handler are the platform
+        // root, and its references are released with it; then the factory
+        // that made it. The platform's pause handler is the platform
         // player's.
         if (m_dragManager) {
             tvmplus::DragManager* manager = m_dragManager;
             m_dragManager = nullptr;
-            if (dragManagerFactory().release)
-                dragManagerFactory().release(manager);
+            if (m_componentFactory)
+                m_componentFactory->releaseDragManager(manager);
+            else
+                PlatformObjectFactory().releaseDragManager(manager);
         }
+        m_componentFactory.reset();
         m_systemDisplay->releaseSystemDisplay();
         break;
     case 3:

@@ -33,6 +33,11 @@ class GC;
 class GCWeakRef;
 } // namespace VHgc
 
+// The player's cursors by index (MouseState::scriptCursor).
+inline constexpr const char* kMouseCursorNames[] = { "auto", "arrow", "button", "hand", "ibeam" };
+inline constexpr int32_t kMouseCursorCount
+    = int32_t(sizeof(kMouseCursorNames) / sizeof(kMouseCursorNames[0]));
+
 struct MouseState {
     explicit MouseState(VHgc::GC* gc);
     MouseState(const MouseState&) = delete;
@@ -92,7 +97,7 @@ struct MouseState {
     // else empty (older content's "_droptarget").
     std::string legacyDropTarget;
 
-    // 0 auto, 1 arrow, 2 button, 3 hand, 4 ibeam.
+    // An index of kMouseCursorNames.
     int32_t scriptCursor = 0;
     bool mouseHidden = false;
     // The node last asked for "useHandCursor" and its answer.

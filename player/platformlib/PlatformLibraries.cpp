@@ -9,6 +9,7 @@
 #include "media/capture/natives/CameraObject.h"
 #include "media/stagevideo/StageVideoObject.h"
 #include "media/stream/netstream/natives/NetStreamObject.h"
+#include "net/access/sockets/natives/DatagramSocketObject.h"
 #include "net/access/sockets/natives/LegacyXMLSocketNatives.h"
 #include "net/mediaserver/local/LegacyLocalConnection.h"
 #include "net/mediaserver/natives/ScriptAwareSession.h"
@@ -16,8 +17,10 @@
 #include "net/mediaserver/p2p/natives/NetGroupObject.h"
 #include "platform/api/EditCommands.h"
 #include "platform/api/SandboxBridges.h"
+#include "platform/api/clipboard/PlatformEClipboard.h"
 #include "platform/api/sql/natives/SqlResponder.h"
 #include "platform/api/webview/ExternalInterfaceGlobalData.h"
+#include "player/core/platform/PlatformObjectFactory.h"
 #include "player/core/vm/NativeOverlays.h"
 #include "player/core/vm/PlatformLibrary.h"
 #include "player/core/vm/StageHooks.h"
@@ -105,6 +108,14 @@ void installPlatformLibraries()
     installCaptureNatives();
     NetGroupObject::install();
     LoaderInfoObject::setBridgeProxyMaker(&sandboxbridges::proxyAtom);
+    // The device's clipboards and datagram sockets, which the base platform
+    // object factory makes.
+    PlatformObjectFactory::setProductMakers({
+        [](ClipboardObject* owner, bool privatePasteboard) -> Clipboard* {
+            return new PlatformEClipboard(owner, privatePasteboard);
+        },
+        [](DatagramSocketObject* owner) { return new DatagramSocketImpl(owner); },
+    });
 }
 
 } // namespace tvmplus

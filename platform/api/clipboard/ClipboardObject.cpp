@@ -4,7 +4,7 @@
 #include "gen/builtin/BuiltinBlock.h"
 #include "net/access/SecurityContext.h"
 #include "net/access/security/SecurityDomainRecord.h"
-#include "platform/api/clipboard/PlatformEClipboard.h"
+#include "platform/api/clipboard/Clipboard.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -29,13 +29,21 @@ PlayerTvmCore* playerCoreOf(ScriptObject* object)
     return PlayerTvmCore::of(object->core());
 }
 
+constexpr int32_t kNotInThisContext = 3731;
+
 // A worker's player makes no clipboard: 3731 before anything is allocated.
+// Nor does a platform whose factory gives no platform clipboard: 3731 then
+// too, the object made going unused.
 ScriptObject* createClipboard(ScriptObject* classObject)
 {
     PlayerTvmCore* core = playerCoreOf(classObject);
     if (core && !core->isMainPlayer() && core->player())
         core->player()->throwScriptError3731();
-    return ClassClosure::createNativeInstance<ClipboardObject>(classObject);
+    auto* made
+        = static_cast<ClipboardObject*>(ClassClosure::createNativeInstance<ClipboardObject>(classObject));
+    if (!made->platformClipboard())
+        classObject->toplevel()->throwIllegalOperationError(kNotInThisContext);
+    return made;
 }
 
 // The calling code's security context: SecurityError 2000 when no code of
@@ -60,16 +68,19 @@ ClipboardObject::ClipboardObject(VTable* vtable, ScriptObject* delegate)
     if (auto* context = static_cast<PlayerCodeContext*>(core()->currentCodeContext()))
         if (SecurityContext* security = context->securityContext())
             m_qmvVersion = security->qmvVersion();
-    m_platform = new PlatformEClipboard(this, true);
+    m_platform = static_cast<PlayerToplevel*>(toplevel())->newPlatformClipboard(this, true);
 }
 
 ClipboardObject::~ClipboardObject()
 {
     // A closing player tears nothing down, nor does a sweep, whose core
     // may be gone: the platform object only goes.
+    // One refused at its making (no platform clipboard) may be reaped after
+    // its core has gone.
     bool closing = !destructorMayTouchOthers(this);
     if (!closing) {
-        CorePlayer* player = playerCoreOf(this)->player();
+        PlayerTvmCore* core = playerCoreOf(this);
+        CorePlayer* player = core ? core->player() : nullptr;
         closing = !player || player->isClosing() || player->cleanedUp();
     }
     if (m_platform && !closing) {
@@ -93,9 +104,12 @@ bool ClipboardObject::gcTrace(VHgc::GC* gc, size_t cursor)
 
 void ClipboardObject::becomeGeneral()
 {
+    Clipboard* general = static_cast<PlayerToplevel*>(toplevel())->newPlatformClipboard(this, false);
+    if (!general)
+        toplevel()->throwIllegalOperationError(kNotInThisContext);
     if (m_platform)
         m_platform->release();
-    m_platform = new PlatformEClipboard(this, false);
+    m_platform = general;
 }
 
 bool ClipboardObject::isGeneral()

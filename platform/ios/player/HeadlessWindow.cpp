@@ -60,3 +60,8 @@ void HeadlessWindow::createDisplay(std::unique_ptr<HeadlessWindow> window, View&
 {
     view.setClient(std::make_unique<HeadlessDisplay>(std::move(window)));
 }
+
+void HeadlessWindow::attachDisplay(std::unique_ptr<PlayerWindow> self, View& view)
+{
+    createDisplay(std::unique_ptr<HeadlessWindow>(static_cast<HeadlessWindow*>(self.release())), view);
+}

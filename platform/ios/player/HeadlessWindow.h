@@ -4,7 +4,8 @@
 // keeps only a size: its bounds are always {0, width, 0, height}, so a
 // move changes nothing and a new width or height is kept. Its display
 // (createDisplay) is the view client of its player's main view, which then
-// owns the window.
+// owns the window (also when the player's factory made it and the player
+// gives it its main view, PlayerWindow::createDisplay).
 //
 // The bounds setters work as on every window: each reads the bounds,
 // changes them and writes them back, so the headless window's setBounds
@@ -15,14 +16,15 @@
 #include <memory>
 
 #include "platform/ios/player/WindowInitOptionsData.h"
+#include "player/core/platform/PlayerWindow.h"
 #include "player/display/DisplayGeometry.h"
 
 class View;
 
-class HeadlessWindow {
+class HeadlessWindow : public PlayerWindow {
 public:
     HeadlessWindow(const WindowInitOptionsData& options, int64_t value);
-    virtual ~HeadlessWindow() = default;
+    ~HeadlessWindow() override = default;
     HeadlessWindow(const HeadlessWindow&) = delete;
     HeadlessWindow& operator=(const HeadlessWindow&) = delete;
 
@@ -44,6 +46,8 @@ public:
     static void createDisplay(std::unique_ptr<HeadlessWindow> window, View& view);
 
 private:
+    void attachDisplay(std::unique_ptr<PlayerWindow> self, View& view) override;
+
     WindowInitOptionsData m_options;
     int64_t m_value;
     int32_t m_width = 0;

@@ -3,10 +3,9 @@
 
 #include <memory>
 
-#include "platform/ios/player/HeadlessWindow.h"
+#include "platform/ios/player/IOSPlatformFactory.h"
 #include "platform/ios/player/WindowInitOptionsData.h"
 #include "player/core/CorePlayer.h"
-#include "player/display/DisplayList.h"
 
 WindowInitOptionsData IOSWorkerIsolate::workerWindowOptions()
 {
@@ -20,8 +19,11 @@ WindowInitOptionsData IOSWorkerIsolate::workerWindowOptions()
 
 void IOSWorkerIsolate::preparePlayer(CorePlayer* player)
 {
-    DisplayList* list = player ? player->mainDisplayList() : nullptr;
-    if (!list)
+    if (!player)
         return;
-    HeadlessWindow::createDisplay(std::make_unique<HeadlessWindow>(workerWindowOptions(), 0), list->view());
+    // 1. The device's factory for a player without a screen, in place of
+    //    the one the player was made with.
+    player->setComponentFactory(std::make_unique<IOSPlatformFactory>());
+    // 2. and 3. Its headless window, the main view's display.
+    player->createWindow(workerWindowOptions());
 }

@@ -1,10 +1,11 @@
 // platform/ios/player/IOSWorkerIsolate.h
 //
 // IOSWorkerIsolate: the device's set-up of a worker's player, which has no
-// screen: before its movie runs, the player's main view gets a headless
-// window (type normal, neither minimizable, maximizable nor resizable) as
-// its display. The workers' player target calls it through the hook the
-// main program registers at start-up.
+// screen: before its movie runs, the player gets the device's factory for
+// such players (IOSPlatformFactory), and its main view the headless window
+// that factory makes (type normal, neither minimizable, maximizable nor
+// resizable) as its display. The workers' player target calls it through
+// the hook the main program registers at start-up.
 #pragma once
 
 class CorePlayer;

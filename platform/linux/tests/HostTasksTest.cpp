@@ -3,11 +3,24 @@
 // decoded by the task runner and completes on a later frame with the
 // image's Bitmap, its Loader's LoaderInfo alive across the frames' reaps;
 // the root (application content) loads a PNG of its folder by URL; a
-// Worker that script starts runs; the frames go on past a decode that does
-// not end.
+// Worker that script starts runs, its player served by the device's
+// factory for players without a screen; the frames go on past a decode
+// that does not end.
 #include "platform/api/files/AsyncTaskRunner.h"
+#include "platform/ios/player/CTPlayer.h"
+#include "platform/ios/player/CTStagePlatforms.h"
+#include "platform/ios/player/HeadlessDisplay.h"
+#include "platform/ios/player/IOSPlatformFactory.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/PngWriter.h"
+#include "player/core/VMBinding.h"
+#include "player/core/platform/PlatformObjectFactory.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/PlayerWorkerIsolate.h"
+#include "player/display/DisplayList.h"
+#include "player/input/CursorComponent.h"
+#include "player/input/View.h"
+#include "runtime/workers/Aggregate.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +160,62 @@ TEST_F(HostTasksTest, AWorkerThatScriptStartsRuns)
     ASSERT_TRUE(opened) << session.error();
     EXPECT_GT(runUntil(session, "workerState running\n", 500), 0) << m_trace;
     EXPECT_NE(m_trace.find("HostWorker started\n"), std::string::npos) << m_trace;
+}
+
+// The player of the first running worker of the session's player, or null.
+CorePlayer* firstWorkerPlayer(HostSession& session)
+{
+    CorePlayer::VMBinding* binding = session.player()->vmBinding();
+    auto* core = binding ? tvmplus::PlayerTvmCore::of(binding->vmCore()) : nullptr;
+    tvmplus::Aggregate* aggregate = core ? core->aggregate() : nullptr;
+    if (!aggregate)
+        return nullptr;
+    for (const auto& isolate : aggregate->runningIsolates())
+        if (auto* worker = dynamic_cast<tvmplus::PlayerWorkerIsolate*>(isolate.get()))
+            if (worker->id() != aggregate->primordialId() && worker->workerPlayer())
+                return worker->workerPlayer();
+    return nullptr;
+}
+
+// The main program's player asks the player's own factory, which gives its
+// Stage the device's main platform; the worker's player, made by the same
+// program, was given the device's factory for players without a screen:
+// its main view shows the headless window that factory made, and its Stage
+// and cursor objects are the ones a player without a screen has.
+TEST_F(HostTasksTest, AWorkersPlayerAnswersThroughItsOwnPlatformFactory)
+{
+    HostSession session;
+    testing::internal::CaptureStderr();
+    const bool opened = session.open(VH_WORKER_MOVIE, nullptr);
+    m_trace = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(opened) << session.error();
+    ASSERT_GT(runUntil(session, "workerState running\n", 500), 0) << m_trace;
+    CorePlayer* worker = nullptr;
+    for (int frame = 0; frame < 500 && !(worker = firstWorkerPlayer(session)); ++frame) {
+        session.runFrame();
+        usleep(2000);
+    }
+    ASSERT_NE(worker, nullptr) << m_trace;
+
+    PlatformObjectFactory* mainFactory = session.player()->platformFactory();
+    ASSERT_NE(mainFactory, nullptr);
+    EXPECT_EQ(dynamic_cast<IOSPlatformFactory*>(mainFactory), nullptr);
+    std::unique_ptr<tvmplus::StagePlatformServices> mainStage
+        = mainFactory->newStagePlatform(session.player()->mainDisplayList());
+    EXPECT_NE(dynamic_cast<MainStagePlatform*>(mainStage.get()), nullptr);
+    EXPECT_TRUE(mainStage && mainStage->supportsOrientationChange());
+
+    PlatformObjectFactory* factory = worker->platformFactory();
+    ASSERT_NE(dynamic_cast<IOSPlatformFactory*>(factory), nullptr);
+    EXPECT_NE(dynamic_cast<HeadlessDisplay*>(&worker->mainDisplayList()->view().client()), nullptr);
+    std::unique_ptr<tvmplus::StagePlatformServices> stage
+        = factory->newStagePlatform(worker->mainDisplayList());
+    ASSERT_NE(dynamic_cast<StaticStagePlatform*>(stage.get()), nullptr);
+    EXPECT_FALSE(stage->supportsOrientationChange());
+    EXPECT_EQ(stage->setDisplayState(1), 3200) << "its window is never open";
+    std::unique_ptr<tvmplus::CursorComponent> cursor(factory->newCursorManager());
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_FALSE(cursor->supportsCursor(worker));
 }
 
 } // namespace

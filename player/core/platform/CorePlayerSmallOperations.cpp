@@ -2,6 +2,8 @@
 // the player that other subsystems call.
 #include "player/core/CorePlayer.h"
 #include "player/core/VMBinding.h"
+#include "player/core/platform/PlatformObjectFactory.h"
+#include "player/core/platform/PlayerWindow.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
@@ -116,7 +118,25 @@ tvmplus::DragManager* CorePlayer::getDragManager()
 {
     // A closing player makes none: cleanup step 2 has already let its own
     // go, or is about to.
-    if (!m_dragManager && !m_closing && !m_cleanedUp && dragManagerFactory().create)
-        m_dragManager = dragManagerFactory().create(this);
+    if (!m_dragManager && !m_closing && !m_cleanedUp && m_componentFactory)
+        m_dragManager = m_componentFactory->newDragManager(this);
     return m_dragManager;
+}
+
+// --- Platform object factory -----------------------------------------------------------
+
+void CorePlayer::setComponentFactory(std::unique_ptr<PlatformObjectFactory> factory)
+{
+    m_componentFactory = std::move(factory);
+}
+
+bool CorePlayer::createWindow(const WindowInitOptionsData& options)
+{
+    DisplayList* list = mainDisplayList();
+    std::unique_ptr<PlayerWindow> window
+        = m_componentFactory && list ? m_componentFactory->newWindow(this, options, 0) : nullptr;
+    if (!window)
+        return false;
+    PlayerWindow::createDisplay(std::move(window), list->view());
+    return true;
 }

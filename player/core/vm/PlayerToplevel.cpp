@@ -3,6 +3,7 @@
 #include "player/core/vm/PlayerToplevel.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/core/platform/PlatformObjectFactory.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/builtins/classes/ClassClosure.h"

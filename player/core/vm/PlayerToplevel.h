@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "runtime/vm/core/Toplevel.h"
 
 class BitmapDataCore;
+class PlatformObjectFactory;
 class ScriptPlayer;
 class SecurityContext;
 struct CharacterDefinition;
@@ -36,6 +38,11 @@ struct CharacterDefinition;
 namespace tvmplus {
 
 class ArrayObject;
+class Clipboard;
+class ClipboardObject;
+class CursorComponent;
+class DatagramSocketImpl;
+class DatagramSocketObject;
 
 class ClassIndexTable;
 class DomainEnv;
@@ -253,6 +260,20 @@ public:
     ScriptPlayer* currentScriptPlayer();
     static ScriptPlayer* callingMovie(TvmCore* core);
 
+    // --- Platform objects ---------------------------------------------------------
+
+    // The toplevel's own platform object factory when it has one, else its
+    // player's (null once the player has let its factory go).
+    PlatformObjectFactory* platformFactory();
+    // Gives the toplevel a factory of its own (null: the player's again).
+    void setPlatformFactory(std::unique_ptr<PlatformObjectFactory> factory);
+    // The products of that factory, each owned by the caller (the owner
+    // object for the clipboard and the datagram socket's peer); null when
+    // the factory makes none.
+    Clipboard* newPlatformClipboard(ClipboardObject* owner, bool privatePasteboard);
+    CursorComponent* newPlatformCursorManager();
+    DatagramSocketImpl* newPlatformDatagramSocket(DatagramSocketObject* owner);
+
     // --- Argument checks ---------------------------------------------------------
 
     // TypeError 2007 naming the parameter when value is null or undefined.
@@ -321,6 +342,7 @@ private:
     VHgc::GCWeakRef* m_trackedObject = nullptr;
     uint32_t m_creationTime;
     std::vector<MovieHandle> m_movies;
+    std::unique_ptr<PlatformObjectFactory> m_platformFactory;
 };
 
 } // namespace tvmplus

@@ -6,6 +6,9 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/errors/ErrorIds.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/platform/PlatformObjectFactory.h"
+#include "player/core/vm/PlayerTvmCore.h"
 #include "render/3d/random/SecureRandomSource.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -80,6 +83,40 @@ Atom PlayerToplevel::generateRandomBytes(uint32_t count)
     bytes->store().write(buffer, count);
     bytes->setPosition(0);
     return made;
+}
+
+// --- Platform objects -------------------------------------------------------------
+
+PlatformObjectFactory* PlayerToplevel::platformFactory()
+{
+    if (m_platformFactory)
+        return m_platformFactory.get();
+    PlayerTvmCore* core = playerCore();
+    CorePlayer* player = core ? core->player() : nullptr;
+    return player ? player->platformFactory() : nullptr;
+}
+
+void PlayerToplevel::setPlatformFactory(std::unique_ptr<PlatformObjectFactory> factory)
+{
+    m_platformFactory = std::move(factory);
+}
+
+Clipboard* PlayerToplevel::newPlatformClipboard(ClipboardObject* owner, bool privatePasteboard)
+{
+    PlatformObjectFactory* factory = platformFactory();
+    return factory ? factory->newClipboard(owner, privatePasteboard) : nullptr;
+}
+
+CursorComponent* PlayerToplevel::newPlatformCursorManager()
+{
+    PlatformObjectFactory* factory = platformFactory();
+    return factory ? factory->newCursorManager() : nullptr;
+}
+
+DatagramSocketImpl* PlayerToplevel::newPlatformDatagramSocket(DatagramSocketObject* owner)
+{
+    PlatformObjectFactory* factory = platformFactory();
+    return factory ? factory->newDatagramSocket(owner) : nullptr;
 }
 
 } // namespace tvmplus

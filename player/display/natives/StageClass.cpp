@@ -1,6 +1,8 @@
 // player/display/natives/StageClass.cpp
 #include "player/display/natives/StageClass.h"
 
+#include "player/core/platform/PlatformObjectFactory.h"
+#include "player/core/vm/PlayerToplevel.h"
 #include "player/display/StagePlatformServices.h"
 
 namespace tvmplus {
@@ -8,8 +10,9 @@ namespace tvmplus {
 bool StageClass::getSupportsOrientationChange()
 {
     if (m_supportsOrientationChange < 0) {
-        StagePlatformServicesFactory factory = registeredStagePlatformServices();
-        std::unique_ptr<StagePlatformServices> services = factory ? factory(nullptr) : nullptr;
+        PlatformObjectFactory* factory = static_cast<PlayerToplevel*>(toplevel())->platformFactory();
+        std::unique_ptr<StagePlatformServices> services
+            = factory ? factory->newStagePlatform(nullptr) : nullptr;
         m_supportsOrientationChange = services && services->supportsOrientationChange() ? 1 : 0;
     }
     return m_supportsOrientationChange == 1;

@@ -13,6 +13,7 @@
 #include "gen/platform/StageVideo.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/platform/PlatformObjectFactory.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -166,8 +167,9 @@ StageObject* StageObject::createFor(ClassClosure* stageClass, DisplayList* list)
         = stageClass->constructNative(ClassClosure::createNativeInstance<StageObject>, 0, &receiver);
     auto* stage = static_cast<StageObject*>(atomPointer<ScriptObject>(made));
     stage->m_list = list;
-    if (StagePlatformServicesFactory factory = registeredStagePlatformServices())
-        stage->m_services = factory(list);
+    if (PlatformObjectFactory* factory
+        = static_cast<PlayerToplevel*>(stageClass->toplevel())->platformFactory())
+        stage->m_services = factory->newStagePlatform(list);
     return stage;
 }
 

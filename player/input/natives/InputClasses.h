@@ -10,7 +10,10 @@
 #include "gen/platform/Mouse.h"
 #include "gen/platform/MouseCursorData.h"
 #include "gen/platform/Multitouch.h"
+#include "player/input/CursorComponent.h"
 #include "runtime/builtins/classes/ClassClosure.h"
+
+#include <memory>
 
 class CorePlayer;
 
@@ -22,19 +25,6 @@ class PlayerToplevel;
 
 // The player whose input object's natives run (null for none).
 CorePlayer* inputPlayerOf(ScriptObject* object);
-
-// The platform's cursor component that MouseClass holds: this platform's
-// device draws no cursor, so it supports none, registers nothing and
-// selects a named cursor only as the player's cursor index.
-class CursorComponent {
-public:
-    virtual ~CursorComponent() = default;
-    virtual bool supportsCursor(CorePlayer* player);
-    virtual void registerCursor(String* name, ScriptObject* cursor);
-    virtual void unregisterCursor(String* name);
-    virtual void setCursor(CorePlayer* player, String* name);
-    virtual bool supportsNativeCursor() { return false; }
-};
 
 class KeyboardClass final : public ClassClosure {
 public:
@@ -55,10 +45,9 @@ public:
 
 class MouseClass final : public ClassClosure {
 public:
-    explicit MouseClass(VTable* cvtable)
-        : ClassClosure(cvtable)
-    {
-    }
+    // Its cursor manager comes from its toplevel's platform object factory
+    // (PlayerToplevel::newPlatformCursorManager).
+    explicit MouseClass(VTable* cvtable);
 
     // --- Natives --------------------------------------------------------------
     void hide();
@@ -72,7 +61,7 @@ public:
     bool getSupportsNativeCursor();
 
 private:
-    CursorComponent m_component;
+    std::unique_ptr<CursorComponent> m_component;
 };
 
 class MultitouchClass final : public ClassClosure {

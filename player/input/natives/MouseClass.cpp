@@ -4,51 +4,25 @@
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/input/CursorComponent.h"
 #include "player/input/MouseState.h"
 #include "player/input/natives/InputClasses.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/CountedRefs.h"
-#include "runtime/vm/core/StringCopies.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace tvmplus {
-
-namespace {
-
-// The player's cursor indexes by name.
-constexpr const char* kCursorNames[] = { "auto", "arrow", "button", "hand", "ibeam" };
-constexpr int32_t kCursorCount = int32_t(sizeof(kCursorNames) / sizeof(kCursorNames[0]));
-
-} // namespace
 
 CorePlayer* inputPlayerOf(ScriptObject* object)
 {
     return static_cast<PlayerToplevel*>(object->toplevel())->playerCore()->player();
 }
 
-bool CursorComponent::supportsCursor(CorePlayer* player)
+MouseClass::MouseClass(VTable* cvtable)
+    : ClassClosure(cvtable)
+    , m_component(static_cast<PlayerToplevel*>(toplevel())->newPlatformCursorManager())
 {
-    return player && player->hasMouseCursor();
-}
-
-void CursorComponent::registerCursor(String* /*name*/, ScriptObject* /*cursor*/)
-{
-}
-
-void CursorComponent::unregisterCursor(String* /*name*/)
-{
-}
-
-void CursorComponent::setCursor(CorePlayer* player, String* name)
-{
-    if (!player || !name)
-        return;
-    const StringUtf8Copy text(name);
-    for (int32_t i = 0; i < kCursorCount; ++i)
-        if (std::strcmp(text.c_str(), kCursorNames[i]) == 0)
-            player->mouse().scriptCursor = i;
 }
 
 void MouseClass::hide()
@@ -65,7 +39,7 @@ void MouseClass::show()
 
 bool MouseClass::getSupportsCursor()
 {
-    return m_component.supportsCursor(inputPlayerOf(this));
+    return m_component && m_component->supportsCursor(inputPlayerOf(this));
 }
 
 String* MouseClass::getCursor()
@@ -74,29 +48,32 @@ String* MouseClass::getCursor()
     if (!player || !player->hasMouseCursor())
         return nullptr;
     int32_t& index = player->mouse().scriptCursor;
-    if (index < 0 || index >= kCursorCount)
+    if (index < 0 || index >= kMouseCursorCount)
         index = 0;
-    return core()->internStringLatin1(kCursorNames[index]);
+    return core()->internStringLatin1(kMouseCursorNames[index]);
 }
 
 void MouseClass::setCursor(String* value)
 {
-    m_component.setCursor(inputPlayerOf(this), value);
+    if (m_component)
+        m_component->setCursor(inputPlayerOf(this), value);
 }
 
 void MouseClass::registerCursor(String* name, MouseCursorDataObject* cursor)
 {
-    m_component.registerCursor(name, cursor);
+    if (m_component)
+        m_component->registerCursor(name, cursor);
 }
 
 void MouseClass::unregisterCursor(String* name)
 {
-    m_component.unregisterCursor(name);
+    if (m_component)
+        m_component->unregisterCursor(name);
 }
 
 bool MouseClass::getSupportsNativeCursor()
 {
-    return m_component.supportsNativeCursor();
+    return m_component && m_component->supportsNativeCursor();
 }
 
 MouseCursorDataObject::~MouseCursorDataObject()

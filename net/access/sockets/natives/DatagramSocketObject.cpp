@@ -314,7 +314,7 @@ void DatagramSocketImpl::deliverError(int32_t id)
 
 DatagramSocketObject::DatagramSocketObject(VTable* vtable, ScriptObject* delegate)
     : EventDispatcherObject(vtable, delegate)
-    , m_impl(std::make_unique<DatagramSocketImpl>(this))
+    , m_impl(static_cast<PlayerToplevel*>(toplevel())->newPlatformDatagramSocket(this))
 {
 }
 

@@ -105,6 +105,9 @@ public:
 
     // The core is shutting down: no "close" then.
     bool coreShuttingDown() const;
+    // Whether the platform object factory gave the object its peer (the
+    // script constructor refuses one without).
+    bool hasPeer() const { return m_impl != nullptr; }
 
 private:
     std::unique_ptr<DatagramSocketImpl> m_impl;

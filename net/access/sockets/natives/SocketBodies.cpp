@@ -342,6 +342,10 @@ void DatagramSocket_construct(DatagramSocketObject* self, MethodEnv* env)
 {
     BodyScope s(env);
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    // A platform that makes no datagram socket: "This feature is not
+    // available within this context." (3731).
+    if (!self->hasPeer())
+        s.toplevel()->throwIllegalOperationError(3731);
     // Application (or runtime) content only; code with no security context
     // at all is told so rather than taken for other content.
     SecurityContext* caller = static_cast<PlayerToplevel*>(s.toplevel())->currentSecurityContext();

@@ -14,6 +14,7 @@
 #include "platform/api/clipboard/ClipboardObject.h"
 #include "platform/ios/PlatformClipboard.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/platform/PlatformObjectFactory.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "render/bitmap/bitmapdata/tests/BitmapDataFixture.h"
@@ -270,6 +271,26 @@ TEST_F(ClipboardTest, AWorkersPlayerHasNoClipboard)
     EXPECT_NE(message.find("This feature is not available within this context."), std::string::npos)
         << message;
     player()->setPrimordialPlayer(nullptr);
+}
+
+// A platform whose factory gives no platform clipboard makes no Clipboard,
+// private or general: the same refusal, and nothing half made is kept.
+TEST_F(ClipboardTest, AFactoryThatMakesNoPlatformClipboardRefusesTheClipboard)
+{
+    struct NoClipboards final : PlatformObjectFactory {
+        Clipboard* newClipboard(ClipboardObject*, bool) override { return nullptr; }
+    };
+    toplevel->setPlatformFactory(std::make_unique<NoClipboards>());
+    const std::function<void()> makers[] = { [&] { privateClipboard(); }, [&] { general(); } };
+    for (const std::function<void()>& make : makers) {
+        std::string message;
+        EXPECT_EQ(raised(make, &message), 3731);
+        EXPECT_NE(message.find("This feature is not available within this context."), std::string::npos)
+            << message;
+    }
+    toplevel->setPlatformFactory(nullptr);
+    ASSERT_NE(general(), nullptr) << "the player's factory makes it again";
+    EXPECT_NE(general()->platformClipboard(), nullptr);
 }
 
 // A text handler runs before every read and its value is stored even

@@ -5,8 +5,10 @@
 #include "gen/platform/ColorTransform.h"
 #include "gen/platform/Matrix.h"
 #include "gen/platform/Rectangle.h"
+#include "player/core/platform/PlatformObjectFactory.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
+#include "player/input/CursorComponent.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -181,6 +183,47 @@ TEST_F(PlayerToplevelTest, TheWorkerClassesAreThePlatformLibrarys)
 {
     EXPECT_EQ(toplevel->workerClass(), toplevel->platformClass(408));
     EXPECT_EQ(toplevel->workerDomainClass(), toplevel->platformClass(24));
+}
+
+// A factory whose cursor managers say which factory made them.
+class NamedCursorFactory final : public PlatformObjectFactory {
+public:
+    explicit NamedCursorFactory(bool supports)
+        : m_supports(supports)
+    {
+    }
+    CursorComponent* newCursorManager() override { return new NamedCursor(m_supports); }
+
+private:
+    struct NamedCursor final : CursorComponent {
+        explicit NamedCursor(bool supports)
+            : supports(supports)
+        {
+        }
+        bool supportsCursor(CorePlayer*) override { return supports; }
+        bool supports;
+    };
+    bool m_supports;
+};
+
+TEST_F(PlayerToplevelTest, ItsOwnPlatformFactoryServesItBeforeThePlayers)
+{
+    auto cursorSupport = [&] {
+        std::unique_ptr<CursorComponent> made(toplevel->newPlatformCursorManager());
+        return made ? made->supportsCursor(player()) ? "yes" : "no" : "none";
+    };
+    EXPECT_EQ(toplevel->platformFactory(), player()->platformFactory());
+    player()->setComponentFactory(std::make_unique<NamedCursorFactory>(false));
+    EXPECT_STREQ(cursorSupport(), "no") << "the player's";
+    toplevel->setPlatformFactory(std::make_unique<NamedCursorFactory>(true));
+    EXPECT_STREQ(cursorSupport(), "yes") << "its own first";
+    EXPECT_NE(toplevel->platformFactory(), player()->platformFactory());
+    toplevel->setPlatformFactory(nullptr);
+    EXPECT_STREQ(cursorSupport(), "no") << "the player's again";
+    player()->setComponentFactory(nullptr);
+    EXPECT_STREQ(cursorSupport(), "none") << "no factory: no product";
+    EXPECT_EQ(toplevel->newPlatformClipboard(nullptr, true), nullptr);
+    EXPECT_EQ(toplevel->newPlatformDatagramSocket(nullptr), nullptr);
 }
 
 } // namespace

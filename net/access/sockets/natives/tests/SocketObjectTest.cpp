@@ -38,6 +38,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/IntervalMgr.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/core/platform/PlatformObjectFactory.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/natives/tests/RaisedError.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
@@ -600,6 +601,26 @@ TEST_F(SocketObjectTest, ADatagramSocketExchangesDatagramsAndChecksItsArguments)
     int status = -1;
     ::waitpid(peer, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A platform whose factory gives no datagram socket peer makes no
+// DatagramSocket: refused before the sandbox is looked at.
+TEST_F(SocketObjectTest, AFactoryThatMakesNoDatagramPeerRefusesTheSocket)
+{
+    struct NoDatagramPeers final : PlatformObjectFactory {
+        DatagramSocketImpl* newDatagramSocket(DatagramSocketObject*) override { return nullptr; }
+    };
+    toplevel->setPlatformFactory(std::make_unique<NoDatagramPeers>());
+    for (int32_t sandbox : { 0, kApplication }) {
+        asCallerAt(kAppUrl, sandbox, [&] {
+            std::string message;
+            EXPECT_EQ(raised([&] { make(classes::DatagramSocket); }, &message), 3731) << sandbox;
+            EXPECT_NE(message.find("This feature is not available within this context."), std::string::npos)
+                << message;
+        });
+    }
+    toplevel->setPlatformFactory(nullptr);
+    asCallerAt(kAppUrl, kApplication, [&] { EXPECT_EQ(raised([&] { make(classes::DatagramSocket); }), 0); });
 }
 
 // Name lookups and interfaces are not offered: they answer at once.
