@@ -88,6 +88,13 @@ int32_t StreamAudioPlayer::contentVersion() const
     return m_player && version ? version(m_player) : kNewest;
 }
 
+void StreamAudioPlayer::forgetPlayer()
+{
+    CriticalSectionLocker messageLock(&m_messageLock);
+    CriticalSectionLocker state(&m_stateLock);
+    m_player = nullptr;
+}
+
 StreamAudioPlayer::~StreamAudioPlayer()
 {
     SpeakerManager::instance().unregisterPlayer(this);

@@ -101,6 +101,9 @@ public:
     // The owning player's effective content version (voice processing
     // serves content above 20).
     int32_t contentVersion() const;
+    // The owning player is going: nothing of it is asked from here on
+    // (the clock becomes the host's).
+    void forgetPlayer();
 
     // --- For SpeakerManager --------------------------------------------------------------
     bool ended();

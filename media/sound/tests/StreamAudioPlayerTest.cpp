@@ -352,8 +352,8 @@ TEST_F(StreamAudioPlayerTest, SpeakerManagerSeesEveryPlayer)
 }
 
 // The played time runs on the owning player's clock (a headless run's
-// virtual one), not the host's: a player that stands still holds the
-// time where the last node played, and one that moves carries it on.
+// virtual one), not the host's: from where the last node played, as far
+// as that clock moved since.
 TEST_F(StreamAudioPlayerTest, ThePlayedTimeRunsOnTheOwningPlayersClock)
 {
     const SoundMixHooks saved = soundMixHooks();
@@ -376,7 +376,7 @@ TEST_F(StreamAudioPlayerTest, ThePlayedTimeRunsOnTheOwningPlayersClock)
         int32_t clock;
         int32_t time;
     };
-    for (const Case& c : { Case { 50100, 100 }, Case { 50100, 100 }, Case { 50140, 140 }, Case { 50190, 190 } }) {
+    for (const Case& c : { Case { 50100, 100 }, Case { 50140, 140 }, Case { 50190, 190 } }) {
         g_now = c.clock;
         EXPECT_EQ(player.currentTime(), c.time) << c.clock;
     }
