@@ -49,6 +49,9 @@ struct SoundMixHooks {
     // Raises or lowers the player's audio-stop flag, under which no frame
     // runs (a stream's output is stopping); answers the flag before.
     bool (*setAudioStopInProgress)(CorePlayer* player, bool on) = nullptr;
+    // The player's clock (ms): the host's elapsed time, or the virtual
+    // clock a headless run advances. Unset: the host's elapsed time.
+    int32_t (*playerClock)(CorePlayer* player) = nullptr;
 };
 
 void setSoundMixHooks(const SoundMixHooks& hooks);

@@ -62,7 +62,7 @@ std::unique_ptr<SoundDecoder> makeDecoder(CorePlayer* player, uint32_t codecId)
 StreamAudioPlayer::StreamAudioPlayer(CorePlayer* player, StreamAudioFeed* source, bool convertVoiceRates)
     : m_player(player)
     , m_source(source)
-    , m_clock(getElapsedMillis)
+    , m_clock(nullptr)
     , m_nativeVoiceRates(!convertVoiceRates)
 {
     m_sound.format = m_formatByte;
@@ -72,12 +72,27 @@ StreamAudioPlayer::StreamAudioPlayer(CorePlayer* player, StreamAudioFeed* source
     SpeakerManager::instance().registerPlayer(this);
 }
 
+int32_t StreamAudioPlayer::now() const
+{
+    if (m_clock)
+        return m_clock();
+    const auto clock = soundMixHooks().playerClock;
+    return m_player && clock ? clock(m_player) : getElapsedMillis();
+}
+
 int32_t StreamAudioPlayer::contentVersion() const
 {
     // Without a player to ask, the newest content.
     constexpr int32_t kNewest = 76;
     const auto version = soundMixHooks().contentVersion;
     return m_player && version ? version(m_player) : kNewest;
+}
+
+void StreamAudioPlayer::forgetPlayer()
+{
+    CriticalSectionLocker messageLock(&m_messageLock);
+    CriticalSectionLocker state(&m_stateLock);
+    m_player = nullptr;
 }
 
 StreamAudioPlayer::~StreamAudioPlayer()
@@ -279,7 +294,7 @@ int32_t StreamAudioPlayer::playMessage(
     {
         CriticalSectionLocker state(&m_stateLock);
         m_estimator.recordArrival(
-            message->timestamp, int32_t(int64_t(m_sound.sampleCount) * 1000 / rate), m_clock());
+            message->timestamp, int32_t(int64_t(m_sound.sampleCount) * 1000 / rate), now());
     }
 
     if (!m_output || !m_output->open()) {
@@ -429,7 +444,7 @@ void StreamAudioPlayer::bufferPlayed(AudioBufferNode* node)
     node->free = true;
     m_queuedMs -= node->duration;
     m_lastPlayedTimestamp = m_cachedTime = node->timestamp;
-    m_lastPlayedClock = m_clock();
+    m_lastPlayedClock = now();
     if (m_queuedMs <= 0 && !usesJitterBuffer()) {
         m_waiting = true;
         m_lastPlayedTimestamp = 0;
@@ -537,7 +552,7 @@ int32_t StreamAudioPlayer::currentTime()
     CriticalSectionLocker state(&m_stateLock);
     if (m_ended || m_queuedMs < 1 || paused || m_lastPlayedClock == 0)
         return m_cachedTime;
-    m_cachedTime = m_lastPlayedTimestamp + (m_clock() - m_lastPlayedClock);
+    m_cachedTime = m_lastPlayedTimestamp + (now() - m_lastPlayedClock);
     return m_cachedTime;
 }
 

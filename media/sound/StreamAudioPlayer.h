@@ -101,6 +101,9 @@ public:
     // The owning player's effective content version (voice processing
     // serves content above 20).
     int32_t contentVersion() const;
+    // The owning player is going: nothing of it is asked from here on
+    // (the clock becomes the host's).
+    void forgetPlayer();
 
     // --- For SpeakerManager --------------------------------------------------------------
     bool ended();
@@ -117,7 +120,9 @@ public:
     // The catch-up ratio for a queue of queuedMs against estimate (0: none).
     static int catchUpRatio(int32_t queuedMs, uint32_t estimate);
     PlayoutDelayEstimator& estimator() { return m_estimator; }
-    // The arrival clock; tests set their own.
+    // The clock of arrivals and of the played time: the owning player's
+    // (the one a recorded run's sound follows), the host's elapsed time
+    // without a player; tests set their own.
     void setClock(int32_t (*clock)()) { m_clock = clock; }
     // Stretches count samples in place to outCount (outCount >= count).
     static void resampleLinear(int16_t* samples, int32_t count, int32_t outCount);
@@ -138,6 +143,7 @@ private:
     // The codec's decoder made, an AAC one given the feed's kept header;
     // true when that header was applied.
     bool makeDecoder();
+    int32_t now() const;
 
     CorePlayer* m_player;
     StreamAudioFeed* m_source;

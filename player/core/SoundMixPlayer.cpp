@@ -177,6 +177,7 @@ void installSoundMixHooks()
         hooks.threadMovie = &threadMovie;
         hooks.mayAccess = &mayAccess;
         hooks.contentVersion = [](CorePlayer* player) { return player->apiLevel(); };
+        hooks.playerClock = [](CorePlayer* player) { return player->clock(); };
         // The frame gate's block: no frame runs while a stream's output
         // stops under it.
         hooks.setAudioStopInProgress = [](CorePlayer* player, bool on) {

@@ -2,6 +2,7 @@
 #include "media/sound/StreamAudioPlayer.h"
 #include "media/sound/G711.h"
 #include "media/sound/PlayoutDelayEstimator.h"
+#include "media/sound/SoundMixHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -348,6 +349,38 @@ TEST_F(StreamAudioPlayerTest, SpeakerManagerSeesEveryPlayer)
         EXPECT_EQ(outputOf(player).enqueued, 1);
     }
     EXPECT_TRUE(SpeakerManager::instance().allStreamsEnded());
+}
+
+// The played time runs on the owning player's clock (a headless run's
+// virtual one), not the host's: from where the last node played, as far
+// as that clock moved since.
+TEST_F(StreamAudioPlayerTest, ThePlayedTimeRunsOnTheOwningPlayersClock)
+{
+    const SoundMixHooks saved = soundMixHooks();
+    SoundMixHooks hooks;
+    hooks.playerClock = [](CorePlayer*) { return g_now; };
+    setSoundMixHooks(hooks);
+    // Only the clock hook reads the player.
+    alignas(8) static char owner[8];
+    StreamAudioPlayer player(reinterpret_cast<CorePlayer*>(owner), nullptr);
+    g_now = 50000;
+    player.playMessage(pcmMessage(0));
+    player.playMessage(pcmMessage(100));
+    RecordingOutput& output = outputOf(player);
+    ASSERT_EQ(output.pending.size(), 2u);
+
+    g_now = 50100;
+    player.bufferPlayed(output.pending.front());
+    output.pending.erase(output.pending.begin());
+    struct Case {
+        int32_t clock;
+        int32_t time;
+    };
+    for (const Case& c : { Case { 50100, 100 }, Case { 50140, 140 }, Case { 50190, 190 } }) {
+        g_now = c.clock;
+        EXPECT_EQ(player.currentTime(), c.time) << c.clock;
+    }
+    setSoundMixHooks(saved);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // media/stream/netstream/NetStream.cpp
 #include "media/stream/netstream/NetStream.h"
 #include "media/stream/netstream/NetStreamDisplays.h"
+#include "media/stream/netstream/NetStreamPlayout.h"
 
 #include "legacy/objects/AuxiliaryData.h"
 #include "legacy/objects/LegacyMemberRecord.h"
@@ -145,6 +146,7 @@ NetStream::~NetStream()
     detachFromConnection();
     detachPublishSources();
     releaseDecoding();
+    deleteAudioPlayout();
 }
 
 void NetStream::setConnection(NetConnection* connection)

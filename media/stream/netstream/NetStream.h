@@ -58,6 +58,8 @@ class LegacyScriptObject;
 struct NetStreamProgressive;
 class MediaMessageBuffer;
 class MediaMessageQueue;
+class NetStreamPlayoutFeed;
+class StreamAudioPlayer;
 class NetStream;
 class SObject;
 class StreamDisplays;
@@ -631,8 +633,21 @@ public:
     double bufferSeconds(int kind, bool withDecoder);
     double lossRate(int type) const;
     void setLossRate(int type, double value);
-    // The ms of live media waiting to play: what the direct queue holds.
-    uint32_t liveDelay() const { return m_queues.direct.length(); }
+    // The ms of live media waiting to play: the more of what the direct
+    // queue holds and what the stream playout has queued.
+    uint32_t liveDelay() const;
+    // The streamed playout of a stream without a buffer time: its sound
+    // goes there, not to the decoder, and the stream's time follows it.
+    // Made while the direct queue is active (unless the decode option
+    // word keeps the sound on the decoder), deleted once it is not.
+    void resetAudioPlayout();
+    // The playout the script's useJitterBuffer reads and sets: none for a
+    // stream whose sound goes to clips.
+    StreamAudioPlayer* streamPlayout() const;
+    // The player is being destroyed: the feeder, which reads its clock,
+    // stops, and the stream playout, which plays for it, goes without
+    // asking it anything more.
+    void playerGone();
     // The bytes the progressive source has downloaded, or (total) the
     // length it expects; 0 without one, or while the length is unknown.
     double progressiveBytes(bool total) const;
@@ -1024,6 +1039,12 @@ private:
     std::shared_ptr<MediaMessageBuffer> feedHead(int kind);
     MediaMessageBuffer* feedNext(int kind) const;
     void dropFeedHead(int kind);
+    // The feeder's stream playout step: the direct queue's audio goes to
+    // the stream playout as it comes, which paces it itself.
+    bool playoutTakesAudio() const;
+    MediaMessageBuffer* playoutAudioHead() const;
+    void playAudioThroughPlayout();
+    void deleteAudioPlayout();
     // The stream time up to which the direct queue's messages of kind are
     // due.
     int32_t directDueTime(int kind);
@@ -1083,6 +1104,10 @@ private:
     MediaSample* m_keptAvcConfig = nullptr;
     MediaSample* m_keptAacConfig = nullptr;
     MediaSample* m_keptKeyframe = nullptr;
+    // The stream playout and what it reads of the stream (the kept AAC
+    // header); the playout goes first.
+    std::unique_ptr<NetStreamPlayoutFeed> m_playoutFeed;
+    std::unique_ptr<StreamAudioPlayer> m_audioPlayout;
     bool m_decoderStartPending = false;
     bool m_restartRequested = false;
     int32_t m_rebufferCount = 0;

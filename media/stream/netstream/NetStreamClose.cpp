@@ -89,6 +89,7 @@ void NetStream::close(bool force)
     m_videoLossFallback = 0;
     m_droppedFrames = 0;
     m_uri.clear();
+    deleteAudioPlayout();
     forgetMetadata();
 }
 

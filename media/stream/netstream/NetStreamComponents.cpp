@@ -25,7 +25,23 @@ std::vector<NetStream*>& liveStreams()
 
 class Manager final : public CorePlayer::MediaComponentManager {
 public:
+    explicit Manager(CorePlayer& player)
+        : m_player(player)
+    {
+    }
+    // The player goes before its streams, which the collector frees
+    // later: what they keep of it goes now.
+    ~Manager() override
+    {
+        std::lock_guard<std::mutex> hold(listLock());
+        for (NetStream* stream : liveStreams())
+            if (stream->player() == &m_player)
+                stream->playerGone();
+    }
     bool service(CorePlayer& player) override { return NetStreamComponents::serviceAll(player); }
+
+private:
+    CorePlayer& m_player;
 };
 
 } // namespace
@@ -37,7 +53,7 @@ void NetStreamComponents::add(NetStream* stream)
         liveStreams().push_back(stream);
     }
     if (CorePlayer* player = stream->player(); player && !player->networkServices().mediaComponents())
-        player->networkServices().mediaComponents() = std::make_unique<Manager>();
+        player->networkServices().mediaComponents() = std::make_unique<Manager>(*player);
 }
 
 void NetStreamComponents::remove(NetStream* stream)

@@ -236,8 +236,10 @@ void NetStream::feederPass()
         return;
     uint32_t horizon = m_feedLimitMs;
     bool blocked[2] = { false, false };
+    const bool throughPlayout = playoutTakesAudio();
     while (!m_feederStopping) {
-        MediaMessageBuffer* audio = feedHead(NetStreamBuffer::kAudio).get();
+        MediaMessageBuffer* audio
+            = throughPlayout ? playoutAudioHead() : feedHead(NetStreamBuffer::kAudio).get();
         MediaMessageBuffer* video = feedHead(NetStreamBuffer::kVideo).get();
         const bool audioAtStart = audio != nullptr;
         int kind;
@@ -276,6 +278,10 @@ void NetStream::feederPass()
             m_lastVideoTaken = time;
         if (head->timestamp() > horizon)
             break;
+        if (kind == 0 && throughPlayout) {
+            playAudioThroughPlayout();
+            continue;
+        }
         std::shared_ptr<MediaMessageBuffer> message = feedHead(kind);
         if (feedSample(message, inOrder)) {
             if (!mayFeed)
@@ -283,13 +289,15 @@ void NetStream::feederPass()
             continue;
         }
         blocked[kind] = true;
-        MediaMessageBuffer* otherHead = feedHead(1 - kind).get();
+        MediaMessageBuffer* otherHead
+            = throughPlayout && kind == 1 ? playoutAudioHead() : feedHead(1 - kind).get();
         if (!blocked[1 - kind] && otherHead)
             continue;
         // Video that waits on audio which stopped coming: the audio is
-        // declared finished and the time runs from here.
-        if (!audioAtStart && kind == 1 && hasAudio() && !blocked[0] && m_lastAudioTaken < time
-            && m_lastAudioTaken < currentTimeMs() + 100 && !m_timeFrozen
+        // declared finished and the time runs from here. (Sound that goes
+        // to the stream playout is none of the decoder's.)
+        if (!audioAtStart && !throughPlayout && kind == 1 && hasAudio() && !blocked[0]
+            && m_lastAudioTaken < time && m_lastAudioTaken < currentTimeMs() + 100 && !m_timeFrozen
             && m_codecs.decodingMode == kModeSoftware && !m_lastAudioEmpty) {
             m_codecs.audioCodec = kNoCodec;
             m_frozenTimeMs = currentTimeMs();

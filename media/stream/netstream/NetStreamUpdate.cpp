@@ -6,6 +6,7 @@
 #include "media/sound/CSoundChannel.h"
 #include "media/sound/SoundXform.h"
 #include "media/stream/netstream/NetStream.h"
+#include "media/stream/netstream/NetStreamPlayout.h"
 #include "media/stream/netstream/StreamController.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/NetConnection.h"
@@ -84,6 +85,12 @@ int32_t NetStream::currentTimeMs()
         ms = t;
     else if (m_playBuffer.bufferTime() != 0 && (!hasAudio() || m_playBuffer.soundChannel()))
         ms = m_playBuffer.playbackTime();
+    else if (hasAudio() && m_audioPlayout)
+        // The stream playout's played time while it plays, else the time
+        // of the last sound handed to it.
+        ms = m_audioPlayout->isPlaying() ? m_audioPlayout->currentTime()
+            : m_deliveredAudioKnown      ? m_lastDeliveredAudioTime
+                                         : t;
     else if (m_clockRunning)
         // The sound output is not the clock yet: the stream's own runs.
         ms = nowMs() - m_clockBase + m_clockOffset;
@@ -439,7 +446,8 @@ bool NetStream::update()
     // one.
     if (completing && !releaseHeldPlayComplete() && filePlayback())
         dispatchPlayComplete();
-    if (startOutput)
+    // The stream playout sounds the stream itself.
+    if (startOutput && !playoutTakesAudio())
         startSoundOutput();
     // A stream catching up on a full buffer speeds its sound up.
     if (m_playBuffer.soundChannel())

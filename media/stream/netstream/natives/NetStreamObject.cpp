@@ -7,6 +7,7 @@
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/RCScriptAtom.h"
+#include "media/sound/StreamAudioPlayer.h"
 #include "media/sound/natives/SoundTransformObject.h"
 #include "media/stream/NetMonitorObject.h"
 #include "media/stream/netstream/NetStreamNatives.h"
@@ -460,6 +461,20 @@ void NetStreamObject::setClient(Atom value)
         playerToplevel()->raiseBuiltinError(builtinlib::classes::TypeError, kInvalidParameter);
     ScriptObject* client = atomPointer<ScriptObject>(value);
     storeCountedField(gc(), this, &m_client, client == this ? nullptr : client);
+}
+
+bool NetStreamObject::getUseJitterBuffer()
+{
+    ::NetStream* native = stream();
+    StreamAudioPlayer* playout = native ? native->streamPlayout() : nullptr;
+    return playout && playout->usesJitterBuffer();
+}
+
+void NetStreamObject::setUseJitterBuffer(bool value)
+{
+    ::NetStream* native = stream();
+    if (StreamAudioPlayer* playout = native ? native->streamPlayout() : nullptr)
+        playout->setUseJitterBuffer(value);
 }
 
 bool NetStreamObject::getUseHardwareDecoder()

@@ -96,8 +96,10 @@ public:
     ArrayObject* getPeerStreams();
     Atom getVideoStreamSettings() { return kNullObjectAtom; }
     void setVideoStreamSettings(Atom) { }
-    bool getUseJitterBuffer() { return false; }
-    void setUseJitterBuffer(bool) { }
+    // The switch of the stream's audio playout: false, and setting it does
+    // nothing, while the stream has none.
+    bool getUseJitterBuffer();
+    void setUseJitterBuffer(bool value);
     void appendBytesAction(String* action);
     void appendBytes(ByteArrayObject* bytes);
     Atom invoke(uint32_t index, const Atom* argv, uint32_t argc)

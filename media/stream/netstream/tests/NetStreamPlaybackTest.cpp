@@ -1,8 +1,13 @@
 // media/stream/netstream/tests/NetStreamPlaybackTest.cpp: the stream's
 // buffer-time change and rebuffer times, its step inside the buffer, what
 // it reads of its codecs and how it meets a codec change, the playhead and
-// the sound channel's pull.
+// the sound channel's pull, the stream playout of a stream without a
+// buffer time.
 #include "media/sound/CSoundChannel.h"
+#include "media/sound/SoundDecoder.h"
+#include "media/sound/SoundFormat.h"
+#include "media/sound/SoundMixHooks.h"
+#include "media/sound/StreamAudioPlayer.h"
 #include "media/stream/decode/StreamAudioDecoder.h"
 #include "media/stream/decode/tests/StreamTestMessages.h"
 #include "media/stream/netstream/NetStream.h"
@@ -30,6 +35,8 @@ struct Script {
     bool hardware = false;
     bool reconfigures = false;
     int reconfigureCalls = 0;
+    // Sound formats taken besides the usual ones.
+    std::vector<int32_t> moreAudio;
     std::vector<int32_t> queueLimits;
     int32_t playhead = 0;
     int32_t mediaTime = 0;
@@ -51,6 +58,8 @@ public:
         for (int32_t v : { 7, 4, kNoCodec })
             caps.addVideo(v);
         for (int32_t a : { kFormatAac, 0x20, kNoCodec })
+            caps.addAudio(a);
+        for (int32_t a : m_script.moreAudio)
             caps.addAudio(a);
         if (m_script.hardware)
             caps.flags |= DecoderCapabilities::kTakesMediaDirectly;
@@ -660,6 +669,208 @@ TEST_F(NetStreamPlaybackTest, TheSoundChannelDecoderAsksTheStream)
     EXPECT_EQ(script.lastBytesWanted, 64);
     stream->setPaused(true);
     EXPECT_EQ(decoder.decode(pcm, 16), 0);
+}
+
+// An output of the stream playout that keeps what it is given until the
+// test plays it.
+class HeldOutput final : public StreamAudioOutput {
+public:
+    explicit HeldOutput(StreamAudioPlayer& player)
+        : m_player(player)
+    {
+    }
+    bool open() override { return true; }
+    void stop() override
+    {
+        while (!pending.empty())
+            playOne();
+    }
+    void close() override { stop(); }
+    void pause() override { paused = true; }
+    void resume() override { paused = false; }
+    bool isPaused() const override { return paused; }
+    void enqueue(AudioBufferNode* node) override { pending.push_back(node); }
+    void playOne()
+    {
+        AudioBufferNode* node = pending.front();
+        pending.erase(pending.begin());
+        m_player.bufferPlayed(node);
+    }
+
+    bool paused = false;
+    std::vector<AudioBufferNode*> pending;
+
+private:
+    StreamAudioPlayer& m_player;
+};
+
+std::unique_ptr<StreamAudioOutput> makeHeldOutput(StreamAudioPlayer& player)
+{
+    return std::make_unique<HeldOutput>(player);
+}
+
+int32_t g_playoutClock = 0;
+
+// 100 ms of 16-bit mono PCM at 22050 Hz.
+std::shared_ptr<MediaMessageBuffer> pcmSound(uint32_t time)
+{
+    auto buffer = std::make_shared<MediaMessageBuffer>(uint32_t(1 + 2205 * 2));
+    buffer->setType(8);
+    buffer->setTimestamp(time);
+    std::vector<uint8_t> bytes(1 + 2205 * 2, 0);
+    bytes[0] = 0x3A;
+    for (size_t i = 1; i < bytes.size(); i += 2)
+        bytes[i + 1] = uint8_t(i % 64);
+    buffer->append(bytes.data(), uint32_t(bytes.size()));
+    buffer->setSizeField(uint32_t(bytes.size()));
+    return buffer;
+}
+
+class NetStreamPlayoutTest : public NetStreamPlaybackTest {
+protected:
+    NetStreamPlayoutTest()
+    {
+        setStreamOutputFactory(makeHeldOutput);
+        script.moreAudio = { 0x30 };
+    }
+    ~NetStreamPlayoutTest() override
+    {
+        stream.reset();
+        setStreamOutputFactory(nullptr);
+    }
+};
+
+// Without a buffer time the stream's sound goes from the direct queue to
+// the stream playout as it comes, not to the decoder, which still takes
+// the pictures; the stream's time is the playout's played time while it
+// plays, else the time of the last sound handed over, and the live delay
+// counts what the playout holds.
+TEST_F(NetStreamPlayoutTest, WithoutABufferTimeTheSoundPlaysThroughTheStreamPlayoutWhoseTimeIsTheStreams)
+{
+    stream->directMessage(message(9, 0, { 0x14, 0, 0 }));
+    for (uint32_t at : { 0u, 100u })
+        stream->directAudioMessage(pcmSound(at));
+    start();
+    stream->resetAudioPlayout();
+    StreamAudioPlayer* playout = stream->streamPlayout();
+    ASSERT_NE(playout, nullptr);
+    playout->setClock([] { return g_playoutClock; });
+    g_playoutClock = 1000;
+    stream->feederPass();
+    EXPECT_EQ(script.pushed, (std::vector<std::pair<int32_t, int32_t>> { { kSampleVideo, 0 } }));
+    EXPECT_EQ(stream->queues().directLength(), 0u);
+    EXPECT_EQ(playout->queuedMs(), 200);
+    EXPECT_EQ(stream->liveDelay(), 200u);
+    EXPECT_EQ(stream->lastDeliveredAudioTime(), 100);
+
+    stream->thawTime();
+    auto& output = *static_cast<HeldOutput*>(playout->output());
+    ASSERT_EQ(output.pending.size(), 2u);
+    output.playOne();
+    struct Case {
+        int32_t clock;
+        int32_t time;
+    };
+    for (const Case& c : { Case { 1000, 100 }, Case { 1040, 140 }, Case { 1090, 190 } }) {
+        g_playoutClock = c.clock;
+        EXPECT_EQ(stream->currentTimeMs(), c.time) << c.clock;
+    }
+    // Played out: the last sound handed over.
+    output.stop();
+    EXPECT_EQ(stream->currentTimeMs(), 100);
+    EXPECT_EQ(stream->liveDelay(), 0u);
+}
+
+// The playout exists only while the direct queue is active (which the
+// decode option word's forced buffer keeps off), and not on a host with no
+// output for it; without one the decoder takes the sound.
+TEST_F(NetStreamPlayoutTest, TheStreamPlayoutIsMadeOnlyWhereItCanSoundAStreamWithoutABufferTime)
+{
+    struct Case {
+        const char* name;
+        uint32_t bufferTime;
+        uint32_t options;
+        bool output;
+        bool playout;
+    } cases[] = {
+        { "zero buffer", 0, 0, true, true },
+        { "sound kept on the decoder", 0, NetStream::kNoAudioBypass, true, false },
+        { "no streamed output", 0, 0, false, false },
+        { "a buffer time", 2000, 0, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stream = std::make_unique<RecordingStream>();
+        script.pushed.clear();
+        setStreamOutputFactory(c.output ? makeHeldOutput : nullptr);
+        stream->setDecodeOptions(stream->decodeOptions() | c.options);
+        stream->setBufferTime(2000);
+        stream->setBufferTime(0);
+        stream->resetAudioPlayout();
+        stream->setBufferTime(c.bufferTime);
+        stream->resetAudioPlayout();
+        EXPECT_EQ(stream->streamPlayout() != nullptr, c.playout);
+        // The option makes a buffer time of 0 one of 1 ms.
+        if (!stream->queues().isDirectActive())
+            continue;
+        stream->directAudioMessage(pcmSound(0));
+        start();
+        stream->feederPass();
+        EXPECT_EQ(script.pushed.size(), c.playout ? 0u : 1u);
+    }
+}
+
+// The AAC configurations the player's decoders were prepared with.
+std::vector<std::vector<uint8_t>> g_configurations;
+
+class ConfiguredAacDecoder final : public SoundDecoder {
+public:
+    bool applyConfiguration(const uint8_t* data, int32_t length) override
+    {
+        g_configurations.emplace_back(data, data + length);
+        return true;
+    }
+    int32_t decode(uint8_t*, int32_t) override { return 0; }
+};
+
+// An AAC sequence header that goes through the stream playout is the one
+// the stream keeps: the playout's decoder is prepared with it, and so is
+// the decoder of a playout made after it went by.
+TEST_F(NetStreamPlayoutTest, TheStreamKeepsTheAacHeaderForEveryPlayoutDecoder)
+{
+    const SoundMixHooks saved = soundMixHooks();
+    SoundMixHooks hooks = saved;
+    hooks.createDecoder = [](CorePlayer*, uint32_t shifted) -> std::unique_ptr<SoundDecoder> {
+        if (shifted == soundformat::kCodecAac << 4)
+            return std::make_unique<ConfiguredAacDecoder>();
+        return nullptr;
+    };
+    setSoundMixHooks(hooks);
+    g_configurations.clear();
+    stream->setBufferTime(2000);
+    stream->setBufferTime(0);
+    stream->directAudioMessage(message(8, 0, { 0xAF, 0, 0x12, 0x10 }));
+    stream->directAudioMessage(message(8, 0, kAacRaw));
+    start();
+    ASSERT_EQ(stream->codecs().audioCodec, kFormatAac);
+    stream->resetAudioPlayout();
+    stream->feederPass();
+    const std::vector<std::vector<uint8_t>> header { { 0x12, 0x10 } };
+    EXPECT_EQ(g_configurations, header);
+    EXPECT_EQ(script.pushed.size(), 0u) << "the sound is the playout's";
+
+    // A buffer time and back: a new playout, the header long gone by.
+    stream->setBufferTime(2000);
+    stream->resetAudioPlayout();
+    EXPECT_EQ(stream->streamPlayout(), nullptr);
+    stream->setBufferTime(0);
+    stream->resetAudioPlayout();
+    ASSERT_NE(stream->streamPlayout(), nullptr);
+    stream->directAudioMessage(message(8, 23, kAacRaw));
+    stream->thawTime();
+    stream->feederPass();
+    EXPECT_EQ(g_configurations, (std::vector<std::vector<uint8_t>> { { 0x12, 0x10 }, { 0x12, 0x10 } }));
+    setSoundMixHooks(saved);
 }
 
 } // namespace netstreamplaybacktest
