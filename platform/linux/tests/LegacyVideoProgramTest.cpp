@@ -9,6 +9,7 @@
 // size reads the camera's frame or the stream's decoded pictures, clear
 // drops the shown picture until the next, and attachVideo(null) lets the
 // source go.
+#include "platform/ios/gl/EAGLLayer.h"
 #include "platform/linux/tests/FolderServer.h"
 #include "platform/linux/tests/LegacySession.h"
 #include "platform/linux/tests/ProgramMedia.h"
@@ -95,16 +96,23 @@ protected:
         player()->getPropertyByName(object, name, &value);
         return value;
     }
-    // The stage painted whole: the pixel at the Video's centre and whether
-    // any pixel inside it differs from the white stage.
+    // What the last frame showed, which equals the stage painted whole:
+    // the pixel at the Video's centre and whether any pixel inside it
+    // differs from the white stage.
     struct Shown {
         uint32_t centre = 0;
         bool picture = false;
     };
     Shown shown()
     {
-        std::vector<uint32_t> image;
-        EXPECT_TRUE(m_session.paintWholeBeside(image)) << m_session.error();
+        std::vector<uint32_t> whole;
+        EXPECT_TRUE(m_session.paintWholeBeside(whole)) << m_session.error();
+        const std::vector<uint32_t> image = m_session.layer().presentedImage();
+        EXPECT_EQ(whole.size(), image.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < whole.size() && i < image.size(); ++i)
+            differing += (whole[i] & 0xFFFFFFu) != (image[i] & 0xFFFFFFu);
+        EXPECT_EQ(differing, 0u) << "the frame as its whole repaint";
         Shown out;
         const int32_t width = m_session.stageWidth();
         if (image.size() < size_t(width) * size_t(m_session.stageHeight()))
