@@ -609,6 +609,8 @@ void LegacySoundId3::accumulate(
     LegacyScriptObject* proto = sound->getProtoObject();
     if (!fresh || !proto || !proto->findMemberByName("id3"))
         return;
+    // No script Sound wraps a legacy one here, so the object hears the
+    // tags itself.
     if (player->callFunctionByName(sound, nullptr, "onID3", 0, false, 0, 0))
         player->doActions(1);
 }

@@ -23,6 +23,11 @@ namespace {
 // The pixel format of the 32-bit bitmaps a Video shows the camera in.
 constexpr int32_t kBitmap32 = 5;
 
+SObject* nodeOfDisplayObject(const void* video)
+{
+    return static_cast<const tvmplus::DisplayObjectObject*>(video)->node();
+}
+
 } // namespace
 
 CameraInstance::CameraInstance(CorePlayer* player, CoreCamera* device, bool isDefault, const void* domain)
@@ -34,6 +39,7 @@ CameraInstance::CameraInstance(CorePlayer* player, CoreCamera* device, bool isDe
     , m_domain(domain)
     , m_refs(1, nullptr)
     , m_sinks(1, nullptr)
+    , m_nodeOf(1, nullptr)
 {
     permissionType = PermissionManager::Camera;
     m_legacyCamera = legacycapture::makeCameraObject(player, this);
@@ -50,6 +56,7 @@ CameraInstance::~CameraInstance()
     // hears nothing more: the player is tearing down or resetting.
     m_refs.assign(1, nullptr);
     m_sinks.assign(1, nullptr);
+    m_nodeOf.assign(1, nullptr);
     refsChanged();
     for (Subscriber& subscriber : m_subscribers) {
         subscriber.stream->publishSourceGone(this);
@@ -66,6 +73,7 @@ CameraInstance::~CameraInstance()
     m_legacyCamera = nullptr;
     m_refs.clear();
     m_sinks.clear();
+    m_nodeOf.clear();
     setMemory(nullptr, 0);
 }
 
@@ -83,12 +91,20 @@ int32_t CameraInstance::activityFromStillness(int32_t stillness)
 
 void CameraInstance::attachDisplay(tvmplus::DisplayObjectObject* video)
 {
+    attachDisplay(video, &nodeOfDisplayObject);
+}
+
+void CameraInstance::attachDisplay(void* display, DisplayNodeOf nodeOf)
+{
+    if (!display || !nodeOf)
+        return;
     for (size_t i = 1; i < m_refs.size(); ++i)
-        if (m_refs[i] && m_refs[i]->peek() == video)
+        if (m_refs[i] && m_refs[i]->peek() == display)
             return;
     // Newest first, as the drawing walks them.
-    m_refs.insert(m_refs.begin() + 1, VHgc::GC::getWeakRef(video));
+    m_refs.insert(m_refs.begin() + 1, VHgc::GC::getWeakRef(display));
     m_sinks.insert(m_sinks.begin() + 1, nullptr);
+    m_nodeOf.insert(m_nodeOf.begin() + 1, nodeOf);
     refsChanged();
 }
 
@@ -97,10 +113,12 @@ void CameraInstance::attachPictureSink(tvmplus::ScriptObject* display, PictureSi
     for (size_t i = 1; i < m_refs.size(); ++i)
         if (m_refs[i] && m_refs[i]->peek() == display) {
             m_sinks[i] = sink;
+            m_nodeOf[i] = nullptr;
             return;
         }
     m_refs.insert(m_refs.begin() + 1, VHgc::GC::getWeakRef(display));
     m_sinks.insert(m_sinks.begin() + 1, sink);
+    m_nodeOf.insert(m_nodeOf.begin() + 1, nullptr);
     refsChanged();
 }
 
@@ -110,6 +128,7 @@ void CameraInstance::detachPictureSink(const tvmplus::ScriptObject* display)
         if (m_sinks[i] && m_refs[i] && m_refs[i]->peek() == display) {
             m_refs.erase(m_refs.begin() + ptrdiff_t(i));
             m_sinks.erase(m_sinks.begin() + ptrdiff_t(i));
+            m_nodeOf.erase(m_nodeOf.begin() + ptrdiff_t(i));
             refsChanged();
             break;
         }
@@ -118,15 +137,21 @@ void CameraInstance::detachPictureSink(const tvmplus::ScriptObject* display)
 
 void CameraInstance::detachDisplay(tvmplus::DisplayObjectObject* video)
 {
+    detachDisplay(static_cast<const void*>(video));
+}
+
+void CameraInstance::detachDisplay(const void* display)
+{
     for (size_t i = 1; i < m_refs.size(); ++i)
-        if (!m_sinks[i] && m_refs[i] && m_refs[i]->peek() == video) {
-            if (SObject* node = video->node()) {
+        if (!m_sinks[i] && m_refs[i] && m_refs[i]->peek() == display) {
+            if (SObject* node = m_nodeOf[i] ? m_nodeOf[i](display) : nullptr) {
                 if (SBitmapCore* core = node->videoCoreIfAny())
                     core->releasePixels(true);
                 node->invalidate();
             }
             m_refs.erase(m_refs.begin() + ptrdiff_t(i));
             m_sinks.erase(m_sinks.begin() + ptrdiff_t(i));
+            m_nodeOf.erase(m_nodeOf.begin() + ptrdiff_t(i));
             refsChanged();
             break;
         }
@@ -430,8 +455,8 @@ bool CameraInstance::drawToDisplays(const MediaMessageBuffer* loopback, const ui
             drawn = true;
             continue;
         }
-        auto* video = m_refs[i] ? m_refs[i]->getAs<tvmplus::DisplayObjectObject>() : nullptr;
-        SObject* node = video ? video->node() : nullptr;
+        void* display = m_refs[i] ? m_refs[i]->get() : nullptr;
+        SObject* node = display && m_nodeOf[i] ? m_nodeOf[i](display) : nullptr;
         if (!node || !node->character() || node->character()->kind != CharacterDefinition::kVideo)
             continue;
         if (loopback) {

@@ -27,6 +27,7 @@
 class CoreCamera;
 class CorePlayer;
 class LegacyScriptObject;
+class SObject;
 class VideoFrameSource;
 
 namespace VHgc {
@@ -51,6 +52,11 @@ public:
     // A Video showing this camera from now on (its node takes the frames).
     void attachDisplay(tvmplus::DisplayObjectObject* video);
     void detachDisplay(tvmplus::DisplayObjectObject* video);
+    // The same for a display of another kind (a legacy Video object):
+    // nodeOf finds its node whenever a frame is drawn.
+    using DisplayNodeOf = SObject* (*)(const void* display);
+    void attachDisplay(void* display, DisplayNodeOf nodeOf);
+    void detachDisplay(const void* display);
     // A display without a node (a video texture): each processed frame's
     // raw picture is handed to sink as 32-bit BGRA rows, top row first,
     // with colour-space index 5 (no YUV matrix: the capture is RGB). Held
@@ -114,8 +120,10 @@ private:
     // [0]: the script Camera (or null), then one per attached Video or
     // picture sink.
     std::vector<VHgc::GCWeakRef*> m_refs;
-    // Beside m_refs: the sink of each picture-sink display, else null.
+    // Beside m_refs: the sink of each picture-sink display, else null; and
+    // how each other display's node is found.
     std::vector<PictureSink> m_sinks;
+    std::vector<DisplayNodeOf> m_nodeOf;
     // A frame's picture for the sinks, reused.
     std::vector<uint32_t> m_sinkPicture;
     bool m_usingDevice = false;

@@ -9,6 +9,7 @@
 #include "media/capture/natives/CameraObject.h"
 #include "media/stagevideo/StageVideoObject.h"
 #include "media/stream/netstream/natives/NetStreamObject.h"
+#include "media/video/natives/LegacyVideoAttachments.h"
 #include "net/access/sockets/natives/DatagramSocketObject.h"
 #include "net/access/sockets/natives/LegacyXMLSocketNatives.h"
 #include "net/mediaserver/local/LegacyLocalConnection.h"
@@ -106,6 +107,7 @@ void installPlatformLibraries()
     sqlnatives::registerResponderCalls({ &sqlResponderObject, &callSqlResponder });
     NetStreamObject::install();
     installCaptureNatives();
+    installLegacyVideoSources();
     NetGroupObject::install();
     LoaderInfoObject::setBridgeProxyMaker(&sandboxbridges::proxyAtom);
     // The device's clipboards and datagram sockets, which the base platform

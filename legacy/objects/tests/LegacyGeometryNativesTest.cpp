@@ -6,7 +6,9 @@
 
 #include "legacy/objects/LegacyGeometry.h"
 #include "legacy/objects/LegacyNativeCall.h"
+#include "legacy/objects/LegacyVideoSources.h"
 #include "legacy/objects/NativeDispatcherTable.h"
+#include "player/movie/ScriptThread.h"
 
 #include <cmath>
 #include <cstring>
@@ -360,6 +362,108 @@ TEST_F(LegacyGeometryNativesTest, AVideoReadsAndWritesItsDisplaySettings)
     method(kVideo, 35, object(video), { number(480) });
     EXPECT_TRUE(method(kVideo, 32, object(video)).isUndefined());
     EXPECT_TRUE(method(kVideo, 34, object(video)).isUndefined());
+}
+
+// What the sources a Video attaches hear, and the sizes they report.
+struct SourceCalls {
+    std::vector<std::string> heard;
+    int32_t streamWidth = 0;
+    int32_t streamHeight = 0;
+};
+SourceCalls g_sourceCalls;
+
+std::string sourceName(LegacyScriptObject* source)
+{
+    return source->kind() == 16 ? "stream" : "camera";
+}
+
+// A Video attaches a stream peer (kind 16 holding its stream) or the Camera
+// an object stands for; the same source again changes nothing, another
+// replaces it, anything but an object detaches it. Its size is the
+// stream's decoded size, or the camera frame its node's bitmap holds, and
+// undefined with no source.
+TEST_F(LegacyGeometryNativesTest, AVideoAttachesAStreamOrACameraAndReadsItsSize)
+{
+    constexpr uint32_t kVideo = 667;
+    const LegacyVideoSources saved = legacyVideoSources();
+    g_sourceCalls = {};
+    LegacyVideoSources sources;
+    sources.cameraOf = [](CorePlayer*, ScriptAtom value) -> LegacyScriptObject* {
+        LegacyScriptObject* object = value.resolved().isObject() ? value.resolved().objectValue() : nullptr;
+        return object && object->kind() == 12 ? object : nullptr;
+    };
+    sources.attach = [](CorePlayer*, LegacyScriptObject* source, LegacyScriptObject*) {
+        g_sourceCalls.heard.push_back("attach " + sourceName(source));
+    };
+    sources.detach = [](CorePlayer*, LegacyScriptObject* source, LegacyScriptObject*) {
+        g_sourceCalls.heard.push_back("detach " + sourceName(source));
+    };
+    sources.decodedSize = [](CorePlayer*, LegacyScriptObject*, bool height) {
+        return height ? g_sourceCalls.streamHeight : g_sourceCalls.streamWidth;
+    };
+    setLegacyVideoSources(sources);
+
+    SObject* node = addClip(level0(), "video", CharacterDefinition::kVideo);
+    LegacyScriptObject* video = clip(node);
+    video->setProto(object(newObject()), 0);
+    call(kVideo, 0, {}, object(video), true);
+    static int nativeStream = 0;
+    LegacyScriptObject* stream = newObject();
+    stream->setKind(16);
+    stream->setNativeData(&nativeStream);
+    LegacyScriptObject* closed = newObject();
+    closed->setKind(16);
+    LegacyScriptObject* camera = newObject();
+    camera->setKind(12);
+    LegacyScriptObject* other = newObject();
+    for (LegacyScriptObject* o : { stream, closed, camera, other })
+        o->incrementRef();
+
+    const struct {
+        const char* what;
+        std::vector<ScriptAtom> arguments;
+        std::vector<std::string> heard;
+        bool showsStream;
+    } steps[] = {
+        { "no argument", {}, {}, false },
+        { "a stream", { object(stream) }, { "attach stream" }, true },
+        { "the same stream", { object(stream) }, {}, true },
+        { "a stream without its stream", { object(closed) }, {}, true },
+        { "an object that is no camera", { object(other) }, {}, true },
+        { "a camera", { object(camera) }, { "detach stream", "attach camera" }, false },
+        { "null", { ScriptAtom::null() }, { "detach camera" }, false },
+        { "null again", { ScriptAtom::null() }, {}, false },
+        { "the stream again", { object(stream) }, { "attach stream" }, true },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        g_sourceCalls.heard.clear();
+        method(kVideo, 1, object(video), step.arguments);
+        EXPECT_EQ(g_sourceCalls.heard, step.heard);
+        EXPECT_EQ(node->thread()->hasFlag(ScriptThread::kShowsStream), step.showsStream);
+    }
+
+    // The stream's decoded size; 0 while it knows none.
+    EXPECT_EQ(numberOf(method(kVideo, 32, object(video))), 0);
+    g_sourceCalls.streamWidth = 176;
+    g_sourceCalls.streamHeight = 144;
+    EXPECT_EQ(numberOf(method(kVideo, 32, object(video))), 176);
+    EXPECT_EQ(numberOf(method(kVideo, 34, object(video))), 144);
+    // A camera's size is its frame's, none before the first (the program
+    // tests show its frames); clear without a picture does nothing.
+    method(kVideo, 1, object(video), { object(camera) });
+    EXPECT_EQ(numberOf(method(kVideo, 32, object(video))), 0) << "no frame yet";
+    EXPECT_EQ(numberOf(method(kVideo, 34, object(video))), 0);
+    method(kVideo, 2, object(video));
+    EXPECT_EQ(node->videoCoreIfAny(), nullptr);
+    // Detached, the Video reads no size again.
+    method(kVideo, 1, object(video), { ScriptAtom::undefined() });
+    EXPECT_TRUE(method(kVideo, 32, object(video)).isUndefined());
+    EXPECT_TRUE(method(kVideo, 34, object(video)).isUndefined());
+
+    for (LegacyScriptObject* o : { stream, closed, camera, other })
+        o->decrementRef();
+    setLegacyVideoSources(saved);
 }
 
 } // namespace legacygeometrytest

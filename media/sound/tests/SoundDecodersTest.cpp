@@ -1,5 +1,6 @@
 // media/sound/tests/SoundDecodersTest.cpp
 #include "media/sound/AdpcmDecoder.h"
+#include "media/sound/DynamicSoundSource.h"
 #include "media/sound/Mp3Decoder.h"
 #include "media/sound/Mp3FrameHeader.h"
 #include "media/sound/SoundDecoder.h"
@@ -28,6 +29,8 @@ TEST(SoundDecoderFactoryTest, CodecsWithoutADecoderGetNone)
         EXPECT_EQ(SoundDecoder::create(codec << 4), nullptr) << codec;
     for (uint32_t codec : { 0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 11u })
         EXPECT_NE(SoundDecoder::create(codec << 4), nullptr) << codec;
+    // A script-fed sound reads the ring its "sampleData" deliveries fill.
+    EXPECT_NE(dynamic_cast<DynamicSoundSource*>(SoundDecoder::create(16u << 4).get()), nullptr);
     SoundDecoderCache cache;
     EXPECT_EQ(cache.get(10, true), nullptr);
     EXPECT_EQ(cache.get(4, false), nullptr);

@@ -226,14 +226,13 @@ bool VideoFrameSource::softwareMode(SObject* node) const
 
 bool VideoFrameSource::showPicture(SObject* node, bool hasAlpha, bool allowDirect)
 {
-    VideoCodecContext* picture = codecContext();
-    if (!picture || !picture->planes || !picture->planes->y)
+    if (!currentFrame())
         return false;
     noteFrameDecoded();
     if (!node)
         return true;
-    const int32_t width = picture->width;
-    const int32_t height = picture->height;
+    const int32_t width = frameWidth();
+    const int32_t height = frameHeight();
     // In GPU mode "direct" lets the picture go to a GPU target; in software
     // it lets the rasteriser sample a large picture's planes.
     const bool direct = allowDirect && (!softwareMode(node) || decideDirectSampling(width, height, node));
@@ -475,10 +474,28 @@ void VideoFrameSource::setRunning(bool running)
         gateSuspend();
 }
 
-bool VideoFrameSource::convertToBitmap32(SBitmapCore* core)
+int32_t VideoFrameSource::frameWidth() const
+{
+    const VideoCodecContext* picture = codecContext();
+    return picture ? picture->width : 0;
+}
+
+int32_t VideoFrameSource::frameHeight() const
+{
+    const VideoCodecContext* picture = codecContext();
+    return picture ? picture->height : 0;
+}
+
+VideoCodecContext* VideoFrameSource::currentFrame() const
 {
     VideoCodecContext* picture = codecContext();
-    if (!core || !picture || !picture->planes || !picture->planes->y)
+    return picture && picture->planes && picture->planes->y ? picture : nullptr;
+}
+
+bool VideoFrameSource::convertToBitmap32(SBitmapCore* core)
+{
+    VideoCodecContext* picture = currentFrame();
+    if (!core || !picture)
         return false;
     uint8_t* pixels = core->getPixelBuffer();
     if (!pixels)
@@ -513,8 +530,8 @@ void VideoFrameSource::convertRows(uint8_t* pixels, int32_t rowBytes, int32_t wi
 
 bool VideoFrameSource::readRun16(int32_t x, int32_t y, int32_t count, uint16_t* out, bool rgb565)
 {
-    VideoCodecContext* picture = codecContext();
-    if (!picture || !picture->planes || !picture->planes->y)
+    VideoCodecContext* picture = currentFrame();
+    if (!picture)
         return false;
     codecReadRun16(picture, x, y, count, out, rgb565 ? 5 : 4);
     return true;
@@ -528,8 +545,8 @@ bool VideoFrameSource::readRun16(int32_t x, int32_t y, int32_t count, uint16_t* 
 
 bool VideoFrameSource::readRun32(int32_t x, int32_t y, int32_t count, uint32_t* out)
 {
-    VideoCodecContext* picture = codecContext();
-    if (!picture || !picture->planes || !picture->planes->y)
+    VideoCodecContext* picture = currentFrame();
+    if (!picture)
         return false;
     codecReadRun32(picture, x, y, count, out);
     return true;
@@ -553,11 +570,10 @@ uint16_t VideoFrameSource::readPixel16(int32_t x, int32_t y)
 
 bool VideoFrameSource::describeFrame(void* /*player*/, void* /*node*/, VideoFrameSize* out)
 {
-    VideoCodecContext* picture = codecContext();
-    if (!picture || !picture->planes || !picture->planes->y)
+    if (!currentFrame())
         return false;
-    out->width = picture->width;
-    out->height = picture->height;
+    out->width = frameWidth();
+    out->height = frameHeight();
     return true;
 }
 

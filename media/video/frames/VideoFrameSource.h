@@ -63,6 +63,12 @@ public:
     virtual bool isKeyFrame(SObject* node, const uint8_t* data, int32_t length) = 0;
     // The handle holding the current decoded picture, or null.
     virtual VideoCodecContext* codecContext() const = 0;
+    // The current picture's width and height as its handle holds them, 0
+    // without a handle; and the handle itself, null while the picture's
+    // planes are not made yet (nothing decoded into it).
+    int32_t frameWidth() const;
+    int32_t frameHeight() const;
+    VideoCodecContext* currentFrame() const;
     // Writes the codec description; false (text unchanged) when there is
     // none.
     virtual bool describe(std::string* /*text*/) const { return false; }

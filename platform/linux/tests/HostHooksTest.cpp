@@ -203,6 +203,7 @@ const std::map<std::string, const char*> kRunWithin = {
     { "netstreamnatives::install", "NetStreamObject::install" },
     { "installCaptureNatives", "installPlatformLibraries" },
     { "legacycapture::install", "installCaptureNatives" },
+    { "installLegacyVideoSources", "installPlatformLibraries" },
     { "NetGroupObject::install", "installPlatformLibraries" },
     { "netgroupnatives::install", "NetGroupObject::install" },
     { "installShaderFill", "installPlatformLibraries" },

@@ -23,6 +23,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -295,6 +296,39 @@ TEST_F(VideoFrameSourceTest, PicturesReachTheBitmapOrTheSamplerUnchanged)
     ASSERT_EQ(g_notices.size(), 2u);
     EXPECT_EQ(g_notices[0].status, "software");
     EXPECT_FALSE(g_notices[0].withCodecInfo);
+}
+
+// The holder's accessors: no handle reads 0 by 0 and no frame; a handle
+// whose luma plane is not made yet has its size but no frame to read, and
+// nothing is shown from it.
+TEST_F(VideoFrameSourceTest, TheCurrentFrameIsOnlyAPictureWithItsPlanes)
+{
+    videotest::Picture picture(48, 36, false, false);
+    auto* none = new PictureSource(player(), nullptr);
+    none->addRef();
+    EXPECT_EQ(none->frameWidth(), 0);
+    EXPECT_EQ(none->frameHeight(), 0);
+    EXPECT_EQ(none->currentFrame(), nullptr);
+    none->release();
+
+    auto* source = new PictureSource(player(), &picture);
+    source->addRef();
+    EXPECT_EQ(source->frameWidth(), 48);
+    EXPECT_EQ(source->frameHeight(), 36);
+    EXPECT_EQ(source->currentFrame(), picture.handle());
+    uint8_t* luma = std::exchange(picture.handle()->planes->y, nullptr);
+    EXPECT_EQ(source->frameWidth(), 48);
+    EXPECT_EQ(source->currentFrame(), nullptr);
+    SObject* node = videoNode();
+    EXPECT_FALSE(source->decodeData(node, nullptr, 0)) << "no planes: nothing to show";
+    EXPECT_EQ(source->framesDecoded(), 0);
+    VideoFrameSize size;
+    EXPECT_FALSE(source->describeFrame(nullptr, node, &size));
+    picture.handle()->planes->y = luma;
+    ASSERT_TRUE(source->describeFrame(nullptr, node, &size));
+    EXPECT_EQ(size.width, 48);
+    EXPECT_EQ(size.height, 36);
+    source->release();
 }
 
 TEST_F(VideoFrameSourceTest, TheGateHoldsOneActiveVideoCountWhilePlaying)
