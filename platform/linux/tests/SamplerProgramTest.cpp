@@ -1,9 +1,10 @@
 // The sampler and trace script API end to end: the main program plays the
 // sampler movie (HostSampler, tests/profilescript/HostSampler.decl), whose
-// code measures sizes, counts its own calls, samples a burst of two hundred
-// allocations and reads them back (each new object alive), empties the
-// buffer, and sets the player's trace levels and listener. Its trace
-// matches the kept copy; the sampler never calls the callback it is given.
+// code measures sizes (an XML tree and a bitmap counted whole), counts its
+// own calls, samples a burst of two hundred allocations and reads them back
+// (each new object alive), empties the buffer, and sets the player's trace
+// levels and listener. Its trace matches the kept copy; the sampler never
+// calls the callback it is given.
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
