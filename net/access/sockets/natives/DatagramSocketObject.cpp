@@ -316,6 +316,7 @@ DatagramSocketObject::DatagramSocketObject(VTable* vtable, ScriptObject* delegat
     : EventDispatcherObject(vtable, delegate)
     , m_impl(std::make_unique<DatagramSocketImpl>(this))
 {
+    recordCreationStack();
 }
 
 DatagramSocketObject::~DatagramSocketObject()

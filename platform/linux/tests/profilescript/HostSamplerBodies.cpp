@@ -155,6 +155,14 @@ void HostSampler_construct(MovieClipObject* self, MethodEnv* env)
     s.call(trace, "setListener", { kNullObjectAtom });
     script.trace({ s.atom("Trace listener cleared"), s.call(trace, "getListener") });
     traceDeepSizes(script);
+    // A stream nobody listens to (held by the clip), made while the
+    // sampler keeps call stacks: the report of its failed load ends with
+    // the stack that made it.
+    const Atom request
+        = s.construct(script.definition("vexa.net.URLRequest"), { s.atom("sampler-missing.bin") });
+    const Atom stream = s.construct(script.definition("vexa.net.URLStream"));
+    s.set(self->toAtom(), "unheardStream", stream);
+    s.call(stream, "load", { request });
 }
 
 // public function work(n:int):Array
