@@ -54,6 +54,16 @@ void eachStreamRuns(CorePlayer& player, StreamStep StreamOperations::*operation)
 
 } // namespace
 
+uint32_t networkMemoryKiB(CorePlayer& player)
+{
+    const auto count = streamOperations().bufferedBytes;
+    if (!count)
+        return 0;
+    uint64_t bytes = 0;
+    eachStream(player, [&](NetStreamHooks* stream) { bytes += count(stream); });
+    return uint32_t(std::min<uint64_t>(bytes / 1024, UINT32_MAX));
+}
+
 void setStreamOperations(const StreamOperations& operations)
 {
     registeredOperations() = operations;

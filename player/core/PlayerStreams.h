@@ -84,6 +84,14 @@ struct StreamOperations {
     // The stream's script object appended to a script array (a stream
     // without one adds nothing).
     void (*appendToArray)(NetStreamHooks* stream, tvmplus::ArrayObject* array) = nullptr;
+    // The bytes the stream holds of audio, video and data, its decoder's
+    // share included.
+    uint64_t (*bufferedBytes)(NetStreamHooks* stream) = nullptr;
 };
 void setStreamOperations(const StreamOperations& operations);
 const StreamOperations& streamOperations();
+
+// The KiB (truncated) the player's streams hold buffered: the network
+// memory of its telemetry figures. 0 while the stream code has registered
+// no count.
+uint32_t networkMemoryKiB(CorePlayer& player);

@@ -160,6 +160,15 @@ public:
     size_t freeBlockCount() const { return committedBlocks() - m_numAllocated; }
     size_t heapSizeForLimits() const { return committedBlocks() + m_externalBytes / kBlockSize; }
     size_t highWaterBytes() const { return m_highWater; }
+    // The pages the heap holds (committed, free ones included) and those in
+    // use, read together under the heap lock: the figures of a profiling
+    // tool, taken while other threads allocate.
+    void pageCounts(size_t& held, size_t& used)
+    {
+        tvmplus::SpinLockHolder hold(m_lock);
+        held = committedBlocks();
+        used = m_numAllocated;
+    }
     size_t regionRecordBlocks() const { return m_partition.regionRecordBlocks; }
     size_t tableRunBlocks() const { return m_partition.tableRunBlocks; }
     uint32_t entryCount() const { return m_enterCount; }

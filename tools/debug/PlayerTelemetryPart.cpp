@@ -6,18 +6,24 @@
 #include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/ProcessorCount.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerStreams.h"
 #include "player/core/TelemetrySink.h"
 #include "player/core/VMBinding.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/core/platform/PlayerRegistry.h"
 #include "player/display/NodeRegions.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/bitmap/cache/BitmapCache.h"
 #include "runtime/gc/GC.h"
+#include "runtime/gc/GCHeap.h"
 #include "tools/debug/TelemetryConfig.h"
 #include "tools/telemetry/PlayerTelemetry.h"
 #include "tools/telemetry/SocketTransport.h"
 #include "tools/telemetry/Telemetry.h"
 #include "tools/telemetry/TelemetryMetrics.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -83,17 +89,45 @@ public:
         VHgc::GC* gc = m_player.gc();
         if (!gc)
             return;
-        // The collector's pages are the page heap's in this runtime: one
-        // heap a player, its pages those the collector's blocks hold.
+        // The collector's pages are those its blocks hold; the page heap's
+        // are the process's, which every allocator draws on.
         const uint64_t allocated = gc->getAllocatedBytes();
         f.collectorPages = uint32_t((allocated + 4095) / 4096);
-        f.heapPages = f.collectorPages;
-        f.heapPagesUsed = uint32_t((gc->getBytesInUse() + 4095) / 4096);
+        if (VHgc::GCHeap* heap = VHgc::GCHeap::instance()) {
+            size_t held = 0;
+            size_t used = 0;
+            heap->pageCounts(held, used);
+            f.heapPages = uint32_t(std::min<size_t>(held, UINT32_MAX));
+            f.heapPagesUsed = uint32_t(std::min<size_t>(used, UINT32_MAX));
+        }
         f.collectorLiveBytes = gc->getBytesInUse();
         f.byteArrayBytes = gc->externalBytes(0);
         BitmapCache& cache = m_player.bitmapCache();
         for (int32_t kind = 0; kind < telemetry::PlayerMemoryFigures::kBitmapKinds; ++kind)
             f.bitmapKindBytes[kind] = cache.totalSize(kind);
+        f.networkStreamKiB = networkMemoryKiB(m_player);
+        f.otherInstancesKiB = otherInstancesKiB();
+    }
+    // What the process's other players hold, walked under the registry's
+    // lock: their collectors' pages, streams, byte arrays and bitmaps.
+    uint32_t otherInstancesKiB()
+    {
+        CTGlobals* globals = m_player.globals();
+        PlayerRegistry* registry = globals ? globals->registry() : nullptr;
+        if (!registry)
+            return 0;
+        uint64_t sum = 0;
+        registry->forEach([&](CorePlayer* other) {
+            if (other == &m_player)
+                return;
+            if (VHgc::GC* gc = other->gc()) {
+                sum += 4 * ((gc->getAllocatedBytes() + 4095) / 4096);
+                sum += gc->externalBytes(0) / 1024;
+            }
+            sum += networkMemoryKiB(*other);
+            sum += other->bitmapCache().totalSize(0) / 1024;
+        });
+        return uint32_t(std::min<uint64_t>(sum, UINT32_MAX));
     }
     void requestFullCollection() override
     {

@@ -304,13 +304,13 @@ void MemoryTelemetrySampler::recordOwnedBuffer(const void* owner, const void* bu
 uint32_t MemoryTelemetrySampler::memoryTypeName(uintptr_t typeCode, const void* object, std::string& text)
 {
     const uintptr_t tag = typeCode & kTagMask;
-    const uintptr_t holder = typeCode < 8 ? uintptr_t(m_memoryCore.currentToplevel()) : typeCode & ~kTagMask;
     if (tag == 2) {
         text = "[class Namespace]";
     } else if (tag == 1) {
         text = "[class String]";
-    } else if (tag == 0 && holder) {
-        const std::string name = m_memoryCore.typeClassName(holder);
+    } else if (tag == 0 && typeCode >= 8) {
+        // A code without an address names no type record.
+        const std::string name = m_memoryCore.typeClassName(typeCode);
         if (!name.empty())
             text = "[object " + name + "]";
     }

@@ -23,6 +23,7 @@
 #include "runtime/gc/MemoryListener.h"
 #include "tools/telemetry/TelemetrySampler.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -77,7 +78,7 @@ public:
     MemoryTelemetrySampler(MemorySamplerCore& core, VHgc::GC* gc, bool tickerThread = true);
     ~MemoryTelemetrySampler() override;
 
-    static constexpr int32_t kind() { return 2; }
+    int32_t kind() const override { return kMemoryTelemetry; }
 
     void startObjectTraces(Telemetry* stream);
     void startAllTraces(Telemetry* stream, uint32_t threshold);
@@ -117,6 +118,10 @@ private:
         recordDeallocation(item, uint32_t(size));
     }
     void reportObjectType(const void* object, uintptr_t type) override { recordNewObject(object, type); }
+    void reportNamedObject(const void* object, const char* name, size_t size) override
+    {
+        recordNamedObject(object, name, uint32_t(std::min<size_t>(size, UINT32_MAX)));
+    }
     void reportBufferChanged(const void* store) override { recordResize(store); }
     void reportTableResized(const void* table) override { recordResize(table); }
     void reportListResized(const void* list) override { recordResize(list); }

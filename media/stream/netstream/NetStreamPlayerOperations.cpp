@@ -6,6 +6,7 @@
 //
 // Hardware exclusivity and suspension are the streams' that carry the
 // exclusive-hardware option: only those give up or suspend what they play.
+#include "media/stream/decode/NetStreamBuffer.h"
 #include "media/stream/netstream/NetStream.h"
 
 #include "media/stream/netstream/StreamController.h"
@@ -49,6 +50,15 @@ void NetStream::installStreamOperations()
     operations.appendToArray = [](NetStreamHooks* hooks, tvmplus::ArrayObject* array) {
         if (tvmplus::ScriptObject* object = hooks->scriptObject())
             array->push(object->toAtom());
+    };
+    operations.bufferedBytes = [](NetStreamHooks* hooks) -> uint64_t {
+        NetStream* stream = streamOf(hooks);
+        if (!stream)
+            return 0;
+        double bytes = 0;
+        for (const int kind : { NetStreamBuffer::kAudio, NetStreamBuffer::kVideo, NetStreamBuffer::kOther })
+            bytes += stream->bufferByteLength(kind, true);
+        return bytes > 0 ? uint64_t(bytes) : 0;
     };
     setStreamOperations(operations);
 }

@@ -2,7 +2,8 @@
 // over real sessions to the in-tree media-server peer: every stream of
 // every connection in their lists' order, a connection the filter refuses
 // skipped, the walk ended by an action, the objects it keeps alive while
-// it runs; and the player-wide operations reaching every stream.
+// it runs; the player-wide operations reaching every stream; and the
+// bytes they hold, summed for the player's telemetry.
 #include "media/stream/tests/StreamFixture.h"
 
 #include "media/stream/decode/tests/StreamTestMessages.h"
@@ -180,6 +181,27 @@ TEST_F(StreamWalkTest, ADecoderTakingTheDeviceMakesTheOtherStreamsGiveItUp)
     streams[1]->update();
     EXPECT_TRUE(streams[0]->decoderStartPending());
     EXPECT_TRUE(streams[2]->decoderStartPending());
+}
+
+// The network memory of the player's figures: what each stream holds
+// buffered, summed over every stream and truncated to KiB. Streams that
+// play nothing hold nothing.
+TEST_F(StreamWalkTest, ThePlayersNetworkMemoryIsWhatItsStreamsHoldBuffered)
+{
+    mediaserver_peer::PeerProcess server("expect-command connect\nanswer\n");
+    ASSERT_GT(server.port(), 0);
+    NetConnectionObject* connection = connectTo(server);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(streamOn(connection)->stream(), nullptr);
+    ASSERT_NE(streamOperations().bufferedBytes, nullptr);
+    EXPECT_EQ(networkMemoryKiB(*player()), 0u);
+
+    const StreamOperations real = streamOperations();
+    StreamOperations counted = real;
+    counted.bufferedBytes = [](NetStreamHooks*) -> uint64_t { return 700; };
+    setStreamOperations(counted);
+    EXPECT_EQ(networkMemoryKiB(*player()), 2u); // 2100 bytes
+    setStreamOperations(real);
 }
 
 } // namespace

@@ -100,6 +100,7 @@ NetScriptObject::NetScriptObject(VTable* vtable, ScriptObject* delegate)
     ScriptPlayer* movie = core ? core->movieOf(toplevel) : nullptr;
     if (movie)
         m_owningMovie = new ScriptPlayerHandle(movie);
+    recordCreationStack();
 }
 
 NetScriptObject::~NetScriptObject()

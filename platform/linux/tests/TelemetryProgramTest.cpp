@@ -7,9 +7,10 @@
 // frame of a run without telemetry, each repainted whole. A movie that asks
 // for detailed metrics with the configured password's digest is sampled:
 // the host hears the player's identification, call-stack samples naming
-// the movie's methods and the objects its script makes, and the regions
-// of what is drawn. With 3D capture configured, a movie drawing through
-// its Stage3D has its 3D calls recorded and its resource figures sent.
+// the movie's methods and the objects its script makes (with their
+// types), and the regions of what is drawn. With 3D capture configured, a
+// movie drawing through its Stage3D has its 3D calls recorded and its
+// resource figures sent.
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
@@ -130,6 +131,16 @@ TEST(TelemetryProgramTest, AMovieOptedInByItsTagIsSampledAndTraced)
     EXPECT_TRUE(has(".response null {.error -1 Unknown error null} 6"));
     EXPECT_GT(count(".value .sampler.sample {Sampler_sample "), 0);
     EXPECT_GT(count(".value .memory.newObject {.memory.objectAllocation "), 0);
+    // The objects are named by their types: script objects by their
+    // class, strings by theirs.
+    auto newObjectsOf = [&](const char* type) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return startsWith(l, ".value .memory.newObject {.memory.objectAllocation ")
+                && l.find(type) != std::string::npos;
+        });
+    };
+    EXPECT_GT(newObjectsOf(" [object "), 0);
+    EXPECT_GT(newObjectsOf(" [class String]}"), 0);
     const auto names = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
         return startsWith(l, ".value .sampler.methodNameMap ")
             && l.find("HostDroppedClips") != std::string::npos;

@@ -19,12 +19,14 @@
 #include "runtime/vm/exec/ExceptionFrame.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/MethodInfo.h"
+#include "runtime/vm/exec/VTable.h"
 #include "runtime/workers/Aggregate.h"
 #include "runtime/workers/WorkerIsolate.h"
 #include "tools/debug/PlayerTelemetryPart.h"
 #include "tools/telemetry/MemoryTelemetrySampler.h"
 #include "tools/telemetry/PlayerTelemetry.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tvmplus {
@@ -305,9 +307,51 @@ public:
         return name ? textOf(name) : std::string();
     }
     bool isBackgroundWorker() override { return !m_core->isMainPlayer(); }
-    std::string typeClassName(uintptr_t) override { return std::string(); }
-    uint32_t objectMemorySize(const void* object) override { return blockItemSize(object); }
+    // A script object's type record is its VTable, whose Traits name its
+    // class. The text is made off the collector: the sampler asks from
+    // the collector's own hooks too.
+    std::string typeClassName(uintptr_t typeRecord) override
+    {
+        const auto* vtable = reinterpret_cast<const VTable*>(typeRecord);
+        const Traits* traits = vtable ? vtable->traits() : nullptr;
+        return traits ? traits->qualifiedNameText() : std::string();
+    }
+    const void* currentToplevel() override
+    {
+        CodeContext* context = m_core->currentCodeContext();
+        return context ? context->toplevel() : nullptr;
+    }
+    // Every object the sampler sizes was reported as a new counted one.
+    uint32_t objectMemorySize(const void* object) override
+    {
+        const auto* counted = static_cast<const VHgc::RCObject*>(object);
+        uint64_t size = 0;
+        if (const auto* script = dynamic_cast<const ScriptObject*>(counted))
+            size = script->memorySize();
+        else if (const auto* text = dynamic_cast<const String*>(counted))
+            size = text->memorySize();
+        else
+            size = VHgc::GC::size(object);
+        return uint32_t(std::min<uint64_t>(size, UINT32_MAX));
+    }
     uint32_t blockItemSize(const void* object) override { return uint32_t(VHgc::GC::size(object)); }
+    void visitOwnedBuffers(const void* object, telemetry::MemoryTelemetrySampler& sampler) override
+    {
+        const auto* script = dynamic_cast<const ScriptObject*>(static_cast<const VHgc::RCObject*>(object));
+        if (!script)
+            return;
+        struct Buffers final : OwnedBufferVisitor {
+            Buffers(const void* owner, telemetry::MemoryTelemetrySampler& sampler)
+                : owner(owner)
+                , sampler(sampler)
+            {
+            }
+            void visit(const void* buffer, size_t) override { sampler.recordOwnedBuffer(owner, buffer); }
+            const void* owner;
+            telemetry::MemoryTelemetrySampler& sampler;
+        } buffers(object, sampler);
+        script->visitOwnedBuffers(buffers);
+    }
 
 private:
     PlayerTvmCore* m_core;

@@ -752,7 +752,7 @@ bool EventDispatcherObject::reportUnheardError(String* report, EventObject* even
     if (event && player->offerUncaughtError(toplevel, event->toAtom(), this, nullptr))
         return false;
     if (report)
-        player->reportUnhandledText(report);
+        player->reportUnhandledText(withCreationStack(report));
     return false;
 }
 

@@ -18,6 +18,7 @@
 #include "runtime/gc/GCWeakRef.h"
 #include "runtime/vm/core/CodeContext.h"
 #include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/StackTrace.h"
 #include "runtime/vm/core/String.h"
 
 #include <algorithm>
@@ -69,6 +70,26 @@ EventDispatcherObject::EventDispatcherObject(VTable* vtable, ScriptObject* deleg
     gc()->writeBarrier(this, &m_codeContext, context);
 }
 
+void EventDispatcherObject::recordCreationStack()
+{
+    TvmCore* vm = core();
+    if (!vm->keepsCallStack())
+        return;
+    if (StackTrace* trace = StackTrace::capture(vm))
+        gc()->writeBarrier(this, &m_creationStack, trace);
+}
+
+String* EventDispatcherObject::withCreationStack(String* report)
+{
+    if (!report || !m_creationStack)
+        return report;
+    String* trace = StackTrace::format(m_creationStack, core());
+    if (!trace || trace->length() == 0)
+        return report;
+    PlayerTvmCore* player = playerCore();
+    return player->concatStrings(player->concatStrings(report, player->newStringLatin1("\n")), trace);
+}
+
 EventDispatcherObject::~EventDispatcherObject()
 {
     m_depth = 0;
@@ -96,6 +117,7 @@ bool EventDispatcherObject::gcTrace(VHgc::GC* gc, size_t cursor)
     ScriptObject::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_target);
     gc->traceObjectPointer(m_codeContext);
+    gc->traceObjectPointer(m_creationStack);
     if (m_table)
         for (bool capture : { true, false })
             for (const auto& group : m_table->groups(capture))
@@ -533,6 +555,7 @@ void EventDispatcherObject::removeListenersOfMovie(ScriptPlayer* movie)
 
 void EventDispatcherObject::dropAllRegistrations()
 {
+    gc()->writeBarrier(this, &m_creationStack, static_cast<StackTrace*>(nullptr));
     if (!m_table)
         return;
     PlayerTvmCore* player = playerCore();

@@ -37,6 +37,7 @@ namespace tvmplus {
 class CodeContext;
 class FunctionObject;
 class PlayerTvmCore;
+class StackTrace;
 struct GestureEventData;
 struct TouchEventData;
 
@@ -95,6 +96,12 @@ public:
     bool isOnStage();
     bool canDispatch();
     CodeContext* getCodeContext() const { return m_codeContext; }
+    // Keeps the call stack of the code making this object, when the core
+    // keeps call stacks (its debugger or a sampler does); the reports of
+    // its unheard error events then end with it. The constructors of the
+    // classes whose failures arrive later, as events, call it.
+    void recordCreationStack();
+    StackTrace* creationStack() const { return m_creationStack; }
     // The path from this object's node up (see buildPropagationPath) and
     // whether some dispatcher on it, or the application object for a
     // display object, listens for type.
@@ -250,6 +257,9 @@ private:
     void countTouchAndGesture(String* type, int32_t delta);
     // The unhandled-event report of an error event nobody heard.
     void reportUnhandledEvent(EventObject* event, String* type);
+    // The report followed by a line break and the creation stack, when
+    // there is one.
+    String* withCreationStack(String* report);
     // The report of an unheard status whose info has level "error", or null
     // (info's properties read in a frame of their own, errors swallowed).
     String* netStatusErrorReport(Atom info);
@@ -259,6 +269,7 @@ private:
     std::unique_ptr<ListenerTable> m_table;
     ScriptObject* m_target = nullptr; // counted
     CodeContext* m_codeContext = nullptr;
+    StackTrace* m_creationStack = nullptr; // traced
     uint16_t m_depth = 0;
     bool m_overflowReported = false;
 };

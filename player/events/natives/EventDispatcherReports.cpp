@@ -78,6 +78,7 @@ void EventDispatcherObject::reportUnhandledEvent(EventObject* event, String* typ
     }
     if (!text)
         return;
+    text = withCreationStack(text);
     // The event itself is the error the uncaught-error listeners see.
     if (player->offerUncaughtError(toplevel, event->toAtom(), this, nullptr))
         return;

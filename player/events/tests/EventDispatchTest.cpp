@@ -12,6 +12,8 @@
 #include "player/events/tests/EventsFixture.h"
 #include "player/movie/ScriptThread.h"
 #include "runtime/gc/TelemetrySpan.h"
+#include "runtime/vm/core/CallStackEntry.h"
+#include "runtime/vm/core/StackTrace.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
 namespace tvmplus::player_vm_test {
@@ -572,6 +574,52 @@ TEST_F(EventDispatchTest, ADeliveryToListenersIsTimedWithItsType)
     core()->gc()->setTelemetry(nullptr);
     EXPECT_EQ(spans.emitted, ".tx.event=scoop;");
     EXPECT_EQ(log, "heard;");
+}
+
+// A dispatcher made in script while the core keeps call stacks (its
+// debugger does) keeps the stack that made it, and the report of an error
+// event nobody heard ends with it on a line of its own. Made without kept
+// stacks, or outside script, it keeps nothing; dropping its registrations
+// forgets the stack.
+TEST_F(EventDispatchTest, AnUnheardErrorEndsWithTheStackThatMadeItsDispatcher)
+{
+    ClassClosure* ioError = platformClass(474);
+    auto unheard = [&](EventDispatcherObject* target) {
+        Atom argv[6] = { ioError->toAtom(), str("ioError")->toAtom(), kFalseAtom, kFalseAtom,
+            str("Error #2032: Stream Error.")->toAtom(), intToAtom(2032) };
+        console.text.clear();
+        dispatchEvent(
+            target, static_cast<EventObject*>(atomPointer<ScriptObject>(ioError->construct(5, argv))));
+        return console.text;
+    };
+    const std::string report = "Error #2044: Unhandled ioError:. text=Error #2032: Stream Error.";
+    ASSERT_TRUE(core()->keepsCallStack());
+    EventDispatcherObject* outside = newDispatcher();
+    outside->recordCreationStack();
+    MethodEnv* env = outside->vtable()->methodEnv(platformlib::EventDispatcherDispatch::toString);
+    EventDispatcherObject* unkept = nullptr;
+    EventDispatcherObject* traced = nullptr;
+    {
+        CallStackEntry making(core(), nullptr);
+        making.enterMethod(env, nullptr, nullptr, nullptr);
+        traced = newDispatcher();
+        traced->recordCreationStack();
+        Debugger* debugger = core()->debugger();
+        core()->setDebugger(nullptr);
+        unkept = newDispatcher();
+        unkept->recordCreationStack();
+        core()->setDebugger(debugger);
+    }
+    for (EventDispatcherObject* plain : { outside, unkept }) {
+        EXPECT_EQ(plain->creationStack(), nullptr);
+        EXPECT_EQ(unheard(plain), report + "\n");
+    }
+    ASSERT_NE(traced->creationStack(), nullptr);
+    const std::string stack = textOf(StackTrace::format(traced->creationStack(), core()));
+    EXPECT_EQ(stack.rfind("\tat ", 0), 0u) << stack;
+    EXPECT_EQ(unheard(traced), report + "\n" + stack + "\n");
+    traced->dropAllRegistrations();
+    EXPECT_EQ(traced->creationStack(), nullptr);
 }
 
 TEST_F(EventDispatchTest, AnUnheardErrorEventIsTraced)

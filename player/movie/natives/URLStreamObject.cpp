@@ -74,6 +74,7 @@ void useCachedLibrary(CorePlayer* player, ScriptURLStream& stream)
 URLStreamObject::URLStreamObject(VTable* vtable, ScriptObject* delegate)
     : EventDispatcherObject(vtable, delegate)
 {
+    recordCreationStack();
     if (PlayerTvmCore* vm = playerCore())
         m_liveness = vm->livenessToken();
 }

@@ -14,6 +14,7 @@
 #include "render/bitmap/bitmapdata/BitmapDataErrors.h"
 #include "render/software/raster/PixelOps.h"
 #include "runtime/gc/GC.h"
+#include "runtime/gc/MemoryListener.h"
 
 namespace tvmplus {
 
@@ -34,7 +35,18 @@ BitmapDataObject::~BitmapDataObject()
 
 uint64_t BitmapDataObject::memorySize() const
 {
-    return EventDispatcherObject::memorySize() + (m_core ? m_core->reportedBytes() : 0);
+    const uint64_t own = EventDispatcherObject::memorySize();
+    if (!m_core)
+        return own;
+    if (const uint64_t reported = m_core->reportedBytes())
+        return own + reported;
+    // Pixels not made yet count as the 32-bit surface they will be, for a
+    // listener that asks estimates.
+    if (!VHgc::asksDeepSizes(VHgc::GC::getGC(this)->memoryListener()))
+        return own;
+    const int32_t width = m_core->getWidth();
+    const int32_t height = m_core->getHeight();
+    return width > 0 && height > 0 ? own + uint64_t(width) * uint64_t(height) * 4 : own;
 }
 
 void BitmapDataObject::visitOwnedBuffers(OwnedBufferVisitor& visitor) const

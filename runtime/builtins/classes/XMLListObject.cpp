@@ -24,6 +24,8 @@
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/VTable.h"
 
+#include <unordered_set>
+
 namespace tvmplus {
 
 namespace {
@@ -52,7 +54,7 @@ XMLListObject::XMLListObject(VTable* vtable, ScriptObject* delegate)
         m_lateReport = false;
         if (VHgc::MemoryListener* listener = VHgc::GC::getGC(this)->memoryListener()) {
             listener->reportListResized(&m_items);
-            listener->reportObjectType(this, 0);
+            listener->reportObjectType(this, reinterpret_cast<uintptr_t>(vtable));
         }
     }
 }
@@ -325,7 +327,27 @@ uint64_t XMLListObject::memorySize() const
         m_lateReport = true;
         return 0;
     }
-    return ScriptObject::memorySize() + uint64_t(m_items.capacity()) * sizeof(Atom);
+    const uint64_t own = ScriptObject::memorySize() + uint64_t(m_items.capacity()) * sizeof(Atom);
+    if (!VHgc::asksDeepSizes(VHgc::GC::getGC(this)->memoryListener()))
+        return own;
+    // Each tree an item lies in counts once; an XML object over a tree
+    // already counted adds only itself.
+    uint64_t trees = 0;
+    std::unordered_set<const E4XNode*> roots;
+    for (uint32_t i = 0, n = numItems(); i < n; ++i) {
+        const Atom entry = m_items.get(i);
+        const XMLObject* object = isBareNode(entry) ? nullptr : atomPointer<XMLObject>(entry);
+        const E4XNode* root = getNodeAt(i);
+        if (!root)
+            continue;
+        while (root->parent())
+            root = root->parent();
+        if (roots.insert(root).second)
+            trees += object ? object->memorySize() : root->memorySize();
+        else if (object)
+            trees += object->ScriptObject::memorySize();
+    }
+    return own + trees;
 }
 
 void XMLListObject::visitOwnedBuffers(OwnedBufferVisitor& visitor) const

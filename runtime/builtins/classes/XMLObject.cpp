@@ -16,6 +16,7 @@
 #include "runtime/builtins/xml/E4XSerialiser.h"
 #include "runtime/builtins/xml/E4XTreeBuilder.h"
 #include "runtime/builtins/xml/E4XValueNode.h"
+#include "runtime/gc/MemoryListener.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/String.h"
@@ -152,9 +153,12 @@ Multiname XMLObject::toE4XName(Atom name)
 
 uint64_t XMLObject::memorySize() const
 {
-    // The tree is shared by every object over it; the collector's
-    // listeners ask no deep size, so the object answers for itself.
-    return ScriptObject::memorySize();
+    // The tree is shared by every object over it: only a listener that
+    // asks deep sizes is told of it.
+    const uint64_t own = ScriptObject::memorySize();
+    if (!m_node || !VHgc::asksDeepSizes(VHgc::GC::getGC(this)->memoryListener()))
+        return own;
+    return own + m_node->treeMemorySize();
 }
 
 Atom XMLObject::getAtomProperty(Atom name)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/builtins/tests/XmlObjectTestSupport.h"
+#include "runtime/gc/MemoryListener.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -313,6 +314,57 @@ TEST_F(XMLObjectTest, DebuggerDescriptionAndOwnedBuffers)
     ASSERT_FALSE(buffers.seen.empty());
     EXPECT_GE(buffers.seen[0].second, 3 * sizeof(Atom));
     EXPECT_GE(items->memorySize(), sizeof(XMLListObject) + buffers.seen[0].second);
+}
+
+// Sizes as a listener asks them: the sampling profiler (kind 1) asks deep
+// ones, where an XML object counts the whole tree it lies in and a list
+// each tree once; any other listener, or none, gets the objects' own.
+TEST_F(XMLObjectTest, DeepSizesCountTreesOnceAndOnlyForTheProfiler)
+{
+    struct Listener final : VHgc::MemoryListener {
+        explicit Listener(int32_t k)
+            : k(k)
+        {
+        }
+        int32_t kind() const override { return k; }
+        void reportAllocation(const void*, size_t) override { }
+        void reportDeallocation(const void*, size_t) override { }
+        void reportObjectType(const void*, uintptr_t) override { }
+        int32_t k;
+    };
+    XMLObject* a = x("<a><b>one</b><c>two</c></a>");
+    XMLListObject* children = asList(get(a, "*"));
+    ASSERT_EQ(children->numItems(), 2u);
+    XMLObject* b = children->getItem(0);
+    XMLObject* c = children->getItem(1);
+    // Items made objects first, so every entry is one.
+    XMLListObject* apart = list("<p/><q/>");
+    ASSERT_EQ(apart->numItems(), 2u);
+    uint64_t apartTrees = 0;
+    for (uint32_t i = 0; i < 2; ++i)
+        apartTrees += apart->getItem(i)->ScriptObject::memorySize() + apart->getNodeAt(i)->treeMemorySize();
+    const uint64_t own = a->ScriptObject::memorySize();
+    const uint64_t tree = a->node()->treeMemorySize();
+    const uint64_t listOwn = children->memorySize();
+    const uint64_t apartOwn = apart->memorySize();
+    const struct {
+        int32_t kind; // 0: no listener
+        bool deep;
+    } cases[] = { { 0, false }, { VHgc::MemoryListener::kMemoryTelemetry, false },
+        { VHgc::MemoryListener::kSamplingProfiler, true } };
+    for (const auto& k : cases) {
+        Listener listener(k.kind);
+        if (k.kind)
+            core()->gc()->setMemoryListener(&listener);
+        EXPECT_EQ(a->memorySize(), own + (k.deep ? tree : 0)) << k.kind;
+        EXPECT_EQ(b->memorySize(), b->ScriptObject::memorySize() + (k.deep ? tree : 0)) << k.kind;
+        // One tree under both items: counted with the first, the second
+        // adds only its own object.
+        const uint64_t shared = b->ScriptObject::memorySize() + tree + c->ScriptObject::memorySize();
+        EXPECT_EQ(children->memorySize(), listOwn + (k.deep ? shared : 0)) << k.kind;
+        EXPECT_EQ(apart->memorySize(), apartOwn + (k.deep ? apartTrees : 0)) << k.kind;
+        core()->gc()->setMemoryListener(nullptr);
+    }
 }
 
 } // namespace

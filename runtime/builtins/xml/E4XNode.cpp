@@ -71,7 +71,7 @@ bool E4XNode::gcTrace(VHgc::GC* gc, size_t)
 void E4XNode::reportCreation(const char* category)
 {
     if (VHgc::MemoryListener* listener = gc()->memoryListener()) [[unlikely]]
-        listener->reportObjectType(this, reinterpret_cast<uintptr_t>(category));
+        listener->reportNamedObject(this, category, VHgc::GC::size(this));
 }
 
 void E4XNode::setParent(E4XNode* parent)

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "runtime/gc/MemoryListener.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -10,7 +11,8 @@
 namespace tvmplus {
 
 Namespace::Namespace(int32_t apiVersion)
-    : m_apiVersion(apiVersion)
+    : CountedObject(VHgc::MemoryListener::kNamespaceType)
+    , m_apiVersion(apiVersion)
 {
 }
 

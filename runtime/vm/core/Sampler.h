@@ -102,6 +102,7 @@ public:
     ~Sampler() override;
 
     // --- Memory listener ----------------------------------------------------
+    int32_t kind() const override { return kSamplingProfiler; }
     void reportAllocation(const void* item, size_t size) override;
     void reportDeallocation(const void* item, size_t size) override;
     void reportObjectType(const void* object, uintptr_t type) override;

@@ -621,9 +621,11 @@ void ScriptObject::visitOwnedBuffers(OwnedBufferVisitor& visitor) const
             visitor.visit(separate, separate->memorySize());
         return;
     }
+    // Named by the table, not its array: a growing table reports itself,
+    // and its array is replaced.
     const auto* table = reinterpret_cast<const AtomHashtable*>(field);
     if (table->isInitialized())
-        visitor.visit(table->array(), (table->capacity() + (table->hasCache() ? 2 : 0)) * sizeof(Atom));
+        visitor.visit(table, (table->capacity() + (table->hasCache() ? 2 : 0)) * sizeof(Atom));
 }
 
 } // namespace tvmplus

@@ -274,8 +274,11 @@ private:
     ScriptObject* m_delegate = nullptr; // counted
 };
 
+// The memory listener hears of the object with its VTable as its type
+// record: the class's record, which names its Traits.
 inline ScriptObject::ScriptObject(VTable* vtable, ScriptObject* delegate, uint32_t capacity)
-    : m_vtableWord(reinterpret_cast<uintptr_t>(vtable))
+    : CountedObject(reinterpret_cast<uintptr_t>(vtable))
+    , m_vtableWord(reinterpret_cast<uintptr_t>(vtable))
 {
     // The counted store of setDelegate, as the first store into a new
     // object (nothing allocates between the allocation and here).

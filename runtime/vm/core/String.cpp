@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/gc/FatalErrors.h"
+#include "runtime/gc/MemoryListener.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/TvmCore.h"
 
@@ -22,7 +23,8 @@ int64_t usableUnits(const void* buffer, int32_t width)
 } // namespace
 
 String::String(const void* buffer, int32_t length, uint32_t flags)
-    : m_buffer(reinterpret_cast<uintptr_t>(buffer))
+    : CountedObject(VHgc::MemoryListener::kStringType)
+    , m_buffer(reinterpret_cast<uintptr_t>(buffer))
     , m_length(length)
     , m_flags(flags)
 {
@@ -73,7 +75,8 @@ String* String::createDynamic(
 }
 
 String::String(String* master, uintptr_t offsetBytes, int32_t length, uint32_t flags)
-    : m_buffer(offsetBytes)
+    : CountedObject(VHgc::MemoryListener::kStringType)
+    , m_buffer(offsetBytes)
     , m_second(reinterpret_cast<uintptr_t>(master))
     , m_length(length)
     , m_flags(flags)

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "runtime/gc/GCObject.h"
@@ -299,6 +300,9 @@ public:
     // "uri::name" (just the name in the unnamed public namespace) without a
     // trailing "$", made once and kept.
     String* qualifiedName();
+    // The same text, made without allocating on the collector (for those
+    // that ask while it may not allocate, such as its own hooks).
+    std::string qualifiedNameText() const;
 
     // --- Subtypes ---------------------------------------------------------------
     bool isPrimary() const { return m_primaryPosition != kSecondary; }

@@ -199,16 +199,24 @@ void Traits::printName(TextWriter& writer) const
     writeQualifiedName(writer, m_ns, m_name);
 }
 
-String* Traits::qualifiedName()
+std::string Traits::qualifiedNameText() const
 {
     if (m_qualifiedNameCache)
-        return m_qualifiedNameCache;
+        return textOf(m_qualifiedNameCache);
     TextCollector out;
     TextWriter writer(&out);
     Multiname(m_ns, m_name).format(writer);
     std::string text = out.text;
     if (!text.empty() && text.back() == '$')
         text.pop_back();
+    return text;
+}
+
+String* Traits::qualifiedName()
+{
+    if (m_qualifiedNameCache)
+        return m_qualifiedNameCache;
+    const std::string text = qualifiedNameText();
     String* s = m_core->newStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
     storeCountedField(VHgc::GC::getGC(this), this, &m_qualifiedNameCache, s);
     return s;

@@ -1,6 +1,7 @@
 // tools/telemetry/tests/MemoryTelemetrySamplerTest.cpp: the memory trace's
 // records: the untyped threshold, frees before the creations they follow,
-// shared stacks, cut names and the full event buffer.
+// shared stacks, cut names, the full event buffer, and the type texts of
+// what the collector reports.
 #include "tools/telemetry/tests/SamplerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,38 @@ TEST_F(MemoryTrace, AResizeOfAReportedObjectIsWrittenAtOnceWithItsNewSize)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(".value .memory.updateObject {.memory.reallocation "), std::string::npos);
     EXPECT_NE(lines[0].find(" 48 1}"), std::string::npos) << lines[0];
+}
+
+// What the collector's listener interface hears becomes the record's type:
+// a type record's class, the two tagged kinds, nothing for a code that
+// carries no address (the type record is not asked of), and a category
+// name with the size it came with.
+TEST_F(MemoryTrace, TheCollectorsReportsAreTypedByTheirTypeRecordTagOrName)
+{
+    VHgc::MemoryListener& listener = sampler;
+    EXPECT_EQ(listener.kind(), VHgc::MemoryListener::kMemoryTelemetry);
+    EXPECT_FALSE(VHgc::asksDeepSizes(&listener));
+    sampler.startObjectTraces(&s.telemetry);
+    const struct {
+        uintptr_t type;
+        const char* text;
+    } cases[] = {
+        { 0x5000, " 48 1 [object Widget]}" },
+        { VHgc::MemoryListener::kStringType, " 48 1 [class String]}" },
+        { VHgc::MemoryListener::kNamespaceType, " 48 1 [class Namespace]}" },
+        { 0, " 48 1 [Unknown]}" },
+    };
+    uintptr_t n = 1;
+    for (const auto& c : cases)
+        listener.reportObjectType(object(n++), c.type);
+    listener.reportNamedObject(object(n), ".mem.xml.element", 72);
+    sampler.flushMemoryRecords();
+    const std::vector<std::string> lines = memoryLines();
+    ASSERT_EQ(lines.size(), std::size(cases) + 2);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_NE(lines[i].find(cases[i].text), std::string::npos) << lines[i];
+    EXPECT_NE(lines[4].find(" 72 1 .mem.xml.element}"), std::string::npos) << lines[4];
+    EXPECT_EQ(core.askedTypes, std::vector<uintptr_t> { 0x5000 });
 }
 
 } // namespace

@@ -25,7 +25,11 @@ public:
     {
         return "m" + std::to_string(reinterpret_cast<uintptr_t>(method) / 16);
     }
-    std::string typeClassName(uintptr_t) override { return "Widget"; }
+    std::string typeClassName(uintptr_t typeRecord) override
+    {
+        askedTypes.push_back(typeRecord);
+        return "Widget";
+    }
     uint32_t objectMemorySize(const void*) override { return 48; }
     uint32_t blockItemSize(const void*) override { return 64; }
 
@@ -38,6 +42,7 @@ public:
     }
 
     std::vector<const void*> stack;
+    std::vector<uintptr_t> askedTypes;
     bool pending = false;
 };
 

@@ -316,6 +316,7 @@ DatagramSocketObject::DatagramSocketObject(VTable* vtable, ScriptObject* delegat
     : EventDispatcherObject(vtable, delegate)
     , m_impl(static_cast<PlayerToplevel*>(toplevel())->newPlatformDatagramSocket(this))
 {
+    recordCreationStack();
 }
 
 DatagramSocketObject::~DatagramSocketObject()

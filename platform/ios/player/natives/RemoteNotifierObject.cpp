@@ -39,6 +39,7 @@ RemoteNotifierObject::RemoteNotifierObject(VTable* vtable, ScriptObject* delegat
     : EventDispatcherObject(vtable, delegate)
     , m_player(PlayerTvmCore::of(core()) ? PlayerTvmCore::of(core())->player() : nullptr)
 {
+    recordCreationStack();
 }
 
 RemoteNotifierObject::~RemoteNotifierObject()

@@ -115,6 +115,21 @@ void traceSamples(Script& script, Atom self)
     script.sampler("stopSampling");
 }
 
+// Sizes the sampler asks deep: an XML object counts its tree, and a bitmap
+// counts its pixels whether they are made yet or not. (Last: the bitmap's
+// memory may start a collection, which the samples above must not see.)
+void traceDeepSizes(Script& script)
+{
+    BodyScope& s = script.s();
+    auto size = [&](Atom value) { return s.core()->atomToNumber(script.sampler("getSize", { value })); };
+    const Atom xml = script.definition("XML");
+    const double small = size(s.construct(xml, { s.atom("<a/>") }));
+    const double tree = size(s.construct(xml, { s.atom("<a><b>one</b><c>two</c><d/></a>") }));
+    const double bitmap
+        = size(s.construct(script.definition("vexa.display.BitmapData"), { s.atom(100), s.atom(100) }));
+    script.trace({ s.atom("getSize tree"), s.atom(tree > small), s.atom("bitmap"), s.atom(bitmap >= 40000) });
+}
+
 } // namespace
 
 // public function HostSampler()
@@ -139,6 +154,15 @@ void HostSampler_construct(MovieClipObject* self, MethodEnv* env)
     script.trace({ s.atom("Trace listener"), s.atom(atomIsObject(s.call(trace, "getListener"))) });
     s.call(trace, "setListener", { kNullObjectAtom });
     script.trace({ s.atom("Trace listener cleared"), s.call(trace, "getListener") });
+    traceDeepSizes(script);
+    // A stream nobody listens to (held by the clip), made while the
+    // sampler keeps call stacks: the report of its failed load ends with
+    // the stack that made it.
+    const Atom request
+        = s.construct(script.definition("vexa.net.URLRequest"), { s.atom("sampler-missing.bin") });
+    const Atom stream = s.construct(script.definition("vexa.net.URLStream"));
+    s.set(self->toAtom(), "unheardStream", stream);
+    s.call(stream, "load", { request });
 }
 
 // public function work(n:int):Array

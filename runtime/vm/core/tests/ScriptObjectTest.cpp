@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/gc/GCRoot.h"
+#include "runtime/gc/MemoryListener.h"
 #include "runtime/vm/core/AtomHashtable.h"
 #include "runtime/vm/core/NamespaceSet.h"
 #include "runtime/vm/core/StringBuffer.h"
@@ -839,6 +840,53 @@ TEST_F(ScriptObjectTest, AReapedInstanceReadsZeroPastItsFirstWord)
         EXPECT_EQ(nonZero, 0u) << "of " << size << " bytes";
         EXPECT_TRUE(gc()->zeroCountTable().checkInvariants());
     }
+}
+
+// What a memory listener hears of new counted objects: a script object by
+// its VTable (whose Traits name its class), strings and namespaces by
+// their tags. A dynamic object's owned table is named by the address its
+// growth is reported under, so a listener can match the two.
+TEST_F(ScriptObjectTest, NewObjectsReportTheirTypeAndTheirTableAsItGrows)
+{
+    struct Heard final : VHgc::MemoryListener {
+        void reportAllocation(const void*, size_t) override { }
+        void reportDeallocation(const void*, size_t) override { }
+        void reportObjectType(const void* object, uintptr_t type) override
+        {
+            types.push_back({ object, type });
+        }
+        void reportTableResized(const void* table) override { resized.push_back(table); }
+        uintptr_t typeOf(const void* object) const
+        {
+            for (const auto& [o, t] : types)
+                if (o == object)
+                    return t;
+            return ~uintptr_t(0);
+        }
+        std::vector<std::pair<const void*, uintptr_t>> types;
+        std::vector<const void*> resized;
+    } heard;
+    Traits* bag = newClass("Bag", {}, true);
+    VTable* vtable = vtableFor(bag);
+    gc()->setMemoryListener(&heard);
+    ScriptObject* o = ScriptObject::create(vtable, nullptr);
+    String* text = latin1("heard");
+    Namespace* ns = core()->newNamespaceOfKind(latin1("urn:heard"), Namespace::kPublic);
+    for (int i = 0; i < 64; ++i)
+        o->setAtomProperty(str(("k" + std::to_string(i)).c_str()), intToAtom(i));
+    gc()->setMemoryListener(nullptr);
+    EXPECT_EQ(heard.typeOf(o), reinterpret_cast<uintptr_t>(vtable));
+    EXPECT_EQ(heard.typeOf(text), VHgc::MemoryListener::kStringType);
+    EXPECT_EQ(heard.typeOf(ns), VHgc::MemoryListener::kNamespaceType);
+
+    struct Buffers final : OwnedBufferVisitor {
+        void visit(const void* buffer, size_t) override { seen.push_back(buffer); }
+        std::vector<const void*> seen;
+    } buffers;
+    o->visitOwnedBuffers(buffers);
+    ASSERT_EQ(buffers.seen.size(), 1u);
+    ASSERT_FALSE(heard.resized.empty());
+    EXPECT_EQ(heard.resized.back(), buffers.seen[0]);
 }
 
 } // namespace
