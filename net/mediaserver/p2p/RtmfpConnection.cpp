@@ -302,8 +302,14 @@ int RtmfpConnection::run()
             else
                 m_wantsWrite[i] = false;
         }
+        publishBlockedFlows();
     }
     releaseLibrary();
+    m_blockedFlows.clear();
+    {
+        std::lock_guard<std::mutex> hold(m_blockedLock);
+        m_blockedShared.clear();
+    }
     // A rendezvous that raced the close is answered, its call not run.
     {
         std::lock_guard<std::mutex> lock(m_syncLock);
@@ -705,6 +711,35 @@ bool RtmfpConnection::streamCanSend(const void* stream)
         return true;
     P2PSendFlow* flow = streamClassFlow(stream, kRtmfpData);
     return !flow || flow->canSend();
+}
+
+void RtmfpConnection::publishBlockedFlows()
+{
+    // Only streams with a flow that cannot send are kept: the view is
+    // usually empty, and the shared copy changes only when it does.
+    std::map<const void*, uint8_t> blocked;
+    for (const auto& [stream, flows] : m_streams) {
+        uint8_t classes = 0;
+        for (int i = 0; i < 4; ++i)
+            if (flows.classFlows[i] && !flows.classFlows[i]->canSend())
+                classes |= uint8_t(1u << i);
+        if (classes)
+            blocked.emplace(stream, classes);
+    }
+    if (blocked == m_blockedFlows)
+        return;
+    m_blockedFlows = blocked;
+    std::lock_guard<std::mutex> hold(m_blockedLock);
+    m_blockedShared = std::move(blocked);
+}
+
+bool RtmfpConnection::streamFlowCanSend(const void* stream, int messageClass) const
+{
+    if (messageClass < 0 || messageClass > 3)
+        return true;
+    std::lock_guard<std::mutex> hold(m_blockedLock);
+    auto found = m_blockedShared.find(stream);
+    return found == m_blockedShared.end() || !(found->second & (1u << messageClass));
 }
 
 P2PSendFlow* RtmfpConnection::streamClassFlow(const void* stream, int messageClass) const
