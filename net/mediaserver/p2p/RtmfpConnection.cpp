@@ -15,9 +15,9 @@
 #include "net/p2p/group/P2PGroupManager.h"
 #include "net/p2p/group/P2PUdpMulticastSockets.h"
 #include "platform/ios/ElapsedMillis.h"
+#include "platform/ios/services/LocalAddresses.h"
 
 #include <fcntl.h>
-#include <ifaddrs.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -555,18 +555,16 @@ void RtmfpConnection::serverAccepted()
 
 std::vector<uint8_t> RtmfpConnection::peerInfoCommand(uint32_t objectEncoding, uint8_t* messageType) const
 {
-    ifaddrs* interfaces = nullptr;
-    if (getifaddrs(&interfaces) != 0)
-        interfaces = nullptr;
+    // Both families; each address takes its own socket's port below.
+    std::vector<SocketAddress> locals;
+    listLocalAddresses(0, 0, locals);
     std::string relayed;
     {
         std::lock_guard<std::mutex> lock(m_relayLock);
         relayed = m_relayedText;
     }
     const std::vector<std::string> addresses
-        = rtmfpPeerInfoAddresses(interfaces, localPort(AF_INET), localPort(AF_INET6), relayed);
-    if (interfaces)
-        freeifaddrs(interfaces);
+        = rtmfpPeerInfoAddresses(locals, localPort(AF_INET), localPort(AF_INET6), relayed);
     return rtmfpPeerInfoCommand(addresses, objectEncoding, messageType);
 }
 
