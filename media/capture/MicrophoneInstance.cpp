@@ -170,10 +170,13 @@ void MicrophoneInstance::publishToStreams()
     if (messages.empty())
         return;
     const uint32_t newest = messages.back().timestamp;
+    // A live stream whose own flow is congested drops the message rather
+    // than let the sound fall behind.
     for (const AudioMessage& message : messages)
         for (NetStream* stream : m_subscribers)
-            stream->publishAudio(
-                message.payload.data(), uint32_t(message.payload.size()), message.timestamp, newest);
+            if (stream->flowCanSend(NetStream::kAudioChannel))
+                stream->publishAudio(
+                    message.payload.data(), uint32_t(message.payload.size()), message.timestamp, newest);
 }
 
 void MicrophoneInstance::deliver(const AudioMessage& message)

@@ -585,9 +585,13 @@ public:
     // reading (never earlier than the last one sent). False when the
     // stream does not publish or has no stream id.
     bool publishVideo(const uint8_t* payload, uint32_t length);
-    // Whether the connection takes more now (the camera counts a dropped
-    // frame otherwise).
-    bool canSendNow() const;
+    // Whether the connection takes more now, and the stream's own
+    // peer-to-peer flow of the channel's messages too (the camera counts a
+    // dropped frame otherwise; the microphone drops the message).
+    bool canSendNow(int channel = kVideoChannel) const;
+    // Whether the stream's own peer-to-peer flow of a channel (audio,
+    // video, data) can take data; true while it has none.
+    bool flowCanSend(int channel) const;
     void countDroppedVideoFrame() { m_droppedFrames += 1; }
     uint32_t lastAudioTimestamp() const { return m_lastAudioTimestamp; }
     uint32_t lastVideoTimestamp() const { return m_lastVideoTimestamp; }

@@ -289,6 +289,10 @@ void NetStream::sendMessage(std::shared_ptr<MediaMessageBuffer> message, int cha
             // Video that was dropped while the peer's flow was congested
             // restarts at a keyframe, never in the middle of a group of
             // pictures.
+            if (channel == kVideoChannel && !peer->flowCanSend(kVideoChannel)) {
+                peer->m_awaitVideoKeyframe = true;
+                continue;
+            }
             if (channel == kVideoChannel && peer->m_awaitVideoKeyframe) {
                 if (!key)
                     continue;

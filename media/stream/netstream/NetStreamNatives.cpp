@@ -136,7 +136,9 @@ void construct(LegacyNativeCall& call, LegacyScriptObject* receiver, int32_t fir
         receiver->addNativeGetters(kLegacyProperties, kLegacyPropertyGetters, &dispatch, kNoSetter);
     }
     // A group stream joins its group through the connection's group
-    // service; without a multicast handle from it the stream has failed.
+    // service; without a multicast handle from it the stream has failed,
+    // which the connection tells (the stream's own listeners may not be
+    // there yet).
     if (!farPeer.empty() && stream->farPeerIsGroup()) {
         std::string specifier = farPeer;
         // The library reads the marker's letter in upper case only.
@@ -146,7 +148,7 @@ void construct(LegacyNativeCall& call, LegacyScriptObject* receiver, int32_t fir
             stream->setMulticastHandle(stream->serial());
     }
     if (!farPeer.empty() && stream->farPeerIsGroup() && !stream->multicastHandle())
-        stream->notifyStatus("NetStream.Connect.Failed", "error");
+        connection->queueStreamStatus("NetStream.Connect.Failed", "error", stream);
 }
 
 void streamId(LegacyNativeCall& call, NetStream* stream, int32_t first)

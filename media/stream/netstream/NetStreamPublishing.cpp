@@ -3,6 +3,7 @@
 #include "media/stream/netstream/NetStream.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/NetConnection.h"
+#include "net/mediaserver/protocol/PeerToPeerTransport.h"
 
 #include <mutex>
 
@@ -59,10 +60,16 @@ void NetStream::reanchorPublishClock()
     m_audioMapped = false;
 }
 
-bool NetStream::canSendNow() const
+bool NetStream::canSendNow(int channel) const
 {
     return m_connection && !m_connection->isLocal() && m_connection->isConnected()
-        && m_channels[kVideoChannel];
+        && m_channels[kVideoChannel] && flowCanSend(channel);
+}
+
+bool NetStream::flowCanSend(int channel) const
+{
+    PeerToPeerTransport* glue = groupService();
+    return !glue || glue->streamFlowCanSend(const_cast<NetStream*>(this), channel);
 }
 
 bool NetStream::publishAudio(const uint8_t* payload, uint32_t length, uint32_t captureMs, uint32_t newestMs)

@@ -2,6 +2,7 @@
 #include "net/mediaserver/p2p/RtmfpAddresses.h"
 
 #include "net/p2p/base/P2PAddress.h"
+#include "platform/ios/services/SocketAddress.h"
 
 #include <ifaddrs.h>
 #include <netdb.h>
@@ -55,23 +56,22 @@ std::string rtmfpAddressText(const sockaddr* address)
 }
 
 std::vector<std::string> rtmfpPeerInfoAddresses(
-    const ifaddrs* interfaces, uint16_t port4, uint16_t port6, const std::string& relayed)
+    const std::vector<SocketAddress>& locals, uint16_t port4, uint16_t port6, const std::string& relayed)
 {
     std::vector<std::string> out;
     for (int family : { AF_INET, AF_INET6 }) {
         const uint16_t port = family == AF_INET ? port4 : port6;
         if (!port)
             continue;
-        for (const ifaddrs* entry = interfaces; entry; entry = entry->ifa_next) {
-            if (!entry->ifa_addr || entry->ifa_addr->sa_family != family
-                || rtmfpIsUnreachableLocal(entry->ifa_addr))
+        for (const SocketAddress& local : locals) {
+            if (local.family() != family || rtmfpIsUnreachableLocal(local.address()))
                 continue;
             sockaddr_storage copy {};
             if (family == AF_INET) {
-                std::memcpy(&copy, entry->ifa_addr, sizeof(sockaddr_in));
+                std::memcpy(&copy, local.address(), sizeof(sockaddr_in));
                 reinterpret_cast<sockaddr_in*>(&copy)->sin_port = htons(port);
             } else {
-                std::memcpy(&copy, entry->ifa_addr, sizeof(sockaddr_in6));
+                std::memcpy(&copy, local.address(), sizeof(sockaddr_in6));
                 auto* six = reinterpret_cast<sockaddr_in6*>(&copy);
                 six->sin6_port = htons(port);
                 six->sin6_scope_id = 0;
@@ -84,6 +84,20 @@ std::vector<std::string> rtmfpPeerInfoAddresses(
     if (!relayed.empty())
         out.push_back(relayed);
     return out;
+}
+
+std::vector<std::string> rtmfpPeerInfoAddresses(
+    const ifaddrs* interfaces, uint16_t port4, uint16_t port6, const std::string& relayed)
+{
+    std::vector<SocketAddress> locals;
+    for (const ifaddrs* entry = interfaces; entry; entry = entry->ifa_next) {
+        const sockaddr* address = entry->ifa_addr;
+        if (!address || (address->sa_family != AF_INET && address->sa_family != AF_INET6))
+            continue;
+        locals.emplace_back().assign(
+            address, address->sa_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6));
+    }
+    return rtmfpPeerInfoAddresses(locals, port4, port6, relayed);
 }
 
 std::vector<uint8_t> rtmfpPeerInfoCommand(

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class SocketAddress;
 struct addrinfo;
 struct ifaddrs;
 
@@ -23,6 +24,9 @@ std::vector<sockaddr_storage> rtmfpServerCandidates(const addrinfo* results);
 // Addresses that go to the server: every interface address of IPv4 with
 // port4, then of IPv6 with port6 (a family whose port is 0 has no open
 // socket and is left out), then the relayed address when there is one.
+std::vector<std::string> rtmfpPeerInfoAddresses(
+    const std::vector<SocketAddress>& locals, uint16_t port4, uint16_t port6, const std::string& relayed);
+// The same of a system interface list.
 std::vector<std::string> rtmfpPeerInfoAddresses(
     const ifaddrs* interfaces, uint16_t port4, uint16_t port6, const std::string& relayed);
 bool rtmfpIsUnreachableLocal(const sockaddr* address);

@@ -15,9 +15,9 @@
 #include "net/p2p/group/P2PGroupManager.h"
 #include "net/p2p/group/P2PUdpMulticastSockets.h"
 #include "platform/ios/ElapsedMillis.h"
+#include "platform/ios/services/LocalAddresses.h"
 
 #include <fcntl.h>
-#include <ifaddrs.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -302,8 +302,14 @@ int RtmfpConnection::run()
             else
                 m_wantsWrite[i] = false;
         }
+        publishBlockedFlows();
     }
     releaseLibrary();
+    m_blockedFlows.clear();
+    {
+        std::lock_guard<std::mutex> hold(m_blockedLock);
+        m_blockedShared.clear();
+    }
     // A rendezvous that raced the close is answered, its call not run.
     {
         std::lock_guard<std::mutex> lock(m_syncLock);
@@ -549,18 +555,16 @@ void RtmfpConnection::serverAccepted()
 
 std::vector<uint8_t> RtmfpConnection::peerInfoCommand(uint32_t objectEncoding, uint8_t* messageType) const
 {
-    ifaddrs* interfaces = nullptr;
-    if (getifaddrs(&interfaces) != 0)
-        interfaces = nullptr;
+    // Both families; each address takes its own socket's port below.
+    std::vector<SocketAddress> locals;
+    listLocalAddresses(0, 0, locals);
     std::string relayed;
     {
         std::lock_guard<std::mutex> lock(m_relayLock);
         relayed = m_relayedText;
     }
     const std::vector<std::string> addresses
-        = rtmfpPeerInfoAddresses(interfaces, localPort(AF_INET), localPort(AF_INET6), relayed);
-    if (interfaces)
-        freeifaddrs(interfaces);
+        = rtmfpPeerInfoAddresses(locals, localPort(AF_INET), localPort(AF_INET6), relayed);
     return rtmfpPeerInfoCommand(addresses, objectEncoding, messageType);
 }
 
@@ -705,6 +709,35 @@ bool RtmfpConnection::streamCanSend(const void* stream)
         return true;
     P2PSendFlow* flow = streamClassFlow(stream, kRtmfpData);
     return !flow || flow->canSend();
+}
+
+void RtmfpConnection::publishBlockedFlows()
+{
+    // Only streams with a flow that cannot send are kept: the view is
+    // usually empty, and the shared copy changes only when it does.
+    std::map<const void*, uint8_t> blocked;
+    for (const auto& [stream, flows] : m_streams) {
+        uint8_t classes = 0;
+        for (int i = 0; i < 4; ++i)
+            if (flows.classFlows[i] && !flows.classFlows[i]->canSend())
+                classes |= uint8_t(1u << i);
+        if (classes)
+            blocked.emplace(stream, classes);
+    }
+    if (blocked == m_blockedFlows)
+        return;
+    m_blockedFlows = blocked;
+    std::lock_guard<std::mutex> hold(m_blockedLock);
+    m_blockedShared = std::move(blocked);
+}
+
+bool RtmfpConnection::streamFlowCanSend(const void* stream, int messageClass) const
+{
+    if (messageClass < 0 || messageClass > 3)
+        return true;
+    std::lock_guard<std::mutex> hold(m_blockedLock);
+    auto found = m_blockedShared.find(stream);
+    return found == m_blockedShared.end() || !(found->second & (1u << messageClass));
 }
 
 P2PSendFlow* RtmfpConnection::streamClassFlow(const void* stream, int messageClass) const

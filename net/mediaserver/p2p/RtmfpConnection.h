@@ -178,6 +178,10 @@ public:
     // Connection thread: whether the stream's own flow can take data now
     // (true while it has none; from another thread always true).
     bool streamCanSend(const void* stream);
+    // Any thread: whether the stream's flow of a message class could take
+    // data when the I/O thread last looked (after each turn of its loop);
+    // true while the stream has no flow of that class.
+    bool streamFlowCanSend(const void* stream, int messageClass) const;
     // Any thread: the stream is gone; its flows are closed on the I/O
     // thread, and nothing received names it from then on.
     void closeStreamFlows(const void* stream);
@@ -356,6 +360,12 @@ private:
     RtmfpClassSwitch m_classSwitch;
     // Keyed by the stream's name (its hooks' address); I/O thread only.
     std::map<const void*, StreamFlows> m_streams;
+    // The classes (bit per class) of each stream whose flow cannot send:
+    // the I/O thread's last view, and the copy other threads read.
+    void publishBlockedFlows();
+    std::map<const void*, uint8_t> m_blockedFlows;
+    mutable std::mutex m_blockedLock;
+    std::map<const void*, uint8_t> m_blockedShared;
     // The StreamSync counter: used, then incremented.
     uint32_t m_syncId = 0;
     // The connection thread, set as it connects; read from any thread.

@@ -79,6 +79,10 @@ public:
     bool sendMediaMessage(const MediaMessageBuffer& message, NetStreamHooks* stream) override;
     void notifyWritable() override { m_connection.notifyWritable(); }
     bool streamCanSend(NetStreamHooks* stream) override { return m_connection.streamCanSend(stream); }
+    bool streamFlowCanSend(NetStreamHooks* stream, int messageClass) override
+    {
+        return m_connection.streamFlowCanSend(stream, messageClass);
+    }
     void closeStreamFlows(NetStreamHooks* stream) override { m_connection.closeStreamFlows(stream); }
     void onNetConnectionConnected() override { m_connection.serverAccepted(); }
     std::vector<PeerFlowOffer> takePeerFlowOffers() override;

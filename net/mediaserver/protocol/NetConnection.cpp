@@ -162,6 +162,16 @@ std::vector<std::string> NetConnection::takeStatusCodes()
     return std::move(m_statusCodes);
 }
 
+void NetConnection::queueStreamStatus(const char* code, const char* level, NetStreamHooks* stream)
+{
+    auto record = std::make_unique<NetEventRecord>();
+    record->kind = NetEventRecord::kConnectionStreamStatus;
+    record->stream = stream;
+    record->code = code;
+    record->level = level;
+    m_events.push(std::move(record));
+}
+
 void NetConnection::addStream(NetStreamHooks* stream)
 {
     std::lock_guard<std::recursive_mutex> hold(m_streamListLock);
@@ -254,6 +264,8 @@ void NetConnection::deliverQueuedEvents()
             // Closed (and let go by its publisher) before it is reported.
             record->stream->peerFlowClosed();
             raiseStreamStatus("NetStream.Connect.Closed", "status", record->stream);
+        } else if (record->kind == NetEventRecord::kConnectionStreamStatus && hasStream(record->stream)) {
+            raiseStreamStatus(record->code.c_str(), record->level.c_str(), record->stream);
         }
     }
     // A handler may close or remove groups: each ticks only while it is

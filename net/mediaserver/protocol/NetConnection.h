@@ -212,6 +212,10 @@ public:
         (void)stream;
         return raiseStatus(code, level, nullptr, nullptr, nullptr, false);
     }
+    // Any thread: the same status queued for the event pump, so that no
+    // script code runs where it is asked for (inside a stream's
+    // construction); dropped when stream leaves the session first.
+    void queueStreamStatus(const char* code, const char* level, NetStreamHooks* stream);
     // Forgets the script object (its native data cleared first when the
     // keep-alive capability holds on a non-local session).
     virtual void detach();

@@ -30,6 +30,9 @@ struct NetEventRecord {
     static constexpr int kPeerFlow = 13;
     // The flow a peer fed stream with has ended.
     static constexpr int kPeerStreamClosed = 14;
+    // A status about stream raised on the connection itself (its "stream"
+    // member the stream's script object), not on the stream.
+    static constexpr int kConnectionStreamStatus = 15;
     // The group events below 10: 0 fetch send or failure (index), 1
     // replication request (index, request), 2 fetch result (index,
     // bytes), 4 posting (bytes), 5 routed message (text = sender,

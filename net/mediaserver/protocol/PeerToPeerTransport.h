@@ -133,6 +133,15 @@ public:
         (void)stream;
         return true;
     }
+    // Any thread: whether the stream's own flow of a message class (0
+    // audio, 1 video, 2 data) can take data, as the glue last saw it; true
+    // while the stream has no such flow. The publishing that runs on the
+    // player thread asks it before each message.
+    virtual bool streamFlowCanSend(NetStreamHooks* stream, int messageClass)
+    {
+        (void)stream, (void)messageClass;
+        return true;
+    }
     // Any thread: the stream left its session; its flows close, and no
     // message received on them names it any more.
     virtual void closeStreamFlows(NetStreamHooks* stream) { (void)stream; }

@@ -151,6 +151,15 @@ TEST(P2PGroupProgramTest, APlayerPlaysAStreamAnotherPublishesInTheirGroup)
     EXPECT_TRUE(p2p::inOrder(
         played, { "connection NetConnection.Connect.Success", "stream NetStream.Play.Start", "tick " }))
         << player.output;
+    // Each stream its group took is connected, which its connection tells
+    // once the stream is made; a play in the group resets and starts.
+    for (const auto* lines : { &publishing, &played })
+        EXPECT_TRUE(p2p::inOrder(
+            *lines, { "connection NetConnection.Connect.Success", "connection NetStream.Connect.Success" }))
+            << player.output << published.output;
+    EXPECT_TRUE(p2p::inOrder(played, { "stream NetStream.Play.Reset", "stream NetStream.Play.Start" }))
+        << player.output;
+    EXPECT_TRUE(linesWith(played, "connection NetStream.Connect.Failed").empty()) << player.output;
     EXPECT_TRUE(linesWith(played, "timed out").empty()) << player.output;
     EXPECT_EQ(linesWith(played, "group NetGroup.Posting.Notify").size(), 1u) << player.output;
     EXPECT_EQ(linesWith(played, "posting "), (std::vector<std::string> { "hello" })) << player.output;

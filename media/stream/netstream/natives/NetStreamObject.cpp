@@ -216,6 +216,10 @@ void NetStreamObject::ctor(NetConnectionObject* connection, String* peerID)
     runWithOwnerSecurityContext(
         player, &netstreamnatives::dispatch, legacy, this, netstreamnatives::kScriptConstruct, args, 3);
     m_native = netstreamnatives::streamOf(legacy);
+    // A stream its group took is connected: the connection says so once
+    // the constructor has returned the object its status names.
+    if (m_native && m_native->connection() && !m_native->farPeerId().empty() && m_native->multicastHandle())
+        m_native->connection()->queueStreamStatus("NetStream.Connect.Success", "status", m_native);
     // Announced once it is whole: a monitor's listener may use it at once.
     if (m_native) {
         SecurityContextScope scope(player, toplevel->currentSecurityContext());

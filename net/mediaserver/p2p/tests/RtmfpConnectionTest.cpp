@@ -471,6 +471,10 @@ TEST_F(RtmfpConnectionGlue, AStreamsMessagesTravelOnItsOwnFlowsAndItsAnswersName
         });
         EXPECT_TRUE(twoFlows);
 
+        // Its answered flows take more, as this thread sees them too.
+        EXPECT_TRUE(connection.streamFlowCanSend(&stream, kRtmfpData));
+        EXPECT_TRUE(connection.streamFlowCanSend(&stream, kRtmfpAudio));
+
         connection.closeStreamFlows(&stream);
         connection.callOnIoThread([&] { twoFlows = connection.streamClassFlow(&stream, kRtmfpData); });
         EXPECT_FALSE(twoFlows);
@@ -491,6 +495,49 @@ TEST_F(RtmfpConnectionGlue, AStreamsMessagesTravelOnItsOwnFlowsAndItsAnswersName
     EXPECT_EQ(std::count(streamLines.begin(), streamLines.end(), syncs[0]), 2);
     EXPECT_EQ(std::count(streamLines.begin(), streamLines.end(), syncs[1]), 2);
     EXPECT_EQ(std::count(streamLines.begin(), streamLines.end(), std::string("stream 1 data ping 0")), 0);
+}
+
+// A stream played from a peer the server does not know: its video flow
+// waits for a session that never opens, so another thread is told the
+// stream's video cannot be sent while its data (no flow yet) can; once the
+// stream's flows are closed its video can be sent again.
+TEST_F(RtmfpConnectionGlue, AStreamsFlowThatCannotSendIsSeenSoFromAnotherThread)
+{
+    p2p::PeerProcess server({});
+    ASSERT_GT(server.port(), 0);
+    MessageOwner owner;
+    RtmfpConnection connection;
+    connection.attach(&owner, {});
+    int stream = 0;
+    const std::string stranger(64, 'a');
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 2000 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    };
+    {
+        const uint16_t port = uint16_t(server.port());
+        Running running(connection, "127.0.0.1", port, "rtmfp://127.0.0.1:" + std::to_string(port) + "/app");
+        ASSERT_TRUE(running.connected);
+        ASSERT_TRUE(waitFor([&] { return !connection.getFarId().empty(); }));
+        // Unknown streams and classes out of range answer that they can.
+        EXPECT_TRUE(connection.streamFlowCanSend(&stream, kRtmfpVideo));
+        EXPECT_TRUE(connection.streamFlowCanSend(&stream, -1));
+        EXPECT_TRUE(connection.streamFlowCanSend(&stream, 4));
+        bool sent = false;
+        connection.callOnIoThread([&] {
+            const uint8_t key[] = { 0x12, 0x00 };
+            RtmfpReliability reliability;
+            sent = connection.sendMediaMessage(9, 0, 0, key, 2, &reliability, &stream, 1, stranger.c_str());
+        });
+        ASSERT_TRUE(sent);
+        EXPECT_TRUE(waitFor([&] { return !connection.streamFlowCanSend(&stream, kRtmfpVideo); }));
+        EXPECT_TRUE(connection.streamFlowCanSend(&stream, kRtmfpData));
+        connection.closeStreamFlows(&stream);
+        EXPECT_TRUE(waitFor([&] { return connection.streamFlowCanSend(&stream, kRtmfpVideo); }));
+        connection.close();
+    }
+    server.stop();
 }
 } // namespace
 

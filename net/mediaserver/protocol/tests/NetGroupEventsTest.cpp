@@ -1,9 +1,12 @@
 // net/mediaserver/protocol/tests/NetGroupEventsTest.cpp: a session's
 // groups get their queued events in order on the main thread, only while
 // they are still the session's, and tick after the events; a closing
-// session lets go of them.
+// session lets go of them. The statuses the connection raises about its
+// streams wait in the same queue.
+#include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "net/mediaserver/protocol/NetGroupHooks.h"
+#include "net/mediaserver/protocol/NetStreamHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +93,66 @@ TEST(NetGroupEvents, GroupsGetTheirEventsOnlyWhileTheyAreTheSessions)
     EXPECT_FALSE(session.hasGroup(&b));
     session.deliverQueuedEvents();
     EXPECT_EQ(log.size(), 1u);
+}
+
+// A stream of the session that only has a queue; what the connection
+// raises about it is logged by the session below.
+class QuietStream final : public NetStreamHooks {
+public:
+    explicit QuietStream(NetConnection& session)
+        : m_queue(&session, this)
+    {
+    }
+    uint32_t streamId() const override { return 1; }
+    MediaMessageQueue* mainQueue() override { return &m_queue; }
+
+private:
+    MediaMessageQueue m_queue;
+};
+
+class LoggingSession final : public NetConnection {
+public:
+    explicit LoggingSession(std::vector<std::string>* events)
+        : NetConnection(zeroClock, nullptr)
+        , log(events)
+    {
+    }
+    bool raiseStreamStatus(const char* code, const char* level, NetStreamHooks* stream) override
+    {
+        log->push_back(std::string(code) + " " + level + (stream == named ? " named" : " other"));
+        return true;
+    }
+    std::vector<std::string>* log;
+    NetStreamHooks* named = nullptr;
+};
+
+// A stream status the connection raises is queued: nothing runs where it
+// is asked for, the pump raises it in order, and a stream that left the
+// session first takes its statuses with it.
+TEST(NetGroupEvents, StreamStatusesOfTheConnectionWaitForThePumpAndGoWithTheirStream)
+{
+    std::vector<std::string> log;
+    LoggingSession session(&log);
+    QuietStream kept(session);
+    QuietStream gone(session);
+    QuietStream stranger(session);
+    session.named = &kept;
+    session.addStream(&kept);
+    session.addStream(&gone);
+    session.queueStreamStatus("NetStream.Connect.Success", "status", &kept);
+    session.queueStreamStatus("NetStream.Connect.Success", "status", &gone);
+    session.queueStreamStatus("NetStream.Connect.Failed", "error", &stranger);
+    session.queueStreamStatus("NetStream.Connect.Failed", "error", &kept);
+    EXPECT_TRUE(log.empty());
+    session.removeStream(&gone);
+    session.deliverQueuedEvents();
+    EXPECT_EQ(log,
+        (std::vector<std::string> {
+            "NetStream.Connect.Success status named", "NetStream.Connect.Failed error named" }));
+    log.clear();
+    session.deliverQueuedEvents();
+    EXPECT_TRUE(log.empty());
+    session.removeStream(&kept);
 }
 
 } // namespace
