@@ -190,11 +190,12 @@ TEST_F(LaunchProgramTest, TheLaunchPictureIsShownTurnedAsTheDescriptorAsks)
     std::fill(picture.begin(), picture.begin() + 8, blue);
     ASSERT_TRUE(writeImagePng(picture, 8, 6, m_dir + "/Default-LandscapeRight.png"));
     const std::string descriptor = m_dir + "/application.xml";
-    std::ofstream(descriptor) << "<application><id>test.launch</id><initialWindow><content>shell.qmv</content>"
-                                 "<aspectRatio>landscape</aspectRatio></initialWindow><iPhone><InfoAdditions>"
-                                 "<![CDATA[<key>UIInterfaceOrientation</key><string>"
-                                 "UIInterfaceOrientationLandscapeRight</string>]]></InfoAdditions></iPhone>"
-                                 "</application>";
+    std::ofstream(descriptor)
+        << "<application><id>test.launch</id><initialWindow><content>shell.qmv</content>"
+           "<aspectRatio>landscape</aspectRatio></initialWindow><iPhone><InfoAdditions>"
+           "<![CDATA[<key>UIInterfaceOrientation</key><string>"
+           "UIInterfaceOrientationLandscapeRight</string>]]></InfoAdditions></iPhone>"
+           "</application>";
     const ProgramRun run = runProgramAt(VH_PARLOUR,
         "--frames 1 --out " + m_dir + "/frames --screen-png " + m_dir + "/screens --descriptor " + descriptor
             + " " + m_dir + "/shell.qmv");
@@ -202,7 +203,8 @@ TEST_F(LaunchProgramTest, TheLaunchPictureIsShownTurnedAsTheDescriptorAsks)
     PngImage launch;
     ASSERT_TRUE(readPng(m_dir + "/screens/screen-0000.png", launch));
     const auto rgb = [&](int32_t x, int32_t y) {
-        const uint8_t* p = &launch.pixels[(size_t(y) * size_t(launch.width) + size_t(x)) * size_t(launch.channels)];
+        const uint8_t* p
+            = &launch.pixels[(size_t(y) * size_t(launch.width) + size_t(x)) * size_t(launch.channels)];
         return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     };
     // The turned picture is 6 wide: its last sixth is the top row.
@@ -211,8 +213,9 @@ TEST_F(LaunchProgramTest, TheLaunchPictureIsShownTurnedAsTheDescriptorAsks)
         int32_t x;
         int32_t y;
         uint32_t colour;
-    } cases[] = { { 0, h / 2, red & 0xFFFFFF }, { w / 2, 0, red & 0xFFFFFF }, { edge - 4, h / 2, red & 0xFFFFFF },
-        { edge + 4, h / 2, blue & 0xFFFFFF }, { w - 1, 0, blue & 0xFFFFFF }, { w - 1, h - 1, blue & 0xFFFFFF } };
+    } cases[] = { { 0, h / 2, red & 0xFFFFFF }, { w / 2, 0, red & 0xFFFFFF },
+        { edge - 4, h / 2, red & 0xFFFFFF }, { edge + 4, h / 2, blue & 0xFFFFFF },
+        { w - 1, 0, blue & 0xFFFFFF }, { w - 1, h - 1, blue & 0xFFFFFF } };
     for (const auto& c : cases)
         EXPECT_EQ(rgb(c.x, c.y), c.colour) << c.x << "," << c.y << " of " << w << "x" << h;
 }
