@@ -261,6 +261,13 @@ bool supportsDefaultApplication(Toplevel* toplevel)
         == kTrueAtom;
 }
 
+// The debugger host terminated the session: the application's own exit.
+void exitRequested(CorePlayer* player, int32_t code)
+{
+    if (ApplicationObject* application = applicationOf(player))
+        application->exit(code);
+}
+
 } // namespace applicationobject
 
 ApplicationObject::ApplicationObject(VTable* vtable, ScriptObject* delegate)
@@ -268,11 +275,12 @@ ApplicationObject::ApplicationObject(VTable* vtable, ScriptObject* delegate)
 {
     // From the first application object on, the input dispatch tells the
     // binding's of each user input, and the player asks about its windows
-    // and the application's display mode and tells of the launch's end.
+    // and the application's display mode, tells of the launch's end and
+    // hands it exits asked from outside script.
     EventDispatcherObject::setUserInputObserver(&applicationobject::recordUserInput);
     static const ApplicationHooks hooks { applicationobject::windowActivated,
         applicationobject::declaredDisplayMode, applicationobject::launchComplete,
-        applicationobject::networkChanged };
+        applicationobject::networkChanged, applicationobject::exitRequested };
     setApplicationHooks(&hooks);
 }
 

@@ -1,14 +1,18 @@
 // platform/linux/HostLaunch.cpp
 #include "platform/linux/HostLaunch.h"
 
+#include "media/library/PickedImage.h"
 #include "platform/api/extensions/natives/ExtensionLoader.h"
 #include "platform/ios/CTAppDescriptor.h"
+#include "platform/ios/CTUtilities.h"
 #include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/app/CTExtensionDiscovery.h"
 #include "player/core/PlayerEntry.h"
 #include "render/bitmap/codecs/PngDecoder.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,7 +76,8 @@ void LaunchScreen::decode(CorePlayer* player)
     if (!shown || shown->name == m_decodedName)
         return;
     m_decodedName = shown->name;
-    m_pixels.clear();
+    m_decoded.reset();
+    m_turned.reset();
     m_picture = {};
     std::ifstream file(m_bundle + "/" + shown->name, std::ios::binary);
     const std::vector<uint8_t> bytes { std::istreambuf_iterator<char>(file),
@@ -81,27 +86,47 @@ void LaunchScreen::decode(CorePlayer* player)
     PngDecoder decoder(bytes.data(), uint32_t(bytes.size()), &core, player);
     if (bytes.empty() || !decoder.readHeader() || !decoder.decodeAll() || !core.hasBits())
         return;
-    const int32_t width = core.getWidth(), height = core.getHeight();
-    m_pixels.resize(size_t(width) * size_t(height));
+    auto decoded = std::make_shared<medialibrary::PickedImage>();
+    decoded->width = core.getWidth();
+    decoded->height = core.getHeight();
+    decoded->pixels.resize(size_t(decoded->width) * size_t(decoded->height));
     core.lockBits(false);
     const uint8_t* rows = core.getPixelBuffer();
-    for (int32_t y = 0; y < height; ++y)
-        std::memcpy(&m_pixels[size_t(y) * size_t(width)], rows + size_t(y) * size_t(core.rowBytes()),
-            size_t(width) * sizeof(uint32_t));
+    for (int32_t y = 0; y < decoded->height; ++y)
+        std::memcpy(&decoded->pixels[size_t(y) * size_t(decoded->width)],
+            rows + size_t(y) * size_t(core.rowBytes()), size_t(decoded->width) * sizeof(uint32_t));
     core.unlockBits();
-    m_picture = { m_pixels.data(), width, height };
+    m_decoded = std::move(decoded);
+}
+
+int32_t LaunchScreen::fileScale(const std::string& name)
+{
+    // "name@2x.png", "name@3x~ipad.png": the scale the file was drawn at.
+    const size_t at = name.rfind('@');
+    if (at == std::string::npos || at + 2 >= name.size() || name[at + 2] != 'x')
+        return 1;
+    const char digit = name[at + 1];
+    return digit >= '1' && digit <= '9' ? digit - '0' : 1;
 }
 
 const ScreenCompositor::Picture* LaunchScreen::picture() const
 {
     const std::optional<LaunchImage>& shown = m_controller.defaultImageView();
-    return shown && shown->name == m_decodedName && m_picture.pixels ? &m_picture : nullptr;
-}
-
-int32_t LaunchScreen::orientation() const
-{
-    const std::optional<LaunchImage>& shown = m_controller.defaultImageView();
-    return shown ? shown->rotation : 0;
+    if (!shown || shown->name != m_decodedName || !m_decoded)
+        return nullptr;
+    // The picture is turned as the shell turns an image, at the screen's
+    // scale (a file drawn at that scale already has its pixels), once for
+    // each turn it is shown with.
+    if (!m_turned || m_turnedRotation != shown->rotation) {
+        const int32_t screen = std::max(1, int32_t(std::lround(CTUtilities::scale())));
+        m_turned = medialibrary::rotatedToOrientation(
+            m_decoded, shown->rotation, std::max(1, screen / fileScale(shown->name)));
+        m_turnedRotation = shown->rotation;
+        m_picture = m_turned && m_turned->hasPixels()
+            ? ScreenCompositor::Picture { m_turned->pixels.data(), m_turned->width, m_turned->height }
+            : ScreenCompositor::Picture {};
+    }
+    return m_picture.pixels ? &m_picture : nullptr;
 }
 
 LoadExtension registerBundleExtensions(CorePlayer* player)

@@ -19,10 +19,14 @@
 #include "platform/linux/ScreenCompositor.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CorePlayer;
+namespace medialibrary {
+struct PickedImage;
+} // namespace medialibrary
 
 namespace hostlaunch {
 
@@ -33,7 +37,8 @@ LoadExtension registerBundleExtensions(CorePlayer* player);
 
 // The launch picture: chosen for the process's device and the descriptor
 // among the bundle's PNGs, shown by its controller from the launch until
-// the stage has loaded, and decoded through the image codecs.
+// the stage has loaded, decoded through the image codecs and turned as the
+// shell turns an image.
 class LaunchScreen : public LaunchOrientationSink {
 public:
     // Keeps a copy of descriptor: the active one may go before the picture.
@@ -43,9 +48,13 @@ public:
     // Decodes the picture the controller shows (player: the codecs' rules);
     // a file that is no PNG shows nothing.
     void decode(CorePlayer* player);
-    // The picture while it shows, and its image orientation; null otherwise.
+    // The picture while it shows, already turned by the turn it is shown
+    // with (so it is drawn upright); null otherwise.
     const ScreenCompositor::Picture* picture() const;
-    int32_t orientation() const;
+    // The turn the screen still gives the picture: none, it comes turned.
+    int32_t orientation() const { return 0; }
+    // The scale a bundle picture was drawn at, from its "@Nx" name (1 without).
+    static int32_t fileScale(const std::string& name);
     // The orientation the launch settled on (1 until a usable report).
     int32_t launchOrientation() const { return m_launchOrientation; }
 
@@ -57,10 +66,13 @@ private:
     CTAppDescriptor m_descriptor;
     CTLaunchImage m_selection;
     CTDefaultImageViewController m_controller;
-    // The decoded picture and the file it is of.
+    // The decoded picture and the file it is of; the picture turned, and
+    // the turn it was turned by.
     std::string m_decodedName;
-    std::vector<uint32_t> m_pixels;
-    ScreenCompositor::Picture m_picture;
+    std::shared_ptr<medialibrary::PickedImage> m_decoded;
+    mutable std::shared_ptr<medialibrary::PickedImage> m_turned;
+    mutable int32_t m_turnedRotation = 0;
+    mutable ScreenCompositor::Picture m_picture;
     int32_t m_launchOrientation = 1;
 };
 

@@ -3,12 +3,14 @@
 // What the player's core asks of the application services above it
 // (platform/api), which register this table at start-up: telling a
 // display list's window that it became the active window or resigned, the
-// display mode the application declares, the launch's completion, and a
-// change of the device's network.
-// Without a registration no window is told, no display mode is required and
-// no launch completes.
+// display mode the application declares, the launch's completion, a
+// change of the device's network, and the application's exit asked from
+// outside script.
+// Without a registration no window is told, no display mode is required,
+// no launch completes and no application is asked to exit.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class CorePlayer;
@@ -29,6 +31,9 @@ struct ApplicationHooks {
     void (*launchComplete)(CorePlayer* player, tvmplus::ScriptObject* root) = nullptr;
     // The device's network changed: the application's monitor hears it.
     void (*networkChanged)(CorePlayer* player) = nullptr;
+    // Something outside script (the debugger host's end of session) asks
+    // player's application to exit with code, as its own exit would.
+    void (*exitRequested)(CorePlayer* player, int32_t code) = nullptr;
 };
 
 // The last registration wins; null withdraws the table. The table lives

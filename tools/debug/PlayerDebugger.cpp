@@ -513,7 +513,7 @@ void PlayerDebugger::sendOpeningMessages()
     sendState();
 }
 
-void PlayerDebugger::disconnect(bool /*afterFailedConnect*/, bool /*terminate*/)
+void PlayerDebugger::disconnect(bool /*afterFailedConnect*/, bool terminate)
 {
     if (m_remoteEnabled && isMainPlayer())
         if (std::shared_ptr<RemoteDebugger> connection = remote())
@@ -523,6 +523,9 @@ void PlayerDebugger::disconnect(bool /*afterFailedConnect*/, bool /*terminate*/)
     m_resumed = true;
     if (m_player && m_player->debuggerHalted())
         m_player->debuggerResume(0);
+    // Only an application can be asked to exit; other content plays on.
+    if (terminate && m_vm && m_vm->hasApplicationRoot())
+        m_vm->requestApplicationExit();
 }
 
 void PlayerDebugger::endSession(bool closeConnection)

@@ -200,6 +200,9 @@ public:
         virtual int32_t setterTimeout() const { return 0; }
         virtual void setSetterTimeout(int32_t /*ms*/) { }
         virtual bool hasApplicationRoot() const { return false; }
+        // The host ended the session asking to terminate: the application
+        // is asked to exit, as its own exit with code 0 would.
+        virtual void requestApplicationExit() { }
     };
 
     // The register names a movie's debug information gives one code

@@ -7,6 +7,7 @@
 // a URL the system opens the running application with later is an invoke
 // of its own. The extensions the descriptor lists are located in the bundle
 // as the root content starts.
+#include "platform/linux/HostLaunch.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramRun.h"
 
@@ -177,6 +178,59 @@ TEST_F(LaunchProgramTest, TheScreenShowsTheLaunchPictureUntilTheStageHasLoaded)
         ASSERT_TRUE(readPng(m_dir + "/frames/frame-" + name + ".png", frame));
         EXPECT_EQ(stage.pixels, frame.pixels) << name;
     }
+}
+
+// A descriptor that wants landscape and names its interface orientation
+// shows that orientation's picture turned right, as the shell turns an
+// image: the picture's top row ends up along the screen's right side.
+TEST_F(LaunchProgramTest, TheLaunchPictureIsShownTurnedAsTheDescriptorAsks)
+{
+    const uint32_t red = 0xFFC81E28, blue = 0xFF1E28C8;
+    std::vector<uint32_t> picture(8 * 6, red);
+    std::fill(picture.begin(), picture.begin() + 8, blue);
+    ASSERT_TRUE(writeImagePng(picture, 8, 6, m_dir + "/Default-LandscapeRight.png"));
+    const std::string descriptor = m_dir + "/application.xml";
+    std::ofstream(descriptor)
+        << "<application><id>test.launch</id><initialWindow><content>shell.qmv</content>"
+           "<aspectRatio>landscape</aspectRatio></initialWindow><iPhone><InfoAdditions>"
+           "<![CDATA[<key>UIInterfaceOrientation</key><string>"
+           "UIInterfaceOrientationLandscapeRight</string>]]></InfoAdditions></iPhone>"
+           "</application>";
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--frames 1 --out " + m_dir + "/frames --screen-png " + m_dir + "/screens --descriptor " + descriptor
+            + " " + m_dir + "/shell.qmv");
+    ASSERT_EQ(run.status, 0) << run.output;
+    PngImage launch;
+    ASSERT_TRUE(readPng(m_dir + "/screens/screen-0000.png", launch));
+    const auto rgb = [&](int32_t x, int32_t y) {
+        const uint8_t* p
+            = &launch.pixels[(size_t(y) * size_t(launch.width) + size_t(x)) * size_t(launch.channels)];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    };
+    // The turned picture is 6 wide: its last sixth is the top row.
+    const int32_t w = launch.width, h = launch.height, edge = w * 5 / 6;
+    const struct {
+        int32_t x;
+        int32_t y;
+        uint32_t colour;
+    } cases[] = { { 0, h / 2, red & 0xFFFFFF }, { w / 2, 0, red & 0xFFFFFF },
+        { edge - 4, h / 2, red & 0xFFFFFF }, { edge + 4, h / 2, blue & 0xFFFFFF },
+        { w - 1, 0, blue & 0xFFFFFF }, { w - 1, h - 1, blue & 0xFFFFFF } };
+    for (const auto& c : cases)
+        EXPECT_EQ(rgb(c.x, c.y), c.colour) << c.x << "," << c.y << " of " << w << "x" << h;
+}
+
+// A picture's file tells the scale it was drawn at; only an "@Nx" with a
+// digit does.
+TEST(LaunchPictureScale, IsReadFromTheFilesName)
+{
+    const struct {
+        const char* name;
+        int32_t scale;
+    } cases[] = { { "Default.png", 1 }, { "Default@2x.png", 2 }, { "Default-Portrait@3x~ipad.png", 3 },
+        { "Default@x.png", 1 }, { "Default@", 1 }, { "Default@0x.png", 1 }, { "a@2b@2x.png", 2 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(hostlaunch::LaunchScreen::fileScale(c.name), c.scale) << c.name;
 }
 
 } // namespace

@@ -183,6 +183,31 @@ TEST_F(RemoteDebugProgramTest, TheHostDrivesThePlayersControlsOptionsAndMovieLis
     EXPECT_EQ(framesDifferingFromWhole(m_dir + "/debugged", m_dir + "/plain", kFrames), "");
 }
 
+// The host ends the session asking the player to terminate. The game is an
+// application, so the player says it can be terminated and its end of
+// session asks the application to exit; on the device the root
+// application's own exit ends nothing, so play goes on to the last frame,
+// every frame as without a debugger.
+TEST_F(RemoteDebugProgramTest, AnEndOfSessionThatTerminatesAsksTheApplicationToExit)
+{
+    std::vector<std::string> args = { "--listen", "7935", "--on", "26:1=27/" + textsHex({ "can_terminate" }),
+        "--on", "25:2=13/01", "--timeout", "60" };
+    DebugHost host(m_dir + "/host.log", args);
+    ASSERT_TRUE(host.waitFor("listening 7935")) << joined(host.log());
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--remote-debug --frames " + std::to_string(kFrames) + " --out " + m_dir + "/debugged " + movie());
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(host.finish(), 0);
+    const std::vector<std::string> lines = host.log();
+    const std::string all = joined(lines) + "--- player:\n" + run.output;
+    const size_t read = indexOf(lines, "message 32 ");
+    ASSERT_LT(read, lines.size()) << all;
+    EXPECT_EQ(lines[read], "message 32 19 \"can_terminate\" \"true\"") << all;
+    EXPECT_LT(indexOf(lines, "sent 13", read), lines.size()) << all;
+    EXPECT_EQ(lines.back(), "closed") << all;
+    EXPECT_EQ(framesDifferingFromWhole(m_dir + "/debugged", m_dir + "/plain", kFrames), "");
+}
+
 // A movie built for debugging has its debug information beside it: the
 // player meets the debugger tag, fetches the block and, connected, tells
 // the host the movie's module with its source (20, 14), its breakpoints

@@ -2,6 +2,7 @@
 // modules and breakpoints, and the session's requests.
 #include "player/core/vm/PlayerVmDebugger.h"
 
+#include "player/core/ApplicationHooks.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/builtins/classes/ErrorClass.h"
@@ -177,6 +178,19 @@ void PlayerVmDebugger::setVerbose(bool on)
 {
     uint32_t& bits = core()->config().verbose;
     bits = on ? bits | kEveryVerboseBit : bits & ~kEveryVerboseBit;
+}
+
+bool PlayerVmDebugger::hasApplicationRoot() const
+{
+    return playerCore() && playerCore()->getApplicationRootObject();
+}
+
+void PlayerVmDebugger::requestApplicationExit()
+{
+    PlayerTvmCore* vm = playerCore();
+    const ApplicationHooks* hooks = applicationHooks();
+    if (vm && vm->player() && hooks && hooks->exitRequested)
+        hooks->exitRequested(vm->player(), 0);
 }
 
 void PlayerVmDebugger::step(PlayerDebugger::StepMode mode)

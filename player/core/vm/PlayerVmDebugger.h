@@ -137,6 +137,11 @@ public:
     void setGetterTimeout(int32_t ms) override { m_getterTimeLimit = ms; }
     int32_t setterTimeout() const override { return m_setterTimeLimit; }
     void setSetterTimeout(int32_t ms) override { m_setterTimeLimit = ms; }
+    // Whether the VM has an application object, which alone can be asked
+    // to exit when the host terminates the session; the request goes to
+    // that object's exit through the application services.
+    bool hasApplicationRoot() const override;
+    void requestApplicationExit() override;
 
     // --- Operations ------------------------------------------------------------
 

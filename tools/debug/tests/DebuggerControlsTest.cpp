@@ -23,6 +23,11 @@ public:
             bytes.push_back(uint8_t(value >> (8 * i)));
         return *this;
     }
+    Command& byte(uint8_t value)
+    {
+        bytes.push_back(value);
+        return *this;
+    }
     Command& half(uint16_t value)
     {
         bytes.push_back(uint8_t(value));
@@ -74,6 +79,21 @@ struct OptionVm final : PlayerDebugger::VmRequests {
     void setTraceLevel(int32_t level) override { trace = level; }
     bool verboseOn = false;
     int32_t trace = 0;
+};
+
+// A VM debugger that may have an application object and counts the
+// application exits asked of it.
+struct ApplicationVm final : PlayerDebugger::VmRequests {
+    void describeValue(DebuggerMessage&, uint64_t, const std::string&, uint32_t) override { }
+    void describeFrame(DebuggerMessage&, int32_t) override { }
+    void evaluate(DebuggerMessage&, DebuggerCommandReader&) override { }
+    bool setWatch(uint64_t, const std::string&, uint16_t, uint16_t) override { return false; }
+    bool clearWatch(uint64_t, const std::string&) override { return false; }
+    void step(PlayerDebugger::StepMode) override { }
+    bool hasApplicationRoot() const override { return application; }
+    void requestApplicationExit() override { ++exits; }
+    bool application = false;
+    int exits = 0;
 };
 
 // A debug-information block built record by record.
@@ -320,6 +340,32 @@ TEST_F(DebuggerControlsTest, OptionsAreReadWrittenAndRememberedForLaterIsolates)
     session().agent()->applyOptions(worker->debugger());
     EXPECT_EQ(worker->debugger().optionText("break_on_fault"), "true");
     EXPECT_EQ(worker->debugger().optionText("qmv_load_messages"), "true");
+}
+
+// The host's end of session: only a terminate byte, and only with an
+// application object, asks the application to exit; the session ends in
+// every case.
+TEST_F(DebuggerControlsTest, AnEndOfSessionTerminatesOnlyAnApplication)
+{
+    const struct {
+        uint8_t terminate;
+        bool application;
+        const char* canTerminate;
+        int exits;
+    } table[] = { { 0, false, "false", 0 }, { 0, true, "true", 0 }, { 1, false, "false", 0 },
+        { 7, true, "true", 1 } };
+    for (const auto& t : table) {
+        ApplicationVm vm;
+        vm.application = t.application;
+        session().setVmRequests(&vm);
+        session().setSessionActive(true);
+        run(Command(PlayerDebugger::kCommandReadOption).text("can_terminate"));
+        EXPECT_EQ(optionReply(only(PlayerDebugger::kMessageOption)).second, t.canTerminate);
+        run(Command(PlayerDebugger::kCommandEndSession).byte(t.terminate));
+        EXPECT_EQ(vm.exits, t.exits) << int(t.terminate) << " " << t.application;
+        EXPECT_FALSE(session().isConnected());
+        session().setVmRequests(nullptr);
+    }
 }
 
 // --- The movie registry ------------------------------------------------------------
