@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+class ScanlineRasterizer;
+class SObject;
+
 struct DeviceTextRun {
     // The font: its name (not NUL-terminated) and information flags.
     const char* fontName = nullptr;
@@ -35,3 +38,21 @@ struct DeviceTextTarget {
     bool (*acceptsFont)(void* context, const char* name, int32_t nameLength, uint8_t flags) = nullptr;
     void (*drawRun)(void* context, const DeviceTextRun& run) = nullptr;
 };
+
+// Where the render passes have the platform draw a node's device text: its
+// runs become the node's render data (edges and fills) in the raster's
+// sub-pixels, rasterScale a pixel, under the node's colour transform (null
+// for none).
+struct DeviceTextCanvas {
+    SObject* node = nullptr;
+    ScanlineRasterizer* raster = nullptr;
+    const ColorTransform* colorTransform = nullptr;
+    int32_t rasterScale = 1;
+};
+
+// The platform's device-font drawer, registered at start-up: its context
+// is left null, the render passes pointing it at a DeviceTextCanvas for
+// each node they draw. Null until registered: static text is then drawn
+// from its fonts' outlines.
+void setDeviceTextDrawer(const DeviceTextTarget* drawer);
+const DeviceTextTarget* deviceTextDrawer();
