@@ -48,6 +48,18 @@ struct DeviceTextCanvas {
     ScanlineRasterizer* raster = nullptr;
     const ColorTransform* colorTransform = nullptr;
     int32_t rasterScale = 1;
+    // Set where the glyphs are drawn as paths instead (the GPU): each
+    // glyph's closed contours in units of rasterScale a pixel, every run's
+    // glyphs then filled with its colour (the node's colour transform is
+    // the path drawer's to apply).
+    struct Paths {
+        void* context = nullptr;
+        void (*moveTo)(void* context, SPOINT to) = nullptr;
+        void (*lineTo)(void* context, SPOINT to) = nullptr;
+        void (*quadTo)(void* context, SPOINT control, SPOINT to) = nullptr;
+        void (*fill)(void* context, uint32_t argb) = nullptr;
+    };
+    const Paths* paths = nullptr;
 };
 
 // The platform's device-font drawer, registered at start-up: its context

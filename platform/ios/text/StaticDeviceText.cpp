@@ -67,9 +67,11 @@ FontInstance* runFont(const DeviceTextRun& run)
     return engine ? engine : font->engineFont();
 }
 
-// The glyph's outline (16.16 raster units, y up) at origin (raster units),
-// as edges filling with the builder's fill.
-void addGlyphOutline(EdgeBuilder& builder, const GlyphOutline& outline, int64_t originX, int64_t originY)
+// The glyph's outline (16.16 canvas units, y up) at origin (canvas units),
+// its contours closed, as moves, lines and quadratic curves.
+template <class Move, class Line, class Quad>
+void walkGlyphOutline(const GlyphOutline& outline, int64_t originX, int64_t originY, Move&& moveTo,
+    Line&& lineTo, Quad&& quadTo)
 {
     const auto point = [&](int32_t fx, int32_t fy) {
         const double x = double(originX) + fx / 65536.0;
@@ -87,22 +89,23 @@ void addGlyphOutline(EdgeBuilder& builder, const GlyphOutline& outline, int64_t 
             break;
         if (kind == OutlineMove) {
             if (open && (current.x != start.x || current.y != start.y))
-                builder.addCurve(ShapeCurve::line(current, start));
+                lineTo(current, start);
             current = start = point(v[0], v[1]);
+            moveTo(start);
             open = true;
         } else if (kind == OutlineQuad) {
-            const ShapeCurve curve { current, point(v[0], v[1]), point(v[2], v[3]), false };
-            builder.addCurve(curve);
-            current = curve.anchor2;
+            const SPOINT to = point(v[2], v[3]);
+            quadTo(current, point(v[0], v[1]), to);
+            current = to;
         } else {
             const SPOINT to = kind == OutlineLine ? point(v[0], v[1]) : point(v[4], v[5]);
-            builder.addCurve(ShapeCurve::line(current, to));
+            lineTo(current, to);
             current = to;
         }
         w += 1 + points * 2;
     }
     if (open && (current.x != start.x || current.y != start.y))
-        builder.addCurve(ShapeCurve::line(current, start));
+        lineTo(current, start);
 }
 
 void drawRun(void* context, const DeviceTextRun& run)
@@ -114,23 +117,26 @@ void drawRun(void* context, const DeviceTextRun& run)
     const int64_t scale = canvas ? std::max(canvas->rasterScale, 1) : 1;
     const int64_t unitsPerEm = int64_t(run.size) * scale;
     const int64_t wideUnitsPerEm = unitsPerEm * run.horizontalScale / 65536;
-    if (!node || !hooks || !font || run.count <= 0 || unitsPerEm <= 0 || unitsPerEm > kMostUnitsPerEm
-        || wideUnitsPerEm <= 0 || wideUnitsPerEm > kMostUnitsPerEm)
+    if (!node || (!hooks && !canvas->paths) || !font || run.count <= 0 || unitsPerEm <= 0
+        || unitsPerEm > kMostUnitsPerEm || wideUnitsPerEm <= 0 || wideUnitsPerEm > kMostUnitsPerEm)
         return;
-    // Each run one fill, above the runs before it.
-    uint32_t layer = 1;
-    for (const RColor* at = node->colors; at; at = at->next)
-        layer = std::max(layer, at->layerOrder + 1);
-    RColor* fill = hooks->newColor(canvas->raster, node->colors);
-    node->colors = fill;
-    hooks->setLayerOrder(fill, layer);
-    hooks->setSolid(fill, canvas->colorTransform, colorChannelsOf(run.argb | 0xFF000000));
+    const DeviceTextCanvas::Paths* paths = canvas->paths;
+    // In software each run one fill, above the runs before it.
     EdgeBuilder builder;
-    builder.init(nullptr, node->renderTarget(), &node->edges);
-    if (!node->renderTarget())
-        builder.displayList = node->displayList();
-    builder.fill0 = fill;
-    builder.fillMode = uint8_t(kWindingNonZero);
+    if (!paths) {
+        uint32_t layer = 1;
+        for (const RColor* at = node->colors; at; at = at->next)
+            layer = std::max(layer, at->layerOrder + 1);
+        RColor* fill = hooks->newColor(canvas->raster, node->colors);
+        node->colors = fill;
+        hooks->setLayerOrder(fill, layer);
+        hooks->setSolid(fill, canvas->colorTransform, colorChannelsOf(run.argb | 0xFF000000));
+        builder.init(nullptr, node->renderTarget(), &node->edges);
+        if (!node->renderTarget())
+            builder.displayList = node->displayList();
+        builder.fill0 = fill;
+        builder.fillMode = uint8_t(kWindingNonZero);
+    }
     FontStatus status = 0;
     GlyphScaler* scaler
         = glyphScalerCreate(fontHeapAllocator(), &status, font, fontHeapAllocator(), RenderGrey, 0);
@@ -152,9 +158,23 @@ void drawRun(void* context, const DeviceTextRun& run)
         glyphScalerGetOutline(scaler, &status, glyph, &transform, &outline);
         if (status || !outline.words)
             continue;
-        addGlyphOutline(
-            builder, outline, (int64_t(run.pen.x) + run.offsets[i]) * scale, int64_t(run.pen.y) * scale);
+        const int64_t x = (int64_t(run.pen.x) + run.offsets[i]) * scale;
+        const int64_t y = int64_t(run.pen.y) * scale;
+        if (paths)
+            walkGlyphOutline(
+                outline, x, y, [&](SPOINT to) { paths->moveTo(paths->context, to); },
+                [&](SPOINT, SPOINT to) { paths->lineTo(paths->context, to); },
+                [&](SPOINT, SPOINT control, SPOINT to) { paths->quadTo(paths->context, control, to); });
+        else
+            walkGlyphOutline(
+                outline, x, y, [](SPOINT) {},
+                [&](SPOINT from, SPOINT to) { builder.addCurve(ShapeCurve::line(from, to)); },
+                [&](SPOINT from, SPOINT control, SPOINT to) {
+                    builder.addCurve(ShapeCurve { from, control, to, false });
+                });
     }
+    if (paths)
+        paths->fill(paths->context, run.argb | 0xFF000000);
     if (outline.words)
         fontHeapAllocator()->free(fontHeapAllocator(), outline.words);
     glyphScalerDestroy(scaler);

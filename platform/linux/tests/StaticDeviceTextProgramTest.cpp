@@ -2,7 +2,7 @@
 // two texts "Mint" of fonts with DejaVu Sans Bold outlines, the first
 // naming "_sans" (a device font the host has), the second a font the host
 // lacks, beside a "_sans" field that makes the list show device text.
-// Played by the main program in software and direct mode, and by the host
+// Played by the main program in software, direct and GPU mode, and by the host
 // session to compare a repaint with a whole redraw.
 #include "platform/linux/HostSession.h"
 #include "platform/linux/PngWriter.h"
@@ -108,6 +108,26 @@ TEST_F(StaticDeviceTextFramesTest, TheInstalledDeviceFontDrawsTheTextInSoftwareA
     EXPECT_LT(device, outlines * 0.9) << "a regular face is lighter than the bold outlines";
     const Image direct = play("direct");
     EXPECT_TRUE(direct == software) << "direct mode differs from software";
+}
+
+// GPU mode draws the device font's outlines through the compositor: the
+// frame agrees with software but for the glyphs' anti-aliased rims.
+TEST_F(StaticDeviceTextFramesTest, TheGPUFrameAgreesWithSoftware)
+{
+    const Image software = play("cpu");
+    const Image gpu = play("gpu");
+    ASSERT_EQ(software.size(), size_t(kWidth * kHeight));
+    ASSERT_EQ(gpu.size(), software.size());
+    int32_t differing = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const size_t at = size_t(y) * kWidth + size_t(x);
+            if (channelDistance(software[at], gpu[at]) > 2
+                && !::nearOutline(software, kWidth, kHeight, x, y, 2))
+                ++differing;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_FALSE(sameRows(gpu, kDevice, kOutlines)) << "drawn from the outlines";
 }
 
 // The host session: the text of the installed font is drawn by the device,
