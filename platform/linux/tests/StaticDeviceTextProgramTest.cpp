@@ -1,7 +1,8 @@
 // Static text of device fonts end to end (movies/device-static-text.qmvd):
 // two texts "Mint" of fonts with DejaVu Sans Bold outlines, the first
 // naming "_sans" (a device font the host has), the second a font the host
-// lacks, beside a "_sans" field that makes the list show device text.
+// lacks, the first again skewed, beside a "_sans" field that makes the
+// list show device text.
 // Played by the main program in software, direct and GPU mode, and by the host
 // session to compare a repaint with a whole redraw.
 #include "platform/linux/HostSession.h"
@@ -131,7 +132,7 @@ TEST_F(StaticDeviceTextFramesTest, TheGPUFrameAgreesWithSoftware)
 }
 
 // The host session: the text of the installed font is drawn by the device,
-// the other from outlines for good; a repaint after the list's render data
+// the other from outlines for good, and so is the skewed one; a repaint after the list's render data
 // is freed equals a whole redraw.
 TEST(StaticDeviceTextSessionTest, ATextOfAnInstalledDeviceFontKeepsItsDrawingThroughRedraws)
 {
@@ -150,6 +151,13 @@ TEST(StaticDeviceTextSessionTest, ATextOfAnInstalledDeviceFontKeepsItsDrawingThr
     EXPECT_EQ(device->character()->deviceTextState, 1);
     EXPECT_FALSE(outlines->deviceTextData);
     EXPECT_EQ(outlines->character()->deviceTextState, 2);
+    // The same text skewed: its character drawable by device fonts, the
+    // node drawn from outlines.
+    SObject* skewed = atDepth(root, 4);
+    ASSERT_NE(skewed, nullptr);
+    EXPECT_EQ(skewed->character(), device->character());
+    EXPECT_FALSE(skewed->deviceTextData);
+    EXPECT_NE(skewed->edges, nullptr);
     const std::string dir = "/tmp/vh-static-device-session-" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(writeSurfacePng(*session.surface(), dir + "/first.png"));
