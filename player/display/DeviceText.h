@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+class ScanlineRasterizer;
+class SObject;
+
 struct DeviceTextRun {
     // The font: its name (not NUL-terminated) and information flags.
     const char* fontName = nullptr;
@@ -35,3 +38,33 @@ struct DeviceTextTarget {
     bool (*acceptsFont)(void* context, const char* name, int32_t nameLength, uint8_t flags) = nullptr;
     void (*drawRun)(void* context, const DeviceTextRun& run) = nullptr;
 };
+
+// Where the render passes have the platform draw a node's device text: its
+// runs become the node's render data (edges and fills) in the raster's
+// sub-pixels, rasterScale a pixel, under the node's colour transform (null
+// for none).
+struct DeviceTextCanvas {
+    SObject* node = nullptr;
+    ScanlineRasterizer* raster = nullptr;
+    const ColorTransform* colorTransform = nullptr;
+    int32_t rasterScale = 1;
+    // Set where the glyphs are drawn as paths instead (the GPU): each
+    // glyph's closed contours in units of rasterScale a pixel, every run's
+    // glyphs then filled with its colour (the node's colour transform is
+    // the path drawer's to apply).
+    struct Paths {
+        void* context = nullptr;
+        void (*moveTo)(void* context, SPOINT to) = nullptr;
+        void (*lineTo)(void* context, SPOINT to) = nullptr;
+        void (*quadTo)(void* context, SPOINT control, SPOINT to) = nullptr;
+        void (*fill)(void* context, uint32_t argb) = nullptr;
+    };
+    const Paths* paths = nullptr;
+};
+
+// The platform's device-font drawer, registered at start-up: its context
+// is left null, the render passes pointing it at a DeviceTextCanvas for
+// each node they draw. Null until registered: static text is then drawn
+// from its fonts' outlines.
+void setDeviceTextDrawer(const DeviceTextTarget* drawer);
+const DeviceTextTarget* deviceTextDrawer();

@@ -665,6 +665,9 @@ public:
         CorePlayer* player, const TransformState& state, Scale9Mapping* scale9, bool outlineOnly, bool clip);
     // The render data was built for outlines only.
     bool outlineOnlyData = false;
+    // The render data is static text drawn by the platform's device fonts
+    // (not its fonts' outlines).
+    bool deviceTextData = false;
     // The clip fill a mask made for the node it masks (owned, with the edge
     // copies on edges2 that point at it).
     RColor* maskColor = nullptr;

@@ -8,10 +8,13 @@
 #include "player/movie/FontCharacter.h"
 #include "player/movie/ScriptPlayer.h"
 
+#include <atomic>
 #include <cmath>
 #include <vector>
 
 namespace {
+
+std::atomic<const DeviceTextTarget*> g_deviceTextDrawer { nullptr };
 
 constexpr uint16_t kTagDefineText = 11;
 constexpr uint16_t kTagDefineFontInfo2 = 62;
@@ -45,6 +48,16 @@ const uint8_t* codeTable(const CharacterDefinition* font, int movieVersion, int6
 }
 
 } // namespace
+
+void setDeviceTextDrawer(const DeviceTextTarget* drawer)
+{
+    g_deviceTextDrawer.store(drawer);
+}
+
+const DeviceTextTarget* deviceTextDrawer()
+{
+    return g_deviceTextDrawer.load();
+}
 
 bool SObject::drawDeviceText(SObject* node, const MATRIX& transform, const DeviceTextTarget& target)
 {

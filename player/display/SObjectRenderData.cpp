@@ -21,6 +21,7 @@ void SObject::freeEdges()
     colors = nullptr;
     maskColor = nullptr;
     outlineOnlyData = false;
+    deviceTextData = false;
     if (MovableRenderData* kept = movableData.get()) {
         hooks->freeEdges(kept->edges);
         hooks->freeColors(kept->colors);

@@ -6,6 +6,7 @@
 #include "player/display/BlendEntry.h"
 #include "player/display/BlendMode.h"
 #include "player/display/CachedSurfaceHooks.h"
+#include "player/display/DeviceText.h"
 #include "player/display/DisplayList.h"
 #include "player/display/EditTextEdges.h"
 #include "player/display/NodeRegions.h"
@@ -19,6 +20,8 @@
 #include "player/display/SurfaceTransform3D.h"
 #include "player/display/TextLineEdges.h"
 #include "player/movie/CharacterDefinition.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -103,6 +106,64 @@ bool paintFieldNode(SObject* node, ScanlineRasterizer* raster, const TransformSt
     if (!paint(node, raster, state, &edges, &fills))
         return false;
     if (edges && !fileShape(raster, edges, fills, clipChain, state))
+        node->drawnState |= SObject::kNotDrawn;
+    return true;
+}
+
+// Static text while its list shows device text: the platform's device
+// fonts draw its runs into the node's render data, filed as its shape (the
+// matrix in whole pixels, as device text is placed). Not under a clip fill
+// or as a clip, whose coverage comes from outlines; false when the text is
+// drawn from its fonts' outlines, whose render data then replaces the
+// device text's.
+bool fileDeviceText(
+    SObject* node, ScanlineRasterizer* raster, const TransformState& state, uintptr_t clipChain)
+{
+    const DeviceTextTarget* drawer = deviceTextDrawer();
+    const DisplayList* list = node->displayList();
+    const RenderTarget* target = node->renderTarget();
+    const CharacterDefinition* text = node->character();
+    const bool drawable = drawer && raster && target && list && list->showsDeviceText && clipChain == 0
+        && node->clipDepth() == 0 && text && text->deviceTextState != 2;
+    if (!drawable) {
+        if (node->deviceTextData)
+            node->freeEdges();
+        return false;
+    }
+    if (!node->deviceTextData || (!node->edges && !node->colors)) {
+        // Outline data built before stays while the device fonts cannot
+        // draw the text (they fail before drawing anything).
+        REdge* const outlineEdges = node->edges;
+        RColor* const outlineFills = node->colors;
+        node->edges = nullptr;
+        node->colors = nullptr;
+        const int32_t scale = std::max(target->rasterScale(), 1);
+        MATRIX toPixels;
+        toPixels.setScaleFloat(1.0f / float(scale), 1.0f / float(scale));
+        toPixels.form = MATRIX::kFloat;
+        MATRIX placed = state.matrix;
+        MATRIX pixels;
+        MATRIX::concat(placed, toPixels, &pixels);
+        DeviceTextCanvas canvas;
+        canvas.node = node;
+        canvas.raster = raster;
+        canvas.colorTransform = state.colorTransform.flags ? &state.colorTransform : nullptr;
+        canvas.rasterScale = scale;
+        DeviceTextTarget into = *drawer;
+        into.context = &canvas;
+        if (!SObject::drawDeviceText(node, pixels, into)) {
+            node->edges = outlineEdges;
+            node->colors = outlineFills;
+            return false;
+        }
+        if (const RasterRecordHooks* hooks = rasterRecordHooks()) {
+            hooks->freeEdges(outlineEdges);
+            hooks->freeColors(outlineFills);
+        }
+        node->outlineOnlyData = false;
+        node->deviceTextData = true;
+    }
+    if (node->edges && !fileShape(raster, node->edges, node->colors, clipChain, state))
         node->drawnState |= SObject::kNotDrawn;
     return true;
 }
@@ -214,6 +275,9 @@ void SObject::updateRender(ScanlineRasterizer* raster, const TransformState& sta
                    // A straight copy knows no clip, and the flush before it
                    // would drop the clip's edges from what is drawn after.
                    && cached->drawBitmapNode(this, raster, state, state.blend != nullptr || clipChain != 0)) {
+            addFlags(kDrawn);
+        } else if (characterType() == CharacterDefinition::kStaticText
+            && fileDeviceText(this, raster, state, clipChain)) {
             addFlags(kDrawn);
         } else if (const EditTextPainter paint = editTextPainter(); paint
                    && characterType() == CharacterDefinition::kEditText

@@ -453,6 +453,8 @@ CharacterDefinition* fontCharacterFor(RichEdit* field, const ECharFormat& format
     for (ScriptPlayer* level = player ? player->rootMovie() : nullptr; level; level = level->nextLevel())
         if (CharacterDefinition* found = findInLoadedMovies(level, face, style, searched, 0))
             return found;
+    // The device keeps no embedded fonts of its own to fall back on: a
+    // face no movie defines is drawn with the device's fonts.
     return nullptr;
 }
 

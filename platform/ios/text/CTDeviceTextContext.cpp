@@ -7,6 +7,7 @@
 #include "platform/ios/text/CTEFont.h"
 #include "platform/ios/text/DeviceUIFonts.h"
 #include "platform/ios/text/NativeViewDrawing.h"
+#include "platform/ios/text/StaticDeviceText.h"
 #include "platform/ios/text/UIFont.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/display/EdgeBuilder.h"
@@ -793,4 +794,5 @@ void installPlatformTextRenderer()
     NativeTextView::setLineHeightSource(&nativeTextViewLineHeight);
     EFont::setFactory([](ECharFormat* owner) -> EFont* { return new CTEFont(owner); });
     EDevice::setFactory([](RichEdit* owner) -> EDevice* { return new CTDeviceTextContext(owner); });
+    installStaticDeviceText();
 }

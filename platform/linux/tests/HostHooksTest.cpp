@@ -179,6 +179,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
 const std::map<std::string, const char*> kRunWithin = {
     { "installEditTextHooks", "installFieldDrawing" },
     { "installStaticTextGlyphs", "installFieldDrawing" },
+    { "installStaticDeviceText", "installPlatformTextRenderer" },
     { "installFieldNodeHooks", "RichEdit's constructor" },
     { "installPlayerVariableBindings", "installFieldDrawing" },
     { "installSoundMixHooks", "CorePlayer's constructor" },

@@ -1280,6 +1280,7 @@ void Compiler::font(Args& a)
     f.italic = a.flag("italic");
     f.smallText = a.flag("small");
     f.shiftJis = a.flag("shiftjis");
+    const bool deviceInfo = a.flag("deviceinfo");
     a.finish();
     const std::filesystem::path file = std::filesystem::path(kFontDirectory) / (face + ".ttf");
     try {
@@ -1295,6 +1296,17 @@ void Compiler::font(Args& a)
             f.glyphs.begin(), f.glyphs.end(), [](const Glyph& x, const Glyph& y) { return x.code < y.code; });
     }
     appendDefineFont3(m_tags, f);
+    // The information record a text drawn with the device's fonts names
+    // its font by: 16-bit codes, the device-font flag (0x10) and the style.
+    if (deviceInfo) {
+        FontInfo info;
+        info.fontId = f.id;
+        info.name = f.name;
+        info.flags = uint8_t(0x10 | 0x01 | (f.bold ? 0x02 : 0) | (f.italic ? 0x04 : 0));
+        for (const Glyph& g : f.glyphs)
+            info.codes.push_back(uint16_t(g.code));
+        appendDefineFontInfo(m_tags, info);
+    }
     m_fonts[f.id] = std::move(f);
 }
 

@@ -551,6 +551,21 @@ TEST(DescriptionTest, AJapaneseFontKeepsCodePage932Codes)
 
 // DefineFont4 holding the whole Debian font file after its id, flags
 // (data, italic, bold) and name.
+// A device font's information record follows its DefineFont3: the name,
+// the device-font flag with 16-bit codes and the style, then each glyph's
+// code in glyph order.
+TEST(DescriptionTest, ADeviceFontCarriesItsInformationRecord)
+{
+    const Bytes movie = compileDescription(
+        "movie version=10 size=20,20\nfont 4 \"_sans\" face=DejaVuSans chars=\"ba\" bold deviceinfo\n", {});
+    const std::vector<ReadTag> tags = movieTags(movie);
+    ASSERT_GE(tags.size(), 2u);
+    EXPECT_EQ(tags[0].code, 75);
+    ASSERT_EQ(tags[1].code, 13);
+    const std::vector<uint8_t> expected = { 4, 0, 5, '_', 's', 'a', 'n', 's', 0x13, 'a', 0, 'b', 0 };
+    EXPECT_EQ(tags[1].body, expected);
+}
+
 TEST(DescriptionTest, WholeFontFileForTextLines)
 {
     const Bytes movie = compileDescription(

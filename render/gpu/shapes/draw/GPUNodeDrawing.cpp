@@ -6,6 +6,7 @@
 #include "player/display/BitmapSampling.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/CharacterRecordSource.h"
+#include "player/display/DeviceText.h"
 #include "player/display/DisplayList.h"
 #include "player/display/EditTextEdges.h"
 #include "player/display/GPUNodeHooks.h"
@@ -34,6 +35,7 @@
 #include "render/gpu/shapes/draw/NineSliceMapping.h"
 #include "render/gpu/shapes/draw/ShapeDrawing.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -392,8 +394,104 @@ bool queueOrDrawGlyph(const StaticGlyphInfo& glyph, void* data)
 // Static text: the selection's highlights, then every glyph, as the
 // software raster fills them: outlines, or the glyph renderer's coverage
 // through the glyph atlas after the walk.
+// Device text on the GPU: each run's glyphs, as the platform's device
+// fonts give their outlines, become one shape filled with the run's colour
+// under the node's colour transform. The outlines come in kDeviceTextFine
+// units a raster unit, drawn back to raster units.
+constexpr int32_t kDeviceTextFine = 4;
+
+struct DeviceTextPaths {
+    GPURenderer2D* renderer;
+    const TransformState* state;
+    GPUShapeBuilder* builder;
+    bool begun = false;
+    bool drawn = false;
+
+    void begin()
+    {
+        if (begun)
+            return;
+        builder->setWideSplit(false);
+        builder->begin(1, 0);
+        builder->setFill1(1, false);
+        begun = true;
+    }
+};
+
+const DeviceTextCanvas::Paths kDeviceTextPaths {
+    nullptr,
+    [](void* context, SPOINT to) {
+        auto* paths = static_cast<DeviceTextPaths*>(context);
+        paths->begin();
+        paths->builder->moveTo(to.x, to.y);
+    },
+    [](void* context, SPOINT to) {
+        auto* paths = static_cast<DeviceTextPaths*>(context);
+        paths->begin();
+        paths->builder->lineTo(to.x, to.y);
+    },
+    [](void* context, SPOINT control, SPOINT to) {
+        auto* paths = static_cast<DeviceTextPaths*>(context);
+        paths->begin();
+        paths->builder->curveTo(control.x, control.y, to.x, to.y);
+    },
+    [](void* context, uint32_t argb) {
+        auto* paths = static_cast<DeviceTextPaths*>(context);
+        if (!paths->begun)
+            return;
+        paths->begun = false;
+        std::unique_ptr<GPUShape> shape = paths->builder->end();
+        if (!shape)
+            return;
+        GPUSolidFill fill;
+        fill.setColour(argb);
+        fill.setTransparent((argb >> 24) < 0xFF);
+        TransformState placed = *paths->state;
+        placed.matrix = MATRIX {};
+        placed.matrix.a = placed.matrix.d = MATRIX::kOne / kDeviceTextFine;
+        paths->drawn |= shape->draw(paths->renderer, placed, nullptr, &fill);
+    },
+};
+
+// Static text while its list shows device text: drawn by the platform's
+// device fonts when they can draw it (not into a mask, whose coverage is
+// taken from outlines, nor as a clip); false when it is drawn from its
+// fonts' outlines.
+bool drawDeviceText(SObject* node, GPURenderer2D* renderer, const TransformState& state)
+{
+    const DeviceTextTarget* drawer = deviceTextDrawer();
+    const DisplayList* list = node->displayList();
+    GPUShapeBuilder* builder = renderer->getShapeBuilder();
+    const CharacterDefinition* text = node->character();
+    if (!drawer || !builder || !list || !list->showsDeviceText || renderer->isDrawingMask()
+        || node->clipDepth() != 0 || !text || text->deviceTextState == 2)
+        return false;
+    const int32_t scale = std::max(renderer->getAntialiasFactor(), 1);
+    MATRIX toPixels;
+    toPixels.setScaleFloat(1.0f / float(scale), 1.0f / float(scale));
+    toPixels.form = MATRIX::kFloat;
+    MATRIX placed = state.matrix;
+    MATRIX pixels;
+    MATRIX::concat(placed, toPixels, &pixels);
+    DeviceTextPaths paths { renderer, &state, builder };
+    DeviceTextCanvas::Paths sink = kDeviceTextPaths;
+    sink.context = &paths;
+    DeviceTextCanvas canvas;
+    canvas.node = node;
+    canvas.rasterScale = scale * kDeviceTextFine;
+    canvas.paths = &sink;
+    DeviceTextTarget into = *drawer;
+    into.context = &canvas;
+    const bool drawn = SObject::drawDeviceText(node, pixels, into);
+    if (paths.begun)
+        builder->end();
+    return drawn;
+}
+
 bool drawStaticText(SObject* node, GPURenderer2D* renderer, const TransformState& state)
 {
+    if (drawDeviceText(node, renderer, state))
+        return true;
     const bool highlighted = drawSelectionHighlights(node, renderer, state);
     DisplayList* list = node->displayList();
     GlyphRunDrawing drawing { { renderer, &state, {} }, node,
