@@ -132,19 +132,22 @@ TEST_F(SpecialDayProgramTest, ZuzaOrdersNeapolitanAndHerTicketShowsItsLogo)
 // The rest of the same file's day: Zuza's special made at the stations from
 // its recipe's three sections (regular dough with chocolate chips under
 // vanilla, fudge with white chocolate chips under chocolate, regular with
-// chocolate chips under strawberry; no drops, no topping rows) and served.
-// The serving grades it against the recipe: the three cookies as the
-// sections want them, baked right, the darids without the drops and
-// toppings costing the build grade 66; 83 per cent is a star for the
-// special, whose bonus makes the tip base 1.5 × 500, a tip of $4.95.
+// chocolate chips under strawberry) and its topping rows (chocolate syrup,
+// shaved chocolate, peanuts; its drops left off), and served. The serving
+// grades it against the recipe: the three cookies as the sections want
+// them, baked right, each topping in its place, the missing drops costing
+// the build grade 47; 88 per cent is a star for the special, whose bonus
+// makes the tip base 1.5 × 500, a tip of $5.70.
 TEST_F(SpecialDayProgramTest, ZuzasSpecialIsMadeFromItsSectionsAndGradedAgainstItsRecipe)
 {
-    constexpr int kServed = 4800;
+    constexpr int kServed = 5760;
     // The build station from 3700, the three darids over their cookies by
-    // 4480; the serving's tip on the jar from 4540, the special's progress
-    // panel from 4640 to 4760, its logo at the left to 4740.
-    constexpr int kBuild = 3700, kDarids = 4480, kTip = 4540, kPanel = 4640, kPanelLast = 4760;
-    constexpr int kPanelLogoLast = 4740;
+    // 4440, the toppings over them by 5420; the serving's tip on the jar
+    // from 5480, the special's progress panel from 5580 to 5700, its logo
+    // at the left to 5680.
+    constexpr int kBuild = 3700, kDarids = 4440, kTopped = 5420, kTip = 5480, kPanel = 5580,
+                  kPanelLast = 5700;
+    constexpr int kPanelLogoLast = 5680;
     constexpr int kEvery = 20;
     saveSpecialDay();
     if (HasFatalFailure())
@@ -168,14 +171,19 @@ TEST_F(SpecialDayProgramTest, ZuzasSpecialIsMadeFromItsSectionsAndGradedAgainstI
             "]   [Added cookie to Plate]\n", "]   [Added cookie to Plate]\n",
             "]   Trigger Transition: bake --> build\n", "]   Clicked icecream_strawberry\n",
             "]   Clicked icecream_vanilla\n", "]   Clicked icecream_chocolate\n",
-            "]   Trigger Transition: build --> giveOrder\n", "]   Scoring order for Zuza:\n",
-            "]   Get a SPECIAL order data for customer 9\n", "]   Can't figure out where this drop goes",
+            "]   Start Pouring syrup_chocolate, Cookies :3", "]   Start Pouring shavedchocolate, Cookies :3",
+            "]   Start Pouring mix_peanuts, Cookies :3", "]   Trigger Transition: build --> giveOrder\n",
+            "]   Scoring order for Zuza:\n", "]   Get a SPECIAL order data for customer 9\n",
             "]   Can't figure out where this drop goes", "]   Can't figure out where this drop goes",
-            "]   Deduct 66 for Pourable/Placeable/Scoops/etc. Toppings Average\n", "]   Build Score: 34\n",
+            "]   Can't figure out where this drop goes",
+            "Layering Order: syrup_chocolate is correct (100%)\n",
+            "Layering Order: shavedchocolate is correct (100%)\n",
+            "Layering Order: mix_peanuts is correct (100%)\n",
+            "]   Deduct 47 for Pourable/Placeable/Scoops/etc. Toppings Average\n", "]   Build Score: 53\n",
             "]   Waiting Score: 100\n", "]   Cookie cooked perfectly: 100\n",
             "]   Cookie cooked perfectly: 100\n", "]   Cookie cooked perfectly: 100\n",
             "]   Grill Score: 100\n", "]   Dough Score: 100\n",
-            "]   Previous Stars: 0, Which Seal: 0, Point Bonus: 0, Total Score: 83\n",
+            "]   Previous Stars: 0, Which Seal: 0, Point Bonus: 0, Total Score: 88\n",
             "]    -- Special Bonus on Tips\n", "]   SHOW PROGRESS ON TODAY'S SPECIAL\n" }));
 
     const std::string frames = dir + "/frames";
@@ -201,6 +209,9 @@ TEST_F(SpecialDayProgramTest, ZuzasSpecialIsMadeFromItsSectionsAndGradedAgainstI
             EXPECT_NE(rgbAt(frames, kBuild, d.x, d.y), d.rgb);
         }
     }
+    // The toppings poured over the darids (their many small captions).
+    EXPECT_LT(darkPixelsIn(frames, kDarids, 420, 290, 120, 120), 400);
+    EXPECT_GT(darkPixelsIn(frames, kTopped, 420, 290, 120, 120), 1000);
     // The tip on the jar through the serving; the special's progress panel
     // with its logo once the grades are shown.
     EXPECT_LT(darkPixelsIn(frames, kTip - kEvery, 1040, 426, 70, 22), 100);
