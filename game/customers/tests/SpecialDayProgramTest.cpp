@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tvmplus::gametest {
@@ -132,22 +133,22 @@ TEST_F(SpecialDayProgramTest, ZuzaOrdersNeapolitanAndHerTicketShowsItsLogo)
 // The rest of the same file's day: Zuza's special made at the stations from
 // its recipe's three sections (regular dough with chocolate chips under
 // vanilla, fudge with white chocolate chips under chocolate, regular with
-// chocolate chips under strawberry) and its topping rows (chocolate syrup,
-// shaved chocolate, peanuts; its drops left off), and served. The serving
-// grades it against the recipe: the three cookies as the sections want
-// them, baked right, each topping in its place, the missing drops costing
-// the build grade 47; 88 per cent is a star for the special, whose bonus
-// makes the tip base 1.5 × 500, a tip of $5.70.
+// chocolate chips under strawberry), its topping rows (chocolate syrup,
+// shaved chocolate, peanuts) and its sections' drops (salted caramel,
+// cherry, salted caramel), and served. The serving grades it against the
+// recipe: the three cookies as the sections want them, baked right, each
+// topping and drop in its place (the build grade loses 17 for how evenly
+// the toppings lie); 95 per cent is a star for the special, whose bonus
+// makes the tip base 1.5 × 500, a tip of $6.75.
 TEST_F(SpecialDayProgramTest, ZuzasSpecialIsMadeFromItsSectionsAndGradedAgainstItsRecipe)
 {
-    constexpr int kServed = 5760;
+    constexpr int kServed = 6260;
     // The build station from 3700, the three darids over their cookies by
-    // 4440, the toppings over them by 5420; the serving's tip on the jar
-    // from 5480, the special's progress panel from 5580 to 5700, its logo
-    // at the left to 5680.
-    constexpr int kBuild = 3700, kDarids = 4440, kTopped = 5420, kTip = 5480, kPanel = 5580,
-                  kPanelLast = 5700;
-    constexpr int kPanelLogoLast = 5680;
+    // 4440, the toppings over them by 5420 and the drops on them by 5900;
+    // the serving's tip on the jar from 5980, the special's progress panel
+    // from 6080 to 6200, its logo at the left to 6180.
+    constexpr int kBuild = 3700, kDarids = 4440, kTopped = 5420, kDropped = 5900, kTip = 5980;
+    constexpr int kPanel = 6080, kPanelLast = 6200, kPanelLogoLast = 6180;
     constexpr int kEvery = 20;
     saveSpecialDay();
     if (HasFatalFailure())
@@ -172,18 +173,18 @@ TEST_F(SpecialDayProgramTest, ZuzasSpecialIsMadeFromItsSectionsAndGradedAgainstI
             "]   Trigger Transition: bake --> build\n", "]   Clicked icecream_strawberry\n",
             "]   Clicked icecream_vanilla\n", "]   Clicked icecream_chocolate\n",
             "]   Start Pouring syrup_chocolate, Cookies :3", "]   Start Pouring shavedchocolate, Cookies :3",
-            "]   Start Pouring mix_peanuts, Cookies :3", "]   Trigger Transition: build --> giveOrder\n",
+            "]   Start Pouring mix_peanuts, Cookies :3", "]   CLICK - drop_cherry\n", "]   RELEASE DROP!\n",
+            "]   CLICK - drop_saltedcaramel\n", "]   RELEASE DROP!\n", "]   CLICK - drop_saltedcaramel\n",
+            "]   RELEASE DROP!\n", "]   Trigger Transition: build --> giveOrder\n",
             "]   Scoring order for Zuza:\n", "]   Get a SPECIAL order data for customer 9\n",
-            "]   Can't figure out where this drop goes", "]   Can't figure out where this drop goes",
-            "]   Can't figure out where this drop goes",
             "Layering Order: syrup_chocolate is correct (100%)\n",
             "Layering Order: shavedchocolate is correct (100%)\n",
             "Layering Order: mix_peanuts is correct (100%)\n",
-            "]   Deduct 47 for Pourable/Placeable/Scoops/etc. Toppings Average\n", "]   Build Score: 53\n",
+            "]   Deduct 17 for Pourable/Placeable/Scoops/etc. Toppings Average\n", "]   Build Score: 83\n",
             "]   Waiting Score: 100\n", "]   Cookie cooked perfectly: 100\n",
             "]   Cookie cooked perfectly: 100\n", "]   Cookie cooked perfectly: 100\n",
             "]   Grill Score: 100\n", "]   Dough Score: 100\n",
-            "]   Previous Stars: 0, Which Seal: 0, Point Bonus: 0, Total Score: 88\n",
+            "]   Previous Stars: 0, Which Seal: 0, Point Bonus: 0, Total Score: 95\n",
             "]    -- Special Bonus on Tips\n", "]   SHOW PROGRESS ON TODAY'S SPECIAL\n" }));
 
     const std::string frames = dir + "/frames";
@@ -212,6 +213,14 @@ TEST_F(SpecialDayProgramTest, ZuzasSpecialIsMadeFromItsSectionsAndGradedAgainstI
     // The toppings poured over the darids (their many small captions).
     EXPECT_LT(darkPixelsIn(frames, kDarids, 420, 290, 120, 120), 400);
     EXPECT_GT(darkPixelsIn(frames, kTopped, 420, 290, 120, 120), 1000);
+    // A cherry on the second section's darid, a salted caramel on each of
+    // the others; every drop found its section.
+    for (const auto& [x, y, rgb] :
+        { std::tuple { 510, 340, 0xC01830u }, { 408, 417, 0xA08070u }, { 605, 320, 0xA08070u } }) {
+        EXPECT_NE(rgbAt(frames, kTopped, x, y), rgb) << x << "," << y;
+        EXPECT_EQ(rgbAt(frames, kDropped, x, y), rgb) << x << "," << y;
+    }
+    EXPECT_EQ(run.output.find("Can't figure out where this drop goes"), std::string::npos);
     // The tip on the jar through the serving; the special's progress panel
     // with its logo once the grades are shown.
     EXPECT_LT(darkPixelsIn(frames, kTip - kEvery, 1040, 426, 70, 22), 100);
