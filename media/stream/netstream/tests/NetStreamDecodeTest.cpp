@@ -506,6 +506,79 @@ TEST_F(NetStreamDecodeTest, SeekAndStepCompletionDescriptions)
     }
 }
 
+// A seek the stream serves itself (its file player's, or the appended
+// data's): what was queued goes, and the decoder drops what it holds
+// before anything after the seek reaches it, so the first picture is the
+// new time's. Only the file's seek waits for its picture to report.
+TEST_F(NetStreamDecodeTest, ALocalSeekEmptiesTheQueuesAndSeeksTheDecoderBeforeTheNewMedia)
+{
+    struct Case {
+        const char* name;
+        bool fromFile;
+        bool atOnce; // the decoder seeks to the target in the seek itself
+        int32_t decoderSeek, start;
+        bool completes;
+    } cases[] = {
+        { "file", true, false, 1520, 1520, true },
+        { "file, decoder seeks at once", true, true, 1500, 1500, true },
+        { "appended data", false, false, 1520, 1520, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetConnection connection(nullptr, nullptr);
+        connection.setLocal(true);
+        stream = std::make_unique<RecordingStream>(&connection);
+        hardware.seeks = 0;
+        hardware.lastSeek = -1;
+        hardware.flags = 0; // the recording decoder becomes the software wrapper
+        g_wrapper = &hardware;
+        stream->setDecodeOptions(NetStream::kPreferHardware | (c.atOnce ? uint32_t(NetStream::kLocalStartsAtStep) : 0u));
+        queue(9, 0, kAvcKey);
+        queue(9, 40, kAvcInter);
+        start();
+        stream->feederPass();
+        queue(9, 80, kAvcInter);
+
+        stream->beginLocalSeek(1500, c.fromFile);
+        EXPECT_FALSE(stream->playBuffer().hasQueued(NetStreamBuffer::kVideo));
+        EXPECT_TRUE(stream->timeFrozen());
+        EXPECT_EQ(stream->frozenTimeMs(), -1);
+        EXPECT_EQ(stream->seekPending(), c.fromFile);
+        {
+            std::lock_guard<std::mutex> hold(hardware.lock);
+            EXPECT_EQ(hardware.seeks, c.atOnce ? 1 : 0);
+            hardware.pushes.clear();
+        }
+        // The first message after the seek: the key frame at or after it.
+        queue(9, 1520, kAvcKey);
+        queue(9, 1560, kAvcInter);
+        stream->feederPass();
+        EXPECT_EQ(stream->frozenTimeMs(), c.start);
+        {
+            std::lock_guard<std::mutex> hold(hardware.lock);
+            EXPECT_EQ(hardware.seeks, 1);
+            EXPECT_EQ(hardware.lastSeek, c.decoderSeek);
+            ASSERT_FALSE(hardware.pushes.empty());
+            for (const auto& push : hardware.pushes)
+                EXPECT_GE(push.time, 1520);
+        }
+        PlanarImage image;
+        DecodedFrame frame;
+        frame.time = 1520;
+        frame.planarImage = &image;
+        hardware.frames = { frame };
+        stream->statuses.clear();
+        stream->update();
+        const std::vector<std::string> codes = stream->codes();
+        const bool completed = std::count(codes.begin(), codes.end(), "NetStream.Seek.Complete") == 1;
+        EXPECT_EQ(completed, c.completes) << ::testing::PrintToString(codes);
+        if (completed) {
+            EXPECT_EQ(stream->statuses.back().description, "Seek Complete 1500");
+        }
+        stream.reset();
+    }
+}
+
 TEST_F(NetStreamDecodeTest, AHardwareErrorFallsBackToSoftwareOnceAndASecondOneFails)
 {
     DecoderScript wrapper;
