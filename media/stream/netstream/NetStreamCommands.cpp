@@ -922,6 +922,9 @@ void NetStream::beginLocalSeek(int32_t target, bool fromFile)
         // heard.
         m_timeFrozen = true;
         resetPresentationTiming(true);
+        // Whatever end the decoder was told of is behind the seek: the
+        // start is the new media's, and the end comes again with it.
+        m_endSignalled = false;
         if (fromFile)
             m_seekPending = true;
     }

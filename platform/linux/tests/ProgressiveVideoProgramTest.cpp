@@ -270,5 +270,47 @@ TEST_F(ProgressiveVideoProgramTest, APausedFileOfPicturesPlaysOnFromWhereItStopp
         << ::testing::PrintToString(codes);
 }
 
+// Sought from about 0.5 s to 1 s (the key frame there), a file of pictures
+// shows the pictures from 1 s on: none of those before the seek, which the
+// decoder held, comes back. Script code hears the seek's notice and its
+// completion at the picture of the key frame.
+TEST_F(ProgressiveVideoProgramTest, ASoughtFileOfPicturesShowsThePicturesFromTheNewTime)
+{
+    std::ofstream(s_dir + "/progressive-video-source.txt") << "pictures.vqv seek";
+    const std::string out = s_dir + "/sought";
+    const ProgramRun run
+        = runProgramAt(VH_PARLOUR, "--frames 30 --out " + out + " " + s_dir + "/progressive-video.qmv");
+    ASSERT_EQ(run.status, 0) << run.output;
+    double sought = -1, later = -1;
+    tracedWords(run.output, "HostProgressiveVideo sought ") >> sought;
+    tracedWords(run.output, "HostProgressiveVideo later ") >> later;
+    EXPECT_GT(sought, 0.0) << run.output;
+    EXPECT_LT(sought, 0.9) << run.output;
+    EXPECT_GE(later, 1.0) << run.output;
+    // The clip's picture each frame shows best (10 pictures a second).
+    auto shownPicture = [&](int frame) {
+        size_t best = 0;
+        double bestPsnr = -1;
+        for (size_t i = 0; i < s_pictures.size(); ++i)
+            if (const double psnr = rectanglePsnr(framePath(out, frame), s_pictures[i]); psnr > bestPsnr) {
+                best = i;
+                bestPsnr = psnr;
+            }
+        EXPECT_GE(bestPsnr, 36.0) << "frame " << frame;
+        return best;
+    };
+    EXPECT_LT(shownPicture(5), 10u);
+    for (int frame = 10; frame <= 20; ++frame)
+        EXPECT_GE(shownPicture(frame), 10u) << "frame " << frame;
+    const std::vector<std::string> codes = statusCodes(run.output);
+    const auto notice = std::find(codes.begin(), codes.end(), "NetStream.Seek.Notify");
+    EXPECT_NE(std::find(notice, codes.end(), "NetStream.Seek.Complete"), codes.end())
+        << ::testing::PrintToString(codes);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "NetStream.Seek.Complete"), 1)
+        << ::testing::PrintToString(codes);
+    if (HasFailure())
+        s_keep = true;
+}
+
 } // namespace
 } // namespace linuxhost::progressivevideoprogram

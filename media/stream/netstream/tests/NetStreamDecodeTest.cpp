@@ -509,7 +509,8 @@ TEST_F(NetStreamDecodeTest, SeekAndStepCompletionDescriptions)
 // A seek the stream serves itself (its file player's, or the appended
 // data's): what was queued goes, and the decoder drops what it holds
 // before anything after the seek reaches it, so the first picture is the
-// new time's. Only the file's seek waits for its picture to report.
+// new time's, even after the end was reached. Only the file's seek waits
+// for its picture to report.
 TEST_F(NetStreamDecodeTest, ALocalSeekEmptiesTheQueuesAndSeeksTheDecoderBeforeTheNewMedia)
 {
     struct Case {
@@ -532,10 +533,14 @@ TEST_F(NetStreamDecodeTest, ALocalSeekEmptiesTheQueuesAndSeeksTheDecoderBeforeTh
         hardware.lastSeek = -1;
         hardware.flags = 0; // the recording decoder becomes the software wrapper
         g_wrapper = &hardware;
-        stream->setDecodeOptions(NetStream::kPreferHardware | (c.atOnce ? uint32_t(NetStream::kLocalStartsAtStep) : 0u));
+        stream->setDecodeOptions(
+            NetStream::kPreferHardware | (c.atOnce ? uint32_t(NetStream::kLocalStartsAtStep) : 0u));
         queue(9, 0, kAvcKey);
         queue(9, 40, kAvcInter);
         start();
+        stream->feederPass();
+        // The whole file came and the decoder was told of its end.
+        stream->playBuffer().setReachedEnd(true);
         stream->feederPass();
         queue(9, 80, kAvcInter);
 
@@ -549,6 +554,9 @@ TEST_F(NetStreamDecodeTest, ALocalSeekEmptiesTheQueuesAndSeeksTheDecoderBeforeTh
             EXPECT_EQ(hardware.seeks, c.atOnce ? 1 : 0);
             hardware.pushes.clear();
         }
+        // Nothing after the seek came yet: the start waits for it.
+        stream->feederPass();
+        EXPECT_EQ(stream->frozenTimeMs(), -1);
         // The first message after the seek: the key frame at or after it.
         queue(9, 1520, kAvcKey);
         queue(9, 1560, kAvcInter);

@@ -6302,10 +6302,15 @@ void HostProgressiveVideo_onSource(MovieClipObject* self, EventObject*, MethodEn
     listen(stream, "asyncError", method(self, "onAsyncError"));
     showOnVideo(self, stream->toAtom());
     std::string name = StringUtf8Copy(core->atomToString(source)).c_str();
-    const std::string pauseMark = " pause";
-    if (name.size() > pauseMark.size()
-        && name.compare(name.size() - pauseMark.size(), std::string::npos, pauseMark) == 0) {
-        name.resize(name.size() - pauseMark.size());
+    const std::string pauseMark = " pause", seekMark = " seek";
+    auto endsWith = [&](const std::string& mark) {
+        return name.size() > mark.size()
+            && name.compare(name.size() - mark.size(), std::string::npos, mark) == 0;
+    };
+    if (endsWith(pauseMark) || endsWith(seekMark)) {
+        const bool seeks = endsWith(seekMark);
+        fields.setSeeks(seeks);
+        name.resize(name.size() - (seeks ? seekMark.size() : pauseMark.size()));
         listen(self, "enterFrame", method(self, "onFrame"));
         callByDispatchId(
             toplevel, stream, NetStreamDispatch::play, core->newStringUTF8OrEmpty(name.c_str())->toAtom());
@@ -6338,6 +6343,16 @@ void HostProgressiveVideo_onFrame(MovieClipObject* self, EventObject*, MethodEnv
             { text(self, "HostProgressiveVideo"), text(self, what),
                 callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::time_get) });
     };
+    if (fields.seeks()) {
+        if (frame == 6) {
+            traceTime("sought");
+            callByDispatchId(
+                toplevel, fields.stream(), NetStreamDispatch::seek, self->core()->doubleToAtom(1.0));
+        } else if (frame == 16) {
+            traceTime("later");
+        }
+        return;
+    }
     if (frame == 8) {
         callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::pause);
         traceTime("paused");
