@@ -1,6 +1,7 @@
 // media/stream/netstream/tests/NetStreamDecodeTest.cpp: decode start and
 // decoder choice, the feeder's start time and pacing, and the update's
 // completion reports, against a recording decoder.
+#include "media/stream/decode/SoundCodecDecoder.h"
 #include "media/stream/decode/ThreadedDecoder.h"
 #include "media/stream/decode/tests/StreamTestMessages.h"
 #include "media/stream/netstream/NetStream.h"
@@ -316,6 +317,38 @@ TEST_F(NetStreamDecodeTest, AnUnlistedSoundFormatGoesThroughTheSeparateAudioDeco
     start();
     EXPECT_FALSE(stream->useSeparateAudioDecoder());
     EXPECT_EQ(stream->codecs().audioCodec, 0x20);
+}
+
+// Made by default, the separate audio decoder is the player's sound
+// decoders: linear sound comes out of it as PCM samples for the main
+// decoder.
+TEST_F(NetStreamDecodeTest, TheDefaultSeparateAudioDecoderDecodesTheSoundToPcm)
+{
+    NetStreamDecoderFactory factory = netStreamDecoderFactory();
+    factory.audio = nullptr;
+    setNetStreamDecoderFactory(factory);
+    DecoderScript wrapper;
+    wrapper.video = { 2, kNoCodec };
+    wrapper.audio = { 0, kNoCodec }; // takes PCM only
+    g_wrapper = &wrapper;
+    queue(9, 0, { 0x12, 0, 0 });
+    // Linear 16-bit mono at 44.1 kHz, little-endian: four samples each.
+    for (uint32_t t : { 0u, 10u, 20u })
+        queue(8, t, { 0x3E, 1, 0, 2, 0, 3, 0, 4, 0 });
+    start();
+    ASSERT_NE(stream->decoder(), nullptr);
+    EXPECT_TRUE(stream->useSeparateAudioDecoder());
+    EXPECT_NE(dynamic_cast<SoundCodecDecoder*>(stream->audioDecoder()), nullptr);
+    EXPECT_EQ(stream->codecs().audioCodec, 0);
+    stream->playBuffer().startIfReady();
+    for (int pass = 0; pass < 3; ++pass)
+        stream->feederPass();
+    std::lock_guard<std::mutex> hold(wrapper.lock);
+    const auto pcm = std::find_if(wrapper.pushes.begin(), wrapper.pushes.end(),
+        [](const DecoderScript::Push& push) { return push.type == kSampleAudio && push.size > 1; });
+    ASSERT_NE(pcm, wrapper.pushes.end());
+    // The rate byte, then the decoded samples.
+    EXPECT_EQ(pcm->second, 1);
 }
 
 TEST_F(NetStreamDecodeTest, AMidGroupSeekWithoutReplayFeedsConfigurationKeyframeAndEndOfSequenceFirst)
