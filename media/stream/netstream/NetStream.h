@@ -611,6 +611,11 @@ public:
     // A seek inside the play buffer to ms: the decoder seeks there and
     // the position waits for its frame.
     void seekDecoderTo(int32_t ms);
+    // A seek the stream serves itself, from its file player (fromFile: to
+    // target) or from the appended data: the feeder stops, the decoder
+    // drops what it holds (at once, or before the first message after the
+    // seek), the position waits for that message and every queue empties.
+    void beginLocalSeek(int32_t target, bool fromFile);
     // The decoder pauses (pausing) or resumes, the position freezes or
     // starts over (bufferFlushed).
     void applyPauseChange(bool pausing, bool bufferFlushed);

@@ -906,6 +906,42 @@ void NetStream::seekDecoderTo(int32_t ms)
     resetPresentationTiming(true);
 }
 
+void NetStream::beginLocalSeek(int32_t target, bool fromFile)
+{
+    // A file player's seek without a decoder only moves the file: the
+    // decode start begins from the first message after it.
+    const bool restart = m_decoder || !fromFile;
+    if (fromFile)
+        m_stepTarget = target;
+    if (restart) {
+        stopFeeder();
+        std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
+        if (m_decoder && fromFile && (m_decodeOptions & kLocalStartsAtStep))
+            m_decoder->seek(target);
+        else
+            m_needDecoderSeek = true;
+        // The frozen position stays unknown, so the feeder's start takes
+        // the first message after the seek (and seeks the decoder there):
+        // what the decoder held from before the seek is never shown or
+        // heard.
+        m_timeFrozen = true;
+        resetPresentationTiming(true);
+        // Whatever end the decoder was told of is behind the seek: the
+        // start is the new media's, and the end comes again with it.
+        m_endSignalled = false;
+        if (fromFile)
+            m_seekPending = true;
+    }
+    m_publishQueue.reset();
+    m_playBuffer.flush(false, false);
+    m_queues.emptyDirectQueue();
+    if (fromFile) {
+        m_needFirstFrame = true;
+        if (!m_decoder)
+            freezeTime(target);
+    }
+}
+
 void NetStream::applyPauseChange(bool pausing, bool bufferFlushed)
 {
     std::lock_guard<std::recursive_mutex> hold(m_decoderLock);

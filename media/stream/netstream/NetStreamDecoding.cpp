@@ -1,5 +1,6 @@
 // media/stream/netstream/NetStreamDecoding.cpp: decode start and decoder
 // choice, the kept configuration samples and the stream's failure.
+#include "media/stream/decode/SoundCodecDecoder.h"
 #include "media/stream/decode/ThreadedDecoder.h"
 #include "media/stream/netstream/NetStream.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
@@ -24,6 +25,13 @@ MediaDecoder* threadedWrapper(NetStream* stream)
     return ThreadedDecoder::create(nullptr, stream ? stream->platformDecoders() : nullptr);
 }
 
+// The sound a main decoder that takes PCM does not list is decoded by the
+// player's sound decoders.
+MediaDecoder* soundCodecDecoder(NetStream* stream)
+{
+    return SoundCodecDecoder::create(stream ? stream->player() : nullptr);
+}
+
 int32_t playerClock(NetStream* stream)
 {
     return stream->player() ? stream->player()->clock() : 0;
@@ -31,7 +39,8 @@ int32_t playerClock(NetStream* stream)
 
 NetStreamDecoderFactory& factoryRecord()
 {
-    static NetStreamDecoderFactory factory { hardwareFromView, threadedWrapper, nullptr, playerClock };
+    static NetStreamDecoderFactory factory { hardwareFromView, threadedWrapper, soundCodecDecoder,
+        playerClock };
     return factory;
 }
 
@@ -62,6 +71,8 @@ void setNetStreamDecoderFactory(const NetStreamDecoderFactory& factory)
         record.hardware = hardwareFromView;
     if (!record.wrapper)
         record.wrapper = threadedWrapper;
+    if (!record.audio)
+        record.audio = soundCodecDecoder;
     if (!record.clock)
         record.clock = playerClock;
 }

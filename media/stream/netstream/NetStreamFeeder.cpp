@@ -350,19 +350,21 @@ bool NetStream::settleDecoding(std::chrono::steady_clock::time_point deadline)
 
 bool NetStream::feedSample(const std::shared_ptr<MediaMessageBuffer>& message, bool final)
 {
-    // Pending samples first: everything but video, then video.
-    for (auto it = m_pending.begin(); it != m_pending.end();) {
-        MediaSample* sample = *it;
+    // Pending samples first: everything but video, then video. The
+    // separate audio decoder appends its PCM to the list as it goes (so
+    // the walk goes by position), and that PCM is the main decoder's.
+    for (size_t i = 0; i < m_pending.size();) {
+        MediaSample* sample = m_pending[i];
         if (sample->type == kSampleVideo) {
-            ++it;
+            ++i;
             continue;
         }
-        const bool taken = m_useSeparateAudioDecoder && sample->type == kSampleAudio
+        const bool taken = m_useSeparateAudioDecoder && sample->type == kSampleAudio && !sample->ownsData()
             ? feedAudioDecoder(sample)
             : m_decoder->push(sample, true);
         if (!taken)
             break;
-        it = m_pending.erase(it);
+        m_pending.erase(m_pending.begin() + std::ptrdiff_t(i));
         ++m_feederMoved;
     }
     for (auto it = m_pending.begin(); it != m_pending.end();) {

@@ -852,11 +852,11 @@ bool ProgressiveStreamController::seek(LegacyNativeCall& call)
             return true;
         }
         ++m_seekCount;
-        m_stream->playBuffer().flush(false, false);
+        m_stream->beginLocalSeek(h, true);
         playback->clearQueue();
         playback->requestSeek(h);
         playback->setShowFirstFrame(true);
-        m_stream->freezeTime(h);
+        m_stream->restartFeeder();
         playback->wake();
         m_stream->reportSeekStart(uint32_t(h));
         return true;
@@ -873,10 +873,10 @@ bool ProgressiveStreamController::seek(LegacyNativeCall& call)
     // that never played hears of it too, as it always has).
     if (!m_nativePlayback) {
         if (m_stream->appendMode() && h >= 0) {
-            m_stream->playBuffer().flush(false, false);
+            m_stream->beginLocalSeek(h, false);
             if (AppendState* append = m_stream->appendState())
                 append->rebaseTimes();
-            m_stream->freezeTime(h);
+            m_stream->restartFeeder();
         }
         if (AppendState* append = m_stream->appendState())
             append->setSeeking(true);

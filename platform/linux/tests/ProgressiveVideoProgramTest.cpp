@@ -87,11 +87,20 @@ protected:
         // its clock.
         qmvwriter::VqvWriter pictures;
         pictures.metaData({ { "duration", 2 }, { "width", kWidth }, { "height", kHeight } });
+        // And the tags of those pictures from 1 s on, as script code appends
+        // them after a seek there.
+        size_t tailStart = 0;
         for (const Tag& tag : tags)
-            if (tag.type == 9)
+            if (tag.type == 9) {
                 pictures.tag(tag.type, tag.time, tag.body);
+                if (tag.time >= 1000 && tailStart == 0)
+                    tailStart = pictures.tagStarts().back();
+            }
+        ASSERT_GT(tailStart, 0u);
         std::ofstream(s_dir + "/pictures.vqv", std::ios::binary)
             << std::string(pictures.bytes().begin(), pictures.bytes().end());
+        std::ofstream(s_dir + "/pictures-tail.tags", std::ios::binary)
+            << std::string(pictures.bytes().begin() + std::ptrdiff_t(tailStart), pictures.bytes().end());
         AvDecoder video(AV_CODEC_ID_FLV1);
         AvDecoder audio(AV_CODEC_ID_MP3);
         YuvToRgbConverter* converter = YuvToRgbConverter::create(0, false);
@@ -268,6 +277,66 @@ TEST_F(ProgressiveVideoProgramTest, APausedFileOfPicturesPlaysOnFromWhereItStopp
     const std::vector<std::string> codes = statusCodes(run.output);
     EXPECT_NE(std::find(codes.begin(), codes.end(), "NetStream.Unpause.Notify"), codes.end())
         << ::testing::PrintToString(codes);
+}
+
+// Sought from about 0.5 s to 1 s (the key frame there), a file of pictures
+// shows the pictures from 1 s on: none of those before the seek, which the
+// decoder held, comes back; script code hears the seek's notice and its
+// completion at the picture of the key frame. Appended pictures, sought
+// the same way and appended again from the tag at 1 s, show the pictures
+// appended after the seek; their times start again at 0 and the seek
+// hears no completion.
+TEST_F(ProgressiveVideoProgramTest, ASoughtStreamOfPicturesShowsThePicturesFromTheNewTime)
+{
+    struct Case {
+        const char* source;
+        bool completes;
+    } cases[] = { { "pictures.vqv seek", true }, { "append seek", false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        std::ofstream(s_dir + "/progressive-video-source.txt") << c.source;
+        const std::string out = s_dir + "/sought-" + std::string(c.source).substr(0, 6);
+        const ProgramRun run
+            = runProgramAt(VH_PARLOUR, "--frames 30 --out " + out + " " + s_dir + "/progressive-video.qmv");
+        ASSERT_EQ(run.status, 0) << run.output;
+        double sought = -1, later = -1;
+        tracedWords(run.output, "HostProgressiveVideo sought ") >> sought;
+        tracedWords(run.output, "HostProgressiveVideo later ") >> later;
+        EXPECT_GT(sought, 0.0) << run.output;
+        EXPECT_LT(sought, 0.9) << run.output;
+        if (c.completes) {
+            EXPECT_GE(later, 1.0) << run.output;
+        } else {
+            EXPECT_GE(later, 0.0) << run.output;
+            EXPECT_LT(later, 1.0) << run.output;
+        }
+        // The clip's picture each frame shows best (10 pictures a second).
+        auto shownPicture = [&](int frame) {
+            size_t best = 0;
+            double bestPsnr = -1;
+            for (size_t i = 0; i < s_pictures.size(); ++i)
+                if (const double psnr = rectanglePsnr(framePath(out, frame), s_pictures[i]);
+                    psnr > bestPsnr) {
+                    best = i;
+                    bestPsnr = psnr;
+                }
+            EXPECT_GE(bestPsnr, 36.0) << "frame " << frame;
+            return best;
+        };
+        EXPECT_LT(shownPicture(5), 10u);
+        for (int frame = 12; frame <= 20; ++frame)
+            EXPECT_GE(shownPicture(frame), 10u) << "frame " << frame << "\n" << run.output;
+        const std::vector<std::string> codes = statusCodes(run.output);
+        EXPECT_NE(std::find(codes.begin(), codes.end(), "NetStream.Seek.Notify"), codes.end())
+            << ::testing::PrintToString(codes);
+        const auto notice = std::find(codes.begin(), codes.end(), "NetStream.Seek.Notify");
+        EXPECT_EQ(std::count(notice, codes.end(), "NetStream.Seek.Complete"), c.completes ? 1 : 0)
+            << ::testing::PrintToString(codes);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), "NetStream.Seek.Complete"), c.completes ? 1 : 0)
+            << ::testing::PrintToString(codes);
+        if (HasFailure())
+            s_keep = true;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // media/stream/netstream/tests/NetStreamDecodeTest.cpp: decode start and
 // decoder choice, the feeder's start time and pacing, and the update's
 // completion reports, against a recording decoder.
+#include "media/stream/decode/SoundCodecDecoder.h"
 #include "media/stream/decode/ThreadedDecoder.h"
 #include "media/stream/decode/tests/StreamTestMessages.h"
 #include "media/stream/netstream/NetStream.h"
@@ -318,6 +319,38 @@ TEST_F(NetStreamDecodeTest, AnUnlistedSoundFormatGoesThroughTheSeparateAudioDeco
     EXPECT_EQ(stream->codecs().audioCodec, 0x20);
 }
 
+// Made by default, the separate audio decoder is the player's sound
+// decoders: linear sound comes out of it as PCM samples for the main
+// decoder.
+TEST_F(NetStreamDecodeTest, TheDefaultSeparateAudioDecoderDecodesTheSoundToPcm)
+{
+    NetStreamDecoderFactory factory = netStreamDecoderFactory();
+    factory.audio = nullptr;
+    setNetStreamDecoderFactory(factory);
+    DecoderScript wrapper;
+    wrapper.video = { 2, kNoCodec };
+    wrapper.audio = { 0, kNoCodec }; // takes PCM only
+    g_wrapper = &wrapper;
+    queue(9, 0, { 0x12, 0, 0 });
+    // Linear 16-bit mono at 44.1 kHz, little-endian: four samples each.
+    for (uint32_t t : { 0u, 10u, 20u })
+        queue(8, t, { 0x3E, 1, 0, 2, 0, 3, 0, 4, 0 });
+    start();
+    ASSERT_NE(stream->decoder(), nullptr);
+    EXPECT_TRUE(stream->useSeparateAudioDecoder());
+    EXPECT_NE(dynamic_cast<SoundCodecDecoder*>(stream->audioDecoder()), nullptr);
+    EXPECT_EQ(stream->codecs().audioCodec, 0);
+    stream->playBuffer().startIfReady();
+    for (int pass = 0; pass < 3; ++pass)
+        stream->feederPass();
+    std::lock_guard<std::mutex> hold(wrapper.lock);
+    const auto pcm = std::find_if(wrapper.pushes.begin(), wrapper.pushes.end(),
+        [](const DecoderScript::Push& push) { return push.type == kSampleAudio && push.size > 1; });
+    ASSERT_NE(pcm, wrapper.pushes.end());
+    // The rate byte, then the decoded samples.
+    EXPECT_EQ(pcm->second, 1);
+}
+
 TEST_F(NetStreamDecodeTest, AMidGroupSeekWithoutReplayFeedsConfigurationKeyframeAndEndOfSequenceFirst)
 {
     stream->setDecodeOptions(NetStream::kPreferHardware);
@@ -503,6 +536,87 @@ TEST_F(NetStreamDecodeTest, SeekAndStepCompletionDescriptions)
         EXPECT_EQ(stream->statuses.back().code, c.code);
         EXPECT_EQ(stream->statuses.back().description, c.description);
         EXPECT_EQ(stream->statuses.back().level, "status");
+    }
+}
+
+// A seek the stream serves itself (its file player's, or the appended
+// data's): what was queued goes, and the decoder drops what it holds
+// before anything after the seek reaches it, so the first picture is the
+// new time's, even after the end was reached. Only the file's seek waits
+// for its picture to report.
+TEST_F(NetStreamDecodeTest, ALocalSeekEmptiesTheQueuesAndSeeksTheDecoderBeforeTheNewMedia)
+{
+    struct Case {
+        const char* name;
+        bool fromFile;
+        bool atOnce; // the decoder seeks to the target in the seek itself
+        int32_t decoderSeek, start;
+        bool completes;
+    } cases[] = {
+        { "file", true, false, 1520, 1520, true },
+        { "file, decoder seeks at once", true, true, 1500, 1500, true },
+        { "appended data", false, false, 1520, 1520, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetConnection connection(nullptr, nullptr);
+        connection.setLocal(true);
+        stream = std::make_unique<RecordingStream>(&connection);
+        hardware.seeks = 0;
+        hardware.lastSeek = -1;
+        hardware.flags = 0; // the recording decoder becomes the software wrapper
+        g_wrapper = &hardware;
+        stream->setDecodeOptions(
+            NetStream::kPreferHardware | (c.atOnce ? uint32_t(NetStream::kLocalStartsAtStep) : 0u));
+        queue(9, 0, kAvcKey);
+        queue(9, 40, kAvcInter);
+        start();
+        stream->feederPass();
+        // The whole file came and the decoder was told of its end.
+        stream->playBuffer().setReachedEnd(true);
+        stream->feederPass();
+        queue(9, 80, kAvcInter);
+
+        stream->beginLocalSeek(1500, c.fromFile);
+        EXPECT_FALSE(stream->playBuffer().hasQueued(NetStreamBuffer::kVideo));
+        EXPECT_TRUE(stream->timeFrozen());
+        EXPECT_EQ(stream->frozenTimeMs(), -1);
+        EXPECT_EQ(stream->seekPending(), c.fromFile);
+        {
+            std::lock_guard<std::mutex> hold(hardware.lock);
+            EXPECT_EQ(hardware.seeks, c.atOnce ? 1 : 0);
+            hardware.pushes.clear();
+        }
+        // Nothing after the seek came yet: the start waits for it.
+        stream->feederPass();
+        EXPECT_EQ(stream->frozenTimeMs(), -1);
+        // The first message after the seek: the key frame at or after it.
+        queue(9, 1520, kAvcKey);
+        queue(9, 1560, kAvcInter);
+        stream->feederPass();
+        EXPECT_EQ(stream->frozenTimeMs(), c.start);
+        {
+            std::lock_guard<std::mutex> hold(hardware.lock);
+            EXPECT_EQ(hardware.seeks, 1);
+            EXPECT_EQ(hardware.lastSeek, c.decoderSeek);
+            ASSERT_FALSE(hardware.pushes.empty());
+            for (const auto& push : hardware.pushes)
+                EXPECT_GE(push.time, 1520);
+        }
+        PlanarImage image;
+        DecodedFrame frame;
+        frame.time = 1520;
+        frame.planarImage = &image;
+        hardware.frames = { frame };
+        stream->statuses.clear();
+        stream->update();
+        const std::vector<std::string> codes = stream->codes();
+        const bool completed = std::count(codes.begin(), codes.end(), "NetStream.Seek.Complete") == 1;
+        EXPECT_EQ(completed, c.completes) << ::testing::PrintToString(codes);
+        if (completed) {
+            EXPECT_EQ(stream->statuses.back().description, "Seek Complete 1500");
+        }
+        stream.reset();
     }
 }
 

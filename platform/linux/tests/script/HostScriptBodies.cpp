@@ -6285,6 +6285,21 @@ void HostProgressiveVideo_construct(MovieClipObject* self, MethodEnv* env)
         loadPortFile(self, "progressive-video-source.txt", "onSource"));
 }
 
+// A loader of the bytes of name beside the movie, heard by handler.
+URLLoaderObject* progressiveBytesLoader(MovieClipObject* self, const char* name, const char* handler)
+{
+    Toplevel* toplevel = self->toplevel();
+    Atom noArgs[2] = { kUndefinedAtom, kNullObjectAtom };
+    auto* loader = atomPointer<ScriptObject>(platformlib::URLLoader_new<ClassClosure>(toplevel, 0, noArgs));
+    platformlib::URLLoaderSlotsAccess<>(static_cast<URLLoaderObject*>(loader))
+        .setDataFormat(self->core()->internStringLatin1("binary"));
+    listen(loader, "complete", method(self, handler));
+    listen(loader, "ioError", method(self, "onError"));
+    callByDispatchId(
+        toplevel, loader, platformlib::URLLoaderDispatch::load, requestFor(self, name)->toAtom());
+    return static_cast<URLLoaderObject*>(loader);
+}
+
 // public function onSource(e:Event):void
 void HostProgressiveVideo_onSource(MovieClipObject* self, EventObject*, MethodEnv*)
 {
@@ -6302,28 +6317,27 @@ void HostProgressiveVideo_onSource(MovieClipObject* self, EventObject*, MethodEn
     listen(stream, "asyncError", method(self, "onAsyncError"));
     showOnVideo(self, stream->toAtom());
     std::string name = StringUtf8Copy(core->atomToString(source)).c_str();
-    const std::string pauseMark = " pause";
-    if (name.size() > pauseMark.size()
-        && name.compare(name.size() - pauseMark.size(), std::string::npos, pauseMark) == 0) {
-        name.resize(name.size() - pauseMark.size());
+    const std::string pauseMark = " pause", seekMark = " seek";
+    auto endsWith = [&](const std::string& mark) {
+        return name.size() > mark.size()
+            && name.compare(name.size() - mark.size(), std::string::npos, mark) == 0;
+    };
+    const bool seeks = endsWith(seekMark);
+    if (endsWith(pauseMark) || seeks) {
+        fields.setSeeks(seeks);
+        name.resize(name.size() - (seeks ? seekMark.size() : pauseMark.size()));
         listen(self, "enterFrame", method(self, "onFrame"));
-        callByDispatchId(
-            toplevel, stream, NetStreamDispatch::play, core->newStringUTF8OrEmpty(name.c_str())->toAtom());
-        return;
+        if (name != "append") {
+            callByDispatchId(toplevel, stream, NetStreamDispatch::play,
+                core->newStringUTF8OrEmpty(name.c_str())->toAtom());
+            return;
+        }
     }
     if (name != "append") {
         callByDispatchId(toplevel, stream, NetStreamDispatch::play, source);
         return;
     }
-    Atom noArgs[2] = { kUndefinedAtom, kNullObjectAtom };
-    auto* loader = atomPointer<ScriptObject>(platformlib::URLLoader_new<ClassClosure>(toplevel, 0, noArgs));
-    platformlib::URLLoaderSlotsAccess<>(static_cast<URLLoaderObject*>(loader))
-        .setDataFormat(core->internStringLatin1("binary"));
-    fields.setBytesLoader(static_cast<URLLoaderObject*>(loader));
-    listen(loader, "complete", method(self, "onBytes"));
-    listen(loader, "ioError", method(self, "onError"));
-    callByDispatchId(
-        toplevel, loader, platformlib::URLLoaderDispatch::load, requestFor(self, "clip.vqv")->toAtom());
+    fields.setBytesLoader(progressiveBytesLoader(self, seeks ? "pictures.vqv" : "clip.vqv", "onBytes"));
 }
 
 // public function onFrame(e:Event):void
@@ -6338,6 +6352,22 @@ void HostProgressiveVideo_onFrame(MovieClipObject* self, EventObject*, MethodEnv
             { text(self, "HostProgressiveVideo"), text(self, what),
                 callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::time_get) });
     };
+    if (fields.seeks()) {
+        if (frame == 6) {
+            traceTime("sought");
+            callByDispatchId(
+                toplevel, fields.stream(), NetStreamDispatch::seek, self->core()->doubleToAtom(1.0));
+            // Appended data goes on from the tag the seek asked for.
+            if (fields.bytesLoader()) {
+                callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::appendBytesAction,
+                    self->core()->internStringLatin1("resetSeek")->toAtom());
+                fields.setTailLoader(progressiveBytesLoader(self, "pictures-tail.tags", "onTail"));
+            }
+        } else if (frame == 16) {
+            traceTime("later");
+        }
+        return;
+    }
     if (frame == 8) {
         callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::pause);
         traceTime("paused");
@@ -6357,6 +6387,16 @@ void HostProgressiveVideo_onBytes(MovieClipObject* self, EventObject*, MethodEnv
     const Atom bytes = toplevel->getPublicProperty(
         fields.bytesLoader()->toAtom(), self->core()->internStringLatin1("data"));
     callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::play, kNullObjectAtom);
+    callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::appendBytes, bytes);
+}
+
+// public function onTail(e:Event):void
+void HostProgressiveVideo_onTail(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostProgressiveVideoSlotsAccess<> fields(self);
+    const Atom bytes = toplevel->getPublicProperty(
+        fields.tailLoader()->toAtom(), self->core()->internStringLatin1("data"));
     callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::appendBytes, bytes);
 }
 
