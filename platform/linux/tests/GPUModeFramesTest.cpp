@@ -673,8 +673,9 @@ TEST(GPUModeFramesTest, AProgramOverTheNativeLimitIsRefusedOnTheBaselineProfile)
         for (size_t i = 0; i < c.uploads.size(); ++i) {
             SCOPED_TRACE(i);
             const std::string& fragment = *c.uploads[i].first;
-            EXPECT_EQ(
-                s.run([&] { p->upload(s.program("vertex 1\nmov o0, a0\nmov v0, a1\n"), s.program(fragment)); }),
+            EXPECT_EQ(s.run([&] {
+                p->upload(s.program("vertex 1\nmov o0, a0\nmov v0, a1\n"), s.program(fragment));
+            }),
                 c.uploads[i].second);
         }
         s.session.runFrame();
