@@ -186,8 +186,8 @@ TEST_F(FieldFramesTest, AnUnderlineRunsBelowTheGlyphs)
 
 // Fields made three-dimensional at depth 0 draw through surfaces of their
 // own that lie on the stage pixel for pixel: their text is laid out in
-// their own space (no translation, the raster's scale), not the stage's,
-// and shows where and as it showed flat.
+// their own space (no translation, the raster's scale, whatever scales
+// their parents), not the stage's, and shows where and as it showed flat.
 TEST_F(FieldFramesTest, FieldsInThreeDimensionsAtDepthZeroDrawAsTheyDrewFlat)
 {
     CTPlayer* player = m_session.player();
@@ -230,6 +230,23 @@ TEST_F(FieldFramesTest, FieldsInThreeDimensionsAtDepthZeroDrawAsTheyDrewFlat)
         EXPECT_NEAR(after.right, before.right, 1);
         EXPECT_NEAR(after.top, before.top, 1);
         EXPECT_NEAR(after.bottom, before.bottom, 1);
+    }
+    // The surface is in the node's own units whatever scales the nodes
+    // above it: a parent twice as large leaves the layout's scale as it was.
+    for (SObject* node : fields) {
+        MATRIX larger;
+        larger.setScaleFloat(2, 2);
+        node->parent()->setMatrixAndProperties(larger);
+        node->parent()->invalidate(SObject::kContentChanged);
+    }
+    PngImage larger;
+    playNextFrame(m_session, &larger);
+    ASSERT_FALSE(HasFatalFailure());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        SCOPED_TRACE(i);
+        const MATRIX& m = fields[i]->editText()->textToDevice;
+        EXPECT_NEAR(m.getA(), flat[i].getA(), 1e-6);
+        EXPECT_NEAR(m.getD(), flat[i].getD(), 1e-6);
     }
 }
 
