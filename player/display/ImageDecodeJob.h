@@ -18,7 +18,11 @@
 //     touches the core again: the run finds it cancelled under the job's
 //     lock and returns, and the cancel has already ended the core's wait.
 //  3. complete and cancel run on the main thread; only run is on the worker,
-//     and it touches nothing but the decode work and the job's state.
+//     and it touches nothing but the decode work and the job's state. It
+//     never enters the collector: one thread at a time holds it, so a
+//     worker inside would hold the main thread up for the whole decode, and
+//     a cancel, waiting for that decode with the collector held, would never
+//     return. The decode writes the core's own pixel memory only.
 #pragma once
 
 #include "player/display/BackgroundTasks.h"

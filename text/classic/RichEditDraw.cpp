@@ -8,7 +8,6 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/ScrollWindow.h"
-#include "runtime/gc/platform/WaitingSteps.h"
 #include "text/classic/EDevice.h"
 #include "text/classic/SSaffronRenderer.h"
 #include "text/classic/TextCodes.h"
@@ -62,6 +61,7 @@ bool RichEdit::updateDeviceMatrix()
         return false;
     MATRIX m {};
     bool inSurface = false;
+    bool under3D = false;
     const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed();
     for (SObject* at = m_node; at; at = at->parent()) {
         MATRIX surface;
@@ -70,15 +70,19 @@ bool RichEdit::updateDeviceMatrix()
             inSurface = true;
             break;
         }
-        // A three-dimensional node should end the walk; its matrices are
-        // taken past it as a flat node's.
-        if (at->transform3D())
-            tvmplus::reachedWaitingStep("RichEdit::updateDeviceMatrix");
+        // A three-dimensional node draws its content into a surface of its
+        // own, in its local units at the raster's scale, and projects that:
+        // nothing above it places the text, so the walk ends there.
+        if (at->is3DActive()) {
+            under3D = true;
+            break;
+        }
         MATRIX own = contentToParentMatrix(at, m_player);
         MATRIX::concat(m, own, &m);
     }
-    // 2. The stage's mapping, or a pure scale without a display list; in a
-    // surface nothing more for embedded fonts and pixels for device fonts.
+    // 2. The stage's mapping, or a pure scale without a display list or
+    // under a three-dimensional node; in a surface nothing more for
+    // embedded fonts and pixels for device fonts.
     MATRIX stage {};
     const TextFieldHooks& hooks = textFieldHooks();
     if (inSurface) {
@@ -88,7 +92,7 @@ bool RichEdit::updateDeviceMatrix()
             stage.setA(1.0 / double(1 << std::clamp(shift, 0, 4)));
             stage.setD(1.0 / double(1 << std::clamp(shift, 0, 4)));
         }
-    } else if (DisplayList* list = m_node->displayList()) {
+    } else if (DisplayList* list = under3D ? nullptr : m_node->displayList()) {
         if (embedFonts())
             stage = list->getStageMatrix();
         else

@@ -1,15 +1,20 @@
 // A movie's edit-text fields of an embedded font (movies/edit-text.qmvd)
 // played by the host session: each shows its glyphs as outlines inside
 // its bounds less the 2-pixel inset, and leaves the rest of the stage
-// untouched; an underline is drawn below the glyphs.
+// untouched; an underline is drawn below the glyphs; made three-dimensional
+// at depth 0 they draw as they drew flat.
 #include "platform/linux/HostSession.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "platform/linux/tests/FrameTestSupport.h"
 #include "player/display/DisplayList.h"
+#include "player/display/RenderTarget.h"
+#include "player/display/SObject.h"
+#include "player/display/SurfaceTransform3D.h"
 #include "player/input/View.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
+#include "text/classic/RichEdit.h"
 
 #include "platform/ios/player/CTPlayer.h"
 
@@ -18,6 +23,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -71,13 +77,9 @@ int32_t darkRuns(const PngImage& image, int32_t y, int32_t x0, int32_t x1)
     return runs;
 }
 
-// The first frame of movie at high quality, through a saved PNG.
-void playFirstFrame(HostSession& session, const char* movie, PngImage* frame)
+// The session's next frame, through a saved PNG.
+void playNextFrame(HostSession& session, PngImage* frame)
 {
-    ASSERT_TRUE(session.open(movie, nullptr)) << session.error();
-    CTPlayer* player = session.player();
-    player->setQuality(CorePlayer::kQualityHigh);
-    View::resize(*player->mainDisplayList(), View::kScheduleRedraw);
     session.runFrame();
     ASSERT_NE(session.surface(), nullptr);
     const std::string dir = "/tmp/vh-field-frames-" + std::to_string(getpid());
@@ -88,6 +90,26 @@ void playFirstFrame(HostSession& session, const char* movie, PngImage* frame)
     std::filesystem::remove_all(dir);
     ASSERT_EQ(frame->width, session.stageWidth());
     ASSERT_EQ(frame->height, session.stageHeight());
+}
+
+// The first frame of movie at high quality, through a saved PNG.
+void playFirstFrame(HostSession& session, const char* movie, PngImage* frame)
+{
+    ASSERT_TRUE(session.open(movie, nullptr)) << session.error();
+    CTPlayer* player = session.player();
+    player->setQuality(CorePlayer::kQualityHigh);
+    View::resize(*player->mainDisplayList(), View::kScheduleRedraw);
+    playNextFrame(session, frame);
+}
+
+// The edit-text nodes under node, in tree order.
+void collectFields(SObject* node, std::vector<SObject*>& fields)
+{
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling()) {
+        if (child->editText())
+            fields.push_back(child);
+        collectFields(child, fields);
+    }
 }
 
 class FieldFramesTest : public ::testing::Test {
@@ -160,6 +182,72 @@ TEST_F(FieldFramesTest, AnUnderlineRunsBelowTheGlyphs)
         underlineWidth += darkAt(m_frame, x, ink.bottom);
     EXPECT_GT(underlineWidth, (ink.right - ink.left + 1) * 9 / 10);
     EXPECT_GT(ink.bottom - ink.top + 1, 29);
+}
+
+// Fields made three-dimensional at depth 0 draw through surfaces of their
+// own that lie on the stage pixel for pixel: their text is laid out in
+// their own space (no translation, the raster's scale, whatever scales
+// their parents), not the stage's, and shows where and as it showed flat.
+TEST_F(FieldFramesTest, FieldsInThreeDimensionsAtDepthZeroDrawAsTheyDrewFlat)
+{
+    CTPlayer* player = m_session.player();
+    DisplayList* list = player->mainDisplayList();
+    std::vector<SObject*> fields;
+    collectFields(list->top(), fields);
+    ASSERT_EQ(fields.size(), 4u);
+    std::vector<MATRIX> flat;
+    for (SObject* node : fields) {
+        flat.push_back(node->editText()->textToDevice);
+        EXPECT_TRUE(flat.back().tx != 0 || flat.back().ty != 0) << "a field off the stage's corner";
+        node->parent()->makeDefaultPerspective(player);
+        node->enable3D(player);
+        SurfaceTransform3D* record = node->transform3D();
+        ASSERT_NE(record, nullptr);
+        record->setTranslation(2, 0);
+        ASSERT_TRUE(node->is3DActive());
+        node->ownTarget()->stateFlags |= RenderTarget::kTargetChanged;
+        node->invalidate(SObject::kContentChanged);
+    }
+    View::resize(*list, View::kScheduleRedraw);
+    PngImage turned;
+    playNextFrame(m_session, &turned);
+    ASSERT_FALSE(HasFatalFailure());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        SCOPED_TRACE(i);
+        const MATRIX& m = fields[i]->editText()->textToDevice;
+        EXPECT_EQ(m.tx, 0);
+        EXPECT_EQ(m.ty, 0);
+        EXPECT_NEAR(m.getA(), flat[i].getA(), 1e-6);
+        EXPECT_NEAR(m.getD(), flat[i].getD(), 1e-6);
+    }
+    for (const Box& box : { kWide, kShort, kSmall, kUnderlined }) {
+        SCOPED_TRACE(box.y * 1000 + box.x);
+        const Ink before = inkOf(m_frame, box);
+        const Ink after = inkOf(turned, box);
+        ASSERT_GT(before.count, 50);
+        EXPECT_NEAR(double(after.count), double(before.count), double(before.count) / 20);
+        EXPECT_NEAR(after.left, before.left, 1);
+        EXPECT_NEAR(after.right, before.right, 1);
+        EXPECT_NEAR(after.top, before.top, 1);
+        EXPECT_NEAR(after.bottom, before.bottom, 1);
+    }
+    // The surface is in the node's own units whatever scales the nodes
+    // above it: a parent twice as large leaves the layout's scale as it was.
+    for (SObject* node : fields) {
+        MATRIX larger;
+        larger.setScaleFloat(2, 2);
+        node->parent()->setMatrixAndProperties(larger);
+        node->parent()->invalidate(SObject::kContentChanged);
+    }
+    PngImage larger;
+    playNextFrame(m_session, &larger);
+    ASSERT_FALSE(HasFatalFailure());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        SCOPED_TRACE(i);
+        const MATRIX& m = fields[i]->editText()->textToDevice;
+        EXPECT_NEAR(m.getA(), flat[i].getA(), 1e-6);
+        EXPECT_NEAR(m.getD(), flat[i].getD(), 1e-6);
+    }
 }
 
 // A field made by script (the host script's HostField: "HI" 40 pixels high

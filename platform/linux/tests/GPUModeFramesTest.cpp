@@ -72,6 +72,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -636,26 +638,48 @@ public:
     int32_t requestError = 0;
 };
 
-// The baseline profile holds a program to its native limits: 60 sines of
-// 40 native slots each are more than its 2048, and the upload raises 3715.
+// The two smallest profiles hold a program to their native limits: 60
+// sines of 40 native slots each are more than baseline's 2048, and the
+// upload raises 3715; 72 additions fit baseline but are more than the 64
+// arithmetic slots of baselineConstrained (3716). A program within the
+// limits uploads on both, after a refusal too.
 TEST(GPUModeFramesTest, AProgramOverTheNativeLimitIsRefusedOnTheBaselineProfile)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
-    Stage3DSession s("baseline");
-    ASSERT_NE(s.context, nullptr) << s.session.error() << " " << s.requestError;
-    std::string fragment = "fragment 1\n";
+    std::string sines = "fragment 1\n";
     for (int i = 0; i < 60; ++i)
-        fragment += "sin t0, v0\n";
-    fragment += "mov o0, t0\n";
-    tvmplus::Program3DObject* p = nullptr;
-    ASSERT_EQ(s.run([&] { p = s.context->createProgram(); }), 0);
-    const auto upload = [&](const std::string& f) {
-        return s.run([&] { p->upload(s.program("vertex 1\nmov o0, a0\nmov v0, a1\n"), s.program(f)); });
+        sines += "sin t0, v0\n";
+    sines += "mov o0, t0\n";
+    std::string additions = "fragment 1\nmov t0, v0\n";
+    for (int i = 0; i < 70; ++i)
+        additions += "add t0, t0, v0\n";
+    additions += "mov o0, t0\n";
+    const std::string small = "fragment 1\nmov o0, v0\n";
+    // Uploads in turn on one program: a refused one leaves it usable.
+    const struct {
+        const char* profile;
+        std::vector<std::pair<const std::string*, int32_t>> uploads;
+    } cases[] = {
+        { "baseline", { { &sines, 3715 }, { &small, 0 }, { &additions, 0 } } },
+        { "baselineConstrained", { { &additions, 3716 }, { &small, 0 }, { &sines, 3715 } } },
     };
-    EXPECT_EQ(upload(fragment), 3715);
-    EXPECT_EQ(upload("fragment 1\nmov o0, v0\n"), 0);
-    s.session.runFrame();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        Stage3DSession s(c.profile);
+        ASSERT_NE(s.context, nullptr) << s.session.error() << " " << s.requestError;
+        tvmplus::Program3DObject* p = nullptr;
+        ASSERT_EQ(s.run([&] { p = s.context->createProgram(); }), 0);
+        for (size_t i = 0; i < c.uploads.size(); ++i) {
+            SCOPED_TRACE(i);
+            const std::string& fragment = *c.uploads[i].first;
+            EXPECT_EQ(s.run([&] {
+                p->upload(s.program("vertex 1\nmov o0, a0\nmov v0, a1\n"), s.program(fragment));
+            }),
+                c.uploads[i].second);
+        }
+        s.session.runFrame();
+    }
 }
 
 // In the background the device does no GL work: a call that would have
