@@ -36,6 +36,13 @@ def waits_for(text):
     folder = re.search(r"`([a-z0-9_]+(?:/[a-z0-9_]+)+)`", text)
     if folder:
         return folder.group(1)
+    top = re.search(r"`([a-z0-9_]+)`", text)
+    if top and (ROOT / top.group(1)).is_dir():
+        return top.group(1)
+    # "a caller", "a reader", "a shader compiler (none in this system)":
+    # what no part gives yet, whatever subject the rest of the line names.
+    if re.match(r"(a|an|its) ", text):
+        return OTHER
     lowered = text.lower()
     for phrase, name in PHRASE_FOLDERS:
         if phrase in lowered:
