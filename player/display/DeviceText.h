@@ -68,3 +68,15 @@ struct DeviceTextCanvas {
 // from its fonts' outlines.
 void setDeviceTextDrawer(const DeviceTextTarget* drawer);
 const DeviceTextTarget* deviceTextDrawer();
+
+// A node's placement in whole pixels, as the device fonts draw: the
+// target's units are scale to a pixel.
+inline MATRIX deviceTextPixels(MATRIX placed, int32_t scale)
+{
+    MATRIX toPixels;
+    toPixels.setScaleFloat(1.0f / float(scale), 1.0f / float(scale));
+    toPixels.form = MATRIX::kFloat;
+    MATRIX pixels;
+    MATRIX::concat(placed, toPixels, &pixels);
+    return pixels;
+}

@@ -138,12 +138,7 @@ bool fileDeviceText(
         node->edges = nullptr;
         node->colors = nullptr;
         const int32_t scale = std::max(target->rasterScale(), 1);
-        MATRIX toPixels;
-        toPixels.setScaleFloat(1.0f / float(scale), 1.0f / float(scale));
-        toPixels.form = MATRIX::kFloat;
-        MATRIX placed = state.matrix;
-        MATRIX pixels;
-        MATRIX::concat(placed, toPixels, &pixels);
+        const MATRIX pixels = deviceTextPixels(state.matrix, scale);
         DeviceTextCanvas canvas;
         canvas.node = node;
         canvas.raster = raster;

@@ -467,12 +467,7 @@ bool drawDeviceText(SObject* node, GPURenderer2D* renderer, const TransformState
         || node->clipDepth() != 0 || !text || text->deviceTextState == 2)
         return false;
     const int32_t scale = std::max(renderer->getAntialiasFactor(), 1);
-    MATRIX toPixels;
-    toPixels.setScaleFloat(1.0f / float(scale), 1.0f / float(scale));
-    toPixels.form = MATRIX::kFloat;
-    MATRIX placed = state.matrix;
-    MATRIX pixels;
-    MATRIX::concat(placed, toPixels, &pixels);
+    const MATRIX pixels = deviceTextPixels(state.matrix, scale);
     DeviceTextPaths paths { renderer, &state, builder };
     DeviceTextCanvas::Paths sink = kDeviceTextPaths;
     sink.context = &paths;
