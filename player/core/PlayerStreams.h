@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class CorePlayer;
 class NetConnection;
 class NetStreamHooks;
 
