@@ -170,11 +170,13 @@ protected:
     }
 
     // What the stream told at its Buffer.Full: its download's loaded and
-    // total bytes, the bytes of pictures and the seconds of sound its
-    // buffer held; and at its Play.Stop the width its metadata gave.
+    // total bytes, the seconds of pictures and of sound it held (in its
+    // buffer or in its decoder: the decoder takes pictures ahead at its own
+    // pace, so which of the two holds the last of them differs from run to
+    // run); and at its Play.Stop the width its metadata gave.
     struct Loaded {
         bool seen = false;
-        double bytesLoaded = -1, bytesTotal = -1, videoBytes = -1, audioSeconds = -1, width = -1;
+        double bytesLoaded = -1, bytesTotal = -1, videoSeconds = -1, audioSeconds = -1, width = -1;
     };
     static std::istringstream tracedWords(const std::string& output, const std::string& mark)
     {
@@ -188,7 +190,7 @@ protected:
         Loaded loaded;
         std::istringstream words = tracedWords(output, "HostProgressiveVideo loaded ");
         loaded.seen = bool(
-            words >> loaded.bytesLoaded >> loaded.bytesTotal >> loaded.videoBytes >> loaded.audioSeconds);
+            words >> loaded.bytesLoaded >> loaded.bytesTotal >> loaded.videoSeconds >> loaded.audioSeconds);
         tracedWords(output, "HostProgressiveVideo metadata ") >> loaded.width;
         return loaded;
     }
@@ -197,7 +199,7 @@ protected:
     void expectFullBuffer() const
     {
         ASSERT_TRUE(m_loaded.seen) << m_output;
-        EXPECT_GT(m_loaded.videoBytes, 0) << m_output;
+        EXPECT_GT(m_loaded.videoSeconds, 0) << m_output;
         EXPECT_GT(m_loaded.audioSeconds, 0) << m_output;
         EXPECT_EQ(m_loaded.width, kWidth) << m_output;
     }

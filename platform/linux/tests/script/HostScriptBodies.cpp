@@ -6428,7 +6428,7 @@ void HostProgressiveVideo_onStreamStatus(MovieClipObject* self, EventObject* e, 
     }
     trace(self,
         { text(self, "HostProgressiveVideo loaded"), read(stream, "bytesLoaded"), read(stream, "bytesTotal"),
-            read(info, "videoBufferByteLength"), read(info, "audioBufferLength") });
+            read(info, "videoBufferLength"), read(info, "audioBufferLength") });
 }
 
 // public function onAsyncError(e:Event):void
