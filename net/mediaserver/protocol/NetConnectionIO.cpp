@@ -468,8 +468,23 @@ int64_t NetConnectionIO::writeTransport(const uint8_t* bytes, uint32_t length)
     if (mode == kTunnel || mode == kSecureTunnel)
         return m_tunnel.send("/send", bytes, length);
     if (m_tlsInUse) {
-        std::lock_guard<std::recursive_mutex> hold(m_streamLock);
-        return m_tls ? m_tls->write(bytes, length) : -1;
+        // A stream that cannot take bytes now has its buffers full until
+        // the peer reads: the write waits for it, as a blocking socket's
+        // would, rather than failing the connection. The lock is let go
+        // meanwhile, so reads and a close go on.
+        for (;;) {
+            {
+                std::lock_guard<std::recursive_mutex> hold(m_streamLock);
+                if (!m_tls)
+                    return -1;
+                const long wrote = m_tls->write(bytes, length);
+                if (wrote != 0 || m_tls->status() != SocketStreamPair::kOpen)
+                    return wrote;
+            }
+            if (isClosing())
+                return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(CFStreamSocket::kPollMs));
+        }
     }
     return m_socket.send(bytes, length);
 }

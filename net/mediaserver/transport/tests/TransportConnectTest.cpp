@@ -307,6 +307,35 @@ TEST_F(ConnectFixture, NativeTlsThatNeverOpensRaisesTheHandshakeFailureOrNothing
     SocketStreamPair::setTrustedCertificates(std::string());
 }
 
+TEST_F(ConnectFixture, ATlsStreamWhosePeerPausesTakesEveryByteOnceItReads)
+{
+    TestCertificates address("IP:127.0.0.1");
+    ASSERT_TRUE(address.made());
+    SocketStreamPair::setTrustedCertificates(address.authority());
+    TlsPeer peer(TLS_ECHO_PEER_PATH, address.certificate(), address.key(), { "--sink-after", "1000" });
+    ASSERT_NE(peer.port(), 0);
+    NetConnection connection(steadyMilliseconds, nullptr);
+    ConnectRequest r = request("127.0.0.1", peer.port(), NetConnectionIO::kRtmps);
+    r.proxyType = NetConnectionIO::kConnectProxyType;
+    ASSERT_TRUE(connection.io().connect(r));
+    ASSERT_TRUE(waitFor([&] { return connection.io().tlsInUse(); }));
+    // Far more than the socket buffers of both ends hold: the peer's pause
+    // fills them, and a full buffer is no failure.
+    const std::vector<uint8_t> block(1 << 20, 0x5a);
+    const uint64_t total = uint64_t(32) << 20;
+    uint64_t sent = 0;
+    int64_t last = 1;
+    while (sent < total && last > 0) {
+        last = connection.io().writeTransport(block.data(), uint32_t(block.size()));
+        if (last > 0)
+            sent += uint64_t(last);
+    }
+    EXPECT_EQ(sent, total) << "the last write answered " << last;
+    EXPECT_FALSE(connection.io().isClosing());
+    connection.io().close(1);
+    SocketStreamPair::setTrustedCertificates(std::string());
+}
+
 TEST_F(ConnectFixture, ConnectOnlyWithoutASystemProxyMakesNoDirectAttempt)
 {
     PeerProcess peer("");
