@@ -6,6 +6,7 @@
 #include "net/access/sockets/PollSet.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -128,8 +129,11 @@ TEST(UdpSocket, AFullWakeupPipeStillAnswersTrueAndNeverBlocks)
     // a full pipe would wait for a reader that is the writer itself.
     WakeupPipe pipe;
     ASSERT_TRUE(pipe.isOpen());
+    // The smallest pipe the system makes, whatever its page size.
+    const int capacity = ::fcntl(pipe.readDescriptor(), F_SETPIPE_SZ, 4096);
+    ASSERT_GT(capacity, 0);
     size_t signalled = 0;
-    for (; signalled < 200000; ++signalled)
+    for (; signalled < 4 * size_t(capacity); ++signalled)
         ASSERT_TRUE(pipe.signal()) << signalled;
     PollSet set;
     set.addPipe(pipe);
@@ -139,7 +143,8 @@ TEST(UdpSocket, AFullWakeupPipeStillAnswersTrueAndNeverBlocks)
     size_t drained = 1;
     while (pipe.drain())
         ++drained;
-    EXPECT_LT(drained, signalled) << "the pipe holds fewer bytes than were signalled";
+    EXPECT_EQ(drained, size_t(capacity))
+        << "the pipe held what it could; the rest were wake-ups already there";
     EXPECT_EQ(set.wait(0, failed), 0u);
     EXPECT_FALSE(failed);
     EXPECT_FALSE(pipe.drain()) << "an empty pipe answers at once";
