@@ -12,7 +12,7 @@
 WakeupPipe::WakeupPipe()
 {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) == 0) {
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
         m_read = ends[0];
         m_write = ends[1];
     }
@@ -28,8 +28,14 @@ WakeupPipe::~WakeupPipe()
 
 bool WakeupPipe::signal()
 {
+    if (m_write == -1)
+        return false;
     const uint8_t byte = 1;
-    return m_write != -1 && ::write(m_write, &byte, 1) == 1;
+    ssize_t wrote;
+    do
+        wrote = ::write(m_write, &byte, 1);
+    while (wrote < 0 && errno == EINTR);
+    return wrote == 1 || (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
 }
 
 bool WakeupPipe::drain()
@@ -64,6 +70,20 @@ public:
     bool ready() override { return true; }
     UdpSocket* socket;
 };
+
+class DescriptorEntry final : public PollSet::Entry {
+public:
+    explicit DescriptorEntry(int descriptor)
+        : m_descriptor(descriptor)
+    {
+    }
+    bool ownsDescriptor() const override { return false; }
+    int descriptor() const override { return m_descriptor; }
+    bool ready() override { return true; }
+
+private:
+    int m_descriptor;
+};
 }
 
 void PollSet::addPipe(WakeupPipe& pipe)
@@ -79,8 +99,23 @@ size_t PollSet::addSocket(UdpSocket* socket)
 
 void PollSet::setSocket(size_t position, UdpSocket* socket)
 {
-    if (position >= 1 && position <= m_entries.size() && !m_entries[position - 1]->ownsDescriptor())
-        static_cast<SocketEntry*>(m_entries[position - 1].get())->socket = socket;
+    if (position < 1 || position > m_entries.size())
+        return;
+    if (auto* entry = dynamic_cast<SocketEntry*>(m_entries[position - 1].get()))
+        entry->socket = socket;
+}
+
+size_t PollSet::addDescriptor(int descriptor)
+{
+    m_entries.push_back(std::make_unique<DescriptorEntry>(descriptor));
+    return m_entries.size();
+}
+
+void PollSet::removeDescriptor(int descriptor)
+{
+    std::erase_if(m_entries, [descriptor](const std::unique_ptr<Entry>& entry) {
+        return dynamic_cast<const DescriptorEntry*>(entry.get()) && entry->descriptor() == descriptor;
+    });
 }
 
 size_t PollSet::wait(int32_t milliseconds, bool& failed)

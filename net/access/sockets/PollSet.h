@@ -1,8 +1,9 @@
 // net/access/sockets/PollSet.h
 //
 // The wake-up pipe and the poll set of a thread that waits on several
-// descriptors at once: its datagram sockets and a pipe through which other
-// threads wake it.
+// descriptors at once: its datagram sockets, descriptors another library
+// opened, and pipes through which other threads (or the thread itself)
+// wake it.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,9 @@
 class UdpSocket;
 
 // A system pipe; signal and drain move one byte each and answer true when
-// exactly one moved.
+// exactly one moved. Neither end blocks: the waiting thread may signal its
+// own pipe, and a full pipe already holds a wake-up, so signal answers true
+// for it too (nothing is lost; the reader's next drain still finds a byte).
 class WakeupPipe {
 public:
     WakeupPipe();
@@ -48,6 +51,12 @@ public:
     // A socket entry; the socket may be set later (setSocket), or never.
     size_t addSocket(UdpSocket* socket);
     void setSocket(size_t position, UdpSocket* socket);
+    // An entry for a descriptor another owner opened and reads; the set
+    // only waits on it (its ready answers true). Its position.
+    size_t addDescriptor(int descriptor);
+    // Drops the descriptor entries of descriptor (pipe and socket entries
+    // stay); the entries behind move up.
+    void removeDescriptor(int descriptor);
 
     // Waits at most milliseconds for a readable entry: the position of the
     // first one (in list order) whose ready answers true; 0 on a time-out.

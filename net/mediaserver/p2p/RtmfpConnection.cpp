@@ -17,11 +17,8 @@
 #include "platform/ios/ElapsedMillis.h"
 #include "platform/ios/services/LocalAddresses.h"
 
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,7 +28,16 @@ using namespace p2p;
 
 namespace {
 
-constexpr int kReceiveBufferBytes = 256 * 1024;
+// Poll-set positions: the fixed entries, then the multicast sockets.
+enum PollPosition : size_t {
+    kClosePosition = 1,
+    kFirstSocketPosition = 2,
+    kLastSocketPosition = 4,
+    kCommandPosition = 5,
+    kFlushPosition = 6,
+    kSyncPosition = 7,
+    kFirstMulticastPosition = 8,
+};
 
 // Which of the fixed sockets an interface kind names (1, 2, 3), or -1.
 int socketIndexOf(int32_t kind)
@@ -45,10 +51,13 @@ RtmfpConnection::RtmfpConnection()
     : m_random(new RtmfpRandomSource)
     , m_crypto(new P2PCryptoAdapter(1, nullptr, m_random))
 {
-    for (auto& pipe : m_pipe) {
-        if (pipe2(pipe, O_NONBLOCK | O_CLOEXEC) != 0)
-            pipe[0] = pipe[1] = -1;
-    }
+    // A socket not open yet stays in its place without a descriptor.
+    m_poll.addPipe(m_pipes[kClosePipe]);
+    for (UdpSocket& socket : m_socket)
+        m_poll.addSocket(&socket);
+    m_poll.addPipe(m_pipes[kCommandPipe]);
+    m_poll.addPipe(m_pipes[kFlushPipe]);
+    m_poll.addPipe(m_pipes[kSyncPipe]);
     if (m_crypto->isValid())
         m_nearId = m_crypto->peerIdHex();
 }
@@ -60,16 +69,6 @@ RtmfpConnection::~RtmfpConnection()
     m_crypto = nullptr;
     p2pRelease(m_random);
     m_random = nullptr;
-    for (int& socket : m_socket) {
-        if (socket >= 0)
-            ::close(socket);
-        socket = -1;
-    }
-    for (auto& pipe : m_pipe) {
-        for (int end : pipe)
-            if (end >= 0)
-                ::close(end);
-    }
 }
 
 void RtmfpConnection::attach(RtmfpConnectionOwner* owner, const Settings& settings)
@@ -80,42 +79,28 @@ void RtmfpConnection::attach(RtmfpConnectionOwner* owner, const Settings& settin
 
 bool RtmfpConnection::openSocket(int index, int family)
 {
-    if (m_socket[index] >= 0)
+    UdpSocket& socket = m_socket[index];
+    if (socket.isOpen())
         return true;
-    const int socket = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (socket < 0)
+    if (!socket.open(family))
         return false;
-    setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &kReceiveBufferBytes, sizeof kReceiveBufferBytes);
-    sockaddr_storage any {};
-    socklen_t length = 0;
-    if (family == AF_INET) {
-        auto* four = reinterpret_cast<sockaddr_in*>(&any);
-        four->sin_family = AF_INET;
-        length = sizeof *four;
-    } else {
-        auto* six = reinterpret_cast<sockaddr_in6*>(&any);
-        six->sin6_family = AF_INET6;
+    // The IPv6 socket takes IPv6 alone: IPv4 peers reach the IPv4 one.
+    if (family == AF_INET6) {
         const int only = 1;
-        setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
-        length = sizeof *six;
+        setsockopt(socket.handle(), IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
     }
-    if (::bind(socket, reinterpret_cast<sockaddr*>(&any), length) != 0) {
-        ::close(socket);
+    SocketAddress any;
+    any.setWildcard(family);
+    if (!socket.bind(any)) {
+        socket.close();
         return false;
     }
-    m_socket[index] = socket;
     return true;
 }
 
 uint16_t RtmfpConnection::localPort(int family) const
 {
-    const int socket = m_socket[family == AF_INET ? 0 : 1];
-    sockaddr_storage address {};
-    socklen_t length = sizeof address;
-    if (socket < 0 || getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return 0;
-    return family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port)
-                             : ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+    return m_socket[family == AF_INET ? 0 : 1].localPort();
 }
 
 bool RtmfpConnection::connect(const std::string& host, uint16_t port, const std::string& url)
@@ -135,7 +120,7 @@ bool RtmfpConnection::connect(const std::string& host, uint16_t port, const std:
         m_instance = new P2PInstance(this, this, m_crypto, &m_codec);
     m_nearId = m_crypto->peerIdHex();
     for (int i = 0; i < 2; ++i)
-        if (m_socket[i] >= 0 && !m_interface[i])
+        if (m_socket[i].isOpen() && !m_interface[i])
             m_interface[i] = m_instance->addInterface(i + 1);
 
     // A relay is used only once its name resolves; a name that does not
@@ -199,15 +184,22 @@ bool RtmfpConnection::openServerFlow()
 
 bool RtmfpConnection::wake(Pipe pipe)
 {
-    const uint8_t byte = 1;
-    return m_pipe[pipe][1] >= 0 && ::write(m_pipe[pipe][1], &byte, 1) == 1;
+    // Never blocks: this thread also wakes itself for the library's work.
+    return m_pipes[pipe].signal();
 }
 
-void RtmfpConnection::drain(Pipe pipe)
+void RtmfpConnection::pollMulticastSockets()
 {
-    uint8_t byte = 0;
-    if (m_pipe[pipe][0] >= 0)
-        (void)::read(m_pipe[pipe][0], &byte, 1);
+    std::vector<int> open;
+    if (m_multicast)
+        open = m_multicast->descriptors();
+    if (open == m_polledMulticast)
+        return;
+    for (int descriptor : m_polledMulticast)
+        m_poll.removeDescriptor(descriptor);
+    for (int descriptor : open)
+        m_poll.addDescriptor(descriptor);
+    m_polledMulticast = std::move(open);
 }
 
 int RtmfpConnection::run()
@@ -216,84 +208,57 @@ int RtmfpConnection::run()
     while (state() != kClosed) {
         const bool writing = m_wantsWrite[0] || m_wantsWrite[1];
         const uint32_t wait = writing ? 0 : m_instance->setTimerNotifications(true);
-        // Poll-set order: close pipe, the three sockets, command, flush,
-        // sync; the first ready entry in that order is handled.
-        // The groups' multicast sockets come last.
-        std::vector<pollfd> set = {
-            { m_pipe[kClosePipe][0], POLLIN, 0 },
-            { m_socket[0], POLLIN, 0 },
-            { m_socket[1], POLLIN, 0 },
-            { m_socket[2], POLLIN, 0 },
-            { m_pipe[kCommandPipe][0], POLLIN, 0 },
-            { m_pipe[kFlushPipe][0], POLLIN, 0 },
-            { m_pipe[kSyncPipe][0], POLLIN, 0 },
-        };
-        if (m_multicast) {
-            for (int fd : m_multicast->descriptors())
-                set.push_back({ fd, POLLIN, 0 });
-        }
-        const int ready = ::poll(set.data(), nfds_t(set.size()), int(wait));
-        if (ready < 0 && errno != EINTR) {
+        // The first ready entry in poll-set order is handled; a pipe's
+        // byte is drained by the wait.
+        pollMulticastSockets();
+        bool failed = false;
+        const size_t ready = m_poll.wait(int32_t(wait), failed);
+        if (failed) {
             beginClosing();
             result = -1;
-        } else if (ready > 0) {
-            int first = 0;
-            while (first < int(set.size()) && !(set[first].revents & (POLLIN | POLLERR | POLLHUP)))
-                ++first;
-            switch (first) {
-            case 0:
-                drain(kClosePipe);
-                beginClosing();
-                break;
-            case 1:
-            case 2:
-            case 3:
-                readDatagram(first - 1);
-                break;
-            case 4: {
-                drain(kCommandPipe);
-                Command command;
-                bool have = false;
-                {
-                    std::lock_guard<std::mutex> lock(m_commandLock);
-                    if (!m_commands.empty()) {
-                        command = std::move(m_commands.front());
-                        m_commands.pop_front();
-                        have = true;
-                    }
+        } else if (ready == kClosePosition) {
+            beginClosing();
+        } else if (ready >= kFirstSocketPosition && ready <= kLastSocketPosition) {
+            readDatagram(int(ready - kFirstSocketPosition));
+        } else if (ready == kCommandPosition) {
+            Command command;
+            bool have = false;
+            bool more = false;
+            {
+                std::lock_guard<std::mutex> lock(m_commandLock);
+                if (!m_commands.empty()) {
+                    command = std::move(m_commands.front());
+                    m_commands.pop_front();
+                    have = true;
+                    more = !m_commands.empty();
                 }
-                if (have && command.function)
-                    command.function();
-                else if (have)
-                    m_instance->completeWork(command.kind, command.item);
-                break;
             }
-            case 5:
-                drain(kFlushPipe);
-                flushFlows();
-                break;
-            case 6: {
-                drain(kSyncPipe);
-                std::function<void()> call;
-                {
-                    std::lock_guard<std::mutex> lock(m_syncLock);
-                    call = std::move(m_syncCall);
-                    m_syncCall = nullptr;
-                }
-                if (call)
-                    call();
-                {
-                    std::lock_guard<std::mutex> lock(m_syncLock);
-                    m_syncPending = false;
-                }
-                m_syncDone.notify_all();
-                break;
+            // A command posted while the pipe was full left no byte of its
+            // own: while any wait, a wake-up stays in the pipe.
+            if (more)
+                wake(kCommandPipe);
+            if (have && command.function)
+                command.function();
+            else if (have)
+                m_instance->completeWork(command.kind, command.item);
+        } else if (ready == kFlushPosition) {
+            flushFlows();
+        } else if (ready == kSyncPosition) {
+            std::function<void()> call;
+            {
+                std::lock_guard<std::mutex> lock(m_syncLock);
+                call = std::move(m_syncCall);
+                m_syncCall = nullptr;
             }
-            default:
-                if (first >= 7)
-                    readMulticast();
-                break;
+            if (call)
+                call();
+            {
+                std::lock_guard<std::mutex> lock(m_syncLock);
+                m_syncPending = false;
             }
+            m_syncDone.notify_all();
+        } else if (ready >= kFirstMulticastPosition) {
+            readMulticast();
         }
         m_instance->runTimers();
         for (int i = 0; i < 3; ++i) {
@@ -328,20 +293,16 @@ int RtmfpConnection::run()
 void RtmfpConnection::readDatagram(int socketIndex)
 {
     uint8_t buffer[kMaxDatagram];
-    sockaddr_storage from {};
-    socklen_t fromLength = sizeof from;
-    const ssize_t got = recvfrom(
-        m_socket[socketIndex], buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    SocketAddress from;
+    const int64_t got = m_socket[socketIndex].receiveFrom(buffer, sizeof buffer, from);
     if (got < 0 || !m_interface[socketIndex])
         return;
     // What comes from the relay is the client's to unwrap.
     if (socketIndex == 2 && m_turn) {
-        m_turn->receive(buffer, uint32_t(got), reinterpret_cast<sockaddr*>(&from), uint32_t(fromLength),
-            m_interface[socketIndex]);
+        m_turn->receive(buffer, uint32_t(got), from.address(), from.length(), m_interface[socketIndex]);
         return;
     }
-    m_instance->receiveDatagram(
-        buffer, uint32_t(got), reinterpret_cast<sockaddr*>(&from), m_interface[socketIndex]);
+    m_instance->receiveDatagram(buffer, uint32_t(got), from.address(), m_interface[socketIndex]);
 }
 
 void RtmfpConnection::flushFlows()
@@ -396,6 +357,7 @@ void RtmfpConnection::releaseLibrary()
         m_groups = nullptr;
     }
     m_multicast.reset();
+    pollMulticastSockets();
     // The class flows are in the flow list; the rest is the streams' own.
     for (auto& [stream, flows] : m_streams) {
         for (P2PSendFlow*& flow : flows.classFlows)
@@ -841,13 +803,15 @@ void RtmfpConnection::sendDatagram(const uint8_t* bytes, uint32_t length, const 
             m_datagramsSent.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    if (index < 0 || index > 1 || m_socket[index] < 0)
+    if (index < 0 || index > 1 || !m_socket[index].isOpen())
         return;
     // Each socket sends only to its own family.
     const int family = index == 0 ? AF_INET : AF_INET6;
     if (address->sa_family != family)
         return;
-    if (::sendto(m_socket[index], bytes, length, 0, address, addressLength) >= 0)
+    SocketAddress destination;
+    destination.assign(address, addressLength);
+    if (m_socket[index].sendTo(bytes, length, destination) >= 0)
         m_datagramsSent.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -1136,7 +1100,8 @@ void RtmfpConnection::openGroups()
         return;
     // Announcements leave from the IPv4 protocol socket, so the address a
     // member learns from one is where this instance answers.
-    m_multicast = std::make_unique<P2PUdpMulticastSockets>(m_socket[0], m_settings.multicastInterface);
+    m_multicast
+        = std::make_unique<P2PUdpMulticastSockets>(m_socket[0].handle(), m_settings.multicastInterface);
     m_groups = new P2PGroupManager(m_instance, m_multicast.get(), this);
 }
 

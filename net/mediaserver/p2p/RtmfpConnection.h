@@ -17,6 +17,8 @@
 // then ends and every library object is released.
 #pragma once
 
+#include "net/access/sockets/PollSet.h"
+#include "net/access/sockets/UdpSocket.h"
 #include "net/mediaserver/p2p/RtmfpFlowMessages.h"
 #include "net/p2p/P2PFlowDelegate.h"
 #include "net/p2p/P2PHost.h"
@@ -281,10 +283,12 @@ private:
     void beginClosing();
     void releaseLibrary();
     bool wake(Pipe pipe);
-    void drain(Pipe pipe);
     bool openSocket(int index, int family);
     void openGroups();
     void readMulticast();
+    // The poll set's multicast entries made to match the groups' open
+    // sockets (I/O thread, before each wait and once they are all closed).
+    void pollMulticastSockets();
     void handleControl(
         p2p::P2PRecvFlow* flow, const void* stream, uint32_t streamId, const RtmfpFlowMessage& message);
 
@@ -467,10 +471,14 @@ private:
     mutable std::mutex m_relayLock;
     std::string m_relayedText;
 
-    int m_socket[3] = { -1, -1, -1 };
+    UdpSocket m_socket[3];
     int32_t m_interface[3] = { 0, 0, 0 };
     bool m_wantsWrite[3] = { false, false, false };
-    int m_pipe[kPipeCount][2];
+    WakeupPipe m_pipes[kPipeCount];
+    // In this order: close pipe, the three sockets, command, flush and
+    // sync pipes, then the groups' multicast sockets (m_polledMulticast).
+    PollSet m_poll;
+    std::vector<int> m_polledMulticast;
     std::atomic<uint32_t> m_datagramsSent { 0 };
 
     std::mutex m_commandLock;

@@ -64,10 +64,7 @@ bool RtmfpConnection::startTurn()
     const sockaddr_storage& address = m_turnAddresses[m_turnIndex];
     const int family = address.ss_family;
     // A socket of the address's family, bound afresh.
-    if (m_socket[2] >= 0) {
-        ::close(m_socket[2]);
-        m_socket[2] = -1;
-    }
+    m_socket[2].close();
     if (!openSocket(2, family))
         return false;
     return m_turn->start(reinterpret_cast<const sockaddr*>(&address),
@@ -108,7 +105,7 @@ void RtmfpConnection::TurnEvents::failed(P2PTurnClient*, void*)
 void RtmfpConnection::TurnEvents::sendToServer(P2PTurnClient*, void*, const uint8_t* bytes, uint32_t length,
     const sockaddr* server, uint32_t serverLength)
 {
-    const int socket = m_connection->m_socket[2];
-    if (socket >= 0)
-        ::sendto(socket, bytes, length, 0, server, serverLength);
+    SocketAddress destination;
+    destination.assign(server, serverLength);
+    m_connection->m_socket[2].sendTo(bytes, length, destination);
 }

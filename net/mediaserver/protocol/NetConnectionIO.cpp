@@ -7,6 +7,7 @@
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "net/mediaserver/protocol/NetStreamHooks.h"
+#include "platform/ios/services/CFStreamSocket.h"
 #include "platform/ios/services/SocketStreamPair.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/ThreadList.h"
@@ -362,10 +363,12 @@ bool NetConnectionIO::openTransport(
                 code = openConnectTunnel(host, port, true) ? 0 : 8;
                 close(0);
             } else {
-                auto stream = std::make_unique<SocketStreamPair>(host, uint16_t(port), true);
-                if (stream->open())
-                    stream->waitWhileOpening(SocketStreamPair::kDefaultOpeningTimeLimitMs);
-                if (stream->status() == SocketStreamPair::kOpen) {
+                // The socket is this attempt's until it opens: a close
+                // meanwhile leaves it to its opening time limit.
+                auto stream = std::make_unique<CFStreamSocket>();
+                if (stream->connectSecure(host.c_str(), uint16_t(port)) == CFStreamSocket::kSecureConnecting
+                    && stream->waitWhileOpening(SocketStreamPair::kDefaultOpeningTimeLimitMs)
+                        == SocketStreamPair::kOpen) {
                     std::lock_guard<std::recursive_mutex> hold(m_streamLock);
                     m_tls = std::move(stream);
                     m_tlsInUse = true;
@@ -452,12 +455,9 @@ int64_t NetConnectionIO::readTransport(uint8_t* buffer, uint32_t size)
         return m_tunnel.read(buffer, size);
     if (m_tlsInUse) {
         std::lock_guard<std::recursive_mutex> hold(m_streamLock);
-        if (!m_tls)
-            return -1;
-        if (!m_tls->hasBytesAvailable(20))
-            return m_tls->status() == SocketStreamPair::kOpen ? 0 : -1;
-        const long got = m_tls->read(buffer, size);
-        return got == 0 && m_tls->status() != SocketStreamPair::kOpen ? -1 : got;
+        // 0 after a short wait with nothing to read; -1 once the stream
+        // failed, was closed or reached its end.
+        return m_tls ? m_tls->read(buffer, size) : -1;
     }
     return m_socket.receive(buffer, size);
 }
@@ -468,8 +468,23 @@ int64_t NetConnectionIO::writeTransport(const uint8_t* bytes, uint32_t length)
     if (mode == kTunnel || mode == kSecureTunnel)
         return m_tunnel.send("/send", bytes, length);
     if (m_tlsInUse) {
-        std::lock_guard<std::recursive_mutex> hold(m_streamLock);
-        return m_tls ? m_tls->write(bytes, length) : -1;
+        // A stream that cannot take bytes now has its buffers full until
+        // the peer reads: the write waits for it, as a blocking socket's
+        // would, rather than failing the connection. The lock is let go
+        // meanwhile, so reads and a close go on.
+        for (;;) {
+            {
+                std::lock_guard<std::recursive_mutex> hold(m_streamLock);
+                if (!m_tls)
+                    return -1;
+                const long wrote = m_tls->write(bytes, length);
+                if (wrote != 0 || m_tls->status() != SocketStreamPair::kOpen)
+                    return wrote;
+            }
+            if (isClosing())
+                return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(CFStreamSocket::kPollMs));
+        }
     }
     return m_socket.send(bytes, length);
 }

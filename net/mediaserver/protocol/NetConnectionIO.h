@@ -45,7 +45,7 @@ class MediaMessageQueue;
 class NetConnection;
 class NetStreamHooks;
 class NetworkDetector;
-class SocketStreamPair;
+class CFStreamSocket;
 
 // What one connect asks for: the URL's host, port (-1 when it named none)
 // and protocol kind, and the options read from the connection object.
@@ -265,7 +265,7 @@ private:
     MediaClockSource m_clock;
     void* m_clockData;
     TcpSocket m_socket;
-    std::unique_ptr<SocketStreamPair> m_tls;
+    std::unique_ptr<CFStreamSocket> m_tls;
     std::recursive_mutex m_streamLock;
     ConnectRequest m_request;
     std::atomic<int> m_transportMode { kDirect };

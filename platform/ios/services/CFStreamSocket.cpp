@@ -20,7 +20,7 @@ bool CFStreamSocket::open(const char* host, uint16_t port, bool secure)
     TMutex::Hold hold(m_lock);
     if (m_streams)
         return false;
-    auto streams = std::make_unique<SocketStreamPair>(host ? host : "", port, secure);
+    auto streams = std::make_shared<SocketStreamPair>(host ? host : "", port, secure);
     if (!streams->open())
         return false;
     m_streams = std::move(streams);
@@ -35,6 +35,32 @@ bool CFStreamSocket::connect(const char* host, uint16_t port, int)
 int CFStreamSocket::connectSecure(const char* host, uint16_t port)
 {
     return open(host, port, true) ? kSecureConnecting : 0;
+}
+
+int CFStreamSocket::status() const
+{
+    TMutex::Hold hold(m_lock);
+    return m_streams ? m_streams->status() : SocketStreamPair::kNotOpen;
+}
+
+int CFStreamSocket::waitWhileOpening(int limitMs)
+{
+    std::shared_ptr<SocketStreamPair> streams;
+    {
+        TMutex::Hold hold(m_lock);
+        streams = m_streams;
+    }
+    if (!streams)
+        return SocketStreamPair::kNotOpen;
+    // A close shuts the connecting thread down, which ends the opening.
+    streams->waitWhileOpening(limitMs);
+    return status();
+}
+
+std::string CFStreamSocket::error() const
+{
+    TMutex::Hold hold(m_lock);
+    return m_streams ? m_streams->error() : std::string();
 }
 
 bool CFStreamSocket::close()

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class SocketStreamPair;
 
@@ -35,6 +36,19 @@ public:
     bool connect(const char* host, uint16_t port, int reserved = 0);
     // connect at the negotiated TLS level: kSecureConnecting, 0 on failure.
     int connectSecure(const char* host, uint16_t port);
+    // The streams' state, as SocketStreamPair numbers it (NotOpen without
+    // streams).
+    int status() const;
+    // Waits while the streams open, at most limitMs: until they are open,
+    // have failed (their opening time limit ends a connection that hangs)
+    // or are closed; the state it ended in. The lock is not held meanwhile,
+    // so a close from another thread ends the wait rather than waiting
+    // for it.
+    int waitWhileOpening(int limitMs);
+    // Why the streams failed: the name look-up, the connection or the TLS
+    // handshake (the certificate check's verdict among them). Empty while
+    // they have not failed, and once closed.
+    std::string error() const;
     // Closes and drops both streams; again does nothing. Answers true.
     bool close();
     // The count read, 0 when nothing came within the wait, -1 when there
@@ -58,7 +72,7 @@ private:
     bool open(const char* host, uint16_t port, bool secure);
 
     // One object holds both streams of the pair: they open and close
-    // together.
-    std::unique_ptr<SocketStreamPair> m_streams;
-    TMutex m_lock;
+    // together. Shared with a wait for the opening, which outlives a close.
+    std::shared_ptr<SocketStreamPair> m_streams;
+    mutable TMutex m_lock;
 };

@@ -11,7 +11,8 @@
 // Once open the socket does not block: a read with nothing to read and a
 // write the socket cannot take answer 0.
 //
-// Every call but status() comes from the stream socket, under its lock.
+// Every call but status(), error() and waitWhileOpening() comes from the
+// stream socket, under its lock.
 #pragma once
 
 #include "platform/ios/TSafeThread.h"

@@ -6,6 +6,7 @@
 #include "net/access/sockets/PollSet.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -120,4 +121,69 @@ TEST(UdpSocket, RefusalsLeaveTheSocketAsItWas)
     EXPECT_TRUE(socket.close());
     EXPECT_FALSE(socket.isOpen());
     EXPECT_EQ(socket.localPort(), 0);
+}
+
+TEST(UdpSocket, AFullWakeupPipeStillAnswersTrueAndNeverBlocks)
+{
+    // The waiting thread signals its own pipe too: a write that blocked on
+    // a full pipe would wait for a reader that is the writer itself.
+    WakeupPipe pipe;
+    ASSERT_TRUE(pipe.isOpen());
+    // The smallest pipe the system makes, whatever its page size.
+    const int capacity = ::fcntl(pipe.readDescriptor(), F_SETPIPE_SZ, 4096);
+    ASSERT_GT(capacity, 0);
+    size_t signalled = 0;
+    for (; signalled < 4 * size_t(capacity); ++signalled)
+        ASSERT_TRUE(pipe.signal()) << signalled;
+    PollSet set;
+    set.addPipe(pipe);
+    bool failed = true;
+    EXPECT_EQ(set.wait(1000, failed), 1u) << "the full pipe still wakes its waiter";
+    EXPECT_FALSE(failed);
+    size_t drained = 1;
+    while (pipe.drain())
+        ++drained;
+    EXPECT_EQ(drained, size_t(capacity))
+        << "the pipe held what it could; the rest were wake-ups already there";
+    EXPECT_EQ(set.wait(0, failed), 0u);
+    EXPECT_FALSE(failed);
+    EXPECT_FALSE(pipe.drain()) << "an empty pipe answers at once";
+}
+
+TEST(UdpSocket, ThePollSetWaitsOnAPlainDescriptorUntilItIsRemoved)
+{
+    // A descriptor another owner opened and reads: the set only waits on it.
+    const int other = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(other, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(other, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const uint16_t port = ntohs(address.sin_port);
+
+    WakeupPipe first, last;
+    PollSet set;
+    set.addPipe(first);
+    EXPECT_EQ(set.addDescriptor(other), 2u);
+    set.addPipe(last);
+    // A position that holds a descriptor is not a socket entry.
+    UdpSocket unrelated;
+    set.setSocket(2, &unrelated);
+
+    bool failed = true;
+    sendFromPeer(port, freePort(), "one");
+    EXPECT_EQ(set.wait(1000, failed), 2u);
+    EXPECT_FALSE(failed);
+    char buffer[16];
+    EXPECT_EQ(::recv(other, buffer, sizeof buffer, 0), 3) << "the bytes stay for the descriptor's owner";
+
+    set.removeDescriptor(other);
+    sendFromPeer(port, freePort(), "two");
+    EXPECT_EQ(set.wait(50, failed), 0u) << "a removed descriptor wakes nothing";
+    EXPECT_FALSE(failed);
+    ASSERT_TRUE(last.signal());
+    EXPECT_EQ(set.wait(1000, failed), 2u) << "the entries behind it moved up";
+    ::close(other);
 }

@@ -197,6 +197,31 @@ TEST_F(RtmfpConnectionGlue, ServerlessConnectsAtOnceWithoutADatagram)
     EXPECT_EQ(idle.state(), RtmfpConnection::kNew);
 }
 
+TEST_F(RtmfpConnectionGlue, CommandsPostedPastAFullWakeupPipeAllRun)
+{
+    // The loop's own thread posts more commands than its wake-up pipe holds
+    // bytes: none may block it, and none may be left without a wake-up.
+    Owner owner;
+    RtmfpConnection connection;
+    connection.attach(&owner, {});
+    constexpr int kCommands = 100000;
+    std::atomic<int> ran { 0 };
+    {
+        Running running(connection, "", 0, "rtmfp:");
+        ASSERT_TRUE(running.connected);
+        ASSERT_TRUE(connection.callOnIoThread([&] {
+            for (int i = 0; i < kCommands; ++i)
+                connection.postCommand([&ran] { ++ran; });
+        }));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (ran.load() < kCommands && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(ran.load(), kCommands);
+        connection.close();
+    }
+    EXPECT_EQ(connection.state(), RtmfpConnection::kClosed);
+}
+
 TEST_F(RtmfpConnectionGlue, ServerConnectHandshakesTowardItsCandidates)
 {
     // A UDP socket on 127.0.0.1 stands for the server's port: it sees the

@@ -272,6 +272,70 @@ TEST_F(ConnectFixture, NativeTlsFailuresRaiseTheirCertificateStatus)
     SocketStreamPair::setTrustedCertificates(std::string());
 }
 
+TEST_F(ConnectFixture, NativeTlsThatNeverOpensRaisesTheHandshakeFailureOrNothing)
+{
+    TestCertificates address("IP:127.0.0.1");
+    ASSERT_TRUE(address.made());
+    SocketStreamPair::setTrustedCertificates(address.authority());
+    // A peer that takes the connection and never answers the handshake
+    // meets the opening time limit; no peer at all is a refusal, which is
+    // no TLS failure.
+    SocketStreamPair::setOpeningTimeLimit(500);
+    TlsPeer mute(TLS_ECHO_PEER_PATH, address.certificate(), address.key(), { "--mute" });
+    ASSERT_NE(mute.port(), 0);
+    struct Case {
+        const char* name;
+        uint16_t port;
+        std::vector<std::string> statuses;
+    };
+    const Case cases[] = {
+        { "a peer that never answers", mute.port(), { "NetConnection.Connect.SSLHandshakeFailed" } },
+        { "nothing listening", freePort(), {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetConnection connection(steadyMilliseconds, nullptr);
+        ConnectRequest r = request("127.0.0.1", c.port, NetConnectionIO::kRtmps);
+        r.proxyType = NetConnectionIO::kConnectProxyType;
+        ASSERT_TRUE(connection.io().connect(r));
+        ASSERT_TRUE(waitFor([&] { return connection.io().isClosing() && connection.io().isIdle(); }));
+        EXPECT_FALSE(connection.io().tlsInUse());
+        EXPECT_EQ(connection.takeStatusCodes(), c.statuses);
+        connection.io().close(1);
+    }
+    SocketStreamPair::setOpeningTimeLimit(SocketStreamPair::kDefaultOpeningTimeLimitMs);
+    SocketStreamPair::setTrustedCertificates(std::string());
+}
+
+TEST_F(ConnectFixture, ATlsStreamWhosePeerPausesTakesEveryByteOnceItReads)
+{
+    TestCertificates address("IP:127.0.0.1");
+    ASSERT_TRUE(address.made());
+    SocketStreamPair::setTrustedCertificates(address.authority());
+    TlsPeer peer(TLS_ECHO_PEER_PATH, address.certificate(), address.key(), { "--sink-after", "1000" });
+    ASSERT_NE(peer.port(), 0);
+    NetConnection connection(steadyMilliseconds, nullptr);
+    ConnectRequest r = request("127.0.0.1", peer.port(), NetConnectionIO::kRtmps);
+    r.proxyType = NetConnectionIO::kConnectProxyType;
+    ASSERT_TRUE(connection.io().connect(r));
+    ASSERT_TRUE(waitFor([&] { return connection.io().tlsInUse(); }));
+    // Far more than the socket buffers of both ends hold: the peer's pause
+    // fills them, and a full buffer is no failure.
+    const std::vector<uint8_t> block(1 << 20, 0x5a);
+    const uint64_t total = uint64_t(32) << 20;
+    uint64_t sent = 0;
+    int64_t last = 1;
+    while (sent < total && last > 0) {
+        last = connection.io().writeTransport(block.data(), uint32_t(block.size()));
+        if (last > 0)
+            sent += uint64_t(last);
+    }
+    EXPECT_EQ(sent, total) << "the last write answered " << last;
+    EXPECT_FALSE(connection.io().isClosing());
+    connection.io().close(1);
+    SocketStreamPair::setTrustedCertificates(std::string());
+}
+
 TEST_F(ConnectFixture, ConnectOnlyWithoutASystemProxyMakesNoDirectAttempt)
 {
     PeerProcess peer("");

@@ -156,6 +156,70 @@ TEST_F(CFStreamSocketTest, ChecksFailTheConnection)
     }
 }
 
+TEST_F(CFStreamSocketTest, TellsItsOpeningStateAndWhyItFailed)
+{
+    CFStreamSocket socket;
+    EXPECT_EQ(socket.status(), SocketStreamPair::kNotOpen);
+    EXPECT_EQ(socket.waitWhileOpening(1000), SocketStreamPair::kNotOpen) << "no streams: no wait";
+    EXPECT_EQ(socket.error(), "");
+    TlsTestServer server(s_certificates->certificate(), s_certificates->key());
+    ASSERT_TRUE(server.ready());
+    uint16_t refusing = 0;
+    const int spare = loopbackSocket(false, refusing);
+    ASSERT_GE(spare, 0);
+    TestCertificates stranger("DNS:other.example");
+    ASSERT_TRUE(stranger.made());
+    struct Case {
+        const char* what;
+        uint16_t port;
+        bool trusted; // else only the stranger's authority is
+        int status;
+        const char* why; // a part of the error text; none when open
+    };
+    const Case cases[] = {
+        { "a trusted peer", server.port(), true, SocketStreamPair::kOpen, nullptr },
+        { "an authority nobody trusts", server.port(), false, SocketStreamPair::kError, "issuer" },
+        { "nothing listening", refusing, true, SocketStreamPair::kError, "connection refused" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFStreamSocket::setTrustedCertificates(
+            c.trusted ? s_certificates->authority() : stranger.authority());
+        ASSERT_EQ(socket.connectSecure("127.0.0.1", c.port), CFStreamSocket::kSecureConnecting);
+        EXPECT_EQ(socket.waitWhileOpening(SocketStreamPair::kDefaultOpeningTimeLimitMs), c.status);
+        EXPECT_EQ(socket.status(), c.status);
+        if (c.why) {
+            EXPECT_NE(socket.error().find(c.why), std::string::npos) << socket.error();
+        } else {
+            EXPECT_EQ(socket.error(), "");
+            // What the peer sent after its handshake is read before the
+            // close, which would otherwise reset the connection under it.
+            ASSERT_TRUE(writeAll(socket, "hi"));
+            EXPECT_EQ(readSome(socket, 2), "hi");
+        }
+        socket.close();
+        EXPECT_EQ(socket.status(), SocketStreamPair::kNotOpen);
+        EXPECT_EQ(socket.error(), "") << "the reason goes with the streams";
+    }
+    ::close(spare);
+
+    // A close from another thread ends a wait on a handshake that never
+    // comes, well before the opening time limit.
+    uint16_t silentPort = 0;
+    const int silent = loopbackSocket(true, silentPort);
+    ASSERT_GE(silent, 0);
+    ASSERT_EQ(socket.connectSecure("127.0.0.1", silentPort), CFStreamSocket::kSecureConnecting);
+    std::thread closer([&socket] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        socket.close();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(socket.waitWhileOpening(SocketStreamPair::kDefaultOpeningTimeLimitMs), SocketStreamPair::kOpen);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    closer.join();
+    ::close(silent);
+}
+
 TEST_F(CFStreamSocketTest, StreamsThatCannotOpen)
 {
     CFStreamSocket socket;

@@ -3,6 +3,7 @@
 // on 127.0.0.1.
 //
 //   tls_echo_peer CERTIFICATE KEY [--log FILE] [--mute] [--answer TEXT]
+//                 [--sink-after MS]
 //
 // It writes the port it listens on as one line to its output, then serves
 // one connection at a time until it is terminated: it echoes every byte it
@@ -10,7 +11,9 @@
 // read (at most 256, in hexadecimal) as a line to FILE. With --mute it
 // accepts connections but never answers a handshake. With --answer it is a
 // socket policy server: it reads a request up to its zero byte, answers
-// TEXT and a zero byte, and closes.
+// TEXT and a zero byte, and closes. With --sink-after it completes the
+// handshake, reads nothing for MS milliseconds (the client's socket buffers
+// fill), then reads and drops everything and answers nothing.
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -20,9 +23,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -62,6 +68,13 @@ void echo(SSL* ssl, const char* logPath)
     logBytes(logPath, seen);
 }
 
+void sinkAfter(SSL* ssl, int pauseMs)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    std::vector<char> buffer(65536);
+    while (SSL_read(ssl, buffer.data(), int(buffer.size())) > 0) { }
+}
+
 void answer(SSL* ssl, const std::string& text)
 {
     char byte = 1;
@@ -74,12 +87,14 @@ void answer(SSL* ssl, const std::string& text)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s CERTIFICATE KEY [--log FILE] [--mute] [--answer TEXT]\n", argv[0]);
+        std::fprintf(stderr,
+            "usage: %s CERTIFICATE KEY [--log FILE] [--mute] [--answer TEXT] [--sink-after MS]\n", argv[0]);
         return 2;
     }
     const char* logPath = nullptr;
     bool mute = false;
     const char* answerText = nullptr;
+    int sinkPauseMs = -1;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc)
             logPath = argv[++i];
@@ -87,6 +102,8 @@ int main(int argc, char** argv)
             mute = true;
         else if (std::strcmp(argv[i], "--answer") == 0 && i + 1 < argc)
             answerText = argv[++i];
+        else if (std::strcmp(argv[i], "--sink-after") == 0 && i + 1 < argc)
+            sinkPauseMs = std::atoi(argv[++i]);
     }
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     if (!context || SSL_CTX_use_certificate_chain_file(context, argv[1]) != 1
@@ -124,6 +141,8 @@ int main(int argc, char** argv)
         if (SSL_accept(ssl) == 1) {
             if (answerText)
                 answer(ssl, answerText);
+            else if (sinkPauseMs >= 0)
+                sinkAfter(ssl, sinkPauseMs);
             else
                 echo(ssl, logPath);
             SSL_shutdown(ssl);
