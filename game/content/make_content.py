@@ -196,6 +196,7 @@ def parse_row(fields, folder="."):
             label_of[int(frame)] = label
     kids = []
     moves = {}
+    scales = {}
     if children != "-":
         for item in children.split(";"):
             m = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)=(text|wraptext|clip|paint|holder|use:[A-Za-z_][A-Za-z0-9_]*)@(.+)",
@@ -204,6 +205,17 @@ def parse_row(fields, folder="."):
                 raise TableError(f"child {item!r} needs name=text|wraptext|clip|paint|holder|use:CLASS@x,y,w,h")
             # "x,y,w,h/x,y/..." places the child anew on each further frame.
             first, *later = m.group(3).split("/")
+            # "x,y,w,h*S": a holder whose content is drawn S times the size
+            # the code gives it (a figure built small among larger art).
+            # Only a holder: it shows nothing of its own whose caption would
+            # have to be placed at that size.
+            first, star, scale = first.partition("*")
+            if star:
+                if m.group(2) != "holder":
+                    raise TableError(f"child {m.group(1)}: only a holder takes a scale")
+                if not re.fullmatch(r"[0-9]+(\.[0-9]+)?", scale) or float(scale) <= 0:
+                    raise TableError(f"child {m.group(1)} needs a positive scale after *, not {scale!r}")
+                scales[m.group(1)] = scale
             kids.append((m.group(1), m.group(2), parse_rect(first, f"child {m.group(1)}")))
             if later:
                 if len(later) + 1 != int(frames):
@@ -256,7 +268,7 @@ def parse_row(fields, folder="."):
         "outline": bool(m.group(1)), "colour": "#" + m.group(2).upper(),
         "shades": [c.upper() for c in shades], "stops": sorted(set(stop_frames)), "scripted": False,
         "written": sorted(set(written)),
-        "moves": moves, "pages": pages,
+        "moves": moves, "scales": scales, "pages": pages,
     }
 
 
@@ -831,8 +843,10 @@ def described(rows, bitmaps, quiet):
         sprite_start = len(out)
         out.append(f"sprite {sprite_id}")
         out.append(f"  place 1 id={shape_id}")
+        # A move sets the whole matrix: a scaled holder's scale goes with it.
+        scale_of = {n: f" scale={s}" for n, s in row.get("scales", {}).items()}
         for depth, (cid, child_name, cx, cy) in enumerate(child_ids, 3):
-            out.append(f"  place {depth} id={cid} name={quoted(child_name)} at={cx},{cy}")
+            out.append(f"  place {depth} id={cid} name={quoted(child_name)} at={cx},{cy}{scale_of.get(child_name, '')}")
         # Filled art is captioned at its bottom left; outlines (frame art over
         # everything) at their top right, clear of what they frame.
         if tag:
@@ -872,7 +886,7 @@ def described(rows, bitmaps, quiet):
                     places = row.get("moves", {}).get(child_name)
                     if places and places[frame - 1] != places[frame - 2]:
                         px, py = places[frame - 1]
-                        out.append(f"  place {depth} move at={px * TWIPS},{py * TWIPS}")
+                        out.append(f"  place {depth} move at={px * TWIPS},{py * TWIPS}{scale_of.get(child_name, '')}")
             if frame in row["labels"]:
                 out.append(f"  label {quoted(row['labels'][frame])}")
             out.append("  frame")

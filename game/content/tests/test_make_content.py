@@ -88,6 +88,20 @@ class ExtraTables(unittest.TestCase):
         self.assertEqual(movie.count("  place 3 move at=600,800"), 1)
         self.assertEqual(movie.count(" move at="), 1)
 
+    def test_a_scaled_holder_keeps_its_scale_where_it_moves(self):
+        rows = ["street\t3\t-\tworker=holder@10,20,1,1*2.5/10,20/30,40\t0,0,50,50\tline:#000000\t1,2,3"]
+        status, (movie, _, _) = self.run_tool([self.table("s.tsv", rows)])
+        self.assertEqual(status, 0)
+        self.assertIn('name="worker" at=200,400 scale=2.5', movie)
+        # A move sets the whole matrix: the scale goes with the new place.
+        self.assertEqual(movie.count("  place 3 move at=600,800 scale=2.5"), 1)
+        # Only a holder is scaled, by a positive number.
+        for child in ("worker=clip@0,0,4,4*2", "worker=use:street@0,0,4,4*2", "worker=holder@0,0,1,1*0",
+                      "worker=holder@0,0,1,1*-1", "worker=holder@0,0,1,1*x", "worker=holder@0,0,1,1*"):
+            row = f"board\t1\t-\t{child}\t0,0,50,50\t#000000\t-"
+            self.assertEqual(self.run_tool([self.table("s.tsv", ["street\t1\t-\t-\t0,0,4,4\t#000000\t-", row])])[0],
+                             1, child)
+
     def test_a_fitted_caption_stays_inside_its_art(self):
         # The caption's bounds (text x plus its width, in twips) end inside
         # the art less its margin, for a filled row and an outline alike,

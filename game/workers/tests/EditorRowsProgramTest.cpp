@@ -230,7 +230,8 @@ TEST_F(EditorRowsProgramTest, TheShirtRowDressesBothAvatarsAndTheChoiceIsSaved)
     play("again", { { 100, 240, 220 }, { 115, 32, 156 }, { 170, 500, 300 } }, kShownAgain,
         pngFrames({ { kShownAgain, kShownAgain, 1 } }), "run");
     EXPECT_EQ(frame("again", kShownAgain).pixels, frame("run", kStartShown).pixels);
-    // Beside the street of the slot as it was, only the chef's place differs.
+    // Beside the street of the slot as it was, only the chef's place (between
+    // the first customer and the entry's) differs.
     play("before", { { 100, 240, 220 }, { 115, 32, 156 }, { 170, 500, 300 } }, kShownAgain,
         pngFrames({ { kShownAgain, kShownAgain, 1 } }));
     const PngImage before = frame("before", kShownAgain), after = frame("run", kStartShown);
@@ -239,7 +240,7 @@ TEST_F(EditorRowsProgramTest, TheShirtRowDressesBothAvatarsAndTheChoiceIsSaved)
     for (size_t i = 0; i < before.pixels.size(); ++i) {
         const size_t x = i / before.channels % before.width, y = i / before.channels / before.width;
         if (before.pixels[i] != after.pixels[i])
-            ++(x >= 520 && x < 670 && y >= 350 && y < 410 ? chef : elsewhere);
+            ++(x >= 545 && x < 636 && y >= 330 && y < 530 ? chef : elsewhere);
     }
     EXPECT_GT(chef, 0u);
     EXPECT_EQ(elsewhere, 0u);

@@ -6,12 +6,14 @@
 // starts her next day.
 #include "game/core/tests/GameMovieTest.h"
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -108,7 +110,8 @@ TEST(WorkerProgramTest, TheWorkerChoiceShowsItsAvatarsDressed)
 // frames after it starts, her eyes blink 2, 3, 3, 2 and come back to rest
 // (only her eyes change then). The frames equal those of a whole repaint.
 // With her record's eye style and shirt damaged in the slot, the next run
-// selects the slot and starts its day with no error line.
+// selects the slot and starts its day with no error line, and its street
+// shows her in the white Solid Tee, her eyes of another style.
 TEST(WorkerProgramTest, ThePremadeFemaleBlinksOnHerFirstStreetAndADamagedLookStillStartsHerDay)
 {
     namespace game = tvmplus::game;
@@ -143,11 +146,11 @@ TEST(WorkerProgramTest, ThePremadeFemaleBlinksOnHerFirstStreetAndADamagedLookSti
         EXPECT_TRUE(readPng(dir + "/" + name + file, image)) << name << file;
         return image;
     };
-    // Her eyes' row on the street (screen pixels).
+    // Her eyes' row on the street (screen pixels): brows, lids and whites.
     const auto eyes = [&](const PngImage& image) {
         std::vector<uint8_t> part;
-        for (size_t y = 370; y < 377; ++y)
-            for (size_t x = 540; x < 590; ++x)
+        for (size_t y = 380; y < 393; ++y)
+            for (size_t x = 552; x < 571; ++x)
                 for (size_t c = 0; c < 3; ++c)
                     part.push_back(image.pixels[(y * image.width + x) * image.channels + c]);
         return part;
@@ -181,7 +184,11 @@ TEST(WorkerProgramTest, ThePremadeFemaleBlinksOnHerFirstStreetAndADamagedLookSti
         "");
     // Play, then slot 1's Select where New was.
     std::ofstream(dir + "/continue.txt") << "100 tap 568 440\n115 tap 192 312\n";
-    const ProgramRun damaged = play("damaged", "continue.txt", "--png-every 0");
+    // Her street shows from frame 125 to 262; on kRest her eyes are open.
+    constexpr int kRest = 200;
+    const ProgramRun damaged = play("damaged", "continue.txt",
+        (pngFrames({ { kRest, kRest, 1 } }) + wholeBeside(dir + "/damaged-whole", { { kRest, kRest, 1 } }))
+            .c_str());
     ASSERT_EQ(damaged.status, 0) << damaged.output;
     EXPECT_NE(damaged.output.find("Load from Existing Slot 1"), std::string::npos) << damaged.output;
     EXPECT_NE(damaged.output.find("START OF DAY 1"), std::string::npos) << damaged.output;
@@ -190,6 +197,48 @@ TEST(WorkerProgramTest, ThePremadeFemaleBlinksOnHerFirstStreetAndADamagedLookSti
     for (std::string line; std::getline(lines, line);)
         if (line.find("Error") != std::string::npos || line.find("ERROR") != std::string::npos)
             ADD_FAILURE() << line;
+
+    // Her look at rest on both streets, where no customer covers her. A
+    // tint multiplies the art's channels (the renderer keeps multipliers in
+    // 8.8, a step or two under the exact product); white shades a garment's
+    // part to 0.7 of its grey plus 70.
+    const PngImage first = frame("run", kBlink - 1), again = frame("damaged", kRest);
+    EXPECT_EQ(again.pixels, frame("damaged-whole", kRest).pixels);
+    const auto near = [](uint32_t seen, uint32_t expected) {
+        for (int shift : { 16, 8, 0 })
+            if (std::abs(int(seen >> shift & 0xFF) - int(expected >> shift & 0xFF)) > 2)
+                return false;
+        return true;
+    };
+    const auto tinted = [](uint32_t art, uint32_t colour) {
+        uint32_t out = 0;
+        for (int shift : { 16, 8, 0 })
+            out |= ((art >> shift & 0xFF) * (colour >> shift & 0xFF) / 255) << shift;
+        return out;
+    };
+    const uint32_t whiteShade = uint32_t(0.7 * 0x80 + 70) * 0x010101u, decal = tinted(0x808080, 0xA98FC0);
+    const struct {
+        const char* what;
+        int x, y;
+        uint32_t first, again;
+    } looks[] = {
+        // Her face: the skin art's #E8C8A8 in her tone, in both.
+        { "her face's skin", 575, 372, tinted(0xE8C8A8, 0xFFDFBF), tinted(0xE8C8A8, 0xFFDFBF) },
+        // The whites (#F0F0F0) in the eye colour of her style: 25 is shape 1
+        // in colour 3 of her light skin's, 0xC4CF30; the damaged style is
+        // no number, and the record keeps its default, style 1 (0xDB9C64).
+        { "her left eye's white", 555, 389, tinted(0xF0F0F0, 0xC4CF30), tinted(0xF0F0F0, 0xDB9C64) },
+        { "her right eye's white", 564, 388, tinted(0xF0F0F0, 0xC4CF30), tinted(0xF0F0F0, 0xDB9C64) },
+        // Her back sleeve: the Dollopia Shirt's decal (grey 0x80) in the
+        // shirt's fourth colour, dark lavender (0xA98FC0); then the Solid
+        // Tee's first colour part shaded white, on the tee's own grey.
+        { "her back sleeve's colour part", 572, 440, decal, whiteShade },
+        { "her back sleeve below it", 572, 446, decal, 0x808080 },
+    };
+    for (const auto& look : looks) {
+        EXPECT_PRED2(near, rgbAt(first, look.x, look.y), look.first) << look.what;
+        EXPECT_PRED2(near, rgbAt(again, look.x, look.y), look.again) << look.what;
+    }
     std::filesystem::remove_all(dir);
 }
 
