@@ -237,5 +237,51 @@ TEST(StageVideoProgramTest, OnTheGLModesTooTheStageIsTransparentOverThePlayingVi
     playsUnderTheStage("direct", false);
 }
 
+// The camera on the StageVideo: the Sorenson loopback's frame source shows
+// the node the StageVideo presents on a software plane of its own, which
+// the stage draws under its content in the viewport, and the StageVideo
+// hears that it is shown in software. Only the viewport shows the bars:
+// the node itself draws nothing.
+TEST(StageVideoProgramTest, TheCameraOnTheStageVideoShowsInTheViewportUnderTheStage)
+{
+    constexpr int kFrames = 24;
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-stage-video-camera-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/input.txt") << "3 permission camera granted\n";
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--frames " + std::to_string(kFrames) + wholeBeside(dir + "/whole") + " --input " + dir
+            + "/input.txt --out " + dir + "/out " + VH_STAGE_VIDEO_CAMERA_MOVIE);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("camera found\n"
+                              "stageVideos 1\n"
+                              "availability available\n"
+                              "permission granted\n"
+                              "renderState software BT.601 null\n"),
+        std::string::npos)
+        << run.output;
+    EXPECT_EQ(framesDifferingFromWhole(dir + "/out", dir + "/whole", kFrames), "");
+    const std::shared_ptr<const PngImage> last = decodedPng(framePath(dir + "/out", kFrames));
+    ASSERT_TRUE(last);
+    // The bars above the red bar, in the viewport.
+    int yellow = 0, cyan = 0, magenta = 0;
+    for (uint32_t rgb : pixelsIn(*last, kVideoX, kVideoY, kVideoWidth, kBarY - kVideoY)) {
+        const int r = int(rgb >> 16), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+        yellow += r > 200 && g > 200 && b < 60;
+        cyan += r < 60 && g > 200 && b > 200;
+        magenta += r > 200 && g < 60 && b > 200;
+    }
+    EXPECT_GT(yellow, 200) << "a band of a bar at least";
+    EXPECT_GT(cyan, 200);
+    EXPECT_GT(magenta, 200);
+    // Outside the viewport the stage's own colours: white, the blue square.
+    EXPECT_EQ(rgbAt(*last, 5, 5), 0xFFFFFFu);
+    EXPECT_EQ(rgbAt(*last, 30, 10), 0xFFFFFFu);
+    EXPECT_EQ(rgbAt(*last, 220, 140), 0x003366u);
+    if (!HasFailure())
+        std::filesystem::remove_all(dir);
+}
+
 } // namespace
 } // namespace linuxhost::stagevideoprogram
