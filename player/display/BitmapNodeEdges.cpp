@@ -9,8 +9,6 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/VideoNodeHooks.h"
-#include "player/input/StageVideoList.h"
-#include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
@@ -136,12 +134,10 @@ void buildVideoNodeEdges(
     SObject* node, CorePlayer* player, const TransformState& state, bool outlineOnly, bool clip)
 {
     SBitmapCore* core = node->videoCoreIfAny();
-    // A stage video's node whose picture a plane shows draws nothing
-    // itself: the plane shows it at the StageVideo's viewport.
+    // A stage video's node draws nothing itself: a plane shows its
+    // picture at the StageVideo's viewport, or nothing does.
     if (node->isStageVideoPlaceholder())
-        if (DisplayList* list = node->displayList())
-            if (const StageVideoEntry* e = list->view().stageVideo().findByPlaceholder(node); e && e->plane)
-                return;
+        return;
     TransformState placed = state;
     if (!videoPictureMatrix(node, core, state.matrix, &placed.matrix))
         return;
