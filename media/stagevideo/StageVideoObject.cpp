@@ -93,7 +93,8 @@ void layoutStageVideo(ScriptObject* object, const SRECT* clip)
         video->layoutVideo(clip);
 }
 
-void sendStageVideoRenderState(ScriptObject* object, int32_t status, int32_t colourSpace, const char* codecInfo)
+void sendStageVideoRenderState(
+    ScriptObject* object, int32_t status, int32_t colourSpace, const char* codecInfo)
 {
     if (auto* video = dynamic_cast<StageVideoObject*>(object))
         video->sendRenderStateEvent(status, colourSpace, codecInfo);

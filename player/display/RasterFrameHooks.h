@@ -57,8 +57,8 @@ struct RasterFrameHooks {
     // A stage-video plane's picture under every shape: rect (pixels)
     // filled with bitmap's source rectangle (x0, x1, y0, y1), until
     // releasePlaneFills after the paint.
-    void (*addPlaneRect)(ScanlineRasterizer* raster, const SRECT& rect, const int32_t source[4],
-        SBitmapCore* bitmap)
+    void (*addPlaneRect)(
+        ScanlineRasterizer* raster, const SRECT& rect, const int32_t source[4], SBitmapCore* bitmap)
         = nullptr;
     void (*releasePlaneFills)(ScanlineRasterizer* raster) = nullptr;
 };

@@ -228,7 +228,8 @@ void VideoFrameSource::detachPlanes(SObject* node)
         view->setNeedsDisplay(false);
 }
 
-void VideoFrameSource::prepareOwnPlane(SObject* node, StageVideoEntry* stageVideo, int32_t width, int32_t height)
+void VideoFrameSource::prepareOwnPlane(
+    SObject* node, StageVideoEntry* stageVideo, int32_t width, int32_t height)
 {
     const StageVideoHooks& hooks = stageVideoHooks();
     View* view = viewOf(node, m_player);

@@ -149,8 +149,8 @@ void HostStageVideoCamera_construct(MovieClipObject* self, MethodEnv* env)
     setProperty(self, "video", video);
     listen(self, video, "renderState", "onRenderState");
     Atom rect[5] = { kUndefinedAtom, intToAtom(40), intToAtom(20), intToAtom(160), intToAtom(120) };
-    callByDispatchId(toplevel, atomPointer<ScriptObject>(video), platformlib::StageVideoDispatch::viewPort_set,
-        platformlib::Rectangle_new(toplevel, 4, rect));
+    callByDispatchId(toplevel, atomPointer<ScriptObject>(video),
+        platformlib::StageVideoDispatch::viewPort_set, platformlib::Rectangle_new(toplevel, 4, rect));
     listen(self, camera, "permissionStatus", "onPermission");
     callByDispatchId(
         toplevel, atomPointer<ScriptObject>(camera), platformlib::CameraDispatch::requestPermission);
