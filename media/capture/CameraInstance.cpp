@@ -145,6 +145,10 @@ void CameraInstance::detachDisplay(const void* display)
     for (size_t i = 1; i < m_refs.size(); ++i)
         if (!m_sinks[i] && m_refs[i] && m_refs[i]->peek() == display) {
             if (SObject* node = m_nodeOf[i] ? m_nodeOf[i](display) : nullptr) {
+                // A StageVideo showing the node on the source's plane
+                // stops showing it.
+                if (m_frameSource && VideoFrameSource::findStageVideo(node))
+                    m_frameSource->detachPlanes(node);
                 if (SBitmapCore* core = node->videoCoreIfAny())
                     core->releasePixels(true);
                 node->invalidate();

@@ -93,6 +93,13 @@ void layoutStageVideo(ScriptObject* object, const SRECT* clip)
         video->layoutVideo(clip);
 }
 
+void sendStageVideoRenderState(
+    ScriptObject* object, int32_t status, int32_t colourSpace, const char* codecInfo)
+{
+    if (auto* video = dynamic_cast<StageVideoObject*>(object))
+        video->sendRenderStateEvent(status, colourSpace, codecInfo);
+}
+
 // The StageVideo of the stream's player that shows the stream hears of its
 // decoding path.
 bool stageVideoRenderState(::NetStream* stream, int32_t status, int32_t colourSpace)
@@ -342,13 +349,27 @@ void StageVideoObject::setDepth(int32_t depth)
     return stream ? stream->stream() : nullptr;
 }
 
+namespace {
+
+// The placeholder node is the camera's display itself when it has no
+// display object (the view places it without one).
+SObject* placeholderNode(const void* display)
+{
+    return static_cast<SObject*>(const_cast<void*>(display));
+}
+
+} // namespace
+
 void StageVideoObject::detachSource()
 {
     // The camera shown until now stops drawing into the placeholder.
     if (m_sourceIsCamera && m_source && m_entry && m_entry->placeholder)
-        if (CameraInstance* instance = static_cast<CameraObject*>(m_source)->findInstance())
+        if (CameraInstance* instance = static_cast<CameraObject*>(m_source)->findInstance()) {
             if (auto* shown = dynamic_cast<DisplayObjectObject*>(m_entry->placeholder->scriptObject()))
                 instance->detachDisplay(shown);
+            else
+                instance->detachDisplay(static_cast<const void*>(m_entry->placeholder));
+        }
     gc()->writeBarrier(this, &m_source, nullptr);
     m_sourceIsCamera = false;
 }
@@ -383,9 +404,12 @@ void StageVideoObject::attachCamera(CameraObject* camera)
     // 3. A running camera draws into the placeholder; one that is not
     // running attaches nothing.
     if (camera && m_entry && m_entry->placeholder)
-        if (CameraInstance* instance = camera->findInstance())
+        if (CameraInstance* instance = camera->findInstance()) {
             if (auto* shown = dynamic_cast<DisplayObjectObject*>(m_entry->placeholder->scriptObject()))
                 instance->attachDisplay(shown);
+            else
+                instance->attachDisplay(m_entry->placeholder, &placeholderNode);
+        }
 }
 
 int32_t StageVideoObject::getVideoWidth()
@@ -533,6 +557,7 @@ void installStageVideoObjects()
     StageVideoScriptHooks hooks;
     hooks.create = makeStageVideo;
     hooks.layoutVideo = layoutStageVideo;
+    hooks.renderState = sendStageVideoRenderState;
     setStageVideoScriptHooks(hooks);
     ::NetStream::setStageVideoRenderState(stageVideoRenderState);
 }

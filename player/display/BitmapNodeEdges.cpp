@@ -134,6 +134,10 @@ void buildVideoNodeEdges(
     SObject* node, CorePlayer* player, const TransformState& state, bool outlineOnly, bool clip)
 {
     SBitmapCore* core = node->videoCoreIfAny();
+    // A stage video's node draws nothing itself: a plane shows its
+    // picture at the StageVideo's viewport, or nothing does.
+    if (node->isStageVideoPlaceholder())
+        return;
     TransformState placed = state;
     if (!videoPictureMatrix(node, core, state.matrix, &placed.matrix))
         return;

@@ -324,6 +324,8 @@ public:
     void setDisplayContext(DisplayContext* context);
     // The list's view, made with the list; it owns the display context.
     View& view() const { return *m_view; }
+    // Null while the list lets go of its view.
+    View* viewIfAny() const { return m_view.get(); }
     // --- One frame's paint (DisplayListRender.cpp) -----------------------------------
     // The dirty rectangles of this frame in pixels, at most 4, into rects,
     // after the calc pass; the list keeps them until render paints them.
@@ -353,6 +355,9 @@ public:
         const SRECT* rects, int32_t count, const SRECT* changed = nullptr, int32_t changedCount = 0);
     // The update through the GPU renderer: all rectangles in one frame.
     void paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const SRECT* rects, int32_t count);
+    // The view's plane drawn in software, its picture filed under the
+    // tree at its rectangle; false when none shows.
+    bool addVideoUnderlays(ScanlineRasterizer* raster);
     // Adds the four bars of the focus rectangle to raster when the frame is
     // drawn into target (none: null); the edges and *fill are freed after
     // the paint (freeFocusRect).

@@ -29,6 +29,7 @@
 #include "player/movie/CharacterDefinition.h"
 #include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "render/bitmap/core/SBitmapCore.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/TelemetrySpan.h"
 
@@ -584,11 +585,15 @@ void DisplayList::updateAndPaint(
                     frame->reset(raster);
                     frame->setClipRects(raster, &hole, 1);
                     frame->setBackground(raster, 0, true);
+                    // The plane drawn in software lies under the tree.
+                    const bool underlay = addVideoUnderlays(raster);
                     TransformState stage;
                     stage.matrix = m_stageMatrix;
                     stage.colorTransform = rootColorTransform;
                     m_top->renderTree(raster, stage, 0, nullptr, false);
                     frame->paint(raster);
+                    if (underlay && frame->releasePlaneFills)
+                        frame->releasePlaneFills(raster);
                     frame->releaseBackground(raster);
                 }
             }
@@ -613,6 +618,24 @@ void DisplayList::updateAndPaint(
     // 16. Release the GPU lock.
     if (held)
         entry->leaveGPULock(m_displayContext);
+}
+
+bool DisplayList::addVideoUnderlays(ScanlineRasterizer* raster)
+{
+    const RasterFrameHooks* frame = rasterFrameHooks();
+    const auto shown = stageVideoHooks().shownBitmap;
+    if (!m_view || !frame || !frame->addPlaneRect || !shown)
+        return false;
+    StageVideoState& videos = m_view->stageVideo();
+    if (!videos.softwarePlane)
+        return false;
+    const StageVideoEntry* e = videos.findByPlane(videos.softwarePlane);
+    SBitmapCore* bitmap = e && e->shown && !e->pixelRect.isEmpty() ? shown(videos.softwarePlane) : nullptr;
+    if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0)
+        return false;
+    const int32_t source[4] = { 0, bitmap->getWidth(), 0, bitmap->getHeight() };
+    frame->addPlaneRect(raster, e->pixelRect, source, bitmap);
+    return true;
 }
 
 void DisplayList::paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const SRECT* rects, int32_t count)

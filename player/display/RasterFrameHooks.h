@@ -15,6 +15,7 @@
 
 class PixelSurface;
 class RColor;
+class SBitmapCore;
 struct BlendEntry;
 class ScanlineRasterizer;
 struct REdge;
@@ -53,6 +54,13 @@ struct RasterFrameHooks {
     bool (*addShapeInGroups)(ScanlineRasterizer* raster, REdge* edges, RColor* fills, uintptr_t clipChain,
         const BlendEntry* innermost)
         = nullptr;
+    // A stage-video plane's picture under every shape: rect (pixels)
+    // filled with bitmap's source rectangle (x0, x1, y0, y1), until
+    // releasePlaneFills after the paint.
+    void (*addPlaneRect)(
+        ScanlineRasterizer* raster, const SRECT& rect, const int32_t source[4], SBitmapCore* bitmap)
+        = nullptr;
+    void (*releasePlaneFills)(ScanlineRasterizer* raster) = nullptr;
 };
 
 void setRasterFrameHooks(const RasterFrameHooks* hooks);

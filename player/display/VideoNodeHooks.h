@@ -20,6 +20,11 @@ struct VideoNodeHooks {
     // The GPU target a video node whose bitmap holds no pixels is drawn
     // from, its current picture uploaded; null when it has none.
     PixelSurface* (*gpuTarget)(SObject* node) = nullptr;
+    // Each drawn frame, for a stage video's node: its frame source hands
+    // the picture to the plane it shows on.
+    void (*presentOnPlane)(SObject* node) = nullptr;
+    // The node's frame source gives up the plane it shows the node on.
+    void (*detachPlanes)(SObject* node) = nullptr;
 };
 
 const VideoNodeHooks& videoNodeHooks();

@@ -9,6 +9,7 @@
 #include "player/core/platform/CTGlobals.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
+#include "player/display/VideoNodeHooks.h"
 #include "player/input/StageVideoList.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
@@ -278,6 +279,13 @@ void View::resetDisplayContext()
 
 void View::render()
 {
+    // The frame sources of the stage videos' nodes hand their pictures to
+    // their planes first: a plane that starts showing is laid out below,
+    // and the rectangle of each new picture is painted this frame.
+    if (const auto present = videoNodeHooks().presentOnPlane)
+        for (const StageVideoEntry* e = stageVideo().head; e; e = e->next)
+            if (e->placeholder)
+                present(e->placeholder);
     // 1. The planes' update of a frame, under the GPU lock.
     if (m_context && entry().lockGPU(m_context)) {
         if (entry().enterGPULock(m_context, kLockStageVideo)) {

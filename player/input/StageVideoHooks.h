@@ -18,6 +18,7 @@ class CorePlayer;
 class DisplayContext;
 class IVideoPlane;
 class MediaDecoder;
+class SBitmapCore;
 class View;
 struct StageVideoEntry;
 
@@ -35,6 +36,17 @@ struct StageVideoPlacement {
     int32_t index;
 };
 
+// One decoded picture handed to a plane: its planes (luma, the two chroma
+// planes, alpha or null) with their strides, the rows to take, and its
+// colour space (0 to 3) and range.
+struct StageVideoPicture {
+    const uint8_t* planes[4] = {};
+    int32_t lumaStride = 0;
+    int32_t chromaStride = 0;
+    int32_t alphaStride = 0;
+    int32_t rows = 0;
+};
+
 struct StageVideoHooks {
     int32_t (*planeCount)(DisplayContext* context) = nullptr;
     // plane null detaches index.
@@ -49,6 +61,17 @@ struct StageVideoHooks {
     // The context's hardware decoder of codec; null for none (the view
     // then asks its client).
     MediaDecoder* (*createDecoder)(DisplayContext* context, int32_t codec, bool preferHardware) = nullptr;
+    // A frame source's own plane: its frame buffers made width x height
+    // (false when the plane takes no frames), its colour conversion, the
+    // next buffer filled with a picture and shown (false when the plane
+    // refuses it), and the plane given up.
+    bool (*sizePlane)(IVideoPlane* plane, int32_t width, int32_t height) = nullptr;
+    void (*setPlaneColour)(IVideoPlane* plane, int32_t space, bool fullRange) = nullptr;
+    bool (*presentPicture)(IVideoPlane* plane, const StageVideoPicture& picture) = nullptr;
+    void (*destroyPlane)(IVideoPlane* plane) = nullptr;
+    // The picture a plane drawn in software shows now, for the stage to
+    // draw under its content; null when it shows none.
+    SBitmapCore* (*shownBitmap)(IVideoPlane* plane) = nullptr;
 };
 
 void setStageVideoHooks(const StageVideoHooks& hooks);
@@ -66,6 +89,12 @@ struct StageVideoScriptHooks {
     // Lays out the picture of the stream the StageVideo shows, clipped to
     // clip when given; the display list calls it on each drawn frame.
     void (*layoutVideo)(tvmplus::ScriptObject* stageVideo, const SRECT* clip) = nullptr;
+    // The StageVideo's "renderState" event (status 0 unavailable, 1
+    // software, 2 accelerated; a colour-space index; codecInfo null when
+    // the content may not see it).
+    void (*renderState)(
+        tvmplus::ScriptObject* stageVideo, int32_t status, int32_t colourSpace, const char* codecInfo)
+        = nullptr;
 };
 
 void setStageVideoScriptHooks(const StageVideoScriptHooks& hooks);

@@ -387,6 +387,13 @@ public:
     MediaDecoder* createVideoDecoder(int32_t codec, bool preferHardware);
     void detachStageVideo(StageVideoEntry* entry);
     StageVideoState& stageVideo();
+    // The same list, held by whoever must see it go with the view (a
+    // frame source's plane attached to an entry).
+    std::shared_ptr<StageVideoState> sharedStageVideo();
+    // The view's end: the frame sources of the placeholders give up their
+    // planes while the view they were made for exists, and the
+    // placeholders are released.
+    void releaseStageVideoNodes();
     // The platform's setting: stage video always in software, without
     // hardware planes or decoders.
     bool softwareStageVideo() const;

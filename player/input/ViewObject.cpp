@@ -23,6 +23,8 @@ View::View(CorePlayer* player, DisplayList* list)
 
 View::~View()
 {
+    // The placeholders' planes need the view and its display context.
+    releaseStageVideoNodes();
     releaseDisplayContext(kNoError);
     cacheClientVector(nullptr);
     setIMEClient(nullptr);

@@ -6,6 +6,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/PlaceInfo.h"
 #include "player/display/SObject.h"
+#include "player/display/VideoNodeHooks.h"
 #include "player/input/StageVideoHooks.h"
 #include "player/input/StageVideoList.h"
 #include "player/input/View.h"
@@ -139,6 +140,28 @@ StageVideoState& View::stageVideo()
     if (!m_stageVideo)
         m_stageVideo = std::make_shared<StageVideoState>();
     return *m_stageVideo;
+}
+
+std::shared_ptr<StageVideoState> View::sharedStageVideo()
+{
+    stageVideo();
+    return m_stageVideo;
+}
+
+void View::releaseStageVideoNodes()
+{
+    if (!m_stageVideo)
+        return;
+    const auto detachPlanes = videoNodeHooks().detachPlanes;
+    for (StageVideoEntry* e = m_stageVideo->head; e; e = e->next) {
+        SObject* node = e->placeholder;
+        e->placeholder = nullptr;
+        if (!node || node->isReleased())
+            continue;
+        if (detachPlanes)
+            detachPlanes(node);
+        node->release();
+    }
 }
 
 bool View::softwareStageVideo() const

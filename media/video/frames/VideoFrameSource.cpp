@@ -11,8 +11,11 @@
 #include "player/core/platform/LogFiles.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
+#include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/VideoNodeHooks.h"
+#include "player/input/StageVideoHooks.h"
+#include "player/input/StageVideoList.h"
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -63,6 +66,8 @@ VideoFrameSource::~VideoFrameSource()
         m_player->removeGPUListener(&m_targetRelease);
     releaseVideoSurface();
     releaseVideoTexture();
+    releaseOwnPlane();
+    m_planeFailed = true;
     releaseHardwareDecoder();
     // Stopping gives back the active-video count a playing gate holds.
     m_gateSuspended = false;
@@ -145,16 +150,190 @@ void VideoFrameSource::releaseVideoTexture()
         m_targetsDropped = true;
 }
 
-void VideoFrameSource::fallBackToSoftware(SObject* /*node*/)
+namespace {
+
+// A stage video's plane changed: the view lays its planes out again.
+void relayStageVideos(View& view)
 {
-    // Software decoding is all there is; the own plane is never made.
-    releaseHardwareDecoder();
+    view.stageVideo().dirty = true;
+    view.setNeedsDisplay(false);
 }
 
-void VideoFrameSource::presentOnPlane(SObject* /*node*/)
+View* viewOf(SObject* node, CorePlayer* player)
 {
-    // Only a StageVideo presenting the node is given planes, and no view
-    // here makes one.
+    DisplayList* list = node ? node->displayList() : nullptr;
+    if (!list && player)
+        list = player->mainDisplayList();
+    return list ? list->viewIfAny() : nullptr;
+}
+
+// The code a plane's colour conversion is named by: the space, plus 16
+// for full range.
+int32_t colourCode(const VideoColourSettings& colour)
+{
+    const int32_t space = colour.space() >= 0 && colour.space() <= 3 ? colour.space() : 0;
+    return space + (colour.fullRange() ? 16 : 0);
+}
+
+} // namespace
+
+StageVideoEntry* VideoFrameSource::findStageVideo(SObject* node)
+{
+    if (!node || !node->isStageVideoPlaceholder())
+        return nullptr;
+    DisplayList* list = node->displayList();
+    View* view = list ? list->viewIfAny() : nullptr;
+    return view ? view->stageVideo().findByPlaceholder(node) : nullptr;
+}
+
+void VideoFrameSource::releaseOwnPlane()
+{
+    IVideoPlane* plane = m_videoPlane;
+    if (!plane)
+        return;
+    m_videoPlane = nullptr;
+    m_planeWidth = m_planeHeight = 0;
+    m_planeFrame = -1;
+    // What a StageVideo's setPlane with null does, through the list alone:
+    // the view may be going. A list that went took its entries along.
+    if (std::shared_ptr<StageVideoState> state = m_planeState.lock()) {
+        for (StageVideoEntry* e = state->head; e; e = e->next)
+            if (e->plane == plane) {
+                e->plane = nullptr;
+                e->shown = false;
+                state->dirty = true;
+            }
+        if (state->softwarePlane == plane)
+            state->softwarePlane = nullptr;
+    }
+    m_planeState.reset();
+    if (const auto destroy = stageVideoHooks().destroyPlane)
+        destroy(plane);
+}
+
+void VideoFrameSource::fallBackToSoftware(SObject* node)
+{
+    // No hardware decoder is offered for these codecs here: what is left
+    // is detaching the own plane, which the node's StageVideo then loses.
+    releaseHardwareDecoder();
+    detachPlanes(node);
+}
+
+void VideoFrameSource::detachPlanes(SObject* node)
+{
+    const bool had = m_videoPlane != nullptr;
+    releaseOwnPlane();
+    m_planeFailed = false;
+    if (View* view = had ? viewOf(node, nullptr) : nullptr)
+        view->setNeedsDisplay(false);
+}
+
+void VideoFrameSource::prepareOwnPlane(
+    SObject* node, StageVideoEntry* stageVideo, int32_t width, int32_t height)
+{
+    const StageVideoHooks& hooks = stageVideoHooks();
+    View* view = viewOf(node, m_player);
+    if (!view)
+        return;
+    if (m_videoPlane && (width != m_planeWidth || height != m_planeHeight)) {
+        m_presentationChanged = true;
+        if (hooks.sizePlane && hooks.sizePlane(m_videoPlane, width, height)) {
+            m_planeWidth = width;
+            m_planeHeight = height;
+            m_planeFrame = -1;
+            view->setNeedsDisplay(false);
+        } else {
+            releaseOwnPlane();
+            m_planeFailed = true;
+            view->setNeedsDisplay(false);
+        }
+        return;
+    }
+    if (m_videoPlane)
+        return;
+    IVideoPlane* plane = view->displayContext() ? view->getVideoPlane() : nullptr;
+    if (plane && hooks.sizePlane && hooks.sizePlane(plane, width, height)) {
+        m_videoPlane = plane;
+        m_planeWidth = width;
+        m_planeHeight = height;
+        m_planeFrame = -1;
+        if (hooks.setPlaneColour)
+            hooks.setPlaneColour(plane, m_colour.space(), m_colour.fullRange());
+        stageVideo->plane = plane;
+        m_planeState = view->sharedStageVideo();
+        relayStageVideos(*view);
+    } else {
+        if (plane && hooks.destroyPlane)
+            hooks.destroyPlane(plane);
+        m_planeFailed = true;
+    }
+    m_presentationChanged = true;
+}
+
+void VideoFrameSource::announcePresentation(SObject* node, StageVideoEntry* stageVideo)
+{
+    m_presentationChanged = false;
+    if (!stageVideo)
+        return;
+    if (View* view = viewOf(node, m_player))
+        view->setNeedsDisplay(false);
+    const auto send = stageVideoScriptHooks().renderState;
+    if (!send || !stageVideo->object)
+        return;
+    std::string text;
+    const bool mayDescribe = m_player && m_player->isRootURLOnVendorDomain() && describe(&text);
+    const char* codecInfo = mayDescribe ? text.c_str() : nullptr;
+    if (m_videoPlane)
+        send(stageVideo->object, 1, colourCode(m_colour), codecInfo);
+    else
+        send(stageVideo->object, 0, 5, codecInfo);
+}
+
+void VideoFrameSource::presentOnPlane(SObject* node)
+{
+    // 1. Only for a node a StageVideo presents.
+    StageVideoEntry* stageVideo = findStageVideo(node);
+    SBitmapCore* core = nodeCore(node);
+    if (!stageVideo || !core)
+        return;
+    // 2. The targets for the core's size.
+    prepareTarget(node, core->getWidth(), core->getHeight(), true, false, SBitmapCore::kFormat32);
+    const auto present = stageVideoHooks().presentPicture;
+    View* view = viewOf(node, m_player);
+    if (!m_videoPlane || !present || !view)
+        return;
+    // 3. A picture the plane has not taken yet goes into its next buffer;
+    // the same picture again changes nothing.
+    if (m_planeFrame == m_framesDecoded)
+        return;
+    PicturePlanes planes;
+    StageVideoPicture picture;
+    if (!currentFrame()
+        || !picturePlanes(&planes, &picture.lumaStride, &picture.chromaStride, &picture.alphaStride))
+        return;
+    picture.planes[0] = planes.y;
+    picture.planes[1] = planes.u;
+    picture.planes[2] = planes.v;
+    picture.planes[3] = planes.alpha;
+    picture.rows = core->getHeight();
+    if (!present(m_videoPlane, picture))
+        return;
+    m_planeFrame = m_framesDecoded;
+    // 5. The plane shows video: the stage leaves its rectangle to it and
+    // paints it again with the new picture under the content.
+    if (!stageVideo->shown) {
+        stageVideo->shown = true;
+        relayStageVideos(*view);
+    }
+    if (!stageVideo->pixelRect.isEmpty()) {
+        DisplayList& list = view->displayList();
+        const int32_t scale = list.rootTarget() && list.rootTarget()->rasterScale() > 0
+            ? list.rootTarget()->rasterScale()
+            : 1;
+        const SRECT& r = stageVideo->pixelRect;
+        list.invalidateRect({ r.xmin * scale, r.xmax * scale, r.ymin * scale, r.ymax * scale });
+    }
+    view->setNeedsDisplay(false);
 }
 
 void VideoFrameSource::dropHardwareDecoder(SObject* /*node*/)
@@ -269,13 +448,25 @@ void VideoFrameSource::prepareTarget(
     // 2., 3. In GPU mode the picture goes to a GPU target when one can be
     // had; otherwise to the bitmap, or it is sampled.
     m_targetsDropped = false;
-    if (allowDirect && prepareGPUTarget(node, core, width, height, hasAlpha))
+    StageVideoEntry* stageVideo = findStageVideo(node);
+    if (allowDirect && !stageVideo && prepareGPUTarget(node, core, width, height, hasAlpha))
         return;
     releaseVideoSurface();
     releaseVideoTexture();
     // 4. The core shows this source from now on.
-    if (core->frameSource() != this)
+    if (core->frameSource() != this) {
+        if (stageVideo && !hasAlpha) {
+            m_presentationChanged = true;
+            // The source shown until now stops showing the node on its
+            // plane; this one makes its own.
+            if (auto* previous = dynamic_cast<VideoFrameSource*>(core->frameSource()))
+                previous->detachPlanes(node);
+        }
         core->attachFrameSource(this);
+    }
+    // 6. A StageVideo shows the picture on a plane of this source's own.
+    if (stageVideo && !m_planeFailed && !hasAlpha)
+        prepareOwnPlane(node, stageVideo, width, height);
     // 7. A rotated or skewed node, or a picture with alpha, needs real
     // pixels: the direct samplers read axis-aligned opaque runs. Only the
     // software raster samples; the GPU draws from pixels when it has no
@@ -284,8 +475,13 @@ void VideoFrameSource::prepareTarget(
     const bool turned = matrix.b != 0 || matrix.c != 0;
     const bool direct = allowDirect && !hasAlpha && !turned && softwareMode(node);
     const uint32_t format = direct ? uint32_t(SBitmapCore::kFormatFrameSource) : uint32_t(pixelFormat);
-    const bool reuse = core->getWidth() == width && core->getHeight() == height && core->format() == format
+    bool reuse = core->getWidth() == width && core->getHeight() == height && core->format() == format
         && core->isTransparent() == hasAlpha && (direct || core->hasBits());
+    // The pixels a plane's node holds serve a direct set-up as well: the
+    // plane shows the picture, whichever form the core has.
+    if (m_videoPlane && allowDirect && core->hasBits() && core->getWidth() == width
+        && core->getHeight() == height && core->isTransparent() == hasAlpha)
+        reuse = true;
     if (!reuse) {
         // The reference keeps this source alive while the core lets go.
         addRef();
@@ -309,6 +505,9 @@ void VideoFrameSource::prepareTarget(
     // 9. The notice owed since the first picture.
     if (!reuse || m_renderStatePending)
         sendRenderState(node);
+    // 11. The StageVideo hears how it is presented now.
+    if (m_presentationChanged)
+        announcePresentation(node, stageVideo);
 }
 
 bool VideoFrameSource::prepareGPUTarget(
@@ -652,6 +851,24 @@ PixelSurface* videoGPUTarget(SObject* node)
     return source->videoTextureFor(node);
 }
 
+VideoFrameSource* sourceOfNode(SObject* node)
+{
+    SBitmapCore* core = node ? node->videoCoreIfAny() : nullptr;
+    return core ? dynamic_cast<VideoFrameSource*>(core->frameSource()) : nullptr;
+}
+
+void presentVideoOnPlane(SObject* node)
+{
+    if (VideoFrameSource* source = sourceOfNode(node))
+        source->presentOnPlane(node);
+}
+
+void detachVideoPlanes(SObject* node)
+{
+    if (VideoFrameSource* source = sourceOfNode(node))
+        source->detachPlanes(node);
+}
+
 } // namespace
 
 void installVideoNodeHooks()
@@ -661,5 +878,7 @@ void installVideoNodeHooks()
     hooks.placed = &placedVideoNode;
     hooks.showFrame = &showVideoFrame;
     hooks.gpuTarget = &videoGPUTarget;
+    hooks.presentOnPlane = &presentVideoOnPlane;
+    hooks.detachPlanes = &detachVideoPlanes;
     setVideoNodeHooks(hooks);
 }

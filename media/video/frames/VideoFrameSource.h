@@ -12,9 +12,13 @@
 // In GPU mode the picture goes into neither: the view's display context
 // makes a video texture, the node's core becomes a proxy without pixels,
 // and the GPU walk asks for the texture (videoTextureFor), which takes the
-// decoded planes as they are and converts them as it draws. No video
-// plane or hardware decoder is offered on this platform, so the plane
-// members are kept for a view that offers them.
+// decoded planes as they are and converts them as it draws.
+//
+// The node a StageVideo presents (its placeholder) is shown on a plane of
+// the source's own, made through the view and attached to that StageVideo:
+// each drawn frame hands the plane the current picture (presentOnPlane),
+// and the stage draws the plane under its content. No view here offers a
+// hardware decoder for the codecs of frame sources.
 //
 // Counted: the creator or the first attach takes the first reference, the
 // last release destroys the source. All operations run on the player's
@@ -28,14 +32,18 @@
 #include "render/bitmap/core/FrameSource.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CorePlayer;
 class DisplayContext;
 class PixelSurface;
 class SBitmapCore;
+class IVideoPlane;
 class SObject;
 struct PicturePlanes;
+struct StageVideoEntry;
+struct StageVideoState;
 struct VideoCodecContext;
 struct VideoMessage;
 
@@ -93,12 +101,20 @@ public:
     int32_t videoWidth() const { return 0; }
     int32_t videoHeight() const { return 0; }
 
-    // Giving up a hardware decoder or a video plane, and presenting on a
-    // stage-video plane. No view here offers either, so with neither a
-    // hardware decoder nor a StageVideo presenting the node each has
-    // nothing to do.
+    // Giving up the hardware decoder: the planes that showed node's
+    // pictures are detached.
     void fallBackToSoftware(SObject* node);
+    // The own plane given up and detached from the StageVideos that show
+    // it (node no longer takes this source's pictures); a later picture
+    // may make a plane again.
+    void detachPlanes(SObject* node);
+    // Each drawn frame, for a node a StageVideo presents: the targets set
+    // up and a new picture handed to the own plane, its rectangle redrawn.
     void presentOnPlane(SObject* node);
+    // The stage video presenting node (its placeholder), or null.
+    static StageVideoEntry* findStageVideo(SObject* node);
+    IVideoPlane* videoPlane() const { return m_videoPlane; }
+    bool planeFailed() const { return m_planeFailed; }
     void dropHardwareDecoder(SObject* node);
     void releaseHardwareDecoder() { m_hardwareDecoder = nullptr; }
     bool hardwareActive() const { return m_hardwareDecoder != nullptr; }
@@ -194,6 +210,14 @@ protected:
 
 private:
     void setGateState(int32_t state);
+    // prepareTarget's plane step: the own plane made or resized for a
+    // width x height picture and attached to stageVideo.
+    void prepareOwnPlane(SObject* node, StageVideoEntry* stageVideo, int32_t width, int32_t height);
+    // Detaches the own plane from every stage video that shows it and
+    // gives it up.
+    void releaseOwnPlane();
+    // The announcement of a changed presentation to stageVideo.
+    void announcePresentation(SObject* node, StageVideoEntry* stageVideo);
     // prepareTarget's GPU step: true when node is drawn from a target.
     bool prepareGPUTarget(SObject* node, SBitmapCore* core, int32_t width, int32_t height, bool hasAlpha);
     // The target asked for, the picture uploaded into it when it has not
@@ -238,6 +262,16 @@ private:
     void* m_hardwareDecoder = nullptr;
     bool m_directSampling = false;
     int32_t m_lastTimelineFrame = -1;
+    IVideoPlane* m_videoPlane = nullptr;
+    // The list of the view the plane was made by: the plane is detached
+    // from its entries through it, while it exists.
+    std::weak_ptr<StageVideoState> m_planeState;
+    int32_t m_planeWidth = 0;
+    int32_t m_planeHeight = 0;
+    // framesDecoded when the plane took the picture last; -1 none.
+    int32_t m_planeFrame = -1;
+    bool m_planeFailed = false;
+    bool m_presentationChanged = false;
 };
 
 // Registers the display list's video-node hooks: a placed video node gets

@@ -234,7 +234,9 @@ void CorePlayer::adjustActivityCounter(bool increment, int32_t& counter, int lev
     // The level the platform hears is the registry's; the counter's own
     // level only names which counter moved.
     (void)level;
-    if (m_globals)
+    // A video that ends with the player's last nodes hears no registry:
+    // it went before them.
+    if (m_globals && m_globals->registry())
         m_globals->registry()->reportPlayerActivity();
 }
 

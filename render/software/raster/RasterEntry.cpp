@@ -115,6 +115,17 @@ uint16_t newLayer(ScanlineRasterizer* raster)
     return newBlendLayer(raster);
 }
 
+void addPlaneRect(ScanlineRasterizer* raster, const SRECT& rect, const int32_t source[4], SBitmapCore* bitmap)
+{
+    ScanlineRasterizer::PlaneRect plane { rect, { source[0], source[1], source[2], source[3] } };
+    raster->addPlaneRects(&plane, &bitmap, 1, false);
+}
+
+void releasePlaneFills(ScanlineRasterizer* raster)
+{
+    raster->releasePlaneFills();
+}
+
 } // namespace
 
 void installSoftwareRaster()
@@ -124,7 +135,7 @@ void installSoftwareRaster()
     RenderTarget::setRasterHooks(&hooks);
     static const RasterFrameHooks frame { attach, setClipRects, reset, setBackgroundOnly, releaseBackground,
         addShapeUnderClip, paint, clipOf, hitTestEdges, setQualityFlags, setLinearLight, newLayer,
-        addShapeInGroups };
+        addShapeInGroups, addPlaneRect, releasePlaneFills };
     setRasterFrameHooks(&frame);
     installDisplayRecords();
     installLineStroker();

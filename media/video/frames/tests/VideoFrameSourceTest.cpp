@@ -1,15 +1,21 @@
 // Video frame sources: the decoders timeline streams make, the targets a
 // picture gets by its size and the view (a GPU view's video texture among
-// them), the render-state notice, the playback gate's active-video count
-// and the node's reference.
+// them, and the own plane of a node a StageVideo presents), the
+// render-state notice, the playback gate's active-video count and the
+// node's reference.
 #include "media/video/frames/VideoFrameSource.h"
+#include "media/video/frames/SorensonVideoEncoder.h"
 #include "media/video/frames/VideoDecoders.h"
 #include "media/video/tests/PictureFixture.h"
+#include "player/core/CorePlayer.h"
 #include "player/core/PlayerVideoList.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
+#include "player/display/PlaceInfo.h"
 #include "player/display/SObject.h"
 #include "player/display/VideoNodeHooks.h"
+#include "player/input/StageVideoHooks.h"
+#include "player/input/StageVideoList.h"
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptThread.h"
@@ -533,6 +539,116 @@ TEST_F(VideoFrameSourceTest, InAGPUViewOpaquePicturesGoToAVideoTextureAsTheirPla
 
     view.installDisplayContext(nullptr);
     setVideoTargetHooks(VideoTargetHooks());
+}
+
+// The planes a view makes for frame sources, opaque to the source: each
+// is a record of its size and the pictures handed to it, its address the
+// plane; a view may refuse to size them.
+struct FakePlane {
+    int32_t width = 0, height = 0;
+    std::vector<const uint8_t*> pictures;
+};
+FakePlane* fake(IVideoPlane* plane)
+{
+    return reinterpret_cast<FakePlane*>(plane);
+}
+struct PlaneRecord {
+    bool sizes = true;
+    int made = 0, destroyed = 0;
+    FakePlane* last = nullptr;
+} g_planes;
+
+StageVideoHooks recordingPlanes()
+{
+    StageVideoHooks hooks;
+    hooks.softwarePlane = [](View*, bool) {
+        ++g_planes.made;
+        g_planes.last = new FakePlane;
+        return reinterpret_cast<IVideoPlane*>(g_planes.last);
+    };
+    hooks.sizePlane = [](IVideoPlane* plane, int32_t width, int32_t height) {
+        fake(plane)->width = width;
+        fake(plane)->height = height;
+        return g_planes.sizes;
+    };
+    hooks.presentPicture = [](IVideoPlane* plane, const StageVideoPicture& picture) {
+        fake(plane)->pictures.push_back(picture.planes[0]);
+        return picture.rows > 0;
+    };
+    hooks.destroyPlane = [](IVideoPlane* plane) {
+        ++g_planes.destroyed;
+        delete fake(plane);
+    };
+    return hooks;
+}
+
+// A StageVideo's node gets its pictures on a plane of the source's own:
+// made once at the picture's size and attached to the StageVideo, handed
+// each new picture once, and detached and given up with the source. A
+// view that cannot size a plane leaves the StageVideo without one for the
+// source's life.
+TEST_F(VideoFrameSourceTest, AStageVideosNodeShowsOnAPlaneOfTheSourcesOwn)
+{
+    installDisplayContexts();
+    const StageVideoHooks saved = stageVideoHooks();
+    setStageVideoHooks(recordingPlanes());
+    View& view = player()->mainDisplayList()->view();
+    TextureContext context(&view);
+    view.installDisplayContext(&context);
+    for (const bool sizes : { true, false }) {
+        SCOPED_TRACE(sizes ? "sized" : "refused");
+        g_planes = {};
+        g_planes.sizes = sizes;
+        PlaceInfo info;
+        info.character = player()->stageVideoCharacter();
+        info.depth = player()->nextStageVideoDepth();
+        SObject* node = player()->placeObject(player()->mainDisplayList()->top(), info);
+        ASSERT_NE(node, nullptr);
+        auto entry = std::make_shared<StageVideoEntry>();
+        entry->placeholder = node;
+        StageVideoEntry* shown = entry.get();
+        view.stageVideo().addAtHead(std::move(entry));
+        ASSERT_EQ(VideoFrameSource::findStageVideo(node), shown);
+        EXPECT_EQ(VideoFrameSource::findStageVideo(videoNode()), nullptr) << "only a StageVideo's node";
+
+        videotest::Picture picture(64, 48, false, false);
+        bool destroyed = false;
+        auto* source = new PictureSource(player(), &picture, &destroyed);
+        node->attachFrameSource(source);
+        ASSERT_TRUE(source->decodeMessage(node, VideoMessage(), false, false));
+        ASSERT_TRUE(source->decodeMessage(node, VideoMessage(), false, false));
+        EXPECT_EQ(g_planes.made, 1) << "one plane, tried once";
+        if (!sizes) {
+            EXPECT_EQ(shown->plane, nullptr);
+            EXPECT_TRUE(source->planeFailed());
+            EXPECT_EQ(g_planes.destroyed, 1);
+            source->presentOnPlane(node);
+            EXPECT_FALSE(shown->shown);
+        } else {
+            FakePlane* plane = g_planes.last;
+            ASSERT_EQ(fake(shown->plane), plane);
+            EXPECT_EQ(plane->width, 64);
+            EXPECT_EQ(plane->height, 48);
+            source->presentOnPlane(node);
+            source->presentOnPlane(node);
+            ASSERT_EQ(plane->pictures.size(), 1u) << "the same picture goes in once";
+            EXPECT_EQ(plane->pictures[0], picture.handle()->planes->y);
+            EXPECT_TRUE(shown->shown);
+            ASSERT_TRUE(source->decodeMessage(node, VideoMessage(), false, false));
+            source->presentOnPlane(node);
+            EXPECT_EQ(plane->pictures.size(), 2u);
+            EXPECT_TRUE(node->videoCore()->hasBits()) << "the node keeps the picture's pixels";
+        }
+        // The node lets go of the source: the StageVideo loses the plane.
+        node->release();
+        EXPECT_TRUE(destroyed);
+        EXPECT_EQ(shown->plane, nullptr);
+        EXPECT_FALSE(shown->shown);
+        EXPECT_EQ(g_planes.destroyed, 1);
+        view.stageVideo().clear();
+    }
+    view.installDisplayContext(nullptr);
+    setStageVideoHooks(saved);
 }
 
 } // namespace

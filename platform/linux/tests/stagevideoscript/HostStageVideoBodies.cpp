@@ -1,9 +1,11 @@
 // platform/linux/tests/stagevideoscript/HostStageVideoBodies.cpp: the
 // bodies of the stage-video movie's script (HostStageVideo.decl), written
 // as its compiled code would run: every call to the platform goes through
-// the VM's dispatch.
+// the VM's dispatch. HostStageVideoCamera is the stage-video camera
+// movie's document class.
 #include "gen/hoststagevideo/HostStageVideo.h"
 #include "gen/hoststagevideo/HoststagevideoEntries.h"
+#include "gen/platform/Camera.h"
 #include "gen/platform/DisplayObject.h"
 #include "gen/platform/EventDispatcher.h"
 #include "gen/platform/NetConnection.h"
@@ -121,6 +123,64 @@ void HostStageVideo_onRenderState(MovieClipObject* self, EventObject* e, MethodE
     trace(self,
         { text(self, "renderState"), property(self, e->toAtom(), "status"),
             property(self, e->toAtom(), "colorSpace"), property(self, e->toAtom(), "codecInfo") });
+}
+
+// public function HostStageVideoCamera()
+void HostStageVideoCamera_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    BodyScope s(env);
+    Toplevel* toplevel = s.toplevel();
+    ScriptObject* cameraClass = platformlib::Camera_class<ClassClosure>(toplevel);
+    const Atom camera = callByDispatchId(toplevel, cameraClass, platformlib::CameraDispatch::class_getCamera);
+    trace(
+        self, { text(self, "camera"), camera == kNullObjectAtom ? text(self, "none") : text(self, "found") });
+    const Atom stage = callByDispatchId(toplevel, self, platformlib::DisplayObjectDispatch::stage_get);
+    if (camera == kNullObjectAtom || !atomIsObject(stage))
+        return;
+    setProperty(self, "camera", camera);
+    listen(self, stage, "stageVideoAvailability", "onAvailability");
+    const Atom videos = callByDispatchId(
+        toplevel, atomPointer<ScriptObject>(stage), platformlib::StageDispatch::stageVideos_get);
+    const Atom video = toplevel->getPublicProperty(videos, self->core()->internStringLatin1("0"));
+    trace(self, { text(self, "stageVideos"), property(self, videos, "length") });
+    if (!atomIsObject(video))
+        return;
+    setProperty(self, "video", video);
+    listen(self, video, "renderState", "onRenderState");
+    Atom rect[5] = { kUndefinedAtom, intToAtom(40), intToAtom(20), intToAtom(160), intToAtom(120) };
+    callByDispatchId(toplevel, atomPointer<ScriptObject>(video),
+        platformlib::StageVideoDispatch::viewPort_set, platformlib::Rectangle_new(toplevel, 4, rect));
+    listen(self, camera, "permissionStatus", "onPermission");
+    callByDispatchId(
+        toplevel, atomPointer<ScriptObject>(camera), platformlib::CameraDispatch::requestPermission);
+}
+
+// public function onPermission(e:Event):void
+void HostStageVideoCamera_onPermission(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    trace(self, { text(self, "permission"), property(self, e->toAtom(), "status") });
+    const Atom camera = property(self, self->toAtom(), "camera");
+    auto* device = atomPointer<ScriptObject>(camera);
+    callByDispatchId(toplevel, device, platformlib::CameraDispatch::setMode, intToAtom(160), intToAtom(120),
+        self->core()->doubleToAtom(15));
+    callByDispatchId(toplevel, device, platformlib::CameraDispatch::setQuality, intToAtom(0), intToAtom(90));
+    callByDispatchId(toplevel, device, platformlib::CameraDispatch::setLoopback, kTrueAtom);
+    auto* video = atomPointer<ScriptObject>(property(self, self->toAtom(), "video"));
+    callByDispatchId(toplevel, video, platformlib::StageVideoDispatch::attachCamera, camera);
+}
+
+// public function onAvailability(e:Event):void
+void HostStageVideoCamera_onAvailability(MovieClipObject* self, EventObject* e, MethodEnv* env)
+{
+    HostStageVideo_onAvailability(self, e, env);
+}
+
+// public function onRenderState(e:Event):void
+void HostStageVideoCamera_onRenderState(MovieClipObject* self, EventObject* e, MethodEnv* env)
+{
+    HostStageVideo_onRenderState(self, e, env);
 }
 
 } // namespace tvmplus

@@ -39,15 +39,68 @@ void placePlane(IVideoPlane* plane, const StageVideoPlacement& placement)
     stagePlane->updatePlaneGeometry(false, false);
 }
 
+// Only a software plane takes a frame source's pictures (presentPicture):
+// a GL plane is fed by its own decoders, so a source is refused one.
+bool sizePlane(IVideoPlane* plane, int32_t width, int32_t height)
+{
+    auto* buffered = dynamic_cast<SoftwareVideoPlane*>(plane);
+    if (!buffered || width <= 0 || height <= 0 || width > SoftwareVideoSurface::kMaxSide
+        || height > SoftwareVideoSurface::kMaxSide)
+        return false;
+    return buffered->resizeBuffers(width, height);
+}
+
+void setPlaneColour(IVideoPlane* plane, int32_t space, bool fullRange)
+{
+    if (auto* stagePlane = dynamic_cast<StagePlane*>(plane))
+        stagePlane->setColourSpace(space, fullRange);
+}
+
+bool presentPicture(IVideoPlane* plane, const StageVideoPicture& picture)
+{
+    auto* software = dynamic_cast<SoftwareVideoPlane*>(plane);
+    if (!software || !picture.planes[0] || picture.lumaStride == 0 || picture.chromaStride == 0)
+        return false;
+    auto* surface = static_cast<SoftwareVideoSurface*>(software->getBuffer(-1));
+    if (!surface || surface->width() <= 0 || surface->height() <= 0)
+        return false;
+    SoftwareVideoConversion conversion;
+    conversion.planes = { picture.planes[0], picture.planes[1], picture.planes[2], picture.planes[3] };
+    conversion.lumaStride = picture.lumaStride;
+    conversion.chromaStride = picture.chromaStride;
+    conversion.alphaStride = picture.alphaStride;
+    surface->markReady(0);
+    surface->convertRows(conversion, 0, picture.rows, nullptr);
+    surface->finishFrame();
+    return software->presentBuffer(surface);
+}
+
+void destroyPlane(IVideoPlane* plane)
+{
+    delete plane;
+}
+
+SBitmapCore* shownBitmap(IVideoPlane* plane)
+{
+    auto* software = dynamic_cast<SoftwareVideoPlane*>(plane);
+    return software && software->showing() ? software->currentBitmap() : nullptr;
+}
+
 } // namespace
 
 void installStageVideoPlanes()
 {
-    StageVideoHooks hooks;
+    // The host's decoder may be registered already.
+    StageVideoHooks hooks = stageVideoHooks();
     hooks.planeCount = planeCount;
     hooks.attachPlane = attachPlane;
     hooks.hardwarePlane = hardwarePlane;
     hooks.softwarePlane = softwarePlane;
     hooks.placePlane = placePlane;
+    hooks.sizePlane = sizePlane;
+    hooks.setPlaneColour = setPlaneColour;
+    hooks.presentPicture = presentPicture;
+    hooks.destroyPlane = destroyPlane;
+    hooks.shownBitmap = shownBitmap;
     setStageVideoHooks(hooks);
 }

@@ -215,8 +215,9 @@ bool drawBitmap(SObject* node, GPURenderer2D* renderer, const TransformState& st
 // converts each shown picture into.
 bool drawVideo(SObject* node, GPURenderer2D* renderer, const TransformState& state)
 {
+    // A stage video's node draws nothing itself, as in software.
     SBitmapCore* picture = node->videoCoreIfAny();
-    if (!picture)
+    if (!picture || node->isStageVideoPlaceholder())
         return false;
     GPUTextureSource* texture = nullptr;
     if (!picture->hasBits()) {
