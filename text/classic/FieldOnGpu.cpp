@@ -50,11 +50,13 @@ bool drawFieldOnGpu(SObject* node, GPURenderer2D* renderer, const TransformState
     if (!device || !face || face->getState() != renderer)
         return drawFieldThroughTexture(node, renderer, state);
     // Device fonts through the device's own GPU text; embedded fonts
-    // through the glyph renderer. Either way, or a texture of the software
-    // drawing.
-    const bool deviceText
-        = !field->embedFonts() && device->drawsDeviceTextOnGpu() && !renderer->isDrawingMask();
-    if (!deviceText && !forceOntoGlyphRenderer(field, renderer))
+    // through the glyph renderer, or into a mask's stencil as their
+    // outlines, background and border (all of which the raster fills as
+    // one mask). Either way, or a texture of the software drawing.
+    const bool masking = renderer->isDrawingMask();
+    const bool deviceText = !field->embedFonts() && device->drawsDeviceTextOnGpu() && !masking;
+    const bool outlines = masking && field->embedFonts();
+    if (!deviceText && !outlines && !forceOntoGlyphRenderer(field, renderer))
         return drawFieldThroughTexture(node, renderer, state);
     TextRunCanvas canvas;
     canvas.node = node;
@@ -66,7 +68,10 @@ bool drawFieldOnGpu(SObject* node, GPURenderer2D* renderer, const TransformState
     canvas.gpu = face;
     // The canvas lives for this draw only.
     device->setCanvas(&canvas);
+    const uint64_t before = device->gpuDraws();
     field->drawField(nullptr, nullptr, nullptr, nullptr);
     device->setCanvas(nullptr);
-    return true;
+    // A mask's field that gave nothing (no glyph, border or background)
+    // has no shape.
+    return !masking || device->gpuDraws() != before;
 }

@@ -5,11 +5,13 @@
 // is drawn by the GPU's own steps: its background and border through the
 // compositor under the field's matrix, its text as one batch of glyph
 // coverage through the glyph atlas, cut to its layout rectangle, and its
-// underlines as compositor lines. Every other field (device fonts, a mask,
-// clip layer or filter above it, a skew, lines too tall for the renderer,
-// a raster of more than 4 sub-pixels a pixel) becomes generated edges,
-// which no GPU step draws: it keeps the texture of FieldTexture.h. The
-// choice is made before the draw begins.
+// underlines as compositor lines. Into a mask's stencil an embedded-font
+// field draws its glyph outlines (from its font's mesh table), background
+// and border through the same steps. Every other field (device fonts, a
+// mask, clip layer or filter above it, a skew, lines too tall for the
+// renderer, a raster of more than 4 sub-pixels a pixel) becomes generated
+// edges, which no GPU step draws: it keeps the texture of FieldTexture.h.
+// The choice is made before the draw begins.
 #pragma once
 
 class GPURenderer2D;
@@ -17,7 +19,8 @@ class RichEdit;
 class SObject;
 struct TransformState;
 
-// The display list's edit-text drawer of GPU mode (EditTextEdges.h).
+// The display list's edit-text drawer of GPU mode (EditTextEdges.h);
+// into a mask, false when the field gave the stencil nothing.
 bool drawFieldOnGpu(SObject* node, GPURenderer2D* renderer, const TransformState& state);
 
 // Whether the glyph renderer draws field through renderer (not while it

@@ -9,6 +9,8 @@
 #include "player/movie/SharedDataBuffer.h"
 #include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "render/gpu/renderer/GPURenderer2D.h"
+#include "render/gpu/shapes/draw/GPUNodeDrawing.h"
 #include "render/software/raster/LineStroker.h"
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/ScanlineRasterizer.h"
@@ -139,7 +141,17 @@ void TextRunRenderer::drawEmbeddedRun(
             device.tx = nearestMultiple(device.tx, canvas->rasterScale);
             device.ty = nearestMultiple(device.ty, canvas->rasterScale);
         }
-        if (RColor* colour = colourFor(argb)) {
+        if (canvas->gpu) {
+            // The glyph's outline from its font's mesh table, drawn through
+            // the compositor's renderer (into a mask's stencil too).
+            GPURenderer2D* renderer = canvas->gpu->getState();
+            TransformState placedState;
+            placedState.matrix = device;
+            if (canvas->colourTransform)
+                placedState.colorTransform = *canvas->colourTransform;
+            if (renderer && drawFontGlyphOutline(renderer, placedState, font->character, glyph, argb))
+                ++m_gpuDraws;
+        } else if (RColor* colour = colourFor(argb)) {
             GlyphOutline outline;
             outline.player = player;
             outline.list = list;
@@ -234,7 +246,11 @@ void TextRunRenderer::pushClip(IGPUCompositing* gpu, const SRECT& rect)
         return;
     }
     const MATRIX& matrix = canvas->fieldMatrix;
-    if (matrix.isRotatedOrSkewed() && gpu->clipsRotatedExactly()) {
+    // A mask's coverage is drawn inside its own stencil level, which takes
+    // no clip level of its own: its text is cut to the scissor.
+    GPURenderer2D* renderer = gpu->getState();
+    const bool masking = renderer && renderer->isDrawingMask();
+    if (matrix.isRotatedOrSkewed() && gpu->clipsRotatedExactly() && !masking) {
         gpu->pushClip(SurfaceRect { rect.xmin, rect.xmax, rect.ymin, rect.ymax }, &matrix);
         m_clipPushed = true;
         return;
@@ -278,6 +294,7 @@ void TextRunRenderer::drawLine(
         return;
     // The colour an underline takes in software too.
     const uint32_t colour = canvas->colourTransform ? canvas->colourTransform->apply(argb) : argb;
+    ++m_gpuDraws;
     if (embeddedMode()) {
         gpu->strokeLine(float(x0), float(y0), float(x1), float(y1), thickness, canvas->fieldMatrix, colour);
         return;
@@ -347,8 +364,10 @@ void TextRunRenderer::drawRect(IGPUCompositing* gpu, int32_t x0, int32_t y0, int
     const int32_t xmin = std::min(x0, x1), xmax = std::max(x0, x1);
     const int32_t ymin = std::min(y0, y1), ymax = std::max(y0, y1);
     const MATRIX& matrix = canvas->fieldMatrix;
-    if (withFill)
+    if (withFill) {
         gpu->fillRect(SurfaceRect { xmin, xmax, ymin, ymax }, &matrix, transformed(fillArgb));
+        ++m_gpuDraws;
+    }
     if (!withBorder)
         return;
     const float across = pixelInTwips(true); // of the top and bottom lines
@@ -356,6 +375,7 @@ void TextRunRenderer::drawRect(IGPUCompositing* gpu, int32_t x0, int32_t y0, int
     if (across <= 0 || along <= 0)
         return;
     const uint32_t colour = transformed(borderArgb);
+    ++m_gpuDraws;
     // The raster's one-pixel lines cover the pixels right of and below
     // the line they follow: the lines move half a device pixel each way.
     float shift[2] = { 0, 0 };

@@ -156,6 +156,9 @@ public:
     // horizontal lines reach over the corners as a joined outline does.
     void drawRect(IGPUCompositing* gpu, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t borderArgb,
         uint32_t fillArgb, bool withBorder, bool withFill);
+    // How many glyphs, fills and lines this renderer has given a
+    // compositor so far: a clip whose field gave none has no shape.
+    uint64_t gpuDraws() const { return m_gpuDraws; }
     // One device pixel in twips across a line of the field along x (horizontal:
     // true) or y, under the canvas's matrix; 0 without a canvas or scale.
     float pixelInTwips(bool horizontal) const;
@@ -262,5 +265,6 @@ private:
     SRECT m_gpuClip {};
     bool m_hasGpuClip = false;
     IGPUCompositing* m_scissorSet = nullptr;
+    uint64_t m_gpuDraws = 0;
     int m_contentVersion;
 };

@@ -603,3 +603,18 @@ uint64_t staticGlyphOutlinesDecoded()
 {
     return g_glyphOutlinesDecoded.load(std::memory_order_relaxed);
 }
+
+bool drawFontGlyphOutline(GPURenderer2D* renderer, const TransformState& state,
+    const CharacterDefinition* font, uint32_t glyph, uint32_t argb)
+{
+    if (!renderer || !renderer->getShapeBuilder())
+        return false;
+    GlyphDrawing drawing { renderer, &state, {} };
+    StaticGlyphInfo info;
+    info.font = font;
+    info.glyph = glyph;
+    info.color = argb;
+    info.matrix = state.matrix;
+    drawStaticGlyph(info, &drawing);
+    return drawing.drawn;
+}

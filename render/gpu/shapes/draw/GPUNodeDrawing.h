@@ -10,6 +10,10 @@
 
 #include <cstdint>
 
+class GPURenderer2D;
+struct CharacterDefinition;
+struct TransformState;
+
 // Registers the hooks and the shapes' draw entry; called once at start-up
 // by whoever brings up GPU drawing.
 void installGPUNodeDrawing();
@@ -17,3 +21,11 @@ void installGPUNodeDrawing();
 // How many glyph outlines static text has decoded for the GPU so far: a
 // glyph drawn again from its font's mesh table adds nothing.
 uint64_t staticGlyphOutlinesDecoded();
+
+// One glyph of a font character's outlines (DefineFont2 or DefineFont3)
+// filled with argb under state's matrix and colour transform, from the
+// font's mesh table as static text's glyphs are; true when something was
+// drawn. A glyph the font lacks, or whose records are corrupt, draws
+// nothing.
+bool drawFontGlyphOutline(GPURenderer2D* renderer, const TransformState& state,
+    const CharacterDefinition* font, uint32_t glyph, uint32_t argb);
