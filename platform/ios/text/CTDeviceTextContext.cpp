@@ -120,27 +120,20 @@ CTDeviceTextContext::~CTDeviceTextContext()
 {
     if (m_surfaceContext)
         endDrawing();
-    delete m_textureCache; // leaves its renderer's list
+    freeDeviceGlyphCache(); // leaves its renderer's list, while its drawer is still here
     if (m_font)
         m_font->release();
 }
 
 GlyphTextureCache* CTDeviceTextContext::glyphTextureCache(GPURenderer2D& renderer)
 {
-    // A cache's textures are its renderer's: another renderer gets its own.
-    if (m_textureCache && m_textureCache->renderer() != &renderer) {
-        delete m_textureCache;
-        m_textureCache = nullptr;
-    }
-    if (!m_textureCache)
-        m_textureCache = new GlyphTextureCache(*this, renderer);
-    return m_textureCache;
+    return deviceGlyphCacheFor(*this, renderer);
 }
 
 void CTDeviceTextContext::glyphTextureCacheGone(GlyphTextureCache* cache)
 {
-    if (cache == m_textureCache)
-        m_textureCache = nullptr;
+    if (cache == deviceGlyphCache())
+        forgetDeviceGlyphCache();
 }
 
 int32_t CTDeviceTextContext::measureRun(const uint16_t* chars, int32_t count, int32_t movieVersion)
@@ -220,8 +213,8 @@ void CTDeviceTextContext::setFormat(const ECharFormat& format, int version)
         chosen->retain();
     if (m_font)
         m_font->release();
-    if (chosen != m_font && m_textureCache)
-        m_textureCache->clearCurrentFontKey();
+    if (chosen != m_font)
+        resetDeviceGlyphCacheFont();
     m_font = chosen;
     m_engineFont = nullptr;
     if (!m_font)

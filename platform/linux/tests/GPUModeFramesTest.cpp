@@ -9,8 +9,8 @@
 // mode multiply, both through the renderer's layers); another Bitmaps made
 // by script and shapes filled with a movie bitmap; others scale-9 grids,
 // static text (of advanced anti-aliasing too, through the glyph atlas) and
-// edit-text fields, and a drawing's bitmap fills, bitmap triangles and
-// scale-9 grid.
+// edit-text fields (of device fonts, and as clip layers and a mask too),
+// and a drawing's bitmap fills, bitmap triangles and scale-9 grid.
 #include "gen/builtin/BuiltinBlock.h"
 #include "media/video/gl/GLSurfaceDescription.h"
 #include "platform/ios/CTAppDescriptor.h"
@@ -1648,6 +1648,42 @@ TEST(GPUModeFramesTest, TextFieldsClipOnTheGPUAsTheyClipInSoftware)
             SObject* field = atDepth(sprite->parent(), depth);
             ASSERT_NE(field, nullptr);
             field->matrix.tx += 200;
+            field->invalidate(SObject::kPositionChanged);
+        }
+    });
+}
+
+// Device-font fields: their runs through the device's text textures, their
+// backgrounds and borders as the run renderer's pixel rectangles, on the GPU
+// where the device draws them into the fields' surfaces in software.
+TEST(GPUModeFramesTest, DeviceFontFieldsAndTheirBoxesDrawOnTheGPUAsInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement fields;
+    fields.movie = VH_GPU_DEVICEFIELDS_MOVIE;
+    fields.inside = {
+        { "the bordered field's background", 80, 30, 0xFFFFFF },
+        { "its border's top line", 50, 10, 0x000000 },
+        { "its border's left line", 10, 30, 0x000000 },
+        { "its border's right line, 90 pixels on", 100, 30, 0x000000 },
+        { "its border's bottom line, 34 pixels down", 50, 44, 0x000000 },
+        { "the scaled field's background", 200, 50, 0xFFFFFF },
+        { "its border's bottom line, 51 pixels down", 180, 61, 0x000000 },
+        { "outside the boxes", 105, 30, 0xF0E8D8 },
+        { "the background", 200, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(fields);
+
+    // The bordered field and the plain one moved 10 pixels down: repainted
+    // as a whole frame paints them.
+    expectTheRepaintOfAWholeFrame(fields.movie, nullptr, [](HostSession& session) {
+        SObject* root = timelineRoot(session.player());
+        ASSERT_NE(root, nullptr);
+        for (const int32_t depth : { 1, 3 }) {
+            SObject* field = atDepth(root, depth);
+            ASSERT_NE(field, nullptr);
+            field->matrix.ty += 200;
             field->invalidate(SObject::kPositionChanged);
         }
     });

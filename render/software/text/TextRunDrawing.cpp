@@ -356,13 +356,42 @@ void TextRunRenderer::drawRect(IGPUCompositing* gpu, int32_t x0, int32_t y0, int
     uint32_t borderArgb, uint32_t fillArgb, bool withBorder, bool withFill)
 {
     const TextRunCanvas* canvas = m_canvas;
-    if (!gpu || !canvas || !embeddedMode())
+    if (!gpu || !canvas)
         return;
     auto transformed = [canvas](uint32_t argb) {
         return canvas->colourTransform ? canvas->colourTransform->apply(argb) : argb;
     };
     const int32_t xmin = std::min(x0, x1), xmax = std::max(x0, x1);
     const int32_t ymin = std::min(y0, y1), ymax = std::max(y0, y1);
+    if (!embeddedMode()) {
+        // Device mode: pixels, which the raster scale takes to the
+        // renderer's units. The border's lines run along the pixel edges
+        // the rectangle names, moved half a pixel so that each covers the
+        // row or column right of and below its edge, as the device's own
+        // one-pixel lines do; the horizontal lines reach over the corners,
+        // as a joined outline does, and the corners are covered once.
+        const int32_t scale = std::max(canvas->rasterScale, 1);
+        MATRIX pixels;
+        pixels.setScaleFixed(scale * MATRIX::kOne, scale * MATRIX::kOne);
+        if (withFill) {
+            gpu->fillRect(SurfaceRect { xmin, xmax, ymin, ymax }, &pixels, transformed(fillArgb));
+            ++m_gpuDraws;
+        }
+        if (!withBorder)
+            return;
+        const uint32_t colour = transformed(borderArgb);
+        const float left = float(xmin) + 0.5f, right = float(xmax) + 0.5f;
+        const float top = float(ymin) + 0.5f, bottom = float(ymax) + 0.5f;
+        gpu->strokeLine(left - 0.5f, top, right + 0.5f, top, 1.0f, pixels, colour);
+        if (bottom - top > 1.0f)
+            gpu->strokeLine(right, top + 0.5f, right, bottom - 0.5f, 1.0f, pixels, colour);
+        if (bottom > top)
+            gpu->strokeLine(left - 0.5f, bottom, right + 0.5f, bottom, 1.0f, pixels, colour);
+        if (bottom - top > 1.0f)
+            gpu->strokeLine(left, top + 0.5f, left, bottom - 0.5f, 1.0f, pixels, colour);
+        ++m_gpuDraws;
+        return;
+    }
     const MATRIX& matrix = canvas->fieldMatrix;
     if (withFill) {
         gpu->fillRect(SurfaceRect { xmin, xmax, ymin, ymax }, &matrix, transformed(fillArgb));
