@@ -7,13 +7,13 @@
 // coverage through the glyph atlas, cut to its layout rectangle, and its
 // underlines as compositor lines. A device-font field whose device draws
 // on the GPU takes the device's runs and the run renderer's boxes. Into a
-// mask's stencil an embedded-font field draws its glyph outlines (from its
-// font's mesh table), background and border through the same steps. Every
-// other field (a filter above it, a skew, lines too tall for the renderer,
-// a raster of more than 4 sub-pixels a pixel, a device-font field in a
-// mask or of a device that draws no GPU text) becomes generated edges,
-// which no GPU step draws: it keeps the texture of FieldTexture.h. The
-// choice is made before the draw begins.
+// mask's stencil a field draws its glyph outlines (from its font's mesh
+// table, or as its device gives them), background and border through the
+// same steps. Every other field (a filter above it, a skew, lines too tall
+// for the renderer, a raster of more than 4 sub-pixels a pixel, a device
+// that draws no GPU text) becomes generated edges, which no GPU step
+// draws: it keeps the texture of FieldTexture.h. The choice is made before
+// the draw begins.
 #pragma once
 
 class GPURenderer2D;

@@ -1599,9 +1599,10 @@ TEST(GPUModeFramesTest, EditTextFieldsDrawOnTheGPUAsTheyDrawInSoftware)
     EXPECT_TRUE(atlas->firstPage()->items);
 }
 
-// Fields that clip: a clip layer's glyphs, a bordered clip layer's whole
-// box and a mask's glyphs cut what lies under them on the GPU, through the
-// stencil, as the raster's one mask fill does.
+// Fields that clip: a clip layer's glyphs (of an embedded font, and of a
+// device font), a bordered clip layer's whole box and a mask's glyphs cut
+// what lies under them on the GPU, through the stencil, as the raster's one
+// mask fill does.
 TEST(GPUModeFramesTest, TextFieldsClipOnTheGPUAsTheyClipInSoftware)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
@@ -1626,7 +1627,10 @@ TEST(GPUModeFramesTest, TextFieldsClipOnTheGPUAsTheyClipInSoftware)
         { "the masked sprite in its mask's H", 17, 90, 0xC03030 },
         { "between the mask's H's stems", 26, 80, 0xF0E8D8 },
         { "right of the mask's I", 60, 90, 0xF0E8D8 },
-        { "the background", 200, 110, 0xF0E8D8 },
+        { "the device-font clip layer's H's left stem", 124, 82, 0x8030A0 },
+        { "between its H's stems", 128, 80, 0xF0E8D8 },
+        { "right of its text", 180, 85, 0xF0E8D8 },
+        { "the background", 200, 112, 0xF0E8D8 },
     };
     // The raster's one mask fill counts the border's lines against the
     // background under them, and leaves them out of the clip: on the GPU

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <string>
 
+#include "player/display/DeviceText.h"
 #include "player/display/DisplayGeometry.h"
 #include "render/gpu/shapes/glyphs/GlyphTextureCache.h"
 #include "render/software/text/EmbeddedFont.h"
@@ -62,6 +63,10 @@ struct TextRunCanvas {
     // A field drawn on the GPU draws through this compositor instead of
     // into the node's lists (none: software).
     IGPUCompositing* gpu = nullptr;
+    // Where a device-font field's glyphs go as outlines in raster units,
+    // not through the compositor's run textures: a mask's coverage on the
+    // GPU (none: the textures).
+    const DeviceTextCanvas::Paths* paths = nullptr;
 };
 
 // A run of the text layout's character records, whose first member is the

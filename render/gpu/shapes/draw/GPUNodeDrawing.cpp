@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -406,6 +407,8 @@ struct DeviceTextPaths {
     GPUShapeBuilder* builder;
     bool begun = false;
     bool drawn = false;
+    // Path units a raster unit.
+    int32_t fine = kDeviceTextFine;
 
     void begin()
     {
@@ -448,7 +451,7 @@ const DeviceTextCanvas::Paths kDeviceTextPaths {
         fill.setTransparent((argb >> 24) < 0xFF);
         TransformState placed = *paths->state;
         placed.matrix = MATRIX {};
-        placed.matrix.a = placed.matrix.d = MATRIX::kOne / kDeviceTextFine;
+        placed.matrix.a = placed.matrix.d = MATRIX::kOne / std::max(paths->fine, 1);
         paths->drawn |= shape->draw(paths->renderer, placed, nullptr, &fill);
     },
 };
@@ -602,6 +605,23 @@ void installGPUNodeDrawing()
 uint64_t staticGlyphOutlinesDecoded()
 {
     return g_glyphOutlinesDecoded.load(std::memory_order_relaxed);
+}
+
+bool drawOutlinePaths(GPURenderer2D* renderer, const TransformState& state,
+    const std::function<void(const DeviceTextCanvas::Paths& paths)>& emit)
+{
+    GPUShapeBuilder* builder = renderer ? renderer->getShapeBuilder() : nullptr;
+    if (!builder)
+        return false;
+    DeviceTextPaths paths { renderer, &state, builder };
+    paths.fine = 1;
+    DeviceTextCanvas::Paths sink = kDeviceTextPaths;
+    sink.context = &paths;
+    emit(sink);
+    // Contours no fill closed are dropped.
+    if (paths.begun)
+        builder->end();
+    return paths.drawn;
 }
 
 bool drawFontGlyphOutline(GPURenderer2D* renderer, const TransformState& state,

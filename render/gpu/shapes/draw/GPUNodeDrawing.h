@@ -8,7 +8,10 @@
 // mesh its font keeps between frames (GlyphMeshTable), decoded once.
 #pragma once
 
+#include "player/display/DeviceText.h"
+
 #include <cstdint>
+#include <functional>
 
 class GPURenderer2D;
 struct CharacterDefinition;
@@ -29,3 +32,10 @@ uint64_t staticGlyphOutlinesDecoded();
 // nothing.
 bool drawFontGlyphOutline(GPURenderer2D* renderer, const TransformState& state,
     const CharacterDefinition* font, uint32_t glyph, uint32_t argb);
+
+// What emit gives paths (contours in the renderer's units, each fill()
+// drawing the contours since the last as one shape in its colour under
+// state's colour transform) drawn through renderer; true when something
+// was drawn. A device-font field's glyphs go into a mask's stencil so.
+bool drawOutlinePaths(GPURenderer2D* renderer, const TransformState& state,
+    const std::function<void(const DeviceTextCanvas::Paths& paths)>& emit);
