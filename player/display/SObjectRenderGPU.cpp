@@ -295,12 +295,8 @@ SObject* SObject::renderClipBracketGPU(
     if (m_parent)
         setRenderTarget(m_parent->effectiveTarget());
     const NodeRegionSpan region(nodePlayer(this));
-    // A clip with empty bounds clips nothing, nor does an edit-text field
-    // here (on the GPU it draws through a texture, which gives the stencil
-    // no shape; in software its glyphs are one mask fill): the siblings
-    // draw unclipped.
-    const bool clips = hooks && (m_firstChild || !deviceBounds.isEmpty())
-        && (m_firstChild || characterType() != CharacterDefinition::kEditText);
+    // A clip with empty bounds clips nothing: the siblings draw unclipped.
+    bool clips = hooks && (m_firstChild || !deviceBounds.isEmpty());
     if (clips) {
         // What the clipped siblings may cover, within the clip's bounds.
         SRECT area;
@@ -322,9 +318,21 @@ SObject* SObject::renderClipBracketGPU(
             pixels.ymax = std::min(pixels.ymax, own.ymax);
         }
         hooks->beginMask(renderer, pixels);
-        drawMaskContent(*hooks, renderer, this, nodeStateUnder(this, parent));
+        const TransformState state = nodeStateUnder(this, parent);
+        bool shaped = true;
+        if (m_firstChild)
+            drawMaskContent(*hooks, renderer, this, state);
+        else
+            shaped = hooks->drawNode(this, renderer, state, nullptr);
         addFlags(kDrawn);
         hooks->endMaskContent(renderer);
+        // An edit-text field that gave the stencil nothing (no glyph,
+        // border or background) clips nothing, as its empty mask fill does
+        // in software.
+        if (!shaped && characterType() == CharacterDefinition::kEditText) {
+            hooks->popMask(renderer);
+            clips = false;
+        }
     }
     SObject* at = m_nextSibling;
     while (at && at->depth <= last) {

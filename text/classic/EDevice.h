@@ -106,11 +106,12 @@ public:
     }
     // The background first, then the border as four lines along the edges.
     // Drawn into the renderer's canvas (nothing without one), or through
-    // its compositor on the GPU.
+    // its compositor on the GPU (in device mode too: the run renderer's
+    // pixel rectangle, not the device's).
     virtual void drawBorderAndBackground(
         const SRECT& rect, uint32_t borderColor, uint32_t backgroundColor, bool hasBorder, bool hasBackground)
     {
-        if (IGPUCompositing* face = gpu(); face && embeddedMode()) {
+        if (IGPUCompositing* face = gpu()) {
             drawRect(face, rect.xmin, rect.ymin, rect.xmax, rect.ymax, borderColor, backgroundColor,
                 hasBorder, hasBackground);
             return;

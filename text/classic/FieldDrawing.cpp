@@ -414,6 +414,7 @@ const EmbeddedFont* embeddedFontOf(CharacterDefinition* font)
         view->data = hasData ? font->data : nullptr;
         view->length = hasData ? font->length : 0;
         view->buffer = font->movie ? font->movie->reader().buffer() : nullptr;
+        view->character = font;
         view->kerning = data.kerning;
         data.embedded = std::move(view);
     }

@@ -5,6 +5,7 @@
 #include "player/display/SObject.h"
 #include "render/bitmap/core/IGPUCompositing.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
+#include "render/gpu/shapes/draw/GPUNodeDrawing.h"
 #include "text/classic/EDevice.h"
 #include "text/classic/FieldDrawing.h"
 #include "text/classic/FieldTexture.h"
@@ -50,11 +51,13 @@ bool drawFieldOnGpu(SObject* node, GPURenderer2D* renderer, const TransformState
     if (!device || !face || face->getState() != renderer)
         return drawFieldThroughTexture(node, renderer, state);
     // Device fonts through the device's own GPU text; embedded fonts
-    // through the glyph renderer. Either way, or a texture of the software
-    // drawing.
-    const bool deviceText
-        = !field->embedFonts() && device->drawsDeviceTextOnGpu() && !renderer->isDrawingMask();
-    if (!deviceText && !forceOntoGlyphRenderer(field, renderer))
+    // through the glyph renderer. Into a mask's stencil either goes as its
+    // glyphs' outlines, background and border (all of which the raster
+    // fills as one mask). Either way, or a texture of the software drawing.
+    const bool masking = renderer->isDrawingMask();
+    const bool deviceText = !field->embedFonts() && device->drawsDeviceTextOnGpu();
+    const bool outlines = masking && (field->embedFonts() || deviceText);
+    if (!deviceText && !outlines && !forceOntoGlyphRenderer(field, renderer))
         return drawFieldThroughTexture(node, renderer, state);
     TextRunCanvas canvas;
     canvas.node = node;
@@ -65,8 +68,22 @@ bool drawFieldOnGpu(SObject* node, GPURenderer2D* renderer, const TransformState
     canvas.floatMatrices = state.matrix.isFloat();
     canvas.gpu = face;
     // The canvas lives for this draw only.
-    device->setCanvas(&canvas);
-    field->drawField(nullptr, nullptr, nullptr, nullptr);
-    device->setCanvas(nullptr);
-    return true;
+    const uint64_t before = device->gpuDraws();
+    const auto draw = [&] {
+        device->setCanvas(&canvas);
+        field->drawField(nullptr, nullptr, nullptr, nullptr);
+        device->setCanvas(nullptr);
+    };
+    if (!masking || field->embedFonts()) {
+        draw();
+        // A mask's field that gave nothing (no glyph, border or
+        // background) has no shape.
+        return !masking || device->gpuDraws() != before;
+    }
+    // A device-font field's glyphs come as the device's outlines.
+    const bool glyphs = drawOutlinePaths(renderer, state, [&](const DeviceTextCanvas::Paths& paths) {
+        canvas.paths = &paths;
+        draw();
+    });
+    return glyphs || device->gpuDraws() != before;
 }

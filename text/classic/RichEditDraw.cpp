@@ -8,6 +8,8 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/ScrollWindow.h"
+#include "render/bitmap/core/IGPUCompositing.h"
+#include "render/gpu/renderer/GPURenderer2D.h"
 #include "text/classic/EDevice.h"
 #include "text/classic/SSaffronRenderer.h"
 #include "text/classic/TextCodes.h"
@@ -160,8 +162,12 @@ void RichEdit::drawField(
     // Device-font fields draw their runs through the device's own text
     // textures and need no glyph renderer.
     IGPUCompositing* gpu = m_node ? device.gpu() : nullptr;
+    // A mask's coverage on the GPU is the field's outlines, as in software:
+    // no glyph renderer then.
+    GPURenderer2D* drawer = gpu ? gpu->getState() : nullptr;
+    const bool masking = drawer && drawer->isDrawingMask();
     bool forced = false;
-    if (gpu && embedded) {
+    if (gpu && embedded && !masking) {
         const TextRenderSettings* kept = m_node->textRenderSettings();
         if (kept && kept->forceAdvanced) {
             forced = true;
@@ -177,7 +183,7 @@ void RichEdit::drawField(
     device.resetRunCache();
     // 4. The advanced renderer; centred and right autosize place glyphs
     // with subpixel fitting for this draw.
-    SSaffronRenderer* renderer = saffronActive && saffron && m_node ? saffron : nullptr;
+    SSaffronRenderer* renderer = saffronActive && saffron && m_node && !masking ? saffron : nullptr;
     int32_t savedGridFit = -1;
     bool batched = false;
     const ColorTransform* savedTransform = nullptr;

@@ -120,27 +120,20 @@ CTDeviceTextContext::~CTDeviceTextContext()
 {
     if (m_surfaceContext)
         endDrawing();
-    delete m_textureCache; // leaves its renderer's list
+    freeDeviceGlyphCache(); // leaves its renderer's list, while its drawer is still here
     if (m_font)
         m_font->release();
 }
 
 GlyphTextureCache* CTDeviceTextContext::glyphTextureCache(GPURenderer2D& renderer)
 {
-    // A cache's textures are its renderer's: another renderer gets its own.
-    if (m_textureCache && m_textureCache->renderer() != &renderer) {
-        delete m_textureCache;
-        m_textureCache = nullptr;
-    }
-    if (!m_textureCache)
-        m_textureCache = new GlyphTextureCache(*this, renderer);
-    return m_textureCache;
+    return deviceGlyphCacheFor(*this, renderer);
 }
 
 void CTDeviceTextContext::glyphTextureCacheGone(GlyphTextureCache* cache)
 {
-    if (cache == m_textureCache)
-        m_textureCache = nullptr;
+    if (cache == deviceGlyphCache())
+        forgetDeviceGlyphCache();
 }
 
 int32_t CTDeviceTextContext::measureRun(const uint16_t* chars, int32_t count, int32_t movieVersion)
@@ -220,8 +213,8 @@ void CTDeviceTextContext::setFormat(const ECharFormat& format, int version)
         chosen->retain();
     if (m_font)
         m_font->release();
-    if (chosen != m_font && m_textureCache)
-        m_textureCache->clearCurrentFontKey();
+    if (chosen != m_font)
+        resetDeviceGlyphCacheFont();
     m_font = chosen;
     m_engineFont = nullptr;
     if (!m_font)
@@ -578,7 +571,9 @@ void CTDeviceTextContext::deviceDrawRun(
         drawText(chars, argb, count, version, x, y);
         return;
     }
-    if (gpu()) {
+    // Into a mask's stencil the glyphs go as outlines, as in software.
+    const TextRunCanvas* canvas = this->canvas();
+    if (gpu() && !(canvas && canvas->paths)) {
         drawRunOnGpu(chars, count, argb, version, x, y);
         return;
     }
@@ -723,8 +718,9 @@ void CTDeviceTextContext::outlineGlyph(FontInstance* font, uint32_t glyph, doubl
     const TextRunCanvas* canvas = this->canvas();
     if (!canvas || !canvas->node || !font || m_pointSize <= 0 || m_pointSize > 2000)
         return;
-    RColor* colour = colourFor(argb);
-    if (!colour)
+    const DeviceTextCanvas::Paths* paths = canvas->paths;
+    RColor* colour = paths ? nullptr : colourFor(argb);
+    if (!colour && !paths)
         return;
     FontStatus status = 0;
     GlyphScaler* scaler
@@ -735,7 +731,29 @@ void CTDeviceTextContext::outlineGlyph(FontInstance* font, uint32_t glyph, doubl
     const GlyphTransform transform { int32_t(m_pointSize * 65536), 0, 0, int32_t(m_pointSize * 65536), 0, 0 };
     GlyphOutline outline {};
     glyphScalerGetOutline(scaler, &status, glyph, &transform, &outline);
-    if (!status && outline.words) {
+    if (!status && outline.words && paths) {
+        // The same contours as paths: the GPU closes and fills each glyph.
+        auto point = [&](int32_t fx, int32_t fy) { return rasterPoint(x + fx / 65536.0, y - fy / 65536.0); };
+        for (uint32_t w = 0; w < outline.wordCount;) {
+            const int32_t kind = int32_t(outline.words[w]);
+            const int32_t* v = reinterpret_cast<const int32_t*>(outline.words + w + 1);
+            const uint32_t points = kind == OutlineMove || kind == OutlineLine ? 1
+                : kind == OutlineQuad                                          ? 2
+                                                                               : 3;
+            if (w + 1 + points * 2 > outline.wordCount)
+                break;
+            if (kind == OutlineMove)
+                paths->moveTo(paths->context, point(v[0], v[1]));
+            else if (kind == OutlineLine)
+                paths->lineTo(paths->context, point(v[0], v[1]));
+            else if (kind == OutlineQuad)
+                paths->quadTo(paths->context, point(v[0], v[1]), point(v[2], v[3]));
+            else
+                paths->lineTo(paths->context, point(v[4], v[5]));
+            w += 1 + points * 2;
+        }
+        paths->fill(paths->context, argb | 0xFF000000);
+    } else if (!status && outline.words) {
         EdgeBuilder builder;
         builder.init(canvas->player, canvas->node->displayList(), &canvas->node->edges);
         builder.fill0 = colour; // the raster's one fill of a single-fill rule

@@ -22,8 +22,8 @@
 // Under the GPU renderer device text goes through the renderer's
 // device-text texture cache, whose Drawer the context is: a run is drawn
 // once into a surface (in CoreGraphics mode over its pixels) and kept as a
-// texture. The context makes its cache on first GPU use and clears its
-// font key whenever its font changes.
+// texture. The cache is the run renderer's device glyph cache: made on
+// first GPU use, its font key cleared whenever the font changes.
 #pragma once
 
 #include "player/display/DisplayGeometry.h"
@@ -178,7 +178,6 @@ private:
     // aside while rendering, and the current font.
     ColorTransform m_colourTransform;
     GlyphFontSettings m_fontSettings;
-    GlyphTextureCache* m_textureCache = nullptr;
     // Where the cache renders runs (grown to the largest field drawn; its
     // size is the cache's texel budget), and the raster scale of the GPU
     // draw in progress.

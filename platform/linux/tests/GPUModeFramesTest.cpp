@@ -9,8 +9,8 @@
 // mode multiply, both through the renderer's layers); another Bitmaps made
 // by script and shapes filled with a movie bitmap; others scale-9 grids,
 // static text (of advanced anti-aliasing too, through the glyph atlas) and
-// edit-text fields, and a drawing's bitmap fills, bitmap triangles and
-// scale-9 grid.
+// edit-text fields (of device fonts, and as clip layers and a mask too),
+// and a drawing's bitmap fills, bitmap triangles and scale-9 grid.
 #include "gen/builtin/BuiltinBlock.h"
 #include "media/video/gl/GLSurfaceDescription.h"
 #include "platform/ios/CTAppDescriptor.h"
@@ -344,6 +344,28 @@ void expectTheSameImage(const std::vector<uint32_t>& after, const std::vector<ui
     for (size_t i = 0; i < after.size(); ++i)
         unlike += channelDistance(after[i], before[i]) > 2 ? 1 : 0;
     EXPECT_EQ(unlike, 0);
+}
+
+// A GPU-mode run of movie that repaints only what changed, against one
+// that repaints the whole stage each frame: after prepare and a frame,
+// then change and a frame, both show the same.
+void expectTheRepaintOfAWholeFrame(const char* movie, const Preparation& prepare, const Preparation& change)
+{
+    std::vector<uint32_t> shown[2];
+    for (const bool whole : { false, true }) {
+        HostSession session;
+        session.setWholeRepaint(whole);
+        ASSERT_TRUE(openMovie(session, movie, true)) << session.error();
+        session.runFrame();
+        if (prepare)
+            prepare(session);
+        session.runFrame();
+        change(session);
+        session.runFrame();
+        shown[whole ? 1 : 0] = session.layer().presentedImage();
+    }
+    ASSERT_FALSE(shown[0].empty());
+    expectTheSameImage(shown[0], shown[1]);
 }
 
 uint32_t at(const Frame& frame, int32_t x, int32_t y)
@@ -1548,7 +1570,8 @@ TEST(GPUModeFramesTest, EditTextFieldsDrawOnTheGPUAsTheyDrawInSoftware)
     // scale 2, as for static text, they are left out (and the raster
     // centres its one-pixel border lines on the field's edges there, where
     // it covers the pixels right of and below them at scales 1 and 4).
-    // The clip layer's field keeps its texture.
+    // The clip layer's field is empty: it gives the stencil no shape, and
+    // clips nothing, as its empty mask fill does in software.
     fields.edgeScale = 4;
     fields.edgeMeanScales = { 1 };
     fields.inside = {
@@ -1574,6 +1597,100 @@ TEST(GPUModeFramesTest, EditTextFieldsDrawOnTheGPUAsTheyDrawInSoftware)
     ASSERT_NE(atlas, nullptr);
     ASSERT_NE(atlas->firstPage(), nullptr);
     EXPECT_TRUE(atlas->firstPage()->items);
+}
+
+// Fields that clip: a clip layer's glyphs (of an embedded font, and of a
+// device font), a bordered clip layer's whole box and a mask's glyphs cut
+// what lies under them on the GPU, through the stencil, as the raster's one
+// mask fill does.
+TEST(GPUModeFramesTest, TextFieldsClipOnTheGPUAsTheyClipInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement clips;
+    clips.movie = VH_GPU_MASKFIELDS_MOVIE;
+    clips.edgeScale = 4;
+    clips.prepare = [](HostSession& session) {
+        SObject* sprite = firstSprite(session.player()->mainDisplayList()->top());
+        ASSERT_NE(sprite, nullptr);
+        SObject* field = atDepth(sprite->parent(), 6);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(sprite->setMask(field), 1);
+    };
+    clips.inside = {
+        { "the clip layer's H's left stem", 17, 35, 0x20A050 },
+        { "between its H's stems", 26, 25, 0xF0E8D8 },
+        { "right of its I", 60, 35, 0xF0E8D8 },
+        { "inside the bordered clip layer's box", 150, 40, 0x2040C0 },
+        { "left of its box", 110, 40, 0xF0E8D8 },
+        { "below its box", 150, 66, 0xF0E8D8 },
+        { "the masked sprite in its mask's H", 17, 90, 0xC03030 },
+        { "between the mask's H's stems", 26, 80, 0xF0E8D8 },
+        { "right of the mask's I", 60, 90, 0xF0E8D8 },
+        { "the device-font clip layer's H's left stem", 124, 82, 0x8030A0 },
+        { "between its H's stems", 128, 80, 0xF0E8D8 },
+        { "right of its text", 180, 85, 0xF0E8D8 },
+        { "the background", 200, 112, 0xF0E8D8 },
+    };
+    // The raster's one mask fill counts the border's lines against the
+    // background under them, and leaves them out of the clip: on the GPU
+    // the stencil takes the border with the box.
+    clips.gpuOnly = {
+        { "the box's top border line", 150, 20, 0x2040C0 },
+        { "its left border line", 120, 40, 0x2040C0 },
+    };
+    clips.gpuOnlyAreas
+        = { { 118, 183, 18, 23 }, { 118, 183, 58, 63 }, { 118, 123, 18, 63 }, { 178, 183, 18, 63 } };
+    expectAgreementAtEveryQuality(clips);
+
+    // The clip layer's field and the mask moved 10 pixels right: what they
+    // leave and what they reach is repainted as a whole frame paints it.
+    expectTheRepaintOfAWholeFrame(clips.movie, clips.prepare, [](HostSession& session) {
+        SObject* sprite = firstSprite(session.player()->mainDisplayList()->top());
+        ASSERT_NE(sprite, nullptr);
+        for (const int32_t depth : { 1, 6 }) {
+            SObject* field = atDepth(sprite->parent(), depth);
+            ASSERT_NE(field, nullptr);
+            field->matrix.tx += 200;
+            field->invalidate(SObject::kPositionChanged);
+        }
+    });
+}
+
+// Device-font fields: their runs through the device's text textures, their
+// backgrounds and borders as the run renderer's pixel rectangles, on the GPU
+// where the device draws them into the fields' surfaces in software.
+TEST(GPUModeFramesTest, DeviceFontFieldsAndTheirBoxesDrawOnTheGPUAsInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement fields;
+    fields.movie = VH_GPU_DEVICEFIELDS_MOVIE;
+    fields.inside = {
+        { "the bordered field's background", 80, 30, 0xFFFFFF },
+        { "its border's top line", 50, 10, 0x000000 },
+        { "its border's left line", 10, 30, 0x000000 },
+        { "its border's right line, 90 pixels on", 100, 30, 0x000000 },
+        { "its border's bottom line, 34 pixels down", 50, 44, 0x000000 },
+        { "the scaled field's background", 200, 50, 0xFFFFFF },
+        { "its border's bottom line, 51 pixels down", 180, 61, 0x000000 },
+        { "outside the boxes", 105, 30, 0xF0E8D8 },
+        { "the background", 200, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(fields);
+
+    // The bordered field and the plain one moved 10 pixels down: repainted
+    // as a whole frame paints them.
+    expectTheRepaintOfAWholeFrame(fields.movie, nullptr, [](HostSession& session) {
+        SObject* root = timelineRoot(session.player());
+        ASSERT_NE(root, nullptr);
+        for (const int32_t depth : { 1, 3 }) {
+            SObject* field = atDepth(root, depth);
+            ASSERT_NE(field, nullptr);
+            field->matrix.ty += 200;
+            field->invalidate(SObject::kPositionChanged);
+        }
+    });
 }
 
 TEST(GPUModeFramesTest, StaticTextSelectionsDrawOnTheGPUAsTheyDrawInSoftware)

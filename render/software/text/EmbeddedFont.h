@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 class SharedDataBuffer;
+struct CharacterDefinition;
 
 struct EmbeddedFont {
     static constexpr uint8_t kHasLayout = 0x80;
@@ -30,6 +31,9 @@ struct EmbeddedFont {
     // The movie's buffer that data lies in (glyph shapes are parsed from
     // it); none leaves the font unable to draw.
     SharedDataBuffer* buffer = nullptr;
+    // The font character read, whose mesh table keeps the glyphs' GPU
+    // outlines; none draws nothing on the GPU.
+    const CharacterDefinition* character = nullptr;
     // (first code << 16) | second code -> adjustment in em units.
     std::unordered_map<uint32_t, int16_t> kerning {};
 

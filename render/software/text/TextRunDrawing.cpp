@@ -9,6 +9,8 @@
 #include "player/movie/SharedDataBuffer.h"
 #include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "render/gpu/renderer/GPURenderer2D.h"
+#include "render/gpu/shapes/draw/GPUNodeDrawing.h"
 #include "render/software/raster/LineStroker.h"
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/ScanlineRasterizer.h"
@@ -139,7 +141,17 @@ void TextRunRenderer::drawEmbeddedRun(
             device.tx = nearestMultiple(device.tx, canvas->rasterScale);
             device.ty = nearestMultiple(device.ty, canvas->rasterScale);
         }
-        if (RColor* colour = colourFor(argb)) {
+        if (canvas->gpu) {
+            // The glyph's outline from its font's mesh table, drawn through
+            // the compositor's renderer (into a mask's stencil too).
+            GPURenderer2D* renderer = canvas->gpu->getState();
+            TransformState placedState;
+            placedState.matrix = device;
+            if (canvas->colourTransform)
+                placedState.colorTransform = *canvas->colourTransform;
+            if (renderer && drawFontGlyphOutline(renderer, placedState, font->character, glyph, argb))
+                ++m_gpuDraws;
+        } else if (RColor* colour = colourFor(argb)) {
             GlyphOutline outline;
             outline.player = player;
             outline.list = list;
@@ -234,7 +246,11 @@ void TextRunRenderer::pushClip(IGPUCompositing* gpu, const SRECT& rect)
         return;
     }
     const MATRIX& matrix = canvas->fieldMatrix;
-    if (matrix.isRotatedOrSkewed() && gpu->clipsRotatedExactly()) {
+    // A mask's coverage is drawn inside its own stencil level, which takes
+    // no clip level of its own: its text is cut to the scissor.
+    GPURenderer2D* renderer = gpu->getState();
+    const bool masking = renderer && renderer->isDrawingMask();
+    if (matrix.isRotatedOrSkewed() && gpu->clipsRotatedExactly() && !masking) {
         gpu->pushClip(SurfaceRect { rect.xmin, rect.xmax, rect.ymin, rect.ymax }, &matrix);
         m_clipPushed = true;
         return;
@@ -278,6 +294,7 @@ void TextRunRenderer::drawLine(
         return;
     // The colour an underline takes in software too.
     const uint32_t colour = canvas->colourTransform ? canvas->colourTransform->apply(argb) : argb;
+    ++m_gpuDraws;
     if (embeddedMode()) {
         gpu->strokeLine(float(x0), float(y0), float(x1), float(y1), thickness, canvas->fieldMatrix, colour);
         return;
@@ -339,16 +356,47 @@ void TextRunRenderer::drawRect(IGPUCompositing* gpu, int32_t x0, int32_t y0, int
     uint32_t borderArgb, uint32_t fillArgb, bool withBorder, bool withFill)
 {
     const TextRunCanvas* canvas = m_canvas;
-    if (!gpu || !canvas || !embeddedMode())
+    if (!gpu || !canvas)
         return;
     auto transformed = [canvas](uint32_t argb) {
         return canvas->colourTransform ? canvas->colourTransform->apply(argb) : argb;
     };
     const int32_t xmin = std::min(x0, x1), xmax = std::max(x0, x1);
     const int32_t ymin = std::min(y0, y1), ymax = std::max(y0, y1);
+    if (!embeddedMode()) {
+        // Device mode: pixels, which the raster scale takes to the
+        // renderer's units. The border's lines run along the pixel edges
+        // the rectangle names, moved half a pixel so that each covers the
+        // row or column right of and below its edge, as the device's own
+        // one-pixel lines do; the horizontal lines reach over the corners,
+        // as a joined outline does, and the corners are covered once.
+        const int32_t scale = std::max(canvas->rasterScale, 1);
+        MATRIX pixels;
+        pixels.setScaleFixed(scale * MATRIX::kOne, scale * MATRIX::kOne);
+        if (withFill) {
+            gpu->fillRect(SurfaceRect { xmin, xmax, ymin, ymax }, &pixels, transformed(fillArgb));
+            ++m_gpuDraws;
+        }
+        if (!withBorder)
+            return;
+        const uint32_t colour = transformed(borderArgb);
+        const float left = float(xmin) + 0.5f, right = float(xmax) + 0.5f;
+        const float top = float(ymin) + 0.5f, bottom = float(ymax) + 0.5f;
+        gpu->strokeLine(left - 0.5f, top, right + 0.5f, top, 1.0f, pixels, colour);
+        if (bottom - top > 1.0f)
+            gpu->strokeLine(right, top + 0.5f, right, bottom - 0.5f, 1.0f, pixels, colour);
+        if (bottom > top)
+            gpu->strokeLine(left - 0.5f, bottom, right + 0.5f, bottom, 1.0f, pixels, colour);
+        if (bottom - top > 1.0f)
+            gpu->strokeLine(left, top + 0.5f, left, bottom - 0.5f, 1.0f, pixels, colour);
+        ++m_gpuDraws;
+        return;
+    }
     const MATRIX& matrix = canvas->fieldMatrix;
-    if (withFill)
+    if (withFill) {
         gpu->fillRect(SurfaceRect { xmin, xmax, ymin, ymax }, &matrix, transformed(fillArgb));
+        ++m_gpuDraws;
+    }
     if (!withBorder)
         return;
     const float across = pixelInTwips(true); // of the top and bottom lines
@@ -356,6 +404,7 @@ void TextRunRenderer::drawRect(IGPUCompositing* gpu, int32_t x0, int32_t y0, int
     if (across <= 0 || along <= 0)
         return;
     const uint32_t colour = transformed(borderArgb);
+    ++m_gpuDraws;
     // The raster's one-pixel lines cover the pixels right of and below
     // the line they follow: the lines move half a device pixel each way.
     float shift[2] = { 0, 0 };

@@ -19,7 +19,34 @@ TextRunRenderer::TextRunRenderer(RichEdit* owner)
 {
 }
 
+// A cache made with a drawer of the subclass was freed by it.
 TextRunRenderer::~TextRunRenderer() = default;
+
+GlyphTextureCache* TextRunRenderer::deviceGlyphCacheFor(
+    GlyphTextureCache::Drawer& drawer, GPURenderer2D& renderer)
+{
+    // A cache's textures are its renderer's: another renderer gets its own.
+    if (m_deviceGlyphCache && m_deviceGlyphCache->renderer() != &renderer)
+        freeDeviceGlyphCache();
+    if (!m_deviceGlyphCache)
+        m_deviceGlyphCache = new GlyphTextureCache(drawer, renderer);
+    return m_deviceGlyphCache;
+}
+
+void TextRunRenderer::resetDeviceGlyphCacheFont()
+{
+    if (m_deviceGlyphCache)
+        m_deviceGlyphCache->clearCurrentFontKey();
+}
+
+void TextRunRenderer::freeDeviceGlyphCache()
+{
+    // The cache leaves its renderer's list and tells its drawer, which
+    // forgets it here.
+    GlyphTextureCache* cache = m_deviceGlyphCache;
+    m_deviceGlyphCache = nullptr;
+    delete cache;
+}
 
 void TextRunRenderer::begin(PixelSurface* surface)
 {

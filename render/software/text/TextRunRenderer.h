@@ -25,7 +25,9 @@
 #include <cstdint>
 #include <string>
 
+#include "player/display/DeviceText.h"
 #include "player/display/DisplayGeometry.h"
+#include "render/gpu/shapes/glyphs/GlyphTextureCache.h"
 #include "render/software/text/EmbeddedFont.h"
 
 class IGPUCompositing;
@@ -61,6 +63,10 @@ struct TextRunCanvas {
     // A field drawn on the GPU draws through this compositor instead of
     // into the node's lists (none: software).
     IGPUCompositing* gpu = nullptr;
+    // Where a device-font field's glyphs go as outlines in raster units,
+    // not through the compositor's run textures: a mask's coverage on the
+    // GPU (none: the textures).
+    const DeviceTextCanvas::Paths* paths = nullptr;
 };
 
 // A run of the text layout's character records, whose first member is the
@@ -154,8 +160,15 @@ public:
     // the border as four lines one device pixel wide along its edges (top,
     // right, bottom, left), through the canvas's colour transform; the
     // horizontal lines reach over the corners as a joined outline does.
+    // Device mode: pixels under a raster-scale matrix, the fill over the
+    // rectangle and the border four 1.0-wide lines along its edges (top,
+    // right, bottom, left) moved half a pixel right and down, the
+    // horizontal ones over the corners.
     void drawRect(IGPUCompositing* gpu, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t borderArgb,
         uint32_t fillArgb, bool withBorder, bool withFill);
+    // How many glyphs, fills and lines this renderer has given a
+    // compositor so far: a clip whose field gave none has no shape.
+    uint64_t gpuDraws() const { return m_gpuDraws; }
     // One device pixel in twips across a line of the field along x (horizontal:
     // true) or y, under the canvas's matrix; 0 without a canvas or scale.
     float pixelInTwips(bool horizontal) const;
@@ -163,6 +176,19 @@ public:
     // device pixel right and down; 0 without a canvas or an invertible
     // matrix.
     void halfPixelInTwips(float shift[2]) const;
+
+    // --- The device glyph cache: device-font runs drawn on the GPU ---------------------------
+    // The cache drawer's runs go through on renderer, made on first use
+    // (one of another renderer goes first, its textures with it).
+    GlyphTextureCache* deviceGlyphCacheFor(GlyphTextureCache::Drawer& drawer, GPURenderer2D& renderer);
+    GlyphTextureCache* deviceGlyphCache() const { return m_deviceGlyphCache; }
+    // The cache went with its renderer: the member is cleared.
+    void forgetDeviceGlyphCache() { m_deviceGlyphCache = nullptr; }
+    // The device font changed: the cache forgets its current font.
+    void resetDeviceGlyphCacheFont();
+    // The cache goes. A subclass that made one with itself as the drawer
+    // frees it in its own destructor: the cache tells its drawer as it goes.
+    void freeDeviceGlyphCache();
 
     // Device-font glyphs of a text line (positions in the layout's 1/2048
     // pixel, y up, from the line's origin, whose twips matrix maps to raster
@@ -262,5 +288,7 @@ private:
     SRECT m_gpuClip {};
     bool m_hasGpuClip = false;
     IGPUCompositing* m_scissorSet = nullptr;
+    uint64_t m_gpuDraws = 0;
+    GlyphTextureCache* m_deviceGlyphCache = nullptr;
     int m_contentVersion;
 };

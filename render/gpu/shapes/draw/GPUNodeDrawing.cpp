@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -407,6 +408,8 @@ struct DeviceTextPaths {
     GPUShapeBuilder* builder;
     bool begun = false;
     bool drawn = false;
+    // Path units a raster unit.
+    int32_t fine = kDeviceTextFine;
 
     void begin()
     {
@@ -449,7 +452,7 @@ const DeviceTextCanvas::Paths kDeviceTextPaths {
         fill.setTransparent((argb >> 24) < 0xFF);
         TransformState placed = *paths->state;
         placed.matrix = MATRIX {};
-        placed.matrix.a = placed.matrix.d = MATRIX::kOne / kDeviceTextFine;
+        placed.matrix.a = placed.matrix.d = MATRIX::kOne / std::max(paths->fine, 1);
         paths->drawn |= shape->draw(paths->renderer, placed, nullptr, &fill);
     },
 };
@@ -603,4 +606,36 @@ void installGPUNodeDrawing()
 uint64_t staticGlyphOutlinesDecoded()
 {
     return g_glyphOutlinesDecoded.load(std::memory_order_relaxed);
+}
+
+bool drawOutlinePaths(GPURenderer2D* renderer, const TransformState& state,
+    const std::function<void(const DeviceTextCanvas::Paths& paths)>& emit)
+{
+    GPUShapeBuilder* builder = renderer ? renderer->getShapeBuilder() : nullptr;
+    if (!builder)
+        return false;
+    DeviceTextPaths paths { renderer, &state, builder };
+    paths.fine = 1;
+    DeviceTextCanvas::Paths sink = kDeviceTextPaths;
+    sink.context = &paths;
+    emit(sink);
+    // Contours no fill closed are dropped.
+    if (paths.begun)
+        builder->end();
+    return paths.drawn;
+}
+
+bool drawFontGlyphOutline(GPURenderer2D* renderer, const TransformState& state,
+    const CharacterDefinition* font, uint32_t glyph, uint32_t argb)
+{
+    if (!renderer || !renderer->getShapeBuilder())
+        return false;
+    GlyphDrawing drawing { renderer, &state, {} };
+    StaticGlyphInfo info;
+    info.font = font;
+    info.glyph = glyph;
+    info.color = argb;
+    info.matrix = state.matrix;
+    drawStaticGlyph(info, &drawing);
+    return drawing.drawn;
 }

@@ -50,6 +50,12 @@ public:
     void popClip() override { calls.push_back("pop clip"); }
     void pushScissor(const SurfaceRect& r) override { calls.push_back("scissor " + rectText(r)); }
     void popScissor() override { calls.push_back("pop scissor"); }
+    void fillRect(const SurfaceRect& r, const MATRIX* m, uint32_t argb) override
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, " a%d %08X", m ? m->a : 0, argb);
+        calls.push_back("fill " + rectText(r) + text);
+    }
     bool clipsRotatedExactly() const override { return m_exact; }
     void strokeLine(float x0, float y0, float x1, float y1, float t, const MATRIX& m, uint32_t argb) override
     {
@@ -124,6 +130,45 @@ TEST_F(TextRunGPUTest, ClipsAndLinesAskTheCompositorByMode)
         renderer.drawLine(&gpu, 1, 6, 4, 6, 7, 0xFFFF0000);
         if (c.embeds)
             renderer.popClip(&gpu);
+        renderer.end();
+        EXPECT_EQ(gpu.calls, c.calls) << c.name;
+    }
+}
+
+// A background and border box: in device mode pixels under the raster
+// scale, the border's lines moved half a pixel onto the rows and columns
+// right of and below the edges, its corners covered once; in embedded mode
+// twips under the field's matrix.
+TEST_F(TextRunGPUTest, BoxesAskTheCompositorByMode)
+{
+    struct BoxCase {
+        const char* name;
+        bool embeds;
+        int32_t rasterScale;
+        bool withBorder, withFill;
+        std::vector<std::string> calls;
+    };
+    const BoxCase cases[] = {
+        { "a device box: fill, then top, right, bottom and left", false, 1, true, true,
+            { "fill 2 10 3 8 a65536 FFFFFFFF", "line 2 3.5 11 3.5 w1 a65536 FF000000",
+                "line 10.5 4 10.5 8 w1 a65536 FF000000", "line 2 8.5 11 8.5 w1 a65536 FF000000",
+                "line 2.5 4 2.5 8 w1 a65536 FF000000" } },
+        { "at raster scale 4 the pixels scale, the lines stay one pixel wide", false, 4, true, false,
+            { "line 2 3.5 11 3.5 w1 a262144 FF000000", "line 10.5 4 10.5 8 w1 a262144 FF000000",
+                "line 2 8.5 11 8.5 w1 a262144 FF000000", "line 2.5 4 2.5 8 w1 a262144 FF000000" } },
+        { "a device fill alone", false, 2, false, true, { "fill 2 10 3 8 a131072 FFFFFFFF" } },
+        // 16 twips a unit at scale 1: 32 twips across the field are two.
+        { "an embedded fill is in twips under the field's matrix", true, 1, false, true,
+            { "fill 2 10 3 8 a4096 FFFFFFFF" } },
+    };
+    for (const BoxCase& c : cases) {
+        renderer.embeds = c.embeds;
+        canvas.rasterScale = c.rasterScale;
+        canvas.fieldMatrix = fieldScale(c.rasterScale);
+        RecordingCompositor gpu(true);
+        renderer.reset();
+        renderer.begin();
+        renderer.drawRect(&gpu, 2, 3, 10, 8, 0xFF000000, 0xFFFFFFFF, c.withBorder, c.withFill);
         renderer.end();
         EXPECT_EQ(gpu.calls, c.calls) << c.name;
     }
