@@ -769,6 +769,81 @@ TEST(GPUModeFramesTest, AFilteredNodeAndAMultipliedNodeAgreeWithTheSoftwareFrame
     }
 }
 
+// The shapes under the filters a game's screens use: the square with a
+// drop shadow, the lens glowing, the morph blurred and a drawing (no mask)
+// with red and blue exchanged by a colour matrix.
+void filterTheShapes(HostSession& session)
+{
+    CorePlayer* player = session.player();
+    SObject* sprite = firstSprite(player->mainDisplayList()->top());
+    ASSERT_NE(sprite, nullptr);
+    drawInto(sprite);
+    SObject* parent = sprite->parent();
+    addFilter(atDepth(parent, 1), player, new SDropShadowFilter());
+    addFilter(atDepth(parent, 2), player, new SGlowFilter());
+    auto* blur = new SBlurFilter();
+    blur->blurX = blur->blurY = 6;
+    addFilter(atDepth(parent, 3), player, blur);
+    auto* matrix = new SColorMatrixFilter();
+    const float swap[20] = { 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0 };
+    std::copy(swap, swap + 20, matrix->matrix);
+    matrix->prepareColorMatrix();
+    addFilter(sprite, player, matrix);
+}
+
+// Every pixel of area, outlines included, within tolerance of the
+// software frame's.
+void expectAreaAlike(
+    const Frame& gpu, const Frame& software, const char* name, const PixelArea& area, int32_t tolerance)
+{
+    SCOPED_TRACE(name);
+    ASSERT_EQ(gpu.pixels.size(), software.pixels.size());
+    int32_t unlike = 0;
+    for (int32_t y = area.ymin; y < area.ymax; ++y)
+        for (int32_t x = area.xmin; x < area.xmax; ++x) {
+            if (channelDistance(at(gpu, x, y), at(software, x, y)) <= tolerance)
+                continue;
+            if (unlike++ < 8)
+                ADD_FAILURE() << "unlike at " << x << "," << y << ": " << std::hex << at(gpu, x, y)
+                              << " against " << at(software, x, y);
+        }
+    EXPECT_EQ(unlike, 0);
+}
+
+TEST(GPUModeFramesTest, ShadowGlowBlurAndColourMatrixFiltersAgreeWithTheSoftwareFrame)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement filtered;
+    filtered.edges = false;
+    filtered.movie = VH_GPU_SHAPES_MOVIE;
+    filtered.prepare = filterTheShapes;
+    filtered.inside = {
+        { "the shadowed square's fill", 30, 30, 0x2080F0 },
+        { "the glowing lens a row below its top", 110, 9, 0x8F4367 },
+        { "the blurred morph's middle", 37, 92, 0x800080 },
+        { "the drawing's fill, red and blue exchanged", 170, 28, 0x7030C0 },
+        { "the background past every filter's reach", 200, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(filtered);
+    // The filtered pixels themselves, edges and margins: a blur and a
+    // shadow within the GPU blur's 24 of the software box passes, the
+    // colour matrix exact. The glow only where it reaches past the lens's
+    // top, and at raster scale 4: its edge is the lens's, which the GPU
+    // draws into its single-sampled surface with hard steps, and which at
+    // scale 1 the raster samples a row apart.
+    for (int32_t quality : { int32_t(CorePlayer::kQualityLow), int32_t(CorePlayer::kQualityHigh) }) {
+        SCOPED_TRACE(quality);
+        const Frame software = play(VH_GPU_SHAPES_MOVIE, false, quality, filterTheShapes);
+        const Frame gpu = play(VH_GPU_SHAPES_MOVIE, true, quality, filterTheShapes);
+        expectAreaAlike(gpu, software, "the square and its shadow", { 0, 64, 0, 64 }, 24);
+        expectAreaAlike(gpu, software, "the blurred morph", { 0, 74, 62, 120 }, 24);
+        expectAreaAlike(gpu, software, "the exchanged drawing's fill", { 166, 176, 24, 32 }, 2);
+        if (quality == CorePlayer::kQualityHigh)
+            expectAreaAlike(gpu, software, "the glow's reach past the lens's top", { 90, 130, 0, 7 }, 24);
+    }
+}
+
 // The lens moved 60 pixels left over the square and drawn in mode (erase
 // or alpha); with layered, their parent is a "layer" group they cut
 // through.
