@@ -844,6 +844,45 @@ TEST(GPUModeFramesTest, ShadowGlowBlurAndColourMatrixFiltersAgreeWithTheSoftware
     }
 }
 
+// A frame whose change covers part of a filtered node (the glowing lens
+// moved over the right of the shadowed square) shows what a whole repaint
+// of the stage does: the filters read the node's pixels beyond the
+// frame's dirty area.
+TEST(GPUModeFramesTest, AFrameThroughFilteredNodesEqualsAWholeRepaint)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    HostSession session;
+    ASSERT_TRUE(openMovie(session, VH_GPU_SHAPES_MOVIE, true)) << session.error();
+    session.runFrame();
+    filterTheShapes(session);
+    redrawAll(session);
+    SObject* lens = atDepth(firstSprite(session.player()->mainDisplayList()->top())->parent(), 2);
+    ASSERT_NE(lens, nullptr);
+    MATRIX moved = lens->matrix;
+    moved.tx -= 30 * 20;
+    moved.ty += 6 * 20;
+    lens->setMatrixAndProperties(moved);
+    lens->invalidate(SObject::kContentChanged);
+    // The frame's dirty area cuts through the square and its shadow.
+    DisplayList* list = session.player()->mainDisplayList();
+    list->resetPresentRects();
+    SRECT dirty[4];
+    const int32_t count = list->getPresentRects(dirty);
+    ASSERT_GE(count, 1);
+    for (int32_t i = 0; i < count; ++i) {
+        EXPECT_GT(dirty[i].xmin, 10) << i;
+        EXPECT_LT(dirty[i].xmin, 50) << i;
+    }
+    session.runFrame();
+    const std::vector<uint32_t> changed = session.layer().presentedImage();
+    redrawAll(session);
+    const std::vector<uint32_t> whole = session.layer().presentedImage();
+    expectTheSameImage(changed, whole);
+    // The move was drawn: the glow now lies over the square's right side.
+    EXPECT_GT(channelDistance(whole[size_t(30) * kGPUMoviesWidth + 52], 0xFF203040), 40);
+}
+
 // The lens moved 60 pixels left over the square and drawn in mode (erase
 // or alpha); with layered, their parent is a "layer" group they cut
 // through.
