@@ -844,6 +844,33 @@ TEST(GPUModeFramesTest, ShadowGlowBlurAndColourMatrixFiltersAgreeWithTheSoftware
     }
 }
 
+// The same kinds as the movie's placements give them, read from its
+// filter lists, one chained through the filters' ping-pong targets.
+TEST(GPUModeFramesTest, AMoviesFilteredPlacementsAgreeWithTheSoftwareFrame)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement filtered;
+    filtered.edges = false;
+    filtered.movie = VH_GPU_FILTERS_MOVIE;
+    filtered.inside = {
+        { "the shadowed square's fill", 30, 30, 0x2080F0 },
+        { "the glowing rectangle", 100, 30, 0x20A050 },
+        { "the blurred sprite's red half", 160, 30, 0xE03020 },
+        { "the exchanged sprite's red half, blue", 30, 90, 0x2030E0 },
+        { "the exchanged and shadowed rectangle, exchanged", 120, 90, 0x50A020 },
+        { "the blue shadow below it", 120, 107, 0x0000FF },
+        { "the background past every filter's reach", 210, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(filtered);
+    for (int32_t quality : { int32_t(CorePlayer::kQualityLow), int32_t(CorePlayer::kQualityHigh) }) {
+        SCOPED_TRACE(quality);
+        const Frame software = play(VH_GPU_FILTERS_MOVIE, false, quality, nullptr);
+        const Frame gpu = play(VH_GPU_FILTERS_MOVIE, true, quality, nullptr);
+        expectAreaAlike(gpu, software, "the whole stage", { 0, kGPUMoviesWidth, 0, kGPUMoviesHeight }, 24);
+    }
+}
+
 // A frame whose change covers part of a filtered node (the glowing lens
 // moved over the right of the shadowed square) shows what a whole repaint
 // of the stage does: the filters read the node's pixels beyond the
