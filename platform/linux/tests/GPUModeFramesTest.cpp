@@ -713,6 +713,34 @@ TEST(GPUModeFramesTest, AStage3DCallInTheBackgroundRaisesAfterItReturns)
     s.session.runFrame();
 }
 
+// The GPU display releasing its resources and staying (as for a new
+// configuration) disposes the Stage3D's context, which drew through them,
+// and the stage's listener gets a new one on a later tick; the display
+// draws on.
+TEST(GPUModeFramesTest, AReleaseOfTheGPUResourcesDisposesTheStage3DContextAndANewOneIsMade)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Stage3DSession s("baseline");
+    ASSERT_NE(s.context, nullptr) << s.session.error() << " " << s.requestError;
+    tvmplus::Context3DObject* first = s.context;
+    ASSERT_EQ(s.run([&] { first->configureBackBuffer(64, 64, 0, true, false, false); }), 0);
+    auto* display = dynamic_cast<GLDisplayContext*>(s.session.view().displayContext());
+    ASSERT_NE(display, nullptr);
+    display->releaseGPUResources();
+    EXPECT_TRUE(first->disposed());
+    EXPECT_EQ(s.stage3D->context(), nullptr);
+    s.session.runFrame();
+    tvmplus::Context3DObject* second = s.stage3D->context();
+    ASSERT_NE(second, nullptr) << "made again on the view's tick";
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(second->disposed());
+    EXPECT_EQ(s.session.view().displayContext(), display) << "the same display draws on";
+    EXPECT_EQ(s.run([&] { second->configureBackBuffer(32, 32, 0, true, false, false); }), 0);
+    EXPECT_EQ(s.run([&] { second->clear(0, 1, 0, 1, 1, 0, 0xFFFFFFFF); }), 0);
+    s.session.runFrame();
+}
+
 TEST(GPUModeFramesTest, AGPUModeFrameAgreesWithTheSoftwareFrame)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
