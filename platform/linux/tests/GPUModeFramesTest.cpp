@@ -873,7 +873,8 @@ TEST(GPUModeFramesTest, ShadowGlowBlurAndColourMatrixFiltersAgreeWithTheSoftware
 }
 
 // The same kinds as the movie's placements give them, read from its
-// filter lists, one chained through the filters' ping-pong targets.
+// filter lists, one chained through the filters' ping-pong targets; in
+// GPU and direct mode.
 TEST(GPUModeFramesTest, AMoviesFilteredPlacementsAgreeWithTheSoftwareFrame)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
@@ -881,6 +882,7 @@ TEST(GPUModeFramesTest, AMoviesFilteredPlacementsAgreeWithTheSoftwareFrame)
     Agreement filtered;
     filtered.edges = false;
     filtered.movie = VH_GPU_FILTERS_MOVIE;
+    filtered.modes = { "gpu", "direct" };
     filtered.inside = {
         { "the shadowed square's fill", 30, 30, 0x2080F0 },
         { "the glowing rectangle", 100, 30, 0x20A050 },
