@@ -890,6 +890,7 @@ TEST(GPUModeFramesTest, AMoviesFilteredPlacementsAgreeWithTheSoftwareFrame)
         { "the exchanged sprite's red half, blue", 30, 90, 0x2030E0 },
         { "the exchanged and shadowed rectangle, exchanged", 120, 90, 0x50A020 },
         { "the blue shadow below it", 120, 107, 0x0000FF },
+        { "the scaled shadowed rectangle", 180, 84, 0x20A050 },
         { "the background past every filter's reach", 210, 110, 0xF0E8D8 },
     };
     expectAgreementAtEveryQuality(filtered);
