@@ -6,7 +6,9 @@
 // shapes, a stroke, a gradient, a morph at ratio 0.5, a clip layer and a
 // sprite drawn into through the drawing API and masked by a shape (a second
 // run draws the square through a colour-matrix filter and the lens in blend
-// mode multiply, both through the renderer's layers); another Bitmaps made
+// mode multiply, both through the renderer's layers, and a third the
+// shapes through a drop shadow, a glow, a blur and a colour matrix);
+// another holds placements that carry filter lists; another Bitmaps made
 // by script and shapes filled with a movie bitmap; others scale-9 grids,
 // static text (of advanced anti-aliasing too, through the glyph atlas) and
 // edit-text fields, and a drawing's bitmap fills, bitmap triangles and
