@@ -249,12 +249,17 @@ void View::setDisplayContextReleaseHook(DisplayContextReleaseHook hook)
     g_displayContextReleaseHook = hook;
 }
 
+void View::releaseStage3DContexts()
+{
+    if (g_displayContextReleaseHook)
+        g_displayContextReleaseHook(*this);
+}
+
 void View::releaseDisplayContext(int32_t error)
 {
     if (!m_context)
         return;
-    if (g_displayContextReleaseHook)
-        g_displayContextReleaseHook(*this);
+    releaseStage3DContexts();
     m_lastError = error;
     // The context's GPU resources are released with its own GL context
     // current.

@@ -339,6 +339,10 @@ public:
     // draws through it (registered at start-up; null for none).
     using DisplayContextReleaseHook = void (*)(View& view);
     static void setDisplayContextReleaseHook(DisplayContextReleaseHook hook);
+    // The hook's step alone: run as well when the context releases its GPU
+    // resources and stays (a new configuration, a quality change), since
+    // the Stage3D's context draws through those.
+    void releaseStage3DContexts();
     // Marks a GPU context's surface for re-creation at the next frame.
     void resetDisplayContext();
     // One frame: paints the list's dirty rectangles and presents them.

@@ -229,6 +229,18 @@ void writeFilterList(BitWriter& out, const std::vector<FilterRecord>& filters)
             out.bits(f->quality, 5);
             out.bits(0, 3);
             out.flush();
+        } else if (const auto* f = std::get_if<GlowFilterRecord>(&filter)) {
+            out.u8(2);
+            writeRgba(out, f->color);
+            out.u32(f->blurX);
+            out.u32(f->blurY);
+            out.u16(f->strength);
+            out.bit(f->inner);
+            out.bit(f->knockout);
+            // The object composited over its glow.
+            out.bit(true);
+            out.bits(f->quality, 5);
+            out.flush();
         } else if (const auto* f = std::get_if<ColorMatrixFilterRecord>(&filter)) {
             out.u8(6);
             for (const float entry : f->matrix)

@@ -96,6 +96,13 @@ struct BlurFilterRecord {
     uint32_t blurX = 4 << 16, blurY = 4 << 16;
     uint8_t quality = 1; // 5 bits
 };
+struct GlowFilterRecord {
+    Rgba color { 255, 0, 0, 255 };
+    uint32_t blurX = 6 << 16, blurY = 6 << 16;
+    uint16_t strength = 512;
+    bool inner = false, knockout = false;
+    uint8_t quality = 1; // 5 bits
+};
 struct ColorMatrixFilterRecord {
     std::array<float, 20> matrix { 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0 };
 };
@@ -104,8 +111,8 @@ struct RawFilterRecord {
     uint8_t type = 0;
     std::vector<uint8_t> bytes {};
 };
-using FilterRecord
-    = std::variant<DropShadowFilterRecord, BlurFilterRecord, ColorMatrixFilterRecord, RawFilterRecord>;
+using FilterRecord = std::variant<DropShadowFilterRecord, BlurFilterRecord, GlowFilterRecord,
+    ColorMatrixFilterRecord, RawFilterRecord>;
 // A count byte, then each filter's type byte and record.
 void writeFilterList(BitWriter& out, const std::vector<FilterRecord>& filters);
 

@@ -1,7 +1,7 @@
 // platform/linux/tests/FrameTestSupport.h
 //
 // What the host's frame tests share: the node a movie placed at a depth,
-// a node's own surface and drop shadow set as script sets them, a field's
+// a node's own surface, filters and drop shadow set as script sets them, a field's
 // box in pixels, and what they compare two frames by — the largest difference of two
 // pixels' colour channels, and whether a pixel lies next to an outline,
 // where two ways of drawing round apart.
@@ -58,16 +58,23 @@ inline RenderTarget* requestReason(SObject* node, CorePlayer* player, uint32_t r
     return own;
 }
 
+// filter (owned from now on) appended to the node's filter list.
+inline void addFilter(SObject* node, CorePlayer* player, SBitmapFilter* filter)
+{
+    RenderTarget* own = requestReason(node, player, RenderTarget::kHasFilters);
+    if (!own->filters)
+        own->filters = new FilterList();
+    own->filters->append(filter);
+    if (const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed(); cached && cached->filtersChanged)
+        cached->filtersChanged(node, player);
+}
+
 inline void dropShadow(SObject* node, CorePlayer* player)
 {
     auto* shadow = new SDropShadowFilter();
     shadow->color = 0xFF303030;
     shadow->distance = 4;
-    RenderTarget* own = requestReason(node, player, RenderTarget::kHasFilters);
-    own->filters = new FilterList();
-    own->filters->append(shadow);
-    if (const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed(); cached && cached->filtersChanged)
-        cached->filtersChanged(node, player);
+    addFilter(node, player, shadow);
 }
 
 inline int32_t channelDistance(uint32_t a, uint32_t b)

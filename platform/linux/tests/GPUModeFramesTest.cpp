@@ -6,7 +6,9 @@
 // shapes, a stroke, a gradient, a morph at ratio 0.5, a clip layer and a
 // sprite drawn into through the drawing API and masked by a shape (a second
 // run draws the square through a colour-matrix filter and the lens in blend
-// mode multiply, both through the renderer's layers); another Bitmaps made
+// mode multiply, both through the renderer's layers, and a third the
+// shapes through a drop shadow, a glow, a blur and a colour matrix);
+// another holds placements that carry filter lists; another Bitmaps made
 // by script and shapes filled with a movie bitmap; others scale-9 grids,
 // static text (of advanced anti-aliasing too, through the glyph atlas) and
 // edit-text fields (of device fonts, and as clip layers and a mask too),
@@ -735,6 +737,34 @@ TEST(GPUModeFramesTest, AStage3DCallInTheBackgroundRaisesAfterItReturns)
     s.session.runFrame();
 }
 
+// The GPU display releasing its resources and staying (as for a new
+// configuration) disposes the Stage3D's context, which drew through them,
+// and the stage's listener gets a new one on a later tick; the display
+// draws on.
+TEST(GPUModeFramesTest, AReleaseOfTheGPUResourcesDisposesTheStage3DContextAndANewOneIsMade)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Stage3DSession s("baseline");
+    ASSERT_NE(s.context, nullptr) << s.session.error() << " " << s.requestError;
+    tvmplus::Context3DObject* first = s.context;
+    ASSERT_EQ(s.run([&] { first->configureBackBuffer(64, 64, 0, true, false, false); }), 0);
+    auto* display = dynamic_cast<GLDisplayContext*>(s.session.view().displayContext());
+    ASSERT_NE(display, nullptr);
+    display->releaseGPUResources();
+    EXPECT_TRUE(first->disposed());
+    EXPECT_EQ(s.stage3D->context(), nullptr);
+    s.session.runFrame();
+    tvmplus::Context3DObject* second = s.stage3D->context();
+    ASSERT_NE(second, nullptr) << "made again on the view's tick";
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(second->disposed());
+    EXPECT_EQ(s.session.view().displayContext(), display) << "the same display draws on";
+    EXPECT_EQ(s.run([&] { second->configureBackBuffer(32, 32, 0, true, false, false); }), 0);
+    EXPECT_EQ(s.run([&] { second->clear(0, 1, 0, 1, 1, 0, 0xFFFFFFFF); }), 0);
+    s.session.runFrame();
+}
+
 TEST(GPUModeFramesTest, AGPUModeFrameAgreesWithTheSoftwareFrame)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
@@ -789,6 +819,150 @@ TEST(GPUModeFramesTest, AFilteredNodeAndAMultipliedNodeAgreeWithTheSoftwareFrame
         EXPECT_LE(channelDistance(at(gpu, x, y), multiplied), 2)
             << x << "," << y << ": " << std::hex << at(gpu, x, y) << " against " << multiplied;
     }
+}
+
+// The shapes under the filters a game's screens use: the square with a
+// drop shadow, the lens glowing, the morph blurred and a drawing (no mask)
+// with red and blue exchanged by a colour matrix.
+void filterTheShapes(HostSession& session)
+{
+    CorePlayer* player = session.player();
+    SObject* sprite = firstSprite(player->mainDisplayList()->top());
+    ASSERT_NE(sprite, nullptr);
+    drawInto(sprite);
+    SObject* parent = sprite->parent();
+    addFilter(atDepth(parent, 1), player, new SDropShadowFilter());
+    addFilter(atDepth(parent, 2), player, new SGlowFilter());
+    auto* blur = new SBlurFilter();
+    blur->blurX = blur->blurY = 6;
+    addFilter(atDepth(parent, 3), player, blur);
+    auto* matrix = new SColorMatrixFilter();
+    const float swap[20] = { 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0 };
+    std::copy(swap, swap + 20, matrix->matrix);
+    matrix->prepareColorMatrix();
+    addFilter(sprite, player, matrix);
+}
+
+// Every pixel of area, outlines included, within tolerance of the
+// software frame's.
+void expectAreaAlike(
+    const Frame& gpu, const Frame& software, const char* name, const PixelArea& area, int32_t tolerance)
+{
+    SCOPED_TRACE(name);
+    ASSERT_EQ(gpu.pixels.size(), software.pixels.size());
+    int32_t unlike = 0;
+    for (int32_t y = area.ymin; y < area.ymax; ++y)
+        for (int32_t x = area.xmin; x < area.xmax; ++x) {
+            if (channelDistance(at(gpu, x, y), at(software, x, y)) <= tolerance)
+                continue;
+            if (unlike++ < 8)
+                ADD_FAILURE() << "unlike at " << x << "," << y << ": " << std::hex << at(gpu, x, y)
+                              << " against " << at(software, x, y);
+        }
+    EXPECT_EQ(unlike, 0);
+}
+
+TEST(GPUModeFramesTest, ShadowGlowBlurAndColourMatrixFiltersAgreeWithTheSoftwareFrame)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement filtered;
+    filtered.edges = false;
+    filtered.movie = VH_GPU_SHAPES_MOVIE;
+    filtered.prepare = filterTheShapes;
+    filtered.inside = {
+        { "the shadowed square's fill", 30, 30, 0x2080F0 },
+        { "the glowing lens a row below its top", 110, 9, 0x8F4367 },
+        { "the blurred morph's middle", 37, 92, 0x800080 },
+        { "the drawing's fill, red and blue exchanged", 170, 28, 0x7030C0 },
+        { "the background past every filter's reach", 200, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(filtered);
+    // The filtered pixels themselves, edges and margins: a blur and a
+    // shadow within the GPU blur's 24 of the software box passes, the
+    // colour matrix exact. The glow only where it reaches past the lens's
+    // top, and at raster scale 4: its edge is the lens's, which the GPU
+    // draws into its single-sampled surface with hard steps, and which at
+    // scale 1 the raster samples a row apart.
+    for (int32_t quality : { int32_t(CorePlayer::kQualityLow), int32_t(CorePlayer::kQualityHigh) }) {
+        SCOPED_TRACE(quality);
+        const Frame software = play(VH_GPU_SHAPES_MOVIE, false, quality, filterTheShapes);
+        const Frame gpu = play(VH_GPU_SHAPES_MOVIE, true, quality, filterTheShapes);
+        expectAreaAlike(gpu, software, "the square and its shadow", { 0, 64, 0, 64 }, 24);
+        expectAreaAlike(gpu, software, "the blurred morph", { 0, 74, 62, 120 }, 24);
+        expectAreaAlike(gpu, software, "the exchanged drawing's fill", { 166, 176, 24, 32 }, 2);
+        if (quality == CorePlayer::kQualityHigh)
+            expectAreaAlike(gpu, software, "the glow's reach past the lens's top", { 90, 130, 0, 7 }, 24);
+    }
+}
+
+// The same kinds as the movie's placements give them, read from its
+// filter lists, one chained through the filters' ping-pong targets; in
+// GPU and direct mode.
+TEST(GPUModeFramesTest, AMoviesFilteredPlacementsAgreeWithTheSoftwareFrame)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement filtered;
+    filtered.edges = false;
+    filtered.movie = VH_GPU_FILTERS_MOVIE;
+    filtered.modes = { "gpu", "direct" };
+    filtered.inside = {
+        { "the shadowed square's fill", 30, 30, 0x2080F0 },
+        { "the glowing rectangle", 100, 30, 0x20A050 },
+        { "the blurred sprite's red half", 160, 30, 0xE03020 },
+        { "the exchanged sprite's red half, blue", 30, 90, 0x2030E0 },
+        { "the exchanged and shadowed rectangle, exchanged", 120, 90, 0x50A020 },
+        { "the blue shadow below it", 120, 107, 0x0000FF },
+        { "the scaled shadowed rectangle", 180, 84, 0x20A050 },
+        { "the background past every filter's reach", 210, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(filtered);
+    for (int32_t quality : { int32_t(CorePlayer::kQualityLow), int32_t(CorePlayer::kQualityHigh) }) {
+        SCOPED_TRACE(quality);
+        const Frame software = play(VH_GPU_FILTERS_MOVIE, false, quality, nullptr);
+        const Frame gpu = play(VH_GPU_FILTERS_MOVIE, true, quality, nullptr);
+        expectAreaAlike(gpu, software, "the whole stage", { 0, kGPUMoviesWidth, 0, kGPUMoviesHeight }, 24);
+    }
+}
+
+// A frame whose change covers part of a filtered node (the glowing lens
+// moved over the right of the shadowed square) shows what a whole repaint
+// of the stage does: the filters read the node's pixels beyond the
+// frame's dirty area.
+TEST(GPUModeFramesTest, AFrameThroughFilteredNodesEqualsAWholeRepaint)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    HostSession session;
+    ASSERT_TRUE(openMovie(session, VH_GPU_SHAPES_MOVIE, true)) << session.error();
+    session.runFrame();
+    filterTheShapes(session);
+    redrawAll(session);
+    SObject* lens = atDepth(firstSprite(session.player()->mainDisplayList()->top())->parent(), 2);
+    ASSERT_NE(lens, nullptr);
+    MATRIX moved = lens->matrix;
+    moved.tx -= 30 * 20;
+    moved.ty += 6 * 20;
+    lens->setMatrixAndProperties(moved);
+    lens->invalidate(SObject::kContentChanged);
+    // The frame's dirty area cuts through the square and its shadow.
+    DisplayList* list = session.player()->mainDisplayList();
+    list->resetPresentRects();
+    SRECT dirty[4];
+    const int32_t count = list->getPresentRects(dirty);
+    ASSERT_GE(count, 1);
+    for (int32_t i = 0; i < count; ++i) {
+        EXPECT_GT(dirty[i].xmin, 10) << i;
+        EXPECT_LT(dirty[i].xmin, 50) << i;
+    }
+    session.runFrame();
+    const std::vector<uint32_t> changed = session.layer().presentedImage();
+    redrawAll(session);
+    const std::vector<uint32_t> whole = session.layer().presentedImage();
+    expectTheSameImage(changed, whole);
+    // The move was drawn: the glow now lies over the square's right side.
+    EXPECT_GT(channelDistance(whole[size_t(30) * kGPUMoviesWidth + 52], 0xFF203040), 40);
 }
 
 // The lens moved 60 pixels left over the square and drawn in mode (erase

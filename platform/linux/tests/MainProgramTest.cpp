@@ -742,6 +742,28 @@ TEST_F(MainProgramTest, GPUModeFramesOfLayersCutByEraseAndAlphaAreTheSoftwareOne
     EXPECT_EQ(differingPixels(frames[0], frames[1], 0), 0);
 }
 
+// The main program in GPU and direct mode on a movie whose placements
+// carry a drop shadow, a glow, a blur, a colour matrix and a chain of two:
+// its frames are the software run's within 2 per channel away from edges,
+// and the filters' margins within the GPU's edge tolerance.
+TEST_F(MainProgramTest, GPUModeFramesOfFilteredPlacementsAreTheSoftwareOnes)
+{
+    const char* modes[] = { "cpu", "gpu", "direct" };
+    RunFrames frames[3];
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(modes[i]);
+        ASSERT_TRUE(runInMode(m_dir, modes[i], VH_GPU_FILTERS_MOVIE, 1, &frames[i]));
+        ASSERT_EQ(frames[i].width, 220);
+    }
+    const std::vector<uint32_t>& software = frames[0].images[0];
+    EXPECT_EQ(software[size_t(90 * 220 + 30)], 0x2030E0u) << "the exchanged sprite's red half";
+    for (int i = 1; i < 3; ++i) {
+        SCOPED_TRACE(modes[i]);
+        EXPECT_EQ(differingPixels(frames[0], frames[i], 0), 0);
+        expectEdgesAgree(frames[0], frames[i], 0);
+    }
+}
+
 // Static text of advanced anti-aliasing: the glyph renderer's coverage,
 // blended by the raster in software and drawn through the glyph atlas in
 // the GPU and direct modes, agrees inside and on the glyphs' edges.

@@ -645,16 +645,20 @@ bool GPURenderer2D::drawTextureQuad(
     fill.setSmoothing(smooth);
     fill.setTransparent((flags & GPUTextureSource::kTranslucent) != 0);
     const float n = float(scale);
-    float a = n, d = flip ? -n : n, tx = 0, ty = flip ? n * float(texture->height()) : 0;
-    if (flags & GPUTextureSource::kPadded) {
-        const float sx = float(texture->contentWidth()) / float(std::max(texture->width(), 1));
-        const float sy = float(texture->contentHeight()) / float(std::max(texture->height(), 1));
-        a *= sx;
-        tx *= sx;
-        d *= sy;
-        ty *= sy;
-    }
-    fill.setMatrix(a, 0, 0, d, tx, ty);
+    // n units per texel, the content's rows counted from its own top when
+    // flipped. A padded texture is sampled texel for texel as well: the
+    // bitmap set-up's pull of padded coordinates half a texel inside the
+    // content would stretch the quad by that half texel across its size
+    // (a cached surface's far edges drawn half a pixel out), so the quad
+    // hands the set-up its exact texture matrix.
+    const float w = float(std::max(texture->width(), 1));
+    const float h = float(std::max(texture->height(), 1));
+    const float d = flip ? -n : n;
+    const float ty = flip ? n * float(texture->contentHeight()) : 0;
+    fill.setMatrix(n, 0, 0, d, 0, ty);
+    float exact[16];
+    inverseMat4({ n * w, 0, 0, d * h, 0, ty }, exact);
+    fill.setCachedMatrix(exact);
     if (!setupFill(state, nullptr, nullptr, 0, &fill, nullptr, kBlendOpaque, nullptr))
         return false;
     if (!m_skipDraws)

@@ -25,6 +25,7 @@
 #include <iconv.h>
 #include <iterator>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <set>
 
@@ -385,6 +386,77 @@ std::optional<ColorTransform> parseColorTransform(Args& a)
             *fields[i] = int32_t(parseInt(a, p[i], -16384, 16383, "an addend"));
     }
     return cx;
+}
+
+// filters=FILTER/FILTER/…, each a kind and its fields split by colons:
+// blur:X:Y[:QUALITY], shadow:COLOUR:X:Y:ANGLE:DISTANCE[:STRENGTH[:QUALITY]],
+// glow:COLOUR:X:Y[:STRENGTH[:QUALITY]] or matrix: and its 20 entries.
+// Blur amounts and distances are pixels, angles degrees, strength 1 for
+// full.
+std::optional<std::vector<FilterRecord>> parseFilters(Args& a)
+{
+    const Word* w = a.option("filters");
+    if (!w)
+        return std::nullopt;
+    const auto fixed16 = [&](const std::string& text, const char* what) {
+        return uint32_t(parseFixed(a, text, 65536, 0, INT32_MAX, what));
+    };
+    const auto strength = [&](const std::string& text) {
+        return uint16_t(parseFixed(a, text, 256, 0, 255 * 256, "a strength"));
+    };
+    const auto quality
+        = [&](const std::string& text) { return uint8_t(parseInt(a, text, 0, 31, "a quality")); };
+    std::vector<FilterRecord> filters;
+    for (const std::string& filter : splitList(w->value, '/')) {
+        const auto f = splitList(filter, ':');
+        const auto fields = [&](size_t low, size_t high) {
+            if (f.size() - 1 < low || f.size() - 1 > high)
+                a.fail("a " + f[0] + " filter takes " + std::to_string(low)
+                    + (low == high ? "" : " to " + std::to_string(high)) + " fields, not " + filter);
+        };
+        if (f[0] == "blur") {
+            fields(2, 3);
+            BlurFilterRecord r;
+            r.blurX = fixed16(f[1], "a blur");
+            r.blurY = fixed16(f[2], "a blur");
+            if (f.size() > 3)
+                r.quality = quality(f[3]);
+            filters.emplace_back(r);
+        } else if (f[0] == "shadow") {
+            fields(5, 7);
+            DropShadowFilterRecord r;
+            r.color = parseColor(a, f[1]);
+            r.blurX = fixed16(f[2], "a blur");
+            r.blurY = fixed16(f[3], "a blur");
+            r.angle = int32_t(std::lround(parseNumber(a, f[4], "an angle") * std::numbers::pi / 180 * 65536));
+            r.distance = int32_t(fixed16(f[5], "a distance"));
+            if (f.size() > 6)
+                r.strength = strength(f[6]);
+            if (f.size() > 7)
+                r.quality = quality(f[7]);
+            filters.emplace_back(r);
+        } else if (f[0] == "glow") {
+            fields(3, 5);
+            GlowFilterRecord r;
+            r.color = parseColor(a, f[1]);
+            r.blurX = fixed16(f[2], "a blur");
+            r.blurY = fixed16(f[3], "a blur");
+            if (f.size() > 4)
+                r.strength = strength(f[4]);
+            if (f.size() > 5)
+                r.quality = quality(f[5]);
+            filters.emplace_back(r);
+        } else if (f[0] == "matrix") {
+            fields(20, 20);
+            ColorMatrixFilterRecord r;
+            for (size_t i = 0; i < 20; ++i)
+                r.matrix[i] = float(parseNumber(a, f[i + 1], "a matrix entry"));
+            filters.emplace_back(r);
+        } else {
+            a.fail("a filter is blur, shadow, glow or matrix, not " + quoteForMessage(f[0]));
+        }
+    }
+    return filters;
 }
 
 template <typename T>
@@ -870,8 +942,10 @@ bool Compiler::control(const std::string& keyword, Args& a, TagStream& out)
         p.image = a.flag("image");
         if (const Word* w = a.option("events"))
             p.clipActions = parseClipActions(a, w->value);
+        p.filters = parseFilters(a);
         p.movieVersion = m_header ? m_header->version : 6;
-        p.version = parseVersion(a, p.blendMode || p.className || p.image ? 3 : 2, 3, "PlaceObject");
+        p.version
+            = parseVersion(a, p.blendMode || p.className || p.image || p.filters ? 3 : 2, 3, "PlaceObject");
         a.finish();
         appendPlaceObject(out, p);
     } else if (keyword == "placebitmap") {

@@ -170,6 +170,10 @@ TEST(DescriptionTest, ErrorsNameTheirLine)
             "PlaceObject3" },
         { "unknown blend", "movie version=10 size=1,1\nplace 1 id=1 blend=mix\n", 2,
             "a blend mode is one of" },
+        { "unknown filter", "movie version=10 size=1,1\nplace 1 id=1 filters=bevel:1:1\n", 2,
+            "a filter is blur, shadow, glow or matrix" },
+        { "short blur", "movie version=10 size=1,1\nplace 1 id=1 filters=blur:4\n", 2,
+            "takes 2 to 3 fields" },
         { "depth out of range", "movie version=10 size=1,1\nremove 70000\n", 2, "0..65535" },
         { "image needs version 3", "movie version=10 size=1,1\nplace 1 id=1 image version=2\n", 2,
             "PlaceObject3" },
@@ -314,6 +318,24 @@ TEST(DescriptionTest, ButtonRecords)
 // answer, each record with its size (a key press's key first) and code
 // that pushes the record's place in the list, and the closing empty set;
 // event sets are 4 bytes from version 6 on, 2 before.
+// A placement's filters end its PlaceObject3 record: a count, then each
+// kind's type byte and record (16.16 blurs, 8.8 strength, the flag bits and
+// quality in a byte).
+TEST(DescriptionTest, FiltersOfAPlacement)
+{
+    const Bytes movie
+        = compileDescription("movie version=10 size=1,1\nplace 1 id=1 filters=blur:6:6/glow:#FF0000FF:6:6:2\n"
+                             "frame\n",
+            {});
+    const std::vector<ReadTag> tags = movieTags(movie);
+    ASSERT_FALSE(tags.empty());
+    EXPECT_EQ(tags[0].code, 70);
+    const Bytes filters
+        = { 2, 1, 0, 0, 6, 0, 0, 0, 6, 0, 0x08, 2, 0xFF, 0, 0, 0xFF, 0, 0, 6, 0, 0, 0, 6, 0, 0, 2, 0x21 };
+    ASSERT_GE(tags[0].body.size(), filters.size());
+    EXPECT_EQ(Bytes(tags[0].body.end() - std::ptrdiff_t(filters.size()), tags[0].body.end()), filters);
+}
+
 TEST(DescriptionTest, ClipActionsOfAPlacement)
 {
     const auto placeTag = [](const std::string& movieLine, const std::string& events) {

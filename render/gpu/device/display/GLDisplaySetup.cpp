@@ -310,6 +310,11 @@ void GLDisplayContext::releaseGPUResources()
 {
     if (CorePlayer* p = player())
         p->notifyGPUReleased();
+    // The Stage3D's context draws through this one's device: it is disposed
+    // with a new one asked for, before the lock below makes this context
+    // current for the rest of the release.
+    if (View* v = view())
+        v->releaseStage3DContexts();
     {
         DisplayGPULock::Holder lock(gpuLock(), DisplayGPULock::kConfigure, nullptr);
         if (makeCurrent())

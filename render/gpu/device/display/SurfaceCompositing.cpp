@@ -261,9 +261,12 @@ bool SurfaceCompositing::renderFilters(PixelSurface* source, const SurfaceRect& 
 {
     GPURenderer2D* renderer = getState();
     GLTextureSurface* texture = textureOf(source);
-    if (!renderer || !texture || !first)
+    if (!renderer || !texture || !first || !destination)
         return false;
-    if (!beginSurface(destination, destinationRect, false))
+    // The destination rectangle is where the content lies; a blur, shadow
+    // or glow reaches past it into the rest of the surface, which is sized
+    // for the filters' margins, so the clip is the whole surface.
+    if (!beginSurface(destination, SurfaceRect { 0, destination->width(), 0, destination->height() }, false))
         return false;
     // Transparent first: the filters write only where their output reaches.
     renderer->clearRect(nullptr, 0);

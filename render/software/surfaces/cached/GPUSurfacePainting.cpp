@@ -227,8 +227,15 @@ bool updateCachedSurfaceGPU(SObject* node, IGPUCompositing* g, const TransformSt
         touch(state->filterItem());
         double s[2];
         getViewScale(target, s);
-        const int32_t ox = (state->contentBounds.xmin - state->filteredBounds.xmin) >> shift;
-        const int32_t oy = (state->contentBounds.ymin - state->filteredBounds.ymin) >> shift;
+        // The content lies the filters' reach right of and below the
+        // output's corner, in whole pixels, as the software filters put it
+        // and as the surface is placed in its parent; the bounds' own
+        // difference is in raster units and loses a pixel to rounding.
+        SRECT probe { 0, 100, 0, 100 };
+        if (!growByFilters(state->filters, &probe, s[0], s[1]))
+            probe = SRECT { 0, 100, 0, 100 };
+        const int32_t ox = std::max(0, -probe.xmin);
+        const int32_t oy = std::max(0, -probe.ymin);
         const SurfaceRect source { 0, state->width, 0, state->height };
         const SurfaceRect into { ox, ox + state->width, oy, oy + state->height };
         if (g->renderFilters(main, source, filtered, into, state->filters.first(), s[0], s[1]))
