@@ -713,6 +713,23 @@ void CTDeviceTextContext::fillRectOnGpu(int32_t x0, int32_t y0, int32_t x1, int3
         &layoutToRaster, colour);
 }
 
+namespace {
+// Each segment of a glyph outline in order: its kind and its points' fixed
+// coordinates (one point for a move or a line, two for a quadratic, three
+// for a cubic); a segment cut short by the outline's end is not visited.
+template <typename Visit> void forEachOutlineSegment(const GlyphOutline& outline, Visit visit)
+{
+    for (uint32_t w = 0; w < outline.wordCount;) {
+        const int32_t kind = int32_t(outline.words[w]);
+        const uint32_t points = kind == OutlineMove || kind == OutlineLine ? 1 : kind == OutlineQuad ? 2 : 3;
+        if (w + 1 + points * 2 > outline.wordCount)
+            return;
+        visit(kind, reinterpret_cast<const int32_t*>(outline.words + w + 1));
+        w += 1 + points * 2;
+    }
+}
+} // namespace
+
 void CTDeviceTextContext::outlineGlyph(FontInstance* font, uint32_t glyph, double x, double y, uint32_t argb)
 {
     const TextRunCanvas* canvas = this->canvas();
@@ -731,17 +748,11 @@ void CTDeviceTextContext::outlineGlyph(FontInstance* font, uint32_t glyph, doubl
     const GlyphTransform transform { int32_t(m_pointSize * 65536), 0, 0, int32_t(m_pointSize * 65536), 0, 0 };
     GlyphOutline outline {};
     glyphScalerGetOutline(scaler, &status, glyph, &transform, &outline);
+    // Fixed em-space points (y up) at the pen on the baseline.
+    auto point = [&](int32_t fx, int32_t fy) { return rasterPoint(x + fx / 65536.0, y - fy / 65536.0); };
     if (!status && outline.words && paths) {
         // The same contours as paths: the GPU closes and fills each glyph.
-        auto point = [&](int32_t fx, int32_t fy) { return rasterPoint(x + fx / 65536.0, y - fy / 65536.0); };
-        for (uint32_t w = 0; w < outline.wordCount;) {
-            const int32_t kind = int32_t(outline.words[w]);
-            const int32_t* v = reinterpret_cast<const int32_t*>(outline.words + w + 1);
-            const uint32_t points = kind == OutlineMove || kind == OutlineLine ? 1
-                : kind == OutlineQuad                                          ? 2
-                                                                               : 3;
-            if (w + 1 + points * 2 > outline.wordCount)
-                break;
+        forEachOutlineSegment(outline, [&](int32_t kind, const int32_t* v) {
             if (kind == OutlineMove)
                 paths->moveTo(paths->context, point(v[0], v[1]));
             else if (kind == OutlineLine)
@@ -750,26 +761,16 @@ void CTDeviceTextContext::outlineGlyph(FontInstance* font, uint32_t glyph, doubl
                 paths->quadTo(paths->context, point(v[0], v[1]), point(v[2], v[3]));
             else
                 paths->lineTo(paths->context, point(v[4], v[5]));
-            w += 1 + points * 2;
-        }
+        });
         paths->fill(paths->context, argb | 0xFF000000);
     } else if (!status && outline.words) {
         EdgeBuilder builder;
         builder.init(canvas->player, canvas->node->displayList(), &canvas->node->edges);
         builder.fill0 = colour; // the raster's one fill of a single-fill rule
         builder.fillMode = 2;
-        // Fixed em-space points (y up) at the pen on the baseline.
-        auto point = [&](int32_t fx, int32_t fy) { return rasterPoint(x + fx / 65536.0, y - fy / 65536.0); };
         SPOINT current {}, start {};
         bool open = false;
-        for (uint32_t w = 0; w < outline.wordCount;) {
-            const int32_t kind = int32_t(outline.words[w]);
-            const int32_t* v = reinterpret_cast<const int32_t*>(outline.words + w + 1);
-            const uint32_t points = kind == OutlineMove || kind == OutlineLine ? 1
-                : kind == OutlineQuad                                          ? 2
-                                                                               : 3;
-            if (w + 1 + points * 2 > outline.wordCount)
-                break;
+        forEachOutlineSegment(outline, [&](int32_t kind, const int32_t* v) {
             if (kind == OutlineMove) {
                 if (open && (current.x != start.x || current.y != start.y))
                     builder.addCurve(ShapeCurve::line(current, start));
@@ -788,8 +789,7 @@ void CTDeviceTextContext::outlineGlyph(FontInstance* font, uint32_t glyph, doubl
                 builder.addCurve(ShapeCurve::line(current, to));
                 current = to;
             }
-            w += 1 + points * 2;
-        }
+        });
         if (open && (current.x != start.x || current.y != start.y))
             builder.addCurve(ShapeCurve::line(current, start));
     }
