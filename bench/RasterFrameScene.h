@@ -241,18 +241,8 @@ inline void paintBesideCairo(benchmark::State& state, ScanlineRasterizer& raster
             cairo_surface_flush(target);
         });
 
-    // At one sample a pixel the raster samples each pixel row at its top
-    // edge (and across at the centre), cairo at the pixel's centre: an edge
-    // pixel is all or nothing, so the frames would differ on a tenth of the
-    // small polygons' pixels. The frame compared (untimed) is cairo's moved
-    // down half a row, onto the raster's sample points.
-    if (scale == 1) {
-        cairo_save(cr);
-        cairo_translate(cr, 0, 0.5);
-        paintCairo(cr, shapes, sampling, unit);
-        cairo_restore(cr);
-        cairo_surface_flush(target);
-    }
+    // At one sample a pixel both sample the pixel's centre: cairo's timed
+    // frame is the one compared.
     reportAgreement(state,
         compareFrames(surface.getPixels(), surface.getRowBytes(), cairo_image_surface_get_data(target),
             cairo_image_surface_get_stride(target), width, height),

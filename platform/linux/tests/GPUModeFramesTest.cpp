@@ -316,17 +316,20 @@ struct Agreement {
     std::vector<PixelArea> gradientAreas;
     // The render modes held to software.
     std::vector<const char*> modes { "gpu" };
-    // Pixels next to outlines held to the edge tolerance too. Off where the
-    // two sample an outline apart by more than it allows: at raster scale 1
-    // the raster takes a row's crossings at its top and the GPU samples
-    // pixel centres (a slanted or curved edge lands a row apart, full
-    // contrast); at scales 2 and 4 the raster's 4 or 16 samples against
-    // the GPU's two leave a high-contrast edge up to half its contrast
-    // apart; odd-pixel strokes the raster snaps to pixel centres lie half
-    // a pixel from the GPU's; strokes no wider than 2 pixels are GPU
-    // hairlines without joins or caps; layer targets are not multisampled;
-    // and the host's GL driver lets one of two samples through left of a
-    // scissor, so a clip layer's content shows a half-covered column there.
+    // Pixels next to outlines held to the edge tolerance too: pixel by
+    // pixel, or on their mean only (edgesOnTheMean) where the two sample
+    // some outline apart by more than a pixel's tolerance allows. The GPU
+    // flattens curves to within half a pixel, so at raster scale 1 a curve
+    // flips whole pixels beside the raster's, which steps it more finely;
+    // at scales 2 and 4 the raster's 4 or 16 samples against the GPU's two
+    // leave a high-contrast edge up to half its contrast apart; odd-pixel
+    // strokes the raster snaps to pixel centres lie half a pixel from the
+    // GPU's; strokes no wider than 2 pixels are GPU hairlines without joins
+    // or caps; a turned bitmap fill's nearest texels change a pixel apart
+    // (the raster's sample offset is the pixel's centre only along the
+    // axes); and the host's GL driver lets one of two samples through left
+    // of a scissor, so a clip layer's content shows a half-covered column
+    // there. Off where layer targets cut (they are not multisampled).
     bool edges = true;
     // Where the edges hold only in some modes: those modes.
     std::vector<const char*> edgeModes;
@@ -336,6 +339,14 @@ struct Agreement {
     // only, not pixel by pixel.
     std::vector<int32_t> edgeMeanScales;
 };
+
+// Edges held to the mean tolerance at scales (of 1, 2 and 4), and pixel by
+// pixel at none; at the other scales they are not compared.
+void edgesOnTheMean(Agreement& agreement, std::vector<int32_t> scales)
+{
+    agreement.edgeScale = 8;
+    agreement.edgeMeanScales = std::move(scales);
+}
 
 // Two presented images alike but for rounding: no pixel's channels more
 // than 2 apart.
@@ -770,7 +781,7 @@ TEST(GPUModeFramesTest, AGPUModeFrameAgreesWithTheSoftwareFrame)
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement shapes;
-    shapes.edges = false;
+    edgesOnTheMean(shapes, { 1, 2, 4 });
     shapes.movie = VH_GPU_SHAPES_MOVIE;
     shapes.prepare = drawAndMaskTheSprite;
     // What each piece shows inside it, in both frames.
@@ -800,7 +811,7 @@ TEST(GPUModeFramesTest, AFilteredNodeAndAMultipliedNodeAgreeWithTheSoftwareFrame
         filterAndBlend(session.player());
     };
     Agreement filtered;
-    filtered.edges = false;
+    edgesOnTheMean(filtered, { 4 });
     filtered.movie = VH_GPU_SHAPES_MOVIE;
     filtered.prepare = filterAndBlendTheShapes;
     filtered.inside = {
@@ -1051,7 +1062,7 @@ TEST(GPUModeFramesTest, CachedNodesRenderTheirSurfacesOnTheGPU)
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement cached;
-    cached.edges = false;
+    edgesOnTheMean(cached, { 1, 2, 4 });
     cached.movie = VH_GPU_SHAPES_MOVIE;
     cached.prepare = cacheTheShapes;
     cached.inside = {
@@ -1166,7 +1177,7 @@ TEST(GPUModeFramesTest, CachedMasksAndScrollWindowsAgreeWithTheSoftwareFrame)
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement masked;
-    masked.edges = false;
+    edgesOnTheMean(masked, { 1, 2, 4 });
     masked.movie = VH_GPU_SHAPES_MOVIE;
     masked.prepare = cacheTheSpriteAndItsMask;
     masked.inside = {
@@ -1177,7 +1188,7 @@ TEST(GPUModeFramesTest, CachedMasksAndScrollWindowsAgreeWithTheSoftwareFrame)
     expectAgreementAtEveryQuality(masked);
 
     Agreement scrolled;
-    scrolled.edges = false;
+    edgesOnTheMean(scrolled, { 1, 2, 4 });
     scrolled.movie = VH_GPU_SHAPES_MOVIE;
     scrolled.prepare = scrollTheCachedSquare;
     scrolled.inside = {
@@ -1194,7 +1205,7 @@ TEST(GPUModeFramesTest, ACachedMorphKeepsWhatItDrawsPastItsStartShape)
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     // At ratio 0.5 the morph covers 55 x 45 pixels, its start shape 40 x 40.
     Agreement morphed;
-    morphed.edges = false;
+    edgesOnTheMean(morphed, { 1, 2, 4 });
     morphed.movie = VH_GPU_SHAPES_MOVIE;
     morphed.prepare = [](HostSession& session) {
         CorePlayer* player = session.player();
@@ -1248,7 +1259,7 @@ TEST(GPUModeFramesTest, BackgroundsAndScrollWindowsWithoutSurfacesAgreeWithTheSo
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement plain;
-    plain.edges = false;
+    edgesOnTheMean(plain, { 1, 2, 4 });
     plain.movie = VH_GPU_SHAPES_MOVIE;
     plain.prepare = backAndScrollWithoutSurfaces;
     plain.inside = {
@@ -1259,7 +1270,7 @@ TEST(GPUModeFramesTest, BackgroundsAndScrollWindowsWithoutSurfacesAgreeWithTheSo
     expectAgreementAtEveryQuality(plain);
 
     Agreement shapes;
-    shapes.edges = false;
+    edgesOnTheMean(shapes, { 1, 2, 4 });
     shapes.movie = VH_GPU_SHAPES_MOVIE;
     shapes.prepare = scrollTheShapesWithoutSurfaces;
     shapes.inside = {
@@ -1304,7 +1315,7 @@ TEST(GPUModeFramesTest, TurnedCachedBackgroundsAndWindowsAgreeWithTheSoftwareFra
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement turned;
-    turned.edges = false;
+    edgesOnTheMean(turned, { 1, 2, 4 });
     turned.movie = VH_GPU_SHAPES_MOVIE;
     turned.prepare = turnTheCachedNodes;
     turned.inside = {
@@ -1556,7 +1567,7 @@ TEST(GPUModeFramesTest, FillsOfEveryShapeVersionDrawOnTheGPUAsInSoftware)
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement fills;
-    fills.edges = false;
+    edgesOnTheMean(fills, { 1, 2, 4 });
     fills.movie = VH_GPU_FILLS_MOVIE;
     fills.prepare = drawGradientAndJoins;
     // Points where each fill is flat: a gradient's stops are doubled
@@ -1614,7 +1625,10 @@ TEST(GPUModeFramesTest, StrokesMorphsAndNestedMasksDrawOnTheGPUAsInSoftware)
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement strokes;
-    strokes.edges = false;
+    // At scales 1 and 2 the raster's one or four samples beside the GPU's
+    // two, and the thin outlines the GPU draws as hairlines without
+    // corners, leave the edges' mean past the tolerance.
+    edgesOnTheMean(strokes, { 4 });
     strokes.movie = VH_GPU_STROKES_MOVIE;
     strokes.prepare = maskTheSpritesTwoDeep;
     // Each 10-pixel stroke turns 20 pixels right of its shape's left and
@@ -2069,7 +2083,8 @@ TEST(GPUModeFramesTest, ADrawingsBitmapFillsDrawOnTheGPUAsInSoftware)
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement fills;
-    fills.edges = false;
+    // At low quality (raster scale 1) the raster does not smooth.
+    edgesOnTheMean(fills, { 2, 4 });
     fills.movie = VH_GPU_DRAWN_MOVIE;
     fills.prepare = drawBitmapFills;
     // Points well inside a texel; the smoothed fills' at a texel's centre,
@@ -2157,7 +2172,7 @@ TEST(GPUModeFramesTest, ADrawingsBitmapTrianglesDrawOnTheGPUAsInSoftware)
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement triangles;
-    triangles.edges = false;
+    edgesOnTheMean(triangles, { 1, 2, 4 });
     triangles.movie = VH_GPU_DRAWN_MOVIE;
     triangles.prepare = drawBitmapTriangles;
     triangles.inside = {
@@ -2323,7 +2338,7 @@ TEST(GPUModeFramesTest, ADrawingUnderAScaleNineGridDrawsOnTheGPUAsInSoftware)
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement grid;
-    grid.edges = false;
+    edgesOnTheMean(grid, { 1, 2, 4 });
     grid.movie = VH_GPU_DRAWN_MOVIE;
     grid.prepare = drawGridSprite;
     // The grid's margins are measured from the drawing's edge bounds, so

@@ -97,11 +97,16 @@ void inverseMat4(const Affine& m, float out[16])
         out);
 }
 
-// Padded textures: texture coordinates scaled to the content.
+// Padded textures: texture coordinates scaled to the content, content /
+// size, so that a pixel centre lands on its texel's centre. Scaled by
+// (content - 0.5) / size, a surface drawn at its own size was pulled
+// towards its origin by up to half a texel: its far edges blurred into the
+// background under smoothing and stood a pixel apart from the software
+// frame's.
 void scaleToContent(float m[16], GPUTextureSource& texture, int32_t width, int32_t height)
 {
-    const float sx = (float(texture.contentWidth()) - 0.5f) / float(width);
-    const float sy = (float(texture.contentHeight()) - 0.5f) / float(height);
+    const float sx = float(texture.contentWidth()) / float(width);
+    const float sy = float(texture.contentHeight()) / float(height);
     for (int column = 0; column < 4; ++column) {
         m[column * 4] *= sx;
         m[column * 4 + 1] *= sy;
@@ -541,8 +546,9 @@ bool GPURenderer2D::drawTextureWith(uint32_t kind, GPUTextureSource* texture, co
         m[13] = 1 - float(s.ymin) / th - (th - float(texture->contentHeight())) / th;
     }
     if (kind == kProgramTextureRectOffset && (texture->flags(*this) & GPUTextureSource::kPadded)) {
-        const float sx = (float(texture->contentWidth()) - 0.5f) / tw;
-        const float sy = (float(texture->contentHeight()) - 0.5f) / th;
+        // To the content as scaleToContent takes it.
+        const float sx = float(texture->contentWidth()) / tw;
+        const float sy = float(texture->contentHeight()) / th;
         m[0] *= sx;
         m[12] *= sx;
         m[5] *= sy;

@@ -157,6 +157,7 @@ void ScanlineRasterizer::setUpActiveEdge(RActiveEdge* a, const REdge* e, int32_t
     a->fill1 = e->fill1->cloneForThread(this);
     a->fill2 = e->fill2 ? e->fill2->cloneForThread(this) : nullptr;
     const int64_t height = int64_t(e->y1) - e->y0;
+    const bool centred = rowCentre() != 0;
     if (e->isLine) {
         if (m_floatStepping) {
             // x is computed from the row each time, never accumulated, so a
@@ -165,13 +166,13 @@ void ScanlineRasterizer::setUpActiveEdge(RActiveEdge* a, const REdge* e, int32_t
             a->fdx = slope;
             a->originX = e->x0;
             a->originY = e->y0;
-            a->fx = slope * float(int64_t(y) - e->y0);
+            a->fx = slope * (float(int64_t(y) - e->y0) + rowCentre());
             a->x = scanClampTo32(e->x0 + roundToNearest(a->fx));
             a->kind = slope == 0 ? 0 : 4;
         } else {
             const int64_t slope = ((int64_t(e->x1) - e->x0) * 65536) / height;
             a->dx = slope;
-            a->px = (int64_t(y) - e->y0) * slope + int64_t(e->x0) * 65536;
+            a->px = (int64_t(y) - e->y0) * slope + int64_t(e->x0) * 65536 + (centred ? slope / 2 : 0);
             a->x = scanClampTo32((a->px + 0x8000) >> 16);
             a->kind = slope == 0 ? 0 : 1;
         }
@@ -193,9 +194,11 @@ void ScanlineRasterizer::setUpActiveEdge(RActiveEdge* a, const REdge* e, int32_t
         a->fddy = 2 * float(ay) * r2;
         a->originX = e->x0;
         a->originY = e->y0;
+        // Centred rows step the curve half a row above where it lies, so
+        // the steps to a row's top reach the curve at the row's centre.
         a->fx = a->fprevX = 0;
-        a->fy = a->fprevY = 0;
-        a->kind = m_scale == 1 ? 6 : 5;
+        a->fy = a->fprevY = centred ? -0.5f : 0.0f;
+        a->kind = centred ? 6 : 5;
     } else {
         const int64_t r = rasterTables().reciprocal24[steps];
         const int64_t r2 = (r * r + 0x800000) >> 24;
@@ -204,11 +207,12 @@ void ScanlineRasterizer::setUpActiveEdge(RActiveEdge* a, const REdge* e, int32_t
         a->ddx = 2 * ax * r2;
         a->ddy = 2 * ay * r2;
         a->px = a->prevX = int64_t(e->x0) * 65536;
-        a->py = a->prevY = int64_t(e->y0) * 65536;
-        a->kind = m_scale == 1 ? 3 : 2;
+        a->py = a->prevY = int64_t(e->y0) * 65536 - (centred ? 0x8000 : 0);
+        a->kind = centred ? 3 : 2;
     }
     a->x = e->x0;
-    if (e->y0 < y)
+    // A centred curve's first row takes its crossing below the anchor.
+    if (e->y0 < y || centred)
         stepActiveEdge(a, y - 1);
 }
 
@@ -222,7 +226,7 @@ void ScanlineRasterizer::stepActiveEdge(RActiveEdge* a, int32_t y)
         stepFixedLine(a);
         return;
     case 4:
-        stepFloatLine(a, y);
+        stepFloatLine(a, y, rowCentre());
         return;
     case 2:
     case 3:

@@ -215,6 +215,13 @@ private:
     }
     void paintForOutlinesRight(int32_t y, bool leftOfClip);
 
+    // Where on a sub-row its crossings are taken, in sub-rows below its
+    // top. Aliased rows (scale 1) are one sample each, at the pixel's
+    // centre as across the row; taken at the top, a slanted edge lay half
+    // a row from its outline, and a curve turning along a row a pixel or
+    // two inside it. Supersampled rows keep their sub-rows' tops.
+    float rowCentre() const { return m_scale == 1 ? 0.5f : 0.0f; }
+
     void addActiveEdges(int32_t y);
     // A record from the edge pool; null when the pool is spent.
     RActiveEdge* newActiveEdge();

@@ -327,6 +327,7 @@ void ScanlineRasterizer::repeatSubRow()
     // row's resolve.
     ++m_subRowRepeats;
     const int32_t y = m_currentRow;
+    const float centre = rowCentre();
     StepWatch<std::vector<SubRowMove>> watch { m_subRowMoves, m_clip.xmin, m_clip.xmax, true };
     RActiveEdge* kept = nullptr;
     for (RActiveEdge* a = m_activeEdges; a;) {
@@ -335,7 +336,7 @@ void ScanlineRasterizer::repeatSubRow()
         if (y + 1 < current->endRow) {
             const int32_t was = current->x;
             if (current->kind == 4)
-                stepFloatLine(current, y);
+                stepFloatLine(current, y, centre);
             else if (current->kind == 1)
                 stepFixedLine(current);
             else if (current->kind != 0)
@@ -394,6 +395,7 @@ template <bool kPlaceWithoutBranch, bool kKeepSpans> void ScanlineRasterizer::sc
     // Edges that moved back among the kept ones.
     int32_t movedBack = 0;
     const int32_t y = m_currentRow;
+    const float centre = rowCentre();
     // Edges that started on this row, sorted apart, are linked in before
     // the first older edge not left of them (before it on equal x, as a
     // merge of the two lists would place them).
@@ -440,7 +442,7 @@ template <bool kPlaceWithoutBranch, bool kKeepSpans> void ScanlineRasterizer::sc
             const int32_t was = current->x;
             int32_t now = was;
             if (current->kind == 4) {
-                stepFloatLine(current, y);
+                stepFloatLine(current, y, centre);
                 now = current->x;
             } else if (current->kind == 1) {
                 stepFixedLine(current);
@@ -518,7 +520,7 @@ bool ScanlineRasterizer::followScannedMoves()
     StepWatch<std::vector<SubRowMove>> watch { m_subRowMoves, m_clip.xmin, m_clip.xmax, true };
     const int32_t y = m_currentRow;
     for (const RActiveEdge* a = m_activeEdges; a && watch.follow; a = a->next) {
-        const int32_t was = a->kind == 4 ? floatLineX(a, y)
+        const int32_t was = a->kind == 4 ? floatLineX(a, y, rowCentre())
             : a->kind == 1               ? scanClampTo32((a->px - a->dx + 0x8000) >> 16)
             : a->kind == 0               ? a->x
                                          : a->scannedX;

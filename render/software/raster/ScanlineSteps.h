@@ -47,17 +47,18 @@ int64_t roundToNearest(float v)
     a->x = scanClampTo32((a->px + 0x8000) >> 16);
 }
 
-// A float-stepped line's x on row y, as its step to the row found it.
-[[gnu::always_inline]] inline int32_t floatLineX(const RActiveEdge* a, int32_t y)
+// A float-stepped line's x on row y, as its step to the row found it;
+// centre is where on the row it is taken (ScanlineRasterizer::rowCentre).
+[[gnu::always_inline]] inline int32_t floatLineX(const RActiveEdge* a, int32_t y, float centre)
 {
-    return scanClampTo32(a->originX + roundToNearest(a->fdx * float(int64_t(y) - a->originY)));
+    return scanClampTo32(a->originX + roundToNearest(a->fdx * (float(int64_t(y) - a->originY) + centre)));
 }
 
 // A float-stepped line's x on row y + 1, from its start rather than the
 // last row's x.
-inline void stepFloatLine(RActiveEdge* a, int32_t y)
+inline void stepFloatLine(RActiveEdge* a, int32_t y, float centre)
 {
-    a->fx = a->fdx * float(int64_t(y) + 1 - a->originY);
+    a->fx = a->fdx * (float(int64_t(y) + 1 - a->originY) + centre);
     a->x = scanClampTo32(a->originX + roundToNearest(a->fx));
 }
 

@@ -341,19 +341,10 @@ bool SurfaceCompositing::drawProjectedSurface(PixelSurface* source, const float 
         indices[n++] = uint16_t(i + 1);
     }
     // The rows normalise (s, t) over the surface's own pixels, so a pixel
-    // centre lands on a texel centre. The renderer takes a padded
-    // texture's coordinates to its content by (content - 0.5) / size,
-    // which would pull the surface towards its origin by up to half a
-    // texel and blur it under smoothing: the matrix undoes that half, so
-    // that (s, t) reach the content at content / size.
+    // centre lands on a texel centre; the renderer takes a padded
+    // texture's coordinates on to its content.
     GPUTextureSource* samples = texture->textureSource();
-    float matrix[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
-    if (samples->flags(*renderer) & GPUTextureSource::kPadded) {
-        const float width = float(std::max(samples->contentWidth(), 1));
-        const float height = float(std::max(samples->contentHeight(), 1));
-        matrix[0] = width / (width - 0.5f);
-        matrix[5] = height / (height - 0.5f);
-    }
+    const float matrix[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
     GPUBitmapFill fill;
     fill.setTextureSource(samples);
     fill.setSmoothing(true);

@@ -229,6 +229,39 @@ TEST_F(GPURendererSetupTest, ABitmapsTextureMatrixWaitsForTheSizeItsFirstBindGiv
     EXPECT_FALSE(none.hasCachedMatrix());
 }
 
+// A 40 x 20 content in a 64 x 32 texture, as a surface padded to the
+// texture sizes a device takes.
+class PaddedContent final : public GPUTextureSource {
+public:
+    bool bindTexture(GPURenderer2D&, int32_t, int32_t, int32_t) override { return true; }
+    void unbindTexture(GPURenderer2D&, int32_t) override { }
+    void releaseTexture(GPURenderer2D&, bool) override { }
+    int32_t width() override { return 64; }
+    int32_t height() override { return 32; }
+    int32_t contentWidth() override { return 40; }
+    int32_t contentHeight() override { return 20; }
+    uint32_t flags(GPURenderer2D&) override { return kPadded; }
+};
+
+// Texture coordinates over a padded texture's content (as a surface's
+// rows give them) reach the texture at content / size, so that pixel
+// centres land on texel centres: not half a texel short of it, which
+// pulled a surface drawn at its own size towards its origin.
+TEST_F(GPURendererSetupTest, APaddedTexturesCoordinatesReachItsContentWhole)
+{
+    begin();
+    PaddedContent padded;
+    GPUBitmapFill fill;
+    fill.setTextureSource(&padded);
+    fill.setUVT(true);
+    const float identity[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+    fill.setMatrix(identity);
+    GLCallLog log;
+    ASSERT_TRUE(setup(&fill));
+    expectValues(log.uniform(renderer->currentProgram(), "u_textureMatrix"),
+        { 40.0f / 64, 0, 0, 0, 0, 20.0f / 32, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 }, "u_textureMatrix");
+}
+
 TEST_F(GPURendererSetupTest, AnEmptyScissorSucceedsWithoutDrawing)
 {
     begin();

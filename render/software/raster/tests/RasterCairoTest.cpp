@@ -1,9 +1,10 @@
 // render/software/raster/tests/RasterCairoTest.cpp: the raster against an
 // independent rasteriser. At scale N the raster must equal the reference
 // drawn without anti-aliasing at N times the size and averaged over N x N
-// blocks with truncation; the reference is shifted half a sub-row so that
-// its pixel-centre samples fall on the raster's sample positions (a sub-row
-// is sampled at its top, a sub-column at its centre).
+// blocks with truncation. Above scale 1 the reference is shifted half a
+// sub-row so that its pixel-centre samples fall on the raster's sample
+// positions (a sub-row is sampled at its top, a sub-column at its centre);
+// at scale 1 a row is sampled at its centre, as the reference samples.
 #include "render/software/raster/Curve.h"
 #include "render/software/raster/tests/RasterScene.h"
 
@@ -170,7 +171,7 @@ Reference paintReference(const std::vector<Shape>& scene, int32_t scale, const S
     cairo_clip(cr);
     setColour(cr, 0xFFF0E8D0u);
     cairo_paint(cr);
-    cairo_translate(cr, 0, 0.5);
+    cairo_translate(cr, 0, scale == 1 ? 0 : 0.5);
     for (const Shape& shape : scene) {
         cairo_new_path(cr);
         for (const Outline& o : shape.outlines) {
