@@ -760,6 +760,9 @@ void HostSession::refreshOverlays()
     auto* core = binding ? dynamic_cast<tvmplus::PlayerTvmCore*>(binding->vmCore()) : nullptr;
     if (core && core->stage())
         enterPlayer(m_player, [&] { tvmplus::refreshNativeOverlays(core->stage()); });
+    // The web views too: one made before the stage was first laid out (by
+    // a document class's constructor) would keep the place it had then.
+    enterPlayer(m_player, [] { refreshStageWebViews(); });
 }
 
 bool HostSession::writeScreenPng(const std::string& path) const

@@ -96,6 +96,13 @@ void pumpStageWebViews()
     PlatformWebViewIOS::pumpAll(kLoadWaitMilliseconds);
 }
 
+void refreshStageWebViews()
+{
+    const std::vector<PlatformWebViewIOS*> views = PlatformWebViewIOS::all();
+    for (PlatformWebViewIOS* view : views)
+        view->applyViewport();
+}
+
 void drawStageWebViews(ScreenCompositor& screen, double scale, int32_t x, int32_t y)
 {
     for (PageView* page : attachedPageViews()) {

@@ -6,18 +6,25 @@
 // the root view takes the source's aspect fitted into the screen, and the
 // screen shows the layer scaled up into that frame, black beside it. Every
 // frame equals its whole repaint; back in the normal state the screen shows
-// the whole stage one to one again.
+// the whole stage one to one again. A stage web view of newer content
+// follows the same fit.
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/TessicStack.h"
+#include "platform/api/webview/PageView.h"
+#include "platform/api/webview/stage/PlatformWebViewIOS.h"
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/PngWriter.h"
+#include "player/core/PlayerEntry.h"
+#include "player/input/View.h"
+#include "text/engine/input/StageViewPan.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -34,6 +41,41 @@ constexpr double kSetDisplayState = 12;
 constexpr double kSetFullScreenSourceRect = 101;
 
 constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00C000, kBlack = 0x000000;
+
+// Frames, each against its whole repaint.
+void runFramesAsWholeRepaints(HostSession& session, int count)
+{
+    for (int frame = 0; frame < count; ++frame) {
+        SCOPED_TRACE(frame);
+        session.runFrame();
+        std::vector<uint32_t> whole;
+        ASSERT_TRUE(session.paintWholeBeside(whole)) << session.error();
+        const std::vector<uint32_t>& shown = session.layer().presentedImage();
+        ASSERT_EQ(whole.size(), shown.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < whole.size(); ++i)
+            differing += (whole[i] & 0xFFFFFFu) != (shown[i] & 0xFFFFFFu);
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
+// The screen as the window shows it.
+PngImage screenOf(const HostSession& session)
+{
+    const std::filesystem::path png = std::filesystem::temp_directory_path()
+        / ("vh-full-screen-source-" + std::to_string(::getpid()) + ".png");
+    PngImage image;
+    EXPECT_TRUE(session.writeScreenPng(png.string()));
+    EXPECT_TRUE(readPng(png.string(), image));
+    std::filesystem::remove(png);
+    return image;
+}
+
+uint32_t rgb(const PngImage& image, int32_t x, int32_t y)
+{
+    const uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.channels)];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
 
 class FullScreenSourceProgramTest : public ::testing::Test {
 protected:
@@ -96,41 +138,6 @@ protected:
         });
     }
 
-    // Frames, each against its whole repaint.
-    void runFramesAsWholeRepaints(int count)
-    {
-        for (int frame = 0; frame < count; ++frame) {
-            SCOPED_TRACE(frame);
-            m_session->runFrame();
-            std::vector<uint32_t> whole;
-            ASSERT_TRUE(m_session->paintWholeBeside(whole)) << m_session->error();
-            const std::vector<uint32_t>& shown = m_session->layer().presentedImage();
-            ASSERT_EQ(whole.size(), shown.size());
-            size_t differing = 0;
-            for (size_t i = 0; i < whole.size(); ++i)
-                differing += (whole[i] & 0xFFFFFFu) != (shown[i] & 0xFFFFFFu);
-            EXPECT_EQ(differing, 0u);
-        }
-    }
-
-    // The screen as the window shows it.
-    PngImage screen()
-    {
-        const std::filesystem::path png = std::filesystem::temp_directory_path()
-            / ("vh-full-screen-source-" + std::to_string(::getpid()) + ".png");
-        PngImage image;
-        EXPECT_TRUE(m_session->writeScreenPng(png.string()));
-        EXPECT_TRUE(readPng(png.string(), image));
-        std::filesystem::remove(png);
-        return image;
-    }
-    static uint32_t rgb(const PngImage& image, int32_t x, int32_t y)
-    {
-        const uint8_t* p
-            = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.channels)];
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-
     void SetUp() override
     {
         m_session = std::make_unique<HostSession>();
@@ -150,7 +157,7 @@ TEST_F(FullScreenSourceProgramTest, TheScreenShowsTheSourceRectangleScaledIntoIt
     setSourceRect(0, 0, 80, 40);
     setDisplayState("fullScreen");
     ASSERT_TRUE(m_session->client().isFullScreen());
-    runFramesAsWholeRepaints(3);
+    runFramesAsWholeRepaints(*m_session, 3);
 
     // The layer: the source rectangle at its own size, with the red square
     // and the blue one.
@@ -163,7 +170,7 @@ TEST_F(FullScreenSourceProgramTest, TheScreenShowsTheSourceRectangleScaledIntoIt
 
     // The screen: the layer scaled by 2 into (0, 20, 160 x 80), black above
     // and below; the green square, outside the source, nowhere.
-    const PngImage shown = screen();
+    const PngImage shown = screenOf(*m_session);
     ASSERT_EQ(shown.width, 160);
     ASSERT_EQ(shown.height, 120);
     int64_t wrong = 0, green = 0;
@@ -184,14 +191,57 @@ TEST_F(FullScreenSourceProgramTest, TheScreenShowsTheSourceRectangleScaledIntoIt
     setDisplayState("normal");
     ASSERT_FALSE(m_session->client().isFullScreen());
     setSourceRect(ScriptAtom::null());
-    runFramesAsWholeRepaints(2);
+    runFramesAsWholeRepaints(*m_session, 2);
     ASSERT_EQ(m_session->layer().presentedWidth(), 160);
     ASSERT_EQ(m_session->layer().presentedHeight(), 120);
-    const PngImage normal = screen();
+    const PngImage normal = screenOf(*m_session);
     ASSERT_EQ(normal.width, 160);
     EXPECT_EQ(rgb(normal, 105, 85), kGreen);
     EXPECT_EQ(rgb(normal, 15, 15), kRed);
     EXPECT_EQ(rgb(normal, 55, 20), kBlue);
+}
+
+// Newer content sets the source rectangle and shows a page over the stage.
+// Full screen has no route of content's own here (the main stage refuses
+// the full-screen display state), so the view enters it as the platform
+// does for the stage's display-state setter. The page follows the fit: its
+// viewport (40, 10, 30 x 20) scaled by 2 and moved with the root view to
+// (80, 40, 60 x 40) of the screen, over the stage shown scaled beside it.
+TEST(FullScreenSourcePageTest, ThePageFollowsTheSourceRectanglesFit)
+{
+    HostSession session;
+    ASSERT_TRUE(session.open(VH_FULL_SCREEN_PAGE_MOVIE, nullptr)) << session.error();
+    session.runFrame();
+    ASSERT_TRUE(session.player()->hasStageSizeOverride());
+    ASSERT_FALSE(PlatformWebViewIOS::all().empty());
+    PlatformWebViewIOS* web = PlatformWebViewIOS::all().back();
+    enterPlayer(session.player(), [&] { session.view().setFullScreen(true, false); });
+    runFramesAsWholeRepaints(session, 3);
+    ASSERT_EQ(session.layer().presentedWidth(), 80);
+    ASSERT_EQ(session.layer().presentedHeight(), 40);
+
+    const double scale = StageViewPan::shared().screenScale();
+    int32_t f[4];
+    web->pageView()->frame(f);
+    const int32_t x0 = int32_t(std::lround(f[0] * scale)), y0 = int32_t(std::lround(f[1] * scale)) + 20;
+    const int32_t w = int32_t(std::lround(f[2] * scale)), h = int32_t(std::lround(f[3] * scale));
+    ASSERT_EQ(std::vector<int32_t>({ x0, y0, w, h }), std::vector<int32_t>({ 80, 40, 60, 40 }));
+    const PngImage shown = screenOf(session);
+    ASSERT_EQ(shown.width, 160);
+    ASSERT_EQ(shown.height, 120);
+    // The page's own pixels in its box.
+    std::vector<uint32_t> painted(size_t(w) * size_t(h));
+    ASSERT_TRUE(web->pageView()->snapshot(painted.data(), w, h, w));
+    int64_t wrong = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            wrong += rgb(shown, x0 + x, y0 + y) != (painted[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFFu);
+    EXPECT_EQ(wrong, 0);
+    // The stage's red square scaled beside it; black above and below the fit.
+    EXPECT_EQ(rgb(shown, 30, 50), kRed);
+    EXPECT_EQ(rgb(shown, 70, 50), 0xFFFFFFu);
+    EXPECT_EQ(rgb(shown, 80, 10), kBlack);
+    EXPECT_EQ(rgb(shown, 80, 110), kBlack);
 }
 
 } // namespace fullscreensourceprogram
