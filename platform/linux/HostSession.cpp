@@ -594,6 +594,9 @@ void HostSession::runFrame()
     // The services' callbacks, posted since the last frame.
     MainQueue::shared().drain();
     followActivity();
+    // What changed between the frames (a state the view was told of, a
+    // rectangle set) is laid out before this one paints.
+    followFullScreenSource();
     if (m_wholeRepaint)
         if (DisplayList* list = m_player->mainDisplayList())
             list->invalidateAll();
@@ -1364,6 +1367,13 @@ void HostSession::followRootView()
     // The fingers land in the root view's space, wherever its frame puts it.
     const CTStandaloneView::Rect& frame = m_standaloneView->frame();
     m_touches.setViewOrigin(frame.x, frame.y);
+    // A window shows the layer scaled into a frame fitted to a source
+    // rectangle, and whole otherwise.
+    EAGLLayer::WindowFrame shown;
+    if (m_player && stageFitted())
+        shown = { int32_t(std::lround(frame.x)), int32_t(std::lround(frame.y)),
+            int32_t(std::lround(frame.width)), int32_t(std::lround(frame.height)) };
+    layer().setWindowFrame(shown);
 }
 
 void HostSession::followFullScreenSource()
@@ -1382,6 +1392,11 @@ void HostSession::followFullScreenSource()
     m_stageView->updateFullScreenRect();
     followRootView();
     refreshOverlays();
+    // The surface takes the client's new size at the next paint, all of it
+    // painted, whether or not the stage's matrix moved.
+    if (DisplayList* list = m_player->mainDisplayList())
+        list->invalidateAll();
+    view().setNeedsDisplay(true);
 }
 
 bool HostSession::stageFitted() const

@@ -235,7 +235,8 @@ private:
     // The root view takes the client's rectangle (fitted to a source
     // rectangle in full screen) and the stage view its size.
     void layOutStageView();
-    // The host's side of the root view's frame: the fingers' origin.
+    // The host's side of the root view's frame: the fingers' origin and
+    // where a window shows the layer.
     void followRootView();
     // The root view refitted when the source rectangle changed in full screen.
     void followFullScreenSource();

@@ -48,9 +48,10 @@ void runFramesAsWholeRepaints(HostSession& session, int count)
     for (int frame = 0; frame < count; ++frame) {
         SCOPED_TRACE(frame);
         session.runFrame();
+        // The frame's own picture, before the whole paint beside it.
+        const std::vector<uint32_t> shown = session.layer().presentedImage();
         std::vector<uint32_t> whole;
         ASSERT_TRUE(session.paintWholeBeside(whole)) << session.error();
-        const std::vector<uint32_t>& shown = session.layer().presentedImage();
         ASSERT_EQ(whole.size(), shown.size());
         size_t differing = 0;
         for (size_t i = 0; i < whole.size(); ++i)
