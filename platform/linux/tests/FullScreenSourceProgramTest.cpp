@@ -149,28 +149,28 @@ protected:
     std::unique_ptr<HostSession> m_session;
 };
 
-// The source (0, 0, 80 x 40) has the aspect 2:1 on a 160 x 120 screen:
+// The source (40, 30, 80 x 40) has the aspect 2:1 on a 160 x 120 screen:
 // fitted, it is the screen's width and 80 pixels high, centred, scale 2.
 TEST_F(FullScreenSourceProgramTest, TheScreenShowsTheSourceRectangleScaledIntoItsFit)
 {
     ASSERT_EQ(m_session->stageWidth(), 160);
     ASSERT_EQ(m_session->stageHeight(), 120);
-    setSourceRect(0, 0, 80, 40);
+    setSourceRect(40, 30, 80, 40);
     setDisplayState("fullScreen");
     ASSERT_TRUE(m_session->client().isFullScreen());
     runFramesAsWholeRepaints(*m_session, 3);
 
-    // The layer: the source rectangle at its own size, with the red square
-    // and the blue one.
+    // The layer: the source rectangle at its own size, from its corner: the
+    // red square and the blue one, cut by the source's bottom edge.
     const EAGLLayer& layer = m_session->layer();
     ASSERT_EQ(layer.presentedWidth(), 80);
     ASSERT_EQ(layer.presentedHeight(), 40);
     const std::vector<uint32_t>& drawn = layer.presentedImage();
     EXPECT_EQ(drawn[15 * 80 + 15] & 0xFFFFFFu, kRed);
-    EXPECT_EQ(drawn[25 * 80 + 60] & 0xFFFFFFu, kBlue);
+    EXPECT_EQ(drawn[30 * 80 + 60] & 0xFFFFFFu, kBlue);
 
     // The screen: the layer scaled by 2 into (0, 20, 160 x 80), black above
-    // and below; the green square, outside the source, nowhere.
+    // and below; the green corner of the stage, outside the source, nowhere.
     const PngImage shown = screenOf(*m_session);
     ASSERT_EQ(shown.width, 160);
     ASSERT_EQ(shown.height, 120);
@@ -186,7 +186,7 @@ TEST_F(FullScreenSourceProgramTest, TheScreenShowsTheSourceRectangleScaledIntoIt
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(green, 0);
     EXPECT_EQ(rgb(shown, 30, 50), kRed);
-    EXPECT_EQ(rgb(shown, 120, 70), kBlue);
+    EXPECT_EQ(rgb(shown, 120, 85), kBlue);
 
     // Back to normal, the rectangle cleared: the whole stage one to one.
     setDisplayState("normal");
@@ -197,9 +197,9 @@ TEST_F(FullScreenSourceProgramTest, TheScreenShowsTheSourceRectangleScaledIntoIt
     ASSERT_EQ(m_session->layer().presentedHeight(), 120);
     const PngImage normal = screenOf(*m_session);
     ASSERT_EQ(normal.width, 160);
-    EXPECT_EQ(rgb(normal, 105, 85), kGreen);
-    EXPECT_EQ(rgb(normal, 15, 15), kRed);
-    EXPECT_EQ(rgb(normal, 55, 20), kBlue);
+    EXPECT_EQ(rgb(normal, 10, 10), kGreen);
+    EXPECT_EQ(rgb(normal, 55, 45), kRed);
+    EXPECT_EQ(rgb(normal, 95, 60), kBlue);
 }
 
 // Newer content sets the source rectangle and shows a page over the stage.
