@@ -1401,7 +1401,12 @@ void HostSession::followFullScreenSource()
 
 bool HostSession::stageFitted() const
 {
-    return m_client->isFullScreen() && m_player->hasStageSizeOverride();
+    if (!m_client->isFullScreen() || !m_player->hasStageSizeOverride())
+        return false;
+    // A GPU compositor fits the stage into the whole view itself: its layer
+    // already fills the screen.
+    const DisplayList* list = m_player->mainDisplayList();
+    return !(list && list->getGPUCompositing() && list->baseStageScale == 1);
 }
 
 void HostSession::resizeScreen(int32_t width, int32_t height)

@@ -241,7 +241,8 @@ private:
     // The root view refitted when the source rectangle changed in full screen.
     void followFullScreenSource();
     // Full screen with a source rectangle: the stage layer holds the source
-    // alone and the screen shows it scaled into the root view's frame.
+    // alone and the screen shows it scaled into the root view's frame
+    // (unless a GPU compositor fits the stage into the whole view itself).
     bool stageFitted() const;
     void refreshOverlays();
     // What the root view was last fitted for.
