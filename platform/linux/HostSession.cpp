@@ -594,6 +594,9 @@ void HostSession::runFrame()
     // The services' callbacks, posted since the last frame.
     MainQueue::shared().drain();
     followActivity();
+    // What changed between the frames (a state the view was told of, a
+    // rectangle set) is laid out before this one paints.
+    followFullScreenSource();
     if (m_wholeRepaint)
         if (DisplayList* list = m_player->mainDisplayList())
             list->invalidateAll();
@@ -603,6 +606,7 @@ void HostSession::runFrame()
     MainRunLoop::main().runTurn(m_clockTime);
     // The web views' loads, their events entering the player.
     pumpStageWebViews();
+    followFullScreenSource();
     followStageMatrix();
     if (m_stoppedAt == 0 && m_player->abortFlag())
         m_stoppedAt = m_ticks;
@@ -697,6 +701,11 @@ bool HostSession::paintWholeBeside(std::vector<uint32_t>& image)
         list->framesUnread = unread;
         view.present();
         copyImage(image, shown.presentedImage());
+        // The view took a surface of another size meanwhile (its window
+        // changed and the frame painted nothing since): the frame's own
+        // pixels went with the old one, and the whole paint stands.
+        if (view.displayContext() != context || entry->getRootSurface(context) != surface)
+            return;
         root.clearDirty();
         for (const SRECT& rect : pending)
             root.invalidateRect(rect, false);
@@ -745,17 +754,37 @@ void HostSession::followStageMatrix()
     if (matrix == m_overlayMatrix)
         return;
     m_overlayMatrix = matrix;
+    refreshOverlays();
+}
+
+void HostSession::refreshOverlays()
+{
     CorePlayer::VMBinding* binding = m_player->vmBinding();
     auto* core = binding ? dynamic_cast<tvmplus::PlayerTvmCore*>(binding->vmCore()) : nullptr;
     if (core && core->stage())
         enterPlayer(m_player, [&] { tvmplus::refreshNativeOverlays(core->stage()); });
+    // The web views too: one made before the stage was first laid out (by
+    // a document class's constructor) would keep the place it had then.
+    enterPlayer(m_player, [] { refreshStageWebViews(); });
 }
 
 bool HostSession::writeScreenPng(const std::string& path) const
 {
     const EAGLLayer& shown = layer();
-    const int32_t width = shown.presentedWidth() > 0 ? shown.presentedWidth() : m_width;
-    const int32_t height = shown.presentedHeight() > 0 ? shown.presentedHeight() : m_height;
+    int32_t width = shown.presentedWidth() > 0 ? shown.presentedWidth() : m_width;
+    int32_t height = shown.presentedHeight() > 0 ? shown.presentedHeight() : m_height;
+    // The layer fills the root view. In full screen with a source rectangle
+    // it holds the source alone, at its own size, and the root view fitted
+    // to the source's aspect scales it up within the whole client.
+    ScreenCompositor::Frame stageFrame { 0, 0, shown.presentedWidth(), shown.presentedHeight() };
+    if (stageFitted()) {
+        const SRECT client = m_client->windowClientRect();
+        width = client.xmax - client.xmin;
+        height = client.ymax - client.ymin;
+        const CTStandaloneView::Rect& root = m_standaloneView->frame();
+        stageFrame = { int32_t(std::lround(root.x)), int32_t(std::lround(root.y)),
+            int32_t(std::lround(root.width)), int32_t(std::lround(root.height)) };
+    }
     // The window's background is black.
     ScreenCompositor screen(width, height, 0xFF000000u);
     const std::vector<uint32_t>& stage = shown.presentedImage();
@@ -776,7 +805,7 @@ bool HostSession::writeScreenPng(const std::string& path) const
                 screen.drawImageView({ picture->pixels.data(), picture->width, picture->height }, frame, 0);
         }
     if (!stage.empty())
-        screen.drawStageLayer({ stage.data(), shown.presentedWidth(), shown.presentedHeight() }, 1, 0, 0);
+        screen.drawStageLayer({ stage.data(), shown.presentedWidth(), shown.presentedHeight() }, stageFrame);
     // The native text views over the stage, oldest below, each drawn into a
     // picture of its frame (points at the screen's scale): a secure view's
     // text shows only as bullets.
@@ -799,7 +828,7 @@ bool HostSession::writeScreenPng(const std::string& path) const
             screen.drawImageView({ picture.data(), frame.width, frame.height }, frame, 0);
     }
     // The web views over the stage, in the order they were attached.
-    drawStageWebViews(screen, scale);
+    drawStageWebViews(screen, scale, stageFrame.x, stageFrame.y);
     if (const ScreenCompositor::Picture* picture = m_launchScreen ? m_launchScreen->picture() : nullptr)
         screen.drawImageView(*picture, { 0, 0, width, height }, m_launchScreen->orientation());
     if (m_messageBoxShown)
@@ -920,8 +949,10 @@ void HostSession::stageToView(int32_t& x, int32_t& y) const
 
 bool HostSession::onView(int32_t x, int32_t y) const
 {
-    const SRECT r = m_client->getClientRect();
-    return x >= 0 && y >= 0 && x < r.xmax - r.xmin && y < r.ymax - r.ymin;
+    // Where the root view shows the stage: the whole client, or the source
+    // rectangle's fit in full screen.
+    const CTStandaloneView::Rect& r = m_standaloneView->frame();
+    return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
 }
 
 void HostSession::runScriptedInput(int64_t frame)
@@ -1306,8 +1337,9 @@ void HostSession::attachController()
         if (CTAppController* shown = CTAppController::shared())
             shown->stageLoaded();
     };
+    // The controller has placed the root view for the new state.
     host.fullScreenChanged = [this](bool fullScreen) {
-        layOutStageView();
+        followRootView();
         view().onFullScreen(fullScreen, m_client->isFullScreenInteractive());
     };
     controller.setHost(std::move(host));
@@ -1316,13 +1348,65 @@ void HostSession::attachController()
 
 void HostSession::layOutStageView()
 {
-    const SRECT r = m_client->getClientRect();
-    const double width = double(r.xmax - r.xmin);
-    const double height = double(r.ymax - r.ymin);
-    m_standaloneView->setFrame(CTStandaloneView::Rect { 0, 0, width, height });
-    // The player's surface is the whole client here: its view places the
-    // stage in it, so the stage view's points map one to one onto it.
-    m_stageView->setContentSize(width, height);
+    // The host lays its views out in device pixels: the key window is the
+    // whole client. The root view fills it, or in full screen with a
+    // source rectangle takes that rectangle's aspect fitted into it.
+    const SRECT r = m_client->windowClientRect();
+    m_standaloneView->setKeyWindowBounds(
+        CTStandaloneView::Rect { 0, 0, double(r.xmax - r.xmin), double(r.ymax - r.ymin) });
+    const CTStandaloneView::Rect frame = m_stageView->fullScreenRect();
+    m_standaloneView->setFrame(frame);
+    // The player's surface is the client here: its view places the stage
+    // in it, so the stage view's points map one to one onto it.
+    m_stageView->setContentSize(frame.width, frame.height);
+    followRootView();
+}
+
+void HostSession::followRootView()
+{
+    // The fingers land in the root view's space, wherever its frame puts it.
+    const CTStandaloneView::Rect& frame = m_standaloneView->frame();
+    m_touches.setViewOrigin(frame.x, frame.y);
+    // A window shows the layer scaled into a frame fitted to a source
+    // rectangle, and whole otherwise.
+    EAGLLayer::WindowFrame shown;
+    if (m_player && stageFitted())
+        shown = { int32_t(std::lround(frame.x)), int32_t(std::lround(frame.y)),
+            int32_t(std::lround(frame.width)), int32_t(std::lround(frame.height)) };
+    layer().setWindowFrame(shown);
+}
+
+void HostSession::followFullScreenSource()
+{
+    // Full screen with a source rectangle entered, left or given another
+    // rectangle lays the root view out anew, as the root view controller
+    // does for a full-screen change (a session without the application's
+    // delegate has none, nor is any told of a new rectangle); the web views
+    // on the stage follow the fit, which moves no stage matrix.
+    const bool fitted = stageFitted();
+    const SRECT source = fitted ? m_player->stageSizeOverride() : SRECT();
+    if (fitted == m_fitted && source == m_fittedSource)
+        return;
+    m_fitted = fitted;
+    m_fittedSource = source;
+    m_stageView->updateFullScreenRect();
+    followRootView();
+    refreshOverlays();
+    // The surface takes the client's new size at the next paint, all of it
+    // painted, whether or not the stage's matrix moved.
+    if (DisplayList* list = m_player->mainDisplayList())
+        list->invalidateAll();
+    view().setNeedsDisplay(true);
+}
+
+bool HostSession::stageFitted() const
+{
+    if (!m_client->isFullScreen() || !m_player->hasStageSizeOverride())
+        return false;
+    // A GPU compositor fits the stage into the whole view itself: its layer
+    // already fills the screen.
+    const DisplayList* list = m_player->mainDisplayList();
+    return !(list && list->getGPUCompositing() && list->baseStageScale == 1);
 }
 
 void HostSession::resizeScreen(int32_t width, int32_t height)
@@ -1331,9 +1415,11 @@ void HostSession::resizeScreen(int32_t width, int32_t height)
     m_height = height;
     m_client->setStageSize(width, height);
     // The standalone view's new bounds lay the stage out again.
-    const SRECT r = m_client->getClientRect();
-    m_standaloneView->setBounds(
-        CTStandaloneView::Rect { 0, 0, double(r.xmax - r.xmin), double(r.ymax - r.ymin) });
+    const SRECT r = m_client->windowClientRect();
+    const CTStandaloneView::Rect bounds { 0, 0, double(r.xmax - r.xmin), double(r.ymax - r.ymin) };
+    m_standaloneView->setKeyWindowBounds(bounds);
+    m_standaloneView->setBounds(bounds);
+    followRootView();
 }
 
 void HostSession::resizeWindow(int32_t width, int32_t height)

@@ -232,8 +232,22 @@ private:
     // The runtime's version gate refused the root movie: nothing loaded.
     bool m_contentRefused = false;
     void startTaskRunner();
-    // The stage view takes the client's rectangle and the stage's size.
+    // The root view takes the client's rectangle (fitted to a source
+    // rectangle in full screen) and the stage view its size.
     void layOutStageView();
+    // The host's side of the root view's frame: the fingers' origin and
+    // where a window shows the layer.
+    void followRootView();
+    // The root view refitted when the source rectangle changed in full screen.
+    void followFullScreenSource();
+    // Full screen with a source rectangle: the stage layer holds the source
+    // alone and the screen shows it scaled into the root view's frame
+    // (unless a GPU compositor fits the stage into the whole view itself).
+    bool stageFitted() const;
+    void refreshOverlays();
+    // What the root view was last fitted for.
+    bool m_fitted = false;
+    SRECT m_fittedSource;
     // The application's root view controller takes the interface's turns.
     void attachController();
     CTStandaloneViewController* m_controller = nullptr;

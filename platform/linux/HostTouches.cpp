@@ -136,7 +136,8 @@ void HostTouches::transformPath(const Gesture& g)
         m_gestureDown = true;
         m_pathTime += hosttouches::kPathStep;
     }
-    const CGPoint offset { g.offsetX / m_scale - centre.x, g.offsetY / m_scale - centre.y };
+    const CGPoint to = inPoints(g.offsetX, g.offsetY);
+    const CGPoint offset { to.x - centre.x, to.y - centre.y };
     placeGestureFingers(m_gestureCentre, g.scale, g.rotation, offset, at);
     if (at[0] != m_touches[f0]->windowLocation() || at[1] != m_touches[f1]->windowLocation()) {
         change(f0, UITouch::Phase::Moved, at[0], 1);

@@ -39,6 +39,13 @@ public:
 
     void setView(CTStageView* view);
     void setScreenScale(double scale) { m_scale = scale > 0 ? scale : 1; }
+    // Where the stage view's root view sits in the window, in pixels (full
+    // screen fits it to a source rectangle): fingers are told in its space.
+    void setViewOrigin(double x, double y)
+    {
+        m_originX = x;
+        m_originY = y;
+    }
     void setTime(double seconds) { m_now = seconds; }
 
     void down(int64_t finger, int32_t x, int32_t y);
@@ -67,7 +74,10 @@ public:
 private:
     UITouch::Phase phaseOf(int64_t finger) const;
     void change(int64_t finger, UITouch::Phase phase, CGPoint points, int32_t tapCount);
-    CGPoint inPoints(int32_t x, int32_t y) const { return { x / m_scale, y / m_scale }; }
+    CGPoint inPoints(int32_t x, int32_t y) const
+    {
+        return { (x - m_originX) / m_scale, (y - m_originY) / m_scale };
+    }
     void transformPath(const Gesture& gesture);
     void liftGestureFingers();
     // The two gesture fingers where the line puts them, in points.
@@ -76,6 +86,8 @@ private:
 
     CTStageView* m_view = nullptr;
     double m_scale = 1;
+    double m_originX = 0;
+    double m_originY = 0;
     double m_now = 0;
     std::map<int64_t, std::unique_ptr<UITouch>> m_touches;
     // Touches that ended, kept until the view lets go of them.

@@ -96,13 +96,20 @@ void pumpStageWebViews()
     PlatformWebViewIOS::pumpAll(kLoadWaitMilliseconds);
 }
 
-void drawStageWebViews(ScreenCompositor& screen, double scale)
+void refreshStageWebViews()
+{
+    const std::vector<PlatformWebViewIOS*> views = PlatformWebViewIOS::all();
+    for (PlatformWebViewIOS* view : views)
+        view->applyViewport();
+}
+
+void drawStageWebViews(ScreenCompositor& screen, double scale, int32_t x, int32_t y)
 {
     for (PageView* page : attachedPageViews()) {
         int32_t frame[4];
         page->frame(frame);
-        const ScreenCompositor::Frame box { int32_t(std::lround(frame[0] * scale)),
-            int32_t(std::lround(frame[1] * scale)), int32_t(std::lround(frame[2] * scale)),
+        const ScreenCompositor::Frame box { x + int32_t(std::lround(frame[0] * scale)),
+            y + int32_t(std::lround(frame[1] * scale)), int32_t(std::lround(frame[2] * scale)),
             int32_t(std::lround(frame[3] * scale)) };
         if (box.width <= 0 || box.height <= 0 || box.width > 16384 || box.height > 16384)
             continue;

@@ -40,6 +40,11 @@ void ScreenCompositor::drawStageLayer(const Picture& layer, double scale, int32_
     drawImageView(layer, frame, 0);
 }
 
+void ScreenCompositor::drawStageLayer(const Picture& layer, const Frame& frame)
+{
+    drawImageView(layer, frame, 0);
+}
+
 void ScreenCompositor::drawImageView(const Picture& image, const Frame& frame, int32_t orientation)
 {
     if (!image.pixels || image.width <= 0 || image.height <= 0 || frame.width <= 0 || frame.height <= 0)

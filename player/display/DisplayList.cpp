@@ -18,6 +18,7 @@
 #include "runtime/gc/GCWeakRef.h"
 
 #include <algorithm>
+#include <cmath>
 
 class DisplayList::GPUData final : public CorePlayer::GPUListener {
 public:
@@ -133,9 +134,15 @@ void DisplayList::setViewRectangle(const SRECT& rect, int32_t quality, uint32_t 
     // the client's pixels; with the show-region flag it is the region of
     // the stage whose corner goes to the origin.
     const SRECT client = m_viewClient ? m_viewClient->getClientRect() : SRECT();
-    if (flags & kShowRegion)
-        updateStageMatrix(movieFrame(), rect, shift, flags);
-    else
+    if (flags & kShowRegion) {
+        // The stage matrix takes the view in pixels: the region's twips,
+        // given as they are, would move its corner twenty times too far.
+        const auto pixels = [](int32_t twips) { return int32_t(std::floor(twips / 20.0)); };
+        const SRECT region = rect.isEmpty()
+            ? rect
+            : SRECT { pixels(rect.xmin), pixels(rect.xmax), pixels(rect.ymin), pixels(rect.ymax) };
+        updateStageMatrix(movieFrame(), region, shift, flags);
+    } else
         updateStageMatrix(rect, client, shift, flags);
 }
 

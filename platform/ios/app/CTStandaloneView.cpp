@@ -15,15 +15,21 @@
 CTStandaloneView::CTStandaloneView(const Rect& frame, CTStandaloneViewController& controller)
     : m_controller(controller)
 {
-    m_stageViewController.loadView(keyWindowBounds(frame));
+    m_stageViewController.loadView(delegateWindowBounds(frame));
     CTStageView& stage = stageView();
     stage.setDelegate(this);
+    stage.setRootView(this);
     stage.setAutoScalesContent(false);
     m_contentScaleFactor = CTUtilities::scale();
     setFrame(frame);
 }
 
-CTStandaloneView::Rect CTStandaloneView::keyWindowBounds(const Rect& fallback)
+CTStandaloneView::Rect CTStandaloneView::keyWindowBounds() const
+{
+    return m_keyWindowBounds ? *m_keyWindowBounds : delegateWindowBounds(m_bounds);
+}
+
+CTStandaloneView::Rect CTStandaloneView::delegateWindowBounds(const Rect& fallback)
 {
     CTAppController* delegate = CTAppController::shared();
     if (!delegate)
@@ -45,7 +51,12 @@ void CTStandaloneView::setBounds(const Rect& bounds)
     m_bounds = bounds;
     m_frame.width = bounds.width;
     m_frame.height = bounds.height;
-    stageView().setFrame(Rect { 0, 0, bounds.width, bounds.height });
+    CTStageView& stage = stageView();
+    stage.setFrame(Rect { 0, 0, bounds.width, bounds.height });
+    CTPlayer* player = stage.player();
+    if (player && player->hasStageSizeOverride() && m_controller.isFullScreen()
+        && (m_controller.isPad() || m_controller.isReorienting()))
+        stage.updateFullScreenRect();
     updateLayout();
 }
 
@@ -89,7 +100,7 @@ void CTStandaloneView::syncBackgroundColor()
 
 CTStandaloneView::Size CTStandaloneView::keyWindowSize() const
 {
-    const Rect bounds = keyWindowBounds(m_bounds);
+    const Rect bounds = delegateWindowBounds(m_bounds);
     return { bounds.width, bounds.height };
 }
 

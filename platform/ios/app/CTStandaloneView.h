@@ -16,10 +16,11 @@
 #include "platform/ios/input/CTStageView.h"
 
 #include <cstdint>
+#include <optional>
 
 class CTStandaloneViewController;
 
-class CTStandaloneView final : public CTStageView::HoverDelegate {
+class CTStandaloneView final : public CTStageView::HoverDelegate, public CTStageView::RootView {
 public:
     using Rect = CTStageView::Rect;
     struct Size {
@@ -41,13 +42,20 @@ public:
     const Rect& bounds() const { return m_bounds; }
     // The view's place; its bounds take the size, and the stage view fills
     // them. Nothing is laid out until the next layout.
-    void setFrame(const Rect& frame);
-    // New bounds: the stage view fills them and the view is laid out.
+    void setFrame(const Rect& frame) override;
+    // New bounds: the stage view fills them and the view is laid out; in
+    // full screen with a source rectangle, a pad or a turn places the view
+    // for it first (CTStageView::updateFullScreenRect).
     void setBounds(const Rect& bounds);
+    // The key window's bounds as the host lays its views out (the host
+    // counts device pixels); until told, the application delegate's
+    // window's.
+    Rect keyWindowBounds() const override;
+    void setKeyWindowBounds(const Rect& bounds) { m_keyWindowBounds = bounds; }
 
     // stageLoading: the stage view has loaded and the stage is not shown
     // yet, so the player's view is drawn at once.
-    void updateLayout(bool stageLoading);
+    void updateLayout(bool stageLoading) override;
     // The layout the controller's state asks for; during a turn the whole
     // stage is drawn again.
     void updateLayout();
@@ -76,13 +84,14 @@ public:
 private:
     // The key window's bounds; without the application's delegate,
     // fallback's size.
-    static Rect keyWindowBounds(const Rect& fallback);
+    static Rect delegateWindowBounds(const Rect& fallback);
     Size keyWindowSize() const;
 
     CTStandaloneViewController& m_controller;
     CTStageViewController m_stageViewController;
     Rect m_frame;
     Rect m_bounds;
+    std::optional<Rect> m_keyWindowBounds;
     uint32_t m_backgroundColor = kInitialBackground;
     double m_contentScaleFactor = 1;
 };

@@ -205,6 +205,10 @@ void CTStandaloneViewController::setFullScreen(bool value)
         return;
     }
     hideStatusBar(value);
+    // The root view takes its place for the new state (fitted to a source
+    // rectangle in full screen) before the view hears of the change.
+    if (m_viewCache)
+        m_viewCache->stageView().updateFullScreenRect();
     if (m_host.fullScreenChanged)
         m_host.fullScreenChanged(isFullScreen());
 }

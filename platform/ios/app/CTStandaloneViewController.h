@@ -48,6 +48,7 @@ public:
     // The player's API version and whether the device is a tablet.
     void setApiLevel(int32_t level) { m_apiLevel = level; }
     void setPad(bool pad) { m_pad = pad; }
+    bool isPad() const { return m_pad; }
     void setHasDefaultOrientation(bool value) { m_hasDefaultOrientation = value; }
 
     // --- The orientation chain ---------------------------------------------------

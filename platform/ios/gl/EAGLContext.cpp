@@ -415,6 +415,31 @@ bool EAGLContext::presentToWindow(EAGLLayer& layer, GLuint renderbuffer)
     EGLint windowHeight = 0;
     eglQuerySurface(d, window, EGL_WIDTH, &windowWidth);
     eglQuerySurface(d, window, EGL_HEIGHT, &windowHeight);
+    // Where the layer goes, in the window's rows from the bottom: all of it
+    // unless the layer has a frame of its own, outside which the window is
+    // black.
+    const EAGLLayer::WindowFrame& frame = layer.windowFrame();
+    const bool framed = frame.width > 0 && frame.height > 0;
+    const GLint toX = framed ? frame.x : 0;
+    const GLint toY = framed ? windowHeight - frame.y - frame.height : 0;
+    const GLsizei toWidth = framed ? frame.width : windowWidth;
+    const GLsizei toHeight = framed ? frame.height : windowHeight;
+    const auto clearWindow = [&] {
+        if (!framed)
+            return;
+        GLint scissor = 0;
+        GLint clear[4] = {};
+        gl().glGetIntegerv(GL_SCISSOR_TEST, &scissor);
+        gl().glGetIntegerv(GL_COLOR_CLEAR_VALUE, clear);
+        gl().glDisable(GL_SCISSOR_TEST);
+        gl().glClearColor(0, 0, 0, 1);
+        gl().glClear(GL_COLOR_BUFFER_BIT);
+        // The context's own state as it was (integers span -1 to 1).
+        const auto unit = [](GLint v) { return GLfloat(double(v) / 2147483647.0); };
+        gl().glClearColor(unit(clear[0]), unit(clear[1]), unit(clear[2]), unit(clear[3]));
+        if (scissor)
+            gl().glEnable(GL_SCISSOR_TEST);
+    };
     // The copy's source stays the context's own: a framebuffer over the
     // renderbuffer. API 1 has no framebuffer blit, so its image goes
     // through a texture of the context and a quad on the window.
@@ -441,7 +466,8 @@ bool EAGLContext::presentToWindow(EAGLLayer& layer, GLuint renderbuffer)
             return false;
         }
         gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        gl().glViewport(0, 0, windowWidth, windowHeight);
+        clearWindow();
+        gl().glViewport(toX, toY, toWidth, toHeight);
         static const GLfloat kCorners[] = { -1, -1, 1, -1, -1, 1, 1, 1 };
         static const GLfloat kTexels[] = { 0, 0, 1, 0, 0, 1, 1, 1 };
         drawTexturedQuad(2, kCorners, kTexels);
@@ -452,8 +478,9 @@ bool EAGLContext::presentToWindow(EAGLLayer& layer, GLuint renderbuffer)
             return false;
         bindPresentFramebuffer(renderbuffer);
         gl().glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        clearWindow();
         gl().glBlitFramebuffer(
-            0, 0, width, height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            0, 0, width, height, toX, toY, toX + toWidth, toY + toHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     const bool swapped = eglSwapBuffers(d, window);
     // Back to the context's own surface, as the caller had it.

@@ -44,6 +44,19 @@ public:
     // default, keeps the layer headless. Set before storage is taken.
     void setNativeWindow(unsigned long window) { m_window = window; }
     unsigned long nativeWindow() const { return m_window; }
+    // Where in its window the layer shows, in window pixels from the top
+    // left, scaled to fill it (the view it fills was fitted to a full
+    // screen's source rectangle); the rest of the window is black. Empty,
+    // the default: the whole window.
+    struct WindowFrame {
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        bool operator==(const WindowFrame&) const = default;
+    };
+    void setWindowFrame(const WindowFrame& frame) { m_windowFrame = frame; }
+    const WindowFrame& windowFrame() const { return m_windowFrame; }
 
     // The last presented image: 0xAARRGGBB words, row 0 at the top (what
     // the screen shows at its top). Headless layers only; empty before
@@ -84,6 +97,7 @@ private:
     int32_t m_width;
     int32_t m_height;
     unsigned long m_window = 0;
+    WindowFrame m_windowFrame;
     // The window's surface, made on the first windowed present.
     void* m_windowSurface = nullptr;
     std::vector<uint32_t> m_image;

@@ -1,10 +1,16 @@
 // platform/ios/input/CTStageView.cpp
 #include "platform/ios/input/CTStageView.h"
 
+#include "platform/ios/CTUtilities.h"
+#include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "player/core/PlayerEntry.h"
+#include "player/display/DisplayList.h"
+#include "player/input/ViewClient.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace ctstageview {
 
@@ -156,4 +162,41 @@ CTStageView::Rect CTStageView::fullScreenFrame(
     if (landscapeBelow8)
         return Rect { frame.y, frame.x, frame.height, frame.width };
     return frame;
+}
+
+CTStageView::Rect CTStageView::fullScreenRect() const
+{
+    if (!m_rootView)
+        return {};
+    const Rect window = m_rootView->keyWindowBounds();
+    // The window's bounds as this view's transform turns them: the box
+    // around their turned corners.
+    const CGPoint corners[4] = { applyTransform(m_transform, { window.x, window.y }),
+        applyTransform(m_transform, { window.x + window.width, window.y }),
+        applyTransform(m_transform, { window.x, window.y + window.height }),
+        applyTransform(m_transform, { window.x + window.width, window.y + window.height }) };
+    double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const CGPoint& p : corners) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const Rect r { minX, minY, maxX - minX, maxY - minY };
+    DisplayList* list = m_player ? m_player->mainDisplayList() : nullptr;
+    ViewClient* client = list ? list->viewClient() : nullptr;
+    if (!client || !client->isFullScreen() || !m_player->hasStageSizeOverride())
+        return r;
+    // An older system in a landscape status-bar orientation swaps the axes.
+    const bool below8 = std::strtod(PlatformCapabilities::device().systemVersion.c_str(), nullptr) < 8;
+    const bool landscapeBelow8 = below8 && CTUtilities::orientationIsLandscape();
+    return fullScreenFrame(r, window.width, window.height, m_player->stageSizeOverride(), landscapeBelow8);
+}
+
+void CTStageView::updateFullScreenRect()
+{
+    if (!m_rootView)
+        return;
+    m_rootView->setFrame(fullScreenRect());
+    m_rootView->updateLayout(true);
 }

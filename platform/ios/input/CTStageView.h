@@ -117,6 +117,30 @@ public:
     static Rect fullScreenFrame(
         const Rect& r, double windowWidth, double windowHeight, const SRECT& source, bool landscapeBelow8);
 
+    // --- Full screen ----------------------------------------------------------------
+    // The root view this view fills (the root view controller's view): full
+    // screen places it in the key window, and it lays the player out again.
+    class RootView {
+    public:
+        virtual ~RootView() = default;
+        // The key window's bounds, in the units the views are laid out in.
+        virtual Rect keyWindowBounds() const = 0;
+        virtual void setFrame(const Rect& frame) = 0;
+        virtual void updateLayout(bool stageLoading) = 0;
+    };
+    void setRootView(RootView* root) { m_rootView = root; }
+    RootView* rootView() const { return m_rootView; }
+    // The frame the root view takes: the key window's bounds through this
+    // view's transform; in full screen (as the player's view client tells
+    // it: the root view controller's, through the responder chain, when
+    // there is one) with the player's source rectangle,
+    // that rectangle's aspect fitted into them (fullScreenFrame). The
+    // player then draws the source rectangle at its own size and the root
+    // view scales it up to fill the frame. Empty without a root view.
+    Rect fullScreenRect() const;
+    // The root view takes that frame and lays the player out again at once.
+    void updateFullScreenRect();
+
     // --- Touches (CTStageViewTouches.cpp) -----------------------------------------
     // The hit test of the web views over the stage: told of every touch
     // that begins (its point in the window), it answers whether a web view
@@ -223,6 +247,7 @@ private:
     bool m_autoScalesContent = false;
     bool m_fullScreen = true;
     CTPlayer* m_player = nullptr;
+    RootView* m_rootView = nullptr;
     MainRunLoop::TimerId m_displayLink = 0;
     MainRunLoop::TimerId m_animationTimer = 0;
     double m_animationTimerInterval = 0;

@@ -37,6 +37,17 @@ CTViewClient::CTViewClient(int32_t width, int32_t height, CTPlayer* player)
     fullScreenInteractive = true;
 }
 
+SRECT CTViewClient::getClientRect() const
+{
+    if (!m_player || !isFullScreen() || !m_player->hasStageSizeOverride())
+        return ViewClient::getClientRect();
+    // Twips to whole pixels.
+    const SRECT& source = m_player->stageSizeOverride();
+    const int64_t width = (int64_t(source.xmax) - source.xmin) / 20;
+    const int64_t height = (int64_t(source.ymax) - source.ymin) / 20;
+    return SRECT { 0, saturateInt32(width), 0, saturateInt32(height) };
+}
+
 CTViewClient::ContextKind CTViewClient::contextKind(int32_t renderingLevel)
 {
     switch (renderingLevel) {

@@ -29,6 +29,15 @@ public:
     // Full screen is the chain's (the status bar), once there is one.
     bool isFullScreen() const override;
     void setFullScreen(bool on) override;
+    // In full screen with the player's source rectangle, that rectangle's
+    // size in pixels at the origin: the stage draws the source alone, at
+    // its own size, and the root view fitted to its aspect scales it up.
+    // Otherwise the whole window's (windowClientRect). A new display
+    // surface takes the same.
+    SRECT getClientRect() const override;
+    SRECT getWindowRect() const override { return getClientRect(); }
+    // The client rectangle of the whole window, whatever full screen draws.
+    SRECT windowClientRect() const { return ViewClient::getClientRect(); }
 
     static ContextKind contextKind(int32_t renderingLevel);
     DisplayContext* createDisplayContext(

@@ -10,6 +10,7 @@
 #include "platform/linux/HostWindow.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/app/ProgramBlocks.h"
+#include "player/core/PlayerEntry.h"
 #include "player/display/DisplayList.h"
 #include "player/input/MouseState.h"
 #include "player/input/View.h"
@@ -136,6 +137,48 @@ TEST_F(WindowTest, AResizeResizesTheSurfaceAndWhatTheWindowShows)
     EXPECT_EQ(session.stageView()->frame(), whole);
     EXPECT_EQ(session.stageView()->layer().bounds, whole);
     expectWindowShowsTheScreenshot(w, h);
+}
+
+// Full screen with the source rectangle newer content sets (0, 0, 80 x 40
+// of a 160 x 120 stage): the window shows the layer, the source at its own
+// size, scaled by 2 into the root view's fit (0, 20, 160 x 80), black above
+// and below. Content has no route of its own to full screen here, so the
+// view enters it as the platform does for the stage's display state.
+TEST(FullScreenWindowTest, TheWindowShowsTheSourceRectangleScaledIntoItsFit)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display (DISPLAY is unset)";
+    HostWindow window;
+    ASSERT_TRUE(window.open("parlour test", 160, 120)) << window.error();
+    HostSession session;
+    ASSERT_TRUE(session.open(VH_FULL_SCREEN_PAGE_MOVIE, &window)) << session.error();
+    session.runFrame();
+    ASSERT_TRUE(session.player()->hasStageSizeOverride());
+    enterPlayer(session.player(), [&] { session.view().setFullScreen(true, false); });
+    session.runFrame();
+    session.runFrame();
+    ASSERT_NE(session.surface(), nullptr);
+    ASSERT_EQ(session.surface()->width(), 80);
+    ASSERT_EQ(session.surface()->height(), 40);
+    const std::string path = "/tmp/vh-window-fit-" + std::to_string(getpid()) + ".png";
+    ASSERT_TRUE(writeSurfacePng(*session.surface(), path));
+    PngImage png;
+    ASSERT_TRUE(readPng(path, png));
+    std::filesystem::remove(path);
+    const std::vector<uint32_t> layer = rgbOf(png);
+    int32_t w = 0;
+    int32_t h = 0;
+    const std::vector<uint32_t> shown = readWindowPixels(window.x11Display(), window.x11Window(), &w, &h);
+    ASSERT_EQ(w, 160);
+    ASSERT_EQ(h, 120);
+    size_t differing = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t want = y >= 20 && y < 100 ? layer[size_t((y - 20) / 2) * 80 + size_t(x / 2)] : 0;
+            differing += shown[size_t(y) * size_t(w) + size_t(x)] != want;
+        }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(shown[size_t(50) * size_t(w) + 30], 0xFF0000u) << "the red square, scaled";
 }
 
 // A left click in the window reaches the main view as a touch: a forced

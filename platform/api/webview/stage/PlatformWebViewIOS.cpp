@@ -439,11 +439,10 @@ void PlatformWebViewIOS::loadStringContent(
 void PlatformWebViewIOS::fitToFullScreen(SRECT& r) const
 {
     // Full screen with a source rectangle: the stage is drawn into the view
-    // client's rectangle and the stage view shows that rectangle scaled to
-    // fit its bounds and centred; the view goes where that puts the stage.
-    // (Where the client draws the source rectangle alone, the scale is the
-    // source's fit into the screen; where it draws the whole screen, as
-    // here, the stage is not scaled again and neither is the view.)
+    // client's rectangle, the source alone at its own size, and the stage
+    // view shows that rectangle scaled to fit its bounds and centred; the
+    // view goes where that puts the stage. (The root view is fitted to the
+    // source's aspect, so the fit fills the stage view's bounds.)
     CorePlayer* player = m_core ? m_core->player() : nullptr;
     PlatformView* parent = m_list->platformView();
     ViewClient* client = m_list->viewClient();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace stageviewtest {
 
 class CTStageViewTest : public ::testing::Test {
@@ -63,6 +65,29 @@ TEST_F(CTStageViewTest, AFullScreenSourceIsFittedIntoTheWindow)
     for (const auto& c : cases)
         EXPECT_EQ(CTStageView::fullScreenFrame(window, 1024, 768, c.source, c.landscapeBelow8), c.expected)
             << c.source.xmax << "x" << c.source.ymax;
+}
+
+// Out of full screen (here without a player) the root view takes the key
+// window's bounds as the view's transform moves them, and lays the player
+// out again at once.
+TEST_F(CTStageViewTest, OutOfFullScreenTheRootViewTakesTheTransformedWindowBounds)
+{
+    using Rect = CTStageView::Rect;
+    struct Root final : CTStageView::RootView {
+        Rect keyWindowBounds() const override { return { 0, 0, 320, 480 }; }
+        void setFrame(const Rect& r) override { frame = r; }
+        void updateLayout(bool stageLoading) override { layouts.push_back(stageLoading); }
+        Rect frame;
+        std::vector<bool> layouts;
+    } root;
+    CTStageView view;
+    view.updateFullScreenRect(); // no root view: nothing to place
+    view.setRootView(&root);
+    // Moved up for a field the keyboard would cover.
+    view.setTransform(CGAffineTransform { 1, 0, 0, 1, 0, -50 });
+    view.updateFullScreenRect();
+    EXPECT_EQ(root.frame, (Rect { 0, -50, 320, 480 }));
+    EXPECT_EQ(root.layouts, std::vector<bool> { true });
 }
 
 TEST_F(CTStageViewTest, BoundsAreTheHeadersUntilTheViewIsLaidOut)

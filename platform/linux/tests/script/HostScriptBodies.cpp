@@ -23,6 +23,7 @@
 #include "gen/hostscript/HostFileStreamVideo.h"
 #include "gen/hostscript/HostFileStreams.h"
 #include "gen/hostscript/HostFiles.h"
+#include "gen/hostscript/HostFullScreenPage.h"
 #include "gen/hostscript/HostGestures.h"
 #include "gen/hostscript/HostHeldField.h"
 #include "gen/hostscript/HostHitAreas.h"
@@ -147,6 +148,7 @@
 #include "gen/platform/Stage.h"
 #include "gen/platform/StageOrientationEvent.h"
 #include "gen/platform/StageText.h"
+#include "gen/platform/StageWebView.h"
 #include "gen/platform/System.h"
 #include "gen/platform/Telemetry.h"
 #include "gen/platform/TextField.h"
@@ -181,6 +183,7 @@
 #include "platform/api/ScreenObject.h"
 #include "platform/api/WindowObject.h"
 #include "platform/api/files/FileObject.h"
+#include "platform/api/webview/stage/StageWebViewObjects.h"
 #include "platform/ios/ApplicationIdleTimer.h"
 #include "platform/ios/player/natives/RemoteNotifierObject.h"
 #include "platform/ios/player/natives/RemoteNotifierSubscribeOptionsObject.h"
@@ -2774,6 +2777,28 @@ void HostNameEntry_construct(MovieClipObject* self, MethodEnv* env)
                     toplevel, atomPointer<ScriptObject>(stage), platformlib::StageDispatch::focus_get))
                 ->toAtom() });
     trace(self, { text(self, "HostNameEntry constructed") });
+}
+
+// public function HostFullScreenPage()
+void HostFullScreenPage_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    using platformlib::StageWebViewDispatch;
+    const Atom stage = callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get);
+    Atom source[5] = { kUndefinedAtom, intToAtom(0), intToAtom(0), intToAtom(80), intToAtom(40) };
+    callByDispatchId(toplevel, atomPointer<ScriptObject>(stage),
+        platformlib::StageDispatch::fullScreenSourceRect_set,
+        platformlib::Rectangle_new(toplevel, 4, source));
+    Atom noArgs[1] = { kUndefinedAtom };
+    auto* page = atomPointer<ScriptObject>(platformlib::StageWebView_new(toplevel, 0, noArgs));
+    hostscriptlib::HostFullScreenPageSlotsAccess<>(self).setPage(static_cast<StageWebViewObject*>(page));
+    Atom port[5] = { kUndefinedAtom, intToAtom(40), intToAtom(10), intToAtom(30), intToAtom(20) };
+    callByDispatchId(
+        toplevel, page, StageWebViewDispatch::viewPort_set, platformlib::Rectangle_new(toplevel, 4, port));
+    callByDispatchId(toplevel, page, StageWebViewDispatch::stage_set, stage);
+    callByDispatchId(toplevel, page, StageWebViewDispatch::loadString,
+        text(self, "<title>Full</title><h1>Full screen</h1>"));
 }
 
 // public function HostLifecycle()
