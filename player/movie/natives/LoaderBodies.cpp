@@ -140,12 +140,14 @@ void Loader_loadBytes(LoaderObject* self, ByteArrayObject* p_bytes, ScriptObject
         slots.allowCodeImport(), slots.imageDecodingPolicy());
 }
 
-void Loader_loadFilePromise(LoaderObject* self, Atom p_promise, ScriptObject* p_context, MethodEnv* env)
+void Loader_loadFilePromise(
+    LoaderObject* self, ScriptObject* p_promise, ScriptObject* p_context, MethodEnv* env)
 {
     BodyScope s(env);
     ScriptObject* context = Loader_buildLoaderContext_(self, p_context, env);
     const double filter = self->_getJPEGLoaderContextdeblockingfilter(context->toAtom());
-    if (atomIsNullOrUndefined(p_promise))
+    // The parameter's type refuses anything but a promise; null passes it.
+    if (!p_promise)
         s.toplevel()->throwArgumentError(2007, s.core()->internStringLatin1("promise"));
     ContextSlots slots(context);
     if (!atomIsNullOrUndefined(slots.parameters()))
@@ -155,20 +157,17 @@ void Loader_loadFilePromise(LoaderObject* self, Atom p_promise, ScriptObject* p_
     LoaderSlots own(self);
     Atom none[1] = { kUndefinedAtom };
     own.setBa_(atomPointer<ByteArrayObject>(builtinlib::ByteArray_new(s.toplevel(), 0, none)));
-    if (!atomIsObject(p_promise))
-        s.toplevel()->throwTypeError(1009);
-    ScriptObject* promise = atomPointer<ScriptObject>(p_promise);
-    if (readNamed(s, promise, "isAsync") == kTrueAtom) {
-        if (!platformlib::EventDispatcher_class(s.toplevel())->isInstance(p_promise))
+    if (readNamed(s, p_promise, "isAsync") == kTrueAtom) {
+        if (!platformlib::EventDispatcher_class(s.toplevel())->isInstance(p_promise->toAtom()))
             s.toplevel()->throwTypeError(1009);
-        own.setIED_(promise);
-        changePromiseListeners(s, self, promise, true);
+        own.setIED_(p_promise);
+        changePromiseListeners(s, self, p_promise, true);
     }
-    const Atom stream = callNamed(s, promise, "open");
+    const Atom stream = callNamed(s, p_promise, "open");
     own.setStream_(atomIsObject(stream) ? atomPointer<ScriptObject>(stream) : nullptr);
     if (own.stream_()) {
         own.setIsPromiseLoading_(true);
-        if (readNamed(s, promise, "isAsync") != kTrueAtom) {
+        if (readNamed(s, p_promise, "isAsync") != kTrueAtom) {
             Loader_promiseReadBytes(self, env);
             if (own.isPromiseLoading_())
                 self->_promiseLoadCompleted();

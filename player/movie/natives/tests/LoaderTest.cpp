@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gen/builtin/ByteArray.h"
+#include "gen/movienatives/PromiseTestBlocks.h"
 #include "gen/platform/ApplicationDomain.h"
 #include "gen/platform/DisplayObject.h"
 #include "gen/platform/Loader.h"
@@ -226,13 +227,28 @@ protected:
         uint32_t available = 0;
         std::vector<uint32_t> blocks;
     };
+    // A class of the test's script block of file promises and their stream.
+    ClassClosure* promiseBlockClass(const char* name)
+    {
+        if (!m_promiseBlockRun) {
+            core()->executeBytecodeBlock(
+                promiseblocks::kFilePromiseBlock, sizeof promiseblocks::kFilePromiseBlock, &movie, true);
+            core()->runDeferredInitialisers();
+            m_promiseBlockRun = true;
+        }
+        CodeContextFrameGuard frame(core(), toplevel->codeContext());
+        return atomPointer<ClassClosure>(toplevel->getDefinitionByName(nullptr, str(name)));
+    }
+    ScriptObject* newOf(ClassClosure* type)
+    {
+        Atom argv[1] = { type->toAtom() };
+        return hold(atomPointer<ScriptObject>(type->construct(0, argv)));
+    }
     void makeStream(PromiseStream& stream)
     {
-        ClassClosure* type = toplevel->builtinClass(builtinlib::classes::Object);
-        Atom argv[1] = { type->toAtom() };
-        stream.object = hold(atomPointer<ScriptObject>(type->construct(0, argv)));
-        set(stream.object, "bytesAvailable", uintToAtom(stream.available));
-        set(stream.object, "readBytes", function([this, &stream](int32_t argc, Atom* argv) {
+        stream.object = newOf(promiseBlockClass("TestPromiseStream"));
+        set(stream.object, "available", uintToAtom(stream.available));
+        set(stream.object, "reader", function([this, &stream](int32_t argc, Atom* argv) {
             auto* into = atomPointer<ByteArrayObject>(argv[1]);
             uint32_t count = uint32_t(core()->atomToInt32(argv[3]));
             if (count == 0)
@@ -242,28 +258,18 @@ protected:
                 into->writeByte(0x41);
             stream.available -= count;
             stream.blocks.push_back(count);
-            set(stream.object, "bytesAvailable", uintToAtom(stream.available));
+            set(stream.object, "available", uintToAtom(stream.available));
             return kUndefinedAtom;
         })->toAtom());
     }
     // A promise whose open gives stream; asynchronous promises are event
-    // dispatchers (a MovieClip, which takes dynamic properties).
+    // dispatchers.
     ScriptObject* promise(PromiseStream& stream, bool async)
     {
         makeStream(stream);
-        ScriptObject* made;
-        if (async) {
-            ClassClosure* type = platformClass(classes::MovieClip);
-            Atom argv[1] = { type->toAtom() };
-            made = hold(atomPointer<ScriptObject>(type->construct(0, argv)));
-        } else {
-            ClassClosure* type = toplevel->builtinClass(builtinlib::classes::Object);
-            Atom argv[1] = { type->toAtom() };
-            made = hold(atomPointer<ScriptObject>(type->construct(0, argv)));
-        }
-        set(made, "isAsync", async ? kTrueAtom : kFalseAtom);
-        set(made, "open", function([&stream](int32_t, Atom*) { return stream.object->toAtom(); })->toAtom());
-        set(made, "close", function([this](int32_t, Atom*) {
+        ScriptObject* made = newOf(promiseBlockClass(async ? "TestAsyncFilePromise" : "TestFilePromise"));
+        set(made, "stream", stream.object->toAtom());
+        set(made, "closed", function([this](int32_t, Atom*) {
             log += "promise closed;";
             return kUndefinedAtom;
         })->toAtom());
@@ -271,8 +277,8 @@ protected:
     }
     void loadFilePromise(LoaderObject* loader, ScriptObject* from)
     {
-        callByDispatchId(
-            toplevel, loader, LoaderDispatch::loadFilePromise, from->toAtom(), context()->toAtom());
+        callByDispatchId(toplevel, loader, LoaderDispatch::loadFilePromise,
+            from ? from->toAtom() : kNullObjectAtom, context()->toAtom());
     }
     void promiseEvent(ScriptObject* from, const char* type)
     {
@@ -310,6 +316,9 @@ protected:
 
     SecurityContext* caller = nullptr;
     PlayerToplevel* callerToplevel = nullptr;
+
+private:
+    bool m_promiseBlockRun = false;
 };
 
 TEST_F(LoaderTest, AURLLoadReportsOpenProgressInitStatusAndComplete)
@@ -844,6 +853,33 @@ TEST_F(LoaderTest, UnloadDuringAnAsynchronousPromiseLoadRemovesItsListeners)
     });
     EXPECT_TRUE(stream.blocks.empty());
     EXPECT_EQ(log, "open;promise closed;");
+}
+
+// Only a promise is loaded: an object that does not implement the promise
+// interface fails the parameter's type, null the load's own check, and
+// neither opens a load.
+TEST_F(LoaderTest, AnythingButAPromiseIsRefusedBeforeTheLoadOpens)
+{
+    const struct {
+        const char* name;
+        bool plainObject;
+        int32_t raisedId;
+    } cases[] = {
+        { "an object that is no promise", true, 1034 },
+        { "null", false, 2007 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        asCaller(10, [&] {
+            LoaderObject* loader = newLoader();
+            ScriptObject* from
+                = c.plainObject ? newOf(toplevel->builtinClass(builtinlib::classes::Object)) : nullptr;
+            EXPECT_EQ(raised([&] { loadFilePromise(loader, from); }), c.raisedId);
+            EXPECT_EQ(loader->loadState(), LoaderObject::kIdle);
+        });
+        EXPECT_EQ(log, "");
+    }
 }
 
 } // namespace
