@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -161,7 +162,10 @@ TEST(MediaServerProgramTest, AMovieReachesThePeerThroughAnHttpTunnel)
     const std::string output
         = playEcho(peer, "rtmpt://127.0.0.1:" + std::to_string(peer.port()) + "/parlour", "", "tunnel");
     EXPECT_NE(output.find("HostNetConnection proxy HTTP\n"), std::string::npos) << output;
-    // Identification, open, then the session's numbered requests in order.
+    // Identification, open, then the session's numbered requests, each
+    // number once from 0. The client posts them one after another, each on
+    // a connection of its own while earlier replies are unread, so the peer
+    // may take two of them in the other order: the numbers say the order.
     std::vector<std::string> requests;
     for (const std::string& line : peer.logLines())
         if (line.rfind("http ", 0) == 0)
@@ -169,8 +173,14 @@ TEST(MediaServerProgramTest, AMovieReachesThePeerThroughAnHttpTunnel)
     ASSERT_GE(requests.size(), 3u);
     EXPECT_EQ(requests[0], "http /vcs/ident2");
     EXPECT_EQ(requests[1], "http /open/1");
-    for (size_t i = 2; i < requests.size(); ++i)
-        EXPECT_EQ(requests[i].substr(requests[i].rfind('/') + 1), std::to_string(i - 2)) << requests[i];
+    std::vector<std::string> numbers, expected;
+    for (size_t i = 2; i < requests.size(); ++i) {
+        numbers.push_back(requests[i].substr(requests[i].rfind('/') + 1));
+        expected.push_back(std::to_string(i - 2));
+    }
+    std::sort(numbers.begin(), numbers.end(),
+        [](const std::string& a, const std::string& b) { return std::stoul(a) < std::stoul(b); });
+    EXPECT_EQ(numbers, expected) << ::testing::PrintToString(requests);
     EXPECT_GE(peer.find("command echo"), 0);
 }
 
