@@ -238,33 +238,30 @@ TEST(StageVideoProgramTest, OnTheGLModesTooTheStageIsTransparentOverThePlayingVi
 }
 
 // The camera on the StageVideo: the Sorenson loopback's frame source shows
-// the node the StageVideo presents on a software plane of its own, which
-// the stage draws under its content in the viewport, and the StageVideo
-// hears that it is shown in software. The GPU frame draws no plane of a
-// frame source: the StageVideo hears that it is unavailable, and the
-// stage shows only itself. Either way the node draws nothing itself.
+// the node the StageVideo presents on a plane of its own, which the stage
+// draws under its content in the viewport, and the StageVideo hears that
+// the picture is shown in software (no hardware decoder). In software the
+// plane is a bitmap the raster fills the hole with; in GPU mode it is the
+// GL context's plane, whose YUV textures the GPU frame draws into the hole
+// before the tree: the same picture, converted by the GPU's programs.
+// Either way the node draws nothing itself.
 TEST(StageVideoProgramTest, TheCameraOnTheStageVideoShowsInTheViewportUnderTheStage)
 {
     constexpr int kFrames = 24;
-    struct Mode {
-        const char* renderMode;
-        const char* renderState;
-        bool bars;
-    };
-    const Mode modes[] = { { nullptr, "software BT.601", true }, { "gpu", "unavailable Unknown", false } };
-    for (const Mode& mode : modes) {
-        SCOPED_TRACE(mode.renderMode ? mode.renderMode : "cpu");
-        if (mode.renderMode && !EAGLContext::create(EAGLContext::kAPI2))
+    std::shared_ptr<const PngImage> software;
+    for (const char* renderMode : { static_cast<const char*>(nullptr), "gpu" }) {
+        SCOPED_TRACE(renderMode ? renderMode : "cpu");
+        if (renderMode && !EAGLContext::create(EAGLContext::kAPI2))
             continue;
         const std::string dir = std::filesystem::temp_directory_path().string() + "/vh-stage-video-camera-"
-            + (mode.renderMode ? mode.renderMode : "cpu") + "-" + std::to_string(getpid());
+            + (renderMode ? renderMode : "cpu") + "-" + std::to_string(getpid());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         std::ofstream(dir + "/input.txt") << "3 permission camera granted\n";
         std::string descriptor;
-        if (mode.renderMode) {
+        if (renderMode) {
             std::ofstream(dir + "/mode.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application>\n"
-                                             << "  <initialWindow><renderMode>" << mode.renderMode
+                                             << "  <initialWindow><renderMode>" << renderMode
                                              << "</renderMode></initialWindow>\n</application>\n";
             descriptor = " --descriptor " + dir + "/mode.xml";
         }
@@ -272,37 +269,49 @@ TEST(StageVideoProgramTest, TheCameraOnTheStageVideoShowsInTheViewportUnderTheSt
             "--frames " + std::to_string(kFrames) + descriptor + wholeBeside(dir + "/whole") + " --input "
                 + dir + "/input.txt --out " + dir + "/out " + VH_STAGE_VIDEO_CAMERA_MOVIE);
         ASSERT_EQ(run.status, 0) << run.output;
-        EXPECT_NE(run.output.find(std::string("camera found\n"
-                                              "stageVideos 1\n"
-                                              "availability available\n"
-                                              "permission granted\n"
-                                              "renderState ")
-                      + mode.renderState + " null\n"),
+        EXPECT_NE(run.output.find("camera found\n"
+                                  "stageVideos 1\n"
+                                  "availability available\n"
+                                  "permission granted\n"
+                                  "renderState software BT.601 null\n"),
             std::string::npos)
             << run.output;
         EXPECT_EQ(framesDifferingFromWhole(dir + "/out", dir + "/whole", kFrames), "");
         const std::shared_ptr<const PngImage> last = decodedPng(framePath(dir + "/out", kFrames));
         ASSERT_TRUE(last);
         // The bars above the red bar, in the viewport.
-        int yellow = 0, cyan = 0, magenta = 0, white = 0;
+        int yellow = 0, cyan = 0, magenta = 0;
         for (uint32_t rgb : pixelsIn(*last, kVideoX, kVideoY, kVideoWidth, kBarY - kVideoY)) {
             const int r = int(rgb >> 16), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
             yellow += r > 200 && g > 200 && b < 60;
             cyan += r < 60 && g > 200 && b > 200;
             magenta += r > 200 && g < 60 && b > 200;
-            white += rgb == 0xFFFFFFu;
         }
-        if (mode.bars) {
-            EXPECT_GT(yellow, 200) << "a band of a bar at least";
-            EXPECT_GT(cyan, 200);
-            EXPECT_GT(magenta, 200);
-        } else {
-            EXPECT_EQ(white, kVideoWidth * (kBarY - kVideoY)) << "the stage's white only";
+        EXPECT_GT(yellow, 200) << "a band of a bar at least";
+        EXPECT_GT(cyan, 200);
+        EXPECT_GT(magenta, 200);
+        // The whole viewport, under the bar too, as software shows it: the
+        // same picture sampled at the same pixels, its conversion and the
+        // bar's blend rounded apart at most.
+        if (renderMode && software) {
+            int worst = 0;
+            std::string worstAt;
+            for (int32_t y = kVideoY; y < kVideoY + kVideoHeight; ++y)
+                for (int32_t x = kVideoX; x < kVideoX + kVideoWidth; ++x) {
+                    const int d = channelDifference(rgbAt(*last, x, y), rgbAt(*software, x, y));
+                    if (d > worst) {
+                        worst = d;
+                        worstAt = std::to_string(x) + "," + std::to_string(y);
+                    }
+                }
+            EXPECT_LE(worst, kTolerance) << worstAt;
         }
         // Outside the viewport the stage's own colours: white, the blue square.
         EXPECT_EQ(rgbAt(*last, 5, 5), 0xFFFFFFu);
         EXPECT_EQ(rgbAt(*last, 30, 10), 0xFFFFFFu);
         EXPECT_EQ(rgbAt(*last, 220, 140), 0x003366u);
+        if (!renderMode)
+            software = last;
         if (!HasFailure())
             std::filesystem::remove_all(dir);
     }

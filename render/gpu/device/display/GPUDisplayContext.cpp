@@ -2,7 +2,9 @@
 #include "render/gpu/device/display/GPUDisplayContext.h"
 
 #include "media/video/gl/GLDeviceBase.h"
+#include "player/input/View.h"
 #include "render/gpu/device/GLHelpers.h"
+#include "render/gpu/device/display/GLStageVideoPlane.h"
 #include "render/gpu/device/display/GLWindowSurface.h"
 #include "render/gpu/device/display/GPUOffscreenTarget.h"
 #include "render/gpu/device/display/Stage3DGLPlane.h"
@@ -48,13 +50,30 @@ bool GPUDisplayContext::resize(const int32_t viewSize[2], const int32_t screenSi
 
 void GPUDisplayContext::gpuCompositeDone()
 {
-    // Called by the frame after its clear, before the tree. A stage video
-    // shows on the window's own plane behind the stage's hole; the Stage3D
-    // is drawn here, into the frame, under everything the tree draws.
+    // Called by the frame after its clear, before the tree. A stream's
+    // stage video shows on the window's own plane behind the stage's hole;
+    // a frame source's pictures on this context's plane, and the Stage3D,
+    // are drawn here, into the frame, under everything the tree draws.
+    if (!m_renderer)
+        return;
+    drawVideoUnderlay();
     auto* stage3D = dynamic_cast<Stage3DGLPlane*>(stage3DPlane());
-    if (!m_renderer || !stage3D || stage3D->isDisposed() || stage3D->presentsDirectly())
+    if (!stage3D || stage3D->isDisposed() || stage3D->presentsDirectly())
         return;
     stage3D->drawUnderlay(*m_renderer);
+}
+
+void GPUDisplayContext::drawVideoUnderlay()
+{
+    // The plane shows in its StageVideo's viewport once it holds a picture,
+    // into the hole the frame cleared there.
+    auto* plane = dynamic_cast<GLStageVideoPlane*>(attachedPlane());
+    View* owner = view();
+    if (!plane || !owner)
+        return;
+    const StageVideoEntry* entry = owner->stageVideo().findByPlane(plane);
+    if (entry && entry->shown && !entry->pixelRect.isEmpty())
+        plane->drawUnderlay(*m_renderer, entry->pixelRect);
 }
 
 bool GPUDisplayContext::initialize()

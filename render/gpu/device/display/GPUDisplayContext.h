@@ -98,6 +98,9 @@ private:
     };
 
     void probeCaps();
+    // The attached GL plane's current picture, when a frame source feeds
+    // it, under the tree in its StageVideo's viewport.
+    void drawVideoUnderlay();
 
     GLuint m_scratchTexture = 0;
     float m_scratchTexelScale[2] = { 0, 0 };

@@ -3,6 +3,7 @@
 
 #include "player/input/StageVideoHooks.h"
 #include "render/gpu/device/display/GLDisplayContext.h"
+#include "render/gpu/device/display/GLStageVideoPlane.h"
 #include "render/gpu/device/display/SoftwareVideoPlane.h"
 #include "render/gpu/device/display/StagePlane.h"
 
@@ -39,10 +40,17 @@ void placePlane(IVideoPlane* plane, const StageVideoPlacement& placement)
     stagePlane->updatePlaneGeometry(false, false);
 }
 
-// Only a software plane takes a frame source's pictures (presentPicture):
-// a GL plane is fed by its own decoders, so a source is refused one.
+// A frame source's own plane takes its pictures (presentPicture): the
+// software plane converts them into its bitmaps, the GL context's plane
+// keeps their YUV planes for its textures, which the GPU frame draws under
+// the stage. Direct mode's present does not show such a plane as the
+// stage does yet, so there the source is refused the plane.
 bool sizePlane(IVideoPlane* plane, int32_t width, int32_t height)
 {
+    if (auto* gl = dynamic_cast<GLStageVideoPlane*>(plane)) {
+        GLDisplayContext* context = gl->displayContext();
+        return context && context->getContextKind() == DisplayContext::kGPU && gl->sizeFrames(width, height);
+    }
     auto* buffered = dynamic_cast<SoftwareVideoPlane*>(plane);
     if (!buffered || width <= 0 || height <= 0 || width > SoftwareVideoSurface::kMaxSide
         || height > SoftwareVideoSurface::kMaxSide)
@@ -58,8 +66,14 @@ void setPlaneColour(IVideoPlane* plane, int32_t space, bool fullRange)
 
 bool presentPicture(IVideoPlane* plane, const StageVideoPicture& picture)
 {
+    if (!picture.planes[0] || picture.lumaStride == 0 || picture.chromaStride == 0)
+        return false;
+    if (auto* gl = dynamic_cast<GLStageVideoPlane*>(plane))
+        return gl->presentPicture(
+            { picture.planes[0], picture.planes[1], picture.planes[2], picture.planes[3] }, picture.rows,
+            picture.lumaStride, picture.chromaStride, picture.alphaStride);
     auto* software = dynamic_cast<SoftwareVideoPlane*>(plane);
-    if (!software || !picture.planes[0] || picture.lumaStride == 0 || picture.chromaStride == 0)
+    if (!software)
         return false;
     auto* surface = static_cast<SoftwareVideoSurface*>(software->getBuffer(-1));
     if (!surface || surface->width() <= 0 || surface->height() <= 0)

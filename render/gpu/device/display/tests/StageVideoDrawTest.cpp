@@ -3,9 +3,11 @@
 #include "platform/ios/gl/EAGLContext.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
+#include "player/input/StageVideoHooks.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
 #include "render/gpu/device/display/GLStageVideoPlane.h"
+#include "render/gpu/device/display/StageVideoPlanes.h"
 #include "render/gpu/device/display/tests/GLDisplayTestSupport.h"
 
 #include <algorithm>
@@ -45,6 +47,7 @@ protected:
         platform->drawableHeight = kVideoHeight;
         context = std::make_unique<TestContext>(&player()->mainDisplayList()->view(), platform);
         context->updateDrawableSize();
+        installStageVideoPlanes();
     }
     void TearDown() override
     {
@@ -120,6 +123,62 @@ TEST_F(StageVideoDrawTest, AFrameDrawnThroughTheBlitProgramsMatchesTheCPUConvers
     gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl().glDeleteFramebuffers(1, &framebuffer);
     gl().glDeleteTextures(1, &target);
+}
+
+// A frame source's own plane: the GL plane takes the source's size and
+// pictures in GPU mode only; each picture goes into the buffer after the
+// shown one, which it then shows, so the one being drawn is never written.
+TEST_F(StageVideoDrawTest, AFrameSourcesPicturesGoIntoTheGLPlanesNextBufferInGPUModeOnly)
+{
+    ASSERT_TRUE(platform->makeCurrent());
+    const StageVideoHooks& hooks = stageVideoHooks();
+    ASSERT_TRUE(hooks.sizePlane && hooks.presentPicture);
+    std::vector<uint8_t> luma(size_t(kVideoWidth) * kVideoHeight);
+    const std::vector<uint8_t> chroma(size_t(kVideoWidth / 2) * (kVideoHeight / 2), 128);
+    const auto pictureOf = [&](uint8_t value) {
+        std::fill(luma.begin(), luma.end(), value);
+        StageVideoPicture picture;
+        picture.planes[0] = luma.data();
+        picture.planes[1] = chroma.data();
+        picture.planes[2] = chroma.data();
+        picture.lumaStride = kVideoWidth;
+        picture.chromaStride = kVideoWidth / 2;
+        picture.rows = kVideoHeight;
+        return picture;
+    };
+    {
+        SCOPED_TRACE("direct");
+        context->kind = DisplayContext::kDirect;
+        GLStageVideoPlane plane(context.get());
+        EXPECT_FALSE(hooks.sizePlane(&plane, kVideoWidth, kVideoHeight));
+    }
+    context->kind = DisplayContext::kGPU;
+    GLStageVideoPlane plane(context.get());
+    const struct {
+        int32_t width, height;
+    } refused[]
+        = { { 0, kVideoHeight }, { kVideoWidth, -1 }, { VideoTextureSet::kMaxSide + 1, kVideoHeight } };
+    for (const auto& size : refused)
+        EXPECT_FALSE(hooks.sizePlane(&plane, size.width, size.height)) << size.width << "x" << size.height;
+    ASSERT_TRUE(hooks.sizePlane(&plane, kVideoWidth, kVideoHeight));
+    EXPECT_EQ(plane.currentFrame(), nullptr) << "no picture yet";
+    VideoFrameTextures* shown = nullptr;
+    for (const uint8_t value : { 40, 200, 90 }) {
+        SCOPED_TRACE(int(value));
+        ASSERT_TRUE(hooks.presentPicture(&plane, pictureOf(value)));
+        VideoFrameTextures* frame = plane.currentFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_NE(frame, shown);
+        const VideoTextureSet::Plane& y = frame->textureSet().planes[0];
+        EXPECT_EQ(y.buffer[0], value);
+        EXPECT_EQ(y.buffer[size_t(y.rowBytes) * (kVideoHeight - 1) + kVideoWidth - 1], value);
+        shown = frame;
+    }
+    StageVideoPicture empty = pictureOf(0);
+    empty.planes[0] = nullptr;
+    EXPECT_FALSE(hooks.presentPicture(&plane, empty));
+    EXPECT_EQ(plane.currentFrame(), shown) << "a refused picture changes nothing";
+    plane.releaseFrameTextures();
 }
 
 } // namespace
