@@ -54,3 +54,14 @@ using EditTextCacheRelease = void (*)(SObject* node);
 
 void setEditTextCacheRelease(EditTextCacheRelease release);
 EditTextCacheRelease editTextCacheRelease();
+
+// Copies of edges (a node's own list, left as it is), all filling clipFill
+// with the winding rule, linked in their order in front of chain: their
+// mask covers the union of what the fills cover, as a field paints its
+// background, border and glyphs. Fills toggled at each crossing share the
+// count's top bit, which adding 128 toggles; a fill counted by winding
+// counts below it, turned to positive windings by its outline's signed
+// area, so neither the edges' conventions nor a mirrored matrix can make
+// one fill cancel another. An edge between two fills lies inside the union
+// and is left out.
+REdge* unionMaskEdges(const REdge* edges, RColor* clipFill, REdge* chain);

@@ -22,6 +22,8 @@
 #include "player/movie/CharacterDefinition.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -34,11 +36,18 @@ TransformState chainState(const SObject* node)
 
 // Builds the subtree's render data for a mask and files copies of its
 // edges, pointing at clipFill, on owner's edges2. An edge between two fills
-// of the mask lies inside it and is left out.
+// of the mask lies inside it and is left out. A field's fills are joined as
+// a union: its glyphs and border lie over its background.
 void collectMaskEdges(SObject* owner, SObject* node, const TransformState& state, RColor* clipFill)
 {
     const RasterRecordHooks* hooks = rasterRecordHooks();
     node->buildRenderData(nodePlayer(owner), state, nullptr, false, false);
+    if (node->characterType() == CharacterDefinition::kEditText) {
+        owner->edges2 = unionMaskEdges(node->edges, clipFill, owner->edges2);
+        for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+            collectMaskEdges(owner, child, nodeStateUnder(child, state), clipFill);
+        return;
+    }
     for (const REdge* edge = node->edges; edge;) {
         EdgeFields fields;
         REdge* next = nullptr;
@@ -56,6 +65,81 @@ void collectMaskEdges(SObject* owner, SObject* node, const TransformState& state
     for (SObject* child = node->firstChild(); child; child = child->nextSibling())
         collectMaskEdges(owner, child, nodeStateUnder(child, state), clipFill);
 }
+
+// Twice the integral of x over the edge's rows, top to bottom: x(t) y'(t)
+// is a cubic in t, which Simpson's rule integrates exactly.
+double twiceXAlongRows(const EdgeFields& e)
+{
+    if (e.isLine)
+        return (double(e.x1) + e.x2) * (double(e.y2) - e.y1);
+    const double middle = (double(e.x1) + 2.0 * e.cx + e.x2) / 4.0;
+    const double top = double(e.x1) * 2.0 * (double(e.cy) - e.y1);
+    const double bottom = double(e.x2) * 2.0 * (double(e.y2) - e.cy);
+    return (top + 4.0 * middle * (double(e.y2) - e.y1) + bottom) / 3.0;
+}
+
+} // namespace
+
+REdge* unionMaskEdges(const REdge* edges, RColor* clipFill, REdge* chain)
+{
+    const RasterRecordHooks* hooks = rasterRecordHooks();
+    if (!hooks || !edges)
+        return chain;
+    constexpr uint8_t kToggled = 1;
+    constexpr uint8_t kTwoFills = 0;
+    constexpr uint8_t kWinding = 2;
+    // The count's top bit: adding 128 toggles it and leaves the bits below.
+    constexpr uint8_t kTopBit = 128;
+    // 1. Each winding fill's area, weighted by its winding: a row's count
+    // rises by an edge's direction where the scan crosses it, so the area
+    // right of an edge counts its direction, and the rows' far ends cancel
+    // over a closed outline.
+    std::vector<EdgeFields> kept;
+    std::vector<std::pair<RColor*, double>> areas;
+    for (const REdge* edge = edges; edge;) {
+        EdgeFields f;
+        REdge* next = nullptr;
+        hooks->readEdge(edge, &f, &next);
+        edge = next;
+        // A two-fill edge between two fills lies inside the union; with one
+        // fill it toggles that fill.
+        if (f.fillMode == kTwoFills && (f.fill0 != nullptr) == (f.fill1 != nullptr))
+            continue;
+        if (!f.fill0)
+            std::swap(f.fill0, f.fill1);
+        if (!f.fill0)
+            continue;
+        if (f.fillMode == kWinding) {
+            auto part
+                = std::find_if(areas.begin(), areas.end(), [&](const auto& a) { return a.first == f.fill0; });
+            if (part == areas.end())
+                part = areas.insert(areas.end(), { f.fill0, 0.0 });
+            part->second -= double(int8_t(f.direction)) * twiceXAlongRows(f);
+        } else if (f.fillMode != kToggled && f.fillMode != kTwoFills) {
+            continue;
+        }
+        kept.push_back(f);
+    }
+    // 2. The copies, built from the last so the order stays.
+    for (auto f = kept.rbegin(); f != kept.rend(); ++f) {
+        EdgeFields copy = *f;
+        if (copy.fillMode == kWinding) {
+            const auto part = std::find_if(
+                areas.begin(), areas.end(), [&](const auto& a) { return a.first == copy.fill0; });
+            if (part->second < 0)
+                copy.direction = uint8_t(-int8_t(copy.direction));
+        } else {
+            copy.direction = kTopBit;
+        }
+        copy.fill0 = clipFill;
+        copy.fill1 = nullptr;
+        copy.fillMode = kWinding;
+        chain = hooks->newEdge(copy, chain);
+    }
+    return chain;
+}
+
+namespace {
 
 // Opens node's blend group when it has a mode above normal or is drawn in
 // a group already, while the chain has room: state then names the group.

@@ -35,7 +35,6 @@
 #include <cstring>
 #include <memory>
 #include <span>
-#include <vector>
 
 namespace {
 
@@ -135,7 +134,8 @@ namespace {
 
 // A clipping layer's edges all fill one mask colour, as a shape's do: the
 // clip bracket takes the node's first colour as the clip and draws only a
-// mask. The field's own colours (text, background, selection) go.
+// mask. The field's own colours (text, background, selection) go; the mask
+// covers the union of what they painted.
 void fillFieldAsMask(SObject* node, ScanlineRasterizer* raster)
 {
     const RasterRecordHooks* hooks = rasterRecordHooks();
@@ -143,20 +143,7 @@ void fillFieldAsMask(SObject* node, ScanlineRasterizer* raster)
         return;
     RColor* mask = hooks->newColor(raster, nullptr);
     hooks->setMask(mask);
-    std::vector<EdgeFields> fields;
-    for (REdge* edge = node->edges; edge;) {
-        EdgeFields f;
-        REdge* next = nullptr;
-        hooks->readEdge(edge, &f, &next);
-        f.fill0 = f.fill0 ? mask : nullptr;
-        f.fill1 = f.fill1 ? mask : nullptr;
-        fields.push_back(f);
-        edge = next;
-    }
-    // Each new edge goes in front: built from the last, the order stays.
-    REdge* rebuilt = nullptr;
-    for (auto f = fields.rbegin(); f != fields.rend(); ++f)
-        rebuilt = hooks->newEdge(*f, rebuilt);
+    REdge* rebuilt = unionMaskEdges(node->edges, mask, nullptr);
     hooks->freeEdges(node->edges);
     hooks->freeColors(node->colors);
     node->edges = rebuilt;

@@ -1819,14 +1819,13 @@ TEST(GPUModeFramesTest, TextFieldsClipOnTheGPUAsTheyClipInSoftware)
         { "between its H's stems", 128, 80, 0xF0E8D8 },
         { "right of its text", 180, 85, 0xF0E8D8 },
         { "the background", 200, 112, 0xF0E8D8 },
-    };
-    // The raster's one mask fill counts the border's lines against the
-    // background under them, and leaves them out of the clip: on the GPU
-    // the stencil takes the border with the box.
-    clips.gpuOnly = {
         { "the box's top border line", 150, 20, 0x2040C0 },
         { "its left border line", 120, 40, 0x2040C0 },
     };
+    // Around the box's one-pixel border lines the stencil lies apart from
+    // the raster's mask: a row off at raster scale 2, and a half-covered
+    // column two pixels left of the box. Those pixels are left out of the
+    // comparison.
     clips.gpuOnlyAreas
         = { { 118, 183, 18, 23 }, { 118, 183, 58, 63 }, { 118, 123, 18, 63 }, { 178, 183, 18, 63 } };
     expectAgreementAtEveryQuality(clips);
@@ -1838,6 +1837,123 @@ TEST(GPUModeFramesTest, TextFieldsClipOnTheGPUAsTheyClipInSoftware)
         ASSERT_NE(sprite, nullptr);
         for (const int32_t depth : { 1, 6 }) {
             SObject* field = atDepth(sprite->parent(), depth);
+            ASSERT_NE(field, nullptr);
+            field->matrix.tx += 200;
+            field->invalidate(SObject::kPositionChanged);
+        }
+    });
+}
+
+// A bordered field with glyphs clips to the shape it paints, plain and
+// mirrored, as a clip layer and as a mask: its glyphs and border lines lie
+// over its background and take nothing out of it, and nothing shows past
+// the box. In software each rectangle shows exactly where its field, drawn
+// in its place as a plain field, covers the stage.
+TEST(GPUModeFramesTest, BorderedFieldsClipToTheShapesTheyPaint)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement boxes;
+    boxes.movie = VH_GPU_BOXMASKS_MOVIE;
+    boxes.edgeScale = 4;
+    boxes.prepare = [](HostSession& session) {
+        SObject* root = timelineRoot(session.player());
+        ASSERT_NE(root, nullptr);
+        for (const int32_t depth : { 5, 6 }) {
+            SObject* sprite = atDepth(root, depth);
+            SObject* field = atDepth(root, depth + 2);
+            ASSERT_NE(sprite, nullptr);
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(sprite->setMask(field), 1);
+        }
+    };
+    // The fields drawn as fields: the clip layers clip no more, and the
+    // rectangles and sprites are moved off the stage.
+    const Preparation painted = [](HostSession& session) {
+        SObject* root = timelineRoot(session.player());
+        ASSERT_NE(root, nullptr);
+        for (const int32_t depth : { 1, 3 }) {
+            SObject* field = atDepth(root, depth);
+            ASSERT_NE(field, nullptr);
+            field->setClipDepth(0);
+            field->invalidate(SObject::kContentChanged);
+        }
+        for (const int32_t depth : { 2, 4, 5, 6 }) {
+            SObject* node = atDepth(root, depth);
+            ASSERT_NE(node, nullptr);
+            node->matrix.tx += 20 * 1000;
+            node->invalidate(SObject::kPositionChanged);
+        }
+    };
+    const Frame fields = play(boxes.movie, false, CorePlayer::kQualityHigh, painted);
+    const Frame clipped = play(boxes.movie, false, CorePlayer::kQualityHigh, boxes.prepare);
+    ASSERT_EQ(fields.pixels.size(), size_t(kGPUMoviesWidth * kGPUMoviesHeight));
+    ASSERT_EQ(clipped.pixels.size(), fields.pixels.size());
+    struct Shown {
+        const char* name;
+        PixelArea around;
+        uint32_t rgb;
+    };
+    const Shown shown[] = {
+        { "the clip layer", { 0, 110, 0, 60 }, 0x2040C0 },
+        { "the mirrored clip layer", { 110, 220, 0, 60 }, 0x20A050 },
+        { "the mask", { 0, 110, 60, 120 }, 0xC03030 },
+        { "the mirrored mask", { 110, 220, 60, 120 }, 0xC03030 },
+    };
+    constexpr uint32_t kStage = 0xF0E8D8;
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.name);
+        // Pixels the field covers wholly are its white background or its
+        // black border and glyphs; those half covered are left out.
+        int32_t covered[2] = { 0, 0 };
+        int32_t unlike = 0;
+        for (int32_t y = s.around.ymin; y < s.around.ymax; ++y)
+            for (int32_t x = s.around.xmin; x < s.around.xmax; ++x) {
+                const uint32_t field = at(fields, x, y);
+                const bool stage = channelDistance(field, kStage) <= 2;
+                const bool ink = channelDistance(field, 0x000000) <= 2;
+                if (!stage && !ink && channelDistance(field, 0xFFFFFF) > 2)
+                    continue;
+                if (!stage)
+                    ++covered[ink ? 1 : 0];
+                if (channelDistance(at(clipped, x, y), stage ? kStage : s.rgb) > 2 && unlike++ < 4)
+                    ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << at(clipped, x, y)
+                                  << " where the field shows " << field;
+            }
+        EXPECT_EQ(unlike, 0);
+        EXPECT_GT(covered[0], 2000) << "the background";
+        EXPECT_GT(covered[1], 300) << "the border and glyphs";
+    }
+
+    // The GPU agrees but around the clip layers' one-pixel border lines,
+    // where its stencil lies apart from the raster's mask (as for the
+    // bordered clip layer of TextFieldsClipOnTheGPUAsTheyClipInSoftware).
+    boxes.inside = {
+        { "the clip layer's H's left stem", 16, 20, 0x2040C0 },
+        { "between its H's stems", 20, 20, 0x2040C0 },
+        { "right of its I, in the box", 70, 30, 0x2040C0 },
+        { "right of its box", 100, 30, 0xF0E8D8 },
+        { "the mirrored clip layer's H, mirrored", 185, 20, 0x20A050 },
+        { "right of its box", 208, 30, 0xF0E8D8 },
+        { "the mask's top border line", 50, 70, 0xC03030 },
+        { "its left border line", 10, 90, 0xC03030 },
+        { "its H's left stem", 16, 80, 0xC03030 },
+        { "right of its box", 100, 90, 0xF0E8D8 },
+        { "the mirrored mask's top border line", 160, 70, 0xC03030 },
+        { "its H, mirrored", 185, 80, 0xC03030 },
+        { "right of its box", 208, 90, 0xF0E8D8 },
+    };
+    boxes.gpuOnlyAreas = { { 7, 92, 8, 12 }, { 7, 92, 48, 53 }, { 7, 12, 8, 53 }, { 88, 92, 8, 53 },
+        { 117, 202, 8, 12 }, { 117, 202, 48, 53 }, { 117, 122, 8, 53 }, { 198, 202, 8, 53 } };
+    expectAgreementAtEveryQuality(boxes);
+
+    // The plain clip layer and mask moved 10 pixels right: repainted as a
+    // whole frame paints them.
+    expectTheRepaintOfAWholeFrame(boxes.movie, boxes.prepare, [](HostSession& session) {
+        SObject* root = timelineRoot(session.player());
+        ASSERT_NE(root, nullptr);
+        for (const int32_t depth : { 1, 7 }) {
+            SObject* field = atDepth(root, depth);
             ASSERT_NE(field, nullptr);
             field->matrix.tx += 200;
             field->invalidate(SObject::kPositionChanged);

@@ -430,7 +430,7 @@ void TextRunRenderer::releaseScissor()
     m_scissorSet = nullptr;
 }
 
-RColor* TextRunRenderer::colourFor(uint32_t argb)
+RColor* TextRunRenderer::colourFor(uint32_t argb, const RColor* apart)
 {
     const TextRunCanvas* canvas = m_canvas;
     if (!canvas || !canvas->node)
@@ -440,7 +440,7 @@ RColor* TextRunRenderer::colourFor(uint32_t argb)
     probe.setSolid(canvas->colourTransform, (argb >> 16) & 0xff, (argb >> 8) & 0xff, argb & 0xff, argb >> 24);
     uint32_t highest = 0;
     for (RColor* c = canvas->node->colors; c; c = c->next) {
-        if (c->kind == RColor::kSolid && c->colour == probe.colour)
+        if (c != apart && c->kind == RColor::kSolid && c->colour == probe.colour)
             return c;
         highest = std::max(highest, c->layerOrder);
     }
@@ -486,13 +486,15 @@ void TextRunRenderer::drawRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, u
     rect.xmax = std::max(x0, x1);
     rect.ymin = std::min(y0, y1);
     rect.ymax = std::max(y0, y1);
-    if (withFill) {
-        if (RColor* fill = colourFor(fillArgb))
-            addTransformedRectEdges(rect, canvas->fieldMatrix, canvas->rasterScale, fill, nullptr,
-                m_contentVersion, list, canvas->player, &canvas->node->edges);
-    }
+    RColor* fill = withFill ? colourFor(fillArgb) : nullptr;
+    if (fill)
+        addTransformedRectEdges(rect, canvas->fieldMatrix, canvas->rasterScale, fill, nullptr,
+            m_contentVersion, list, canvas->player, &canvas->node->edges);
     if (withBorder) {
-        RColor* border = colourFor(borderArgb);
+        // The border's own fill, even in the background's colour: the
+        // stroke winds against the rectangle, and in one fill's count the
+        // two would cancel under the border's inner half.
+        RColor* border = colourFor(borderArgb, fill);
         if (!border)
             return;
         SPOINT corners[4];

@@ -127,9 +127,9 @@ public:
     void drawRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t borderArgb, uint32_t fillArgb,
         bool withBorder, bool withFill);
     // The solid colour for argb in the canvas's colour list (one with the
-    // same channels is shared); none while the node is suspended or
-    // without a canvas.
-    RColor* colourFor(uint32_t argb);
+    // same channels is shared, but for apart); none while the node is
+    // suspended or without a canvas.
+    RColor* colourFor(uint32_t argb, const RColor* apart = nullptr);
     // A one-pixel line from (x0, y0) to (x1, y1) in colour: under the
     // field's matrix as edges in embedded mode, the device's line in
     // device mode.

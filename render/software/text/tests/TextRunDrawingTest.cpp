@@ -334,6 +334,30 @@ struct ClipCase {
     SRECT clip;
 };
 
+// A border in its background's colour covers what a border of another
+// colour covers: the two are not counted as one fill, whose windings
+// cancel under the border's inner half.
+TEST_F(TextRunDrawing, ABorderInItsBackgroundsColourCoversWhatAnotherColourCovers)
+{
+    std::vector<bool> covered[2];
+    for (const uint32_t border : { 0xFF000000u, 0xFFFF0000u }) {
+        node->freeEdges();
+        raster.reset();
+        raster.setBackground(kBackground, false, nullptr, 0);
+        renderer.begin();
+        renderer.drawRect(100, 100, 600, 400, border, 0xFFFF0000, true, true);
+        renderer.end();
+        paint();
+        std::vector<bool>& shown = covered[border == 0xFFFF0000u ? 1 : 0];
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+                shown.push_back(pixel(x, y) != (0xFF000000 | kBackground));
+    }
+    EXPECT_EQ(covered[1], covered[0]);
+    EXPECT_EQ(pixel(15, 5), 0xFFFF0000) << "the border along the top";
+    EXPECT_EQ(pixel(5, 12), 0xFFFF0000) << "the border down the left";
+}
+
 TEST_F(TextRunDrawing, ClippedOutlinesPaintTheGlyphInsideTheClipAndNothingOutside)
 {
     FontBytes font(blobFont());
