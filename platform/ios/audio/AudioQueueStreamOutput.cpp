@@ -7,6 +7,7 @@
 #include "platform/ios/audio/VoiceProcessingStreamOutput.h"
 #include "player/core/base/CriticalSectionLocker.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace soundformat;
@@ -57,17 +58,29 @@ void AudioQueueStreamOutput::createQueue()
     }
     m_queue->setVolume(1.0f);
     m_fillEnabled = true;
+    m_idle.clear();
+    m_inQueue = 0;
     for (int i = 0; i < kBuffers; ++i) {
         if (m_queue->allocateBuffer(int32_t(m_bufferBytes), &m_buffers[i]) != 0)
             return;
         m_buffers[i]->userData = i;
-        fill(m_buffers[i]);
+        m_idle.push_back(m_buffers[i]);
+    }
+    // Primed with the sound already pending; with none, one buffer of
+    // silence sets the queue turning.
+    feedIdle();
+    if (m_inQueue == 0 && !m_idle.empty()) {
+        AudioQueueBuffer* first = m_idle.front();
+        m_idle.pop_front();
+        fill(first);
     }
     if (m_queue->start() != 0) {
         AudioQueue::dispose(m_queue);
         m_queue = nullptr;
         for (auto& buffer : m_buffers)
             buffer = nullptr;
+        m_idle.clear();
+        m_inQueue = 0;
         return;
     }
     m_started = true;
@@ -75,54 +88,95 @@ void AudioQueueStreamOutput::createQueue()
 
 void AudioQueueStreamOutput::onBufferDone(void* self, AudioQueue*, AudioQueueBuffer* buffer)
 {
-    static_cast<AudioQueueStreamOutput*>(self)->fill(buffer);
+    auto* output = static_cast<AudioQueueStreamOutput*>(self);
+    CriticalSectionLocker locker(&output->m_lock);
+    output->m_inQueue = std::max(output->m_inQueue - 1, 0);
+    output->fill(buffer);
+    // What did not fit in this one goes out in the buffers kept aside.
+    output->feedIdle();
+}
+
+int32_t AudioQueueStreamOutput::takePending(AudioQueueBuffer* buffer, int32_t capacity)
+{
+    int32_t used = 0;
+    while (!m_pending.empty() && m_pending.front()->bytes <= capacity - used) {
+        AudioBufferNode* node = m_pending.front();
+        m_pending.pop_front();
+        --m_pendingCount;
+        std::memcpy(buffer->data.get() + used, node->data.get(), size_t(node->bytes));
+        used += node->bytes;
+        m_player.bufferPlayed(node);
+    }
+    return used;
 }
 
 void AudioQueueStreamOutput::fill(AudioQueueBuffer* buffer)
 {
     CriticalSectionLocker locker(&m_lock);
-    {
-        buffer->byteSize = 0;
-        if (!m_fillEnabled)
+    buffer->byteSize = 0;
+    if (!m_fillEnabled)
+        return;
+    const int32_t capacity = std::min(buffer->capacity, int32_t(m_bufferBytes));
+    // Silence queued while other buffers still play would sound ahead of
+    // the nodes given next: a pushed player's buffer waits aside instead.
+    const bool pulled = m_player.usesJitterBuffer();
+    const bool keepsTurning = pulled || m_inQueue == 0;
+    if (m_paused) {
+        if (!keepsTurning) {
+            m_idle.push_back(buffer);
             return;
-        const int32_t capacity = std::min(buffer->capacity, int32_t(m_bufferBytes));
-        if (m_paused) {
-            std::memset(buffer->data.get(), 0, size_t(capacity));
-            buffer->byteSize = capacity;
-        } else {
-            int32_t used = 0;
-            while (!m_pending.empty() && m_pending.front()->bytes <= capacity - used) {
-                AudioBufferNode* node = m_pending.front();
-                m_pending.pop_front();
-                --m_pendingCount;
-                std::memcpy(buffer->data.get() + used, node->data.get(), size_t(node->bytes));
-                used += node->bytes;
-                m_player.bufferPlayed(node);
-            }
-            if (used == 0) {
-                used = capacity / 2;
-                std::memset(buffer->data.get(), 0, size_t(used));
-            }
-            buffer->byteSize = used;
         }
-        // Voice pulls its frames: keep up to two decoded ahead.
-        if (m_player.usesJitterBuffer())
-            for (int round = 0; round < 2 && m_pendingCount <= 4; ++round) {
-                AudioBufferNode* node = m_player.takeFreeBuffer(int32_t(m_bufferBytes));
-                if (!node)
-                    break;
-                if (m_player.decodeVoiceFrame(node) < 1) {
-                    m_player.bufferPlayed(node);
-                    break;
-                }
-                m_pending.push_back(node);
-                ++m_pendingCount;
+        std::memset(buffer->data.get(), 0, size_t(capacity));
+        buffer->byteSize = capacity;
+    } else {
+        int32_t used = takePending(buffer, capacity);
+        if (used == 0) {
+            if (!keepsTurning) {
+                m_idle.push_back(buffer);
+                return;
             }
+            used = capacity / 2;
+            std::memset(buffer->data.get(), 0, size_t(used));
+        }
+        buffer->byteSize = used;
     }
+    // Voice pulls its frames: keep up to two decoded ahead.
+    if (pulled)
+        for (int round = 0; round < 2 && m_pendingCount <= 4; ++round) {
+            AudioBufferNode* node = m_player.takeFreeBuffer(int32_t(m_bufferBytes));
+            if (!node)
+                break;
+            if (m_player.decodeVoiceFrame(node) < 1) {
+                m_player.bufferPlayed(node);
+                break;
+            }
+            m_pending.push_back(node);
+            ++m_pendingCount;
+        }
     // Under the lock, so a stop on the player's thread cannot dispose the
     // queue in between (the queue's own lock is never held around this call).
-    if (m_queue && m_queue->enqueue(buffer, nullptr) != 0)
+    if (!m_queue)
+        return;
+    if (m_queue->enqueue(buffer, nullptr) != 0)
         m_queue->stop();
+    else
+        ++m_inQueue;
+}
+
+void AudioQueueStreamOutput::feedIdle()
+{
+    CriticalSectionLocker locker(&m_lock);
+    if (!m_queue || !m_fillEnabled)
+        return;
+    const bool pulled = m_player.usesJitterBuffer();
+    while (!m_idle.empty() && (pulled || (!m_paused && !m_pending.empty()))) {
+        AudioQueueBuffer* buffer = m_idle.front();
+        m_idle.pop_front();
+        fill(buffer);
+        // A node larger than a buffer never fits: it stays pending.
+        if (!pulled && buffer->byteSize == 0)
+            break;
+    }
 }
 
 void AudioQueueStreamOutput::stop()
@@ -139,6 +193,8 @@ void AudioQueueStreamOutput::stop()
         m_queue = nullptr;
         for (auto& buffer : m_buffers)
             buffer = nullptr;
+        m_idle.clear();
+        m_inQueue = 0;
         handBack.swap(m_pending);
     }
     for (AudioBufferNode* node : handBack)
@@ -164,6 +220,8 @@ void AudioQueueStreamOutput::resume()
 {
     CriticalSectionLocker locker(&m_lock);
     m_paused = false;
+    // What was held goes out now, not behind the silence of a refill.
+    feedIdle();
 }
 
 bool AudioQueueStreamOutput::isPaused() const
@@ -179,6 +237,7 @@ void AudioQueueStreamOutput::enqueue(AudioBufferNode* node)
     CriticalSectionLocker locker(&m_lock);
     m_pending.push_back(node);
     ++m_pendingCount;
+    feedIdle();
 }
 
 void AudioQueueStreamOutput::onInterruption(void* self, uint32_t state)

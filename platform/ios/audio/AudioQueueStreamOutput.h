@@ -8,6 +8,14 @@
 // silent buffer while paused; for a jitter-buffer player the fill also
 // pulls up to two frames ahead. The queue's callback comes from the sink,
 // which enters only through the audio entry gate.
+//
+// Silence never goes ahead of sound that is queued or arrives in time. A
+// player that pushes its nodes (no jitter buffer) gets only the buffers
+// with sound queued; one with nothing to play is kept aside while others
+// still play, and a node given meanwhile goes out in it at once. Only the
+// last buffer in the queue carries the silence, so the queue keeps turning
+// while the stream is dry. A jitter-buffer player's frames are pulled by
+// the fills, so every buffer of it keeps turning.
 #pragma once
 
 #include "media/sound/StreamAudioOutput.h"
@@ -39,13 +47,24 @@ public:
 
 private:
     void createQueue();
+    // Refills a buffer that is not in the queue and queues it again, or
+    // keeps it aside; under the lock.
     void fill(AudioQueueBuffer* buffer);
+    // The buffers kept aside go out with what is pending (with silence, for
+    // a jitter-buffer player); under the lock.
+    void feedIdle();
+    // Moves whole pending nodes into buffer; the bytes moved.
+    int32_t takePending(AudioQueueBuffer* buffer, int32_t capacity);
 
     StreamAudioPlayer& m_player;
     bool m_paused = false;
     uint32_t m_bufferBytes = 0;
     AudioQueue* m_queue = nullptr;
     AudioQueueBuffer* m_buffers[kBuffers] {};
+    // Buffers out of the queue with nothing to play, oldest first, and the
+    // count of those in it.
+    std::deque<AudioQueueBuffer*> m_idle;
+    int32_t m_inQueue = 0;
     std::deque<AudioBufferNode*> m_pending;
     int32_t m_pendingCount = 0;
     bool m_started = false;
