@@ -60,6 +60,7 @@ void AudioQueueStreamOutput::createQueue()
     m_fillEnabled = true;
     m_idle.clear();
     m_inQueue = 0;
+    m_order.clear();
     for (int i = 0; i < kBuffers; ++i) {
         if (m_queue->allocateBuffer(int32_t(m_bufferBytes), &m_buffers[i]) != 0)
             return;
@@ -81,9 +82,11 @@ void AudioQueueStreamOutput::createQueue()
             buffer = nullptr;
         m_idle.clear();
         m_inQueue = 0;
+        m_order.clear();
         return;
     }
     m_started = true;
+    tellHeadStarts();
 }
 
 void AudioQueueStreamOutput::onBufferDone(void* self, AudioQueue*, AudioQueueBuffer* buffer)
@@ -91,9 +94,35 @@ void AudioQueueStreamOutput::onBufferDone(void* self, AudioQueue*, AudioQueueBuf
     auto* output = static_cast<AudioQueueStreamOutput*>(self);
     CriticalSectionLocker locker(&output->m_lock);
     output->m_inQueue = std::max(output->m_inQueue - 1, 0);
+    output->handBackCarried(buffer);
+    if (!output->m_order.empty() && output->m_order.front() == buffer->userData) {
+        output->m_order.pop_front();
+        output->tellHeadStarts();
+    }
     output->fill(buffer);
     // What did not fit in this one goes out in the buffers kept aside.
     output->feedIdle();
+}
+
+void AudioQueueStreamOutput::handBackCarried(AudioQueueBuffer* buffer)
+{
+    std::vector<AudioBufferNode*>& carried = m_carried[size_t(buffer->userData)];
+    for (AudioBufferNode* node : carried) {
+        m_heldMs -= node->duration;
+        m_player.bufferPlayed(node);
+    }
+    carried.clear();
+}
+
+void AudioQueueStreamOutput::tellHeadStarts()
+{
+    if (m_order.empty())
+        return;
+    const std::vector<AudioBufferNode*>& head = m_carried[size_t(m_order.front())];
+    // Each node's time is that of the end of its sound.
+    const AudioOutputSink* sink = audioOutputSink();
+    if (!head.empty())
+        m_player.soundReached(head.front()->timestamp - head.front()->duration, sink ? sink->behindMs() : 0);
 }
 
 int32_t AudioQueueStreamOutput::takePending(AudioQueueBuffer* buffer, int32_t capacity)
@@ -105,7 +134,10 @@ int32_t AudioQueueStreamOutput::takePending(AudioQueueBuffer* buffer, int32_t ca
         --m_pendingCount;
         std::memcpy(buffer->data.get() + used, node->data.get(), size_t(node->bytes));
         used += node->bytes;
-        m_player.bufferPlayed(node);
+        // Handed back once the buffer has played: till then its sound is
+        // still the player's queue, and its time not yet heard.
+        m_carried[size_t(buffer->userData)].push_back(node);
+        m_heldMs += node->duration;
     }
     return used;
 }
@@ -157,10 +189,15 @@ void AudioQueueStreamOutput::fill(AudioQueueBuffer* buffer)
     // queue in between (the queue's own lock is never held around this call).
     if (!m_queue)
         return;
-    if (m_queue->enqueue(buffer, nullptr) != 0)
+    if (m_queue->enqueue(buffer, nullptr) != 0) {
         m_queue->stop();
-    else
-        ++m_inQueue;
+        return;
+    }
+    ++m_inQueue;
+    m_order.push_back(buffer->userData);
+    // Sound going out into a queue that holds nothing else starts at once.
+    if (m_started && m_order.size() == 1)
+        tellHeadStarts();
 }
 
 void AudioQueueStreamOutput::feedIdle()
@@ -184,18 +221,27 @@ void AudioQueueStreamOutput::stop()
     std::deque<AudioBufferNode*> handBack;
     {
         CriticalSectionLocker locker(&m_lock);
-        if (!m_started)
-            return;
-        m_started = false;
-        m_pendingCount = 0;
-        m_fillEnabled = false;
-        AudioQueue::dispose(m_queue);
-        m_queue = nullptr;
-        for (auto& buffer : m_buffers)
-            buffer = nullptr;
-        m_idle.clear();
-        m_inQueue = 0;
+        // Nodes kept while held before the queue was made go back too: the
+        // player frees its nodes on a reset.
         handBack.swap(m_pending);
+        m_pendingCount = 0;
+        if (m_started) {
+            m_started = false;
+            m_fillEnabled = false;
+            AudioQueue::dispose(m_queue);
+            m_queue = nullptr;
+            for (auto& buffer : m_buffers)
+                buffer = nullptr;
+            m_idle.clear();
+            m_inQueue = 0;
+            m_order.clear();
+            m_heldMs = 0;
+            // And those the queue still held.
+            for (std::vector<AudioBufferNode*>& carried : m_carried) {
+                handBack.insert(handBack.end(), carried.begin(), carried.end());
+                carried.clear();
+            }
+        }
     }
     for (AudioBufferNode* node : handBack)
         m_player.bufferPlayed(node);
@@ -220,6 +266,11 @@ void AudioQueueStreamOutput::resume()
 {
     CriticalSectionLocker locker(&m_lock);
     m_paused = false;
+    // Opened while held, the queue is made now: the player lets go once
+    // its delay is queued, and the next message may be due only once that
+    // has played.
+    if (m_listenerRegistered && !m_started)
+        createQueue();
     // What was held goes out now, not behind the silence of a refill.
     feedIdle();
 }
@@ -238,6 +289,12 @@ void AudioQueueStreamOutput::enqueue(AudioBufferNode* node)
     m_pending.push_back(node);
     ++m_pendingCount;
     feedIdle();
+}
+
+int32_t AudioQueueStreamOutput::heldMs() const
+{
+    CriticalSectionLocker locker(&m_lock);
+    return m_heldMs;
 }
 
 void AudioQueueStreamOutput::onInterruption(void* self, uint32_t state)

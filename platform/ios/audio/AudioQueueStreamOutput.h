@@ -3,11 +3,16 @@
 // AudioQueueStreamOutput: a stream audio player's output on an audio
 // queue of its own, at the stream's rate and layout, with 8 buffers of
 // 40 ms (G.711 and Speex) or 100 ms. Each buffer the queue hands back is
-// refilled with as many whole pending nodes as fit (each handed back to
-// the player), half a buffer of silence when none is pending, or a full
-// silent buffer while paused; for a jitter-buffer player the fill also
-// pulls up to two frames ahead. The queue's callback comes from the sink,
-// which enters only through the audio entry gate.
+// refilled with as many whole pending nodes as fit, half a buffer of
+// silence when none is pending, or a full silent buffer while paused; for
+// a jitter-buffer player the fill also pulls up to two frames ahead. The
+// queue's callback comes from the sink, which enters only through the
+// audio entry gate.
+//
+// A node goes back to the player once the buffer carrying it has played,
+// so the player's queue counts what still waits to sound, and the player
+// is told when each buffer with sound starts (its played time runs from
+// there). What the buffers hold is not the queue the player shortens.
 //
 // Silence never goes ahead of sound that is queued or arrives in time. A
 // player that pushes its nodes (no jitter buffer) gets only the buffers
@@ -21,7 +26,9 @@
 #include "media/sound/StreamAudioOutput.h"
 #include "platform/ios/audio/AudioQueue.h"
 
+#include <array>
 #include <deque>
+#include <vector>
 
 class AudioQueueStreamOutput final : public StreamAudioOutput {
 public:
@@ -37,6 +44,7 @@ public:
     void resume() override;
     bool isPaused() const override;
     void enqueue(AudioBufferNode* node) override;
+    int32_t heldMs() const override;
 
     bool started() const { return m_started; }
     uint32_t bufferBytes() const { return m_bufferBytes; }
@@ -55,6 +63,10 @@ private:
     void feedIdle();
     // Moves whole pending nodes into buffer; the bytes moved.
     int32_t takePending(AudioQueueBuffer* buffer, int32_t capacity);
+    // The nodes a buffer played go back to the player.
+    void handBackCarried(AudioQueueBuffer* buffer);
+    // The player learns when the buffer now at the head starts to sound.
+    void tellHeadStarts();
 
     StreamAudioPlayer& m_player;
     bool m_paused = false;
@@ -65,6 +77,11 @@ private:
     // count of those in it.
     std::deque<AudioQueueBuffer*> m_idle;
     int32_t m_inQueue = 0;
+    // The nodes whose sound each buffer carries, by the buffer's index,
+    // and the indices of the buffers in the queue, in its order.
+    std::array<std::vector<AudioBufferNode*>, kBuffers> m_carried;
+    std::deque<intptr_t> m_order;
+    int32_t m_heldMs = 0;
     std::deque<AudioBufferNode*> m_pending;
     int32_t m_pendingCount = 0;
     bool m_started = false;

@@ -72,7 +72,7 @@ protected:
 };
 
 // A held player pauses its output before the first open, so the queue is
-// made by the first open after the estimate was reached.
+// made as the player lets go, once the estimate was reached.
 void playUntilStarted(StreamAudioPlayer& player, uint8_t formatByte, int samples)
 {
     for (int i = 0; i < 8; ++i) {
@@ -113,9 +113,16 @@ TEST_F(AudioQueueStreamOutputTest, FillsPlayWholeNodesHalfSilenceOrFullSilenceWh
     playUntilStarted(player, 0x3A, 1102); // 50 ms messages
     auto* output = static_cast<AudioQueueStreamOutput*>(player.output());
     ASSERT_TRUE(output->started());
-    // Priming took the three nodes queued before the queue was made, two to
-    // a buffer; the fourth, given after, went out at once in a third.
+    // The queue was made as the player let go, primed with the three nodes
+    // held, two to a buffer. A fourth given while the third still plays
+    // goes out at once in a third buffer.
     EXPECT_EQ(output->pendingCount(), 0);
+    std::vector<uint8_t> played = sink.playOne();
+    EXPECT_EQ(played.size(), 2u * 2204);
+    EXPECT_TRUE(allAre(played, 0x11));
+    player.playMessage(pcmMessage(0x3A, 1102, 300));
+    EXPECT_EQ(output->pendingCount(), 0);
+    EXPECT_EQ(player.queuedMs(), 2 * 49) << "what the queue holds is the player's until played";
 
     // They play back to back; only once the stream is dry does the last
     // buffer carry half a buffer of silence, over and over.
@@ -123,10 +130,9 @@ TEST_F(AudioQueueStreamOutputTest, FillsPlayWholeNodesHalfSilenceOrFullSilenceWh
         size_t bytes;
         uint8_t value;
     };
-    const Played dry[]
-        = { { 2 * 2204, 0x11 }, { 2204, 0x11 }, { 2204, 0x11 }, { 4410 / 2, 0 }, { 4410 / 2, 0 } };
+    const Played dry[] = { { 2204, 0x11 }, { 2204, 0x11 }, { 4410 / 2, 0 }, { 4410 / 2, 0 } };
     for (const Played& expected : dry) {
-        const std::vector<uint8_t> played = sink.playOne();
+        played = sink.playOne();
         EXPECT_EQ(played.size(), expected.bytes);
         EXPECT_TRUE(allAre(played, expected.value));
     }
@@ -139,7 +145,7 @@ TEST_F(AudioQueueStreamOutputTest, FillsPlayWholeNodesHalfSilenceOrFullSilenceWh
     EXPECT_EQ(output->pendingCount(), 1);
     for (int i = 0; i < AudioQueueStreamOutput::kBuffers; ++i)
         sink.playOne();
-    std::vector<uint8_t> played = sink.playOne();
+    played = sink.playOne();
     EXPECT_EQ(played.size(), 4410u);
     EXPECT_TRUE(allAre(played, 0));
     EXPECT_EQ(output->pendingCount(), 1);
