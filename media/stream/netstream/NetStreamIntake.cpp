@@ -368,6 +368,9 @@ void NetStream::onStreamBegin(bool isBegin)
     // would turn it on again.
     if (isBegin && m_queues.isDirectActive())
         m_queues.clearDirectMessages();
+    // The sound of a stream without a buffer time plays through the stream
+    // playout, the decoder's otherwise.
+    resetAudioPlayout();
 }
 
 void NetStream::setSoundTransform(const std::array<int32_t, 5>& transform)
