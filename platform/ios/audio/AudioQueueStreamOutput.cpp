@@ -52,6 +52,7 @@ void AudioQueueStreamOutput::createQueue()
     // Voice codecs keep the queue short: 40 ms a buffer, else 100 ms.
     const bool voice = id == kCodecALaw || id == kCodecMuLaw || id == kCodecSpeex;
     m_bufferBytes = uint32_t(voice ? bytesPerSecond / 100 * 4 : bytesPerSecond / 10);
+    m_bufferMs = voice ? 40 : 100;
     if (AudioQueue::newOutput(stream, &AudioQueueStreamOutput::onBufferDone, this, &m_queue) != 0) {
         m_queue = nullptr;
         return;
@@ -206,7 +207,10 @@ void AudioQueueStreamOutput::feedIdle()
     if (!m_queue || !m_fillEnabled)
         return;
     const bool pulled = m_player.usesJitterBuffer();
-    while (!m_idle.empty() && (pulled || (!m_paused && !m_pending.empty()))) {
+    // Pending nodes go out at once only while the queue holds less than a
+    // buffer's sound; beyond that they wait to be packed into the buffers
+    // handed back, so the queue is not spread thin over all eight.
+    while (!m_idle.empty() && (pulled || (!m_paused && !m_pending.empty() && m_heldMs < m_bufferMs))) {
         AudioQueueBuffer* buffer = m_idle.front();
         m_idle.pop_front();
         fill(buffer);

@@ -17,9 +17,10 @@
 // Silence never goes ahead of sound that is queued or arrives in time. A
 // player that pushes its nodes (no jitter buffer) gets only the buffers
 // with sound queued; one with nothing to play is kept aside while others
-// still play, and a node given meanwhile goes out in it at once. Only the
-// last buffer in the queue carries the silence, so the queue keeps turning
-// while the stream is dry. A jitter-buffer player's frames are pulled by
+// still play, and a node given meanwhile goes out in it at once when the
+// queue holds less than a buffer's sound. Only the last buffer in the
+// queue carries the silence, so the queue keeps turning while the stream
+// is dry. A jitter-buffer player's frames are pulled by
 // the fills, so every buffer of it keeps turning.
 #pragma once
 
@@ -82,6 +83,7 @@ private:
     std::array<std::vector<AudioBufferNode*>, kBuffers> m_carried;
     std::deque<intptr_t> m_order;
     int32_t m_heldMs = 0;
+    int32_t m_bufferMs = 100;
     std::deque<AudioBufferNode*> m_pending;
     int32_t m_pendingCount = 0;
     bool m_started = false;
