@@ -43,8 +43,9 @@ public:
     int32_t nowMs() const override { return int32_t(m_clockFrames * 10 / 441); }
     int32_t behindMs() const override
     {
-        const int64_t at = m_handBackAt >= 0 ? m_handBackAt : m_clockFrames;
-        return int32_t(std::max<int64_t>(m_stepTarget - at, 0) * 10 / 441);
+        // Only a hand-back happens inside a step; read from other threads too.
+        const int64_t at = m_handBackAt.load();
+        return at < 0 ? 0 : int32_t(std::max<int64_t>(m_stepTarget.load() - at, 0) * 10 / 441);
     }
 
 private:
@@ -68,8 +69,8 @@ private:
     bool m_clockSet = false;
     // The end of the step being played (0 between steps), and where in it
     // the stream buffer being handed back ended (-1 outside a hand-back).
-    int64_t m_stepTarget = 0;
-    int64_t m_handBackAt = -1;
+    std::atomic<int64_t> m_stepTarget { 0 };
+    std::atomic<int64_t> m_handBackAt { -1 };
     // What a step reads and the buffers it hands back, kept from step to
     // step: a step runs in every frame, and allocates nothing once these
     // have grown.
