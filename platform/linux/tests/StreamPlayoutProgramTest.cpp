@@ -118,7 +118,7 @@ TEST(StreamPlayoutProgramTest, ALiveStreamWithoutABufferTimeSoundsThroughItsPlay
     }
     const Run& decoder = runs[0];
     const Run& playout = runs[1];
-    // The decoder's tone: nearly all of the four seconds, in one piece.
+    // The decoder's tone: nearly all of the four seconds, unbroken.
     ASSERT_GE(toneRunOf(decoder.heard), 35u) << decoder.heard;
     // The playout's, from its first sound on, as long (a window either way
     // for where the runs cut the 100 ms), and nothing of it after a gap.

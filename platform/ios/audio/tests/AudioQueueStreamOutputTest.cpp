@@ -419,8 +419,8 @@ TEST(ClockedStreamMixingTest, AStreamQueuePlaysIntoTheMixersFramesAtItsOwnRate)
 int32_t g_clockMs = 0;
 
 // Messages of 50 ms that come as they are due, each just before the sink
-// plays on: once the player's held delay is queued, the stream sounds in
-// one piece from its first sample to its last, with no silence between.
+// plays on: once the player's held delay is queued, the stream sounds
+// unbroken from its first sample to its last, with no silence between.
 TEST(ClockedStreamMixingTest, AStreamArrivingInTimeSoundsWithoutAGap)
 {
     const std::string path = "/tmp/stream-gap-" + std::to_string(getpid()) + ".wav";
