@@ -56,6 +56,9 @@ public:
     virtual void bufferCreated(AudioBufferNode*) { }
     virtual void bufferReleased(AudioBufferNode*) { }
     virtual bool usesVoiceProcessing() const { return false; }
+    // The ms of the nodes given that the device holds in its own buffers,
+    // still to sound: they are not the queue its player keeps short.
+    virtual int32_t heldMs() const { return 0; }
 };
 
 // The platform's choice of device for a player (the voice-processing one

@@ -249,6 +249,9 @@ int32_t StreamAudioPlayer::playMessage(
         m_dropBudgetMs -= messageDuration(original);
         return 0;
     }
+    // What the device already holds is not the queue kept short.
+    if (m_output)
+        queued -= m_output->heldMs();
     if (!voice && queued >= PlayoutDelayEstimator::kCapMs) {
         m_dropBudgetMs = PlayoutDelayEstimator::kCapMs - int32_t(estimate) - messageDuration(original);
         return 0;
@@ -373,6 +376,8 @@ int32_t StreamAudioPlayer::decodeFrame(
         queued = m_queuedMs;
         estimate = m_estimator.estimate();
     }
+    if (m_output)
+        queued -= m_output->heldMs();
     // The rate adjusters work on 16-bit samples; 8-bit audio is played as it is.
     if (isSixteenBit(m_sound.format)) {
         const int ratio = catchUpRatio(queued, estimate);
@@ -449,6 +454,16 @@ void StreamAudioPlayer::bufferPlayed(AudioBufferNode* node)
         m_waiting = true;
         m_lastPlayedTimestamp = 0;
     }
+}
+
+void StreamAudioPlayer::soundReached(int32_t ms, int32_t agoMs)
+{
+    CriticalSectionLocker state(&m_stateLock);
+    m_lastPlayedTimestamp = m_cachedTime = ms;
+    // 0 is kept for "nothing played yet".
+    m_lastPlayedClock = now() - std::max(agoMs, 0);
+    if (m_lastPlayedClock == 0)
+        m_lastPlayedClock = -1;
 }
 
 AudioBufferNode* StreamAudioPlayer::takeFreeBuffer(int32_t capacity)
@@ -572,6 +587,12 @@ int32_t StreamAudioPlayer::queuedMs()
 {
     CriticalSectionLocker state(&m_stateLock);
     return m_queuedMs;
+}
+
+uint32_t StreamAudioPlayer::delayEstimate()
+{
+    CriticalSectionLocker state(&m_stateLock);
+    return m_estimator.estimate();
 }
 
 bool StreamAudioPlayer::waiting()

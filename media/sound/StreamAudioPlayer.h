@@ -90,6 +90,9 @@ public:
 
     // --- For the output device -----------------------------------------------------------
     void bufferPlayed(AudioBufferNode* node);
+    // The device began to sound the audio of media time ms, agoMs before
+    // now on the player's clock: the played time runs from there.
+    void soundReached(int32_t ms, int32_t agoMs = 0);
     AudioBufferNode* takeFreeBuffer(int32_t capacity);
     // Pulls one frame out of the jitter buffer into node; the samples
     // produced, -1 when this player cannot serve a pull.
@@ -111,6 +114,9 @@ public:
     void replaceOutput(std::unique_ptr<StreamAudioOutput> output);
     void enable();
     StreamAudioOutput* output() const { return m_output.get(); }
+
+    // The delay the player holds (ms), as its estimator learnt it.
+    uint32_t delayEstimate();
 
     // --- Seen by tests and diagnostics ---------------------------------------------------
     int32_t queuedMs();

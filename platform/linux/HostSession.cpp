@@ -535,6 +535,12 @@ void HostSession::runFrame()
     const double target = std::ceil(m_playedTime);
     m_clock.advance(int32_t(target - m_clockTime));
     m_clockTime = target;
+    // A stream's sound that starts before this frame's mix starts now,
+    // not in the span the mix plays up to now.
+    if (m_clockedAudio) {
+        std::lock_guard gate(audioEntryGate());
+        m_clockedAudio->noteClock(m_clock.now());
+    }
     // The shell's one-shot timers (rotation notices, a fatal alert's exit).
     CTUtilities::runDueTimers();
     // Headless, the streams' threads are waited for however slowly the

@@ -650,6 +650,9 @@ public:
     // Made while the direct queue is active (unless the decode option
     // word keeps the sound on the decoder), deleted once it is not.
     void resetAudioPlayout();
+    // A pause of such a stream: the playout is told its sound ended, and
+    // plays out what it holds.
+    void endPlayoutSound();
     // The playout the script's useJitterBuffer reads and sets: none for a
     // stream whose sound goes to clips.
     StreamAudioPlayer* streamPlayout() const;
@@ -1051,7 +1054,7 @@ private:
     // The feeder's stream playout step: the direct queue's audio goes to
     // the stream playout as it comes, which paces it itself.
     bool playoutTakesAudio() const;
-    MediaMessageBuffer* playoutAudioHead() const;
+    MediaMessageBuffer* playoutAudioHead();
     void playAudioThroughPlayout();
     void deleteAudioPlayout();
     // The stream time up to which the direct queue's messages of kind are

@@ -366,8 +366,16 @@ void NetStream::onStreamBegin(bool isBegin)
     // queue itself stays active while the buffer time is 0: the audio of
     // an audio-only stream enters only an active queue, and nothing else
     // would turn it on again.
-    if (isBegin && m_queues.isDirectActive())
+    if (isBegin && m_queues.isDirectActive()) {
         m_queues.clearDirectMessages();
+        // So is what the stream playout holds, and its clock: the new
+        // timeline starts afresh (its times may start over from 0).
+        deleteAudioPlayout();
+        m_deliveredAudioKnown = false;
+    }
+    // The sound of a stream without a buffer time plays through the stream
+    // playout, the decoder's otherwise.
+    resetAudioPlayout();
 }
 
 void NetStream::setSoundTransform(const std::array<int32_t, 5>& transform)

@@ -46,6 +46,15 @@ void NetStream::resetAudioPlayout()
     m_audioPlayout = std::move(playout);
 }
 
+void NetStream::endPlayoutSound()
+{
+    // Under the queue locks, as the feeder plays its messages.
+    std::lock_guard<std::recursive_mutex> directHold(m_queues.directLock);
+    std::lock_guard<std::recursive_mutex> bufferHold(m_playBuffer.lock());
+    if (m_audioPlayout)
+        m_audioPlayout->playMessage(StreamAudioMessage {});
+}
+
 void NetStream::deleteAudioPlayout()
 {
     std::unique_ptr<StreamAudioPlayer> gone;
@@ -91,19 +100,32 @@ bool NetStream::playoutTakesAudio() const
         && !(m_decodeOptions & kNoAudioBypass);
 }
 
-MediaMessageBuffer* NetStream::playoutAudioHead() const
+MediaMessageBuffer* NetStream::playoutAudioHead()
 {
-    // Not held back to the stream's time: the playout keeps its own delay.
-    if (const auto& due = m_queues.directDue[NetStreamBuffer::kAudio])
-        return due.get();
-    return m_queues.direct.peek(NetStreamBuffer::kAudio);
+    // Due ahead of the stream's time by as much as the playout holds
+    // without hurrying (its delay and a fifth). What came early (a burst
+    // of a server's backlog) waits in the direct queue, as it does for the
+    // decoder: handed over at once, it would pile up in the playout, which
+    // shortens a queue past its delay and drops whole messages at 3 s.
+    std::shared_ptr<MediaMessageBuffer>& due = m_queues.directDue[NetStreamBuffer::kAudio];
+    // The playout starts sounding with the stream's clock, as the
+    // decoder's sound output does: not while the start time waits for the
+    // update to let it run (the pictures would trail the sound).
+    if (!due && m_timeFrozen && !m_audioPlayout->isPlaying())
+        return nullptr;
+    if (!due) {
+        const int64_t now = m_timeFrozen ? std::max(m_frozenTimeMs, 0) : currentTimeMs();
+        const int64_t lead = int64_t(m_audioPlayout->delayEstimate());
+        due = m_queues.direct.popDue(
+            NetStreamBuffer::kAudio, int32_t(std::min<int64_t>(now + lead, INT32_MAX)));
+    }
+    return due.get();
 }
 
 void NetStream::playAudioThroughPlayout()
 {
-    std::shared_ptr<MediaMessageBuffer>& due = m_queues.directDue[NetStreamBuffer::kAudio];
-    std::shared_ptr<MediaMessageBuffer> message
-        = due ? std::move(due) : m_queues.direct.popDue(NetStreamBuffer::kAudio, INT32_MAX);
+    playoutAudioHead();
+    std::shared_ptr<MediaMessageBuffer> message = std::move(m_queues.directDue[NetStreamBuffer::kAudio]);
     if (!message)
         return;
     ++m_feederMoved;

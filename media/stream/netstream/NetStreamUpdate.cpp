@@ -390,6 +390,10 @@ bool NetStream::update()
     if (m_timeFrozen && m_frozenTimeMs >= 0) {
         m_feederEvent.signal();
         m_time = m_frozenTimeMs / 1000.0;
+        // The stream playout made or let go as the direct queue is on or
+        // off (a buffer time set since).
+        if (!paused() && !m_suspended)
+            resetAudioPlayout();
         if (!paused() && m_decoderClient.presentationAllowed && readyToRun) {
             startOutput = true;
             m_playBuffer.startIfReady();

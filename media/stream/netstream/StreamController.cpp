@@ -321,6 +321,7 @@ bool RtmpStreamController::seek(LegacyNativeCall& call)
         stream->setResumeAfterFlush(true);
         stream->queues().setDirectStarted(false);
         stream->queues().emptyDirectQueue();
+        stream->resetAudioPlayout();
         m_bufferFlushed = false;
         stream->restartFeeder();
         return false;
@@ -395,8 +396,10 @@ bool RtmpStreamController::pause(LegacyNativeCall& call)
         // The dispatcher sends the call itself.
         if (changed) {
             if (direct) {
+                stream->resetAudioPlayout();
                 m_bufferFlushed = true;
                 stream->queues().emptyDirectQueue();
+                stream->endPlayoutSound();
             } else if (paused) {
                 m_bufferFlushed = true;
                 buffer.flush(false, false);

@@ -146,6 +146,12 @@ void AudioQueue::handBack(AudioQueueBuffer* buffer)
         m_callback(m_userData, this, buffer);
 }
 
+size_t AudioQueue::headBytes() const
+{
+    std::lock_guard hold(m_lock);
+    return m_queued.empty() ? 0 : size_t(m_queued.front().buffer->byteSize - m_queued.front().consumed);
+}
+
 size_t AudioQueue::queuedBytes() const
 {
     std::lock_guard hold(m_lock);

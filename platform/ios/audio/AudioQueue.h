@@ -57,6 +57,9 @@ public:
     virtual void stopQueue(AudioQueue& queue) = 0;
     // The sink's clock: when what is queued now will sound.
     virtual int32_t nowMs() const = 0;
+    // How far behind the clock what it plays now is: a sink that plays a
+    // span once the clock has passed it is behind while it does.
+    virtual int32_t behindMs() const { return 0; }
 };
 void setAudioOutputSink(AudioOutputSink* sink);
 AudioOutputSink* audioOutputSink();
@@ -93,6 +96,8 @@ public:
     // The callback for a played buffer.
     void handBack(AudioQueueBuffer* buffer);
     size_t queuedBytes() const;
+    // The bytes left of the buffer playing now (0 with none queued).
+    size_t headBytes() const;
 
 private:
     AudioQueue() = default;

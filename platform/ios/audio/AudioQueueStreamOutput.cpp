@@ -7,6 +7,7 @@
 #include "platform/ios/audio/VoiceProcessingStreamOutput.h"
 #include "player/core/base/CriticalSectionLocker.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace soundformat;
@@ -51,78 +52,172 @@ void AudioQueueStreamOutput::createQueue()
     // Voice codecs keep the queue short: 40 ms a buffer, else 100 ms.
     const bool voice = id == kCodecALaw || id == kCodecMuLaw || id == kCodecSpeex;
     m_bufferBytes = uint32_t(voice ? bytesPerSecond / 100 * 4 : bytesPerSecond / 10);
+    m_bufferMs = voice ? 40 : 100;
     if (AudioQueue::newOutput(stream, &AudioQueueStreamOutput::onBufferDone, this, &m_queue) != 0) {
         m_queue = nullptr;
         return;
     }
     m_queue->setVolume(1.0f);
     m_fillEnabled = true;
+    m_idle.clear();
+    m_inQueue = 0;
+    m_order.clear();
     for (int i = 0; i < kBuffers; ++i) {
         if (m_queue->allocateBuffer(int32_t(m_bufferBytes), &m_buffers[i]) != 0)
             return;
         m_buffers[i]->userData = i;
-        fill(m_buffers[i]);
+        m_idle.push_back(m_buffers[i]);
+    }
+    // Primed with the sound already pending; with none, one buffer of
+    // silence sets the queue turning.
+    feedIdle();
+    if (m_inQueue == 0 && !m_idle.empty()) {
+        AudioQueueBuffer* first = m_idle.front();
+        m_idle.pop_front();
+        fill(first);
     }
     if (m_queue->start() != 0) {
         AudioQueue::dispose(m_queue);
         m_queue = nullptr;
         for (auto& buffer : m_buffers)
             buffer = nullptr;
+        m_idle.clear();
+        m_inQueue = 0;
+        m_order.clear();
         return;
     }
     m_started = true;
+    tellHeadStarts();
 }
 
 void AudioQueueStreamOutput::onBufferDone(void* self, AudioQueue*, AudioQueueBuffer* buffer)
 {
-    static_cast<AudioQueueStreamOutput*>(self)->fill(buffer);
+    auto* output = static_cast<AudioQueueStreamOutput*>(self);
+    CriticalSectionLocker locker(&output->m_lock);
+    output->m_inQueue = std::max(output->m_inQueue - 1, 0);
+    output->handBackCarried(buffer);
+    if (!output->m_order.empty() && output->m_order.front() == buffer->userData) {
+        output->m_order.pop_front();
+        output->tellHeadStarts();
+    }
+    output->fill(buffer);
+    // What did not fit in this one goes out in the buffers kept aside.
+    output->feedIdle();
+}
+
+void AudioQueueStreamOutput::handBackCarried(AudioQueueBuffer* buffer)
+{
+    std::vector<AudioBufferNode*>& carried = m_carried[size_t(buffer->userData)];
+    for (AudioBufferNode* node : carried) {
+        m_heldMs -= node->duration;
+        m_player.bufferPlayed(node);
+    }
+    carried.clear();
+}
+
+void AudioQueueStreamOutput::tellHeadStarts()
+{
+    if (m_order.empty())
+        return;
+    const std::vector<AudioBufferNode*>& head = m_carried[size_t(m_order.front())];
+    // Each node's time is that of the end of its sound.
+    const AudioOutputSink* sink = audioOutputSink();
+    if (!head.empty())
+        m_player.soundReached(head.front()->timestamp - head.front()->duration, sink ? sink->behindMs() : 0);
+}
+
+int32_t AudioQueueStreamOutput::takePending(AudioQueueBuffer* buffer, int32_t capacity)
+{
+    int32_t used = 0;
+    while (!m_pending.empty() && m_pending.front()->bytes <= capacity - used) {
+        AudioBufferNode* node = m_pending.front();
+        m_pending.pop_front();
+        --m_pendingCount;
+        std::memcpy(buffer->data.get() + used, node->data.get(), size_t(node->bytes));
+        used += node->bytes;
+        // Handed back once the buffer has played: till then its sound is
+        // still the player's queue, and its time not yet heard.
+        m_carried[size_t(buffer->userData)].push_back(node);
+        m_heldMs += node->duration;
+    }
+    return used;
 }
 
 void AudioQueueStreamOutput::fill(AudioQueueBuffer* buffer)
 {
     CriticalSectionLocker locker(&m_lock);
-    {
-        buffer->byteSize = 0;
-        if (!m_fillEnabled)
+    buffer->byteSize = 0;
+    if (!m_fillEnabled)
+        return;
+    const int32_t capacity = std::min(buffer->capacity, int32_t(m_bufferBytes));
+    // Silence queued while other buffers still play would sound ahead of
+    // the nodes given next: a pushed player's buffer waits aside instead.
+    const bool pulled = m_player.usesJitterBuffer();
+    const bool keepsTurning = pulled || m_inQueue == 0;
+    if (m_paused) {
+        if (!keepsTurning) {
+            m_idle.push_back(buffer);
             return;
-        const int32_t capacity = std::min(buffer->capacity, int32_t(m_bufferBytes));
-        if (m_paused) {
-            std::memset(buffer->data.get(), 0, size_t(capacity));
-            buffer->byteSize = capacity;
-        } else {
-            int32_t used = 0;
-            while (!m_pending.empty() && m_pending.front()->bytes <= capacity - used) {
-                AudioBufferNode* node = m_pending.front();
-                m_pending.pop_front();
-                --m_pendingCount;
-                std::memcpy(buffer->data.get() + used, node->data.get(), size_t(node->bytes));
-                used += node->bytes;
-                m_player.bufferPlayed(node);
-            }
-            if (used == 0) {
-                used = capacity / 2;
-                std::memset(buffer->data.get(), 0, size_t(used));
-            }
-            buffer->byteSize = used;
         }
-        // Voice pulls its frames: keep up to two decoded ahead.
-        if (m_player.usesJitterBuffer())
-            for (int round = 0; round < 2 && m_pendingCount <= 4; ++round) {
-                AudioBufferNode* node = m_player.takeFreeBuffer(int32_t(m_bufferBytes));
-                if (!node)
-                    break;
-                if (m_player.decodeVoiceFrame(node) < 1) {
-                    m_player.bufferPlayed(node);
-                    break;
-                }
-                m_pending.push_back(node);
-                ++m_pendingCount;
+        std::memset(buffer->data.get(), 0, size_t(capacity));
+        buffer->byteSize = capacity;
+    } else {
+        int32_t used = takePending(buffer, capacity);
+        if (used == 0) {
+            if (!keepsTurning) {
+                m_idle.push_back(buffer);
+                return;
             }
+            used = capacity / 2;
+            std::memset(buffer->data.get(), 0, size_t(used));
+        }
+        buffer->byteSize = used;
     }
+    // Voice pulls its frames: keep up to two decoded ahead.
+    if (pulled)
+        for (int round = 0; round < 2 && m_pendingCount <= 4; ++round) {
+            AudioBufferNode* node = m_player.takeFreeBuffer(int32_t(m_bufferBytes));
+            if (!node)
+                break;
+            if (m_player.decodeVoiceFrame(node) < 1) {
+                m_player.bufferPlayed(node);
+                break;
+            }
+            m_pending.push_back(node);
+            ++m_pendingCount;
+        }
     // Under the lock, so a stop on the player's thread cannot dispose the
     // queue in between (the queue's own lock is never held around this call).
-    if (m_queue && m_queue->enqueue(buffer, nullptr) != 0)
+    if (!m_queue)
+        return;
+    if (m_queue->enqueue(buffer, nullptr) != 0) {
         m_queue->stop();
+        return;
+    }
+    ++m_inQueue;
+    m_order.push_back(buffer->userData);
+    // Sound going out into a queue that holds nothing else starts at once.
+    if (m_started && m_order.size() == 1)
+        tellHeadStarts();
+}
+
+void AudioQueueStreamOutput::feedIdle()
+{
+    CriticalSectionLocker locker(&m_lock);
+    if (!m_queue || !m_fillEnabled)
+        return;
+    const bool pulled = m_player.usesJitterBuffer();
+    // Pending nodes go out at once only while the queue holds less than a
+    // buffer's sound; beyond that they wait to be packed into the buffers
+    // handed back, so the queue is not spread thin over all eight.
+    while (!m_idle.empty() && (pulled || (!m_paused && !m_pending.empty() && m_heldMs < m_bufferMs))) {
+        AudioQueueBuffer* buffer = m_idle.front();
+        m_idle.pop_front();
+        fill(buffer);
+        // A node larger than a buffer never fits: it stays pending.
+        if (!pulled && buffer->byteSize == 0)
+            break;
+    }
 }
 
 void AudioQueueStreamOutput::stop()
@@ -130,16 +225,27 @@ void AudioQueueStreamOutput::stop()
     std::deque<AudioBufferNode*> handBack;
     {
         CriticalSectionLocker locker(&m_lock);
-        if (!m_started)
-            return;
-        m_started = false;
-        m_pendingCount = 0;
-        m_fillEnabled = false;
-        AudioQueue::dispose(m_queue);
-        m_queue = nullptr;
-        for (auto& buffer : m_buffers)
-            buffer = nullptr;
+        // Nodes kept while held before the queue was made go back too: the
+        // player frees its nodes on a reset.
         handBack.swap(m_pending);
+        m_pendingCount = 0;
+        if (m_started) {
+            m_started = false;
+            m_fillEnabled = false;
+            AudioQueue::dispose(m_queue);
+            m_queue = nullptr;
+            for (auto& buffer : m_buffers)
+                buffer = nullptr;
+            m_idle.clear();
+            m_inQueue = 0;
+            m_order.clear();
+            m_heldMs = 0;
+            // And those the queue still held.
+            for (std::vector<AudioBufferNode*>& carried : m_carried) {
+                handBack.insert(handBack.end(), carried.begin(), carried.end());
+                carried.clear();
+            }
+        }
     }
     for (AudioBufferNode* node : handBack)
         m_player.bufferPlayed(node);
@@ -164,6 +270,13 @@ void AudioQueueStreamOutput::resume()
 {
     CriticalSectionLocker locker(&m_lock);
     m_paused = false;
+    // Opened while held, the queue is made now: the player lets go once
+    // its delay is queued, and the next message may be due only once that
+    // has played.
+    if (m_listenerRegistered && !m_started)
+        createQueue();
+    // What was held goes out now, not behind the silence of a refill.
+    feedIdle();
 }
 
 bool AudioQueueStreamOutput::isPaused() const
@@ -179,6 +292,13 @@ void AudioQueueStreamOutput::enqueue(AudioBufferNode* node)
     CriticalSectionLocker locker(&m_lock);
     m_pending.push_back(node);
     ++m_pendingCount;
+    feedIdle();
+}
+
+int32_t AudioQueueStreamOutput::heldMs() const
+{
+    CriticalSectionLocker locker(&m_lock);
+    return m_heldMs;
 }
 
 void AudioQueueStreamOutput::onInterruption(void* self, uint32_t state)

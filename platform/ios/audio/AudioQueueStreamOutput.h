@@ -3,17 +3,33 @@
 // AudioQueueStreamOutput: a stream audio player's output on an audio
 // queue of its own, at the stream's rate and layout, with 8 buffers of
 // 40 ms (G.711 and Speex) or 100 ms. Each buffer the queue hands back is
-// refilled with as many whole pending nodes as fit (each handed back to
-// the player), half a buffer of silence when none is pending, or a full
-// silent buffer while paused; for a jitter-buffer player the fill also
-// pulls up to two frames ahead. The queue's callback comes from the sink,
-// which enters only through the audio entry gate.
+// refilled with as many whole pending nodes as fit, half a buffer of
+// silence when none is pending, or a full silent buffer while paused; for
+// a jitter-buffer player the fill also pulls up to two frames ahead. The
+// queue's callback comes from the sink, which enters only through the
+// audio entry gate.
+//
+// A node goes back to the player once the buffer carrying it has played,
+// so the player's queue counts what still waits to sound, and the player
+// is told when each buffer with sound starts (its played time runs from
+// there). What the buffers hold is not the queue the player shortens.
+//
+// Silence never goes ahead of sound that is queued or arrives in time. A
+// player that pushes its nodes (no jitter buffer) gets only the buffers
+// with sound queued; one with nothing to play is kept aside while others
+// still play, and a node given meanwhile goes out in it at once when the
+// queue holds less than a buffer's sound. Only the last buffer in the
+// queue carries the silence, so the queue keeps turning while the stream
+// is dry. A jitter-buffer player's frames are pulled by
+// the fills, so every buffer of it keeps turning.
 #pragma once
 
 #include "media/sound/StreamAudioOutput.h"
 #include "platform/ios/audio/AudioQueue.h"
 
+#include <array>
 #include <deque>
+#include <vector>
 
 class AudioQueueStreamOutput final : public StreamAudioOutput {
 public:
@@ -29,6 +45,7 @@ public:
     void resume() override;
     bool isPaused() const override;
     void enqueue(AudioBufferNode* node) override;
+    int32_t heldMs() const override;
 
     bool started() const { return m_started; }
     uint32_t bufferBytes() const { return m_bufferBytes; }
@@ -39,13 +56,34 @@ public:
 
 private:
     void createQueue();
+    // Refills a buffer that is not in the queue and queues it again, or
+    // keeps it aside; under the lock.
     void fill(AudioQueueBuffer* buffer);
+    // The buffers kept aside go out with what is pending (with silence, for
+    // a jitter-buffer player); under the lock.
+    void feedIdle();
+    // Moves whole pending nodes into buffer; the bytes moved.
+    int32_t takePending(AudioQueueBuffer* buffer, int32_t capacity);
+    // The nodes a buffer played go back to the player.
+    void handBackCarried(AudioQueueBuffer* buffer);
+    // The player learns when the buffer now at the head starts to sound.
+    void tellHeadStarts();
 
     StreamAudioPlayer& m_player;
     bool m_paused = false;
     uint32_t m_bufferBytes = 0;
     AudioQueue* m_queue = nullptr;
     AudioQueueBuffer* m_buffers[kBuffers] {};
+    // Buffers out of the queue with nothing to play, oldest first, and the
+    // count of those in it.
+    std::deque<AudioQueueBuffer*> m_idle;
+    int32_t m_inQueue = 0;
+    // The nodes whose sound each buffer carries, by the buffer's index,
+    // and the indices of the buffers in the queue, in its order.
+    std::array<std::vector<AudioBufferNode*>, kBuffers> m_carried;
+    std::deque<intptr_t> m_order;
+    int32_t m_heldMs = 0;
+    int32_t m_bufferMs = 100;
     std::deque<AudioBufferNode*> m_pending;
     int32_t m_pendingCount = 0;
     bool m_started = false;

@@ -71,9 +71,18 @@ void ClockedAudioSink::finish()
 
 bool ClockedAudioSink::startQueue(AudioQueue& queue)
 {
-    // A stream's own-rate queue is mixed into the mixer's frames.
+    // A stream's own-rate queue is mixed into the mixer's frames from the
+    // time the clock has reached: started once the clock moved on but
+    // before the step that plays up to it, it sounds from that step's end,
+    // not in the span the step plays.
     if (!queue.isMixerFormat()) {
-        m_streams.add(queue);
+        if (m_clockAheadFrames.load() <= m_playedFrames.load()) {
+            m_streams.add(queue);
+            return true;
+        }
+        std::lock_guard hold(m_startingLock);
+        if (std::find(m_starting.begin(), m_starting.end(), &queue) == m_starting.end())
+            m_starting.push_back(&queue);
         return true;
     }
     m_queue = &queue;
@@ -85,6 +94,25 @@ void ClockedAudioSink::stopQueue(AudioQueue& queue)
     if (m_queue == &queue)
         m_queue = nullptr;
     m_streams.remove(queue);
+    std::lock_guard hold(m_startingLock);
+    std::erase(m_starting, &queue);
+}
+
+void ClockedAudioSink::noteClock(int32_t ms)
+{
+    m_clockAheadFrames = int64_t(ms) * 441 / 10;
+}
+
+void ClockedAudioSink::admitStarting()
+{
+    m_playedFrames = m_clockFrames;
+    std::vector<AudioQueue*> starting;
+    {
+        std::lock_guard hold(m_startingLock);
+        starting.swap(m_starting);
+    }
+    for (AudioQueue* queue : starting)
+        m_streams.add(*queue);
 }
 
 void ClockedAudioSink::advanceTo(int32_t ms)
@@ -92,9 +120,11 @@ void ClockedAudioSink::advanceTo(int32_t ms)
     if (!m_clockSet) {
         m_clockSet = true;
         m_clockFrames = int64_t(ms) * 441 / 10;
+        admitStarting();
         return;
     }
     const int64_t target = int64_t(ms) * 441 / 10;
+    m_stepTarget = target;
     // The kept storage, taken for this step (a step inside a refill would
     // find none and make its own) and put back after it.
     std::vector<uint8_t> chunk;
@@ -120,6 +150,7 @@ void ClockedAudioSink::advanceTo(int32_t ms)
             framesRead = queue->read(chunk.data(), chunk.size(), done) / 4;
         else
             std::fill(chunk.begin(), chunk.end(), uint8_t(0));
+        const int64_t chunkStart = m_clockFrames;
         m_streams.mixInto(reinterpret_cast<int16_t*>(chunk.data()), framesRead, streamsDone);
         if (m_wav && framesRead > 0) {
             std::fwrite(chunk.data(), 1, framesRead * 4, m_wav);
@@ -132,8 +163,12 @@ void ClockedAudioSink::advanceTo(int32_t ms)
             if (m_queue == queue)
                 queue->handBack(buffer);
         for (const StreamQueueMix::Played& played : streamsDone)
-            if (m_streams.contains(played.queue))
+            if (m_streams.contains(played.queue)) {
+                // The refill learns how long ago in this step it ended.
+                m_handBackAt = chunkStart + int64_t(played.endFrame);
                 played.queue->handBack(played.buffer);
+                m_handBackAt = -1;
+            }
         if (framesRead == 0)
             break;
     }
@@ -142,4 +177,6 @@ void ClockedAudioSink::advanceTo(int32_t ms)
     streamsDone.swap(m_streamsDone);
     // Time with nothing queued passes unheard.
     m_clockFrames = std::max(m_clockFrames, target);
+    m_stepTarget = 0;
+    admitStarting();
 }

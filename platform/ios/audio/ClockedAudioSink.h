@@ -6,13 +6,17 @@
 // buffers back, and, when a WAV file is given, appends every frame played
 // to it (44.1 kHz 16-bit stereo), from the first open on. Queues of a
 // stream's own rate and layout (stream audio players' outputs) are mixed
-// into the mixer's frames as they play, each at its own rate.
+// into the mixer's frames as they play, each at its own rate, from the
+// time on the clock they started at.
 #pragma once
 
 #include "platform/ios/audio/AudioQueue.h"
 #include "platform/ios/audio/StreamQueueMix.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,8 @@ public:
     bool writeWav(const std::string& path);
     // Plays what is due by ms on the clock.
     void advanceTo(int32_t ms);
+    // The clock reached ms; the step that plays up to it comes later.
+    void noteClock(int32_t ms);
     // Finishes the WAV file's header.
     void finish();
     int64_t framesPlayed() const { return m_framesWritten; }
@@ -35,17 +41,36 @@ public:
     void stopQueue(AudioQueue& queue) override;
     // The time of the next frame to play.
     int32_t nowMs() const override { return int32_t(m_clockFrames * 10 / 441); }
+    int32_t behindMs() const override
+    {
+        // Only a hand-back happens inside a step; read from other threads too.
+        const int64_t at = m_handBackAt.load();
+        return at < 0 ? 0 : int32_t(std::max<int64_t>(m_stepTarget.load() - at, 0) * 10 / 441);
+    }
 
 private:
     void patchHeader();
+    // The stream queues started since the last step join the mix.
+    void admitStarting();
 
     StreamQueueMix m_streams;
+    // Stream queues started at the noted clock, ahead of what was played:
+    // they join the mix once a step has played up to it.
+    // They start on the thread that hands their player its messages.
+    std::vector<AudioQueue*> m_starting;
+    std::mutex m_startingLock;
+    std::atomic<int64_t> m_clockAheadFrames { 0 };
+    std::atomic<int64_t> m_playedFrames { 0 };
 
     AudioQueue* m_queue = nullptr;
     // Samples of the clock already played (or passed over with nothing
     // queued).
     int64_t m_clockFrames = 0;
     bool m_clockSet = false;
+    // The end of the step being played (0 between steps), and where in it
+    // the stream buffer being handed back ended (-1 outside a hand-back).
+    std::atomic<int64_t> m_stepTarget { 0 };
+    std::atomic<int64_t> m_handBackAt { -1 };
     // What a step reads and the buffers it hands back, kept from step to
     // step: a step runs in every frame, and allocates nothing once these
     // have grown.

@@ -48,8 +48,20 @@ void StreamQueueMix::mixInto(int16_t* out, size_t frames, std::vector<Played>& p
         if (wanted <= 0)
             continue;
         m_source.resize(size_t(wanted) * format.bytesPerFrame);
-        m_done.clear();
-        const size_t got = queue->read(m_source.data(), m_source.size(), m_done) / format.bytesPerFrame;
+        // Read buffer by buffer, so each played one is known by where in
+        // these frames it ended.
+        size_t bytes = 0;
+        while (bytes < m_source.size()) {
+            const size_t head = queue->headBytes();
+            if (head == 0)
+                break;
+            m_done.clear();
+            bytes += queue->read(m_source.data() + bytes, std::min(head, m_source.size() - bytes), m_done);
+            const size_t endFrame = bytes / format.bytesPerFrame * frames / size_t(wanted);
+            for (AudioQueueBuffer* buffer : m_done)
+                played.push_back({ queue, buffer, std::min(endFrame, frames) });
+        }
+        const size_t got = bytes / format.bytesPerFrame;
         for (size_t i = 0; i < frames && got > 0; ++i) {
             const size_t at = std::min<size_t>(i * size_t(wanted) / frames, size_t(wanted) - 1);
             if (at >= got)
@@ -63,7 +75,5 @@ void StreamQueueMix::mixInto(int16_t* out, size_t frames, std::vector<Played>& p
                     = int16_t(std::clamp<int32_t>(out[2 * i + size_t(c)] + value, -32768, 32767));
             }
         }
-        for (AudioQueueBuffer* buffer : m_done)
-            played.push_back({ queue, buffer });
     }
 }

@@ -21,6 +21,8 @@ public:
     struct Played {
         AudioQueue* queue;
         AudioQueueBuffer* buffer;
+        // The mixer frame of the step at which it finished playing.
+        size_t endFrame = 0;
     };
 
     // Idempotent.

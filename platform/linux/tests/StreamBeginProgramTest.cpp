@@ -3,8 +3,9 @@
 // 440 Hz tone and then a 660 Hz one; the media-server peer (a process of its
 // own on 127.0.0.1) begins the stream when the movie plays it (never saying
 // it is recorded, so the stream keeps its buffer time of 0) and sends the
-// first run, then, a moment later, begins the stream again and sends the
-// second run with its times from 0, as a live source that started over.
+// first run, then, once the movie marks a frame of its play near the first
+// run's end, begins the stream again and sends the second run with its
+// times from 0, as a live source that started over.
 // The main program plays it (HostStreamVideo, tests/script/HostScript.decl,
 // at half volume): the file `--wav` writes holds the first tone after the
 // first begin and the second, without a gap, after the second begin. Such a
@@ -36,6 +37,9 @@ using programmedia::Tag;
 using programmedia::tagsOf;
 
 constexpr int kFrames = 90;
+// The frame of the play at which the second run begins: about 2 s into
+// the first.
+constexpr int kMarkFrame = 15;
 
 // The ffmpeg CLI's command for seconds of Nellymoser sound of a tone, the
 // output file to follow.
@@ -80,16 +84,16 @@ TEST(StreamBeginProgramTest, ALiveSoundOnlyStreamWithoutABufferTimeSoundsOnAfter
     ASSERT_GT(firstLevel, 0.025);
     ASSERT_GT(secondLevel, 0.025);
 
-    // The peer's wait between the runs is on the wall clock; the headless
-    // run steps on without the stream while nothing comes, so the second
-    // run sets in after the first has played out, or cuts it short on a
-    // slow machine, where the second begin drops what the first left.
+    // The peer begins the second run when the movie marks the frame of its
+    // play that it names (the port file's fourth number): a step of the
+    // run itself, where the wall clock would set it anywhere in a headless
+    // run, which steps on as fast as the machine goes.
     const std::string script = "await-command play\nusercontrol 0 1\n" + sendLinesOf(first)
-        + "sleep 1500\nusercontrol 0 1\n" + sendLinesOf(second) + "sleep 10000\n";
+        + "await-command mark\nusercontrol 0 1\n" + sendLinesOf(second) + "sleep 10000\n";
     mediaserver_peer::PeerProcess peer(script);
     ASSERT_NE(peer.port(), 0);
     std::filesystem::copy_file(VH_STREAM_VIDEO_MOVIE, dir + "/stream-video.qmv");
-    std::ofstream(dir + "/stream-video-port.txt") << peer.port() << " 0";
+    std::ofstream(dir + "/stream-video-port.txt") << peer.port() << " 0 -1 " << kMarkFrame;
     const std::string wav = dir + "/out.wav";
     const ProgramRun run = runProgramAt(VH_PARLOUR,
         "--frames " + std::to_string(kFrames) + " --out " + dir + "/frames --wav " + wav + " " + dir

@@ -756,6 +756,8 @@ TEST_F(NetStreamPlayoutTest, WithoutABufferTimeTheSoundPlaysThroughTheStreamPlay
     ASSERT_NE(playout, nullptr);
     playout->setClock([] { return g_playoutClock; });
     g_playoutClock = 1000;
+    // Its sound starts with the stream's clock, once the time runs.
+    stream->thawTime();
     stream->feederPass();
     EXPECT_EQ(script.pushed, (std::vector<std::pair<int32_t, int32_t>> { { kSampleVideo, 0 } }));
     EXPECT_EQ(stream->queues().directLength(), 0u);
@@ -854,6 +856,7 @@ TEST_F(NetStreamPlayoutTest, TheStreamKeepsTheAacHeaderForEveryPlayoutDecoder)
     start();
     ASSERT_EQ(stream->codecs().audioCodec, kFormatAac);
     stream->resetAudioPlayout();
+    stream->thawTime();
     stream->feederPass();
     const std::vector<std::vector<uint8_t>> header { { 0x12, 0x10 } };
     EXPECT_EQ(g_configurations, header);

@@ -72,7 +72,7 @@ protected:
 };
 
 // A held player pauses its output before the first open, so the queue is
-// made by the first open after the estimate was reached.
+// made as the player lets go, once the estimate was reached.
 void playUntilStarted(StreamAudioPlayer& player, uint8_t formatByte, int samples)
 {
     for (int i = 0; i < 8; ++i) {
@@ -113,24 +113,30 @@ TEST_F(AudioQueueStreamOutputTest, FillsPlayWholeNodesHalfSilenceOrFullSilenceWh
     playUntilStarted(player, 0x3A, 1102); // 50 ms messages
     auto* output = static_cast<AudioQueueStreamOutput*>(player.output());
     ASSERT_TRUE(output->started());
-    // Priming took the three nodes queued before the queue was made, two to
-    // a buffer; the fourth came after.
-    EXPECT_EQ(output->pendingCount(), 1);
-
+    // The queue was made as the player let go, primed with the three nodes
+    // held, two to a buffer. A fourth given while the third still plays
+    // goes out at once in a third buffer.
+    EXPECT_EQ(output->pendingCount(), 0);
     std::vector<uint8_t> played = sink.playOne();
     EXPECT_EQ(played.size(), 2u * 2204);
     EXPECT_TRUE(allAre(played, 0x11));
-    EXPECT_EQ(output->pendingCount(), 0); // its refill took the fourth
-    played = sink.playOne();
-    EXPECT_EQ(played.size(), 2204u);
-    for (int i = 2; i < AudioQueueStreamOutput::kBuffers; ++i) {
+    player.playMessage(pcmMessage(0x3A, 1102, 300));
+    EXPECT_EQ(output->pendingCount(), 0);
+    EXPECT_EQ(player.queuedMs(), 2 * 49) << "what the queue holds is the player's until played";
+
+    // They play back to back; only once the stream is dry does the last
+    // buffer carry half a buffer of silence, over and over.
+    struct Played {
+        size_t bytes;
+        uint8_t value;
+    };
+    const Played dry[] = { { 2204, 0x11 }, { 2204, 0x11 }, { 4410 / 2, 0 }, { 4410 / 2, 0 } };
+    for (const Played& expected : dry) {
         played = sink.playOne();
-        EXPECT_EQ(played.size(), 4410u / 2) << i;
-        EXPECT_TRUE(allAre(played, 0)) << i;
+        EXPECT_EQ(played.size(), expected.bytes);
+        EXPECT_TRUE(allAre(played, expected.value));
     }
-    played = sink.playOne();
-    EXPECT_EQ(played.size(), 2204u);
-    EXPECT_TRUE(allAre(played, 0x11));
+    EXPECT_EQ(sink.queue->queuedBytes(), 4410u / 2) << "one buffer turns, seven wait for sound";
 
     // Paused: every refill is a full silent buffer, and a node given
     // meanwhile waits.
@@ -144,6 +150,13 @@ TEST_F(AudioQueueStreamOutputTest, FillsPlayWholeNodesHalfSilenceOrFullSilenceWh
     EXPECT_TRUE(allAre(played, 0));
     EXPECT_EQ(output->pendingCount(), 1);
     EXPECT_TRUE(sink.queue->isRunning());
+    // Let go, the node plays right behind the one silent buffer queued.
+    output->resume();
+    EXPECT_EQ(output->pendingCount(), 0);
+    EXPECT_EQ(sink.playOne().size(), 4410u);
+    played = sink.playOne();
+    EXPECT_EQ(played.size(), 2204u);
+    EXPECT_TRUE(allAre(played, 0x11));
 }
 
 TEST_F(AudioQueueStreamOutputTest, StopThenOpenPrimesAllEightBuffersAgain)
@@ -158,7 +171,9 @@ TEST_F(AudioQueueStreamOutputTest, StopThenOpenPrimesAllEightBuffersAgain)
     EXPECT_EQ(player.queuedMs(), 0);
     ASSERT_TRUE(output->open());
     ASSERT_NE(sink.queue, nullptr);
-    EXPECT_EQ(sink.queue->queuedBytes(), size_t(AudioQueueStreamOutput::kBuffers) * 4410 / 2);
+    // All eight are made again; with nothing pending one half buffer of
+    // silence sets the queue turning, and the others wait for sound.
+    EXPECT_EQ(sink.queue->queuedBytes(), size_t(4410 / 2));
 }
 
 TEST_F(AudioQueueStreamOutputTest, VoiceFramesArePulledAheadOfTheQueue)
@@ -399,6 +414,63 @@ TEST(ClockedStreamMixingTest, AStreamQueuePlaysIntoTheMixersFramesAtItsOwnRate)
     const auto* frames = reinterpret_cast<const int16_t*>(wav.data() + 44);
     for (int i = 0; i < 4410 * 2; ++i)
         ASSERT_EQ(frames[i], 0x1111) << i;
+}
+
+int32_t g_clockMs = 0;
+
+// Messages of 50 ms that come as they are due, each just before the sink
+// plays on: once the player's held delay is queued, the stream sounds
+// unbroken from its first sample to its last, with no silence between.
+TEST(ClockedStreamMixingTest, AStreamArrivingInTimeSoundsWithoutAGap)
+{
+    const std::string path = "/tmp/stream-gap-" + std::to_string(getpid()) + ".wav";
+    constexpr int kMessages = 30;
+    {
+        ClockedAudioSink sink;
+        ASSERT_TRUE(sink.writeWav(path));
+        setAudioOutputSink(&sink);
+        registerStreamAudioOutputs();
+        // The mixer plays silence all along, so a gap of the stream's would
+        // be heard, not skipped.
+        AudioQueue* mixer = nullptr;
+        ASSERT_EQ(AudioQueue::newOutput(AudioStreamFormat {}, &keepBuffer, nullptr, &mixer), 0);
+        AudioQueueBuffer* silence = nullptr;
+        mixer->allocateBuffer(44100 * 4 * 3, &silence);
+        silence->byteSize = silence->capacity;
+        mixer->enqueue(silence, nullptr);
+        ASSERT_EQ(mixer->start(), 0);
+        {
+            StreamAudioPlayer player(nullptr, nullptr);
+            player.setClock([] { return g_clockMs; });
+            sink.advanceTo(0);
+            for (int i = 0; i < kMessages; ++i) {
+                g_clockMs = i * 50;
+                player.playMessage(pcmMessage(0x3A, 1102, g_clockMs));
+                sink.advanceTo(g_clockMs + 50);
+            }
+            sink.advanceTo(kMessages * 50 + 1000);
+        }
+        AudioQueue::dispose(mixer);
+        sink.finish();
+        setStreamOutputFactory(nullptr);
+        setAudioOutputSink(nullptr);
+    }
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<char> wav { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+    std::remove(path.c_str());
+    ASSERT_GT(wav.size(), 44u);
+    const auto* left = reinterpret_cast<const int16_t*>(wav.data() + 44);
+    const size_t frames = (wav.size() - 44) / 4;
+    std::string heard;
+    for (size_t i = 0; i < frames; ++i)
+        heard += left[2 * i] == 0x1111 ? 's' : left[2 * i] == 0 ? '.' : '?';
+    const size_t first = heard.find('s'), last = heard.rfind('s');
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(heard.find_first_not_of('s', first), last + 1) << "a gap after the first sound";
+    // Every message is heard (each stream frame is two of the mix's), but
+    // for what the player's catching up on a queue past its delay drops.
+    EXPECT_LE(last + 1 - first, size_t(kMessages) * 1102 * 2);
+    EXPECT_GT(last + 1 - first, size_t(kMessages) * 1102 * 2 * 9 / 10);
 }
 
 } // namespace

@@ -4828,6 +4828,14 @@ void HostStreamVideo_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
         callByDispatchId(self->toplevel(), fields.stream(), NetStreamDispatch::close);
         trace(self, { text(self, "HostStreamVideo closed at"), time });
     }
+    // The fourth, the frame at which it calls the connection's "mark" with
+    // the stream's time: a peer steps on it as on the run's own clock.
+    if (fields.frames() == loadedSetting(self, fields.portLoader(), 3, -1)) {
+        const Atom time = callByDispatchId(self->toplevel(), fields.stream(), NetStreamDispatch::time_get);
+        callByDispatchId(self->toplevel(), fields.connection(), platformlib::NetConnectionDispatch::call,
+            text(self, "mark"), kNullObjectAtom, time);
+        trace(self, { text(self, "HostStreamVideo marked at"), time });
+    }
     if (fields.frames() % 10 != 0)
         return;
     trace(self,
