@@ -951,6 +951,20 @@ void HostSession::stageToView(int32_t& x, int32_t& y) const
     const int32_t scale = std::max(1, DisplayList::getRasterScale(list, m_player));
     x = raster.x / scale;
     y = raster.y / scale;
+    // In full screen with a source rectangle that is a pixel of the layer,
+    // which holds the source at its own size; the root view shows the layer
+    // scaled into its fitted frame.
+    if (!stageFitted())
+        return;
+    const SRECT layer = m_client->getClientRect();
+    const int64_t layerWidth = int64_t(layer.xmax) - layer.xmin;
+    const int64_t layerHeight = int64_t(layer.ymax) - layer.ymin;
+    if (layerWidth <= 0 || layerHeight <= 0)
+        return;
+    const CTStandaloneView::Rect& frame = m_standaloneView->frame();
+    const auto shown = [](double v) { return saturateInt32(std::llround(std::clamp(v, -1e18, 1e18))); };
+    x = shown(frame.x + double(x) * frame.width / double(layerWidth));
+    y = shown(frame.y + double(y) * frame.height / double(layerHeight));
 }
 
 bool HostSession::onView(int32_t x, int32_t y) const

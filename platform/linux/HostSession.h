@@ -208,7 +208,8 @@ public:
     // client (a focused field).
     void composeText(const std::string& utf8, int32_t caretBegin, int32_t caretEnd);
     bool composing() const;
-    // A stage pixel as a view pixel, through the stage's current scaling.
+    // A stage pixel as a view pixel, through the stage's current scaling
+    // (and, in full screen with a source rectangle, the root view's fit).
     void stageToView(int32_t& x, int32_t& y) const;
     // Whether a view pixel lies on the view, where the stage shows.
     bool onView(int32_t x, int32_t y) const;

@@ -191,9 +191,9 @@ public:
     // The full-screen correction of a pixel point: unchanged unless the
     // player shows a full-screen source rectangle (twips) in this view.
     CGPoint convertPointToPlayerPoint(CGPoint pixels) const;
-    // The correction itself: window of width x height pixels (axes
-    // swapped in a landscape orientation), divided by the smaller fit
-    // factor and rounded.
+    // The correction itself: the point divided by the smaller factor that
+    // fits the source's pixels into a window of width x height pixels
+    // (axes swapped in a landscape orientation), and rounded.
     static CGPoint fitToFullScreen(
         CGPoint pixels, double windowWidth, double windowHeight, bool landscape, const SRECT& source);
 

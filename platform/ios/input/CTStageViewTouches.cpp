@@ -121,8 +121,11 @@ CGPoint CTStageView::fitToFullScreen(
     float h = float(windowHeight);
     if (landscape)
         std::swap(w, h);
-    const float sw = float(source.xmax - source.xmin);
-    const float sh = float(source.ymax - source.ymin);
+    // The fit is pixels against pixels: the source's whole pixels, as the
+    // player draws it at its own size. Its twips would make the factor 20
+    // times too small and send a finger 20 times too far.
+    const float sw = float((int64_t(source.xmax) - source.xmin) / 20);
+    const float sh = float((int64_t(source.ymax) - source.ymin) / 20);
     if (sw <= 0 || sh <= 0)
         return pixels;
     const float k = std::min(w / sw, h / sh);

@@ -7,7 +7,8 @@
 // screen shows the layer scaled up into that frame, black beside it. Every
 // frame equals its whole repaint; back in the normal state the screen shows
 // the whole stage one to one again. A stage web view of newer content
-// follows the same fit.
+// follows the same fit, and a finger on the screen reaches the stage point
+// drawn under it.
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/TessicStack.h"
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -243,6 +245,54 @@ TEST(FullScreenSourcePageTest, ThePageFollowsTheSourceRectanglesFit)
     EXPECT_EQ(rgb(shown, 70, 50), 0xFFFFFFu);
     EXPECT_EQ(rgb(shown, 80, 10), kBlack);
     EXPECT_EQ(rgb(shown, 80, 110), kBlack);
+}
+
+// Newer content with a button inside its source rectangle (40, 30, 80 x 40),
+// shown in full screen: scaled by 2 into (0, 20, 160 x 80) of the 160 x 120
+// screen, the button's stage square (60, 40, 20 x 20) is the screen's
+// (40, 40, 40 x 40). A finger on the screen reaches the stage point drawn
+// under it, and a scripted tap at a stage point lands where the screen
+// shows that point; a tap on the black band beside the fit is refused, as
+// no person can touch the stage there.
+TEST(FullScreenSourceTapsTest, TapsReachTheStagePointDrawnUnderThem)
+{
+    const std::string input = std::filesystem::temp_directory_path()
+        / ("vh-full-screen-taps-" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(input) << "3 tap 60 60 view\n" // the button, drawn there
+                            "4 tap 150 90 view\n" // the stage beside it
+                            "5 tap 65 45\n" // stage points
+                            "6 tap 44 66\n"
+                            "7 tap 80 10 view\n"; // the band above the fit
+    // Run in a function of its own, so that a failed assertion still gives
+    // stderr back.
+    testing::internal::CaptureStderr();
+    [&] {
+        HostSession session;
+        ASSERT_TRUE(session.open(VH_FULL_SCREEN_TAPS_MOVIE, nullptr)) << session.error();
+        ASSERT_TRUE(session.loadInput(input)) << session.error();
+        session.runFrame();
+        ASSERT_TRUE(session.player()->hasStageSizeOverride());
+        enterPlayer(session.player(), [&] { session.view().setFullScreen(true, false); });
+        session.runFrame();
+        const PngImage shown = screenOf(session);
+        ASSERT_EQ(shown.width, 160);
+        EXPECT_EQ(rgb(shown, 60, 60), 0xFF8800u);
+        EXPECT_EQ(rgb(shown, 150, 90), 0xFFFFFFu);
+        EXPECT_EQ(rgb(shown, 80, 10), kBlack);
+        for (int frame = 0; frame < 6 && !session.ended(); ++frame)
+            session.runFrame();
+        EXPECT_TRUE(session.inputRefused());
+        EXPECT_NE(session.error().find(":5: the point 80,10 is outside the visible stage"), std::string::npos)
+            << session.error();
+    }();
+    const std::string trace = testing::internal::GetCapturedStderr();
+    std::filesystem::remove(input);
+    EXPECT_NE(trace.find("down button 70 50\n"
+                         "down stage 115 65\n"
+                         "down button 65 45\n"
+                         "down stage 44 66\n"),
+        std::string::npos)
+        << trace;
 }
 
 } // namespace fullscreensourceprogram

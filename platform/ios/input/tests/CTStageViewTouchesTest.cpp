@@ -276,9 +276,11 @@ TEST_F(CTStageViewTouchesTest, AFingerHeldWhileTheViewMovesDoesNotJump)
 
 TEST_F(CTStageViewTouchesTest, FullScreenPointsAreDividedByTheSmallerFitAndRounded)
 {
-    // A 480 x 320 source (twips) in a 1024 x 768 window: 2.1333 across,
-    // 2.4 down.
-    const SRECT source { 0, 480, 0, 320 };
+    // A 480 x 320 pixel source in a 1024 x 768 window: 2.1333 across, 2.4
+    // down. The source is held in twips (9600 x 6400) while the window and
+    // the points are pixels: the fit is taken against its pixels, for a
+    // point divided by a fit against twips lands 20 times off.
+    const SRECT source { 0, 9600, 0, 6400 };
     const struct {
         CGPoint in;
         bool landscape;

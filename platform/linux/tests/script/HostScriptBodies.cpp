@@ -24,6 +24,7 @@
 #include "gen/hostscript/HostFileStreams.h"
 #include "gen/hostscript/HostFiles.h"
 #include "gen/hostscript/HostFullScreenPage.h"
+#include "gen/hostscript/HostFullScreenTaps.h"
 #include "gen/hostscript/HostGestures.h"
 #include "gen/hostscript/HostHeldField.h"
 #include "gen/hostscript/HostHitAreas.h"
@@ -3358,18 +3359,32 @@ void HostHitAreas_firstFrame(MovieClipObject* self, MethodEnv*)
     callByDispatchId(toplevel, self, MovieClipDispatch::stop);
 }
 
-// public function onDown(e:MouseEvent):void
-void HostHitAreas_onDown(MovieClipObject* self, MouseEventObject* p_e, MethodEnv*)
+namespace {
+
+// A press heard on the stage, traced by its target's name ("stage" for the
+// stage) and its stage point; the target.
+ScriptObject* traceDown(MovieClipObject* self, MouseEventObject* event)
 {
     Toplevel* toplevel = self->toplevel();
-    auto* target = atomPointer<ScriptObject>(callByDispatchId(toplevel, p_e, EventDispatch::target_get));
+    auto* target = atomPointer<ScriptObject>(callByDispatchId(toplevel, event, EventDispatch::target_get));
     const Atom stage = callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get);
     const Atom name = target && target->toAtom() != stage
         ? callByDispatchId(toplevel, target, DisplayObjectDispatch::name_get)
         : text(self, "stage");
     trace(self,
-        { text(self, "down"), name, callByDispatchId(toplevel, p_e, MouseEventDispatch::stageX_get),
-            callByDispatchId(toplevel, p_e, MouseEventDispatch::stageY_get) });
+        { text(self, "down"), name, callByDispatchId(toplevel, event, MouseEventDispatch::stageX_get),
+            callByDispatchId(toplevel, event, MouseEventDispatch::stageY_get) });
+    return target;
+}
+
+} // namespace
+
+// public function onDown(e:MouseEvent):void
+void HostHitAreas_onDown(MovieClipObject* self, MouseEventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* target = traceDown(self, p_e);
+    const Atom stage = callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get);
     // The pressed button, which holds the keyboard focus, hides: the focus
     // leaves it.
     const Atom button = callByDispatchId(
@@ -3385,6 +3400,27 @@ void HostHitAreas_onDown(MovieClipObject* self, MouseEventObject* p_e, MethodEnv
         callByDispatchId(toplevel, target, DisplayObjectDispatch::visible_set, kFalseAtom);
         trace(self, { text(self, "focus"), focus() });
     }
+}
+
+// --- Taps in full screen with a source rectangle ---------------------------------------
+
+// public function HostFullScreenTaps()
+void HostFullScreenTaps_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    auto* stage
+        = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get));
+    Atom source[5] = { kUndefinedAtom, intToAtom(40), intToAtom(30), intToAtom(80), intToAtom(40) };
+    callByDispatchId(toplevel, stage, platformlib::StageDispatch::fullScreenSourceRect_set,
+        platformlib::Rectangle_new(toplevel, 4, source));
+    listen(stage, "mouseDown", method(self, "onDown"));
+}
+
+// public function onDown(e:MouseEvent):void
+void HostFullScreenTaps_onDown(MovieClipObject* self, MouseEventObject* p_e, MethodEnv*)
+{
+    traceDown(self, p_e);
 }
 
 // --- The drop-target movie -------------------------------------------------------------
