@@ -454,10 +454,17 @@ int64_t NetConnectionIO::readTransport(uint8_t* buffer, uint32_t size)
     if (mode == kTunnel || mode == kSecureTunnel)
         return m_tunnel.read(buffer, size);
     if (m_tlsInUse) {
-        std::lock_guard<std::recursive_mutex> hold(m_streamLock);
+        // The read waits for bytes outside the lock: a close or a write
+        // waiting for it meanwhile would seldom win it from a reader that
+        // takes it again at once, and on a loaded machine waited seconds.
+        std::shared_ptr<CFStreamSocket> tls;
+        {
+            std::lock_guard<std::recursive_mutex> hold(m_streamLock);
+            tls = m_tls;
+        }
         // 0 after a short wait with nothing to read; -1 once the stream
         // failed, was closed or reached its end.
-        return m_tls ? m_tls->read(buffer, size) : -1;
+        return tls ? tls->read(buffer, size) : -1;
     }
     return m_socket.receive(buffer, size);
 }

@@ -265,7 +265,8 @@ private:
     MediaClockSource m_clock;
     void* m_clockData;
     TcpSocket m_socket;
-    std::unique_ptr<CFStreamSocket> m_tls;
+    // Shared with a read under way, which holds no lock while it waits.
+    std::shared_ptr<CFStreamSocket> m_tls;
     std::recursive_mutex m_streamLock;
     ConnectRequest m_request;
     std::atomic<int> m_transportMode { kDirect };

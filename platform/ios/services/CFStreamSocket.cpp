@@ -75,23 +75,46 @@ bool CFStreamSocket::close()
 
 long CFStreamSocket::read(uint8_t* buffer, size_t capacity)
 {
-    TMutex::Hold hold(m_lock);
-    if (!m_streams)
+    std::shared_ptr<SocketStreamPair> streams;
+    {
+        TMutex::Hold hold(m_lock);
+        streams = m_streams;
+    }
+    if (!streams)
         return -1;
+    // The waits hold no lock. A thread woken as the lock is let go seldom
+    // takes it before the reader takes it back for its next wait, so on a
+    // loaded machine a write or a close waiting for a reader's lock could
+    // wait for seconds.
     // Each look at the opening streams is at most kPollMs after the last;
-    // their opening ends the wait at once.
-    while (m_streams->status() == SocketStreamPair::kOpening)
-        m_streams->waitWhileOpening(kPollMs);
+    // their opening, or a close, ends the wait at once.
+    while (streams->status() == SocketStreamPair::kOpening)
+        streams->waitWhileOpening(kPollMs);
+    {
+        TMutex::Hold hold(m_lock);
+        if (const long count = readReady(streams, buffer, capacity); count != 0)
+            return count;
+    }
+    streams->awaitSocketBytes(kPollMs);
+    TMutex::Hold hold(m_lock);
+    return readReady(streams, buffer, capacity);
+}
+
+long CFStreamSocket::readReady(
+    const std::shared_ptr<SocketStreamPair>& streams, uint8_t* buffer, size_t capacity)
+{
+    if (m_streams != streams)
+        return -1;
     // A stream at its end reads nothing more: the caller is told, rather
     // than hearing "nothing yet" for ever.
-    const SocketStreamPair::Status status = m_streams->status();
+    const SocketStreamPair::Status status = streams->status();
     if (status == SocketStreamPair::kClosed || status == SocketStreamPair::kError
         || status == SocketStreamPair::kAtEnd)
         return -1;
-    if (!m_streams->hasBytesAvailable(kPollMs))
+    if (!streams->hasBytesAvailable(0))
         return 0;
-    const long count = m_streams->read(buffer, capacity);
-    if (count == 0 && m_streams->status() == SocketStreamPair::kAtEnd)
+    const long count = streams->read(buffer, capacity);
+    if (count == 0 && streams->status() == SocketStreamPair::kAtEnd)
         return -1;
     return count;
 }

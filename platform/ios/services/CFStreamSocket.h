@@ -5,8 +5,8 @@
 // host name and port, then reads and writes without blocking for long:
 // a read before the connection is open waits for it (looking every 20 ms),
 // and a read with nothing to read answers 0 after waiting at most 20 ms
-// for bytes. A lock serialises read, write and close; a read waits while
-// holding it, so a write waits at most until that wait ends.
+// for bytes. A lock serialises read, write and close; a read waits
+// without holding it, so a write or a close meanwhile goes on at once.
 #pragma once
 
 #include "player/core/base/TMutex.h"
@@ -70,6 +70,10 @@ public:
 
 private:
     bool open(const char* host, uint16_t port, bool secure);
+    // Under the lock: what streams (the pair the read began with) hold
+    // now; 0 when nothing is ready, -1 when they are closed, failed, at
+    // their end or no longer the socket's.
+    long readReady(const std::shared_ptr<SocketStreamPair>& streams, uint8_t* buffer, size_t capacity);
 
     // One object holds both streams of the pair: they open and close
     // together. Shared with a wait for the opening, which outlives a close.

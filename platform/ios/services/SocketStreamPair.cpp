@@ -341,6 +341,18 @@ bool SocketStreamPair::hasBytesAvailable(int waitMs)
     return ::poll(&wait, 1, waitMs) > 0;
 }
 
+void SocketStreamPair::awaitSocketBytes(int waitMs) const
+{
+    // A close between the load and the poll leaves a descriptor that is
+    // shut down (the poll ends at once) or gone (it ends at once, or at
+    // the wait's end should the number be taken again meanwhile).
+    const int socket = m_socket.load();
+    if (socket < 0 || status() != kOpen)
+        return;
+    pollfd wait { socket, POLLIN, 0 };
+    ::poll(&wait, 1, waitMs);
+}
+
 long SocketStreamPair::read(uint8_t* buffer, size_t capacity)
 {
     if (status() != kOpen)

@@ -11,8 +11,8 @@
 // Once open the socket does not block: a read with nothing to read and a
 // write the socket cannot take answer 0.
 //
-// Every call but status(), error() and waitWhileOpening() comes from the
-// stream socket, under its lock.
+// Every call but status(), error(), waitWhileOpening() and
+// awaitSocketBytes() comes from the stream socket, under its lock.
 #pragma once
 
 #include "platform/ios/TSafeThread.h"
@@ -55,6 +55,10 @@ public:
 
     // Whether bytes can be read now, waiting at most waitMs for them.
     bool hasBytesAvailable(int waitMs);
+    // Waits at most waitMs for the socket to have bytes or to end, less
+    // when a close shuts it down meanwhile. It reads no TLS state, so it
+    // needs no lock: bytes TLS already holds are hasBytesAvailable's.
+    void awaitSocketBytes(int waitMs) const;
     // Up to capacity bytes: the count, 0 when none were ready or at the
     // end (status AtEnd), -1 on failure (status Error).
     long read(uint8_t* buffer, size_t capacity);

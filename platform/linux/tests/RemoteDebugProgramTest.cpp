@@ -187,10 +187,13 @@ TEST_F(RemoteDebugProgramTest, TheHostDrivesThePlayersControlsOptionsAndMovieLis
 // application, so the player says it can be terminated and its end of
 // session asks the application to exit; on the device the root
 // application's own exit ends nothing, so play goes on to the last frame,
-// every frame as without a debugger.
+// every frame as without a debugger. The host asks at the first frame's
+// end: a question sent as the session opens may be answered while the
+// player still connects, in the movie's load before its VM exists, when
+// there is no application yet to terminate.
 TEST_F(RemoteDebugProgramTest, AnEndOfSessionThatTerminatesAsksTheApplicationToExit)
 {
-    std::vector<std::string> args = { "--listen", "7935", "--on", "26:1=27/" + textsHex({ "can_terminate" }),
+    std::vector<std::string> args = { "--listen", "7935", "--on", "25:1=27/" + textsHex({ "can_terminate" }),
         "--on", "25:2=13/01", "--timeout", "60" };
     DebugHost host(m_dir + "/host.log", args);
     ASSERT_TRUE(host.waitFor("listening 7935")) << joined(host.log());
