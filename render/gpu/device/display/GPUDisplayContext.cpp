@@ -2,6 +2,7 @@
 #include "render/gpu/device/display/GPUDisplayContext.h"
 
 #include "media/video/gl/GLDeviceBase.h"
+#include "player/input/StageVideoList.h"
 #include "player/input/View.h"
 #include "render/gpu/device/GLHelpers.h"
 #include "render/gpu/device/display/GLStageVideoPlane.h"
