@@ -184,8 +184,16 @@ void installMainThreadPoster()
 void installMediaPlaneHooks()
 {
     MediaPlaneHooks hooks;
+    // The planes' blit programs weigh luma, Cr and Cb (columns) into red,
+    // green and blue (rows); the streams' matrix has rows blue, green, red
+    // over luma, Cb, Cr. Its weights alone, as the software conversion of
+    // the same pictures uses them: both modes show the same colours.
     hooks.fillYUVMatrix = [](int32_t space, bool videoRange, float out[9]) {
-        colorMatrixFor(space, videoRange ? 0 : 1, out);
+        float m[9];
+        colorMatrixBase(space, videoRange ? 0 : 1, m);
+        static constexpr int kFrom[9] = { 6, 8, 7, 3, 5, 4, 0, 2, 1 };
+        for (int i = 0; i < 9; ++i)
+            out[i] = m[kFrom[i]];
     };
     hooks.streamShowsVideo = [](const void* stream) {
         return static_cast<const NetStream*>(stream)->codecs().videoCodec != kNoCodec;

@@ -243,13 +243,14 @@ TEST(StageVideoProgramTest, OnTheGLModesTooTheStageIsTransparentOverThePlayingVi
 // the picture is shown in software (no hardware decoder). In software the
 // plane is a bitmap the raster fills the hole with; in GPU mode it is the
 // GL context's plane, whose YUV textures the GPU frame draws into the hole
-// before the tree: the same picture, converted by the GPU's programs.
-// Either way the node draws nothing itself.
+// before the tree; in direct mode that plane is drawn on the screen under
+// the back buffer, whose hole is transparent: the same picture, converted
+// by the GPU's programs. Either way the node draws nothing itself.
 TEST(StageVideoProgramTest, TheCameraOnTheStageVideoShowsInTheViewportUnderTheStage)
 {
     constexpr int kFrames = 24;
     std::shared_ptr<const PngImage> software;
-    for (const char* renderMode : { static_cast<const char*>(nullptr), "gpu" }) {
+    for (const char* renderMode : { static_cast<const char*>(nullptr), "gpu", "direct" }) {
         SCOPED_TRACE(renderMode ? renderMode : "cpu");
         if (renderMode && !EAGLContext::create(EAGLContext::kAPI2))
             continue;
@@ -265,10 +266,20 @@ TEST(StageVideoProgramTest, TheCameraOnTheStageVideoShowsInTheViewportUnderTheSt
                                              << "</renderMode></initialWindow>\n</application>\n";
             descriptor = " --descriptor " + dir + "/mode.xml";
         }
+        // Direct mode keeps its back buffer, so it paints no whole repaint
+        // beside its frames: a second run repaints every frame whole.
+        const bool direct = renderMode && std::string(renderMode) == "direct";
+        const std::string played
+            = "--frames " + std::to_string(kFrames) + descriptor + " --input " + dir + "/input.txt ";
         const ProgramRun run = runProgramAt(VH_PARLOUR,
-            "--frames " + std::to_string(kFrames) + descriptor + wholeBeside(dir + "/whole") + " --input "
-                + dir + "/input.txt --out " + dir + "/out " + VH_STAGE_VIDEO_CAMERA_MOVIE);
+            played + (direct ? "" : wholeBeside(dir + "/whole")) + " --out " + dir + "/out "
+                + VH_STAGE_VIDEO_CAMERA_MOVIE);
         ASSERT_EQ(run.status, 0) << run.output;
+        if (direct) {
+            const ProgramRun whole = runProgramAt(VH_PARLOUR,
+                played + "--repaint-whole --out " + dir + "/whole " + VH_STAGE_VIDEO_CAMERA_MOVIE);
+            ASSERT_EQ(whole.status, 0) << whole.output;
+        }
         EXPECT_NE(run.output.find("camera found\n"
                                   "stageVideos 1\n"
                                   "availability available\n"

@@ -135,12 +135,26 @@ void DirectDisplayContext::presentContent()
         drawBackBuffer(source, viewport);
         return;
     }
-    // 4. Otherwise draw only the presented areas.
+    // 4. Otherwise draw only the presented areas. Over planes the back
+    // buffer blends, and present rectangles may overlap: a pixel drawn
+    // twice would take a half-transparent shape twice over the plane, so
+    // there the parts are drawn once, as the rectangle around them (the
+    // back buffer holds the whole stage, so what it adds is right too).
+    SRECT around;
     for (int32_t i = 0; i < count; ++i) {
         const SRECT part = intersection(list.presentRect(i), source);
-        if (!hasNoArea(part))
+        if (hasNoArea(part))
+            continue;
+        if (!m_planesDrawn)
             drawBackBuffer(part, part);
+        else if (hasNoArea(around))
+            around = part;
+        else
+            around = { std::min(around.xmin, part.xmin), std::max(around.xmax, part.xmax),
+                std::min(around.ymin, part.ymin), std::max(around.ymax, part.ymax) };
     }
+    if (!hasNoArea(around))
+        drawBackBuffer(around, around);
 }
 
 void DirectDisplayContext::drawBackBuffer(const SRECT& s, const SRECT& d)

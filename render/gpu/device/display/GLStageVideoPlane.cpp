@@ -45,7 +45,16 @@ bool GLStageVideoPlane::sizeFrames(int32_t width, int32_t height)
         if (!frame || !frame->textureSet().hasBuffers())
             return false;
     }
+    m_sourcePictures = true;
     return true;
+}
+
+TextureProvider* GLStageVideoPlane::textureProvider()
+{
+    VideoFrameTextures* frame = currentFrame();
+    if (!frame || !m_sourcePictures)
+        return frame;
+    return &m_unsmoothed;
 }
 
 bool GLStageVideoPlane::presentPicture(const VideoFramePlanes& planes, int32_t rows, int32_t lumaStride,
@@ -91,21 +100,25 @@ bool GLStageVideoPlane::drawUnderlay(GPURenderer2D& renderer, const SRECT& desti
 
 // --- The renderer's face of the current frame -------------------------------------------------
 
-bool GLStageVideoPlane::FrameTexture::bindTexture(GPURenderer2D&, int32_t unit, int32_t, int32_t filter)
+bool GLStageVideoPlane::bindCurrentFrame(int32_t unit, GLenum filter)
 {
-    VideoFrameTextures* frame = m_plane.currentFrame();
+    VideoFrameTextures* frame = currentFrame();
     if (!frame || !frame->prepareTextures())
         return false;
     VideoTextureSet& set = frame->textureSet();
     std::lock_guard<std::recursive_mutex> hold(set.lock);
-    const GLenum mode = filter == kFilterSmooth ? GL_LINEAR : GL_NEAREST;
     for (int32_t i = set.planeCount() - 1; i >= 0; --i) {
         gl().glActiveTexture(GLenum(GL_TEXTURE0 + unit + i));
         gl().glBindTexture(GL_TEXTURE_2D, set.planes[i].texture);
-        gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(mode));
-        gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(mode));
+        gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(filter));
+        gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(filter));
     }
     return true;
+}
+
+bool GLStageVideoPlane::FrameTexture::bindTexture(GPURenderer2D&, int32_t unit, int32_t, int32_t filter)
+{
+    return m_plane.bindCurrentFrame(unit, filter == kFilterSmooth ? GL_LINEAR : GL_NEAREST);
 }
 
 int32_t GLStageVideoPlane::FrameTexture::width()
@@ -147,6 +160,39 @@ uint32_t GLStageVideoPlane::FrameTexture::flags(GPURenderer2D&)
     if (m_plane.colourSpace() >= 0 && m_plane.lumaOffset() == 0)
         flags |= kYUVFullRange;
     return flags;
+}
+
+// --- Direct mode's face of the current frame --------------------------------------------------
+
+int32_t GLStageVideoPlane::UnsmoothedFrame::programKind()
+{
+    VideoFrameTextures* frame = m_plane.currentFrame();
+    return frame ? frame->programKind() : 0;
+}
+
+void GLStageVideoPlane::UnsmoothedFrame::bindTextures(int32_t firstUnit)
+{
+    m_plane.bindCurrentFrame(firstUnit, GL_NEAREST);
+}
+
+void GLStageVideoPlane::UnsmoothedFrame::unbindTextures(int32_t firstUnit)
+{
+    if (VideoFrameTextures* frame = m_plane.currentFrame())
+        frame->unbindTextures(firstUnit);
+}
+
+void GLStageVideoPlane::UnsmoothedFrame::texelScale(float* sx, float* sy)
+{
+    *sx = 1;
+    *sy = 1;
+    if (VideoFrameTextures* frame = m_plane.currentFrame())
+        frame->texelScale(sx, sy);
+}
+
+void GLStageVideoPlane::UnsmoothedFrame::frameDrawn(const SRECT* destination)
+{
+    if (VideoFrameTextures* frame = m_plane.currentFrame())
+        frame->frameDrawn(destination);
 }
 
 IVideoPlane* GLDisplayContext::createVideoPlane()

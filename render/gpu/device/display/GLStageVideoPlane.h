@@ -10,7 +10,8 @@
 // A frame source of the player may own the plane too: it sizes the ring
 // (sizeFrames), hands each picture to the next buffer (presentPicture),
 // and the GPU frame draws the current one under the stage through the 2D
-// renderer (drawUnderlay), where the software frame would draw its plane.
+// renderer (drawUnderlay), where the software frame would draw its plane;
+// direct mode's present draws it under its back buffer (drawPlane).
 #pragma once
 
 #include "render/gpu/device/display/FrameQuadBuffer.h"
@@ -41,7 +42,37 @@ public:
     // renderer draws now; false when there is none to draw.
     bool drawUnderlay(GPURenderer2D& renderer, const SRECT& destination);
 
+    // --- The plane -----------------------------------------------------------------------
+    // What the context's plane draw takes: a frame source's current
+    // picture unsmoothed, as drawUnderlay draws it; other frames as the
+    // ring holds them.
+    TextureProvider* textureProvider() override;
+
 private:
+    // Binds the current frame's planes from unit on, sampled with filter;
+    // false without a frame whose textures could be made.
+    bool bindCurrentFrame(int32_t unit, GLenum filter);
+
+    // A frame source's current picture as the blit programs draw it,
+    // sampled as the software frame samples its plane's bitmap: each mode
+    // shows the same pixels of a picture, and no pixel at the frame's
+    // edge takes in the padding of its textures.
+    class UnsmoothedFrame final : public TextureProvider {
+    public:
+        explicit UnsmoothedFrame(GLStageVideoPlane& plane)
+            : m_plane(plane)
+        {
+        }
+        int32_t programKind() override;
+        void bindTextures(int32_t firstUnit) override;
+        void unbindTextures(int32_t firstUnit) override;
+        void texelScale(float* sx, float* sy) override;
+        void frameDrawn(const SRECT* destination) override;
+
+    private:
+        GLStageVideoPlane& m_plane;
+    };
+
     // What the 2D renderer samples: the current frame's planes, converted
     // from YUV by its programs as a video texture surface is.
     class FrameTexture final : public GPUTextureSource {
@@ -81,4 +112,7 @@ private:
     FrameQuadBuffer m_quads;
     Node m_node;
     FrameTexture m_frameTexture { *this };
+    UnsmoothedFrame m_unsmoothed { *this };
+    // Set once a frame source sized the ring for its pictures.
+    bool m_sourcePictures = false;
 };

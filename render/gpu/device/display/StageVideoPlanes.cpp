@@ -43,13 +43,12 @@ void placePlane(IVideoPlane* plane, const StageVideoPlacement& placement)
 // A frame source's own plane takes its pictures (presentPicture): the
 // software plane converts them into its bitmaps, the GL context's plane
 // keeps their YUV planes for its textures, which the GPU frame draws under
-// the stage. Direct mode's present does not show such a plane as the
-// stage does yet, so there the source is refused the plane.
+// the stage and direct mode's present under its back buffer.
 bool sizePlane(IVideoPlane* plane, int32_t width, int32_t height)
 {
     if (auto* gl = dynamic_cast<GLStageVideoPlane*>(plane)) {
         GLDisplayContext* context = gl->displayContext();
-        return context && context->getContextKind() == DisplayContext::kGPU && gl->sizeFrames(width, height);
+        return context && gl->sizeFrames(width, height);
     }
     auto* buffered = dynamic_cast<SoftwareVideoPlane*>(plane);
     if (!buffered || width <= 0 || height <= 0 || width > SoftwareVideoSurface::kMaxSide

@@ -126,8 +126,9 @@ TEST_F(StageVideoDrawTest, AFrameDrawnThroughTheBlitProgramsMatchesTheCPUConvers
 }
 
 // A frame source's own plane: the GL plane takes the source's size and
-// pictures in GPU mode only; each picture goes into the buffer after the
-// shown one, which it then shows, so the one being drawn is never written.
+// pictures in both GL modes (the GPU frame and direct mode's present both
+// draw it); each picture goes into the buffer after the shown one, which it
+// then shows, so the one being drawn is never written.
 TEST_F(StageVideoDrawTest, AFrameSourcesPicturesGoIntoTheGLPlanesNextBufferInGPUModeOnly)
 {
     ASSERT_TRUE(platform->makeCurrent());
@@ -146,39 +147,37 @@ TEST_F(StageVideoDrawTest, AFrameSourcesPicturesGoIntoTheGLPlanesNextBufferInGPU
         picture.rows = kVideoHeight;
         return picture;
     };
-    {
-        SCOPED_TRACE("direct");
-        context->kind = DisplayContext::kDirect;
+    for (const int32_t kind : { DisplayContext::kGPU, DisplayContext::kDirect }) {
+        SCOPED_TRACE(kind == DisplayContext::kGPU ? "gpu" : "direct");
+        context->kind = kind;
         GLStageVideoPlane plane(context.get());
-        EXPECT_FALSE(hooks.sizePlane(&plane, kVideoWidth, kVideoHeight));
+        const struct {
+            int32_t width, height;
+        } refused[]
+            = { { 0, kVideoHeight }, { kVideoWidth, -1 }, { VideoTextureSet::kMaxSide + 1, kVideoHeight } };
+        for (const auto& size : refused)
+            EXPECT_FALSE(hooks.sizePlane(&plane, size.width, size.height))
+                << size.width << "x" << size.height;
+        ASSERT_TRUE(hooks.sizePlane(&plane, kVideoWidth, kVideoHeight));
+        EXPECT_EQ(plane.currentFrame(), nullptr) << "no picture yet";
+        VideoFrameTextures* shown = nullptr;
+        for (const uint8_t value : { 40, 200, 90 }) {
+            SCOPED_TRACE(int(value));
+            ASSERT_TRUE(hooks.presentPicture(&plane, pictureOf(value)));
+            VideoFrameTextures* frame = plane.currentFrame();
+            ASSERT_NE(frame, nullptr);
+            EXPECT_NE(frame, shown);
+            const VideoTextureSet::Plane& y = frame->textureSet().planes[0];
+            EXPECT_EQ(y.buffer[0], value);
+            EXPECT_EQ(y.buffer[size_t(y.rowBytes) * (kVideoHeight - 1) + kVideoWidth - 1], value);
+            shown = frame;
+        }
+        StageVideoPicture empty = pictureOf(0);
+        empty.planes[0] = nullptr;
+        EXPECT_FALSE(hooks.presentPicture(&plane, empty));
+        EXPECT_EQ(plane.currentFrame(), shown) << "a refused picture changes nothing";
+        plane.releaseFrameTextures();
     }
-    context->kind = DisplayContext::kGPU;
-    GLStageVideoPlane plane(context.get());
-    const struct {
-        int32_t width, height;
-    } refused[]
-        = { { 0, kVideoHeight }, { kVideoWidth, -1 }, { VideoTextureSet::kMaxSide + 1, kVideoHeight } };
-    for (const auto& size : refused)
-        EXPECT_FALSE(hooks.sizePlane(&plane, size.width, size.height)) << size.width << "x" << size.height;
-    ASSERT_TRUE(hooks.sizePlane(&plane, kVideoWidth, kVideoHeight));
-    EXPECT_EQ(plane.currentFrame(), nullptr) << "no picture yet";
-    VideoFrameTextures* shown = nullptr;
-    for (const uint8_t value : { 40, 200, 90 }) {
-        SCOPED_TRACE(int(value));
-        ASSERT_TRUE(hooks.presentPicture(&plane, pictureOf(value)));
-        VideoFrameTextures* frame = plane.currentFrame();
-        ASSERT_NE(frame, nullptr);
-        EXPECT_NE(frame, shown);
-        const VideoTextureSet::Plane& y = frame->textureSet().planes[0];
-        EXPECT_EQ(y.buffer[0], value);
-        EXPECT_EQ(y.buffer[size_t(y.rowBytes) * (kVideoHeight - 1) + kVideoWidth - 1], value);
-        shown = frame;
-    }
-    StageVideoPicture empty = pictureOf(0);
-    empty.planes[0] = nullptr;
-    EXPECT_FALSE(hooks.presentPicture(&plane, empty));
-    EXPECT_EQ(plane.currentFrame(), shown) << "a refused picture changes nothing";
-    plane.releaseFrameTextures();
 }
 
 } // namespace
