@@ -129,7 +129,7 @@ TEST_F(StageVideoDrawTest, AFrameDrawnThroughTheBlitProgramsMatchesTheCPUConvers
 // pictures in both GL modes (the GPU frame and direct mode's present both
 // draw it); each picture goes into the buffer after the shown one, which it
 // then shows, so the one being drawn is never written.
-TEST_F(StageVideoDrawTest, AFrameSourcesPicturesGoIntoTheGLPlanesNextBufferInGPUModeOnly)
+TEST_F(StageVideoDrawTest, AFrameSourcesPicturesGoIntoTheGLPlanesNextBufferInEitherGLMode)
 {
     ASSERT_TRUE(platform->makeCurrent());
     const StageVideoHooks& hooks = stageVideoHooks();
