@@ -303,6 +303,17 @@ struct PixelArea {
     bool holds(int32_t x, int32_t y) const { return x >= xmin && x < xmax && y >= ymin && y < ymax; }
 };
 
+// Where the host's GL driver lets one of two samples of a multisampled
+// draw through outside a scissor of the frame's pixels: the column left of
+// it and the row below it (GL's lower x and y). The renderer's frame
+// clears the stencil to all ones and a mask level clears its bit within
+// its scissor only, so a clip layer's content shows half covered there.
+std::vector<PixelArea> pastTheScissor(const PixelArea& scissor)
+{
+    return { { scissor.xmin - 1, scissor.xmin, scissor.ymin, scissor.ymax + 1 },
+        { scissor.xmin - 1, scissor.xmax, scissor.ymax, scissor.ymax + 1 } };
+}
+
 struct Agreement {
     const char* movie;
     Preparation prepare;
@@ -328,8 +339,9 @@ struct Agreement {
     // or caps; a turned bitmap fill's nearest texels change a pixel apart
     // (the raster's sample offset is the pixel's centre only along the
     // axes); and the host's GL driver lets one of two samples through left
-    // of a scissor, so a clip layer's content shows a half-covered column
-    // there. Off where layer targets cut (they are not multisampled).
+    // of and below a scissor, so a clip layer's content shows a half-covered
+    // column and row there (pastTheScissor). Off where layer targets cut
+    // (they are not multisampled).
     bool edges = true;
     // Where the edges hold only in some modes: those modes.
     std::vector<const char*> edgeModes;
@@ -1822,12 +1834,9 @@ TEST(GPUModeFramesTest, TextFieldsClipOnTheGPUAsTheyClipInSoftware)
         { "the box's top border line", 150, 20, 0x2040C0 },
         { "its left border line", 120, 40, 0x2040C0 },
     };
-    // Around the box's one-pixel border lines the stencil lies apart from
-    // the raster's mask: a row off at raster scale 2, and a half-covered
-    // column two pixels left of the box. Those pixels are left out of the
-    // comparison.
-    clips.gpuOnlyAreas
-        = { { 118, 183, 18, 23 }, { 118, 183, 58, 63 }, { 118, 123, 18, 63 }, { 178, 183, 18, 63 } };
+    // The bordered clip layer's scissor is its box's covering pixels; only
+    // what the driver lets past it is left out.
+    clips.gpuOnlyAreas = pastTheScissor({ 119, 181, 19, 61 });
     expectAgreementAtEveryQuality(clips);
 
     // The clip layer's field and the mask moved 10 pixels right: what they
@@ -1925,9 +1934,8 @@ TEST(GPUModeFramesTest, BorderedFieldsClipToTheShapesTheyPaint)
         EXPECT_GT(covered[1], 300) << "the border and glyphs";
     }
 
-    // The GPU agrees but around the clip layers' one-pixel border lines,
-    // where its stencil lies apart from the raster's mask (as for the
-    // bordered clip layer of TextFieldsClipOnTheGPUAsTheyClipInSoftware).
+    // The GPU agrees, border lines included, but for what the driver lets
+    // past the clip layers' scissors (their boxes' covering pixels).
     boxes.inside = {
         { "the clip layer's H's left stem", 16, 20, 0x2040C0 },
         { "between its H's stems", 20, 20, 0x2040C0 },
@@ -1943,8 +1951,9 @@ TEST(GPUModeFramesTest, BorderedFieldsClipToTheShapesTheyPaint)
         { "its H, mirrored", 185, 80, 0xC03030 },
         { "right of its box", 208, 90, 0xF0E8D8 },
     };
-    boxes.gpuOnlyAreas = { { 7, 92, 8, 12 }, { 7, 92, 48, 53 }, { 7, 12, 8, 53 }, { 88, 92, 8, 53 },
-        { 117, 202, 8, 12 }, { 117, 202, 48, 53 }, { 117, 122, 8, 53 }, { 198, 202, 8, 53 } };
+    boxes.gpuOnlyAreas = pastTheScissor({ 9, 91, 9, 51 });
+    for (const PixelArea& mirrored : pastTheScissor({ 119, 201, 9, 51 }))
+        boxes.gpuOnlyAreas.push_back(mirrored);
     expectAgreementAtEveryQuality(boxes);
 
     // The plain clip layer and mask moved 10 pixels right: repainted as a
