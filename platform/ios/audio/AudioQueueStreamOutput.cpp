@@ -119,26 +119,50 @@ void AudioQueueStreamOutput::tellHeadStarts()
 {
     if (m_order.empty())
         return;
-    const std::vector<AudioBufferNode*>& head = m_carried[size_t(m_order.front())];
-    // Each node's time is that of the end of its sound.
+    const size_t head = size_t(m_order.front());
     const AudioOutputSink* sink = audioOutputSink();
-    if (!head.empty())
-        m_player.soundReached(head.front()->timestamp - head.front()->duration, sink ? sink->behindMs() : 0);
+    if (m_hasSound[head])
+        m_player.soundReached(m_soundStart[head], sink ? sink->behindMs() : 0);
 }
 
 int32_t AudioQueueStreamOutput::takePending(AudioQueueBuffer* buffer, int32_t capacity)
 {
+    const size_t index = size_t(buffer->userData);
     int32_t used = 0;
-    while (!m_pending.empty() && m_pending.front()->bytes <= capacity - used) {
+    while (!m_pending.empty() && used < capacity) {
         AudioBufferNode* node = m_pending.front();
+        const int32_t left = node->bytes - m_pendingOffset;
+        // Nodes go whole while they fit a buffer, into the next one when
+        // this one lacks room; a larger one (a long raw message) could never
+        // fit and would hold the stream silent behind it, so it is split
+        // across buffers in order.
+        if (left > capacity - used && node->bytes <= capacity)
+            break;
+        const int32_t n = std::min(left, capacity - used);
+        if (used == 0 && n > 0) {
+            // Where in the node's sound this buffer starts (its time is that
+            // of the end of its sound).
+            const int64_t into
+                = node->bytes > 0 ? int64_t(m_pendingOffset) * node->duration / node->bytes : 0;
+            m_soundStart[index] = node->timestamp - node->duration + int32_t(into);
+            m_hasSound[index] = true;
+        }
+        std::memcpy(buffer->data.get() + used, node->data.get() + m_pendingOffset, size_t(n));
+        used += n;
+        // Held from its first bytes queued.
+        if (m_pendingOffset == 0)
+            m_heldMs += node->duration;
+        if (n < left) {
+            m_pendingOffset += n;
+            break;
+        }
         m_pending.pop_front();
         --m_pendingCount;
-        std::memcpy(buffer->data.get() + used, node->data.get(), size_t(node->bytes));
-        used += node->bytes;
-        // Handed back once the buffer has played: till then its sound is
-        // still the player's queue, and its time not yet heard.
-        m_carried[size_t(buffer->userData)].push_back(node);
-        m_heldMs += node->duration;
+        m_pendingOffset = 0;
+        // Handed back once the buffer with its last bytes has played: till
+        // then its sound is still the player's queue, and its time not yet
+        // heard.
+        m_carried[index].push_back(node);
     }
     return used;
 }
@@ -147,6 +171,7 @@ void AudioQueueStreamOutput::fill(AudioQueueBuffer* buffer)
 {
     CriticalSectionLocker locker(&m_lock);
     buffer->byteSize = 0;
+    m_hasSound[size_t(buffer->userData)] = false;
     if (!m_fillEnabled)
         return;
     const int32_t capacity = std::min(buffer->capacity, int32_t(m_bufferBytes));
@@ -186,8 +211,9 @@ void AudioQueueStreamOutput::fill(AudioQueueBuffer* buffer)
             m_pending.push_back(node);
             ++m_pendingCount;
         }
-    // Under the lock, so a stop on the player's thread cannot dispose the
-    // queue in between (the queue's own lock is never held around this call).
+    // Under the lock, so a stop on the player's thread cannot take the
+    // queue away in between (the queue's own lock is never held around this
+    // call).
     if (!m_queue)
         return;
     if (m_queue->enqueue(buffer, nullptr) != 0) {
@@ -209,12 +235,16 @@ void AudioQueueStreamOutput::feedIdle()
     const bool pulled = m_player.usesJitterBuffer();
     // Pending nodes go out at once only while the queue holds less than a
     // buffer's sound; beyond that they wait to be packed into the buffers
-    // handed back, so the queue is not spread thin over all eight.
-    while (!m_idle.empty() && (pulled || (!m_paused && !m_pending.empty() && m_heldMs < m_bufferMs))) {
+    // handed back, so the queue is not spread thin over all eight. The rest
+    // of a node split over buffers goes out behind its start at once: its
+    // whole sound already counts as held, and its next part would otherwise
+    // be queued only once the one before has played, leaving a gap.
+    while (!m_idle.empty()
+        && (pulled || (!m_paused && !m_pending.empty() && (m_heldMs < m_bufferMs || m_pendingOffset > 0)))) {
         AudioQueueBuffer* buffer = m_idle.front();
         m_idle.pop_front();
         fill(buffer);
-        // A node larger than a buffer never fits: it stays pending.
+        // Put aside again with nothing taken: the rest waits too.
         if (!pulled && buffer->byteSize == 0)
             break;
     }
@@ -223,16 +253,18 @@ void AudioQueueStreamOutput::feedIdle()
 void AudioQueueStreamOutput::stop()
 {
     std::deque<AudioBufferNode*> handBack;
+    AudioQueue* queue = nullptr;
     {
         CriticalSectionLocker locker(&m_lock);
         // Nodes kept while held before the queue was made go back too: the
         // player frees its nodes on a reset.
         handBack.swap(m_pending);
         m_pendingCount = 0;
+        m_pendingOffset = 0;
         if (m_started) {
             m_started = false;
             m_fillEnabled = false;
-            AudioQueue::dispose(m_queue);
+            queue = m_queue;
             m_queue = nullptr;
             for (auto& buffer : m_buffers)
                 buffer = nullptr;
@@ -247,6 +279,11 @@ void AudioQueueStreamOutput::stop()
             }
         }
     }
+    // Disposed outside the lock: the sink hands a buffer back holding its
+    // own lock, and that refill takes this one; once the queue is gone from
+    // the sink no refill of it runs, and one that ran meanwhile found
+    // filling off.
+    AudioQueue::dispose(queue);
     for (AudioBufferNode* node : handBack)
         m_player.bufferPlayed(node);
 }
