@@ -37,9 +37,32 @@ bool AudioQueueStreamOutput::open()
 
 void AudioQueueStreamOutput::createQueue()
 {
-    CriticalSectionLocker locker(&m_lock);
-    if (m_started)
+    if (!prepareQueue())
         return;
+    // Started outside the lock: the sink hands a buffer back holding its
+    // own lock, and the refill takes this one. Only the player's thread
+    // makes or stops the queue, so it is still ours when the start returns.
+    const bool running = m_queue->start() == 0;
+    CriticalSectionLocker locker(&m_lock);
+    if (!running) {
+        AudioQueue::dispose(m_queue);
+        m_queue = nullptr;
+        for (auto& buffer : m_buffers)
+            buffer = nullptr;
+        m_idle.clear();
+        m_inQueue = 0;
+        m_order.clear();
+        return;
+    }
+    m_started = true;
+    tellHeadStarts();
+}
+
+bool AudioQueueStreamOutput::prepareQueue()
+{
+    CriticalSectionLocker locker(&m_lock);
+    if (m_started || m_queue)
+        return false;
     const uint32_t format = m_player.format();
     AudioStreamFormat stream;
     stream.sampleRate = m_player.outputSampleRate();
@@ -55,7 +78,7 @@ void AudioQueueStreamOutput::createQueue()
     m_bufferMs = voice ? 40 : 100;
     if (AudioQueue::newOutput(stream, &AudioQueueStreamOutput::onBufferDone, this, &m_queue) != 0) {
         m_queue = nullptr;
-        return;
+        return false;
     }
     m_queue->setVolume(1.0f);
     m_fillEnabled = true;
@@ -64,7 +87,7 @@ void AudioQueueStreamOutput::createQueue()
     m_order.clear();
     for (int i = 0; i < kBuffers; ++i) {
         if (m_queue->allocateBuffer(int32_t(m_bufferBytes), &m_buffers[i]) != 0)
-            return;
+            return false;
         m_buffers[i]->userData = i;
         m_idle.push_back(m_buffers[i]);
     }
@@ -76,18 +99,7 @@ void AudioQueueStreamOutput::createQueue()
         m_idle.pop_front();
         fill(first);
     }
-    if (m_queue->start() != 0) {
-        AudioQueue::dispose(m_queue);
-        m_queue = nullptr;
-        for (auto& buffer : m_buffers)
-            buffer = nullptr;
-        m_idle.clear();
-        m_inQueue = 0;
-        m_order.clear();
-        return;
-    }
-    m_started = true;
-    tellHeadStarts();
+    return true;
 }
 
 void AudioQueueStreamOutput::onBufferDone(void* self, AudioQueue*, AudioQueueBuffer* buffer)
@@ -305,14 +317,19 @@ void AudioQueueStreamOutput::pause()
 
 void AudioQueueStreamOutput::resume()
 {
-    CriticalSectionLocker locker(&m_lock);
-    m_paused = false;
+    bool make;
+    {
+        CriticalSectionLocker locker(&m_lock);
+        m_paused = false;
+        make = m_listenerRegistered && !m_started;
+    }
     // Opened while held, the queue is made now: the player lets go once
     // its delay is queued, and the next message may be due only once that
-    // has played.
-    if (m_listenerRegistered && !m_started)
+    // has played. Made without the lock held (see createQueue).
+    if (make)
         createQueue();
     // What was held goes out now, not behind the silence of a refill.
+    CriticalSectionLocker locker(&m_lock);
     feedIdle();
 }
 

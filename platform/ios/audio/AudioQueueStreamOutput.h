@@ -57,6 +57,9 @@ public:
 
 private:
     void createQueue();
+    // Makes and primes the queue, under the lock; false when there is one
+    // or it cannot be made.
+    bool prepareQueue();
     // Refills a buffer that is not in the queue and queues it again, or
     // keeps it aside; under the lock.
     void fill(AudioQueueBuffer* buffer);
