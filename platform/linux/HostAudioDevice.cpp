@@ -69,6 +69,8 @@ void HostAudioDevice::stopQueue(AudioQueue& queue)
     }
     bool idle;
     {
+        // Waits for a hand-back of it in progress.
+        std::lock_guard handing(m_handBackLock);
         std::lock_guard hold(m_lock);
         if (m_queue == &queue)
             m_queue = nullptr;
@@ -115,17 +117,26 @@ void HostAudioDevice::deliverPending()
         m_silent.advanceTo(getElapsedMillis());
         return;
     }
-    std::vector<StreamQueueMix::Played> done;
-    {
-        std::lock_guard hold(m_lock);
-        done.swap(m_pending);
-    }
     // A refill enqueues on its queue, which takes its own lock only; one may
-    // stop a queue (a failed re-enqueue), so each is looked for afresh.
-    for (const StreamQueueMix::Played& played : done) {
+    // stop a queue (a failed re-enqueue), so each is looked for afresh. Each
+    // is taken from the list under the lock and handed back under the
+    // hand-back lock, so a queue stopped meanwhile (on a stream's feeder
+    // thread, which then disposes it) is neither handed a buffer after
+    // stopQueue returned nor mistaken for a queue made later at its address.
+    // The mixer's queue starts and stops on the main thread, and its refill
+    // enters the mixer's feeds: it is handed back without that lock.
+    for (;;) {
+        std::unique_lock handing(m_handBackLock);
+        StreamQueueMix::Played played {};
         {
             std::lock_guard hold(m_lock);
-            if (played.queue != m_queue && !m_streams.contains(played.queue))
+            if (m_pending.empty())
+                break;
+            played = m_pending.front();
+            m_pending.erase(m_pending.begin());
+            if (played.queue == m_queue)
+                handing.unlock();
+            else if (!m_streams.contains(played.queue))
                 continue;
         }
         played.queue->handBack(played.buffer);

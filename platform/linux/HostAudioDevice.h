@@ -49,5 +49,8 @@ private:
     // Played buffers of the mixer's queue and of the streams, for the
     // player's thread.
     std::vector<StreamQueueMix::Played> m_pending;
+    // Held around each stream hand-back and by stopQueue, so a stopped queue may be
+    // disposed at once. Recursive: a refill may stop its own queue.
+    std::recursive_mutex m_handBackLock;
     std::vector<AudioQueueBuffer*> m_mixerDone;
 };

@@ -13,6 +13,7 @@
 //  2. Statuses are 0 on success and a four-character code otherwise.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -111,6 +112,8 @@ private:
     std::vector<std::unique_ptr<AudioQueueBuffer>> m_buffers;
     mutable std::mutex m_lock;
     std::deque<Queued> m_queued;
-    bool m_running = false;
+    // Set on the thread that starts or stops the queue (a stream's feeder),
+    // read by the sink as it mixes.
+    std::atomic<bool> m_running { false };
     float m_volume = 1.0f;
 };

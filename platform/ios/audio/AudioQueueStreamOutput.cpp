@@ -37,9 +37,32 @@ bool AudioQueueStreamOutput::open()
 
 void AudioQueueStreamOutput::createQueue()
 {
-    CriticalSectionLocker locker(&m_lock);
-    if (m_started)
+    if (!prepareQueue())
         return;
+    // Started outside the lock: the sink hands a buffer back holding its
+    // own lock, and the refill takes this one. Only the player's thread
+    // makes or stops the queue, so it is still ours when the start returns.
+    const bool running = m_queue->start() == 0;
+    CriticalSectionLocker locker(&m_lock);
+    if (!running) {
+        AudioQueue::dispose(m_queue);
+        m_queue = nullptr;
+        for (auto& buffer : m_buffers)
+            buffer = nullptr;
+        m_idle.clear();
+        m_inQueue = 0;
+        m_order.clear();
+        return;
+    }
+    m_started = true;
+    tellHeadStarts();
+}
+
+bool AudioQueueStreamOutput::prepareQueue()
+{
+    CriticalSectionLocker locker(&m_lock);
+    if (m_started || m_queue)
+        return false;
     const uint32_t format = m_player.format();
     AudioStreamFormat stream;
     stream.sampleRate = m_player.outputSampleRate();
@@ -55,7 +78,7 @@ void AudioQueueStreamOutput::createQueue()
     m_bufferMs = voice ? 40 : 100;
     if (AudioQueue::newOutput(stream, &AudioQueueStreamOutput::onBufferDone, this, &m_queue) != 0) {
         m_queue = nullptr;
-        return;
+        return false;
     }
     m_queue->setVolume(1.0f);
     m_fillEnabled = true;
@@ -64,7 +87,7 @@ void AudioQueueStreamOutput::createQueue()
     m_order.clear();
     for (int i = 0; i < kBuffers; ++i) {
         if (m_queue->allocateBuffer(int32_t(m_bufferBytes), &m_buffers[i]) != 0)
-            return;
+            return false;
         m_buffers[i]->userData = i;
         m_idle.push_back(m_buffers[i]);
     }
@@ -76,18 +99,7 @@ void AudioQueueStreamOutput::createQueue()
         m_idle.pop_front();
         fill(first);
     }
-    if (m_queue->start() != 0) {
-        AudioQueue::dispose(m_queue);
-        m_queue = nullptr;
-        for (auto& buffer : m_buffers)
-            buffer = nullptr;
-        m_idle.clear();
-        m_inQueue = 0;
-        m_order.clear();
-        return;
-    }
-    m_started = true;
-    tellHeadStarts();
+    return true;
 }
 
 void AudioQueueStreamOutput::onBufferDone(void* self, AudioQueue*, AudioQueueBuffer* buffer)
@@ -119,26 +131,50 @@ void AudioQueueStreamOutput::tellHeadStarts()
 {
     if (m_order.empty())
         return;
-    const std::vector<AudioBufferNode*>& head = m_carried[size_t(m_order.front())];
-    // Each node's time is that of the end of its sound.
+    const size_t head = size_t(m_order.front());
     const AudioOutputSink* sink = audioOutputSink();
-    if (!head.empty())
-        m_player.soundReached(head.front()->timestamp - head.front()->duration, sink ? sink->behindMs() : 0);
+    if (m_hasSound[head])
+        m_player.soundReached(m_soundStart[head], sink ? sink->behindMs() : 0);
 }
 
 int32_t AudioQueueStreamOutput::takePending(AudioQueueBuffer* buffer, int32_t capacity)
 {
+    const size_t index = size_t(buffer->userData);
     int32_t used = 0;
-    while (!m_pending.empty() && m_pending.front()->bytes <= capacity - used) {
+    while (!m_pending.empty() && used < capacity) {
         AudioBufferNode* node = m_pending.front();
+        const int32_t left = node->bytes - m_pendingOffset;
+        // Nodes go whole while they fit a buffer, into the next one when
+        // this one lacks room; a larger one (a long raw message) could never
+        // fit and would hold the stream silent behind it, so it is split
+        // across buffers in order.
+        if (left > capacity - used && node->bytes <= capacity)
+            break;
+        const int32_t n = std::min(left, capacity - used);
+        if (used == 0 && n > 0) {
+            // Where in the node's sound this buffer starts (its time is that
+            // of the end of its sound).
+            const int64_t into
+                = node->bytes > 0 ? int64_t(m_pendingOffset) * node->duration / node->bytes : 0;
+            m_soundStart[index] = node->timestamp - node->duration + int32_t(into);
+            m_hasSound[index] = true;
+        }
+        std::memcpy(buffer->data.get() + used, node->data.get() + m_pendingOffset, size_t(n));
+        used += n;
+        // Held from its first bytes queued.
+        if (m_pendingOffset == 0)
+            m_heldMs += node->duration;
+        if (n < left) {
+            m_pendingOffset += n;
+            break;
+        }
         m_pending.pop_front();
         --m_pendingCount;
-        std::memcpy(buffer->data.get() + used, node->data.get(), size_t(node->bytes));
-        used += node->bytes;
-        // Handed back once the buffer has played: till then its sound is
-        // still the player's queue, and its time not yet heard.
-        m_carried[size_t(buffer->userData)].push_back(node);
-        m_heldMs += node->duration;
+        m_pendingOffset = 0;
+        // Handed back once the buffer with its last bytes has played: till
+        // then its sound is still the player's queue, and its time not yet
+        // heard.
+        m_carried[index].push_back(node);
     }
     return used;
 }
@@ -147,6 +183,7 @@ void AudioQueueStreamOutput::fill(AudioQueueBuffer* buffer)
 {
     CriticalSectionLocker locker(&m_lock);
     buffer->byteSize = 0;
+    m_hasSound[size_t(buffer->userData)] = false;
     if (!m_fillEnabled)
         return;
     const int32_t capacity = std::min(buffer->capacity, int32_t(m_bufferBytes));
@@ -186,8 +223,9 @@ void AudioQueueStreamOutput::fill(AudioQueueBuffer* buffer)
             m_pending.push_back(node);
             ++m_pendingCount;
         }
-    // Under the lock, so a stop on the player's thread cannot dispose the
-    // queue in between (the queue's own lock is never held around this call).
+    // Under the lock, so a stop on the player's thread cannot take the
+    // queue away in between (the queue's own lock is never held around this
+    // call).
     if (!m_queue)
         return;
     if (m_queue->enqueue(buffer, nullptr) != 0) {
@@ -209,12 +247,16 @@ void AudioQueueStreamOutput::feedIdle()
     const bool pulled = m_player.usesJitterBuffer();
     // Pending nodes go out at once only while the queue holds less than a
     // buffer's sound; beyond that they wait to be packed into the buffers
-    // handed back, so the queue is not spread thin over all eight.
-    while (!m_idle.empty() && (pulled || (!m_paused && !m_pending.empty() && m_heldMs < m_bufferMs))) {
+    // handed back, so the queue is not spread thin over all eight. The rest
+    // of a node split over buffers goes out behind its start at once: its
+    // whole sound already counts as held, and its next part would otherwise
+    // be queued only once the one before has played, leaving a gap.
+    while (!m_idle.empty()
+        && (pulled || (!m_paused && !m_pending.empty() && (m_heldMs < m_bufferMs || m_pendingOffset > 0)))) {
         AudioQueueBuffer* buffer = m_idle.front();
         m_idle.pop_front();
         fill(buffer);
-        // A node larger than a buffer never fits: it stays pending.
+        // Put aside again with nothing taken: the rest waits too.
         if (!pulled && buffer->byteSize == 0)
             break;
     }
@@ -223,16 +265,18 @@ void AudioQueueStreamOutput::feedIdle()
 void AudioQueueStreamOutput::stop()
 {
     std::deque<AudioBufferNode*> handBack;
+    AudioQueue* queue = nullptr;
     {
         CriticalSectionLocker locker(&m_lock);
         // Nodes kept while held before the queue was made go back too: the
         // player frees its nodes on a reset.
         handBack.swap(m_pending);
         m_pendingCount = 0;
+        m_pendingOffset = 0;
         if (m_started) {
             m_started = false;
             m_fillEnabled = false;
-            AudioQueue::dispose(m_queue);
+            queue = m_queue;
             m_queue = nullptr;
             for (auto& buffer : m_buffers)
                 buffer = nullptr;
@@ -247,6 +291,11 @@ void AudioQueueStreamOutput::stop()
             }
         }
     }
+    // Disposed outside the lock: the sink hands a buffer back holding its
+    // own lock, and that refill takes this one; once the queue is gone from
+    // the sink no refill of it runs, and one that ran meanwhile found
+    // filling off.
+    AudioQueue::dispose(queue);
     for (AudioBufferNode* node : handBack)
         m_player.bufferPlayed(node);
 }
@@ -268,14 +317,19 @@ void AudioQueueStreamOutput::pause()
 
 void AudioQueueStreamOutput::resume()
 {
-    CriticalSectionLocker locker(&m_lock);
-    m_paused = false;
+    bool make;
+    {
+        CriticalSectionLocker locker(&m_lock);
+        m_paused = false;
+        make = m_listenerRegistered && !m_started;
+    }
     // Opened while held, the queue is made now: the player lets go once
     // its delay is queued, and the next message may be due only once that
-    // has played.
-    if (m_listenerRegistered && !m_started)
+    // has played. Made without the lock held (see createQueue).
+    if (make)
         createQueue();
     // What was held goes out now, not behind the silence of a refill.
+    CriticalSectionLocker locker(&m_lock);
     feedIdle();
 }
 

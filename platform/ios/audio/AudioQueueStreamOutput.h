@@ -3,7 +3,8 @@
 // AudioQueueStreamOutput: a stream audio player's output on an audio
 // queue of its own, at the stream's rate and layout, with 8 buffers of
 // 40 ms (G.711 and Speex) or 100 ms. Each buffer the queue hands back is
-// refilled with as many whole pending nodes as fit, half a buffer of
+// refilled with as many whole pending nodes as fit (a node larger than a
+// buffer is split over the next ones, in order), half a buffer of
 // silence when none is pending, or a full silent buffer while paused; for
 // a jitter-buffer player the fill also pulls up to two frames ahead. The
 // queue's callback comes from the sink, which enters only through the
@@ -56,6 +57,9 @@ public:
 
 private:
     void createQueue();
+    // Makes and primes the queue, under the lock; false when there is one
+    // or it cannot be made.
+    bool prepareQueue();
     // Refills a buffer that is not in the queue and queues it again, or
     // keeps it aside; under the lock.
     void fill(AudioQueueBuffer* buffer);
@@ -84,8 +88,15 @@ private:
     std::deque<intptr_t> m_order;
     int32_t m_heldMs = 0;
     int32_t m_bufferMs = 100;
+    // Where each buffer's sound starts on the stream's time, when it has
+    // any.
+    std::array<int32_t, kBuffers> m_soundStart {};
+    std::array<bool, kBuffers> m_hasSound {};
     std::deque<AudioBufferNode*> m_pending;
     int32_t m_pendingCount = 0;
+    // Bytes of the first pending node already queued: a node larger than a
+    // buffer goes out over several.
+    int32_t m_pendingOffset = 0;
     bool m_started = false;
     bool m_listenerRegistered = false;
     bool m_fillEnabled = true;

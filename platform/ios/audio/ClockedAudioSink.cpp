@@ -71,6 +71,7 @@ void ClockedAudioSink::finish()
 
 bool ClockedAudioSink::startQueue(AudioQueue& queue)
 {
+    std::lock_guard hold(m_lock);
     // A stream's own-rate queue is mixed into the mixer's frames from the
     // time the clock has reached: started once the clock moved on but
     // before the step that plays up to it, it sounds from that step's end,
@@ -80,7 +81,6 @@ bool ClockedAudioSink::startQueue(AudioQueue& queue)
             m_streams.add(queue);
             return true;
         }
-        std::lock_guard hold(m_startingLock);
         if (std::find(m_starting.begin(), m_starting.end(), &queue) == m_starting.end())
             m_starting.push_back(&queue);
         return true;
@@ -91,11 +91,14 @@ bool ClockedAudioSink::startQueue(AudioQueue& queue)
 
 void ClockedAudioSink::stopQueue(AudioQueue& queue)
 {
+    std::lock_guard hold(m_lock);
     if (m_queue == &queue)
         m_queue = nullptr;
     m_streams.remove(queue);
-    std::lock_guard hold(m_startingLock);
     std::erase(m_starting, &queue);
+    // Its buffers go with it: a queue made later at the same address must
+    // not be handed them.
+    std::erase_if(m_owed, [&](const Owed& owed) { return owed.played.queue == &queue; });
 }
 
 void ClockedAudioSink::noteClock(int32_t ms)
@@ -105,14 +108,11 @@ void ClockedAudioSink::noteClock(int32_t ms)
 
 void ClockedAudioSink::admitStarting()
 {
-    m_playedFrames = m_clockFrames;
-    std::vector<AudioQueue*> starting;
-    {
-        std::lock_guard hold(m_startingLock);
-        starting.swap(m_starting);
-    }
-    for (AudioQueue* queue : starting)
+    std::lock_guard hold(m_lock);
+    m_playedFrames = m_clockFrames.load();
+    for (AudioQueue* queue : m_starting)
         m_streams.add(*queue);
+    m_starting.clear();
 }
 
 void ClockedAudioSink::advanceTo(int32_t ms)
@@ -134,41 +134,57 @@ void ClockedAudioSink::advanceTo(int32_t ms)
     done.swap(m_done);
     streamsDone.swap(m_streamsDone);
     while (m_clockFrames < target) {
-        AudioQueue* queue = m_queue;
-        const bool mixing = queue && queue->isRunning() && queue->queuedBytes() > 0;
-        // A stream plays on while the mixer is idle (a microphone's
-        // loop-back with no sound started): its frames go over silence.
-        const bool streaming = m_streams.anyQueued();
-        if (!mixing && !streaming)
-            break;
-        const size_t frames = size_t(std::min<int64_t>(target - m_clockFrames, 1024));
-        chunk.resize(frames * 4);
-        done.clear();
-        streamsDone.clear();
-        size_t framesRead = frames;
-        if (mixing)
-            framesRead = queue->read(chunk.data(), chunk.size(), done) / 4;
-        else
-            std::fill(chunk.begin(), chunk.end(), uint8_t(0));
-        const int64_t chunkStart = m_clockFrames;
-        m_streams.mixInto(reinterpret_cast<int16_t*>(chunk.data()), framesRead, streamsDone);
+        AudioQueue* queue = nullptr;
+        size_t framesRead = 0;
+        {
+            // Held while the queues are read: the feeder's start and stop
+            // wait only for this copy, and this one only for their updates.
+            std::lock_guard hold(m_lock);
+            queue = m_queue;
+            const bool mixing = queue && queue->isRunning() && queue->queuedBytes() > 0;
+            // A stream plays on while the mixer is idle (a microphone's
+            // loop-back with no sound started): its frames go over silence.
+            const bool streaming = m_streams.anyQueued();
+            if (!mixing && !streaming)
+                break;
+            const size_t frames = size_t(std::min<int64_t>(target - m_clockFrames, 1024));
+            chunk.resize(frames * 4);
+            done.clear();
+            streamsDone.clear();
+            framesRead = frames;
+            if (mixing)
+                framesRead = queue->read(chunk.data(), chunk.size(), done) / 4;
+            else
+                std::fill(chunk.begin(), chunk.end(), uint8_t(0));
+            m_streams.mixInto(reinterpret_cast<int16_t*>(chunk.data()), framesRead, streamsDone);
+            const int64_t chunkStart = m_clockFrames;
+            for (const StreamQueueMix::Played& played : streamsDone)
+                m_owed.push_back({ played, chunkStart + int64_t(played.endFrame) });
+        }
         if (m_wav && framesRead > 0) {
             std::fwrite(chunk.data(), 1, framesRead * 4, m_wav);
             m_framesWritten += int64_t(framesRead);
         }
         m_clockFrames += int64_t(framesRead);
         // A buffer refilled now is queued behind what still plays. Refilling
-        // may start or stop queues: each is looked for afresh.
+        // may start or stop queues: each is looked for afresh. The mixer's
+        // queue starts and stops on this thread only.
         for (AudioQueueBuffer* buffer : done)
             if (m_queue == queue)
                 queue->handBack(buffer);
-        for (const StreamQueueMix::Played& played : streamsDone)
-            if (m_streams.contains(played.queue)) {
-                // The refill learns how long ago in this step it ended.
-                m_handBackAt = chunkStart + int64_t(played.endFrame);
-                played.queue->handBack(played.buffer);
-                m_handBackAt = -1;
-            }
+        // Each stream buffer is handed back under the lock, so its queue is
+        // not disposed during the refill.
+        for (;;) {
+            std::lock_guard hold(m_lock);
+            if (m_owed.empty())
+                break;
+            const Owed owed = m_owed.front();
+            m_owed.erase(m_owed.begin());
+            // The refill learns how long ago in this step it ended.
+            m_handBackAt = owed.endFrame;
+            owed.played.queue->handBack(owed.played.buffer);
+            m_handBackAt = -1;
+        }
         if (framesRead == 0)
             break;
     }
@@ -176,7 +192,7 @@ void ClockedAudioSink::advanceTo(int32_t ms)
     done.swap(m_done);
     streamsDone.swap(m_streamsDone);
     // Time with nothing queued passes unheard.
-    m_clockFrames = std::max(m_clockFrames, target);
+    m_clockFrames = std::max(m_clockFrames.load(), target);
     m_stepTarget = 0;
     admitStarting();
 }

@@ -40,7 +40,7 @@ public:
     bool startQueue(AudioQueue& queue) override;
     void stopQueue(AudioQueue& queue) override;
     // The time of the next frame to play.
-    int32_t nowMs() const override { return int32_t(m_clockFrames * 10 / 441); }
+    int32_t nowMs() const override { return int32_t(m_clockFrames.load() * 10 / 441); }
     int32_t behindMs() const override
     {
         // Only a hand-back happens inside a step; read from other threads too.
@@ -53,19 +53,31 @@ private:
     // The stream queues started since the last step join the mix.
     void admitStarting();
 
+    // Stream queues start and stop on the thread that hands their player
+    // its messages while the main thread mixes them: the lock guards the
+    // queues known (m_queue, m_streams, m_starting, m_owed) and is held
+    // around each mix and each stream's hand-back, so a queue stopped is
+    // neither read nor handed back once stopQueue returns (its owner may
+    // dispose it then). Recursive: a hand-back's refill may stop its queue.
+    mutable std::recursive_mutex m_lock;
     StreamQueueMix m_streams;
     // Stream queues started at the noted clock, ahead of what was played:
     // they join the mix once a step has played up to it.
-    // They start on the thread that hands their player its messages.
     std::vector<AudioQueue*> m_starting;
-    std::mutex m_startingLock;
+    // Stream buffers played and not yet handed back, with the clock frame
+    // each ended at; a queue stopped meanwhile takes its own out.
+    struct Owed {
+        StreamQueueMix::Played played;
+        int64_t endFrame;
+    };
+    std::vector<Owed> m_owed;
     std::atomic<int64_t> m_clockAheadFrames { 0 };
     std::atomic<int64_t> m_playedFrames { 0 };
 
     AudioQueue* m_queue = nullptr;
     // Samples of the clock already played (or passed over with nothing
-    // queued).
-    int64_t m_clockFrames = 0;
+    // queued); read by nowMs on other threads.
+    std::atomic<int64_t> m_clockFrames { 0 };
     bool m_clockSet = false;
     // The end of the step being played (0 between steps), and where in it
     // the stream buffer being handed back ended (-1 outside a hand-back).

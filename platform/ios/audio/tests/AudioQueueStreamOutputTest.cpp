@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -416,61 +418,114 @@ TEST(ClockedStreamMixingTest, AStreamQueuePlaysIntoTheMixersFramesAtItsOwnRate)
         ASSERT_EQ(frames[i], 0x1111) << i;
 }
 
+// Headless, a stream's player runs on its feeder's thread: its queue
+// starts, plays and is disposed there while the main thread mixes and hands
+// the played buffers back. Neither side may see the other's half-made
+// change (the sink's list of queues, a queue freed under a hand-back).
+TEST(ClockedStreamMixingTest, QueuesStartAndStopOnAnotherThreadWhileTheSinkMixes)
+{
+    ClockedAudioSink sink;
+    setAudioOutputSink(&sink);
+    registerStreamAudioOutputs();
+    std::atomic<bool> done { false };
+    int started = 0;
+    std::thread feeder([&] {
+        StreamAudioPlayer player(nullptr, nullptr);
+        for (int round = 0; round < 300; ++round) {
+            playUntilStarted(player, 0x3A, 1102);
+            if (auto* output = dynamic_cast<AudioQueueStreamOutput*>(player.output());
+                output && output->started())
+                ++started;
+            player.playMessage(pcmMessage(0x3A, 1102, 900));
+            player.reset(true);
+        }
+        done = true;
+    });
+    int32_t ms = 0;
+    while (!done)
+        sink.advanceTo(ms += 7);
+    feeder.join();
+    setStreamOutputFactory(nullptr);
+    setAudioOutputSink(nullptr);
+    // Most rounds got as far as a running queue (a round's first messages
+    // may be held while the player's delay estimate settles).
+    EXPECT_GT(started, 150);
+}
+
 int32_t g_clockMs = 0;
 
-// Messages of 50 ms that come as they are due, each just before the sink
-// plays on: once the player's held delay is queued, the stream sounds
-// unbroken from its first sample to its last, with no silence between.
+// Messages that come as they are due, each just before the sink plays on
+// (in steps of 50 ms): once the player's held delay is queued, the stream
+// sounds unbroken from its first sample to its last, with no silence
+// between. Raw messages longer than a 100 ms buffer are split over buffers.
 TEST(ClockedStreamMixingTest, AStreamArrivingInTimeSoundsWithoutAGap)
 {
-    const std::string path = "/tmp/stream-gap-" + std::to_string(getpid()) + ".wav";
-    constexpr int kMessages = 30;
-    {
-        ClockedAudioSink sink;
-        ASSERT_TRUE(sink.writeWav(path));
-        setAudioOutputSink(&sink);
-        registerStreamAudioOutputs();
-        // The mixer plays silence all along, so a gap of the stream's would
-        // be heard, not skipped.
-        AudioQueue* mixer = nullptr;
-        ASSERT_EQ(AudioQueue::newOutput(AudioStreamFormat {}, &keepBuffer, nullptr, &mixer), 0);
-        AudioQueueBuffer* silence = nullptr;
-        mixer->allocateBuffer(44100 * 4 * 3, &silence);
-        silence->byteSize = silence->capacity;
-        mixer->enqueue(silence, nullptr);
-        ASSERT_EQ(mixer->start(), 0);
+    struct Case {
+        int samples; // of 22.05 kHz mono
+        int messages;
+        // Messages sent ahead of the one due.
+        int lead;
+    };
+    // 50 ms messages (the last sample short), and raw ones of 140 and 260 ms
+    // sent one ahead, as a server sends long ones.
+    for (const Case c : { Case { 1102, 30, 0 }, Case { 3087, 10, 1 }, Case { 5733, 8, 1 } }) {
+        SCOPED_TRACE(c.samples);
+        const int32_t messageMs = (c.samples * 1000 + 22049) / 22050;
+        const std::string path = "/tmp/stream-gap-" + std::to_string(getpid()) + ".wav";
         {
-            StreamAudioPlayer player(nullptr, nullptr);
-            player.setClock([] { return g_clockMs; });
-            sink.advanceTo(0);
-            for (int i = 0; i < kMessages; ++i) {
-                g_clockMs = i * 50;
-                player.playMessage(pcmMessage(0x3A, 1102, g_clockMs));
-                sink.advanceTo(g_clockMs + 50);
+            ClockedAudioSink sink;
+            ASSERT_TRUE(sink.writeWav(path));
+            setAudioOutputSink(&sink);
+            registerStreamAudioOutputs();
+            // The mixer plays silence all along, so a gap of the stream's would
+            // be heard, not skipped.
+            AudioQueue* mixer = nullptr;
+            ASSERT_EQ(AudioQueue::newOutput(AudioStreamFormat {}, &keepBuffer, nullptr, &mixer), 0);
+            AudioQueueBuffer* silence = nullptr;
+            mixer->allocateBuffer(44100 * 4 * 4, &silence);
+            silence->byteSize = silence->capacity;
+            mixer->enqueue(silence, nullptr);
+            ASSERT_EQ(mixer->start(), 0);
+            {
+                StreamAudioPlayer player(nullptr, nullptr);
+                player.setClock([] { return g_clockMs; });
+                sink.advanceTo(0);
+                int sent = 0;
+                for (int i = 0; i < c.messages; ++i) {
+                    const int32_t due = i * messageMs;
+                    g_clockMs = due;
+                    for (; sent < c.messages && sent <= i + c.lead; ++sent)
+                        player.playMessage(pcmMessage(0x3A, c.samples, sent * messageMs));
+                    for (int32_t at = due + 50; at < due + messageMs + 50; at += 50) {
+                        sink.advanceTo(std::min(at, due + messageMs));
+                        g_clockMs = std::min(at, due + messageMs);
+                    }
+                }
+                sink.advanceTo(c.messages * messageMs + 1000);
             }
-            sink.advanceTo(kMessages * 50 + 1000);
+            AudioQueue::dispose(mixer);
+            sink.finish();
+            setStreamOutputFactory(nullptr);
+            setAudioOutputSink(nullptr);
         }
-        AudioQueue::dispose(mixer);
-        sink.finish();
-        setStreamOutputFactory(nullptr);
-        setAudioOutputSink(nullptr);
+        std::ifstream file(path, std::ios::binary);
+        const std::vector<char> wav { std::istreambuf_iterator<char>(file),
+            std::istreambuf_iterator<char>() };
+        std::remove(path.c_str());
+        ASSERT_GT(wav.size(), 44u);
+        const auto* left = reinterpret_cast<const int16_t*>(wav.data() + 44);
+        const size_t frames = (wav.size() - 44) / 4;
+        std::string heard;
+        for (size_t i = 0; i < frames; ++i)
+            heard += left[2 * i] == 0x1111 ? 's' : left[2 * i] == 0 ? '.' : '?';
+        const size_t first = heard.find('s'), last = heard.rfind('s');
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_EQ(heard.find_first_not_of('s', first), last + 1) << "a gap after the first sound";
+        // Every message is heard (each stream frame is two of the mix's), but
+        // for what the player's catching up on a queue past its delay drops.
+        EXPECT_LE(last + 1 - first, size_t(c.messages) * size_t(c.samples) * 2);
+        EXPECT_GT(last + 1 - first, size_t(c.messages) * size_t(c.samples) * 2 * 9 / 10);
     }
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<char> wav { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
-    std::remove(path.c_str());
-    ASSERT_GT(wav.size(), 44u);
-    const auto* left = reinterpret_cast<const int16_t*>(wav.data() + 44);
-    const size_t frames = (wav.size() - 44) / 4;
-    std::string heard;
-    for (size_t i = 0; i < frames; ++i)
-        heard += left[2 * i] == 0x1111 ? 's' : left[2 * i] == 0 ? '.' : '?';
-    const size_t first = heard.find('s'), last = heard.rfind('s');
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_EQ(heard.find_first_not_of('s', first), last + 1) << "a gap after the first sound";
-    // Every message is heard (each stream frame is two of the mix's), but
-    // for what the player's catching up on a queue past its delay drops.
-    EXPECT_LE(last + 1 - first, size_t(kMessages) * 1102 * 2);
-    EXPECT_GT(last + 1 - first, size_t(kMessages) * 1102 * 2 * 9 / 10);
 }
 
 } // namespace
