@@ -47,12 +47,13 @@ def event_classes_block():
     return prog.finish(init, max_stack=3, max_scope=2)
 
 
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--header", required=True)
     args = ap.parse_args()
-    write_if_changed(args.header, byte_arrays_header("player/events/tests/make_event_blocks.py", "tvmplus::eventblocks", [("kEventClassesBlock", event_classes_block())]))
+    write_if_changed(args.header, byte_arrays_header(
+        "player/events/tests/make_event_blocks.py", "tvmplus::eventblocks",
+        [("kEventClassesBlock", event_classes_block())]))
     return 0
 
 

@@ -402,12 +402,13 @@ def all_blocks():
     ]
 
 
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--header", required=True)
     args = ap.parse_args()
-    write_if_changed(args.header, byte_arrays_header("player/core/vm/tests/make_player_blocks.py", "tvmplus::playerblocks", all_blocks()))
+    write_if_changed(args.header, byte_arrays_header(
+        "player/core/vm/tests/make_player_blocks.py", "tvmplus::playerblocks",
+        all_blocks()))
     return 0
 
 

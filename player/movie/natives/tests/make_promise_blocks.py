@@ -104,12 +104,13 @@ def file_promise_block():
     return prog.finish(init, max_stack=3, max_scope=2)
 
 
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--header", required=True)
     args = ap.parse_args()
-    write_if_changed(args.header, byte_arrays_header("player/movie/natives/tests/make_promise_blocks.py", "tvmplus::promiseblocks", [("kFilePromiseBlock", file_promise_block())]))
+    write_if_changed(args.header, byte_arrays_header(
+        "player/movie/natives/tests/make_promise_blocks.py", "tvmplus::promiseblocks",
+        [("kFilePromiseBlock", file_promise_block())]))
     return 0
 
 
