@@ -30,7 +30,7 @@ struct ThreadTagHandlers {
     struct Entry {
         uint16_t code;
         TagGroup group;
-        Handler handler; // null: the tag's Part gives it no work yet
+        Handler handler; // null: the tag has no work here yet
     };
     // The entry of code; one with group None for a code without a handler.
     static Entry entryFor(uint16_t code);

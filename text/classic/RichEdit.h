@@ -471,7 +471,7 @@ public:
     std::vector<EChar> saveChars(int64_t begin, int64_t end) const;
     void restoreChars(int64_t begin, const std::vector<EChar>& saved);
 
-    // --- Members, as the field's Parts read them ------------------------------------------
+    // --- Members, as the field's steps read them ------------------------------------------
     bool defaultFormatChanged = false;
     uint32_t flags = 0;
     SRECT textBounds {};
